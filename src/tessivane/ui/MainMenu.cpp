@@ -13,6 +13,7 @@ namespace tessivane {
 MainMenu::MainMenu()
     : file_(std::make_unique<QMenu>(QStringLiteral("&File"))),
       edit_(std::make_unique<QMenu>(QStringLiteral("&Edit"))),
+      view_(std::make_unique<QMenu>(QStringLiteral("&View"))),
       window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
@@ -24,11 +25,8 @@ MainMenu::MainMenu()
   addResponderAction(*edit_, "Cut", cutSelector)->setShortcut(QKeySequence::Cut);
   addResponderAction(*edit_, "Copy", copySelector)->setShortcut(QKeySequence::Copy);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
-  QObject::connect(edit_.get(), &QMenu::aboutToShow, [this] { validateEditMenu(); });
-  // Closed, the actions stay enabled so that their shortcuts reach the chain, which validates again.
-  QObject::connect(edit_.get(), &QMenu::aboutToHide, [this] {
-    for (QAction* action : edit_->actions()) action->setEnabled(true);
-  });
+  followResponderChain(*edit_);
+  followResponderChain(*view_);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
 }
@@ -36,7 +34,7 @@ MainMenu::MainMenu()
 MainMenu::~MainMenu() = default;
 
 void MainMenu::addMenusTo(QMenuBar& bar) const {
-  for (QMenu* menu : {file_.get(), edit_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
+  for (QMenu* menu : {file_.get(), edit_.get(), view_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
 }
 
 QAction* MainMenu::action(std::string_view selector) const {
@@ -71,8 +69,17 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
   return added;
 }
 
-void MainMenu::validateEditMenu() const {
-  for (QAction* action : edit_->actions()) {
+QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
+
+void MainMenu::followResponderChain(QMenu& menu) {
+  QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });
+  QObject::connect(&menu, &QMenu::aboutToHide, [&menu] {
+    for (QAction* action : menu.actions()) action->setEnabled(true);
+  });
+}
+
+void MainMenu::validateResponderMenu(const QMenu& menu) {
+  for (QAction* action : menu.actions()) {
     if (action->isSeparator()) continue;
     const QByteArray selector = action->property("selector").toByteArray();
     action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));

@@ -3,7 +3,8 @@
 // property "selector". Triggering an action calls the handler set for its selector; an action
 // without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete) go along
 // the responder chain instead: they are enabled as the first responder that answers them
-// validates them, checked when the menu opens and again when a shortcut sends them. Main thread only.
+// validates them, checked when the menu opens and again when a shortcut sends them. So do the items
+// of the View menu, which the windows add. Main thread only.
 #pragma once
 
 #include <functional>
@@ -35,26 +36,34 @@ public:
   MainMenu(const MainMenu&) = delete;
   MainMenu& operator=(const MainMenu&) = delete;
 
-  // Adds the File, Edit, Window and Help menus to bar.
+  // Adds the File, Edit, View, Window and Help menus to bar.
   void addMenusTo(QMenuBar& bar) const;
 
   // The action of selector, or nullptr.
   QAction* action(std::string_view selector) const;
   // Calls handler when the action of selector is triggered, and enables it; none disables it.
   void setHandler(std::string_view selector, std::function<void()> handler);
+  // Adds an item to the View menu that sends selector along the responder chain.
+  QAction* addViewMenuItem(const char* title, std::string_view selector);
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }
+  QMenu* viewMenu() const { return view_.get(); }
   QMenu* windowMenu() const { return window_.get(); }
   QMenu* helpMenu() const { return help_.get(); }
 
 private:
   QAction* addAction(QMenu& menu, const char* title, std::string_view selector);
   QAction* addResponderAction(QMenu& menu, const char* title, std::string_view selector);
-  void validateEditMenu() const;
+  // Enables each item of menu as the responder chain validates it.
+  static void validateResponderMenu(const QMenu& menu);
+  // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
+  // chain, which validates again.
+  static void followResponderChain(QMenu& menu);
 
   std::unique_ptr<QMenu> file_;
   std::unique_ptr<QMenu> edit_;
+  std::unique_ptr<QMenu> view_;
   std::unique_ptr<QMenu> window_;
   std::unique_ptr<QMenu> help_;
   std::map<std::string, QAction*, std::less<>> actions_;

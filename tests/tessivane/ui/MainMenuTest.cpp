@@ -33,10 +33,11 @@ TEST(MainMenu, EveryMenuBarShowsTheSameMenus) {
   QMenuBar second;
   menu.addMenusTo(first);
   menu.addMenusTo(second);
-  ASSERT_EQ(first.actions().size(), 4);
+  ASSERT_EQ(first.actions().size(), 5);
   EXPECT_EQ(first.actions(), second.actions());
   EXPECT_EQ(first.actions()[1]->menu(), menu.editMenu());
-  EXPECT_EQ(first.actions()[3]->menu(), menu.helpMenu());
+  EXPECT_EQ(first.actions()[2]->menu(), menu.viewMenu());
+  EXPECT_EQ(first.actions()[4]->menu(), menu.helpMenu());
   EXPECT_TRUE(menu.helpMenu()->actions().contains(menu.action(MainMenu::showHelpSelector)));
 }
 

@@ -51,6 +51,9 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
                         .makeEmpty = [] { return makeManager<Map_DisplayManager>(); },
                         .factory = makeMap,
                         .zoomsByCopy = true});
+  registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;
+  });
 }
 
 }  // namespace tessivane

@@ -39,6 +39,15 @@ void PaneKindRegistry::registerModelClass(std::type_index type, std::vector<std:
   modelLineages_.insert_or_assign(type, std::move(lineage));
 }
 
+void PaneKindRegistry::registerKindTest(std::string className, std::function<bool(const DisplayPane_DisplayManager&)> test) {
+  kindTests_.insert_or_assign(std::move(className), std::move(test));
+}
+
+bool PaneKindRegistry::isKindOf(const DisplayPane_DisplayManager& manager, std::string_view className) const {
+  auto found = kindTests_.find(className);
+  return found != kindTests_.end() && found->second && found->second(manager);
+}
+
 std::vector<std::string> PaneKindRegistry::classLineage(const RepresentedObject& dataObject) const {
   std::vector<std::string> lineage;
   if (const ManagedObject* object = dataObject.storedObject.get()) {

@@ -94,6 +94,11 @@ public:
   std::shared_ptr<DisplayPane_DisplayManager> recoveredPane(std::string_view managerClass, std::string_view nib,
                                                           const RepresentedObject& member) const;
 
+  // "Is a" tests of manager classes by name, registered by the folders that own the classes.
+  void registerKindTest(std::string className, std::function<bool(const DisplayPane_DisplayManager&)> test);
+  // Whether manager is of the named class or derives from it; false for a class without a test.
+  bool isKindOf(const DisplayPane_DisplayManager& manager, std::string_view className) const;
+
   Data encode(const DisplayPane_DisplayManager& manager) const;
   // Never nullptr: a manager that cannot be read back is a plain one marked couldNotBeRestored.
   std::shared_ptr<DisplayPane_DisplayManager> decode(std::span<const std::uint8_t> archive) const;
@@ -104,6 +109,7 @@ private:
   std::vector<PaneFactoryRow> rows_;
   std::size_t addedRows_ = 0;
   std::map<std::type_index, std::vector<std::string>> modelLineages_;
+  std::map<std::string, std::function<bool(const DisplayPane_DisplayManager&)>, std::less<>> kindTests_;
 };
 
 }  // namespace tessivane

@@ -52,6 +52,9 @@ void registerSpectrumPaneKinds(PaneKindRegistry& registry) {
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Spectrum_DisplayManager>(); },
                         .factory = makeSpectrumPane});
+  registry.registerKindTest(std::string(Spectrum_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const Spectrum_DisplayManager*>(&manager) != nullptr;
+  });
 }
 
 }  // namespace tessivane

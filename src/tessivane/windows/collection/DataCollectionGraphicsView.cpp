@@ -5,10 +5,7 @@
 
 #include <fmt/format.h>
 
-#include <QtCore/QMimeData>
-#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
-#include <QtWidgets/QSlider>
 #include <QtWidgets/QToolTip>
 
 #include "platform/core/Log.h"
@@ -16,11 +13,14 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/drawing/DrawContainer.h"
-#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/PaneCreateActions.h"
+#include "tessivane/windows/collection/SpectrumSlider.h"
 #include "tessivane/windows/collection/rules/PaneGridLayout.h"
+#include "tessivane/windows/collection/rules/SpectrumSliderSetting.h"
 
 namespace tessivane {
 
@@ -32,23 +32,34 @@ QRect widgetRect(const Rect& frame) {
 
 }  // namespace
 
-DataCollectionGraphicsView::DataCollectionGraphicsView(QWidget* parent) : QWidget(parent) {
+DataCollectionGraphicsView::DataCollectionGraphicsView(QWidget* parent)
+    : QWidget(parent), createActions_(std::make_unique<PaneCreateActions>()), modifiers_(&ModifierMap::current) {
   setProperty(DisplayPane::gridViewProperty, true);
   setAcceptDrops(true);
   frontView_ = new DrawContainer(this);
   frontView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  spectrumSlider_ = new QSlider(Qt::Horizontal, this);
-  spectrumSlider_->setRange(0, 1000000);
-  spectrumSlider_->setValue(500000);
+  spectrumSlider_ = new SpectrumSlider(this);
+  spectrumSlider_->setSetUpAction([this](bool optionHeld) { setUpSpectrumSlider(optionHeld); });
+  spectrumSlider_->setReleasedAction(
+      [this](SpectrumSlider::Action action) { sliderReleased(action == SpectrumSlider::Action::scaleX); });
 }
 
 DataCollectionGraphicsView::~DataCollectionGraphicsView() { viewController_ = nullptr; }
 
 DataCollectionGraphicsViewController* DataCollectionGraphicsView::viewController() const { return viewController_; }
 
-void DataCollectionGraphicsView::setViewController(DataCollectionGraphicsViewController* controller) { viewController_ = controller; }
+void DataCollectionGraphicsView::setViewController(DataCollectionGraphicsViewController* controller) {
+  viewController_ = controller;
+  createActions_->setGrid(controller);
+}
 
 Responder* DataCollectionGraphicsView::nextResponder() const { return viewController_.data(); }
+
+bool DataCollectionGraphicsView::respondsToAction(std::string_view selector) const { return createActions_->respondsTo(selector); }
+
+bool DataCollectionGraphicsView::validateAction(std::string_view selector) const { return createActions_->validateMenuItem(selector); }
+
+void DataCollectionGraphicsView::performAction(std::string_view selector, QObject* /*sender*/) { createActions_->perform(selector); }
 
 std::vector<DisplayPane*> DataCollectionGraphicsView::displayPaneSubviews() const {
   std::vector<DisplayPane*> panes;
@@ -117,9 +128,50 @@ void DataCollectionGraphicsView::layoutPanes() {
     if (const std::optional<Rect>& frame = frames.hidden[index]) hidden[index]->setGeometry(widgetRect(*frame));
 }
 
+// ---- The spectrum slider
+
+namespace {
+
+SpectrumSliderSetting::SpectrumExtent extentOf(const SpectrumPaneAccess& pane) {
+  const double endX = pane.spectrumEndX();
+  return SpectrumSliderSetting::SpectrumExtent{.displayedDataBounds = pane.displayedDataBounds(),
+                                               .startX = pane.spectrumStartX(),
+                                               .endX = endX,
+                                               .xUncertaintyAtEndX = pane.xUncertaintyAtX(endX)};
+}
+
+}  // namespace
+
+SpectrumPaneAccess* DataCollectionGraphicsView::activeSpectrumPane() const {
+  return viewController_ != nullptr ? dynamic_cast<SpectrumPaneAccess*>(viewController_->activeView()) : nullptr;
+}
+
+void DataCollectionGraphicsView::setUpSpectrumSlider(bool optionHeld) {
+  SpectrumPaneAccess* pane = activeSpectrumPane();
+  if (pane == nullptr) return;
+  const SpectrumSliderSetting::SpectrumExtent extent = extentOf(*pane);
+  const std::optional<SpectrumSliderSetting::Setting> setting =
+      optionHeld ? SpectrumSliderSetting::forZooming(extent) : SpectrumSliderSetting::forSliding(extent);
+  if (!setting) {
+    logInfo(windowsLogCategory, fmt::format("The spectrum slider is not set up for a spectrum from {} to {} shown from {} over {}", extent.startX,
+                                            extent.endX, extent.displayedDataBounds.x, extent.displayedDataBounds.width));
+    return;
+  }
+  spectrumSlider_->setSetting(*setting);
+  spectrumSlider_->engage(viewController_->activeView(), *pane, optionHeld ? SpectrumSlider::Action::scaleX : SpectrumSlider::Action::shiftX);
+}
+
+void DataCollectionGraphicsView::sliderReleased(bool zoomed) {
+  if (!zoomed) return;
+  spectrumSlider_->setSetting(SpectrumSliderSetting::resting);
+  adjustSpectrumSlider();
+}
+
 void DataCollectionGraphicsView::adjustSpectrumSlider() {
-  // The slider acts on spectrum panes once they drive it; until then it rests in the middle.
-  spectrumSlider_->setValue((spectrumSlider_->minimum() + spectrumSlider_->maximum()) / 2);
+  if (!spectrumSlider_->isIdle()) return;
+  const SpectrumPaneAccess* pane = activeSpectrumPane();
+  spectrumSlider_->setSetting(pane != nullptr ? SpectrumSliderSetting::following(extentOf(*pane), pane->drawingWidth())
+                                              : SpectrumSliderSetting::resting);
 }
 
 QString DataCollectionGraphicsView::toolTipAt(QPoint position) const {
@@ -160,72 +212,6 @@ void DataCollectionGraphicsView::adoptIfOrphaned(QObject* child) {
 void DataCollectionGraphicsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutPanes();
-}
-
-// ---- Moving a dropped pane
-
-Point DataCollectionGraphicsView::dropLocation(QPointF widgetPosition) const {
-  if (viewController_ == nullptr) return Point{0.0, 0.0};
-  const auto& rows = viewController_->arrangement().visibleViewControllers();
-  if (rows.empty() || height() <= 0 || width() <= 0) return Point{0.0, 0.0};
-  const double rowHeight = std::ceil(static_cast<double>(height()) / static_cast<double>(rows.size()));
-  const auto row = std::min(rows.size() - 1, static_cast<std::size_t>(std::max(0.0, widgetPosition.y() / rowHeight)));
-  const std::size_t columns = std::max<std::size_t>(1, rows[row].size());
-  const auto column = std::min(columns, static_cast<std::size_t>(std::max(0.0, widgetPosition.x() * static_cast<double>(columns) / width() + 0.5)));
-  return Point{static_cast<double>(column), static_cast<double>(row)};
-}
-
-bool DataCollectionGraphicsView::movePane(DisplayPane& pane, Point location) {
-  if (viewController_ == nullptr) return false;
-  PaneArrangement& arrangement = viewController_->arrangement();
-  std::shared_ptr<DisplayPane_DisplayManager> manager = arrangement.owned(pane.displayManager());
-  if (manager == nullptr) return false;
-  const Point from = arrangement.viewControllerLocation(manager.get());
-  // Column places count the pane itself while it is still in its row.
-  if (from.y == location.y && from.x < location.x) location.x -= 1.0;
-  const std::size_t rowsBefore = arrangement.visibleViewControllers().size();
-  arrangement.removeViewController(*manager);
-  if (arrangement.visibleViewControllers().size() < rowsBefore && from.y < location.y) location.y -= 1.0;
-  arrangement.insertViewController(manager, location);
-  viewController_->setActiveView(&pane);
-  return true;
-}
-
-DisplayPane* DataCollectionGraphicsView::draggedPaneOf(const QDropEvent& event) const {
-  // A pane travels only within the application: its data is never read.
-  if (viewController_ == nullptr || !event.mimeData()->hasFormat(pasteboardType(DisplayPane::paneViewTypeName))) return nullptr;
-  auto* pane = dynamic_cast<DisplayPane*>(qobject_cast<QWidget*>(event.source()));
-  if (pane == nullptr || viewController_->arrangement().owned(pane->displayManager()) == nullptr) return nullptr;
-  return pane;
-}
-
-void DataCollectionGraphicsView::dragEnterEvent(QDragEnterEvent* event) {
-  if (draggedPaneOf(*event) == nullptr) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
-}
-
-void DataCollectionGraphicsView::dragMoveEvent(QDragMoveEvent* event) {
-  if (draggedPaneOf(*event) == nullptr) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
-}
-
-void DataCollectionGraphicsView::dropEvent(QDropEvent* event) {
-  DisplayPane* pane = draggedPaneOf(*event);
-  if (pane == nullptr) {
-    event->ignore();
-    return;
-  }
-  movePane(*pane, dropLocation(event->position()));
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
 }
 
 }  // namespace tessivane

@@ -1,10 +1,17 @@
 // DataCollectionGraphicsView - the pane grid of a collection window: it places the panes of its
 // controller's rows (PaneGridLayout) on every resize and, coalesced, after each change; keeps its
 // front view (the overlay of drop indicators) above every pane and the spectrum slider in a band
-// along the bottom; adopts a pane whose manager has no grid controller; and moves a pane of this
-// application dropped on it. It never reorders the rows itself. Main thread.
+// along the bottom; adopts a pane whose manager has no grid controller; sets the slider up for the
+// active spectrum pane; offers the View menu's actions that create a stored object with its pane
+// (PaneCreateActions); and takes panes dropped on it (PaneDropRules): an edge moves the pane there,
+// Option drops a copy of its data object as a new pane, the middle third of a spectrum pane of the
+// same kind lays the dragged spectrum over it. It never reorders the rows itself; it asks its
+// controller. Drops are handled in DataCollectionGraphicsViewDrops.cpp. Main thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,15 +19,19 @@
 #include <QtWidgets/QWidget>
 
 #include "tessivane/drawing/rules/Rects.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
-
-class QSlider;
+#include "tessivane/windows/collection/SpectrumSlider.h"
+#include "tessivane/windows/collection/rules/PaneDropRules.h"
 
 namespace tessivane {
 
 class DataCollectionGraphicsViewController;
 class DisplayPane;
 class DrawContainer;
+class PaneCreateActions;
+class SpectrumPaneAccess;
+struct DragInfo;
 
 class DataCollectionGraphicsView : public QWidget, public Responder {
 public:
@@ -34,7 +45,7 @@ public:
   DataCollectionGraphicsViewController* viewController() const;
   void setViewController(DataCollectionGraphicsViewController* controller);
   DrawContainer* frontView() const { return frontView_; }
-  QSlider* spectrumSlider() const { return spectrumSlider_; }
+  SpectrumSlider* spectrumSlider() const { return spectrumSlider_; }
 
   // The children that are panes, in stacking order.
   std::vector<DisplayPane*> displayPaneSubviews() const;
@@ -45,19 +56,42 @@ public:
   bool needsLayout() const { return layoutPending_; }
   // Places the panes now.
   void layoutPanes();
-  // Brings the idle slider into line with the active pane (the slider's own rules come later).
-  void adjustSpectrumSlider();
   // The slider's tool tip at a widget position: empty outside the slider or with tool tips off.
   QString toolTipAt(QPoint position) const;
 
-  // The (column, row) a drop at a widget position goes to.
-  Point dropLocation(QPointF widgetPosition) const;
-  // Moves pane to location (column, row) and makes it active; false when it is not this grid's.
-  bool movePane(DisplayPane& pane, Point location);
+  // ---- The spectrum slider
+  // The slider's idle action on a left press: engages it with the active spectrum pane, to slide
+  // or (with Option) to zoom; nothing without a spectrum pane or with a spectrum it cannot set up.
+  void setUpSpectrumSlider(bool optionHeld);
+  // Brings the idle slider into line with the active pane.
+  void adjustSpectrumSlider();
+  // The active pane as a spectrum pane, or nullptr.
+  SpectrumPaneAccess* activeSpectrumPane() const;
 
-  // ---- Responder: nothing of its own; the controller follows.
-  bool respondsToAction(std::string_view /*selector*/) const override { return false; }
-  void performAction(std::string_view /*selector*/, QObject* /*sender*/) override {}
+  // ---- Pane drag and drop (DataCollectionGraphicsViewDrops.cpp); operations in the system's values
+  std::uint32_t draggingEntered(const DragInfo& info);
+  std::uint32_t draggingUpdated(const DragInfo& info);
+  void draggingExited();
+  bool prepareForDragOperation(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info);
+  // Where a pane dropped at a point of the view (y up) lands: the pane under it and the side.
+  struct DropLocation {
+    DisplayPane* target = nullptr;
+    std::optional<PaneDropRules::DropSide> side;
+  };
+  DropLocation determineClosestViewLocation(Point viewPoint, const DisplayPane* droppedPane) const;
+  // Moves dragged to side of target, or lays its spectrum over target; false when nothing was done.
+  bool moveViewToSideOfView(DisplayPane& dragged, PaneDropRules::DropSide side, DisplayPane& target);
+  // Where the logical modifier keys held now are read (the keyboard's by default).
+  void setModifierSource(std::function<LogicalModifiers()> source) { modifiers_ = std::move(source); }
+
+  // ---- The create actions of the View menu
+  PaneCreateActions& createActions() const { return *createActions_; }
+
+  // ---- Responder: the create actions; the controller follows.
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
   Responder* nextResponder() const override;
 
 protected:
@@ -66,15 +100,28 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
 private:
   void adoptIfOrphaned(QObject* child);
-  DisplayPane* draggedPaneOf(const QDropEvent& event) const;
+  void sliderReleased(bool zoomed);
+  // The pane a drag of this application carries as "DisplayPaneView", or nullptr.
+  DisplayPane* draggedPaneOf(const DragInfo& info) const;
+  PaneDropRules::DragSituation situationOf(const DragInfo& info, DisplayPane& dragged, const DropLocation& location) const;
+  bool isTransferable(const DisplayPane& pane) const;
+  // The frames of the visible panes, rows from the top, in view coordinates (y up).
+  std::vector<std::vector<Rect>> paneFrames(std::vector<std::vector<DisplayPane*>>* panes) const;
+  Rect viewFrameOf(const QWidget& widget) const;
+  void showDropIndicator(PaneDropRules::DropSide side, const DisplayPane& target);
+  void removeDropIndicator();
+  bool dropCopy(DisplayPane& dragged, PaneDropRules::DropSide side, DisplayPane& target);
 
   QPointer<DataCollectionGraphicsViewController> viewController_;
   DrawContainer* frontView_ = nullptr;
-  QSlider* spectrumSlider_ = nullptr;
+  SpectrumSlider* spectrumSlider_ = nullptr;
+  std::unique_ptr<PaneCreateActions> createActions_;
+  std::function<LogicalModifiers()> modifiers_;
   bool layoutPending_ = false;
   bool zeroSizeLogged_ = false;
 };

@@ -361,17 +361,25 @@ TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
   EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, false));
 }
 
-TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
+TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheEdgeItLandsOn) {
   window->resize(600, 400);
-  EXPECT_EQ(window->gridView()->dropLocation(QPointF(590, 100)), (Point{2.0, 0.0}));
-  EXPECT_EQ(window->gridView()->dropLocation(QPointF(10, 100)), (Point{0.0, 0.0}));
-  ASSERT_TRUE(window->gridView()->movePane(paneOf(first), Point{2.0, 0.0}));
+  QApplication::processEvents();
+  QMimeData paneData;
+  paneData.setData(pasteboardType("DisplayPaneView"), QByteArray());
+  DragInfo drag;
+  drag.sourcePane = &paneOf(first);
+  drag.mimeData = &paneData;
+  drag.sourceOperationMask = DragOperation::copy | DragOperation::link | DragOperation::move;
+  drag.location = QPointF(590, 200);  // the right edge of the second pane, in view coordinates (y up)
+  ASSERT_TRUE(window->gridView()->prepareForDragOperation(drag));
+  ASSERT_TRUE(window->gridView()->performDragOperation(drag));
   EXPECT_EQ(arrangement->viewControllerLocation(first.get()), (Point{1.0, 0.0}));
   EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{0.0, 0.0}));
   QApplication::processEvents();  // the coalesced layout
   EXPECT_EQ(paneOf(first).geometry(), QRect(300, 0, 300, 400 - DataCollectionGraphicsView::sliderBandHeight));
   DisplayPane stranger;
-  EXPECT_FALSE(window->gridView()->movePane(stranger, Point{0.0, 0.0}));
+  drag.sourcePane = &stranger;
+  EXPECT_FALSE(window->gridView()->performDragOperation(drag)) << "a pane without a display";
 
   // The same type from another program (no dragging source here) moves nothing.
   QMimeData foreign;

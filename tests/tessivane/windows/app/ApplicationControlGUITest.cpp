@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ApplicationControlGUITest, TheViewerShowsAtStartAndComesBackFromTheWindowMenu) {
   startUp();
-  EXPECT_EQ(viewer()->menuBar()->actions().size(), 4);  // File, Edit, Window, Help
+  EXPECT_EQ(viewer()->menuBar()->actions().size(), 5);  // File, Edit, View, Window, Help
   viewer()->close();
   EXPECT_FALSE(viewer()->isVisible());
   gui->mainMenu().action(MainMenu::showTessivaneViewerSelector)->trigger();

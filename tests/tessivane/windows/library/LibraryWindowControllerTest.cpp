@@ -77,7 +77,7 @@ TEST_F(LibraryWindowControllerTest, ListsStoredObjectsByNameWithoutThoseMarkedFo
   EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("CHROMATOGRAMS"));
   EXPECT_THAT(namesUnder(*list->topLevelItem(0)), ElementsAre("Run A", "Run B"));
   EXPECT_THAT(namesUnder(*list->topLevelItem(1)), ElementsAre("Data Collection", "Liver"));
-  EXPECT_EQ(controller.window()->menuBar()->actions().size(), 4);  // File, Edit, Window, Help
+  EXPECT_EQ(controller.window()->menuBar()->actions().size(), 5);  // File, Edit, View, Window, Help
 }
 
 TEST_F(LibraryWindowControllerTest, ADataLibraryChangeFromAWorkerReloadsTheList) {
