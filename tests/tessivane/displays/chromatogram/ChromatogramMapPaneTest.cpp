@@ -133,6 +133,24 @@ TEST_F(ChromatogramMapPaneTest, OverlaysAreDrawnOverTheMapAtTheirAlphaWhenThePan
   EXPECT_EQ(view->grab().toImage().pixel(probe), base);
 }
 
+TEST_F(ChromatogramMapPaneTest, ANewMapImageIsAChangeOfAMapPaneButNotOfARunsMapPane) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  QImage image(4, 4, QImage::Format_RGBA8888);
+  image.fill(Qt::blue);
+  auto runsMap = madeByTheFactory(run);
+  ASSERT_NE(runsMap, nullptr);
+  auto plainMap = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  for (MapView_DisplayManager* map : {static_cast<MapView_DisplayManager*>(runsMap.get()),
+                                      static_cast<MapView_DisplayManager*>(plainMap.get())}) {
+    map->setHasChanges(false);
+    map->setMapImage(image);
+  }
+  EXPECT_FALSE(runsMap->hasChanges());
+  EXPECT_TRUE(plainMap->hasChanges());
+}
+
 TEST_F(ChromatogramMapPaneTest, OverlaysComeBackFromSavedStateAndEntriesThatAreNoMapAreLeftOut) {
   Chromatogram* run = threePeakRun();
   Chromatogram* other = threePeakRun();
