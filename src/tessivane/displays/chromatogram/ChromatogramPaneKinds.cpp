@@ -5,6 +5,7 @@
 
 #include "platform/archive/ArchiveRegistry.h"
 #include "stored/Chromatogram.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -36,6 +37,13 @@ PaneKind::Manager makeMap(const RepresentedObject& dataObject, const Value::Dict
   return makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
 }
 
+// A run shown by a data collection: the view factory asks for no view type.
+PaneKind::Manager makeChromatogramMap(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+  auto* run = dataObject.storedObject.as<Chromatogram>();
+  if (run == nullptr) return nullptr;
+  return makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+}
+
 }  // namespace
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
@@ -50,6 +58,11 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Map_DisplayManager>(); },
                         .factory = makeMap,
+                        .zoomsByCopy = true});
+  registry.add(PaneKind{.tag = std::string(ChromatogramMap_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<ChromatogramMap_DisplayManager>(); },
+                        .factory = makeChromatogramMap,
                         .zoomsByCopy = true});
   registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;

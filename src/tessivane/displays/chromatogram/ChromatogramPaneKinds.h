@@ -1,6 +1,7 @@
 // ChromatogramPaneKinds - the display kinds of the chromatogram folder, registered by
-// displays/kinds: the plain map view of a run, made by the display factory for a chromatogram
-// under the view type "MapView" and decoded from saved panes.
+// displays/kinds: the plain map view of a run (view type "MapView"), the map pane ("Map") and the
+// run's map pane of a data collection (a chromatogram without view type), each decoded from saved
+// panes too.
 #pragma once
 
 namespace tessivane {

@@ -46,9 +46,23 @@ private:
   ProcessDelegateProtocol* delegate_;
 };
 
-Value valueOfRect(const Rect& rect) { return Value(Value::Array{rect.x, rect.y, rect.width, rect.height}); }
-
 }  // namespace
+
+Value MapView_DisplayManager::valueOfDataRange(const Rect& range) {
+  return Value(Value::Array{range.x, range.y, range.width, range.height});
+}
+
+Rect MapView_DisplayManager::dataRangeOfValue(const Value* value) {
+  const Value::Array* numbers = value != nullptr ? value->arrayValue() : nullptr;
+  if (numbers == nullptr || numbers->size() != 4) return zeroRect;
+  double parts[4];
+  for (std::size_t index = 0; index < 4; ++index) {
+    const std::optional<double> number = (*numbers)[index].doubleValue();
+    if (!number || !std::isfinite(*number)) return zeroRect;
+    parts[index] = *number;
+  }
+  return Rect{parts[0], parts[1], parts[2], parts[3]};
+}
 
 void MapView_DisplayManager::generateMapData(double x0, double x1, double y0, double y1) {
   const ChromatogramMapDataDictionary present = mapData();
@@ -103,7 +117,7 @@ void MapView_DisplayManager::startExtraction(const Rect& range, MapSize grid, st
   if (run == nullptr) return;
   if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
   NotificationCenter::defaultCenter().post(std::string(dataExtractionTermination), mapView_.data(),
-                                           Value(Value::Dictionary{{std::string(dataRangeOfInterestKey), valueOfRect(range)}}));
+                                           Value(Value::Dictionary{{std::string(dataRangeOfInterestKey), valueOfDataRange(range)}}));
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services) {
     logError(displaysLogCategory, "A chromatogram map cannot be read without the program's services.");
@@ -120,6 +134,7 @@ void MapView_DisplayManager::startExtraction(const Rect& range, MapSize grid, st
     return;
   }
   std::shared_ptr<MapDataFilling> fill = std::move(*made);
+  currentExtractionRange_ = range;
   const std::uint64_t generation = ++extractionGeneration_;
   auto hold = std::make_shared<TerminationHold>(services->delegate());
   std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();

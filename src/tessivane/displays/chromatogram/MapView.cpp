@@ -1,5 +1,6 @@
 #include "tessivane/displays/chromatogram/MapView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QMouseEvent>
@@ -10,7 +11,11 @@
 
 #include "platform/observe/NotificationCenter.h"
 #include "stored/ChromatogramMap.h"
+#include "platform/observe/Notification.h"
+#include "stored/runs/MapDataFilling.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/LinkedMapBounds.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/StainingControls.h"
 #include "tessivane/drawing/DrawingGeometry.h"
@@ -163,11 +168,12 @@ QImage MapView::image() const {
   return image_;
 }
 
-void MapView::setImage(const QImage& image) {
+void MapView::setImage(const QImage& image, OverlayImages overlays) {
   {
     std::lock_guard lock(imageLock_);
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   }
+  overlays_ = std::move(overlays);
   update();
 }
 
@@ -195,6 +201,24 @@ void MapView::linkCoordinates(const MapView& master) {
   update();
 }
 
+void MapView::cancelDataExtractionOperation(const Notification& notification) {
+  if (!displayManager_) return;
+  const std::shared_ptr<MapDataFilling> running = displayManager_->currentDataExtractionOperation();
+  if (running == nullptr || running->isFinished() || running->isCancelled()) return;
+  auto* thisMap = dynamic_cast<Map_DisplayManager*>(displayManager_.data());
+  // Only map views post the notification, and the link registered for this one's view.
+  const auto* otherView = static_cast<const MapView*>(notification.object);
+  const MapView_DisplayManager* otherMap = otherView != nullptr ? otherView->displayManager() : nullptr;
+  if (thisMap == nullptr || otherMap == nullptr) return;
+  const Value* requested = nullptr;
+  if (const Value::Dictionary* info = notification.userInfo.dictionaryValue()) {
+    const auto found = info->find(MapView_DisplayManager::dataRangeOfInterestKey);
+    if (found != info->end()) requested = &found->second;
+  }
+  const Rect wanted = thisMap->desiredDataBoundsAccordingToLinkedMap(otherMap, MapView_DisplayManager::dataRangeOfValue(requested));
+  if (!runningExtractionServes(displayManager_->currentExtractionRange(), wanted)) running->cancel();
+}
+
 void MapView::paintEvent(QPaintEvent* /*event*/) {
   const QImage shown = image();
   if (shown.isNull()) return;
@@ -202,6 +226,13 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QRectF(rect()), shown);
+  if (!overlays_) return;
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const OverlayImage& overlay : overlays_()) {
+    if (overlay.image.isNull() || !std::isfinite(overlay.alpha)) continue;
+    painter.setOpacity(std::clamp(overlay.alpha, 0.0, 1.0));
+    painter.drawImage(QRectF(rect()), overlay.image);
+  }
 }
 
 // ---- Controls

@@ -5,13 +5,16 @@
 // and the lower field below it, laid out in views higher than 60 points and shown while the mouse
 // is over that edge. A busy indicator counts the extractions running for the view.
 //
-// The image is kept as premultiplied RGBA, converted once when set, under the view's lock. Mouse
+// The image is kept as premultiplied RGBA, converted once when set, under the view's lock; maps laid
+// over it are asked for and merged at every paint, never kept as one merged picture. Mouse
 // presses go on to the parent, which owns the pane's mouse actions. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -29,6 +32,7 @@ class QWindow;
 namespace tessivane {
 
 class Binding;
+struct Notification;
 class MapView_DisplayManager;
 class NormalizationSlider;
 
@@ -43,8 +47,17 @@ public:
   void setupViewWithDisplayManager(MapView_DisplayManager* manager);
   MapView_DisplayManager* displayManager() const { return displayManager_; }
 
+  // A map drawn over the image at paint time, with its alpha (0 to 1).
+  struct OverlayImage {
+    QImage image;
+    double alpha = 1.0;
+  };
+  using OverlayImages = std::function<std::vector<OverlayImage>()>;
+
   QImage image() const;
-  void setImage(const QImage& image);
+  void setImage(const QImage& image) { setImage(image, nullptr); }
+  // The image, and the maps drawn over it in order each time the view paints (nullptr: none).
+  void setImage(const QImage& image, OverlayImages overlays);
 
   void zoomToDataBounds(const Rect& bounds);
   QTransform dataToViewTransformation() const { return dataToView_; }
@@ -54,6 +67,10 @@ public:
   void setIsMasterView(bool master) { isMasterView_ = master; }
   // Takes the transform of the master view that posted the notification.
   void linkCoordinates(const MapView& master);
+  // A map linked "MapMap" (the notification's object, a MapView) starts extracting the range the
+  // notification names: this map's running extraction goes on only while it still reads (within
+  // 0.1) the range this map wants to follow that one; otherwise it is cancelled.
+  void cancelDataExtractionOperation(const Notification& notification);
 
   NormalizationSlider* normalizationSlider() const { return slider_; }
   QLineEdit* upperNormalizationField() const { return upperField_; }
@@ -89,6 +106,7 @@ private:
   QPointer<MapView_DisplayManager> displayManager_;
   mutable std::mutex imageLock_;
   QImage image_;
+  OverlayImages overlays_;
   QTransform dataToView_;
   bool isMasterView_ = false;
   NormalizationSlider* slider_ = nullptr;

@@ -140,7 +140,7 @@ void MapView_DisplayManager::setMapImage(QImage image) {
     std::lock_guard lock(imageLock_);
     mapImage_ = std::move(image);
   }
-  invalidateState();
+  if (mapImageChangesState()) invalidateState();
   if (!mapView_) return;
   MapView_DisplayManager* owner = mapView_->displayManager();
   (owner != nullptr ? *owner : *this).newImageFromSource(*this);

@@ -118,6 +118,12 @@ public:
   // The view moved to a screen of another device pixel ratio.
   void adaptToDevicePixelRatio(double oldRatio, double newRatio);
   const std::shared_ptr<MapDataFilling>& currentDataExtractionOperation() const { return currentExtraction_; }
+  // The range the current extraction reads; the zero rectangle before the first.
+  const Rect& currentExtractionRange() const { return currentExtractionRange_; }
+  // The "dataRangeOfInterest" that "DataExtractionTermination" carries: x, y, width and height.
+  static Value valueOfDataRange(const Rect& range);
+  // The range such a value holds; the zero rectangle for none or anything but four finite numbers.
+  static Rect dataRangeOfValue(const Value* value);
   std::uint64_t extractionGeneration() const { return extractionGeneration_; }
 
   // ---- History and linked maps
@@ -146,6 +152,8 @@ protected:
   DisplayPane* makeView() override;
   // Stores and shows the range without counting it as a change of the pane's state.
   void showDisplayedDataBounds(const Rect& bounds);
+  // Whether a new map image counts as a change of the pane's state (it does unless a subclass says).
+  virtual bool mapImageChangesState() const { return true; }
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:
@@ -177,6 +185,7 @@ private:
   QImage mapImage_;
   std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
   std::shared_ptr<MapDataFilling> currentExtraction_;
+  Rect currentExtractionRange_;
   std::uint64_t extractionGeneration_ = 0;
   PixelColor basicMapColor_{};
   bool isOverlay_ = false;

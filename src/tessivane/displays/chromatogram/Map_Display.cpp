@@ -1,15 +1,23 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <chrono>
 #include <cmath>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -40,9 +48,13 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   mapView_ = manager.mapView();
   mapView_->setParent(mapRegion_);
   mapView_->setIsMasterView(true);
+  mapInfoView_ = manager.infoDisplayManager().view();
+  mapInfoView_->setParent(mapRegion_);
+  mapInfoView_->raise();
   manager.xAxisDisplayManager().view()->setParent(this);
   manager.yAxisDisplayManager().view()->setParent(this);
   titleStrip_ = new QLabel(this);
+  gestureTracker().setScheduler(&scheduler);
   displayTitleOfContent();
   generateAssistantInfoText();
 }
@@ -104,9 +116,39 @@ std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
   return entries;
 }
 
+void Map_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  const char* titles[] = {"Zoom...",           "Full Range",  "Label Peaks",        "Remove Labels",
+                          "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein"};
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+  QList<QAction*> items;
+  for (const char* title : titles) {
+    auto* item = new QAction(QString::fromUtf8(title), menu);
+    item->setEnabled(false);
+    items.push_back(item);
+  }
+  items[1]->setEnabled(true);
+  QObject::connect(items[1], &QAction::triggered, this, [manager = QPointer<Map_DisplayManager>(&manager_)] {
+    if (manager != nullptr) manager->drawMap();
+  });
+  menu->insertActions(first, items);
+  if (first != nullptr) menu->insertSeparator(first);
+}
+
+void Map_Display::contextMenuEvent(QContextMenuEvent* event) {
+  if (!rectContainsPoint(mapRegionRect(), Point{static_cast<double>(event->pos().x()), static_cast<double>(event->pos().y())})) {
+    event->ignore();
+    return;
+  }
+  DisplayPane::contextMenuEvent(event);
+}
+
 void Map_Display::resizeEvent(QResizeEvent* event) {
   DisplayPane::resizeEvent(event);
   layoutMapPane();
+  manager_.infoDisplayManager().drawInfoLabels();
 }
 
 void Map_Display::layoutMapPane() {
@@ -118,7 +160,10 @@ void Map_Display::layoutMapPane() {
       mapPaneFrames(width(), height(), yAxisWidthForLabels(yLabels), xAxisHeightForLabels(xLabels));
 
   mapRegion_->setGeometry(widgetRect(frames.map));
-  if (!wheelPan_) mapView_->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
+  if (!wheelPan_) {
+    mapView_->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
+    mapInfoView_->setGeometry(mapView_->geometry());
+  }
   titleStrip_->setGeometry(widgetRect(frames.titleStrip));
   titleStrip_->setVisible(!titleStripHidden(frames.map.height, titleStrip_->sizeHint().width(), width()));
   xAxis.view()->setGeometry(widgetRect(frames.xAxis));
@@ -140,6 +185,71 @@ void Map_Display::layoutMapPane() {
     yAxis.drawAxis();
 }
 
+bool Map_Display::mouseDown(const GestureEvent& press) {
+  if (!rectContainsPoint(mapRegionRect(), Point{press.position.x(), press.position.y()})) return false;
+  actionMouseDownInMapRegion(press);
+  return true;
+}
+
+bool Map_Display::mapShowsMarkers() const {
+  constexpr LinkKind markerKinds[] = {LinkKind::PrecursorMap, LinkKind::DatabaseSearchMap, LinkKind::IonGroupMap,
+                                      LinkKind::MarkerMap};
+  const ViewLinks& links = manager_.viewLinks();
+  for (const LinkKind kind : markerKinds) {
+    const auto found = links.find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
+    if (found != links.end() && !found->second.empty()) return true;
+  }
+  return false;
+}
+
+void Map_Display::actionMouseDownInMapRegion(const GestureEvent& press) {
+  const MapPressKeys keys{.option = press.modifiers.option, .command = press.modifiers.command, .shift = press.modifiers.shift};
+  switch (chooseMapMouseAction(press.clickCount, keys, mapShowsMarkers())) {
+    case MapMouseAction::restoreFormerView:
+      actionMouseDownInMapRegion_DoubleClick(press);
+      return;
+    case MapMouseAction::zoomKeepingProportions:
+      trackInMapRegion(actionMouseDownInMapRegion_AltShift(press), press);
+      return;
+    case MapMouseAction::chromatogramOrSpectrum:
+      trackInMapRegion(actionMouseDownInMapRegion_AltCmd(press), press);
+      return;
+    case MapMouseAction::zoom:
+      trackInMapRegion(actionMouseDownInMapRegion_Alt(press), press);
+      return;
+    case MapMouseAction::measure:
+      trackInMapRegion(actionMouseDownInMapRegion_Cmd(press), press);
+      return;
+    case MapMouseAction::awaitMarkerClick:
+      trackInMapRegion(std::make_unique<PressWaitGesture>(
+                           markerClickWaitSeconds, [this, press] { actionClickInMapRegionWithIonsDisplayed(press); },
+                           [this, press] { return actionMouseDownInMapRegion_(press); }),
+                       press);
+      return;
+    case MapMouseAction::selectArea:
+      trackInMapRegion(actionMouseDownInMapRegion_(press), press);
+      return;
+  }
+}
+
+void Map_Display::trackInMapRegion(std::unique_ptr<Gesture> gesture, const GestureEvent& press) {
+  if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, mapRegionRect());
+}
+
+Rect Map_Display::mapRegionRect() const {
+  const QRect region = mapDisplayRegion();
+  return Rect{static_cast<double>(region.x()), static_cast<double>(region.y()), static_cast<double>(region.width()),
+              static_cast<double>(region.height())};
+}
+
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_(const GestureEvent& /*press*/) { return nullptr; }
+void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*press*/) {}
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Alt(const GestureEvent& /*press*/) { return nullptr; }
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltShift(const GestureEvent& /*press*/) { return nullptr; }
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const GestureEvent& /*press*/) { return nullptr; }
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltCmd(const GestureEvent& /*press*/) { return nullptr; }
+void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& /*press*/) {}
+
 void Map_Display::wheelEvent(QWheelEvent* event) {
   const bool inMap = mapDisplayRegion().contains(event->position().toPoint());
   if (magnification() != 1.0 || !inMap) {
@@ -154,7 +264,11 @@ void Map_Display::wheelEvent(QWheelEvent* event) {
   const QPointF delta = wheelDeltaInPoints(*event);
   const std::optional<Point> slide =
       wheelPan_->wheel(delta.x(), delta.y(), ModifierMap::fromQt(event->modifiers()).shift);
-  if (slide) mapView_->move(static_cast<int>(std::lround(slide->x)), static_cast<int>(std::lround(slide->y)));
+  if (slide) {
+    const QPoint to(static_cast<int>(std::lround(slide->x)), static_cast<int>(std::lround(slide->y)));
+    mapView_->move(to);
+    mapInfoView_->move(to);
+  }
   event->accept();
 }
 
@@ -175,6 +289,7 @@ void Map_Display::checkWheelRest() {
   }
   wheelPan_.reset();
   mapView_->move(0, 0);
+  mapInfoView_->move(0, 0);
   manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
 }
 

@@ -11,6 +11,7 @@
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/rules/LinkedMapBounds.h"
 #include "tessivane/displays/framework/Link.h"
@@ -39,7 +40,8 @@ Expected<std::shared_ptr<Axis_DisplayManager>> decodeAxis(KeyedUnarchiver& unarc
 Map_DisplayManager::Map_DisplayManager(std::string nibName, Chromatogram* chromatogram)
     : MapView_DisplayManager(std::move(nibName), chromatogram),
       xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
-      yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)) {
+      yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
+      info_(std::make_unique<MapInfo_DisplayManager>(*this)) {
   attachAxes();
   setHasChanges(false);
 }
@@ -56,13 +58,15 @@ void Map_DisplayManager::attachAxes() {
   yAxis_->setAxisLabel(timeAxisLabel);
 }
 
-DisplayPane* Map_DisplayManager::makeView() {
+DelayedTaskScheduler& Map_DisplayManager::delayedTaskScheduler() {
   if (scheduler_ == nullptr) {
     ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
     scheduler_ = ownScheduler_.get();
   }
-  return new Map_Display(*this, *scheduler_);
+  return *scheduler_;
 }
+
+DisplayPane* Map_DisplayManager::makeView() { return new Map_Display(*this, delayedTaskScheduler()); }
 
 std::string Map_DisplayManager::titleOfContent() const {
   Chromatogram* run = chromatogram();
@@ -86,6 +90,7 @@ void Map_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, double y0
     xAxis_->drawAxis();
     yAxis_->drawAxis();
   }
+  info_->drawInfoLabels();
 }
 
 std::optional<Point> Map_DisplayManager::coordinateShiftOfLink(const Link& link) {

@@ -1,5 +1,6 @@
 // Map_DisplayManager - the controller of a map pane: the map image controller plus what a pane
-// needs around it: an x axis (m/z) and a y axis (time) and the pane (Map_Display). It keeps the displayed range of maps
+// needs around it: an x axis (m/z), a y axis (time), the info layer of markers of linked displays
+// and the pane (Map_Display). It keeps the displayed range of maps
 // linked "MapMap" in step: a link may carry a coordinate shift under "TargetCoordinateShift", and the map at the link's
 // target then shows the source's range moved by minus that shift. Its pane state adds whether the pane keeps its pane
 // controls and the archived labels of the pane, which are kept as they were read.
@@ -20,6 +21,7 @@ namespace tessivane {
 class Axis_DisplayManager;
 class DelayedTaskScheduler;
 class Link;
+class MapInfo_DisplayManager;
 
 class Map_DisplayManager : public MapView_DisplayManager {
 public:
@@ -38,13 +40,16 @@ public:
 
   Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
   Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
+  // The layer of the markers of linked displays over the map.
+  MapInfo_DisplayManager& infoDisplayManager() const { return *info_; }
   // The run's name, followed by the name of its molecular reference group when that has references.
   std::string titleOfContent() const;
   // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
   // is made.
   void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
 
-  // Draws the map over the range (nothing for a run without spectra), then the axes again.
+  // Draws the map over the range (nothing for a run without spectra), then the axes and the
+  // markers of linked displays again.
   void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) override;
 
   // The new range is shown here, then every map linked "MapMap" that does not already show its
@@ -72,12 +77,15 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // The scheduler set, else one of the event loop's timers, made on first use.
+  DelayedTaskScheduler& delayedTaskScheduler();
 
 private:
   void attachAxes();
 
   std::shared_ptr<Axis_DisplayManager> xAxis_;
   std::shared_ptr<Axis_DisplayManager> yAxis_;
+  std::unique_ptr<MapInfo_DisplayManager> info_;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
   DelayedTaskScheduler* scheduler_ = nullptr;
   bool viewHasPaneControllers_ = true;

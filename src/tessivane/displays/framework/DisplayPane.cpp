@@ -13,6 +13,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -45,7 +46,7 @@ void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager
 
 }  // namespace
 
-DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent) {
+DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent), gestures_(std::make_unique<GestureTracker>()) {
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   setAcceptDrops(false);
@@ -189,8 +190,15 @@ void DisplayPane::showEvent(QShowEvent* event) {
   addStaticConstraints();
 }
 
+// A double click arrives here as well (QWidget's double-click handler presses again): the tracker
+// counts the clicks itself.
 void DisplayPane::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && mouseClick(event->position())) {
+  if (gestures_->mousePress(*event)) {
+    event->accept();
+    return;
+  }
+  const GestureEvent press = gestures_->pressEvent(*event);
+  if (event->button() == Qt::LeftButton && (mouseClick(event->position()) || mouseDown(press))) {
     event->accept();
     return;
   }
@@ -198,11 +206,27 @@ void DisplayPane::mousePressEvent(QMouseEvent* event) {
 }
 
 void DisplayPane::mouseMoveEvent(QMouseEvent* event) {
+  if (gestures_->mouseMove(*event)) {
+    event->accept();
+    return;
+  }
   updateCursor(event->position());
   QWidget::mouseMoveEvent(event);
 }
 
+void DisplayPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (gestures_->mouseRelease(*event)) {
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
 void DisplayPane::keyPressEvent(QKeyEvent* event) {
+  if (gestures_->keyPress(*event)) {
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
@@ -215,6 +239,10 @@ void DisplayPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
+  if (gestures_->keyRelease(*event)) {
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();

@@ -8,8 +8,9 @@
 // unlinker) with their cursors, tool tips and clicks; the context menu (Hide, Focus, Unfocus, New
 // Collection Window, Delete) with hiding and focusing that Undo and Redo reverse; copying the pane
 // as PDF and PNG; dragging it ("DisplayPaneView") and its links ("DisplayPaneLinkage") within the
-// application; the information popover; help entries; and its active and inactive colours, which
-// follow the appearance. Dropping a pane outside the application is not offered: Delete and Cut
+// application; the information popover; help entries; its active and inactive colours, which
+// follow the appearance; and the gesture tracker, which gets the pane's mouse and key events first
+// while a press or a held key runs a Gesture, and counts clicks. Dropping a pane outside the application is not offered: Delete and Cut
 // remove it.
 //
 // The pane belongs to its manager (DisplayPane_DisplayManager); the grid holds it weakly. It reaches
@@ -53,10 +54,12 @@ namespace tessivane {
 class DataCollection;
 class DisplayPane_DisplayManager;
 class DrawContainer;
+class GestureTracker;
 class PaneGridHost;
 class PaneWindow;
 class UndoManager;
 struct DragInfo;
+struct GestureEvent;
 
 // What a replacement pane is made from.
 struct CreationInfo {
@@ -138,6 +141,13 @@ public:
   std::string_view controlElementAt(QPointF widgetPosition) const;
   // Activates the pane, then handles a press on a control; false for a press elsewhere.
   bool mouseClick(QPointF widgetPosition);
+
+  // ---- Gestures ----
+  // Runs what a press, a drag or a held key starts; the pane feeds it its events first.
+  GestureTracker& gestureTracker() const { return *gestures_; }
+  // A left press that no control took, routed by region to the action it starts; false when the
+  // pane has no action there.
+  virtual bool mouseDown(const GestureEvent& /*press*/) { return false; }
   void actionMouseDownInDisplayViewAliasRegion(QPointF widgetPosition);
   void actionMouseDownInLinkAliasRegion(QPointF widgetPosition);
   void actionMouseDownInUnlinkAliasRegion();
@@ -205,6 +215,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -229,6 +240,7 @@ private:
   std::vector<AssistantEntry> assistantInfo_;
   Size controlOffset_ = PaneGeometry::initialControlElementsOffset;
   QPointer<DisplayPane_DisplayManager> displayManager_;
+  std::unique_ptr<GestureTracker> gestures_;
   bool zoomed_ = false;
   std::unique_ptr<PaneWindow> zoomWindow_;
   std::unique_ptr<QWidget> popover_;

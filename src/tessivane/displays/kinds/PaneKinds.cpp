@@ -1,5 +1,6 @@
 #include "tessivane/displays/kinds/PaneKinds.h"
 
+#include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
@@ -13,5 +14,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerSpectrumPaneKinds(registry);
   registerChromatogramPaneKinds(registry);
 }
+
+void registerLinkWirings(LinkWiring& wiring) { registerChromatogramLinkWiring(wiring); }
 
 }  // namespace tessivane

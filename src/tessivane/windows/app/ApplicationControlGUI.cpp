@@ -32,6 +32,7 @@
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
@@ -50,6 +51,7 @@
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -177,6 +179,13 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   ExtensibleText::registerArchiveType(ArchiveRegistry::shared());
   // The kinds of display that collections archive and the display factory makes.
   registerPaneKinds(PaneKindRegistry::shared());
+  registerLinkWirings(LinkWiring::shared());
+  // Panes open their windows through the window services: plain grid windows until the data
+  // collection windows register theirs.
+  if (WindowServices::shared() == nullptr) {
+    windowServices_ = std::make_unique<PlainWindowServices>();
+    WindowServices::setShared(windowServices_.get());
+  }
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
@@ -193,6 +202,7 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
+  if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
 }
 
 void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {

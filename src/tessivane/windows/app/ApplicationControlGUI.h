@@ -37,6 +37,7 @@ class DataImportController;
 class ImportPanels;
 class LibraryWindowController;
 class MainMenu;
+class PlainWindowServices;
 class WindowStateStore;
 
 class ApplicationControlGUI final : public ApplicationShell {
@@ -133,6 +134,8 @@ private:
   std::unique_ptr<ColorManager> colorManager_;
   std::unique_ptr<WindowStateStore> windowState_;
   std::unique_ptr<LibraryWindowController> library_;
+  // The window services panes use, when no other were registered before.
+  std::unique_ptr<PlainWindowServices> windowServices_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;

@@ -17,6 +17,8 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/LogCategory.h"
 
@@ -78,6 +80,8 @@ LibraryWindowController::LibraryWindowController(ManagedObjectContext& context, 
     node->setFlags(Qt::ItemIsEnabled);
   }
   window_->setCentralWidget(tableOfContent_);
+  QObject::connect(tableOfContent_, &QTreeWidget::itemDoubleClicked, window_.get(),
+                   [this](QTreeWidgetItem* item, int /*column*/) { openChromatogramOfItem(*item); });
   libraryChanges_ = NotificationCenter::defaultCenter().addObserver(
       std::string(dataLibraryChangedNotification), nullptr,
       [liveness = std::weak_ptr<Liveness>(liveness_)](const Notification&) { scheduleReload(liveness); });
@@ -105,8 +109,23 @@ void LibraryWindowController::reloadTableOfContent() {
   for (QTreeWidgetItem* node : {chromatograms_, collections_}) node->setExpanded(true);
 }
 
+void LibraryWindowController::openChromatogramOfItem(const QTreeWidgetItem& item) {
+  const auto found = runOfItem_.find(&item);
+  if (found == runOfItem_.end()) return;
+  const std::string name = item.text(0).toStdString();
+  Expected<ManagedObject*> run = context_.existingObjectWithID(found->second);
+  if (!run) {
+    logError(windowsLogCategory, fmt::format("The run \"{}\" cannot be opened: {}", name, run.error().description()));
+    return;
+  }
+  WindowServices* services = WindowServices::shared();
+  if (services == nullptr || services->addWindowFor(nullptr, RepresentedObject{.storedObject = *run}, {}) == nullptr)
+    logError(windowsLogCategory, fmt::format("The run \"{}\" has no display to open in", name));
+}
+
 void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view entity, std::string_view nameKey,
                                        std::string_view unnamedTitle) {
+  for (int index = 0; index < node.childCount(); ++index) runOfItem_.erase(node.child(index));
   qDeleteAll(node.takeChildren());
   FetchRequest request{.entityName = std::string(entity),
                        .predicate = Predicate::keyPath("destinedForDeletion", PredicateOperator::equalTo, false),
@@ -114,7 +133,10 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
                        .resultType = FetchRequest::ResultType::dictionary,
                        .propertiesToFetch = {PropertyToFetch::property(std::string(nameKey))}};
   const bool runs = entity == runEntityName;
-  if (runs) request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
+  if (runs) {
+    request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
+    request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID());
+  }
   Expected<std::vector<FetchedDictionary>> rows = context_.executeFetchRequestForDictionaries(request);
   if (!rows) {
     logError(windowsLogCategory,
@@ -125,6 +147,7 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
     if (runs && isRunBeingImported(row)) continue;
     auto* item = new QTreeWidgetItem(&node);
     item->setText(0, nameOf(row, nameKey, unnamedTitle));
+    if (const ManagedObjectID* id = runs ? row.objectID("objectID") : nullptr) runOfItem_.emplace(item, *id);
   }
 }
 

@@ -1,14 +1,17 @@
 // LibraryWindowController - the viewer window ("Viewer"), as it stands until the library window is
 // built: a main window with the application's menus that lists the stored chromatograms and data
-// collections by name, read again whenever "dataLibraryChanged" is posted.
+// collections by name, read again whenever "dataLibraryChanged" is posted. A run double-clicked
+// opens in a window of its own through the registered window services.
 //
 // Main thread only. Objects marked for deletion are not listed.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string_view>
 
 #include "platform/observe/Subscription.h"
+#include "platform/store/ManagedObjectID.h"
 
 class QMainWindow;
 class QTreeWidget;
@@ -38,6 +41,9 @@ public:
 
   // Reads the names again (done after each "dataLibraryChanged", once for several in a row).
   void reloadTableOfContent();
+  // Opens the run of a listed item in a window of its own (the double click's action); a line in
+  // the log when it cannot be shown, nothing for an item that is no run.
+  void openChromatogramOfItem(const QTreeWidgetItem& item);
 
 private:
   struct Liveness;
@@ -51,6 +57,7 @@ private:
   QTreeWidget* tableOfContent_;
   QTreeWidgetItem* chromatograms_;
   QTreeWidgetItem* collections_;
+  std::map<const QTreeWidgetItem*, ManagedObjectID> runOfItem_;
   bool reloadScheduled_ = false;
   // Tasks queued for the main thread hold this weakly: they do nothing once the controller is gone.
   std::shared_ptr<Liveness> liveness_;

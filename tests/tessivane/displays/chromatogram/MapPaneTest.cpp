@@ -1,7 +1,10 @@
 // Tests of the map pane: its parts placed around the map for the pane's size, the title strip, the
-// wheel that slides the image and draws the map anew once it rests, and a picture of the pane.
+// wheel that slides the image and draws the map anew once it rests, the action a press in the map
+// starts, and a picture of the pane.
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -12,6 +15,9 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -37,6 +43,44 @@ public:
   std::vector<Task> tasks;
 };
 
+// A map pane that notes the actions a press in its map starts.
+class ActionRecordingMapDisplay : public Map_Display {
+public:
+  using Map_Display::Map_Display;
+  std::vector<std::string> actions;
+
+protected:
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_(const GestureEvent&) override { return noted("select"); }
+  void actionMouseDownInMapRegion_DoubleClick(const GestureEvent&) override { noted("former view"); }
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_Alt(const GestureEvent&) override { return noted("zoom"); }
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltShift(const GestureEvent&) override {
+    return noted("proportional zoom");
+  }
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_Cmd(const GestureEvent&) override { return noted("measure"); }
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltCmd(const GestureEvent&) override {
+    return noted("chromatogram or spectrum");
+  }
+  void actionClickInMapRegionWithIonsDisplayed(const GestureEvent&) override { noted("marker click"); }
+
+private:
+  std::unique_ptr<Gesture> noted(std::string action) {
+    actions.push_back(std::move(action));
+    return nullptr;
+  }
+};
+
+class ActionRecordingMapManager : public Map_DisplayManager {
+public:
+  ActionRecordingMapManager(std::string nib, Chromatogram* run, DelayedTaskScheduler& scheduler)
+      : Map_DisplayManager(std::move(nib), run), scheduler_(scheduler) {}
+
+protected:
+  DisplayPane* makeView() override { return new ActionRecordingMapDisplay(*this, scheduler_); }
+
+private:
+  DelayedTaskScheduler& scheduler_;
+};
+
 class MapPaneTest : public MapViewWorld {
 protected:
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run, int width, int height) {
@@ -52,6 +96,12 @@ protected:
 
   static void sendWheel(Map_Display& pane, QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers = {}) {
     QWheelEvent event(at, pane.mapToGlobal(at), pixels, pixels * 4, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &event);
+  }
+
+  static void sendMouse(QWidget& pane, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = {}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, pane.mapToGlobal(at), Qt::LeftButton, held, modifiers);
     QApplication::sendEvent(&pane, &event);
   }
 
@@ -141,6 +191,133 @@ TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
     EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0)) << c.what;
     EXPECT_EQ(manager->displayedDataBounds(), before) << c.what;
   }
+}
+
+TEST_F(MapPaneTest, APressInTheMapStartsTheActionOfItsKeysAndClicks) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = makeManager<ActionRecordingMapManager>(std::string(Map_DisplayManager::mapNib), run, scheduler_);
+  manager->setScreenPixelsSource([] { return screen; });
+  auto* pane = dynamic_cast<ActionRecordingMapDisplay*>(manager->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(800, 500);
+  pane->show();
+  ASSERT_TRUE(extractionsDone(*manager));
+  double now = 0.0;
+  pane->gestureTracker().setClock([&now] { return now; });
+  const QPointF inMap = QPointF(pane->mapDisplayRegion().center());
+
+  // Option is Alt and Command is Ctrl as the modifier map stands by default.
+  struct Case {
+    Qt::KeyboardModifiers keys;
+    const char* action;
+  };
+  const Case cases[] = {{Qt::NoModifier, "select"},
+                        {Qt::ShiftModifier, "select"},
+                        {Qt::MetaModifier, "select"},
+                        {Qt::AltModifier, "zoom"},
+                        {Qt::AltModifier | Qt::ShiftModifier, "proportional zoom"},
+                        {Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier, "proportional zoom"},
+                        {Qt::AltModifier | Qt::ControlModifier, "chromatogram or spectrum"},
+                        {Qt::ControlModifier | Qt::ShiftModifier, "measure"}};
+  for (const Case& c : cases) {
+    pane->actions.clear();
+    now += 10.0;  // each press a click of its own
+    sendMouse(*pane, QEvent::MouseButtonPress, inMap, c.keys);
+    sendMouse(*pane, QEvent::MouseButtonRelease, inMap, c.keys);
+    EXPECT_EQ(pane->actions, std::vector<std::string>{c.action}) << c.action;
+  }
+
+  pane->actions.clear();
+  now += 10.0;
+  for (int click = 0; click < 2; ++click) {
+    sendMouse(*pane, QEvent::MouseButtonPress, inMap, Qt::AltModifier);
+    sendMouse(*pane, QEvent::MouseButtonRelease, inMap, Qt::AltModifier);
+  }
+  EXPECT_EQ(pane->actions, (std::vector<std::string>{"zoom", "former view"})) << "a second click restores, whatever the keys";
+
+  pane->actions.clear();
+  now += 10.0;
+  const QPointF onYAxis(pane->mapDisplayRegion().left() - 5.0, inMap.y());
+  sendMouse(*pane, QEvent::MouseButtonPress, onYAxis);
+  sendMouse(*pane, QEvent::MouseButtonRelease, onYAxis);
+  EXPECT_TRUE(pane->actions.empty()) << "a press beside the map starts no map action";
+}
+
+TEST_F(MapPaneTest, WithMarkersOnTheMapAPlainPressWaitsForItsReleaseToClickAMarker) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = makeManager<ActionRecordingMapManager>(std::string(Map_DisplayManager::mapNib), run, scheduler_);
+  manager->setScreenPixelsSource([] { return screen; });
+  auto* pane = dynamic_cast<ActionRecordingMapDisplay*>(manager->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(800, 500);
+  pane->show();
+  ASSERT_TRUE(extractionsDone(*manager));
+  double now = 0.0;
+  pane->gestureTracker().setClock([&now] { return now; });
+  const QPointF inMap = QPointF(pane->mapDisplayRegion().center());
+  EXPECT_FALSE(pane->mapShowsMarkers());
+
+  auto markers = makeManager<DisplayPane_DisplayManager>();
+  std::shared_ptr<Link> link = Link::make(manager.get(), markers.get());
+  ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::MarkerMap), false));
+  EXPECT_TRUE(pane->mapShowsMarkers());
+
+  struct Case {
+    const char* what;
+    double releaseAfter;
+    bool timerFirst;
+    const char* action;
+  };
+  const Case cases[] = {{"released within 0.2 s", 0.15, false, "marker click"},
+                        {"held past 0.2 s", 0.4, true, "select"},
+                        {"released late before the timer came", 0.25, false, "select"}};
+  for (const Case& c : cases) {
+    pane->actions.clear();
+    scheduler_.tasks.clear();
+    scheduler_.delays.clear();
+    now += 10.0;
+    sendMouse(*pane, QEvent::MouseButtonPress, inMap);
+    EXPECT_TRUE(pane->actions.empty()) << c.what << ": the press waits";
+    ASSERT_EQ(scheduler_.delays.size(), 1u) << c.what;
+    EXPECT_NEAR(std::chrono::duration<double>(scheduler_.delays.front()).count(), 0.2, 1e-6) << c.what;
+    now += c.releaseAfter;
+    if (c.timerFirst) scheduler_.runWaiting();
+    sendMouse(*pane, QEvent::MouseButtonRelease, inMap);
+    scheduler_.runWaiting();
+    EXPECT_EQ(pane->actions, std::vector<std::string>{c.action}) << c.what;
+  }
+  link->unregister();
+}
+
+TEST_F(MapPaneTest, TheContextMenuListsTheMapsEightItemsBeforeThePanesAndFullRangeShowsTheWholeRun) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  manager->drawMapFromXToXFromYToY(403, 406, 5, 10);
+  ASSERT_TRUE(extractionsDone(*manager));
+  ASSERT_NE(manager->displayedDataBounds(), manager->wholeRunBounds());
+
+  pane_->generateContextMenu();
+  QMenu* menu = pane_->contextMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+  const QStringList expected{"Zoom...", "Full Range", "Label Peaks", "Remove Labels", "Chromatogram...",
+                             "Spectrum...", "Show Normalization", "Reset Norm-Protein", "-", "Hide", "Focus",
+                             "Unfocus", "New Collection Window", "Delete"};
+  EXPECT_EQ(titles, expected);
+  QAction* fullRange = menu->actions().at(1);
+  EXPECT_TRUE(fullRange->isEnabled());
+  EXPECT_FALSE(menu->actions().at(2)->isEnabled()) << "labelling is not offered yet";
+  fullRange->trigger();
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(manager->displayedDataBounds(), manager->wholeRunBounds());
 }
 
 TEST_F(MapPaneTest, APictureOfThePaneWithAxesTitleAndMap) {

@@ -1,5 +1,6 @@
 // Tests of the viewer window as it stands: the stored chromatograms and data collections listed by
-// name, and the list read again when the data library changes, whichever thread says so.
+// name, the list read again when the data library changes, whichever thread says so, and a run
+// double-clicked opened through the window services.
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 
@@ -34,6 +36,26 @@ std::vector<std::string> namesUnder(const QTreeWidgetItem& node) {
   for (int index = 0; index < node.childCount(); ++index) names.push_back(node.child(index)->text(0).toStdString());
   return names;
 }
+
+// Window services that note what they were asked to open, and open nothing.
+class RecordingWindowServices : public WindowServices {
+public:
+  PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
+  PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
+                           const Value::Dictionary& context) override {
+    opened.push_back({collection, dataObject.storedObject.get(), context.empty()});
+    return nullptr;
+  }
+  std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
+    return nullptr;
+  }
+  struct Opened {
+    DataCollection* collection;
+    ManagedObject* object;
+    bool withoutContext;
+  };
+  std::vector<Opened> opened;
+};
 
 class LibraryWindowControllerTest : public ::testing::Test {
 protected:
@@ -54,10 +76,12 @@ protected:
     (*collection)->setDestinedForDeletion(destinedForDeletion);
   }
 
-  void addChromatogram(std::string name) {
+  Chromatogram* addChromatogram(std::string name) {
     Expected<Chromatogram*> chromatogram = context().insertNewObject<Chromatogram>("Chromatogram");
-    ASSERT_TRUE(chromatogram) << chromatogram.error().description();
+    EXPECT_TRUE(chromatogram) << chromatogram.error().description();
+    if (!chromatogram) return nullptr;
     (*chromatogram)->setChromatogramName(std::move(name));
+    return *chromatogram;
   }
 
   testing::TemporaryFolder home{"tessivane-viewer"};
@@ -102,6 +126,37 @@ TEST_F(LibraryWindowControllerTest, AReloadQueuedForAControllerThatIsGoneDoesNot
   bool drained = false;
   MainQueue::shared().post([&] { MainQueue::shared().post([&] { drained = true; }); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, testing::guiWaitLimitMs));
+}
+
+TEST_F(LibraryWindowControllerTest, ADoubleClickedRunOpensThroughTheWindowServicesAndOtherRowsOpenNothing) {
+  Chromatogram* run = addChromatogram("Run A");
+  addCollection("Liver");
+  ASSERT_TRUE(context().save().has_value());
+  RecordingWindowServices services;
+  WindowServices::setShared(&services);
+  LibraryWindowController controller(context(), menu);
+  QTreeWidget* list = controller.tableOfContentView();
+  controller.window()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+  // A double click as the user makes it: a click, then the second press.
+  const auto doubleClick = [list](QTreeWidgetItem* item) {
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+  doubleClick(list->topLevelItem(0)->child(0));
+  ASSERT_EQ(services.opened.size(), 1u);
+  EXPECT_EQ(services.opened.front().collection, nullptr);
+  EXPECT_EQ(services.opened.front().object, run);
+  EXPECT_TRUE(services.opened.front().withoutContext) << "the display factory chooses the run's display";
+
+  doubleClick(list->topLevelItem(1)->child(0));
+  controller.openChromatogramOfItem(*list->topLevelItem(0));
+  EXPECT_EQ(services.opened.size(), 1u) << "a collection and a heading are no runs";
+
+  WindowServices::setShared(nullptr);
+  controller.openChromatogramOfItem(*list->topLevelItem(0)->child(0));  // without services: a log line
+  EXPECT_EQ(services.opened.size(), 1u);
 }
 
 }  // namespace

@@ -7,14 +7,18 @@ namespace tessivane {
 namespace {
 
 constexpr double showsSameRangeTolerance = 0.01;
+constexpr double extractionTolerance = 0.1;
 
 Rect movedBy(const Rect& rect, double dx, double dy) {
   return Rect{rect.x + dx, rect.y + dy, rect.width, rect.height};
 }
 
+bool agreeWithin(const Rect& first, const Rect& second, double t) {
+  return rectContainsRect(second, insetRect(first, t, t)) && rectContainsRect(first, insetRect(second, t, t));
+}
+
 bool showsSameRange(const Rect& shown, const Rect& wanted) {
-  const double t = showsSameRangeTolerance;
-  return rectContainsRect(wanted, insetRect(shown, t, t)) && rectContainsRect(shown, insetRect(wanted, t, t));
+  return agreeWithin(shown, wanted, showsSameRangeTolerance);
 }
 
 }  // namespace
@@ -40,6 +44,10 @@ Rect desiredBoundsFollowingLinkedMap(const Rect& dataRange, const Rect& linkedBo
   const Rect base = isZeroRect(dataRange) ? linkedBounds : dataRange;
   const double sign = thisMapIsTarget ? 1.0 : -1.0;
   return movedBy(base, -sign * shift.x, -sign * shift.y);
+}
+
+bool runningExtractionServes(const Rect& running, const Rect& wanted) {
+  return agreeWithin(running, wanted, extractionTolerance);
 }
 
 }  // namespace tessivane

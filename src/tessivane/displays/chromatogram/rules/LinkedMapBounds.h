@@ -32,4 +32,9 @@ std::optional<Rect> linkedMapRedrawBounds(const Rect& newBounds, const LinkedMap
 Rect desiredBoundsFollowingLinkedMap(const Rect& dataRange, const Rect& linkedBounds, Point shift,
                                      bool thisMapIsTarget);
 
+// Whether a map's running extraction of `running` still serves the range it wants now: each
+// rectangle encloses the other shrunk by 0.1 on every side (an empty shrunk rectangle is never
+// enclosed). Otherwise the extraction is cancelled.
+bool runningExtractionServes(const Rect& running, const Rect& wanted);
+
 }  // namespace tessivane

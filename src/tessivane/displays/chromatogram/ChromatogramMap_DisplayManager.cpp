@@ -1,0 +1,164 @@
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include <fmt/core.h>
+
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+
+#include <QtCore/QPointer>
+
+namespace tessivane {
+
+namespace {
+
+// The overlay a saved entry describes, or nullptr (with a log line) for one that is no map's.
+std::shared_ptr<MapView_DisplayManager> decodedOverlay(const ArchiveValue& entry, std::size_t index) {
+  const Data* bytes = entry.dataValue();
+  std::shared_ptr<DisplayPane_DisplayManager> decoded =
+      bytes != nullptr ? PaneKindRegistry::shared().decode(*bytes) : nullptr;
+  auto overlay = std::dynamic_pointer_cast<MapView_DisplayManager>(decoded);
+  if (overlay == nullptr || decoded->couldNotBeRestored() || typeid(*overlay) != typeid(MapView_DisplayManager)) {
+    logWarning(displaysLogCategory,
+               fmt::format("Overlay {} of a saved map pane is not a map and is left out", index + 1));
+    return nullptr;
+  }
+  return overlay;
+}
+
+}  // namespace
+
+ChromatogramMap_DisplayManager::ChromatogramMap_DisplayManager(std::string nibName, Chromatogram* chromatogram)
+    : Map_DisplayManager(std::move(nibName), chromatogram) {
+  setHasChanges(false);
+}
+
+ChromatogramMap_DisplayManager::~ChromatogramMap_DisplayManager() = default;
+
+DisplayPane* ChromatogramMap_DisplayManager::makeView() {
+  auto* pane = new ChromatogramMap_Display(*this, delayedTaskScheduler());
+  setHasChanges(false);
+  return pane;
+}
+
+void ChromatogramMap_DisplayManager::setOverlays(Overlays overlays) {
+  std::erase(overlays, nullptr);
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays)
+    if (!overlay->isOverlay()) overlay->setIsOverlay(true);
+  overlays_ = std::move(overlays);
+  invalidateState();
+  newImageFromSource(*this);
+}
+
+bool ChromatogramMap_DisplayManager::hasMSMSChromatogramMenu() const {
+  Chromatogram* run = chromatogram();
+  return run != nullptr && run->parallelFragmentation().value_or(false);
+}
+
+std::string ChromatogramMap_DisplayManager::kindOfObject() const {
+  Chromatogram* run = chromatogram();
+  return run != nullptr ? run->kindOfObject() : std::string();
+}
+
+std::string ChromatogramMap_DisplayManager::objectName() const {
+  Chromatogram* run = chromatogram();
+  return run != nullptr ? run->objectName() : std::string();
+}
+
+void ChromatogramMap_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) {
+  Map_DisplayManager::drawMapFromXToXFromYToY(x0, x1, y0, y1);
+  // Drawing may end in a change of the list (a run deleted meanwhile): walk a copy.
+  const Overlays current = overlays_;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : current) overlay->drawMapFromXToXFromYToY(x0, x1, y0, y1);
+}
+
+bool ChromatogramMap_DisplayManager::isThisOrAnOverlay(const MapView_DisplayManager& source) const {
+  return &source == this || std::any_of(overlays_.begin(), overlays_.end(),
+                                        [&source](const auto& overlay) { return overlay.get() == &source; });
+}
+
+void ChromatogramMap_DisplayManager::newImageFromSource(MapView_DisplayManager& source, bool ignoringOverlays) {
+  if (!isThisOrAnOverlay(source)) return;
+  const QImage base = mapImage();
+  MapView* view = mapView();
+  if (base.isNull() || view == nullptr) return;
+  view->zoomToDataBounds(source.displayedDataBounds());
+  // Overlays added after this composition show with the next one.
+  if (ignoringOverlays || overlays_.empty()) {
+    view->setImage(base);
+    return;
+  }
+  view->setImage(base, [manager = QPointer<ChromatogramMap_DisplayManager>(this)] {
+    std::vector<MapView::OverlayImage> layers;
+    if (manager == nullptr) return layers;
+    for (const std::shared_ptr<MapView_DisplayManager>& overlay : manager->overlays_)
+      layers.push_back(MapView::OverlayImage{overlay->mapImage(), overlay->alpha()});
+    return layers;
+  });
+}
+
+void ChromatogramMap_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  const auto deleted = [&objects](const std::shared_ptr<MapView_DisplayManager>& overlay) {
+    ManagedObject* run = overlay->chromatogram();
+    return run != nullptr && std::find(objects.begin(), objects.end(), run) != objects.end();
+  };
+  if (std::none_of(overlays_.begin(), overlays_.end(), deleted)) return;
+  std::erase_if(overlays_, deleted);
+  invalidateState();
+  newImageFromSource(*this);
+}
+
+void ChromatogramMap_DisplayManager::mutateToViewController(DisplayPane_DisplayManager& other) {
+  auto* map = dynamic_cast<ChromatogramMap_DisplayManager*>(&other);
+  if (map == nullptr || (typeid(other) != typeid(ChromatogramMap_DisplayManager) && typeid(other) != typeid(*this))) return;
+  Map_DisplayManager::mutateToViewController(other);
+  overlays_ = map->overlays_;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_) overlay->redrawMap();
+}
+
+Data ChromatogramMap_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (ChromatogramMap* map = chromatogramMap()) archiver.encodeString(chromatogramMapURIKey, uriOfObject(*map));
+  archiver.encodeValue(displayedDataBoundsKey, archiveValueOfRect(displayedDataBounds()));
+  return archiver.encodedData();
+}
+
+void ChromatogramMap_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  Map_DisplayManager::encodeState(archiver);
+  ArchiveValue::Array saved;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_)
+    saved.emplace_back(PaneKindRegistry::shared().encode(*overlay));
+  archiver.encodeValue(overlaysKey, ArchiveValue(std::move(saved)));
+}
+
+Expected<void> ChromatogramMap_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = Map_DisplayManager::decodeState(unarchiver); !base) return base;
+  Overlays overlays;
+  if (unarchiver.containsValueForKey(overlaysKey)) {
+    Expected<ArchiveValue> saved = unarchiver.decodeValue(overlaysKey, AllowedTypes{});
+    if (!saved) return unexpected(saved.error());
+    if (const ArchiveValue::Array* entries = saved->arrayValue()) {
+      for (std::size_t index = 0; index < entries->size(); ++index)
+        if (auto overlay = decodedOverlay((*entries)[index], index)) overlays.push_back(std::move(overlay));
+    } else {
+      logWarning(displaysLogCategory, "The overlays of a saved map pane are not a list and are left out");
+    }
+  }
+  overlays_ = std::move(overlays);
+  setHasChanges(false);
+  return {};
+}
+
+}  // namespace tessivane

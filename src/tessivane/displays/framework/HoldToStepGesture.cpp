@@ -1,0 +1,19 @@
+#include "tessivane/displays/framework/HoldToStepGesture.h"
+
+namespace tessivane {
+
+HoldToStepGesture::HoldToStepGesture(std::function<void(int stride)> step) : step_(std::move(step)) {}
+
+Gesture::Progress HoldToStepGesture::start(const GestureEvent& keyPress) {
+  key_ = keyPress.key;
+  hold_.emplace(keyPress.time);
+  return Progress::tracking;
+}
+
+Gesture::Progress HoldToStepGesture::key(const GestureEvent& event, bool pressed) {
+  if (event.key != key_ || (pressed && !event.isAutoRepeat)) return Progress::tracking;
+  if (const int stride = hold_->keyEvent(event.time); stride > 0) step_(stride);
+  return pressed ? Progress::tracking : Progress::finished;
+}
+
+}  // namespace tessivane

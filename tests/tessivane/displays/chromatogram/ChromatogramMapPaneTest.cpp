@@ -1,0 +1,228 @@
+// Tests of a run's map pane in a data collection: made by the display factory for a run, described
+// by its run, its tool tips, overlays composed at paint time, saved and read back (entries that are
+// no map left out), dropped when their runs go, and the pasteboard item that names the map.
+#include <QtCore/QMimeData>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/NormalizationSlider.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane::testing {
+namespace {
+
+class ChromatogramMapPaneTest : public MapViewWorld {
+protected:
+  std::shared_ptr<ChromatogramMap_DisplayManager> madeByTheFactory(Chromatogram* run) {
+    auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = run}, {});
+    auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(made);
+    EXPECT_NE(map, nullptr) << "a run without a view type gets the chromatogram map pane";
+    if (map != nullptr) map->setScreenPixelsSource([] { return screen; });
+    return map;
+  }
+
+  ChromatogramMap_Display* shown(ChromatogramMap_DisplayManager& map) {
+    auto* pane = dynamic_cast<ChromatogramMap_Display*>(map.view());
+    EXPECT_NE(pane, nullptr);
+    if (pane == nullptr) return nullptr;
+    pane->resize(800, 500);
+    pane->show();
+    EXPECT_TRUE(extractionsDone(map));
+    return pane;
+  }
+
+  std::shared_ptr<MapView_DisplayManager> overlayOf(Chromatogram* run) {
+    auto overlay = newManager(run);
+    overlay->setIsOverlay(true);
+    return overlay;
+  }
+};
+
+TEST_F(ChromatogramMapPaneTest, ARunOpensAsAMapPaneDescribedByItsRun) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  run->setChromatogramName("Serum 4");
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->nibName(), ChromatogramMap_DisplayManager::chromatogramMapNib);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->dataObject(), run);
+  EXPECT_EQ(pane->creationInfo().dataObject.storedObject.get(), run);
+  EXPECT_TRUE(pane->creationInfo().context.empty());
+  EXPECT_EQ(pane->info(), "Displayed:Chromatogram, name: Serum 4");
+  EXPECT_FALSE(map->hasMSMSChromatogramMenu());
+}
+
+TEST_F(ChromatogramMapPaneTest, ToolTipsOverTheMapAndItsStainingControlsOnlyWithInfoMessages) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  MapView* view = pane->viewOfMap();
+  view->setStainingControlsRevealed(true);
+  const auto centreOf = [pane](const QWidget* widget) {
+    return QPointF(widget->mapTo(pane, widget->rect().center()));
+  };
+  const bool before = UserDefaults::standard().boolForKey("displayInfoMessages");
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(true)).has_value());
+  EXPECT_EQ(pane->toolTipAt(centreOf(view->upperNormalizationField())),
+            QString::fromUtf8(ChromatogramMap_Display::upperFieldToolTip.data()));
+  EXPECT_EQ(pane->toolTipAt(centreOf(view->lowerNormalizationField())),
+            QString::fromUtf8(ChromatogramMap_Display::lowerFieldToolTip.data()));
+  EXPECT_EQ(pane->toolTipAt(centreOf(view->normalizationSlider())),
+            QStringLiteral("See \"Assistant: Staining Slider\" for actions"));
+  EXPECT_EQ(pane->toolTipAt(QPointF(pane->mapDisplayRegion().center())),
+            QStringLiteral("See \"Assistant: Map\" for actions"));
+  EXPECT_TRUE(pane->toolTipAt(QPointF(5, 495)).isEmpty()) << "beside the map";
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(false)).has_value());
+  EXPECT_TRUE(pane->toolTipAt(QPointF(pane->mapDisplayRegion().center())).isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(before)).has_value());
+}
+
+TEST_F(ChromatogramMapPaneTest, OverlaysAreDrawnOverTheMapAtTheirAlphaWhenThePaneIsPainted) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(shown(*map), nullptr);
+  MapView* view = map->mapView();
+  const QPoint probe(view->width() / 2, view->height() / 2);
+  const QRgb base = view->grab().toImage().pixel(probe);
+
+  QImage red(10, 10, QImage::Format_RGBA8888);
+  red.fill(QColor(255, 0, 0));
+  auto overlay = overlayOf(run);
+  overlay->setMapImage(red);
+  struct Case {
+    double alpha;
+    int expectedRed;
+  };
+  for (const Case& c : {Case{0.0, qRed(base)}, Case{1.0, 255}, Case{0.5, (qRed(base) + 255) / 2}}) {
+    overlay->setAlpha(c.alpha);
+    map->setOverlays({overlay});
+    const QRgb painted = view->grab().toImage().pixel(probe);
+    EXPECT_NEAR(qRed(painted), c.expectedRed, 3) << "alpha " << c.alpha;
+  }
+  // A composition without the overlays shows the map alone until the next one with them.
+  map->newImageFromSource(*map, true);
+  EXPECT_EQ(view->grab().toImage().pixel(probe), base);
+  map->newImageFromSource(*overlay);
+  EXPECT_NEAR(qRed(view->grab().toImage().pixel(probe)), (qRed(base) + 255) / 2, 3);
+  // Another controller's image composes nothing.
+  auto stranger = overlayOf(run);
+  map->setOverlays({});
+  map->newImageFromSource(*stranger);
+  EXPECT_EQ(view->grab().toImage().pixel(probe), base);
+}
+
+TEST_F(ChromatogramMapPaneTest, ANewMapImageIsAChangeOfAMapPaneButNotOfARunsMapPane) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  QImage image(4, 4, QImage::Format_RGBA8888);
+  image.fill(Qt::blue);
+  auto runsMap = madeByTheFactory(run);
+  ASSERT_NE(runsMap, nullptr);
+  auto plainMap = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  for (MapView_DisplayManager* map : {static_cast<MapView_DisplayManager*>(runsMap.get()),
+                                      static_cast<MapView_DisplayManager*>(plainMap.get())}) {
+    map->setHasChanges(false);
+    map->setMapImage(image);
+  }
+  EXPECT_FALSE(runsMap->hasChanges());
+  EXPECT_TRUE(plainMap->hasChanges());
+}
+
+TEST_F(ChromatogramMapPaneTest, OverlaysComeBackFromSavedStateAndEntriesThatAreNoMapAreLeftOut) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  auto first = overlayOf(other);
+  first->setAlpha(0.3);
+  map->setOverlays({first, overlayOf(run)});
+  const Data saved = PaneKindRegistry::shared().encode(*map);
+  auto restored = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(PaneKindRegistry::shared().decode(saved));
+  ASSERT_NE(restored, nullptr);
+  ASSERT_EQ(restored->overlays().size(), 2u);
+  EXPECT_DOUBLE_EQ(restored->overlays()[0]->alpha(), 0.3);
+  EXPECT_TRUE(restored->overlays()[0]->isOverlay());
+  EXPECT_EQ(restored->overlays()[0]->chromatogram(), other);
+  EXPECT_FALSE(restored->hasChanges());
+
+  // Saved overlays that are a map pane of another kind, or bytes that decode to nothing.
+  KeyedArchiver archiver;
+  map->Map_DisplayManager::encodeState(archiver);
+  archiver.encodeString(PaneKindRegistry::classKey, ChromatogramMap_DisplayManager::className);
+  archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
+  ArchiveValue::Array entries{ArchiveValue(PaneKindRegistry::shared().encode(*first)),
+                              ArchiveValue(PaneKindRegistry::shared().encode(*map)),
+                              ArchiveValue(Data{1, 2, 3}), ArchiveValue(std::string("no map"))};
+  archiver.encodeValue(ChromatogramMap_DisplayManager::overlaysKey, ArchiveValue(std::move(entries)));
+  auto partly = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(
+      PaneKindRegistry::shared().decode(archiver.encodedData()));
+  ASSERT_NE(partly, nullptr);
+  EXPECT_FALSE(partly->couldNotBeRestored());
+  ASSERT_EQ(partly->overlays().size(), 1u) << "only the map overlay is kept";
+  EXPECT_EQ(partly->overlays()[0]->chromatogram(), other);
+}
+
+TEST_F(ChromatogramMapPaneTest, DeletingARunDropsExactlyItsOverlays) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  auto ofOther = overlayOf(other);
+  auto ofRun = overlayOf(run);
+  map->setOverlays({ofOther, ofRun});
+  map->dataLibraryObjectsWillBeDeleted({other});
+  EXPECT_EQ(map->overlays(), ChromatogramMap_DisplayManager::Overlays{ofRun});
+  map->dataLibraryObjectsWillBeDeleted({run});
+  EXPECT_EQ(map->overlays(), ChromatogramMap_DisplayManager::Overlays{})
+      << "an overlay of the pane's own run goes as well; the pane itself is its collection's to remove";
+}
+
+TEST_F(ChromatogramMapPaneTest, ThePasteboardItemIsOnePromisedMapLinkageNamingTheMapAndItsRange) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(shown(*map), nullptr);
+  std::unique_ptr<QMimeData> item = map->pasteboardWriter();
+  const QString type = pasteboardType(ChromatogramMap_DisplayManager::mapLinkageType);
+  EXPECT_EQ(item->formats(), QStringList{type});
+  const QByteArray bytes = item->data(type);
+  Expected<KeyedUnarchiver> read =
+      KeyedUnarchiver::create(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->decodeString(MapView_DisplayManager::chromatogramMapURIKey).value_or(""),
+            uriOfObject(*map->chromatogramMap()));
+  EXPECT_TRUE(read->containsValueForKey(DisplayPane_DisplayManager::displayedDataBoundsKey));
+  EXPECT_FALSE(read->containsValueForKey(PaneKindRegistry::classKey)) << "no archive of the pane";
+}
+
+}  // namespace
+}  // namespace tessivane::testing

@@ -1,0 +1,283 @@
+// Tests of what links to maps wire: maps linked "MapMap" cancel an extraction that no longer serves
+// what they must follow, bands of linked spectra and chromatograms come and go with their links
+// whichever end the map is, ovals of linked displays, the newest "MarkerMap" link a marker pane
+// keeps, and a picture of a pane with a band and ovals.
+#include <QtGui/QImage>
+
+#include "platform/observe/NotificationCenter.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "support/operations/RegisteredRunOperations.h"
+#include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapMarkerSource.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/MutableDrawElementSet.h"
+
+namespace tessivane::testing {
+namespace {
+
+// A linked display whose objects the map marks: the ovals it is given.
+class OvalSource : public DisplayPane_DisplayManager, public MapMarkerSource {
+public:
+  OvalSource() : DisplayPane_DisplayManager(std::string("OvalSourceView")) {}
+  std::vector<MapOval> mapOvals(std::int64_t /*kind*/, Chromatogram* /*run*/) const override { return ovals; }
+  std::vector<MapOval> ovals;
+};
+
+constexpr LinkKind wiredKinds[] = {LinkKind::ChromMap,  LinkKind::SpectrumMap, LinkKind::PrecursorMap,
+                                   LinkKind::DatabaseSearchMap, LinkKind::IonGroupMap, LinkKind::MapMap,
+                                   LinkKind::MarkerMap};
+
+class MapLinkWiringTest : public MapViewWorld {
+protected:
+  void SetUp() override {
+    MapViewWorld::SetUp();
+    registerSpectrumPaneKinds(PaneKindRegistry::shared());
+    registerChromatogramLinkWiring(LinkWiring::shared());
+  }
+  void TearDown() override {
+    for (LinkKind kind : wiredKinds) LinkWiring::shared().remove(LinkKinds::value(kind));
+    MapViewWorld::TearDown();
+  }
+
+  template <typename Manager = Map_DisplayManager>
+  std::shared_ptr<Manager> newMap(Chromatogram* run, std::string_view nib = Map_DisplayManager::mapNib) {
+    auto map = makeManager<Manager>(std::string(nib), run);
+    map->setScreenPixelsSource([] { return screen; });
+    return map;
+  }
+
+  static std::shared_ptr<Link> link(DisplayPane_DisplayManager& source, DisplayPane_DisplayManager& target, LinkKind kind,
+                                    bool bilateral = true) {
+    std::shared_ptr<Link> made = Link::make(&source, &target);
+    EXPECT_TRUE(made->registerForLink(LinkKinds::value(kind), bilateral));
+    return made;
+  }
+
+  static std::shared_ptr<MutableDrawElementSet> bandsOf(Map_DisplayManager& map) {
+    auto& groups = map.infoDisplayManager().view()->managedDrawElements();
+    const auto found = groups.find(MapInfo_DisplayManager::linkRepresentationKey);
+    if (found == groups.end()) return nullptr;
+    return std::dynamic_pointer_cast<MutableDrawElementSet>(std::get<std::shared_ptr<Drawable>>(found->second));
+  }
+};
+
+TEST_F(MapLinkWiringTest, ALinkedMapStartingAnExtractionCancelsTheOtherMapsOneUnlessItServesWithinATenth) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  struct Case {
+    const char* what;
+    bool extractingMapIsSource;
+    double moved;
+    bool cancelled;
+  };
+  const Case cases[] = {{"the same range", true, 0.0, false},
+                        {"within a tenth", true, 0.05, false},
+                        {"another range", true, 1.0, true},
+                        {"another range, the extracting map at the target", false, 1.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto extracting = newMap(run);
+    auto other = newMap(run);
+    std::shared_ptr<Link> maps = c.extractingMapIsSource ? link(*extracting, *other, LinkKind::MapMap)
+                                                         : link(*other, *extracting, LinkKind::MapMap);
+    closeGate();
+    extracting->drawMapFromXToXFromYToY(403, 408, 10, 15);
+    const std::shared_ptr<MapDataFilling> running = extracting->currentDataExtractionOperation();
+    ASSERT_NE(running, nullptr);
+    const Rect reading = extracting->currentExtractionRange();
+    const Rect requested{reading.x + c.moved, reading.y, reading.width, reading.height};
+    NotificationCenter::defaultCenter().post(
+        std::string(MapView_DisplayManager::dataExtractionTermination), other->mapView(),
+        Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
+                                 MapView_DisplayManager::valueOfDataRange(requested)}}));
+    EXPECT_EQ(running->isCancelled(), c.cancelled);
+
+    maps->unregister();
+    NotificationCenter::defaultCenter().post(
+        std::string(MapView_DisplayManager::dataExtractionTermination), other->mapView(),
+        Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
+                                 MapView_DisplayManager::valueOfDataRange(Rect{0, 0, 1, 1})}}));
+    EXPECT_EQ(running->isCancelled(), c.cancelled) << "an unlinked map hears nothing";
+    openGate();
+    ASSERT_TRUE(extractionsDone(*extracting));
+  }
+}
+
+TEST_F(MapLinkWiringTest, ABandComesWithItsLinkAndGoesWithItWhicheverEndTheMapIs) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  Spectrum* ms1 = firstSpectrum(*run);
+  ASSERT_NE(ms1, nullptr);
+  struct Case {
+    const char* what;
+    LinkKind kind;
+    bool mapIsSource;
+  };
+  // A chromatogram map pane is a map pane of a subclass: found at either end alike.
+  const Case cases[] = {{"spectrum, the map at the source", LinkKind::SpectrumMap, true},
+                        {"spectrum, the map at the target", LinkKind::SpectrumMap, false},
+                        {"chromatogram link, the map at the target", LinkKind::ChromMap, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto map = newMap<ChromatogramMap_DisplayManager>(run, ChromatogramMap_DisplayManager::chromatogramMapNib);
+    auto* pane = dynamic_cast<Map_Display*>(map->view());
+    ASSERT_NE(pane, nullptr);
+    pane->resize(800, 500);
+    pane->show();
+    ASSERT_TRUE(extractionsDone(*map));
+    // The spectrum pane the display factory makes for an MS1 spectrum.
+    auto spectrum = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = ms1}, {});
+    ASSERT_NE(spectrum, nullptr);
+    std::shared_ptr<Link> tie = c.mapIsSource ? link(*map, *spectrum, c.kind) : link(*spectrum, *map, c.kind);
+
+    std::shared_ptr<MutableDrawElementSet> bands = bandsOf(*map);
+    ASSERT_NE(bands, nullptr);
+    ASSERT_EQ(bands->count(), 1u);
+    ASSERT_NE(tie->drawElements(), nullptr);
+    EXPECT_EQ(tie->drawElements()->count(), 1u);
+    const Rect band = bands->drawElements().front()->bounds();
+    EXPECT_GE(band.height, 3.0 - 1e-9) << "an MS1 spectrum's instant is at least 3 points high";
+    EXPECT_NEAR(band.width, pane->viewOfMapInfo()->width(), 1.0) << "across the displayed m/z range";
+
+    tie->unregister();
+    EXPECT_EQ(bands->count(), 0u) << "unregistering finds the map where registering did";
+    EXPECT_EQ(tie->drawElements()->count(), 0u);
+  }
+}
+
+TEST_F(MapLinkWiringTest, OvalsOfLinkedDisplaysOnlyForPointsShownAndWithATime) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = newMap(run);
+  auto* pane = dynamic_cast<Map_Display*>(map->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(800, 500);
+  pane->show();
+  ASSERT_TRUE(extractionsDone(*map));
+  const Rect shown = map->displayedDataBounds();
+  const Point inside{shown.x + shown.width / 2.0, shown.y + shown.height / 2.0};
+
+  auto precursors = makeManager<OvalSource>();
+  precursors->ovals = {{inside, MapOval::Look::identified},
+                       {Point{inside.x + 1.0, inside.y}, MapOval::Look::unidentified},
+                       {Point{inside.x, 0.0}, MapOval::Look::identified},  // no time
+                       {Point{shown.maxX() + 5.0, inside.y}, MapOval::Look::identified}};  // beside the map
+  auto markers = makeManager<OvalSource>();
+  markers->ovals = {{inside, MapOval::Look::markerDetected}, {inside, MapOval::Look::unidentified}};
+  std::shared_ptr<Link> precursorLink = link(*map, *precursors, LinkKind::PrecursorMap);
+  std::shared_ptr<Link> markerLink = link(*map, *markers, LinkKind::MarkerMap);
+
+  const DrawContainer::Drawables& ovals = pane->viewOfMapInfo()->drawElements();
+  ASSERT_EQ(ovals.size(), 3u) << "one marker oval in front, then the two precursors shown with a time";
+  const auto colourOf = [](const std::shared_ptr<Drawable>& oval) {
+    return std::dynamic_pointer_cast<DrawElement>(oval)->color();
+  };
+  EXPECT_EQ(colourOf(ovals[0]), Color::named(NamedColor::systemGreen));
+  EXPECT_EQ(colourOf(ovals[1]), Color::sRGB(0.0, 1.0, 0.0, 0.8));
+  EXPECT_EQ(colourOf(ovals[2]), Color::sRGB(1.0, 0.0, 0.0, 0.5));
+  // Bounds take in a point of edge: an 11-point oval and a 9-point one.
+  EXPECT_NEAR(ovals[1]->bounds().width, 11.0, 1.0);
+  EXPECT_NEAR(ovals[1]->bounds().width - ovals[2]->bounds().width, 2.0, 0.01);
+
+  markerLink->unregister();
+  EXPECT_EQ(pane->viewOfMapInfo()->drawElements().size(), 2u) << "the marker's oval goes with its link";
+  precursorLink->unregister();
+  EXPECT_TRUE(pane->viewOfMapInfo()->drawElements().empty());
+}
+
+TEST_F(MapLinkWiringTest, AMarkerPaneKeepsOnlyItsNewestMarkerMapLink) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto first = newMap(run);
+  auto second = newMap(run);
+  auto markers = makeManager<OvalSource>();
+  const std::string name(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::MarkerMap)));
+  // Maps linked to the marker pane, filed with both ends: the marker pane's list is the one kept short.
+  std::shared_ptr<Link> older = link(*first, *markers, LinkKind::MarkerMap);
+  std::shared_ptr<Link> newer = link(*second, *markers, LinkKind::MarkerMap);
+  EXPECT_FALSE(older->isRegistered());
+  EXPECT_EQ(markers->viewLinks().at(name), LinkList{newer});
+  EXPECT_TRUE(first->viewLinks().at(name).empty());
+
+  // A map keeps every marker pane linked to it.
+  auto otherMarkers = makeManager<OvalSource>();
+  std::shared_ptr<Link> fromMap = link(*second, *otherMarkers, LinkKind::MarkerMap);
+  EXPECT_TRUE(newer->isRegistered());
+  EXPECT_EQ(second->viewLinks().at(name).size(), 2u);
+  fromMap->unregister();
+  newer->unregister();
+}
+
+TEST_F(MapLinkWiringTest, APictureOfAMapWithABandAndOvalsOfLinkedDisplays) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  run->setChromatogramName("run");
+  RegisteredRunOperations operations(delegate_.services());
+  auto map = newMap<ChromatogramMap_DisplayManager>(run, ChromatogramMap_DisplayManager::chromatogramMapNib);
+  auto* pane = dynamic_cast<Map_Display*>(map->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(800, 500);
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map->mapData().mapData != nullptr; }, guiWaitLimitMs));
+  ASSERT_TRUE(extractionsDone(*map));
+  // A chromatogram pane stepping to m/z 401 to 401.5 (its own trace is not shown yet).
+  auto chromatogramPane = makeManager<OvalSource>();
+  std::shared_ptr<Link> band = link(*map, *chromatogramPane, LinkKind::ChromMap);
+  map->infoDisplayManager().drawMapLinkMarkerForChromatogramOfInterval(Interval{401.0, 0.5}, *band);
+  auto precursors = makeManager<OvalSource>();
+  const Point green{404.0, 12.0};
+  const Point red{406.0, 12.0};
+  precursors->ovals = {{green, MapOval::Look::identified}, {red, MapOval::Look::unidentified}};
+  std::shared_ptr<Link> ovals = link(*map, *precursors, LinkKind::PrecursorMap);
+
+  const QImage picture = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(picture, "map-pane-markers");
+  DrawContainer& layer = *pane->viewOfMapInfo();
+  const auto inPane = [&](double viewX, double viewY) {
+    return layer.mapTo(pane, QPoint(static_cast<int>(viewX), static_cast<int>(layer.height() - viewY)));
+  };
+  const auto atDataPoint = [&](Point point) {
+    const QPointF inView = layer.dataToViewTransformation().map(QPointF(point.x, point.y));
+    return inPane(inView.x(), inView.y());
+  };
+  const QRgb greenPixel = picture.pixel(atDataPoint(green));
+  EXPECT_GT(qGreen(greenPixel), qRed(greenPixel) + 80) << "the identified precursor's oval is green";
+  const QRgb redPixel = picture.pixel(atDataPoint(red));
+  EXPECT_GT(qRed(redPixel), qGreen(redPixel) + 60) << "the other precursor's oval is red";
+
+  std::shared_ptr<MutableDrawElementSet> bands = bandsOf(*map);
+  ASSERT_TRUE(bands != nullptr && bands->count() == 1);
+  const Rect bandBounds = bands->drawElements().front()->bounds();
+  const QPoint onBand = inPane(bandBounds.x + bandBounds.width / 2.0, bandBounds.y + bandBounds.height / 3.0);
+  const QRgb background = picture.pixel(onBand - QPoint(40, 0));
+  const QColor colour = Link::displayColorForLinkType(LinkKinds::value(LinkKind::ChromMap));
+  const auto blended = [&](int base, double channel) {
+    return base * (1.0 - colour.alphaF()) + 255.0 * channel * colour.alphaF();
+  };
+  const QRgb onBandPixel = picture.pixel(onBand);
+  EXPECT_NEAR(qRed(onBandPixel), blended(qRed(background), colour.redF()), 40.0) << "the band has the link's colour";
+  EXPECT_NEAR(qGreen(onBandPixel), blended(qGreen(background), colour.greenF()), 40.0);
+  EXPECT_NEAR(qBlue(onBandPixel), blended(qBlue(background), colour.blueF()), 40.0);
+  EXPECT_NE(onBandPixel, background);
+  band->unregister();
+  ovals->unregister();
+}
+
+}  // namespace
+}  // namespace tessivane::testing

@@ -1,0 +1,221 @@
+// The program tessivane started on a real X server over a store holding one small run: a double
+// click on the run in the viewer (xdotool, as a user would) opens the run's map in a window of its
+// own, the map is painted, and the wheel over it slides the map and draws it anew once it rests.
+// The viewer, the map as it opened, while the wheel slides it and after the wheel are kept as
+// pictures (run-map-viewer.png, run-map-opened.png, run-map-sliding.png, run-map-after-wheel.png).
+//
+// Structure and probes only: the window found by its title, ion colours in the map's middle, and a
+// map that changed after the wheel.
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stored/Chromatogram.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/stored/SyntheticRun.h"
+
+namespace tessivane {
+namespace {
+// A namespace of its own: the unity build joins this file with the other picture tests.
+namespace run_map_picture {
+
+constexpr int stepLimitMs = 120'000;  // a failure deadline for slow sanitizer runs
+constexpr int commandLimitMs = 30'000;
+constexpr std::string_view runName = "Plasma run 3";
+
+std::optional<QString> xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  if (!process.waitForFinished(commandLimitMs) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The last visible window whose title matches pattern, once there is one; empty after the limit.
+QString waitForWindow(const QString& pattern) {
+  QStringList found;
+  const bool appeared = QTest::qWaitFor(
+      [&] {
+        const std::optional<QString> listed = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        found = listed ? listed->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+        return !found.isEmpty();
+      },
+      stepLimitMs);
+  return appeared ? found.last() : QString();
+}
+
+// The window's place and size on the screen; empty when xdotool cannot tell.
+QRect geometryOf(const QString& window) {
+  const std::optional<QString> shell =
+      xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+  QRect frame;
+  if (!shell) return frame;
+  for (const QString& line : shell->split(QLatin1Char('\n'))) {
+    const QString value = line.section(QLatin1Char('='), 1);
+    if (line.startsWith(QLatin1String("X="))) frame.moveLeft(value.toInt());
+    if (line.startsWith(QLatin1String("Y="))) frame.moveTop(value.toInt());
+    if (line.startsWith(QLatin1String("WIDTH="))) frame.setWidth(value.toInt());
+    if (line.startsWith(QLatin1String("HEIGHT="))) frame.setHeight(value.toInt());
+  }
+  return frame;
+}
+
+QImage screenPart(const QRect& frame) {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(frame).convertToFormat(QImage::Format_RGB32);
+}
+
+// The bands of rows holding dark (text) pixels in the left part of image, top to bottom.
+std::vector<std::pair<int, int>> textBands(const QImage& image) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = 4; x < std::min(image.width(), 260) && !dark; ++x) dark = qGray(image.pixel(x, y)) < 110;
+    if (!dark) continue;
+    if (!bands.empty() && bands.back().second >= y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.emplace_back(y, y);
+    }
+  }
+  return bands;
+}
+
+// The pixels of an ion's colour (blue well above red, as the map stains ions) in the middle of
+// the map pane's window.
+int ionPixels(const QImage& window) {
+  int count = 0;
+  for (int y = window.height() / 5; y < window.height() * 3 / 4; ++y)
+    for (int x = window.width() / 5; x < window.width() * 4 / 5; ++x)
+      count += qBlue(window.pixel(x, y)) > qRed(window.pixel(x, y)) + 60 ? 1 : 0;
+  return count;
+}
+
+int differingPixels(const QImage& first, const QImage& second) {
+  if (first.size() != second.size()) return first.width() * first.height();
+  int count = 0;
+  for (int y = first.height() / 5; y < first.height() * 3 / 4; ++y)
+    for (int x = first.width() / 5; x < first.width() * 4 / 5; ++x) count += first.pixel(x, y) != second.pixel(x, y) ? 1 : 0;
+  return count;
+}
+
+class RunMapPicture : public ::testing::Test {
+protected:
+  RunMapPicture() { ::setenv("TESSIVANE_HOME", home.path().c_str(), 1); }
+
+  // Ions spread over the run's m/z and time, each with an isotope beside it.
+  void fillStore() {
+    testing::TestProcessDelegate delegate;
+    delegate.openStore(tessivaneModel());
+    testing::SyntheticRunSpec spec;
+    spec.startTimes = testing::evenStartTimes(80, 0.0, 0.05);
+    for (const auto& [mz, apex] : {std::pair{400.6, 1.0}, std::pair{401.4, 2.0}, std::pair{402.1, 3.0}}) {
+      testing::SyntheticIon ion{.mz = mz, .charge = 2, .isotopeIntensities = {1.0, 0.7}, .apexTime = apex,
+                                .timeSigma = 0.4, .height = 20000.0};
+      spec.ions.push_back(ion);
+    }
+    Expected<testing::SyntheticRun> run =
+        testing::buildSyntheticRun(delegate.managedObjectContext(), *delegate.dataLibrary(), spec);
+    ASSERT_TRUE(run.has_value()) << run.error().description();
+    run->run->setChromatogramName(std::string(runName));
+    ASSERT_TRUE(delegate.managedObjectContext().save().has_value());
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path().string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (const char* suppressions = std::getenv("TESSIVANE_LSAN_SUPPRESSIONS"))
+      environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                         QStringLiteral("suppressions=%1").arg(QString::fromUtf8(suppressions)));
+    return environment;
+  }
+
+  testing::TemporaryFolder home{"tessivane-run-map-home"};
+  testing::TemporaryFolder runtime{"tessivane-run-map-run"};
+};
+
+TEST_F(RunMapPicture, ARunDoubleClickedInTheViewerOpensItsMapWhichTheWheelPans) {
+  fillStore();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  const char* program = std::getenv("TESSIVANE_APPLICATION");
+  ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
+  QProcess application;
+  application.setProcessEnvironment(environment());
+  application.setProcessChannelMode(QProcess::ForwardedChannels);
+  application.start(QString::fromUtf8(program), {});
+  ASSERT_TRUE(application.waitForStarted(stepLimitMs));
+
+  const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
+  ASSERT_FALSE(viewer.isEmpty()) << "the viewer opens";
+  QTest::qWait(1500);  // the viewer's list fills from the main queue
+  const QRect viewerFrame = geometryOf(viewer);
+  ASSERT_FALSE(viewerFrame.isEmpty());
+  const QImage listed = screenPart(viewerFrame);
+  testing::saveScreenshot(listed, "run-map-viewer");
+
+  // The text rows from the top: the menu bar, "CHROMATOGRAMS", then the run.
+  const std::vector<std::pair<int, int>> bands = textBands(listed);
+  ASSERT_GE(bands.size(), 3u) << "the menu bar, the heading and the run";
+  const QPoint onRun = viewerFrame.topLeft() + QPoint(120, (bands[2].first + bands[2].second) / 2);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onRun.x()), QString::number(onRun.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+
+  const QString mapWindow = waitForWindow(QStringLiteral("^Data Collection$"));
+  ASSERT_FALSE(mapWindow.isEmpty()) << "the run opens in a window of its own";
+  const QRect mapFrame = geometryOf(mapWindow);
+  ASSERT_FALSE(mapFrame.isEmpty());
+  QImage opened;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        opened = screenPart(mapFrame);
+        return ionPixels(opened) > 1000;  // all six ion traces, not a first partial picture
+      },
+      stepLimitMs))
+      << "the map shows the run's ions";
+  testing::saveScreenshot(opened, "run-map-opened");
+
+  const QPoint mapMiddle = mapFrame.center();
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(mapMiddle.x()), QString::number(mapMiddle.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("6"),
+                       QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("4")}));
+  QImage panned;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        panned = screenPart(mapFrame);
+        return differingPixels(opened, panned) > 50;
+      },
+      stepLimitMs))
+      << "the wheel moves the map";
+  testing::saveScreenshot(panned, "run-map-sliding");
+  QTest::qWait(2000);  // the wheel rests and the map is drawn for the range it slid to
+  const QImage refined = screenPart(mapFrame);
+  testing::saveScreenshot(refined, "run-map-after-wheel");
+  EXPECT_GT(differingPixels(opened, refined), 50) << "the map stays where the wheel moved it";
+  EXPECT_GT(ionPixels(refined), 0);
+
+  application.terminate();
+  ASSERT_TRUE(application.waitForFinished(stepLimitMs));
+  EXPECT_EQ(application.exitCode(), 0);
+}
+
+}  // namespace run_map_picture
+}  // namespace
+}  // namespace tessivane
