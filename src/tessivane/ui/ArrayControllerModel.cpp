@@ -14,6 +14,27 @@ void ArrayControllerModel::setColumns(std::vector<ColumnDescriptor> columns) {
   endResetModel();
 }
 
+int ArrayControllerModel::appendColumn(ColumnDescriptor column) {
+  const int index = static_cast<int>(columns_.size());
+  beginInsertColumns({}, index, index);
+  columns_.push_back(std::move(column));
+  endInsertColumns();
+  return index;
+}
+
+void ArrayControllerModel::removeColumn(int column) {
+  if (column < 0 || column >= columnCount()) return;
+  beginRemoveColumns({}, column, column);
+  columns_.erase(columns_.begin() + column);
+  endRemoveColumns();
+}
+
+std::vector<CellMenuItem> ArrayControllerModel::cellMenu(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  const ColumnDescriptor& column = columns_[static_cast<std::size_t>(index.column())];
+  return column.menu ? column.menu(static_cast<std::size_t>(index.row())) : std::vector<CellMenuItem>{};
+}
+
 int ArrayControllerModel::columnIndex(std::string_view identifier) const {
   for (std::size_t index = 0; index < columns_.size(); ++index) {
     if (columns_[index].identifier == identifier) return static_cast<int>(index);
@@ -72,7 +93,8 @@ void ArrayControllerModel::sortOnHeaderClicks(QHeaderView& header, SortHandler h
   header.setSortIndicator(-1, Qt::AscendingOrder);
   header.setSortIndicatorShown(true);
   // The header flips its indicator on each click of a section; the first click on a section asks
-  // for descending order there, which sorts ascending here as the first click should.
+  // for descending order there, which sorts ascending here as the first click should (descending
+  // for a column that sorts descending first).
   auto sorted = std::make_shared<std::pair<int, Qt::SortOrder>>(-1, Qt::AscendingOrder);
   connect(&header, &QHeaderView::sortIndicatorChanged, this, [this, &header, sorted](int section, Qt::SortOrder) {
     if (section < 0 || section >= columnCount() || columns_[static_cast<std::size_t>(section)].sortKey.empty()) {
@@ -80,9 +102,10 @@ void ArrayControllerModel::sortOnHeaderClicks(QHeaderView& header, SortHandler h
       header.setSortIndicator(sorted->first, sorted->second);
       return;
     }
-    const Qt::SortOrder order = section == sorted->first && sorted->second == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+    const Qt::SortOrder first =
+        columns_[static_cast<std::size_t>(section)].sortsDescendingFirst ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder other = first == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder order = section == sorted->first && sorted->second == first ? other : first;
     *sorted = {section, order};
     {
       const QSignalBlocker blocker(header);
@@ -138,6 +161,10 @@ QVariant ArrayControllerModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       QString tip = column.toolTip ? column.toolTip() : QString();
       return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case Qt::ForegroundRole: {
+      const QColor colour = column.foreground ? column.foreground(row) : QColor();
+      return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case CellKindRole:
       return static_cast<int>(kindAt(index));

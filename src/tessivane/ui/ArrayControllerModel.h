@@ -4,7 +4,8 @@
 // one source of truth.
 //
 // Cells answer CellKindRole with their kind, which the CellDelegate draws and edits: text, a pop-up
-// of choices, or a button that calls its column's action with the row. Main thread only.
+// of choices, a button that calls its column's action with the row, or a pull-down whose click opens
+// the cell's menu. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QStringList>
+#include <QtGui/QColor>
 
 class QHeaderView;
 
@@ -25,12 +27,21 @@ class QHeaderView;
 
 namespace tessivane {
 
-enum class CellKind { text, popUp, button };
+enum class CellKind { text, popUp, button, pullDown };
 
 inline constexpr int CellKindRole = Qt::UserRole + 1;
 inline constexpr int PopUpChoicesRole = Qt::UserRole + 2;
 // Of the horizontal header: the column's identifier (a QString).
 inline constexpr int ColumnIdentifierRole = Qt::UserRole + 3;
+
+// An item of a cell's menu: its title and what choosing it does. An item with an alternate modifier
+// stands for the item the platform shows while that key is held; here it is a second visible item.
+struct CellMenuItem {
+  QString title{};
+  std::function<void()> action{};
+  Qt::KeyboardModifiers alternateModifiers = Qt::NoModifier;
+  bool enabled = true;
+};
 
 struct ColumnDescriptor {
   std::string identifier{};
@@ -57,6 +68,13 @@ struct ColumnDescriptor {
   int width = 0;  // 0: the view's choice
   // The key a click on the column's header sorts the rows by; empty: the column does not sort.
   std::string sortKey{};
+  // The first click on the header sorts descending (largest first) rather than ascending.
+  bool sortsDescendingFirst = false;
+  // The colour of the cell's text at a row; unset or invalid: the view's.
+  std::function<QColor(std::size_t row)> foreground{};
+  // The menu of the cell at a row: what a pull-down cell opens, and what a right click on the cell
+  // shows; unset or empty: none.
+  std::function<std::vector<CellMenuItem>(std::size_t row)> menu{};
 };
 
 class ArrayControllerModel final : public QAbstractTableModel {
@@ -69,13 +87,20 @@ public:
 
   void setColumns(std::vector<ColumnDescriptor> columns);
   const std::vector<ColumnDescriptor>& columns() const { return columns_; }
+  // Adds column after the others (the views keep their sections' order and widths); answers its index.
+  int appendColumn(ColumnDescriptor column);
+  // Removes the column at index (nothing for an index out of range).
+  void removeColumn(int column);
+  // The menu of the cell at index (empty without one).
+  std::vector<CellMenuItem> cellMenu(const QModelIndex& index) const;
   // The index of the column with identifier, or -1.
   int columnIndex(std::string_view identifier) const;
 
   // The listener to give the ArrangedObjects this model shows.
   std::function<void(const ArrangedObjectsChange& change, bool done)> changeListener();
-  // Clicks on the header's sortable sections sort the rows through handler, the first ascending and
-  // each further one on the same column the other way; other sections keep the indicator where it was.
+  // Clicks on the header's sortable sections sort the rows through handler, the first ascending (or
+  // descending, for columns that sort descending first) and each further one on the same column the
+  // other way; other sections keep the indicator where it was.
   void sortOnHeaderClicks(QHeaderView& header, SortHandler handler);
   void sort(int column, Qt::SortOrder order) override;
   // What drops the filter of the array controller behind the rows, so that every object shows.

@@ -7,6 +7,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
 
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
@@ -26,12 +27,26 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
       paintButton(painter, option, index);
       return;
     case CellKind::popUp:
+    case CellKind::pullDown:
       paintPopUp(painter, option, index);
       return;
     case CellKind::text:
       break;
   }
   QStyledItemDelegate::paint(painter, option, index);
+}
+
+QSize CellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QSize text = QStyledItemDelegate::sizeHint(option, index);
+  const CellKind kind = cellKind(index);
+  if (kind != CellKind::popUp && kind != CellKind::pullDown) return text;
+  const QWidget* widget = option.widget;
+  const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  QStyleOptionComboBox combo;
+  combo.fontMetrics = option.fontMetrics;
+  combo.currentText = index.data(Qt::DisplayRole).toString();
+  const QSize contents(option.fontMetrics.horizontalAdvance(combo.currentText), text.height());
+  return style->sizeFromContents(QStyle::CT_ComboBox, &combo, contents, widget).expandedTo(text);
 }
 
 void CellDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -52,7 +67,9 @@ void CellDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& op
   painter->setFont(font);
   // On a selected row the blue title would vanish into the selection.
   const bool selected = (option.state & QStyle::State_Selected) != 0;
-  painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : NamedColors::color(NamedColor::systemBlue));
+  const QVariant colour = index.data(Qt::ForegroundRole);
+  const QColor title = colour.canConvert<QColor>() ? colour.value<QColor>() : NamedColors::color(NamedColor::systemBlue);
+  painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : title);
   painter->drawText(button, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
   painter->restore();
 }
@@ -72,11 +89,30 @@ void CellDelegate::paintPopUp(QPainter* painter, const QStyleOptionViewItem& opt
   combo.currentText = index.data(Qt::DisplayRole).toString();
   combo.editable = false;
   style->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, widget);
+  const QVariant colour = index.data(Qt::ForegroundRole);
+  if (colour.canConvert<QColor>() && !(option.state & QStyle::State_Selected))
+    combo.palette.setColor(QPalette::ButtonText, colour.value<QColor>());
   style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, widget);
 }
 
+QMenu* CellDelegate::makeCellMenu(const QModelIndex& index, QWidget* parent) {
+  const auto* model = dynamic_cast<const ArrayControllerModel*>(index.model());
+  if (model == nullptr) return nullptr;
+  std::vector<CellMenuItem> items = model->cellMenu(index);
+  if (items.empty()) return nullptr;
+  auto* menu = new QMenu(parent);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (CellMenuItem& item : items) {
+    QAction* action = menu->addAction(item.title);
+    if (item.alternateModifiers != Qt::NoModifier) action->setData(item.alternateModifiers.toInt());
+    action->setEnabled(item.enabled);
+    if (item.action) QObject::connect(action, &QAction::triggered, menu, std::move(item.action));
+  }
+  return menu;
+}
+
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (cellKind(index) == CellKind::button) return nullptr;
+  if (cellKind(index) == CellKind::button || cellKind(index) == CellKind::pullDown) return nullptr;
   if (cellKind(index) != CellKind::popUp) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* combo = new QComboBox(parent);
   combo->addItems(index.data(PopUpChoicesRole).toStringList());
@@ -117,6 +153,11 @@ bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
       return true;
     case CellKind::popUp:
       if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) view->edit(index);
+      return true;
+    case CellKind::pullDown:
+      if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget)))
+        if (QMenu* menu = makeCellMenu(index, view->viewport()))
+          menu->popup(view->viewport()->mapToGlobal(option.rect.bottomLeft()));
       return true;
     case CellKind::text:
       break;

@@ -1,10 +1,13 @@
 // CellDelegate - draws and edits the cells of an ArrayControllerModel by their kind: text cells as
 // usual; pop-up cells as a pop-up button whose menu of choices opens with a click; button cells as
-// a small borderless button with its title centred in blue, bordered while the mouse is over it,
-// whose click calls the column's action with the row. Main thread only.
+// a small borderless button with its title centred in the cell's colour (blue without one), bordered
+// while the mouse is over it, whose click calls the column's action with the row; pull-down cells as
+// a pop-up button showing their title, whose click opens the cell's menu below it. Main thread only.
 #pragma once
 
 #include <QtWidgets/QStyledItemDelegate>
+
+class QMenu;
 
 namespace tessivane {
 
@@ -13,9 +16,15 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Pop-up and pull-down cells leave room for the button's frame and arrow beside their title.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+  // The menu of the cell at index (ArrayControllerModel::cellMenu), made for parent; nullptr when the
+  // cell has none. Choosing an item runs its action.
+  static QMenu* makeCellMenu(const QModelIndex& index, QWidget* parent);
 
 protected:
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -6,6 +6,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
 
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -129,6 +130,72 @@ TEST_F(ArrayControllerModelTest, ClickingAButtonCellRunsItsActionWithTheRow) {
   const QRect cell = view.visualRect(model.index(1, 1));
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(clickedRows, std::vector<std::size_t>{1});
+}
+
+TEST_F(ArrayControllerModelTest, ColumnsComeAndGoWithoutDisturbingTheOthersOrder) {
+  rows.setContent({"b", "c", "a"});
+  QHeaderView* header = view.horizontalHeader();
+  header->moveSection(1, 0);  // the user put the button column first
+  const int added = model.appendColumn(ColumnDescriptor{
+      .identifier = "largest",
+      .title = QStringLiteral("Largest"),
+      .value = [this](std::size_t row) { return QString::fromStdString(rows.objectAtArrangedIndex(row)); },
+      .sortKey = "largest",
+      .sortsDescendingFirst = true,
+      .foreground = [](std::size_t row) { return row == 0 ? QColor(Qt::red) : QColor(); }});
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(header->logicalIndex(0), 1);
+  EXPECT_EQ(header->logicalIndex(2), 2);
+  EXPECT_EQ(model.index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(model.index(1, 2).data(Qt::ForegroundRole).isValid());
+
+  view.resize(400, 200);
+  view.show();
+  const auto clickHeader = [&](int section) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  };
+  clickHeader(2);
+  clickHeader(2);
+  EXPECT_EQ(sortRequests, (std::vector<std::pair<std::string, bool>>{{"largest", false}, {"largest", true}}))
+      << "the first click sorts descending";
+
+  model.removeColumn(0);
+  model.removeColumn(7);  // out of range: nothing
+  EXPECT_EQ(model.columnCount(), 2);
+  EXPECT_EQ(model.columnIndex("largest"), 1);
+}
+
+TEST_F(ArrayControllerModelTest, APullDownCellOpensItsMenuOfItems) {
+  std::vector<std::string> chosen;
+  model.appendColumn(ColumnDescriptor{
+      .identifier = "spectra",
+      .title = QStringLiteral("Spectra"),
+      .value = [](std::size_t) { return QStringLiteral("PEPTIDE"); },
+      .cellKind = [](std::size_t row) { return row == 0 ? CellKind::pullDown : CellKind::text; },
+      .menu =
+          [&chosen](std::size_t row) {
+            if (row != 0) return std::vector<CellMenuItem>{};
+            return std::vector<CellMenuItem>{
+                {.title = QStringLiteral("first"), .action = [&chosen] { chosen.push_back("first"); }},
+                {.title = QStringLiteral("second"), .action = [&chosen] { chosen.push_back("second"); },
+                 .alternateModifiers = Qt::AltModifier, .enabled = false}};
+          }});
+  rows.setContent({"a", "b"});
+  EXPECT_EQ(CellDelegate::makeCellMenu(model.index(1, 2), &view), nullptr);
+  QMenu* menu = CellDelegate::makeCellMenu(model.index(0, 2), &view);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("first"));
+  EXPECT_FALSE(menu->actions()[1]->isEnabled());
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(chosen, std::vector<std::string>{"first"});
+  delete menu;
+  EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+  // The pull-down's title keeps its room beside the arrow when the column fits its content.
+  const QStyleOptionViewItem option;
+  CellDelegate delegate;
+  EXPECT_GT(delegate.sizeHint(option, model.index(0, 2)).width(), delegate.sizeHint(option, model.index(1, 2)).width());
 }
 
 TEST(FindByTag, FindsTheFirstTaggedWidgetBeneathTheRoot) {

@@ -4,6 +4,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
 namespace tessivane {
@@ -13,6 +14,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerGraphPaneKinds(registry);
   registerSpectrumPaneKinds(registry);
   registerChromatogramPaneKinds(registry);
+  registerSearchPaneKinds(registry);
 }
 
 void registerLinkWirings(LinkWiring& wiring) { registerChromatogramLinkWiring(wiring); }

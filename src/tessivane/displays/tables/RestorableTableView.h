@@ -158,6 +158,8 @@ private:
   std::function<void()> invalidateRestorableState_;
   UserDefaults* columnDefaults_ = nullptr;
   std::string autosaveName_;
+  bool followsHeader_ = false;     // saves the columns on each move and resize of its header
+  bool restoringColumns_ = false;  // applying saved column state
   bool restoredFromWindow_ = false;
 };
 

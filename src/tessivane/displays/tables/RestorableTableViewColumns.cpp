@@ -13,13 +13,19 @@ void RestorableTableView::setColumnAutosave(UserDefaults* defaults, std::string 
   columnDefaults_ = defaults;
   autosaveName_ = std::move(autosaveName);
   if (!autosavesColumns()) return;
+  restoringColumns_ = true;
   ColumnStateStore(*columnDefaults_, autosaveName_).restore(*this);
-  QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { saveColumnState(); }, Qt::UniqueConnection);
-  QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveColumnState(); }, Qt::UniqueConnection);
+  restoringColumns_ = false;
+  // Qt refuses unique connections of lambdas, so the table remembers that it follows its header.
+  if (followsHeader_) return;
+  followsHeader_ = true;
+  QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { saveColumnState(); });
+  QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveColumnState(); });
 }
 
 void RestorableTableView::saveColumnState() {
-  if (!autosavesColumns()) return;
+  // The moves of a restore are not the user's: the state read is not overwritten half-way.
+  if (!autosavesColumns() || restoringColumns_) return;
   if (Expected<void> saved = ColumnStateStore(*columnDefaults_, autosaveName_).save(*this); !saved)
     logWarning(displaysLogCategory, "The columns of the table \"" + autosaveName_ + "\" could not be kept: " + saved.error().description());
 }

@@ -1,9 +1,12 @@
 // Tests of the column visibility panel: a check box per column of a table that keeps its column
 // state, hiding and showing saved at once, following the focus to other tables, and closing.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
 
 #include "platform/settings/UserDefaults.h"
@@ -62,6 +65,24 @@ TEST_F(TableCostumizerTest, ShowsAndHidesColumnsAndSavesTheirState) {
   again.setColumnAutosave(&defaults, "runs");
   EXPECT_TRUE(again.isColumnHidden(0));
   EXPECT_TRUE(again.isColumnHidden(6));
+}
+
+TEST_F(TableCostumizerTest, MovingOrResizingAColumnSavesTheColumns) {
+  const std::string moved = table.columnIdentifierAt(0);
+  table.horizontalHeader()->moveSection(0, 2);
+  std::vector<ColumnState> saved = ColumnStateStore(defaults, "runs").read();
+  ASSERT_EQ(saved.size(), 7u);
+  EXPECT_EQ(saved[2].identifier, moved);
+
+  // Asked to keep its columns again, as a table gaining columns is, it goes on saving them.
+  table.setColumnAutosave(&defaults, "runs");
+  EXPECT_EQ(table.columnIdentifierAt(2), moved);
+  const std::string resized = table.columnIdentifierAt(1);
+  table.horizontalHeader()->resizeSection(table.logicalColumnAt(1), 143);
+  saved = ColumnStateStore(defaults, "runs").read();
+  const auto entry = std::find_if(saved.begin(), saved.end(), [&](const ColumnState& state) { return state.identifier == resized; });
+  ASSERT_NE(entry, saved.end());
+  EXPECT_EQ(entry->width, 143);
 }
 
 TEST_F(TableCostumizerTest, FollowsTheFocusToTablesThatKeepTheirColumnsOnly) {

@@ -1,0 +1,429 @@
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
+
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchResult.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/CellDelegate.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
+
+namespace tessivane {
+namespace {
+
+constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
+constexpr int smallSystemFontPixelSize = 11;
+
+QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+bool displayInfoMessages() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
+
+struct PaneMenuItem {
+  std::string_view title;
+  std::string_view selector;
+  bool toManager;
+};
+constexpr PaneMenuItem paneMenuItems[] = {
+    {"Fragment Spectrum", DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumSelector, true},
+    {"Peptide Chromatogram", DatabaseSearchPeptide_Display::displayPeptideChromatogramSelector, false},
+    {"m/z Chromatogram", DatabaseSearchPeptide_Display::displayMZChromatogramSelector, false},
+    {"De Novo Retention Times", DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector, false},
+};
+
+// The actions of the pane that later work builds (peptide chromatograms, retention times).
+bool isPendingPaneAction(std::string_view selector) {
+  return selector == DatabaseSearchPeptide_Display::displayPeptideChromatogramSelector ||
+         selector == DatabaseSearchPeptide_Display::displayMZChromatogramSelector ||
+         selector == DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector;
+}
+
+}  // namespace
+
+DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent) : DisplayPane(parent) {
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAutoFillBackground(true);
+  title_->setContentsMargins(6, 0, 6, 0);
+  setTag(*title_, titleLabelTag);
+  // Opening and editing the search's URL come with the URL editor; the control shows its tool tip.
+  urlControl_ = new QToolButton(this);
+  urlControl_->setObjectName(QStringLiteral("searchResultURL"));
+  urlControl_->setText(QStringLiteral("URL"));
+  urlControl_->setAutoRaise(true);
+  urlControl_->setEnabled(false);
+  setTag(*urlControl_, urlControlTag);
+  peptideIDTable_ = new RestorableTableView(this);
+  peptideIDTable_->setObjectName(QStringLiteral("peptideIDTable"));
+  peptideIDTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  peptideIDTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  peptideIDTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  peptideIDTable_->setMouseTracking(true);  // the hover border of button cells
+  peptideIDTable_->verticalHeader()->hide();
+  peptideIDTable_->horizontalHeader()->setSectionsMovable(true);
+  delegate_ = new CellDelegate(peptideIDTable_);
+  peptideIDTable_->setItemDelegate(delegate_);
+  peptideIDTable_->viewport()->installEventFilter(this);
+  urlControl_->installEventFilter(this);
+  QHeaderView* header = peptideIDTable_->horizontalHeader();
+  connect(header, &QHeaderView::sectionMoved, this, [this] { resetToolTipRects(); });
+  connect(header, &QHeaderView::sectionResized, this, [this] { resetToolTipRects(); });
+  if (DrawContainer* controls = viewOfPaneControl()) {
+    controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
+    controls->raise();
+  }
+  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+}
+
+DatabaseSearchPeptide_Display::~DatabaseSearchPeptide_Display() { detachTable(); }
+
+DatabaseSearchPeptide_DisplayManager* DatabaseSearchPeptide_Display::peptideDisplayManager() const {
+  return dynamic_cast<DatabaseSearchPeptide_DisplayManager*>(displayManager());
+}
+
+void DatabaseSearchPeptide_Display::detachTable() {
+  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
+    manager->peptideTableController().setListener({});
+    manager->peptideTableController().setSelectionListener({});
+  }
+  // The selection model mirrors the rows: it goes with them.
+  QItemSelectionModel* mirroring = peptideIDTable_->selectionModel();
+  peptideIDTable_->setModel(nullptr);
+  delete mirroring;
+  model_.reset();
+}
+
+// ---- Set-up
+
+void DatabaseSearchPeptide_Display::awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager) {
+  showTable(manager);
+  if (DatabaseSearchResult* result = manager.searchResult())
+    setObjectName(QStringLiteral("peptidePane ") + QString::fromStdString(uriOfObject(*result)));
+  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  addQuantityColumnsOfResult(manager);
+  addStaticConstraints();
+  setBackgroundColor(inactiveBackgroundColor());
+  generateAssistantInfoText();
+  setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
+  resetToolTipRects();
+  displayTitleOfContent();
+}
+
+void DatabaseSearchPeptide_Display::showTable(DatabaseSearchPeptide_DisplayManager& manager) {
+  DatabaseSearchPeptide_DisplayManager::Rows& rows = manager.peptideTableController();
+  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+  model_->setColumns(manager.peptideColumns());
+  showArrangedObjects(*model_, rows);
+  peptideIDTable_->setModel(model_.get());
+  mirrorSelection(rows, *peptideIDTable_->selectionModel(), [this] {
+    if (invalidateRestorableState_) invalidateRestorableState_();
+  });
+  QPointer<DatabaseSearchPeptide_Display> self(this);
+  model_->sortOnHeaderClicks(*peptideIDTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+    if (self == nullptr) return;
+    if (DatabaseSearchPeptide_DisplayManager* owner = self->peptideDisplayManager()) owner->sortRows(key, ascending);
+  });
+}
+
+void DatabaseSearchPeptide_Display::addQuantityColumnsOfResult(DatabaseSearchPeptide_DisplayManager& manager) {
+  DatabaseSearchResult* result = manager.searchResult();
+  if (result == nullptr) return;
+  if (ChromatogramGroup* group = result->chromatogramGroup()) {
+    for (Chromatogram* chromatogram : group->chromatograms()) manager.addIonTableColumnForChromatogram(chromatogram);
+  } else if (Chromatogram* chromatogram = result->chromatogram()) {
+    manager.addIonTableColumnForChromatogram(chromatogram);
+  }
+}
+
+void DatabaseSearchPeptide_Display::insertColumn(ColumnDescriptor column, int position) {
+  if (model_ == nullptr) return;
+  QFont font = peptideIDTable_->font();
+  font.setPixelSize(smallSystemFontPixelSize);
+  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
+  const int logical = model_->appendColumn(std::move(column));
+  QHeaderView* header = peptideIDTable_->horizontalHeader();
+  header->resizeSection(logical, titleWidth);
+  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+}
+
+void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) {
+  if (model_ != nullptr) model_->removeColumn(model_->columnIndex(identifier));
+}
+
+std::vector<int> DatabaseSearchPeptide_Display::indexSetOfColumnsWithQuantityValues() const {
+  std::vector<int> indexes;
+  if (model_ == nullptr) return indexes;
+  const std::vector<ColumnDescriptor>& columns = model_->columns();
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
+  return indexes;
+}
+
+CreationInfo DatabaseSearchPeptide_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  info.context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(peptideViewType));
+  return info;
+}
+
+// ---- Assistant and menu
+
+std::vector<AssistantEntry> DatabaseSearchPeptide_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  entries.push_back({"View Linker", "Click-drag",
+                     "Dragging onto a chromatogram defines the primary chromatogram: peptides are related to fragment "
+                     "spectra and quantified.\r\tDragging onto a chromatogram group  quantifies the peptides over all "
+                     "chromatograms if the primary chromatogram is part of the group."});
+  entries.push_back({"View Linker", option + " Drag", "Dragging onto a chromatogram or chromatogram group requantifies the peptides."});
+  entries.push_back({"Sequence", "Click", "Shows fragment spectrum and sequence."});
+  entries.push_back({"Quantity", "Click",
+                     "Shows fragment spectrum, sequence and quantitative chromatogram which allows to edit the quantity "
+                     "figure if it was generated by integration."});
+  entries.push_back({"Quantity", option + " Click",
+                     "Shows fragment spectrum, sequence and quantitative chromatogram by changing the mode of "
+                     "quantification."});
+  setAssistantInfo(entries);
+  generateContextMenu();
+  return entries;
+}
+
+void DatabaseSearchPeptide_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  QPointer<DatabaseSearchPeptide_Display> self(this);
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    DatabaseSearchPeptide_DisplayManager* manager = self->peptideDisplayManager();
+    for (QAction* action : menu->actions()) {
+      const QByteArray selector = action->property(paneItemSelectorProperty).toByteArray();
+      if (selector.isEmpty()) continue;
+      const std::string_view name(selector.constData(), static_cast<std::size_t>(selector.size()));
+      const bool enabled = action->property("toManager").toBool() ? manager != nullptr && manager->validateAction(name)
+                                                                  : self->validateAction(name);
+      action->setEnabled(enabled);
+    }
+  });
+}
+
+QMenu* DatabaseSearchPeptide_Display::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  QPointer<DatabaseSearchPeptide_Display> self(this);
+  for (const PaneMenuItem& item : paneMenuItems) {
+    QAction* action = menu->addAction(qString(item.title));
+    action->setProperty(paneItemSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    action->setProperty("toManager", item.toManager);
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self == nullptr) return;
+      Responder* target = item.toManager ? static_cast<Responder*>(self->peptideDisplayManager()) : self.data();
+      if (target != nullptr) sendAction(item.selector, target, nullptr);
+    });
+  }
+  return DisplayPane::addToContextMenu(menu);
+}
+
+bool DatabaseSearchPeptide_Display::respondsToAction(std::string_view selector) const {
+  return isPendingPaneAction(selector) || selector == selectAllSelector || DisplayPane::respondsToAction(selector);
+}
+
+bool DatabaseSearchPeptide_Display::validateAction(std::string_view selector) const {
+  if (isPendingPaneAction(selector)) return false;
+  if (selector == selectAllSelector) return true;
+  return DisplayPane::validateAction(selector);
+}
+
+void DatabaseSearchPeptide_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == selectAllSelector) {
+    if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
+      DatabaseSearchPeptide_DisplayManager::Rows& rows = manager->peptideTableController();
+      std::set<std::size_t> all;
+      for (std::size_t row = 0; row < rows.count(); ++row) all.insert(row);
+      rows.setSelectionIndexes(std::move(all));
+    }
+    return;
+  }
+  if (isPendingPaneAction(selector)) return;
+  DisplayPane::performAction(selector, sender);
+}
+
+// ---- Layout and colours
+
+void DatabaseSearchPeptide_Display::addStaticConstraints() {
+  if (peptideIDTable_ == nullptr) return;
+  const int urlWidth = urlControl_->sizeHint().width();
+  title_->setGeometry(0, 0, std::max(width() - urlWidth, 0), titleHeight);
+  urlControl_->setGeometry(std::max(width() - urlWidth, 0), 0, urlWidth, titleHeight);
+  peptideIDTable_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  DisplayPane::addStaticConstraints();
+  resetToolTipRects();
+}
+
+void DatabaseSearchPeptide_Display::displayTitleOfContent() {
+  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager())
+    title_->setText(QString::fromStdString(manager->titleOfContent()));
+}
+
+void DatabaseSearchPeptide_Display::setBackgroundColor(const QColor& color) {
+  if (peptideIDTable_ != nullptr) {
+    const bool active = color == activeBackgroundColor();
+    peptideIDTable_->setAlternatingRowColors(active);
+    QPalette palette = peptideIDTable_->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    peptideIDTable_->setPalette(palette);
+    QPalette labelPalette = title_->palette();
+    labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
+    title_->setPalette(labelPalette);
+  }
+  DisplayPane::setBackgroundColor(color);
+}
+
+// ---- Tool tips
+
+void DatabaseSearchPeptide_Display::resetToolTipRects() {
+  toolTipRects_.clear();
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  if (result != nullptr && model_ != nullptr) {
+    QWidget* viewport = peptideIDTable_->viewport();
+    const auto columnRect = [this, viewport](int logical) {
+      const QRect inViewport(peptideIDTable_->columnViewportPosition(logical), 0, peptideIDTable_->columnWidth(logical),
+                             viewport->height());
+      return QRect(viewport->mapTo(this, inViewport.topLeft()), inViewport.size());
+    };
+    const auto addColumn = [&](const std::string& identifier, const char* region) {
+      const int logical = model_->columnIndex(identifier);
+      if (logical >= 0 && !peptideIDTable_->isColumnHidden(logical)) toolTipRects_.push_back({columnRect(logical), region});
+    };
+    std::string primaryURI;
+    if (Chromatogram* primary = result->chromatogram()) {
+      primaryURI = uriOfObject(*primary);
+      addColumn(std::string(DatabaseSearchPeptide_DisplayManager::sequenceColumn), "Sequence");
+      addColumn(primaryURI, "Quantity");
+    }
+    if (ChromatogramGroup* group = result->chromatogramGroup())
+      for (Chromatogram* chromatogram : group->chromatograms()) {
+        const std::string uri = uriOfObject(*chromatogram);
+        if (uri != primaryURI) addColumn(uri, "Quantity");
+      }
+  }
+  toolTipRects_.push_back({urlControl_->geometry(), "URL"});
+}
+
+QString DatabaseSearchPeptide_Display::toolTipAt(QPoint panePosition) const {
+  if (!displayInfoMessages()) return {};
+  for (const ToolTipRect& tip : toolTipRects_) {
+    if (!tip.rect.contains(panePosition)) continue;
+    if (tip.region == "URL")
+      return QStringLiteral("Click: Opens the URL of the original database search\r") + ModifierMap::keyNameOfOption() +
+             QStringLiteral(" Click: Edits the URL of the original database search");
+    return QString::fromStdString(composeInfoTextForRegion(tip.region));
+  }
+  return {};
+}
+
+void DatabaseSearchPeptide_Display::showToolTip(QPoint panePosition, QPoint globalPosition) {
+  const QString text = toolTipAt(panePosition);
+  if (text.isEmpty()) QToolTip::hideText();
+  else QToolTip::showText(globalPosition, text, this);
+}
+
+// ---- Window state
+
+Value::Dictionary DatabaseSearchPeptide_Display::encodeRestorableState() const {
+  Value::Array rows;
+  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager())
+    for (std::size_t row : manager->peptideTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
+  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(std::move(rows))}};
+}
+
+void DatabaseSearchPeptide_Display::restoreState(const Value::Dictionary& state) {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  auto entry = state.find(peptideTableSelectedRowKey);
+  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
+  DatabaseSearchPeptide_DisplayManager::Rows& rows = manager->peptideTableController();
+  std::set<std::size_t> selection;
+  for (const Value& row : *entry->second.arrayValue()) {
+    const std::optional<std::int64_t> index = row.integerValue();
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
+  }
+  if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
+}
+
+// ---- Events
+
+void DatabaseSearchPeptide_Display::showEvent(QShowEvent* event) {
+  DisplayPane::showEvent(event);
+  // A pane made after its window was restored takes its selection when first shown.
+  if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || peptideDisplayManager() != nullptr;
+}
+
+bool DatabaseSearchPeptide_Display::showCellMenu(QPoint viewportPosition) {
+  const QModelIndex index = peptideIDTable_->indexAt(viewportPosition);
+  if (!index.isValid() || static_cast<CellKind>(index.data(CellKindRole).toInt()) != CellKind::button) return false;
+  QMenu* menu = CellDelegate::makeCellMenu(index, peptideIDTable_->viewport());
+  if (menu == nullptr) return false;
+  QFont font = QApplication::font("QMenu");
+  menu->setFont(font);
+  menu->popup(peptideIDTable_->viewport()->mapToGlobal(viewportPosition));
+  return true;
+}
+
+bool DatabaseSearchPeptide_Display::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // Over the pane's own regions; elsewhere the pane's layers answer as on every pane.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (!text.isEmpty()) {
+      QToolTip::showText(help->globalPos(), text, this);
+      return true;
+    }
+  }
+  return DisplayPane::event(event);
+}
+
+bool DatabaseSearchPeptide_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == urlControl_ && event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    showToolTip(urlControl_->mapTo(this, help->pos()), help->globalPos());
+    return true;
+  }
+  if (peptideIDTable_ == nullptr || watched != peptideIDTable_->viewport()) return false;
+  switch (event->type()) {
+    case QEvent::Paint:
+      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->beginRedraw();
+      return false;
+    case QEvent::MouseButtonPress:
+      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->mouseClickedInTable();
+      return false;  // the table selects the row as usual
+    case QEvent::ContextMenu:
+      return showCellMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    case QEvent::ToolTip: {
+      const auto* help = static_cast<QHelpEvent*>(event);
+      showToolTip(peptideIDTable_->viewport()->mapTo(this, help->pos()), help->globalPos());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tessivane

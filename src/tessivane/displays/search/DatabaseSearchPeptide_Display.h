@@ -1,0 +1,115 @@
+// DatabaseSearchPeptide_Display - the peptide pane of a database search result: a title strip
+// (the result's title, and the control of the search's URL, tag 1) over the peptide table, a
+// RestorableTableView whose rows and cells its manager serves.
+//
+// When made it shows the quantity columns of the chromatograms of the result's chromatogram group
+// (else of its chromatogram), sorts by score (highest first), lays the pane control over the
+// table, describes its regions to the assistant, and carries the table's context menu ("Fragment
+// Spectrum", "Peptide Chromatogram", "m/z Chromatogram", "De Novo Retention Times", then the pane's
+// items). Tool tips over the sequence column and the quantity columns of the result's chromatograms
+// point to the assistant, while "displayInfoMessages" is on. A right click on a quantity cell opens
+// the cell's menu. The table's selection is kept in the window state ("peptideTableSelectedRow").
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QRect>
+
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/ui/RestorableResponder.h"
+
+class QLabel;
+class QToolButton;
+
+namespace tessivane {
+
+class ArrayControllerModel;
+class CellDelegate;
+class DatabaseSearchPeptide_DisplayManager;
+class RestorableTableView;
+struct ColumnDescriptor;
+
+class DatabaseSearchPeptide_Display : public DisplayPane, public RestorableResponder {
+public:
+  static constexpr std::string_view peptideTableSelectedRowKey = "peptideTableSelectedRow";
+  static constexpr std::string_view peptideViewType = "DatabaseSearchPeptideView";
+  static constexpr int titleHeight = 22;
+  static constexpr int urlControlTag = 1;
+  static constexpr int titleLabelTag = 2;
+  static constexpr std::string_view displayPeptideChromatogramSelector = "displayPeptideChromatogram:";
+  static constexpr std::string_view displayMZChromatogramSelector = "displayMZChromatogram:";
+  static constexpr std::string_view deNovoRetentionTimeDeterminationSelector = "deNovoRetentionTimeDetermination:";
+  static constexpr std::string_view selectAllSelector = "selectAll:";
+
+  explicit DatabaseSearchPeptide_Display(QWidget* parent = nullptr);
+  ~DatabaseSearchPeptide_Display() override;
+
+  RestorableTableView* peptideIDTable() const { return peptideIDTable_; }
+  ArrayControllerModel* tableModel() const { return model_.get(); }
+  DatabaseSearchPeptide_DisplayManager* peptideDisplayManager() const;
+
+  // Shows manager's rows and sets the table up (columns, sort, menu, assistant, tool tips).
+  void awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager);
+  // The table lets go of the manager's rows (either side going away first).
+  void detachTable();
+  // Adds column and moves it to position in the column order (clamped to the end).
+  void insertColumn(ColumnDescriptor column, int position);
+  void removeColumn(const std::string& identifier);
+  // The model indexes of the quantity columns (identifiers that are URIs with a scheme).
+  std::vector<int> indexSetOfColumnsWithQuantityValues() const;
+
+  CreationInfo creationInfo() const override;
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  void generateContextMenu() override;
+  QMenu* addToContextMenu(QMenu* menu) override;
+  void addStaticConstraints() override;
+  void displayTitleOfContent() override;
+  void setBackgroundColor(const QColor& color) override;
+
+  // ---- Tool tips ----
+  struct ToolTipRect {
+    QRect rect;          // in the pane's widget coordinates
+    std::string region;  // "Sequence", "Quantity" or "URL"
+  };
+  void resetToolTipRects() override;
+  const std::vector<ToolTipRect>& toolTipRects() const { return toolTipRects_; }
+  // The text of the tool tip at a position of the pane; empty for none.
+  QString toolTipAt(QPoint panePosition) const;
+
+  // ---- Window state ----
+  Value::Dictionary encodeRestorableState() const override;
+  void restoreState(const Value::Dictionary& state) override;
+  // What marks the window state changed when the selection changes; none: nothing is marked.
+  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
+
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void showTable(DatabaseSearchPeptide_DisplayManager& manager);
+  void addQuantityColumnsOfResult(DatabaseSearchPeptide_DisplayManager& manager);
+  bool showCellMenu(QPoint viewportPosition);
+  void showToolTip(QPoint panePosition, QPoint globalPosition);
+
+  QLabel* title_ = nullptr;
+  QToolButton* urlControl_ = nullptr;
+  RestorableTableView* peptideIDTable_ = nullptr;
+  CellDelegate* delegate_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> model_;
+  std::vector<ToolTipRect> toolTipRects_;
+  std::function<void()> invalidateRestorableState_;
+  bool restoredFromWindow_ = false;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,161 @@
+// DatabaseSearchPeptide_DisplayManager - the manager of the peptide pane of a database search result:
+// the result's peptide identifications as the rows of a table, with one quantity column per
+// chromatogram the result is linked to (and, for a chromatogram with reference groups, one per
+// group right after it), the pane title following the result's name, and the result named by URI
+// in the pane's archive and its drag.
+//
+// Rows: the result's identifications, held by guarded handles (a deleted identification shows as an
+// empty row until the rows are read again). Cells: a sequence opens its fragment spectra (a button
+// for one, a pull-down for several, in object ID order, blue); a protein cell names the protein by
+// accession, else description, else "Protein Description" (a pull-down for several); a quantity
+// cell is a button with the quantity in the colour of its quality (QuantityColumnCells). Quantity
+// columns resolve their chromatogram once per redraw of the table (and once per sort), so a cell
+// costs one index lookup in the result's ion volume group.
+//
+// Removing a chromatogram's columns deletes the result's quantities in that chromatogram; the
+// columns of a chromatogram about to be deleted go before it. Actions of features that are not
+// built yet (fragment spectra, quantity editing) answer but are not enabled. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/observe/Subscription.h"
+#include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/search/QuantityColumnResolution.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/rules/ArrangedObjects.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class DatabaseSearchPeptide_Display;
+class DatabaseSearchResult;
+class FragmentSpectrum;
+class IonVolume;
+class MolecularReferenceGroup;
+class PeptideID;
+class ProteinGroup;
+class ProteinID;
+
+class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager {
+public:
+  using Rows = ArrangedObjects<ManagedObjectHandle>;
+
+  static constexpr std::string_view className = "DatabaseSearchPeptide_DisplayManager";
+  static constexpr std::string_view peptideViewNib = "DatabaseSearchPeptideView";
+  static constexpr std::string_view searchResultURIKey = "DatabaseSearchResultURI";
+  static constexpr std::string_view peptideLinkageTypeName = "DatabaseSearchPeptideLinkage";
+  static constexpr std::string_view defaultAutosaveName = "databaseSearchPeptideTable";
+  static constexpr std::string_view titlePrefix = "\u25B8 Database Search: ";
+  static constexpr std::string_view unnamedProteinTitle = "Protein Description";
+  // Column identifiers of the table beside the quantity columns.
+  static constexpr std::string_view sequenceColumn = "sequence";
+  static constexpr std::string_view proteinColumn = "protein";
+  static constexpr std::string_view scoreColumn = "score";
+  static constexpr std::string_view expectationValueColumn = "expectationValue";
+  static constexpr std::string_view chargeColumn = "charge";
+  static constexpr std::string_view mzColumn = "mzValue";
+  static constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+
+  explicit DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result = nullptr);
+  ~DatabaseSearchPeptide_DisplayManager() override;
+
+  // ---- The result and its rows ----
+  DatabaseSearchResult* searchResult() const;
+  // Shows result (or nothing): its name is followed from now on, the rows are read anew and the
+  // pane's saved state goes stale.
+  void setSearchResult(DatabaseSearchResult* result);
+  Rows& peptideTableController() { return rows_; }
+  const Rows& peptideTableController() const { return rows_; }
+  // The identification at an arranged row; nullptr past the end or once it is gone.
+  PeptideID* peptideAtRow(std::size_t row) const;
+  DatabaseSearchPeptide_Display* peptideDisplay();
+
+  // ---- Quantity columns (need the pane; each does nothing before it is made) ----
+  // The plain column of chromatogram and those of its reference groups, then the column layout
+  // is saved under the table's autosave name and the columns sized to their content.
+  void addIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  // Each adds one column at its place; false when an argument is missing or the column exists.
+  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
+  // Deletes the result's quantities in chromatogram and removes all its columns.
+  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  // The identifiers of the table's columns in their present order.
+  std::vector<std::string> columnIdentifiersInOrder() const;
+
+  // ---- Cells ----
+  // The quantity of the identification at row in the column named identifier; nullptr for none
+  // (also for a column that is no quantity column or whose chromatogram cannot be found).
+  std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row);
+  // The table is about to be drawn: quantity columns resolve their chromatogram again.
+  void beginRedraw() { ++redrawGeneration_; }
+  const NumberFormatter& quantityFormatter() const { return quantityFormatter_; }
+  const NumberFormatter& expectationValueFormatter() const { return expectationFormatter_; }
+  // The columns of the table that are no quantity columns, in their order.
+  std::vector<ColumnDescriptor> peptideColumns();
+  // The title of a protein in the protein cells.
+  static std::string proteinTitle(const ProteinID& protein);
+  // Sorts the rows by the column whose sort key is key (a quantity column's is its identifier).
+  void sortRows(const std::string& key, bool ascending);
+
+  // A click in the table: the pane becomes the active pane of its window.
+  void mouseClickedInTable();
+
+  std::string titleOfContent() const override;
+  bool hasMSMSChromatogramMenu() const override;
+  void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
+  std::string kindOfObject() const override { return "Database Search"; }
+  std::string objectName() const override;
+
+  std::string_view archiveTag() const override { return className; }
+  void encodeState(KeyedArchiver& archiver) const override;
+  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
+  std::string_view linkageType() const override { return peptideLinkageTypeName; }
+  // The URI of the result, as an archive: the drag names the result and never carries the pane's
+  // state, which is read from the dragged pane itself within the application.
+  Data pasteboardData() const override;
+
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  DisplayPane* makeView() override;
+
+private:
+  // Shows result without marking the saved state stale (made or restored so).
+  void showResult(DatabaseSearchResult* result);
+  void readRows();
+  void followNameOfResult();
+  bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
+                         const QString& title, bool plain, int position);
+  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
+  void showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum);
+  void quantityCellClicked(std::size_t row, std::string_view selector);
+
+  Rows rows_;
+  Subscription nameObservation_;
+  NumberFormatter quantityFormatter_;
+  NumberFormatter expectationFormatter_;
+  NumberFormatter scoreFormatter_;
+  std::uint64_t redrawGeneration_ = 1;
+  struct CachedColumn {
+    std::uint64_t generation = 0;
+    std::optional<ResolvedQuantityColumn> column;
+  };
+  std::map<std::string, CachedColumn, std::less<>> resolvedColumns_;
+  // The row and column of the cell clicked last, as the later actions read them.
+  std::optional<std::size_t> clickedRow_;
+  std::string clickedColumn_;
+};
+
+}  // namespace tessivane
