@@ -525,8 +525,8 @@ TEST_F(SpectrumDisplayTest, ARunsTracesAreDerivedAgainAndOtherRangesAreLeftToThe
   // An MS1 spectrum is summed again by its pane over its time range.
   auto spectrumPane = paneFor(*built->spectra.front());
   const Recalculation left = spectrumPane->recalculateSpectrum();
-  ASSERT_TRUE(std::holds_alternative<SummedSpectrum>(left));
-  EXPECT_EQ(std::get<SummedSpectrum>(left).fromTime, built->spectra.front()->startX2().value_or(-1.0));
+  ASSERT_TRUE(std::holds_alternative<SumOfSpectra>(left));
+  EXPECT_EQ(std::get<SumOfSpectra>(left).fromTime, built->spectra.front()->startX2().value_or(-1.0));
 }
 
 TEST_F(SpectrumDisplayTest, TheTitleNamesTheSpectrumAndItsCentroiding) {

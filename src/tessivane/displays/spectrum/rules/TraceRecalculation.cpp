@@ -15,7 +15,7 @@ Recalculation recalculationFor(const RecalculationInput& input) {
       trace.aroundTime = (input.startX + input.endX) / 2.0;
     return trace;
   }
-  if (input.isExactlySpectrum) return SummedSpectrum{.fromTime = input.startX2, .toTime = input.endX2};
+  if (input.isExactlySpectrum) return SumOfSpectra{.fromTime = input.startX2, .toTime = input.endX2};
   return NoRecalculation{};
 }
 

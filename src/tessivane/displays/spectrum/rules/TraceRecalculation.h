@@ -30,13 +30,13 @@ struct ExtractedIonTrace {
   double toX = 0.0;
   std::optional<double> aroundTime;
 };
-struct SummedSpectrum {
+struct SumOfSpectra {
   double fromTime = 0.0;
   double toTime = 0.0;
 };
 struct NoRecalculation {};
 
-using Recalculation = std::variant<NoRecalculation, BasePeakTrace, TotalIonTrace, EmptyTrace, ExtractedIonTrace, SummedSpectrum>;
+using Recalculation = std::variant<NoRecalculation, BasePeakTrace, TotalIonTrace, EmptyTrace, ExtractedIonTrace, SumOfSpectra>;
 
 Recalculation recalculationFor(const RecalculationInput& input);
 

@@ -98,7 +98,7 @@ TEST(TraceRecalculation, TheSecondRangeNamesTheSource) {
   const auto around = std::get<ExtractedIonTrace>(recalculationFor(trace(500.0, 500.5, 10.0, 12.0, 2.0)));
   EXPECT_EQ(around.aroundTime, 11.0);  // 2 minutes wide, within 0.05 + 2
 
-  const auto summed = std::get<SummedSpectrum>(
+  const auto summed = std::get<SumOfSpectra>(
       recalculationFor(RecalculationInput{.isExactlySpectrum = true, .startX2 = 3.0, .endX2 = 4.5}));
   EXPECT_EQ(summed.fromTime, 3.0);
   EXPECT_EQ(summed.toTime, 4.5);
