@@ -17,4 +17,14 @@ XMLElement MolecularMarker::xmlDescription() const {
   return element;
 }
 
+std::vector<std::string> MolecularMarker::dtdDescription() {
+  return {"<!ELEMENT MolecularMarker (name, info, mzValue,numberOfFragmentIons,fragmentIonMZ?)*>",
+          "<!ELEMENT mzValue (#PCDATA)*>",
+          "<!ELEMENT elutionTime (#PCDATA)*>",
+          "<!ELEMENT elutionTimeMeasured (#PCDATA)*>",
+          "<!ELEMENT name (#PCDATA)*>",
+          "<!ELEMENT numberOfFragmentIons (#PCDATA)*>",
+          "<!ELEMENT fragmentIonMZ (#PCDATA)*>"};
+}
+
 }  // namespace tessivane
