@@ -382,10 +382,13 @@ TEST_F(QuantificationTextRowsTest, MaxQuantRowOfJoinedAndGroupProteins) {
     peptide->setSequence(std::string(sequence));
     ASSERT_TRUE(joined->mutablePeptideIDsJoined().insert(peptide).has_value());
   }
-  std::optional<QuantificationRow> row = joined->proteinDescriptionForHeaders({"Peptides", "Intensity"}, {});
+  joined->setSequenceLength(-1);
+  std::optional<QuantificationRow> row =
+      joined->proteinDescriptionForHeaders({"Peptides", "Intensity", "Sequence length"}, {});
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->textFor("Peptides"), "3") << "the joined peptides count";
   EXPECT_EQ(row->textFor("Intensity"), std::nullopt) << "a join has no run of its own";
+  EXPECT_EQ(row->textFor("Sequence length"), std::nullopt) << "no unsigned wrap-around of a negative length";
 
   Protein* member = groupProtein(proteinGroup("Group"), "P1");
   groupPeptide(member, "PEPTIDE");
