@@ -23,6 +23,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -62,6 +63,12 @@ public:
 
   static constexpr std::string_view entityName = "DatabaseSearchJoin";
   static FetchRequest fetchRequest();
+
+  // The element of the protein quantitation XML, "DatabaseSearchResultGroup"
+  // (identifications/IdentificationXMLDescriptions.cpp): name, stored counts, the member results
+  // without their proteins and the joined proteins; its declarations.
+  XMLElement xmlDescription() const;
+  static std::vector<std::string> dtdDescription();
 
   // Texts and rows of the library. The descriptions read the stored counters.
   std::string kindOfObject() const override { return "Database Search Group"; }

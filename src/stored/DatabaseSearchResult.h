@@ -21,6 +21,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -97,6 +98,13 @@ public:
   // A new, unsaved protein group of the protein identifications and their peptide identifications
   // (identifications/ProteinGroupBuilding.cpp), named after the result.
   [[nodiscard]] Expected<ProteinGroup*> createProteinGroup();
+
+  // The element of the protein quantitation XML (identifications/IdentificationXMLDescriptions.cpp):
+  // the result's name, raw file, search engine, stored counts and URL, and its protein
+  // identifications' elements (left out by xmlDescriptionWithoutProteins); its declarations.
+  XMLElement xmlDescription() const;
+  XMLElement xmlDescriptionWithoutProteins() const;
+  static std::vector<std::string> dtdDescription();
 
   // Texts and rows of the library.
   std::string kindOfObject() const override { return "Database Search Result"; }

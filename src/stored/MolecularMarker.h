@@ -36,6 +36,7 @@ class ManagedCachedData;
 class MarkerFragmentGroup;
 class MarkerSet;
 class MolecularMarkerGroup;
+class NumberFormatter;
 
 class MolecularMarker : public StoredObject {
 public:
@@ -173,6 +174,19 @@ public:
   // "elutionTime", "elutionTimeMeasured", "numberOfFragmentIons" and one "fragmentIonMZ" per
   // fragment ion.
   XMLElement xmlDescription() const;
+  // The declarations of the element's document type.
+  static std::vector<std::string> dtdDescription();
+  // The marker's part of a line of its group's text export (markers/MarkerTextRows.cpp): tab-led
+  // fields for name, m/z, retention time, info, number of fragment ions, the positions (counted
+  // from 1 in sortedMarkerSets) and the names of its sets, sorted by name; then for each
+  // chromatogram its quantity, its quantity for the chromatogram's molecular reference group when
+  // it has one, its correlation-based time and its detection word. A missing value leaves its
+  // field empty.
+  std::string descriptionAsTextWithSortedChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                                       const std::vector<MarkerSet*>& sortedMarkerSets,
+                                                       const NumberFormatter& mzFormatter,
+                                                       const NumberFormatter& timeFormatter,
+                                                       const NumberFormatter& quantityFormatter) const;
 
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MolecularMarker"}; }
 

@@ -14,6 +14,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -45,6 +46,25 @@ public:
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
+
+  // Texts and rows of the library (markers/MolecularMarkerGroupDescriptions.cpp); the texts read
+  // the stored counts.
+  std::string kindOfObject() const override { return "Molecular Marker Group"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  // "<s> marker sets, <m> markers with <f> fragments", each part only where it has a count above
+  // 0 (the markers always); empty without markers.
+  std::string objectDescription() const override;
+  // "(<markers> - <fragments>)".
+  std::string shortObjectDescription() const override;
+  // Name (editable), number of marker sets (when there are any), of markers and of fragments, and
+  // the names of the chromatograms (when there are any).
+  std::vector<PropertyDescriptor> propertiesDescription() override;
+
+  // "MolecularMarkerGroup" in the program's XML namespace: name, counts, the element of each
+  // marker set, then those of the markers in no set; and its document type declarations.
+  XMLElement xmlDescription();
+  static std::vector<std::string> dtdDescription();
   // The stored counts; a count of 0 (or none) is counted first (refreshMembersCount), so a stale
   // count other than 0 stays until refreshMembersCount runs.
   std::optional<std::int64_t> numberOfMarkers();

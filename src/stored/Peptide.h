@@ -23,7 +23,9 @@
 #include "platform/store/Predicate.h"
 #include "platform/store/RelationshipSet.h"
 #include "platform/text/AttributedText.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
+#include "stored/identifications/QuantificationRow.h"
 
 namespace tessivane {
 
@@ -99,6 +101,18 @@ public:
   void addCodeToNTerminiOfSequences(std::string_view code);
   void addCodeToCTerminiOfSequences(std::string_view code);
   std::string sequenceWithoutModifiedAA() const;
+
+  // Rows of the text exports (identifications/QuantificationTextRows.cpp): the quantitation row
+  // ("Sequence", the normalised quantities in each chromatogram of the protein group, plain and
+  // for the molecular reference group, "Monoisotopic Mass", "Retention Time", "Charge State",
+  // "Info") and the plain row ("Sequence", "Peptide Info", "Charge State", "Retention Time" when
+  // above 0).
+  QuantificationRow quantificationDescription();
+  QuantificationRow txtDescription() const;
+  // The element of the protein quantitation XML and its declarations
+  // (identifications/IdentificationXMLDescriptions.cpp).
+  XMLElement xmlDescription();
+  static std::vector<std::string> dtdDescription();
 
   // A new peptide in the same context with this one's attributes, in no protein and related to no
   // identification.

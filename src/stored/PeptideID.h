@@ -24,6 +24,7 @@
 #include "platform/store/RelationshipSet.h"
 #include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
+#include "stored/identifications/QuantificationRow.h"
 
 namespace tessivane {
 
@@ -97,6 +98,17 @@ public:
   // place of the stored query number.
   XMLElement mascotPeptideXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
   XMLElement mascotQueryXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
+
+  // The row of the peptide quantitation table (identifications/QuantificationTextRows.cpp):
+  // "Sequence" (without modification marks), for each chromatogram of the container its
+  // normalised quantity (plain, for the molecular reference group, for the reference peptide when
+  // that lies in the reference protein group), then m/z, retention time, charge, modification,
+  // scores, rank, mass deviation and expectation value.
+  virtual QuantificationRow quantificationDescription() const;
+  // The element of the protein quantitation XML with the peptide's values and quantities, and its
+  // declarations (identifications/IdentificationXMLDescriptions.cpp).
+  virtual XMLElement xmlDescription() const;
+  static std::vector<std::string> dtdDescription();
 
   // Sequence editing; each rewrites calculatedMass from the new sequence and clears massDeviation.
   // Replaces every residue of code by the residue of replacement (nothing for an empty code or

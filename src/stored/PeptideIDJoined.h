@@ -31,6 +31,12 @@ public:
   ProteinIDJoined* proteinIDJoined() const;
   void setProteinIDJoined(ProteinIDJoined* value);
 
+  // The identification's row followed by "rawFileName".
+  QuantificationRow quantificationDescription() const override;
+  // "PeptideIDJoined" holding "rawFileName" and the identification's element; its declarations.
+  XMLElement xmlDescription() const override;
+  static std::vector<std::string> dtdDescription();
+
   // The join answers for the search result (the inherited relationship stays empty).
   DatabaseSearchJoin* databaseSearchResult() const { return databaseSearchJoin(); }
   // The inherited relationships that joined objects leave empty are valid as they are.

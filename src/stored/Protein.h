@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +14,11 @@
 
 #include "platform/core/Error.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/groups/ProteinQuantityGraph.h"
+#include "stored/identifications/QuantificationRow.h"
 
 namespace tessivane {
 
@@ -22,6 +27,7 @@ class IonGroup;
 class MolecularReferenceGroup;
 class Peptide;
 class ProteinGroup;
+class UserInteraction;
 
 class Protein : public StoredObject {
 public:
@@ -51,6 +57,23 @@ public:
   void setObjectName(std::string name) override { setName(std::move(name)); }
   // "<n> peptides".
   std::string objectDescription() const override;
+
+  // Rows of the text exports (identifications/QuantificationTextRows.cpp): the quantitation row
+  // ("Protein", "Info", then the quantities in each chromatogram of the protein group, as
+  // ProteinID's without reference protein groups); the plain row ("Protein Name", "Protein
+  // Info"); and the MaxQuant-like row, as ProteinID's.
+  QuantificationRow quantificationDescription() const;
+  QuantificationRow txtDescription() const;
+  std::optional<QuantificationRow> proteinDescriptionForHeaders(
+      const std::vector<std::string>& headers,
+      const std::map<std::string, std::string, std::less<>>& chromatogramURIs) const;
+  // The element of the protein quantitation XML and its declarations
+  // (identifications/IdentificationXMLDescriptions.cpp).
+  XMLElement xmlDescription() const;
+  static std::vector<std::string> dtdDescription();
+  // The quantity graph, as ProteinID's, labelled with the protein's info.
+  std::optional<ProteinQuantityGraph> dataGraphObjectsForQuantitiesForGraph(
+      const std::optional<std::string>& xAxisCategory, UserInteraction& interaction) const;
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);

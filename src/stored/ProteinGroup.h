@@ -21,6 +21,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -92,6 +93,12 @@ public:
   // queue, then completion with the new group (null when none was made). Nothing for a null other.
   void newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(ProteinGroup* other,
                                                                     std::function<void(ProteinGroup*)> completion);
+
+  // The element of the protein quantitation XML (identifications/IdentificationXMLDescriptions.cpp):
+  // name, counts (the stored ones, else counted; nothing is stored) and the proteins; its
+  // declarations.
+  XMLElement xmlDescription() const;
+  static std::vector<std::string> dtdDescription();
 
   // Texts and rows of the library.
   std::string kindOfObject() const override { return "Protein Group"; }

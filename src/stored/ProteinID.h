@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,16 @@
 #include "platform/xml/XMLElement.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/groups/ProteinQuantityGraph.h"
 #include "stored/identifications/ProteinQuantityDerivations.h"
+#include "stored/identifications/QuantificationRow.h"
 
 namespace tessivane {
 
 class Chromatogram;
 class DatabaseSearchResult;
 class PeptideID;
+class UserInteraction;
 
 class ProteinID : public StoredObject {
 public:
@@ -72,6 +76,30 @@ public:
   XMLElement mascotXMLElementWithCount(
       std::uint64_t hitNumber,
       const std::function<std::optional<std::int64_t>(const PeptideID&)>& queryNumberFor = {}) const;
+
+  // The row of the protein quantitation table (identifications/QuantificationTextRows.cpp):
+  // "Protein Description", "Accession Number", for each chromatogram of the container its
+  // quantities (plain, per reference group, and divided by the chromatogram's norm protein's after
+  // a "Protein Normalization" column naming that protein), "Taxonomy", "Score", "Coverage", "Mass".
+  QuantificationRow quantificationDescription() const;
+  // The row in the column layout of a MaxQuant protein-group table: a cell for each of headers, in
+  // their order; columns without a meaning of their own are chromatograms, named in
+  // chromatogramURIs by their URI, whose stored quantity they show. None for no headers.
+  std::optional<QuantificationRow> proteinDescriptionForHeaders(
+      const std::vector<std::string>& headers,
+      const std::map<std::string, std::string, std::less<>>& chromatogramURIs) const;
+
+  // The element of the protein quantitation XML (identifications/IdentificationXMLDescriptions.cpp)
+  // with the protein's values, quantities and peptides, and the declarations of its document type.
+  virtual XMLElement xmlDescription() const;
+  static std::vector<std::string> dtdDescription();
+
+  // The stored quantities as series of a data graph (groups/ProteinQuantityGraphs.cpp), across
+  // chromatograms or across reference ions: xAxisCategory is the graph's category when it has
+  // one, else the user is asked through interaction when both would do. None when there is
+  // nothing to show or the user cancels.
+  std::optional<ProteinQuantityGraph> dataGraphObjectsForQuantitiesForGraph(
+      const std::optional<std::string>& xAxisCategory, UserInteraction& interaction) const;
 
   std::optional<std::string> proteinAccession() const;
   void setProteinAccession(std::optional<std::string> value);

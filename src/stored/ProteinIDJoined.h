@@ -33,6 +33,10 @@ public:
   DatabaseSearchJoin* databaseSearchResult() const { return databaseSearchJoin(); }
   // The count of the joined peptides.
   std::int64_t numberOfPeptides() const override;
+  // "ProteinIDJoined" holding the protein identification's element, whose peptides are the
+  // joined peptides; and its document type declarations.
+  XMLElement xmlDescription() const override;
+  static std::vector<std::string> dtdDescription();
   // The inherited relationships that joined objects leave empty are valid as they are.
   [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
   // The attribute copy with copies of the joined peptides (PeptideID's copy: attributes only); the

@@ -34,6 +34,7 @@ class KeyedUnarchiver;
 class ManagedCachedData;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
+class NumberFormatter;
 
 // The correlation-based times of a fragment in one chromatogram; the first is the fragment's time.
 struct FragmentCorrelationEntry {
@@ -104,6 +105,14 @@ public:
   // context, the two contexts differ, or there is no group.
   [[nodiscard]] Expected<std::shared_ptr<IonVolume>> setIonVolume(double quantity, std::uint64_t typeOfQuantification,
                                                                   Chromatogram& chromatogram) const;
+
+  // The fragment's part of a line of its marker group's text export (markers/MarkerTextRows.cpp):
+  // a tab and the m/z, then for each chromatogram a tab and the quantity (empty without one) and a
+  // tab and "good" when the fragment correlates with its marker there, else "none". Reads only:
+  // nothing is made for a chromatogram without quantities.
+  std::string descriptionAsTextWithSortedChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                                       const NumberFormatter& mzFormatter,
+                                                       const NumberFormatter& quantityFormatter) const;
 
   // ---- cached chromatogram data (ManagedCachedData of the group marked with the fragment's id)
   std::int64_t numberOfDataCaches() const;

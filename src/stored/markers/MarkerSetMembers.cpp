@@ -9,9 +9,9 @@
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularReferenceGroup.h"
+#include "stored/StoredObjectXML.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "stored/identifications/StoredCopies.h"
-#include "stored/markers/MarkerXMLValues.h"
 
 namespace tessivane {
 namespace {
@@ -96,16 +96,11 @@ int MarkerSet::detectionTypeInChromatogram(const Chromatogram* chromatogram) con
 // Descriptions
 
 XMLElement MarkerSet::xmlDescription() const {
-  XMLElement element = namespacedMarkerElement(*this, "MarkerSet");
-  addMarkerValueElement(element, "name", name());
-  addMarkerValueElement(element, "info", info());
-  addMarkerNumberElement(element, "numberOfMolecularMarkers", std::optional<std::int64_t>(numberOfMarkers()));
-  for (const MolecularMarker* marker : molecularMarkers()) {
-    XMLElement markerElement = marker->xmlDescription();
-    // Inside the set the marker is in the set's namespace already.
-    markerElement.removeAttribute("xmlns");
-    element.addChild(std::move(markerElement));
-  }
+  XMLElement element = namespacedElement(*this, "MarkerSet");
+  addValueElement(element, "name", name());
+  addValueElement(element, "info", info());
+  addNumberElement(element, "numberOfMolecularMarkers", std::optional<std::int64_t>(numberOfMarkers()));
+  for (const MolecularMarker* marker : molecularMarkers()) appendMemberElement(element, marker->xmlDescription());
   return element;
 }
 

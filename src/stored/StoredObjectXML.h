@@ -1,0 +1,37 @@
+// StoredObjectXML - the elements with which stored objects describe themselves as XML: an element
+// in the program's XML namespace, and child elements holding one value each as their text.
+//
+// A description's top element declares the namespace; its members' elements, placed inside it with
+// appendMemberElement, are in that namespace already and declare nothing of their own.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/XMLElement.h"
+
+namespace tessivane {
+
+class ManagedObject;
+
+// An element named name in the XML namespace of the program whose services are lent to the store
+// of object (declared on it); without services, an element without namespace.
+XMLElement namespacedElement(const ManagedObject& object, std::string name);
+
+// Adds member, without its namespace declaration, as the last child of parent.
+void appendMemberElement(XMLElement& parent, XMLElement member);
+
+inline void addValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {
+  parent.addChild(XMLElement(std::move(name), text.value_or(std::string())));
+}
+
+// Numbers in their shortest form ("612.5", "5"); an absent one as an empty element.
+template <typename Number>
+void addNumberElement(XMLElement& parent, std::string name, const std::optional<Number>& number) {
+  parent.addChild(XMLElement(std::move(name), number ? fmt::format("{}", *number) : std::string()));
+}
+
+}  // namespace tessivane

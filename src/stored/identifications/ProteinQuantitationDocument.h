@@ -1,0 +1,22 @@
+// ProteinQuantitationDocument - the text of a protein quantitation XML document: the XML
+// declaration (UTF-8), an internal document type with the declarations of the described object's
+// class, and the root "proteinQuantifications", which declares the program's namespace with the
+// prefix "ruv" and holds the object's description as its only child (none: an empty root). The
+// description is placed without a namespace declaration of its own; no element carries a prefix.
+//
+// Pretty-printed with four blanks per level, each line ended by a line feed.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/XMLElement.h"
+
+namespace tessivane {
+
+std::string proteinQuantitationDocument(const std::optional<XMLElement>& description,
+                                        std::span<const std::string> declarations, std::string_view namespaceURI);
+
+}  // namespace tessivane
