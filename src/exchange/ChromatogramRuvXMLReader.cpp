@@ -216,7 +216,8 @@ bool ChromatogramRuvXMLReader::finishSpectraImport(const ChromatogramImportOpera
   ManagedObjectContext& context = *chromatogram.managedObjectContext();
   const std::vector<Error> errors = operation.errors();
   if (!operation.isCancelled() && errors.empty()) {
-    postDataLibraryChanged({chromatogram.objectID()}, PostingStyle::asSoonAsPossible);
+    postDataLibraryChanged(ProcessServices::dataLibraryOf(&context), {chromatogram.objectID()},
+                           PostingStyle::asSoonAsPossible);
     return true;
   }
   // Nothing half-imported stays: the spectra the ranges committed leave the store, then the folder

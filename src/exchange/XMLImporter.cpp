@@ -17,6 +17,7 @@
 
 #include <fmt/core.h>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -203,7 +204,7 @@ Expected<void> XMLImporter::endDocument() {
     std::string name = reading->displayName(*rootObject_);
     if (!name.empty()) importedObjectName_ = std::move(name);
   }
-  enqueueDataLibraryChangedWhenIdle({rootObject_->objectID()});
+  enqueueDataLibraryChangedWhenIdle(ProcessServices::dataLibraryOf(&context_), {rootObject_->objectID()});
   if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
   return {};
 }

@@ -13,8 +13,8 @@
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibraryObjects.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/io/FreeNameSuffixes.h"
 #include "platform/io/LinkResolution.h"
@@ -200,9 +200,8 @@ fs::path DataLibrary::URLforLibraryFolder() const {
   return libraryFolder();
 }
 
-fs::path DataLibrary::URLForStore() const {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate ? delegate->URLForStore() : fs::path();
+fs::path DataLibrary::URLForStore(const ProcessServices& services) {
+  return services.delegate().URLForStore();
 }
 
 fs::path DataLibrary::URLForMassSpectrometryDataFolder() const {

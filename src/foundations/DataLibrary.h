@@ -25,6 +25,7 @@
 namespace tessivane {
 
 class ManagedObject;
+class ProcessServices;
 
 class DataLibrary {
 public:
@@ -40,8 +41,8 @@ public:
   // The store directory, made sure to exist (a failure is reported as the store directory's is);
   // its path is answered in any case.
   std::filesystem::path URLforLibraryFolder() const;
-  // The process delegate's store file; empty without a delegate.
-  std::filesystem::path URLForStore() const;
+  // The store file of the program whose services are given; empty while it has none.
+  static std::filesystem::path URLForStore(const ProcessServices& services);
   // "MassSpectrometry Data" in the library; not created here.
   std::filesystem::path URLForMassSpectrometryDataFolder() const;
   // "Temporary Data" in the library, made sure to be a directory.

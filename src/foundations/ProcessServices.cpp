@@ -79,4 +79,9 @@ std::optional<ProcessServices> ProcessServices::of(const ManagedObjectContext* c
   return of(*context);
 }
 
+DataLibrary* ProcessServices::dataLibraryOf(const ManagedObjectContext* context) {
+  const std::optional<ProcessServices> services = of(context);
+  return services ? services->dataLibrary() : nullptr;
+}
+
 }  // namespace tessivane

@@ -61,6 +61,9 @@ public:
   static std::optional<ProcessServices> of(const ManagedObjectContext& context);
   // The same for the context of an object, which is null once the object has left it: none then.
   static std::optional<ProcessServices> of(const ManagedObjectContext* context);
+  // The data library of the services lent to the store under context; null when none were lent or
+  // they have none.
+  static DataLibrary* dataLibraryOf(const ManagedObjectContext* context);
 
 private:
   struct ProcessWide;

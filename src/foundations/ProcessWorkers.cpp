@@ -1,4 +1,4 @@
-// ProcessWorkers - work shared out among the process's workers.
+// ProcessWorkers - work shared out among a program's workers.
 #include "foundations/ProcessWorkers.h"
 
 #include <algorithm>
@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -20,10 +19,8 @@ thread_local std::size_t workerShare = 0;
 
 }  // namespace
 
-std::size_t processWorkerCount() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto all =
-      static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+std::size_t processWorkerCount(const ProcessServices& services) {
+  const auto all = static_cast<std::size_t>(services.threadCount());
   return workerShare > 0 ? std::min(all, workerShare) : all;
 }
 
@@ -35,12 +32,11 @@ ProcessWorkerShare::~ProcessWorkerShare() {
   workerShare = previous_;
 }
 
-void runOnProcessWorkers(const std::function<void()>& work, std::size_t workers) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+void runOnProcessWorkers(const ProcessServices& services, const std::function<void()>& work, std::size_t workers) {
   std::vector<std::shared_ptr<Operation>> helpers;
-  for (std::size_t i = 1; delegate != nullptr && i < workers; ++i) {
+  for (std::size_t i = 1; i < workers; ++i) {
     auto helper = std::make_shared<BlockOperation>(work);
-    if (delegate->defaultOperationQueue().addOperation(helper)) helpers.push_back(std::move(helper));
+    if (services.defaultQueue().addOperation(helper)) helpers.push_back(std::move(helper));
   }
   work();
   // A helper that has not run yet finds nothing left to claim; its wait ends with the queue.

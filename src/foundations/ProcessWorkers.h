@@ -1,5 +1,5 @@
-// ProcessWorkers - work shared out among the process's workers: the calling thread and operations
-// of the process's default queue, as many as its maximum number of threads.
+// ProcessWorkers - work shared out among a program's workers: the calling thread and operations of
+// the default queue of its services, as many as their thread count.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,13 @@
 
 namespace tessivane {
 
-// The process delegate's maximumNumberOfThreads, at least 1 (1 without a delegate), or the calling
-// thread's share of them while a ProcessWorkerShare lives on it.
-std::size_t processWorkerCount();
+class ProcessServices;
 
-// Limits processWorkerCount() on the calling thread to workers (at least 1) while it lives: a
+// The thread count of services, or the calling thread's share of it while a ProcessWorkerShare
+// lives on it.
+std::size_t processWorkerCount(const ProcessServices& services);
+
+// Limits processWorkerCount on the calling thread to workers (at least 1) while it lives: a
 // thread that is one of several parallel slices of an operation then shares the workers with the
 // other slices instead of queueing helpers behind them for every small read. Scopes nest; the
 // innermost applies.
@@ -26,8 +28,8 @@ private:
   std::size_t previous_;
 };
 
-// Runs work on the calling thread and on workers - 1 operations of the default queue (none without
-// a delegate) and returns when all of them have ended. work claims its share itself.
-void runOnProcessWorkers(const std::function<void()>& work, std::size_t workers);
+// Runs work on the calling thread and on workers - 1 operations of the default queue of services
+// and returns when all of them have ended. work claims its share itself.
+void runOnProcessWorkers(const ProcessServices& services, const std::function<void()>& work, std::size_t workers);
 
 }  // namespace tessivane

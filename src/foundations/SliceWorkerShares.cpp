@@ -1,4 +1,4 @@
-// SliceWorkerShares - the process's workers shared out among running slices.
+// SliceWorkerShares - a program's workers shared out among running slices.
 #include "foundations/SliceWorkerShares.h"
 
 #include <algorithm>
@@ -18,9 +18,9 @@ void SliceWorkerShares::sliceEnded() {
   }
 }
 
-std::size_t SliceWorkerShares::share() const {
+std::size_t SliceWorkerShares::share(const ProcessServices& services) const {
   const std::size_t running = running_.load();
-  return running == 0 ? processWorkerCount() : std::max<std::size_t>(processors_.load() / running, 1);
+  return running == 0 ? processWorkerCount(services) : std::max<std::size_t>(processors_.load() / running, 1);
 }
 
 }  // namespace tessivane

@@ -1,4 +1,4 @@
-// SliceWorkerShares - the process's workers shared out among the parallel slices of an operation
+// SliceWorkerShares - a program's workers shared out among the parallel slices of an operation
 // that are still running: each slice reads its many small windows on its share of the workers
 // (under a ProcessWorkerShare) instead of queueing helpers behind the other slices, and the share
 // grows as slices end.
@@ -9,14 +9,16 @@
 
 namespace tessivane {
 
+class ProcessServices;
+
 class SliceWorkerShares {
 public:
   // slices slices start sharing processors workers.
   void start(std::size_t processors, std::size_t slices);
   void sliceEnded();
   // The workers of one running slice (processors over the running slices, at least 1); every
-  // worker of the process while none runs.
-  std::size_t share() const;
+  // worker of services (processWorkerCount) while none runs.
+  std::size_t share(const ProcessServices& services) const;
 
 private:
   std::atomic<std::size_t> processors_{1};

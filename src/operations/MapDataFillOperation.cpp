@@ -180,9 +180,13 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
     });
     filled[index] = 1;
   };
-  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(&context);
-  const Expected<void> read = files ? RunSpectraReader(model, **files).read(toRead.files, fillRow, {.workers = 1})
-                                    : unexpected(files.error());
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  Expected<std::unique_ptr<RunSpectrumFiles>> files =
+      services ? RunSpectrumFiles::of(*services)
+               : unexpected(Error::unsupported("No data library is lent to the store"));
+  const Expected<void> read =
+      files ? RunSpectraReader(*services, model, **files).read(toRead.files, fillRow, {.workers = 1})
+            : unexpected(files.error());
   if (read) return true;
   if (read.error().is(Error::Code::cancelled)) return false;
   logError(operationsLogCategory,

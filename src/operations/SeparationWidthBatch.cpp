@@ -5,6 +5,7 @@
 #include <atomic>
 #include <limits>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/ProcessWorkers.h"
 #include "numerics/IndexRange.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -101,12 +102,16 @@ std::vector<std::vector<XYPoint>> SeparationWidthBatch::tracesOf(const Plan& pla
   const std::size_t count = plan.stretchIDs.size();
   const std::size_t windows = plan.traces.size();
   if (count == 0) return std::vector<std::vector<XYPoint>>(windows);
-  const std::size_t workers = processWorkerCount();
+  // The workers of the program whose main context this is.
+  const std::optional<ProcessServices> services = ProcessServices::of(mainContext_);
+  if (!services) return {};
+  const std::size_t workers = processWorkerCount(*services);
   const std::vector<WorkSlice> stretches = workSlices(count, shortestStretch, workers * stretchesPerWorker);
   std::vector<std::vector<std::vector<XYPoint>>> parts(stretches.size(), std::vector<std::vector<XYPoint>>(windows));
   std::vector<char> read(stretches.size(), 0);
   std::atomic<std::size_t> next{0};
   runOnProcessWorkers(
+      *services,
       [&] {
         ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
         configureWorkerContext(context);

@@ -37,7 +37,8 @@ private:
   struct Plan;
 
   Plan planFor(std::span<const double> times) const;
-  // The trace of each planned window; empty when the pass could not read them.
+  // The trace of each planned window, read on the workers of the services lent to the main
+  // context's store; empty when the pass could not read them (or none were lent).
   std::vector<std::vector<XYPoint>> tracesOf(const Plan& plan) const;
   void measureAlone(std::span<const double> times, std::span<const std::size_t> which,
                     std::vector<std::optional<double>>& widths) const;

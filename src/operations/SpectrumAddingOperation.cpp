@@ -253,7 +253,7 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
   Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(services_);
   if (!spectrumFiles) return std::unexpected(spectrumFiles.error());
   // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn.
-  Expected<void> read = RunSpectraReader(work.model, **spectrumFiles)
+  Expected<void> read = RunSpectraReader(services_, work.model, **spectrumFiles)
                             .readWithGridIndexes(
                                 files,
                                 [&](std::size_t, std::size_t, std::span<const XYPoint> points,

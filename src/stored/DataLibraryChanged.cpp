@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainNotificationQueue.h"
 #include "platform/ops/MainQueue.h"
@@ -12,9 +10,7 @@
 namespace tessivane {
 namespace {
 
-Notification dataLibraryChangedNotice(const std::vector<ManagedObjectID>& inserted) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const void* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+Notification dataLibraryChangedNotice(const DataLibrary* library, const std::vector<ManagedObjectID>& inserted) {
   Value::Array uris;
   for (const ManagedObjectID& id : inserted) uris.emplace_back(id.uriRepresentation());
   Value::Dictionary userInfo{{std::string(insertedObjectIDsKey), Value(std::move(uris))}};
@@ -37,13 +33,14 @@ void uniteInsertedObjectIDs(Notification& waiting, const Notification& coalesced
 
 }  // namespace
 
-void enqueueDataLibraryChangedWhenIdle(const std::vector<ManagedObjectID>& inserted) {
-  mainNotificationQueue().enqueue(dataLibraryChangedNotice(inserted), PostingStyle::whenIdle,
+void enqueueDataLibraryChangedWhenIdle(const DataLibrary* library, const std::vector<ManagedObjectID>& inserted) {
+  mainNotificationQueue().enqueue(dataLibraryChangedNotice(library, inserted), PostingStyle::whenIdle,
                                   Coalescing::onNameAndSender(), &uniteInsertedObjectIDs);
 }
 
-void postDataLibraryChanged(const std::vector<ManagedObjectID>& inserted, PostingStyle style) {
-  auto post = [notification = dataLibraryChangedNotice(inserted)] {
+void postDataLibraryChanged(const DataLibrary* library, const std::vector<ManagedObjectID>& inserted,
+                            PostingStyle style) {
+  auto post = [notification = dataLibraryChangedNotice(library, inserted)] {
     NotificationCenter::defaultCenter().post(notification);
   };
   if (style == PostingStyle::whenIdle)

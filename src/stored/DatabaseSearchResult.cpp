@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/ProcessServices.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
@@ -114,7 +115,8 @@ Expected<DatabaseSearchResult*> DatabaseSearchResult::objectStoreCopy() {
     (*proteinCopy)->setDatabaseSearchResult(&result);
     for (PeptideID* peptide : (*proteinCopy)->peptideID()) peptide->setDatabaseSearchResult(&result);
   }
-  postDataLibraryChanged({result.objectID()}, PostingStyle::whenIdle);
+  postDataLibraryChanged(ProcessServices::dataLibraryOf(managedObjectContext()), {result.objectID()},
+                         PostingStyle::whenIdle);
   return copy;
 }
 

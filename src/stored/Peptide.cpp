@@ -73,7 +73,7 @@ AttributedText Peptide::deriveFormattedSequence() {
     storeIfDifferent(Keys::formattedSequence, AttributedText());
     return AttributedText();
   }
-  FormattedPeptideSequence formatted = formattedPeptideSequence(text, *processResidueLibrary());
+  FormattedPeptideSequence formatted = formattedPeptideSequence(text, *processResidueLibrary(managedObjectContext()));
   storeIfDifferent(Keys::formattedSequence, formatted.text);
   storeIfDifferent(Keys::averageMass, formatted.averageMass);
   storeIfDifferent(Keys::monoisotopicMass, formatted.monoisotopicMass);
@@ -116,8 +116,8 @@ double Peptide::o18LabellingDegree() const {
 // ---- sequence editing and copy
 
 Expected<void> Peptide::replaceCodeInSequencesByCode(std::string_view code, std::string_view replacement) {
-  Expected<std::optional<std::string>> replaced =
-      sequenceReplacingCode(sequence().value_or(std::string()), code, replacement, *processResidueLibrary());
+  Expected<std::optional<std::string>> replaced = sequenceReplacingCode(
+      sequence().value_or(std::string()), code, replacement, *processResidueLibrary(managedObjectContext()));
   if (!replaced) return unexpected(replaced.error());
   if (*replaced) setSequence(std::move(**replaced));
   return {};
@@ -132,7 +132,8 @@ void Peptide::addCodeToCTerminiOfSequences(std::string_view code) {
 }
 
 std::string Peptide::sequenceWithoutModifiedAA() const {
-  return sequenceWithoutModifiedResidues(sequence().value_or(std::string()), *processResidueLibrary());
+  return sequenceWithoutModifiedResidues(sequence().value_or(std::string()),
+                                         *processResidueLibrary(managedObjectContext()));
 }
 
 Expected<Peptide*> Peptide::objectStoreCopy() { return attributesCopyOf(*this); }

@@ -60,7 +60,7 @@ std::optional<double> PeptideID::massDeviation() const {
 void PeptideID::setMassDeviation(std::optional<double> value) { massDeviation_ = value; }
 
 double PeptideID::monoIsotopicMassFromSequence() const {
-  return monoisotopicPeptideMass(sequence().value_or(std::string()), *processResidueLibrary());
+  return monoisotopicPeptideMass(sequence().value_or(std::string()), *processResidueLibrary(managedObjectContext()));
 }
 
 double PeptideID::monoIsotopicMassFromMZValue() const {
@@ -82,8 +82,8 @@ void PeptideID::setSequenceAndRecalculate(std::string newSequence) {
 }
 
 Expected<void> PeptideID::replaceCodeInSequencesByCode(std::string_view code, std::string_view replacement) {
-  Expected<std::optional<std::string>> replaced =
-      sequenceReplacingCode(sequence().value_or(std::string()), code, replacement, *processResidueLibrary());
+  Expected<std::optional<std::string>> replaced = sequenceReplacingCode(
+      sequence().value_or(std::string()), code, replacement, *processResidueLibrary(managedObjectContext()));
   if (!replaced) return unexpected(replaced.error());
   if (*replaced) setSequenceAndRecalculate(std::move(**replaced));
   return {};
@@ -100,7 +100,8 @@ void PeptideID::addCodeToCTerminiOfSequences(std::string_view code) {
 }
 
 std::string PeptideID::sequenceWithoutModifiedAA() const {
-  return sequenceWithoutModifiedResidues(sequence().value_or(std::string()), *processResidueLibrary());
+  return sequenceWithoutModifiedResidues(sequence().value_or(std::string()),
+                                         *processResidueLibrary(managedObjectContext()));
 }
 
 // ---- ion data, validation, copy

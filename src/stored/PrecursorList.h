@@ -74,9 +74,10 @@ public:
   double maxPrecursorIntensity() const { return maxPrecursorIntensity_; }
 
   // Brings the intensities of the candidates that need it up to date and computes the figures on
-  // the process's default queue; completion (if any) then runs on the main queue, also after a
-  // cancellation. Nothing starts, and completion never runs, without a process delegate. Call on
-  // the main thread with the list in the main context. Answers the work operation, or null.
+  // the default queue of the services lent to the list's store; completion (if any) then runs on
+  // the main queue, also after a cancellation. Nothing starts, and completion never runs, when none
+  // were lent. Call on the main thread with the list in the main context. Answers the work
+  // operation, or null.
   std::shared_ptr<Operation> computeMaximaInBackground(std::function<void()> completion = {});
 
   // Key-value access: "retentionTime" as a number; every other key as the store answers it.

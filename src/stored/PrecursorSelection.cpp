@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -377,7 +378,9 @@ PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCom
   adding->setChromatogramID(run->objectID());
   adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
   adding->setDisplayBlock(std::move(displayBlock));
-  if (!launchExtractionOnDefaultQueue(adding, {}, spectrumGenerationFinishedReason, completion)) return nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
+  if (!services || !launchExtractionOnDefaultQueue(*services, adding, {}, spectrumGenerationFinishedReason, completion))
+    return nullptr;
   return adding;
 }
 

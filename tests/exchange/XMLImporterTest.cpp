@@ -165,8 +165,8 @@ TEST_F(XMLImporterTest, CoalescedAnnouncementsKeepEveryID) {
   const ManagedObjectID first = insert("Specimen").objectID();
   const ManagedObjectID second = insert("Specimen").objectID();
   testing::DataLibraryChangedRecorder notices;
-  enqueueDataLibraryChangedWhenIdle({first});
-  enqueueDataLibraryChangedWhenIdle({second, first});
+  enqueueDataLibraryChangedWhenIdle(services().dataLibrary(), {first});
+  enqueueDataLibraryChangedWhenIdle(services().dataLibrary(), {second, first});
   notices.drainMainQueue();
   EXPECT_THAT(notices.notices(), ElementsAre(ElementsAre(first.uriRepresentation(), second.uriRepresentation())));
 }

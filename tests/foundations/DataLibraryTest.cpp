@@ -200,6 +200,18 @@ public:
   }
 };
 
+// The store file is that of the program whose services are asked, not of the delegate the process
+// installed last; a program without a store has none.
+TEST(DataLibraryStoreFile, IsThatOfTheServicesAsked) {
+  testing::TestProcessDelegate withStore;
+  withStore.openStore(testing::testModel());
+  const fs::path store = withStore.URLForStore();
+  ASSERT_FALSE(store.empty());
+  const testing::TestProcessDelegate installedLater;
+  EXPECT_EQ(DataLibrary::URLForStore(withStore.services()), store);
+  EXPECT_EQ(DataLibrary::URLForStore(installedLater.services()), fs::path());
+}
+
 class RegisteredObjectsTest : public ::testing::Test {
 protected:
   // Each test starts without registered objects and gives back what the process had registered.

@@ -15,7 +15,7 @@ TEST(SliceWorkerShares, EachRunningSliceGetsItsShareWhichGrowsAsSlicesEnd) {
   TestProcessDelegate delegate;
   delegate.setMaximumNumberOfThreads(8);
   SliceWorkerShares shares;
-  EXPECT_EQ(shares.share(), 8u) << "no slice runs: every worker";
+  EXPECT_EQ(shares.share(delegate.services()), 8u) << "no slice runs: every worker";
   struct Case {
     std::size_t processors;
     std::size_t slices;
@@ -26,8 +26,8 @@ TEST(SliceWorkerShares, EachRunningSliceGetsItsShareWhichGrowsAsSlicesEnd) {
                         Case{4, 16, 0, 1}, Case{0, 2, 0, 1}, Case{6, 2, 2, 8}, Case{6, 2, 5, 8}}) {
     shares.start(c.processors, c.slices);
     for (std::size_t i = 0; i < c.ended; ++i) shares.sliceEnded();
-    EXPECT_EQ(shares.share(), c.share) << c.processors << " processors, " << c.slices << " slices, " << c.ended
-                                       << " ended";
+    EXPECT_EQ(shares.share(delegate.services()), c.share)
+        << c.processors << " processors, " << c.slices << " slices, " << c.ended << " ended";
   }
 }
 

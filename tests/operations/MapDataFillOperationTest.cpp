@@ -12,12 +12,12 @@
 #include <optional>
 #include <vector>
 
-#include "foundations/ProcessAlias.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -345,15 +345,15 @@ TEST_F(MapDataFillOperationTest, FirstMapThatCannotBeSavedIsAnErrorOfTheOperatio
   context().rollback();
 }
 
-TEST_F(MapDataFillOperationTest, FirstMapWithoutAProcessDelegateIsRefusedWithALogLine) {
+TEST_F(MapDataFillOperationTest, FirstMapOfAStoreLentNoServicesIsRefusedWithALogLine) {
   const testing::SyntheticRun built = savedRun(twoIonRun());
   ASSERT_NE(built.run, nullptr);
-  ProcessDelegateProtocol* installed = ProcessAlias::delegate();
-  ProcessAlias::setDelegate(nullptr);
+  PersistentStoreCoordinator& coordinator = *delegate_.persistentStoreCoordinator();
+  coordinator.setLentServices({});
   ::testing::internal::CaptureStderr();
   const std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*built.run, nullptr, {64, 32});
   const std::string logged = ::testing::internal::GetCapturedStderr();
-  ProcessAlias::setDelegate(installed);
+  delegate_.services().lendTo(coordinator);
   EXPECT_EQ(operation, nullptr);
   EXPECT_NE(logged.find("cannot be made"), std::string::npos) << logged;
   EXPECT_NE(logged.find(built.run->objectID().uriRepresentation()), std::string::npos) << "names the run: " << logged;

@@ -361,7 +361,7 @@ void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, co
   const bool atHome = home == nullptr || home == chromatogram;
 
   for (std::size_t index = first; index < first + count; ++index) {
-    const ProcessWorkerShare share(readWorkers_.share());
+    const ProcessWorkerShare share(readWorkers_.share(services_));
     IonPosition ion = work.ions[index];
     double mz = ion.mz();
     double time = ion.retentionTime();

@@ -302,7 +302,9 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
   while (!isCancelled()) {
     const std::optional<MarkerQuantificationBatches::Batch> taken = work.batches->takeNextBatch();
     if (!taken) break;
-    const auto readWorkers = [&work] { return work.readWorkers ? work.readWorkers->share() : processWorkerCount(); };
+    const auto readWorkers = [this, &work] {
+      return work.readWorkers ? work.readWorkers->share(services_) : processWorkerCount(services_);
+    };
     mustSucceed(slice->performAndWait([&] {
       IonVolumeSet batch;
       batch.reserve(taken->markerIDs.size());

@@ -220,8 +220,9 @@ void SequenceToMarkerOperation::closeProgressWindow() {
 
 // ---- the run
 
-SequenceToMarkerOperation::SequenceToMarkerOperation(ProcessServices services) : services_(std::move(services)) {
-  slices_.setQueue(&services_.defaultQueue());
+SequenceToMarkerOperation::SequenceToMarkerOperation(ProcessServices programServices)
+    : SequenceToMarkerConversion(std::move(programServices)) {
+  slices_.setQueue(&services().defaultQueue());
 }
 
 void SequenceToMarkerOperation::main() {
@@ -233,8 +234,8 @@ void SequenceToMarkerOperation::main() {
       if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
     });
 
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
-  const std::unique_ptr<ManagedObjectContext> secondContext = newOperationContext(services_.mainContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services().mainContext());
+  const std::unique_ptr<ManagedObjectContext> secondContext = newOperationContext(services().mainContext());
   const OperationContexts contexts{context.get(), secondContext.get()};
   Preparation preparation = prepare(*context, *searchID, sequenceToMarkerEntityIs(*searchID, "DatabaseSearchJoin"));
   if (!preparation.fragmentSpectrumModel) {
@@ -281,7 +282,7 @@ SequenceToMarkerOperation::Preparation SequenceToMarkerOperation::prepare(Manage
 
 void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
                                           const std::vector<ManagedObjectID>& proteinIDs) {
-  const auto threads = static_cast<std::size_t>(services_.threadCount());
+  const auto threads = static_cast<std::size_t>(services().threadCount());
   const std::vector<WorkSlice> cuts = workSlices(proteinIDs.size(), minimumProteinsPerSlice, threads);
   std::vector<std::shared_ptr<Operation>> started;
   sliceSizes_.clear();
@@ -408,7 +409,7 @@ void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
   // Changes that went into the main context rather than past it are stored by the main queue once
   // it is free; the hand-on does not wait for that, since the main queue may still be writing the
   // other context's markers. A failure here leaves them for the final save, which reports it.
-  ManagedObjectContext& main = services_.mainContext();
+  ManagedObjectContext& main = services().mainContext();
   main.perform([&main] {
     if (!main.hasChanges()) return;
     if (Expected<void> done = main.save(); !done)
@@ -425,7 +426,7 @@ void SequenceToMarkerOperation::waitForHandOns() {
     const BlockingWaitScope waiting;
     sliceNews_.wait(lock, [&] { return !handingOn_[0] && !handingOn_[1]; });
   }
-  performAndWaitUncancelled(services_.mainContext(), [] {});
+  performAndWaitUncancelled(services().mainContext(), [] {});
 }
 
 // The group was made empty for this run: its members are what the saved batches added. Counting
@@ -448,7 +449,7 @@ void SequenceToMarkerOperation::finish(const OperationContexts& contexts) {
     }
   });
   if (!saveThroughToStore(context)) return;
-  ManagedObjectContext& main = services_.mainContext();
+  ManagedObjectContext& main = services().mainContext();
   performAndWaitUncancelled(main, [&] {
     if (Expected<void> done = main.save(); !done)
       addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
@@ -482,13 +483,13 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
   if (!fitting) return addError(fitting.error());
   tools.centroidingWorkObjects.peakFittingWorkObjects = std::move(*fitting);
   tools.centroidingConditions.intensityThreshold = centroidingIntensityThreshold;
-  tools.residues = processResidueLibrary();
-  tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary(services_));
+  tools.residues = processResidueLibrary(services());
+  tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary(services()));
   tools.fragmentIon->setFragmentIonKeys({"b", "y"});
   tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
       typeOfConversion(), relativeIntensityThreshold(),
       [model = work.fragmentSpectrumModel](double mz) { return model->peakWidthAtX(mz); });
-  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(services_)) tools.files = std::move(*files);
+  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(services())) tools.files = std::move(*files);
   tools.progress = work.progressManager.get();
   tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
 

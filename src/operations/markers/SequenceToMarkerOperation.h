@@ -190,7 +190,6 @@ private:
   // Which of the operation's contexts are being handed on.
   std::array<bool, 2> handingOn_{};
   MemberCounts savedMembers_;
-  ProcessServices services_;
   SubOperationGroup slices_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
 

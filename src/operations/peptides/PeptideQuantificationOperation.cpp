@@ -391,7 +391,7 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
     const bool processed =
         identification != nullptr && !work.quantified->contains(id) && !identification->fragmentSpectrum().empty();
     if (processed) {
-      const ProcessWorkerShare share(readWorkers_.share());
+      const ProcessWorkerShare share(readWorkers_.share(services_));
       const double t = identification->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
       if (std::shared_ptr<IonVolume> volume =
               quantification.quantifyLinkedIdentification(*identification, chromatogram, t, work.ionVolumeGroupID))
@@ -413,7 +413,7 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     if (peptide == nullptr || work.quantified->contains(id)) continue;
     const std::int64_t z = peptide->chargeState().value_or(0);
     if (z <= 0 || static_cast<float>(peptide->retentionTime()) == 0.0f) continue;
-    const ProcessWorkerShare share(readWorkers_.share());
+    const ProcessWorkerShare share(readWorkers_.share(services_));
     const double t = peptide->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
     std::shared_ptr<IonVolume> volume =
         quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t, work.ionVolumeGroupID);

@@ -95,10 +95,11 @@ void PrecursorSelectionObject::addError(Error error) {
 }
 
 Expected<std::shared_ptr<PersistentStoreCoordinator>> PrecursorSelectionObject::openStoreReadOnly(
-    const std::filesystem::path& storeFile) {
+    const std::filesystem::path& storeFile, const ProcessServices& services) {
   auto coordinator = std::make_shared<PersistentStoreCoordinator>(tessivaneModel());
   Expected<PersistentStore*> store = coordinator->addPersistentStore({.url = storeFile, .readOnly = true});
   if (!store) return unexpected(store.error());
+  services.lendTo(*coordinator);
   return coordinator;
 }
 
@@ -124,7 +125,7 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
                                                                                 .allowsMultipleSelection = false,
                                                                                 .canChooseDirectories = false});
   if (chosen.size() != 1) return nullptr;
-  Expected<std::shared_ptr<PersistentStoreCoordinator>> store = openStoreReadOnly(chosen.front());
+  Expected<std::shared_ptr<PersistentStoreCoordinator>> store = openStoreReadOnly(chosen.front(), services_);
   if (!store) {
     logError(operationsLogCategory,
              fmt::format("Failed to open the selected store. Reason: {}", store.error().description()));

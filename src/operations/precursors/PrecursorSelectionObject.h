@@ -71,10 +71,11 @@ public:
   // "_1", ... that names nothing; an error when the first limit numbered names are taken.
   [[nodiscard]] static Expected<std::filesystem::path> resultFileBesideStore(const std::filesystem::path& storeFile,
                                                                              std::int64_t limit = resultNameLimit);
-  // A coordinator of the application's model on storeFile, opened read-only; an error naming the
-  // file for a file that is no store of this model version.
+  // A coordinator of the application's model on storeFile, opened read-only, with services lent to
+  // it (the run's spectra are read from their data library); an error naming the file for a file
+  // that is no store of this model version.
   [[nodiscard]] static Expected<std::shared_ptr<PersistentStoreCoordinator>> openStoreReadOnly(
-      const std::filesystem::path& storeFile);
+      const std::filesystem::path& storeFile, const ProcessServices& services);
 
 private:
   void simulateOnStore(ManagedObjectContext& context, const std::filesystem::path& storeFile);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -61,7 +62,10 @@ std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& ru
     if (std::optional<Error> error = ChromatogramReconstruction::combinedError(operation->errors()))
       presentErrorWithMessage(*error, std::nullopt);
   };
-  if (!launchExtractionOnDefaultQueue(operation, presentErrors, chromatogramGenerationFinishedReason, completion))
+  // The registry that made the operation is that of these services.
+  const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
+  if (!services || !launchExtractionOnDefaultQueue(*services, operation, presentErrors,
+                                                   chromatogramGenerationFinishedReason, completion))
     return nullptr;
   return operation;
 }
@@ -81,7 +85,9 @@ std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, doubl
   adding->setIsFragmentSpectrum(fragment);
   adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
   adding->setDisplayBlock(std::move(displayBlock));
-  if (!launchExtractionOnDefaultQueue(adding, {}, spectrumGenerationFinishedReason, completion)) return nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
+  if (!services || !launchExtractionOnDefaultQueue(*services, adding, {}, spectrumGenerationFinishedReason, completion))
+    return nullptr;
   return adding;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/ProcessWorkers.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
@@ -56,11 +57,13 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
                                 const std::shared_ptr<const SpectrumModel>& model,
                                 std::span<const StoredSpectrumFile> files, std::span<const std::size_t> positions,
                                 double xmin, double xmax, CellSumsInWindowOrder& cellSums) {
-  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(&context);
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  if (!services) return unexpected(Error::unsupported("No data library is lent to the store"));
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(*services);
   if (!spectrumFiles) return unexpected(spectrumFiles.error());
-  const RunSpectraReader reader(model, **spectrumFiles);
+  const RunSpectraReader reader(*services, model, **spectrumFiles);
   const double u = xUncertaintyOfModelAtX(*model, xmax);
-  const std::size_t round = processWorkerCount() * summingSlicesPerWorker * summingSliceSize;
+  const std::size_t round = processWorkerCount(*services) * summingSlicesPerWorker * summingSliceSize;
   for (std::size_t start = 0; start < files.size(); start += round) {
     const std::span<const StoredSpectrumFile> roundFiles = files.subspan(start, std::min(round, files.size() - start));
     const std::span<const std::size_t> roundPositions = positions.subspan(start, roundFiles.size());

@@ -1,10 +1,10 @@
-// ExtractionLaunch - starts extraction work on the process's default operation queue.
+// ExtractionLaunch - starts extraction work on the program's default operation queue.
 #include "stored/extraction/ExtractionLaunch.h"
 
 #include <string>
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Fatal.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
@@ -13,10 +13,11 @@
 
 namespace tessivane {
 
-bool launchExtractionOnDefaultQueue(const std::shared_ptr<Operation>& work, std::function<void()> finishing,
-                                    std::string_view finishedReason, const std::shared_ptr<Operation>& completion) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !work) return false;
+bool launchExtractionOnDefaultQueue(const ProcessServices& services, const std::shared_ptr<Operation>& work,
+                                    std::function<void()> finishing, std::string_view finishedReason,
+                                    const std::shared_ptr<Operation>& completion) {
+  if (!work) return false;
+  ProcessDelegateProtocol* delegate = &services.delegate();
   const bool startedByScript = delegate->isExecutingScriptCommand();
   auto step = std::make_shared<BlockOperation>(
       [delegate, startedByScript, finishing = std::move(finishing), reason = std::string(finishedReason)] {
@@ -28,7 +29,7 @@ bool launchExtractionOnDefaultQueue(const std::shared_ptr<Operation>& work, std:
   if (completion && completion->addDependency(step)) ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
   delegate->disableSuddenAndAutomaticTermination(generatingChromatogramReason);
   if (startedByScript) delegate->scriptOperationCounter().begin();
-  OperationQueue& queue = delegate->defaultOperationQueue();
+  OperationQueue& queue = services.defaultQueue();
   if (!queue.addOperation(work) || !queue.addOperation(step)) fatalError("new extraction work cannot be queued");
   return true;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -86,10 +87,18 @@ private:
   double u_;
 };
 
-Expected<std::shared_ptr<const RunSpectrumFiles>> spectrumFilesOf(const ManagedObjectContext& context) {
+// What reading the spectra of the store of context takes: the services lent to it, whose workers
+// read, and the shared reader of their data library's files.
+struct LentSpectrumFiles {
+  ProcessServices services;
+  std::shared_ptr<const RunSpectrumFiles> files;
+};
+
+Expected<LentSpectrumFiles> spectrumFilesOf(const ManagedObjectContext& context) {
+  std::optional<ProcessServices> services = ProcessServices::of(context);
   std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(&context);
-  if (files == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
-  return files;
+  if (!services || files == nullptr) return unexpected(Error::unsupported("No data library is lent to the store"));
+  return LentSpectrumFiles{std::move(*services), std::move(files)};
 }
 
 // The range values of the spectra to read for each range list, read in parallel slices, into
@@ -99,9 +108,9 @@ Expected<void> readRangeValues(const ManagedObjectContext& context, const Spectr
                                std::span<const std::span<const IsotopePeakExtension>> lists,
                                std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
-  Expected<std::shared_ptr<const RunSpectrumFiles>> files = spectrumFilesOf(context);
-  if (!files) return unexpected(files.error());
-  const RunSpectraReader reader(model, **files);
+  Expected<LentSpectrumFiles> lent = spectrumFilesOf(context);
+  if (!lent) return unexpected(lent.error());
+  const RunSpectraReader reader(lent->services, model, *lent->files);
   RunSpectraReader::Options options;
   if (lists.size() == 1)
     if (const std::optional<DecodeWindow> window = DecodeWindow::of(lists.front(), *model))
@@ -224,12 +233,12 @@ Expected<void> readWindowValues(const ManagedObjectContext& context, const Spect
                                 std::span<const WalkWindow> windows,
                                 std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
-  Expected<std::shared_ptr<const RunSpectrumFiles>> files = spectrumFilesOf(context);
-  if (!files) return unexpected(files.error());
+  Expected<LentSpectrumFiles> lent = spectrumFilesOf(context);
+  if (!lent) return unexpected(lent.error());
   std::vector<std::optional<DecodeWindow>> decodeWindows;
   for (const RangeListExtraction::WindowedRanges& list : lists)
     decodeWindows.push_back(DecodeWindow::of(list.ranges, *model));
-  const RunSpectraReader reader(model, **files);
+  const RunSpectraReader reader(lent->services, model, *lent->files);
   return reader.readFiles(
       toRead.files,
       [&](std::size_t, std::size_t index, const KeptPointsFile* kept) -> Expected<void> {

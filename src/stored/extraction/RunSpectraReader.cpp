@@ -183,9 +183,9 @@ Expected<void> RunSpectraReader::readSlices(std::span<const StoredSpectrumFile> 
 Expected<void> RunSpectraReader::runSlices(std::size_t spectra, const Handle& handle, const Options& options) const {
   if (spectra == 0) return {};
   Run run(spectra, handle, options, WorkCancellation::ofCallingThread());
-  const std::size_t workers =
-      std::min(options.workers > 0 ? options.workers : processWorkerCount(), sliceCount(spectra, sliceSize(options)));
-  runOnProcessWorkers([&run] { run.work(); }, workers);
+  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkerCount(services_),
+                                       sliceCount(spectra, sliceSize(options)));
+  runOnProcessWorkers(services_, [&run] { run.work(); }, workers);
   return run.outcome();
 }
 

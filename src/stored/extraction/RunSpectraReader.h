@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
 
@@ -71,7 +72,7 @@ public:
   using FileVisit = std::function<Expected<void>(std::size_t slice, std::size_t index, const KeptPointsFile* file)>;
 
   struct Options {
-    // Workers at most; 0: the process's maximumNumberOfThreads.
+    // Workers at most; 0: the thread count of the reader's services.
     std::size_t workers = 0;
     // The spectra of a slice; 0: spectraPerSlice.
     std::size_t sliceSize = 0;
@@ -82,9 +83,10 @@ public:
     std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
   };
 
-  // model: the spectrum model all spectra are decoded on (the run's); both must outlive reads.
-  RunSpectraReader(std::shared_ptr<const SpectrumModel> model, const RunSpectrumFiles& files)
-      : model_(std::move(model)), files_(files) {}
+  // services: whose default queue the workers run on; model: the spectrum model all spectra are
+  // decoded on (the run's); both it and files must outlive reads.
+  RunSpectraReader(ProcessServices services, std::shared_ptr<const SpectrumModel> model, const RunSpectrumFiles& files)
+      : services_(std::move(services)), model_(std::move(model)), files_(files) {}
 
   static std::size_t sliceCount(std::size_t spectra, std::size_t sliceSize = spectraPerSlice) {
     return (spectra + sliceSize - 1) / sliceSize;
@@ -112,6 +114,7 @@ private:
   [[nodiscard]] Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum, const Options& options,
                                                        std::vector<std::uint64_t>* gridIndexes) const;
 
+  ProcessServices services_;
   std::shared_ptr<const SpectrumModel> model_;
   const RunSpectrumFiles& files_;
 };

@@ -68,7 +68,7 @@ std::vector<Chromatogram*> chromatogramsOfProteinQuantities(ManagedObjectContext
                                                             const ProteinQuantityMap& quantities) {
   std::vector<Chromatogram*> chromatograms;
   std::unordered_set<Chromatogram*> seen;
-  const std::string_view separator = proteinQuantityURISeparator();
+  const std::string_view separator = proteinQuantityURISeparator(&context);
   for (const auto& [key, value] : quantities) {
     if (key.find(separator) != std::string::npos) continue;
     auto* chromatogram = dynamic_cast<Chromatogram*>(objectOfProteinQuantityKey(context, key));

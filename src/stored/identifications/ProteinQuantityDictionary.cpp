@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
@@ -25,15 +25,16 @@ bool proteinQuantityDefaultIsOn(std::string_view key) {
 
 }  // namespace
 
-std::string_view proteinQuantityURISeparator() {
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->uriSeparatorString();
+std::string_view proteinQuantityURISeparator(const ManagedObjectContext* context) {
+  if (const std::optional<ProcessServices> services = ProcessServices::of(context))
+    return services->delegate().uriSeparatorString();
   return defaultProteinQuantitySeparator;
 }
 
 std::string proteinQuantityKey(const ManagedObject& chromatogram, const ManagedObject* reference) {
   std::string key = chromatogram.objectID().uriRepresentation();
   if (reference != nullptr) {
-    key += proteinQuantityURISeparator();
+    key += proteinQuantityURISeparator(chromatogram.managedObjectContext());
     key += reference->objectID().uriRepresentation();
   }
   return key;
@@ -68,7 +69,7 @@ ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities) {
 }
 
 ManagedObject* objectOfProteinQuantityKey(ManagedObjectContext& context, std::string_view key) {
-  const std::size_t separator = key.find(proteinQuantityURISeparator());
+  const std::size_t separator = key.find(proteinQuantityURISeparator(&context));
   std::string_view uri = key.substr(0, separator);
   PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
   if (coordinator == nullptr || uri.empty()) return nullptr;

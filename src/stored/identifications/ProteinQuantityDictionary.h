@@ -21,8 +21,9 @@ class ManagedObjectContext;
 
 using ProteinQuantityMap = std::map<std::string, double, std::less<>>;
 
-// The separator between the chromatogram's URI and the reference's: the process delegate's.
-std::string_view proteinQuantityURISeparator();
+// The separator between the chromatogram's URI and the reference's: that of the program whose
+// services are lent to the store of context ("-@@-" when none were).
+std::string_view proteinQuantityURISeparator(const ManagedObjectContext* context);
 // The key of a chromatogram's quantity, with respect to reference when given.
 std::string proteinQuantityKey(const ManagedObject& chromatogram, const ManagedObject* reference = nullptr);
 

@@ -1,8 +1,6 @@
 // SequenceToMarkerConversion - the settings of the conversion of identified peptides into markers.
 #include "stored/identifications/SequenceToMarkerConversion.h"
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchJoin.h"
@@ -25,11 +23,12 @@ const std::vector<std::string>& SequenceToMarkerConversion::typesOfConversion() 
   return names;
 }
 
+SequenceToMarkerConversion::SequenceToMarkerConversion(ProcessServices services) : services_(std::move(services)) {}
+
 void SequenceToMarkerConversion::setDatabaseSearchID(std::optional<ManagedObjectID> id) {
   databaseSearchID_ = std::move(id);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !databaseSearchID_) return;
-  ManagedObjectContext& main = delegate->managedObjectContext();
+  if (!databaseSearchID_) return;
+  ManagedObjectContext& main = services_.mainContext();
   std::optional<std::string> name;
   ignoreResult(main.performAndWait([&] {
     if (auto* result = existingObject<DatabaseSearchResult>(main, databaseSearchID_))
@@ -42,9 +41,8 @@ void SequenceToMarkerConversion::setDatabaseSearchID(std::optional<ManagedObject
 
 void SequenceToMarkerConversion::setDatabaseSearchGroupID(std::optional<ManagedObjectID> id) {
   databaseSearchGroupID_ = std::move(id);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !databaseSearchGroupID_) return;
-  ManagedObjectContext& main = delegate->managedObjectContext();
+  if (!databaseSearchGroupID_) return;
+  ManagedObjectContext& main = services_.mainContext();
   std::optional<std::string> name;
   bool found = false;
   ignoreResult(main.performAndWait([&] {

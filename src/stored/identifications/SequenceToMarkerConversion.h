@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 
@@ -29,8 +30,8 @@ public:
   static const std::vector<std::string>& typesOfConversion();
 
   // Call on the main thread: each keeps the ID and sets databaseSearchName and markerGroupName to
-  // the name of the search result or group, read in the process's main context. A search group
-  // wins over a search result.
+  // the name of the search result or group, read in the main context the conversion was made with.
+  // A search group wins over a search result.
   void setDatabaseSearchID(std::optional<ManagedObjectID> id);
   void setDatabaseSearchGroupID(std::optional<ManagedObjectID> id);
   const std::optional<ManagedObjectID>& databaseSearchID() const { return databaseSearchID_; }
@@ -55,9 +56,13 @@ public:
   const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
 
 protected:
-  SequenceToMarkerConversion() = default;
+  // The names of searches are read in the main context of services.
+  explicit SequenceToMarkerConversion(ProcessServices services);
+
+  const ProcessServices& services() const { return services_; }
 
 private:
+  ProcessServices services_;
   std::optional<ManagedObjectID> databaseSearchID_;
   std::optional<ManagedObjectID> databaseSearchGroupID_;
   std::optional<ManagedObjectID> markerGroupID_;

@@ -7,8 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
@@ -169,8 +168,8 @@ void PrecursorList::applyFigures(std::int64_t count, double fragmentIntensity, d
 }
 
 std::shared_ptr<Operation> PrecursorList::computeMaximaInBackground(std::function<void()> completion) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  if (!services) return nullptr;
   // The candidates are taken here, on the list's queue; the work uses only the value objects.
   const CorrelatedPrecursorArray candidates = correlatedPrecursors().value_or(CorrelatedPrecursorArray());
   auto updated = std::make_shared<std::atomic<bool>>(false);
@@ -192,7 +191,7 @@ std::shared_ptr<Operation> PrecursorList::computeMaximaInBackground(std::functio
       });
   if (!finish->addDependency(work)) return nullptr;
   if (!MainQueue::shared().addOperation(finish)) return nullptr;
-  if (!delegate->defaultOperationQueue().addOperation(work)) {
+  if (!services->defaultQueue().addOperation(work)) {
     work->cancel();
     return nullptr;
   }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -49,12 +49,12 @@ std::optional<MapRect> firstMapRange(Chromatogram& run, const Spectrum& first) {
   return MapRect{low, from, high - low, end - from};
 }
 
-// Fills the run's first map and saves it into the main context and the store; an error when the
-// run has no m/z range to map, when the fill fails (its first error) and when a save fails.
-Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, MapSize mapSize) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return unexpected(Error::internal("the program installed no process delegate"));
-  ManagedObjectContext& mainContext = delegate->managedObjectContext();
+// Fills the run's first map on the default queue of services and saves it into their main context
+// and the store; an error when the run has no m/z range to map, when the fill fails (its first
+// error) and when a save fails.
+Expected<void> fillFirstMap(const ProcessServices& services, const ManagedObjectID& runID,
+                            ProgressManager* importManager, MapSize mapSize) {
+  ManagedObjectContext& mainContext = services.mainContext();
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(&mainContext);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
@@ -86,7 +86,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
       return;
     }
     std::shared_ptr<MapDataFilling> fill = std::move(*made);
-    Expected<void> filled = delegate->defaultOperationQueue().addOperation(fill);
+    Expected<void> filled = services.defaultQueue().addOperation(fill);
     if (filled) filled = fill->waitUntilFinished();
     if (!filled) {
       notMade = filled.error();
@@ -124,18 +124,18 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
     logError(storedLogCategory,
              fmt::format("Failure in saving changes to the store before generating a chromatographic map. Reason: {}",
                          saved.error().description()));
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) {
-    logError(storedLogCategory, fmt::format("The chromatogram map of {} cannot be made: the program installed no "
-                                            "process delegate.",
+  const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
+  if (!services) {
+    logError(storedLogCategory, fmt::format("The chromatogram map of {} cannot be made: the program lent no "
+                                            "services to the run's store.",
                                             run.objectID().uriRepresentation()));
     return nullptr;
   }
   const ManagedObjectID runID = run.objectID();
   auto operation = std::make_shared<BlockOperation>();
   Expected<void> added = operation->addExecutionBlock(
-      [runID, importManager, mapSize, weakOperation = std::weak_ptr<BlockOperation>(operation)] {
-        Expected<void> filled = fillFirstMap(runID, importManager, mapSize);
+      [lent = *services, runID, importManager, mapSize, weakOperation = std::weak_ptr<BlockOperation>(operation)] {
+        Expected<void> filled = fillFirstMap(lent, runID, importManager, mapSize);
         if (filled) return;
         Error error = filled.error();
         logError(storedLogCategory, error.description());
@@ -146,10 +146,11 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
     return nullptr;
   }
   // Also when the operation is cancelled before it runs.
+  ProcessDelegateProtocol* delegate = &services->delegate();
   operation->setCompletionBlock(
       [delegate] { delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason); });
   delegate->disableSuddenAndAutomaticTermination(generatingMapReason);
-  if (!delegate->defaultOperationQueue().addOperation(operation)) {
+  if (!services->defaultQueue().addOperation(operation)) {
     delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason);
     return nullptr;
   }

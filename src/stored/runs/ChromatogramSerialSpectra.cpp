@@ -11,8 +11,7 @@
 #include <optional>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/FloatLimits.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumAccess.h"
@@ -350,9 +349,8 @@ bool readTraceSpectraByPosition(Chromatogram& run, double t1, double t2, std::ui
 }  // namespace
 
 std::optional<TraceSpectraByPosition> openTraceSpectraByPosition(Chromatogram& run) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   TraceSpectraByPosition open;
-  open.library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  open.library = ProcessServices::dataLibraryOf(run.managedObjectContext());
   open.model = run.spectrumModel();
   if (open.library == nullptr || open.model == nullptr) return std::nullopt;
   open.index = spectrumIndex(run);

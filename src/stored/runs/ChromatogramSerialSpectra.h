@@ -72,9 +72,9 @@ struct XRangeInTimeWindow {
 std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chromatogram& run,
                                                                            std::span<const XRangeInTimeWindow> traces);
 // What reading a run's MS1 spectra by position takes: the run's time index and its spectrum list as
-// they agree (RunTraceSpectra), its spectrum model and the data library. Values, usable in any
-// context of the run's store: a reader of many traces of a run whose spectra stay as they are opens
-// them once, so that saves of other objects in between cost no new fetch of the lists.
+// they agree (RunTraceSpectra), its spectrum model and the data library lent to its store. Values,
+// usable in any context of the run's store: a reader of many traces of a run whose spectra stay as
+// they are opens them once, so that saves of other objects in between cost no new fetch of the lists.
 struct TraceSpectraByPosition {
   const DataLibrary* library = nullptr;
   std::shared_ptr<const SpectrumModel> model;

@@ -9,8 +9,7 @@
 #include "foundations/AttributesCopyDelete.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/DataPoint.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/chemistry/NullSpectrum.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
@@ -49,9 +48,8 @@ Expected<void> copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& sour
 }  // namespace
 
 Expected<SpectrumSingle*> partialSpectrumFromXToX(SpectrumSingle& source, double a, double b) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  DataLibrary* library = ProcessServices::dataLibraryOf(source.managedObjectContext());
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is lent to the store of the spectrum"));
   Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(source);
   if (!folder) return unexpected(folder.error());
   const std::string path = (fs::path(*folder) / partialFileName(fileName(source))).generic_string();
@@ -108,7 +106,8 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
   else
     logError(storedLogCategory,
              fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
-  postDataLibraryChanged({copy->objectID()}, PostingStyle::asSoonAsPossible);
+  postDataLibraryChanged(ProcessServices::dataLibraryOf(managedObjectContext()), {copy->objectID()},
+                         PostingStyle::asSoonAsPossible);
   return copy;
 }
 

@@ -10,8 +10,7 @@
 #include "foundations/DataPoint.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -35,10 +34,10 @@ namespace fs = std::filesystem;
 // Free "-n" names tried before a writer gives up.
 constexpr int maximumFreeNameAttempts = 100000;
 
-Expected<DataLibrary*> processDataLibrary() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+// The data library lent to the store of the spectrum's context.
+Expected<DataLibrary*> dataLibraryOf(const SpectrumSingle& spectrum) {
+  DataLibrary* library = ProcessServices::dataLibraryOf(spectrum.managedObjectContext());
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is lent to the store of the spectrum"));
   return library;
 }
 
@@ -81,7 +80,7 @@ Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
 
 // Sets the spectrum's data file path to a free name at relativeFilePath ("-n" appended while taken).
 Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_view relativeFilePath) {
-  Expected<DataLibrary*> library = processDataLibrary();
+  Expected<DataLibrary*> library = dataLibraryOf(spectrum);
   if (!library) return unexpected(library.error());
   const std::string requested = withoutLeadingSlashes(relativeFilePath);
   std::string chosen = requested;
@@ -342,7 +341,7 @@ std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {
 // ---- paths and removal
 
 Expected<std::string> derivedSpectrumRelativeDataPath(const SpectrumSingle& spectrum) {
-  Expected<DataLibrary*> library = processDataLibrary();
+  Expected<DataLibrary*> library = dataLibraryOf(spectrum);
   if (!library) return unexpected(library.error());
   // Reading the spectrum only; the library takes any stored object.
   Expected<std::string> folder =
@@ -361,7 +360,7 @@ Expected<std::string> derivedSpectrumRelativeDataPath(const SpectrumSingle& spec
 }
 
 Expected<std::string> associatedSpectrumRelativeDataPath(const SpectrumSingle& spectrum) {
-  Expected<DataLibrary*> library = processDataLibrary();
+  Expected<DataLibrary*> library = dataLibraryOf(spectrum);
   if (!library) return unexpected(library.error());
   const std::string name = fileName(spectrum);
   if (name.empty()) return unexpected(Error::invalidArgument("The spectrum has no data file to name a folder after"));
@@ -372,7 +371,7 @@ Expected<std::string> associatedSpectrumRelativeDataPath(const SpectrumSingle& s
 
 void deleteDataFile(SpectrumSingle& spectrum) {
   const std::optional<std::string> relative = spectrum.dataFileRelativePath();
-  Expected<DataLibrary*> library = processDataLibrary();
+  Expected<DataLibrary*> library = dataLibraryOf(spectrum);
   if (relative && !relative->empty() && library) {
     removeSpectrumDataFile(**library, *relative, spectrum.isPermanent());
     spectrum.forgetUnsavedDataFile(*relative);

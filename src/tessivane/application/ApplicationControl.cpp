@@ -395,7 +395,7 @@ void ApplicationControl::checkForDataCollections() {
     presentErrorWithMessage(saved.error(), "The new data collection could not be saved.", reportSink());
     return;
   }
-  postDataLibraryChanged({(*collection)->objectID()}, PostingStyle::asSoonAsPossible);
+  postDataLibraryChanged(dataLibrary(), {(*collection)->objectID()}, PostingStyle::asSoonAsPossible);
 }
 
 void ApplicationControl::showStoreFolder() {

@@ -48,6 +48,7 @@ protected:
   void makeOtherStore(const std::vector<std::size_t>& runs, bool withSpectrumModel = true) {
     auto coordinator = std::make_shared<PersistentStoreCoordinator>(tessivaneModel());
     ASSERT_TRUE(coordinator->addPersistentStore({.url = storeFile_}).has_value());
+    delegate_.services().lendTo(*coordinator);  // as the program that wrote it: its spectra go to the library
     {
       ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::mainQueue);
       context.setPersistentStoreCoordinator(coordinator);

@@ -40,7 +40,7 @@ protected:
     std::vector<std::vector<XYPoint>> visited(spectra.size());
     std::vector<int> visits(spectra.size(), 0);
     const RunSpectrumFiles files(library());
-    const RunSpectraReader reader(built.run->spectrumModel(), files);
+    const RunSpectraReader reader(delegate_.services(), built.run->spectrumModel(), files);
     Expected<void> read = reader.read(
         spectra,
         [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
@@ -95,7 +95,7 @@ TEST_F(RunSpectraReaderTest, FileVisitsGetEachSpectrumsKeptFileOnce) {
   ASSERT_TRUE(missing.has_value());
   std::filesystem::remove(*missing);
   const RunSpectrumFiles files(library());
-  const RunSpectraReader reader(built.run->spectrumModel(), files);
+  const RunSpectraReader reader(delegate_.services(), built.run->spectrumModel(), files);
   std::vector<int> visits(spectra.size(), 0);
   std::vector<bool> withFile(spectra.size(), false);
   Expected<void> read = reader.readFiles(
@@ -128,7 +128,7 @@ TEST_F(RunSpectraReaderTest, FileVisitsGetEachSpectrumsKeptFileOnce) {
 
 TEST_F(RunSpectraReaderTest, CancellingTheRunningOperationStopsEverySlice) {
   const RunSpectrumFiles files(library());
-  const RunSpectraReader reader(built.run->spectrumModel(), files);
+  const RunSpectraReader reader(delegate_.services(), built.run->spectrumModel(), files);
   std::atomic<std::size_t> visits{0};
   std::optional<Expected<void>> read;
   auto operation = std::make_shared<BlockOperation>();

@@ -142,7 +142,8 @@ TEST_F(ProteinQuantitiesTest, RemovalTakesEveryKeyOfTheChromatogramAndNoOther) {
   ProteinQuantityMap before = decodedProteinQuantities(identification->quantity(), *identification);
   EXPECT_EQ(before.size(), 3u);
   // A key of three parts belongs to the chromatogram named first.
-  before[proteinQuantityKey(*chromatogram, references) + std::string(proteinQuantityURISeparator()) + "x"] = 1;
+  const std::string separator(proteinQuantityURISeparator(&context()));
+  before[proteinQuantityKey(*chromatogram, references) + separator + "x"] = 1;
   before["not a URI"] = 5;
   identification->setQuantity(archivedProteinQuantities(before));
 

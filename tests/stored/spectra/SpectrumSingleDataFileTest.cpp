@@ -75,6 +75,20 @@ TEST_F(SpectrumDataFile, ExistingFilesAreNeverOverwritten) {
   EXPECT_EQ(third.dataFileRelativePath(), std::string(spectrumPath) + "-1");
 }
 
+// A spectrum's file and its derived paths are made in the data library lent to its store, not in
+// that of a delegate the process installed later (for another store).
+TEST_F(SpectrumDataFile, FilesGoToTheLibraryLentToTheSpectrumsStore) {
+  SpectrumSingle& spectrum = newSpectrum();
+  const testing::TestProcessDelegate installedLater;  // without a data library
+  const std::vector<double> values = {1.0, 2.0};
+  Expected<void> written = spectrum.importPointsWithXValuesYValuesToRelativeFilePath(values, values, spectrumPath);
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_TRUE(fs::exists(inLibrary(spectrumPath)));
+  Expected<std::string> derived = derivedSpectrumRelativeDataPath(spectrum);
+  ASSERT_TRUE(derived.has_value()) << derived.error().message();
+  EXPECT_TRUE(fs::is_directory(inLibrary(fs::path(*derived).parent_path().string())));
+}
+
 TEST_F(SpectrumDataFile, FailedWriteIsAnError) {
   // A plain file where the spectrum's folder belongs: neither write nor retry can make the file.
   const fs::path blocker = inLibrary("MassSpectrometry Data/Spectra/blocked");

@@ -1,5 +1,7 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
+#include <utility>
+
 #include <QtCore/QCoreApplication>
 
 #include "foundations/ProcessAlias.h"
@@ -85,7 +87,9 @@ DisplayPane_DisplayManager::~DisplayPane_DisplayManager() {
   }
 }
 
-void DisplayPane_DisplayManager::setMainContext(ManagedObjectContext* context) { mainContextOverride() = context; }
+ManagedObjectContext* DisplayPane_DisplayManager::setMainContext(ManagedObjectContext* context) {
+  return std::exchange(mainContextOverride(), context);
+}
 
 ManagedObjectContext* DisplayPane_DisplayManager::mainContext() {
   if (mainContextOverride() != nullptr) return mainContextOverride();

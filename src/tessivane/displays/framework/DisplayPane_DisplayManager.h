@@ -176,7 +176,8 @@ public:
   Responder* nextResponder() const override;
 
   // The main context whose will-save the managers follow; the process delegate's when unset.
-  static void setMainContext(ManagedObjectContext* context);
+  // Answers the one set before, so that a scope can put it back.
+  static ManagedObjectContext* setMainContext(ManagedObjectContext* context);
   static ManagedObjectContext* mainContext();
 
 protected:

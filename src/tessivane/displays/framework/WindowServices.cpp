@@ -1,5 +1,7 @@
 #include "tessivane/displays/framework/WindowServices.h"
 
+#include <utility>
+
 namespace tessivane {
 
 namespace {
@@ -11,6 +13,8 @@ WindowServices*& sharedWindowServices() {
 
 WindowServices* WindowServices::shared() { return sharedWindowServices(); }
 
-void WindowServices::setShared(WindowServices* services) { sharedWindowServices() = services; }
+WindowServices* WindowServices::setShared(WindowServices* services) {
+  return std::exchange(sharedWindowServices(), services);
+}
 
 }  // namespace tessivane

@@ -33,9 +33,10 @@ class WindowServices {
 public:
   virtual ~WindowServices() = default;
 
-  // The registered services; nullptr before the windows registered theirs.
+  // The registered services; nullptr before the windows registered theirs. setShared answers the
+  // services registered before, so that a scope can put them back.
   static WindowServices* shared();
-  static void setShared(WindowServices* services);
+  static WindowServices* setShared(WindowServices* services);
 
   // The pane window that window is, or nullptr.
   virtual PaneWindow* paneWindowOf(const QWidget* window) const = 0;

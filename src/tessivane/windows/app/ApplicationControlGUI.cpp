@@ -201,6 +201,7 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
+  if (collectionPanes_.isActive()) DisplayPane_DisplayManager::setMainContext(mainContextBefore_);
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
 }
@@ -249,7 +250,7 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  DisplayPane_DisplayManager::setMainContext(&mainContext);
+  mainContextBefore_ = DisplayPane_DisplayManager::setMainContext(&mainContext);
   collectionPanes_ = ArrangedCollectionPanes::install(mainContext, PaneKindRegistry::shared());
 }
 

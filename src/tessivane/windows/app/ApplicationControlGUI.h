@@ -35,6 +35,7 @@ class ProcessServices;
 class ColorManager;
 class DataImportController;
 class ImportPanels;
+class ManagedObjectContext;
 class LibraryWindowController;
 class MainMenu;
 class PlainWindowServices;
@@ -124,7 +125,8 @@ public:
 private:
   void restoreWindows();
   void makeLibraryWindowController();
-  // Once the store stack exists: the displays' main context and the panes of its collections.
+  // Once the store stack exists: the displays' main context and the panes of its collections. The
+  // main context set before is put back when the GUI goes.
   void attachDisplaysToStore();
   void makeExportActions(const ProcessServices& processServices);
 
@@ -143,6 +145,7 @@ private:
   bool viewerShown_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
   Subscription collectionPanes_;
+  ManagedObjectContext* mainContextBefore_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -376,8 +376,8 @@ void MassDataImportController::importFiles() {
 void MassDataImportController::importReplied(const Expected<Value::Array>& reply) {
   importPending_ = false;
   closeConnection();
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
-    delegate->enableSuddenAndAutomaticTermination(importReason, importFinishedReason);
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate != nullptr) delegate->enableSuddenAndAutomaticTermination(importReason, importFinishedReason);
   if (!reply) {
     // A service that ended is reported by the connection's interruption alert.
     logWarning(windowsLogCategory, "The import did not reply: " + reply.error().description());
@@ -386,7 +386,8 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const Value::Array* spectra = reply->at(0).arrayValue();
   const Value::Array* chromatograms = reply->at(1).arrayValue();
   const bool cancelled = reply->at(3).boolValue().value_or(false);
-  enqueueDataLibraryChangedWhenIdle(existingObjectIDs({spectra, chromatograms}));
+  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr,
+                                    existingObjectIDs({spectra, chromatograms}));
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
       errorDescriptions(reply->at(2)), cancelled);

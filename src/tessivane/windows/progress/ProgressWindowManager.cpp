@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -272,9 +273,9 @@ struct ProgressWindowManager::Channel : std::enable_shared_from_this<Channel> {
   bool draining = false;       // main thread only
 };
 
-void ProgressWindowManager::setTopLeftPointStore(TopLeftPointStore store) {
+ProgressWindowManager::TopLeftPointStore ProgressWindowManager::setTopLeftPointStore(TopLeftPointStore store) {
   static const TopLeftPointStore ownStore = progressWindowPointStore();
-  progressWindowPointStore() = store.read && store.write ? std::move(store) : ownStore;
+  return std::exchange(progressWindowPointStore(), store.read && store.write ? std::move(store) : ownStore);
 }
 
 std::shared_ptr<ProgressWindowManager> ProgressWindowManager::make() { return make(Options()); }

@@ -65,11 +65,12 @@ public:
 
   // Where the point for the next progress window is kept (the application's delegate); a point of
   // the window module's own until one is set, and again after an empty store is set. Main thread.
+  // Answers the store set before, so that a scope can put it back.
   struct TopLeftPointStore {
     std::function<Point()> read;
     std::function<void(Point)> write;
   };
-  static void setTopLeftPointStore(TopLeftPointStore store);
+  static TopLeftPointStore setTopLeftPointStore(TopLeftPointStore store);
 
   static std::shared_ptr<ProgressWindowManager> make();
   static std::shared_ptr<ProgressWindowManager> make(Options options);

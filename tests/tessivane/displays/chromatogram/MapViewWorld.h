@@ -6,6 +6,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ScopedDisplayHooks.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/RegisteredDefaults.h"
@@ -73,8 +76,8 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&context());
-    registerChromatogramPaneKinds(PaneKindRegistry::shared());
+    mainContext_.emplace(&context());
+    registerChromatogramPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
 
@@ -83,7 +86,7 @@ protected:
     QTest::qWait(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }, guiWaitLimitMs));
     delegate_.services().registry<RunOperationRegistry>().registerMapDataFiller(nullptr);
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    mainContext_.reset();
     QApplication::processEvents();
   }
 
@@ -148,6 +151,9 @@ protected:
   }
 
 private:
+  // The hooks this test sets, put back as they were before it (its kinds too).
+  ScopedPaneKinds paneKinds_;
+  std::optional<ScopedMainContext> mainContext_;
   std::mutex jobsLock_;
   std::vector<MapDataFillJob> jobs_;
   std::vector<std::shared_ptr<ScriptedFill>> fills_;

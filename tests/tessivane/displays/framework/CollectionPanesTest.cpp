@@ -3,6 +3,7 @@
 // and the removals that deleted objects and proxies bring.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "stored/SpectrumView.h"
 #include "stored/collections/DataCollectionPanes.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/ScopedDisplayHooks.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -41,7 +43,7 @@ protected:
     registerCollectionPaneKinds(registry_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
+    mainContext_.emplace(&context());
     panesToken_ = DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(registry_));
     collection = *context().insertNewObject<DataCollection>("DataCollection");
     collectionID_ = collection->objectID();
@@ -49,7 +51,7 @@ protected:
   }
   void TearDown() override {
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    mainContext_.reset();
   }
 
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -100,6 +102,7 @@ protected:
   PaneKindRegistry registry_;
 
 private:
+  std::optional<ScopedMainContext> mainContext_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;

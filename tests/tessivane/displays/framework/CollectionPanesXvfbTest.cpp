@@ -3,6 +3,8 @@
 // store, is shown in a plain grid window, then again after a round trip through the store file (a
 // new store stack on the same file). Screenshots go to the build tree; the test checks that the
 // same pane colours stand at the same places.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QGuiApplication>
@@ -16,6 +18,8 @@
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ScopedDisplayHooks.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -62,26 +66,26 @@ class CollectionPanesOnScreen : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    registerPaneKinds(PaneKindRegistry::shared());
-    registerSwatchKind(PaneKindRegistry::shared());
-    WindowServices::setShared(&services_);
+    registerPaneKinds(paneKinds_.registry());
+    registerSwatchKind(paneKinds_.registry());
+    windowServices_.emplace(&services_);
   }
   void TearDown() override {
     closeStore();
-    WindowServices::setShared(nullptr);
+    windowServices_.reset();
   }
 
   void openStore() {
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    mainContext_.emplace(&context());
+    panesToken_ = ArrangedCollectionPanes::install(context(), paneKinds_.registry());
   }
   void closeStore() {
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    mainContext_.reset();
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -111,6 +115,10 @@ protected:
   std::optional<ManagedObjectID> collectionID_;
 
 private:
+  // The hooks this test sets, put back as they were before it (its kinds too).
+  ScopedPaneKinds paneKinds_;
+  std::optional<ScopedMainContext> mainContext_;
+  std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "platform/store/PersistentContainer.h"
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/ScopedDisplayHooks.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -119,19 +122,16 @@ private:
   Rect displayedDataBounds_;
 };
 
-inline void registerNotePaneKind() {
-  [[maybe_unused]] static const bool rowAdded = [] {
-    // Notes about stored objects too: an ion group shown as a note.
-    PaneKindRegistry::shared().addRow(PaneFactoryRow{.number = 0,
-                                                     .objectClasses = {"IonGroup"},
-                                                     .classRule = ClassRule::kindOf,
-                                                     .viewTypeRule = ViewTypeRule::named,
-                                                     .viewType = std::string(NotePane_DisplayManager::viewType),
-                                                     .managerClass = std::string(NotePane_DisplayManager::className),
-                                                     .nib = std::string(NotePane_DisplayManager::viewType)});
-    return true;
-  }();
-  PaneKindRegistry::shared().add(PaneKind{
+inline void registerNotePaneKind(PaneKindRegistry& registry) {
+  // Notes about stored objects too: an ion group shown as a note.
+  registry.addRow(PaneFactoryRow{.number = 0,
+                                 .objectClasses = {"IonGroup"},
+                                 .classRule = ClassRule::kindOf,
+                                 .viewTypeRule = ViewTypeRule::named,
+                                 .viewType = std::string(NotePane_DisplayManager::viewType),
+                                 .managerClass = std::string(NotePane_DisplayManager::className),
+                                 .nib = std::string(NotePane_DisplayManager::viewType)});
+  registry.add(PaneKind{
       .tag = std::string(NotePane_DisplayManager::className),
       .version = 1,
       .makeEmpty = [] { return makeManager<NotePane_DisplayManager>(); },
@@ -149,14 +149,14 @@ inline void registerNotePaneKind() {
 class PaneTestWorld : public ::testing::Test {
 protected:
   void SetUp() override {
-    registerNotePaneKind();
+    registerNotePaneKind(paneKinds_.registry());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
+    mainContext_.emplace(&context());
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the tests");
     ASSERT_TRUE(context().save().has_value());
-    WindowServices::setShared(&services_);
+    windowServices_.emplace(&services_);
     arrangement = std::make_shared<PaneArrangement>(collection);
     first = addNotePane("first");
     second = addNotePane("second");
@@ -172,8 +172,8 @@ protected:
     first.reset();
     second.reset();
     arrangement.reset();
-    WindowServices::setShared(nullptr);
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    windowServices_.reset();
+    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -198,6 +198,10 @@ protected:
   DataCollectionGraphicsViewController* grid = nullptr;
 
 private:
+  // The hooks this test sets, put back as they were before it (its kinds too).
+  ScopedPaneKinds paneKinds_;
+  std::optional<ScopedMainContext> mainContext_;
+  std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   PlainWindowServices services_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/gui/ScopedDisplayHooks.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -45,13 +48,13 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&context());
-    registerSpectrumPaneKinds(PaneKindRegistry::shared());
+    mainContext_.emplace(&context());
+    registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
 
   void TearDown() override {
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -82,6 +85,9 @@ protected:
   }
 
 private:
+  // The hooks this test sets, put back as they were before it (its kinds too).
+  ScopedPaneKinds paneKinds_;
+  std::optional<ScopedMainContext> mainContext_;
   int files_ = 0;
 };
 

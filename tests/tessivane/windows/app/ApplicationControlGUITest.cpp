@@ -23,6 +23,7 @@
 #include <QtWidgets/QTextBrowser>
 
 #include "foundations/ErrorDomains.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
@@ -32,6 +33,7 @@
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ScopedDisplayHooks.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/displays/framework/ExportActions.h"
@@ -116,6 +118,20 @@ TEST_F(ApplicationControlGUITest, EveryDisplayKindIsKnownOnceTheGUIIsMade) {
   registerPaneKinds(expected);
   ASSERT_FALSE(expected.tags().empty());
   for (const std::string& tag : expected.tags()) EXPECT_NE(PaneKindRegistry::shared().kind(tag), nullptr) << tag;
+}
+
+// While the GUI lives the displays follow the store's main context; once it is gone, the one they
+// followed before (never the context of a store that is closing).
+TEST_F(ApplicationControlGUITest, TheDisplaysFollowTheStoresMainContextUntilTheGUIGoes) {
+  ManagedObjectContext before;
+  const testing::ScopedMainContext scoped(&before);
+  startUp();
+  EXPECT_EQ(DisplayPane_DisplayManager::mainContext(), &control->managedObjectContext());
+  if (auto operation = control->storeOperation()) ignoreResult(operation->waitUntilFinished(), "the test only waits");
+  if (auto operation = control->tidekeeperLaunchOperation())
+    ignoreResult(operation->waitUntilFinished(), "the test only waits");
+  gui.reset();
+  EXPECT_EQ(DisplayPane_DisplayManager::mainContext(), &before);
 }
 
 TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {

@@ -5,6 +5,8 @@
 // dragged by their mover with the real pointer (xdotool): onto another's left edge it moves there,
 // with Option a copy of its group opens as a new pane; and the View menu makes a sequence pane.
 // Screenshots go to the build tree.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -23,6 +25,8 @@
 #include "stored/Sequence.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ScopedDisplayHooks.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -90,21 +94,21 @@ class CollectionPaneGridOnScreen : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    registerPaneKinds(PaneKindRegistry::shared());
-    registerSwatchKind(PaneKindRegistry::shared());
-    WindowServices::setShared(&services_);
+    registerPaneKinds(paneKinds_.registry());
+    registerSwatchKind(paneKinds_.registry());
+    windowServices_.emplace(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    mainContext_.emplace(&context());
+    panesToken_ = ArrangedCollectionPanes::install(context(), paneKinds_.registry());
   }
   void TearDown() override {
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
+    mainContext_.reset();
     container_.reset();
-    WindowServices::setShared(nullptr);
+    windowServices_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
 
@@ -212,6 +216,10 @@ protected:
   std::unique_ptr<PlainGridWindow> window_;
 
 private:
+  // The hooks this test sets, put back as they were before it (its kinds too).
+  ScopedPaneKinds paneKinds_;
+  std::optional<ScopedMainContext> mainContext_;
+  std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;

@@ -13,6 +13,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ScopedHook.h"
 #include "tessivane/ui/ContentSizedTextField.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/windows/progress/ProgressWindow.h"
@@ -37,13 +38,9 @@ bool waitFor(const std::function<bool()>& condition) {
 
 class ProgressWindowManagerTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ProgressWindowManager::setTopLeftPointStore({[this] { return storedPoint; }, [this](Point point) { storedPoint = point; }});
-  }
   void TearDown() override {
     managers.clear();
     waitFor([] { return MainQueue::shared().runPendingTasks() == 0; });
-    ProgressWindowManager::setTopLeftPointStore({});
   }
 
   ProgressWindowManager& makeManager() {
@@ -52,6 +49,9 @@ protected:
   }
 
   Point storedPoint = ProgressWindowPlacement::firstTopLeftPoint;
+  // Put back as it was before the test once its managers are gone.
+  testing::ScopedHook<&ProgressWindowManager::setTopLeftPointStore, ProgressWindowManager::TopLeftPointStore>
+      pointStore{{[this] { return storedPoint; }, [this](Point point) { storedPoint = point; }}};
   std::vector<std::shared_ptr<ProgressWindowManager>> managers;
 };
 
