@@ -49,7 +49,7 @@ std::int64_t wholeNumber(std::optional<double> value) {
 
 GraphInput graphInput(const ProteinQuantityMap& quantities, ManagedObjectContext& context) {
   GraphInput input;
-  const std::string_view separator = proteinQuantityURISeparator();
+  const std::string_view separator = proteinQuantityURISeparator(&context);
   for (const auto& [key, value] : quantities) {
     const std::size_t first = key.find(separator);
     if (first == std::string::npos) {

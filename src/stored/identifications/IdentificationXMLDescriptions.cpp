@@ -87,7 +87,7 @@ ManagedObject* objectOfURI(ManagedObjectContext* context, std::string_view uri) 
 // The keys of one and of two parts, each list in the dictionary's order; longer keys are left out.
 void splitQuantityKeys(const ProteinQuantityMap& quantities, ManagedObjectContext* context,
                        std::vector<QuantityKey>& plain, std::vector<QuantityKey>& relative) {
-  const std::string_view separator = proteinQuantityURISeparator();
+  const std::string_view separator = proteinQuantityURISeparator(context);
   for (const auto& [key, value] : quantities) {
     const std::size_t first = key.find(separator);
     if (first == std::string::npos) {

@@ -264,7 +264,7 @@ TEST_F(IdentificationXMLDescriptionsTest, ProteinQuantityKeys) {
   ProteinID* norm = protein(search, "NORM");
   run->setNormProteinID(norm);
   setQuantities(norm, {{keyOf(run, nullptr), 0}});
-  const std::string separator(proteinQuantityURISeparator());
+  const std::string separator(proteinQuantityURISeparator(&context()));
 
   ProteinID* identification = protein(search, "P1");
   EXPECT_TRUE(identification->xmlDescription().firstChild("ProteinQuanties")->children().empty());

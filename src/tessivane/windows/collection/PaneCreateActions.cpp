@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -75,7 +76,8 @@ std::span<const PaneCreateActions::MenuEntry> PaneCreateActions::menuEntries() {
 PaneCreateActions::PaneCreateActions() {
   services_.mainContext = [] { return DisplayPane_DisplayManager::mainContext(); };
   services_.announceInsertedObjects = [](const std::vector<ManagedObjectID>& inserted) {
-    postDataLibraryChanged(inserted, PostingStyle::whenIdle);
+    postDataLibraryChanged(ProcessServices::dataLibraryOf(DisplayPane_DisplayManager::mainContext()), inserted,
+                           PostingStyle::whenIdle);
   };
   services_.showAlert = [this](std::string_view message, std::string_view information) {
     auto* alert = new Alert();
