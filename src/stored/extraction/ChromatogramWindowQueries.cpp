@@ -108,19 +108,20 @@ std::string summedSpectrumName(double t1, double t2) {
 template <typename Write>
 Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& name, std::optional<bool> centroided,
                                           Write write) {
-  Expected<std::string> path = derivedSpectrumRelativePath(run, name);
-  if (!path) return unexpected(path.error());
   ManagedObjectContext& context = *run.managedObjectContext();
   Expected<Spectrum*> inserted = context.insertNewObject<Spectrum>(Spectrum::entityName);
   if (!inserted) return inserted;
   Spectrum& spectrum = **inserted;
+  auto dropped = [&](const Error& error) -> Expected<Spectrum*> {
+    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) ignoreResult(context.processPendingChanges(), "the write's failure is answered; a refused delete rule fails the next save");
+    return unexpected(error);
+  };
+  Expected<std::string> path = derivedDataFileRelativePath(run, name, spectrum);
+  if (!path) return dropped(path.error());
   spectrum.setIsPermanent(false);
   spectrum.setChromatogramDerived(&run);
   spectrum.setCentroided(centroided);
-  if (Expected<void> written = write(spectrum, *path); !written) {
-    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) ignoreResult(context.processPendingChanges(), "the write's failure is answered; a refused delete rule fails the next save");
-    return unexpected(written.error());
-  }
+  if (Expected<void> written = write(spectrum, *path); !written) return dropped(written.error());
   return &spectrum;
 }
 

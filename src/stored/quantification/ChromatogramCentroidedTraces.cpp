@@ -171,12 +171,6 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
   }
   if (points->empty()) return nullChromatogram(run);
 
-  Expected<std::string> path =
-      derivedSpectrumRelativePath(run, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)));
-  if (!path) {
-    logError(storedLogCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
-    return nullChromatogram(run);
-  }
   Expected<ChromatogramSpectrum*> inserted =
       run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!inserted) {
@@ -185,6 +179,17 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
     return nullChromatogram(run);
   }
   ChromatogramSpectrum* trace = *inserted;
+  auto dropTrace = [&] {
+    ignoreResult(run.managedObjectContext()->deleteObject(trace), "the trace was inserted in this context; why it goes is reported already");
+    ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
+  };
+  Expected<std::string> path = derivedDataFileRelativePath(
+      run, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)), *trace);
+  if (!path) {
+    logError(storedLogCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
+    dropTrace();
+    return nullChromatogram(run);
+  }
   trace->setChromatogramDerived(&run);
   trace->setPolarity(run.spectrumPolarity());
   trace->setSelectionInfo(
@@ -196,8 +201,7 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
     // Nothing half-made stays behind: the trace goes with the failed file.
     logError(storedLogCategory,
              fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
-    ignoreResult(run.managedObjectContext()->deleteObject(trace), "the trace was inserted in this context; the failed file is reported already");
-    ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
+    dropTrace();
     return nullChromatogram(run);
   }
   ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");

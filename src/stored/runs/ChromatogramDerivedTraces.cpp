@@ -49,9 +49,10 @@ SplitPoints split(const std::vector<XYPoint>& points) {
   return values;
 }
 
-// The library-relative path of name in the run's "derived" folder; nullopt (logged) without one.
-std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name) {
-  Expected<std::string> path = derivedSpectrumRelativePath(run, name);
+// The library-relative path of row's new file of the kind name in the run's "derived" folder;
+// nullopt (logged) without one.
+std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name, const ManagedObject& row) {
+  Expected<std::string> path = derivedDataFileRelativePath(run, name, row);
   if (path) return *path;
   logError(storedLogCategory,
            fmt::format("No folder for the derived data of a chromatogram. Reason: {}", path.error().description()));
@@ -88,7 +89,7 @@ ChromatogramSpectrum* newTrace(Chromatogram& run, std::string selectionInfo, std
 // Writes points with zero intensities kept, now, and marks the placeholder as empty.
 void writePlaceholder(Chromatogram& run, SpectrumSingle& spectrum, const std::vector<XYPoint>& points,
                       std::string_view fileName) {
-  if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
+  if (std::optional<std::string> path = derivedFilePath(run, fileName, spectrum)) {
     const SplitPoints values = split(points);
     logFailedWrite(importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
         spectrum, values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
@@ -108,7 +109,7 @@ ChromatogramSpectrum* traceOfSpectra(Chromatogram& run, Spectrum* first, std::si
   trace->setStartX2(marker);
   trace->setEndX2(marker);
   const std::vector<XYPoint> points = traceOfLinkedSpectra(first, count, value);
-  if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
+  if (std::optional<std::string> path = derivedFilePath(run, fileName, *trace)) {
     const SplitPoints values = split(points);
     logFailedWrite(trace->importPointsWithXValuesYValuesToRelativeFilePath(values.x, values.y, *path));
   }
@@ -123,7 +124,7 @@ ChromatogramSpectrum* basePeakChromatogram(Chromatogram& run) {
   if (trace == nullptr) return nullptr;
   trace->setStartX2(ChromatogramSpectrum::basePeakMarker);
   trace->setEndX2(ChromatogramSpectrum::basePeakMarker);
-  if (std::optional<std::string> path = derivedFilePath(run, "basePeakChromatogram")) {
+  if (std::optional<std::string> path = derivedFilePath(run, "basePeakChromatogram", *trace)) {
     // A run without spectra gives no pairs, and then no file.
     Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(basePeakChromatogramData(run), *path);
     if (!written) logFailedWrite(unexpected(written.error()));

@@ -17,7 +17,9 @@
 #include "platform/io/FreeNameSuffixes.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 #include "stored/LogCategory.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsCodec.h"
@@ -148,6 +150,53 @@ Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint
   return saveOperationQueue->addOperation(std::move(write));
 }
 
+// What a writer changes on the spectrum besides its file, kept to put back after a failed write.
+struct StoredPointsState {
+  std::optional<std::string> relativePath;
+  std::optional<double> startX, endX, ySum, yMax, yMin;
+  std::optional<float> storedYMax;
+  std::shared_ptr<const SpectrumModel> model;
+
+  static StoredPointsState of(const SpectrumSingle& spectrum) {
+    return {spectrum.dataFileRelativePath(), spectrum.startX(), spectrum.endX(), spectrum.ySum(),
+            spectrum.yMax(),                spectrum.yMin(),   spectrum.storedYMax(), spectrum.mySpectrumModel()};
+  }
+  void restore(SpectrumSingle& spectrum) const {
+    spectrum.setDataFileRelativePath(relativePath);
+    spectrum.setStartX(startX);
+    spectrum.setEndX(endX);
+    spectrum.setYSum(ySum);
+    spectrum.setYMax(yMax);
+    spectrum.setYMin(yMin);
+    spectrum.setStoredYMax(storedYMax);
+    if (spectrum.mySpectrumModel() != model) spectrum.setMySpectrumModel(model);
+    spectrum.caches().dataFileURL.reset();
+    spectrum.caches().modeledDataArray = std::vector<XYPoint>();
+    spectrum.caches().dataArray = std::vector<XYPoint>();
+  }
+};
+
+// Removes the file at relativePath, which spectrum has just left, unless another spectrum of its
+// context still names it (a copy of a spectrum shares its file until one of them is replaced).
+void removeDataFileUnlessNamed(SpectrumSingle& spectrum, const std::string& relativePath) {
+  const FetchRequest request{
+      .entityName = std::string(SpectrumSingle::entityName),
+      .predicate = Predicate::keyPath(SpectrumSingle::Keys::dataFileRelativePath, PredicateOperator::equalTo,
+                                      relativePath)};
+  Expected<std::size_t> namers = spectrum.managedObjectContext()->countForFetchRequest(request);
+  if (!namers) {
+    logError(storedLogCategory, fmt::format("The data file {} is kept: whether another spectrum names it is not known. "
+                                            "Reason: {}",
+                                            relativePath, namers.error().description()));
+    return;
+  }
+  if (*namers > 0) return;
+  Expected<DataLibrary*> library = processDataLibrary();
+  if (!library) return;
+  removeSpectrumDataFile(**library, relativePath, spectrum.isPermanent());
+  spectrum.forgetUnsavedDataFile(relativePath);
+}
+
 }  // namespace
 
 // ---- writers
@@ -221,10 +270,22 @@ Expected<void> replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(Spectru
                                                                          std::span<const double> yValues,
                                                                          std::string_view newDataFileName) {
   if (xValues.empty()) return {};
-  deleteDataFile(spectrum);
-  fs::path path(spectrum.dataFileRelativePath().value_or(std::string()));
+  const StoredPointsState before = StoredPointsState::of(spectrum);
+  fs::path path(before.relativePath.value_or(std::string()));
   if (path.filename() != newDataFileName) path.replace_filename(newDataFileName);
-  return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(xValues, yValues, path.generic_string());
+  // The new file is written beside the old one (under a free name when they would share one), so
+  // that a failed write leaves the spectrum with the points it had.
+  spectrum.caches().dataFileURL.reset();
+  Expected<void> written =
+      spectrum.importPointsWithXValuesYValuesToRelativeFilePath(xValues, yValues, path.generic_string());
+  if (!written) {
+    before.restore(spectrum);
+    return written;
+  }
+  const std::optional<std::string>& oldPath = before.relativePath;
+  if (oldPath && !oldPath->empty() && spectrum.dataFileRelativePath() != oldPath)
+    removeDataFileUnlessNamed(spectrum, *oldPath);
+  return {};
 }
 
 // ---- readers

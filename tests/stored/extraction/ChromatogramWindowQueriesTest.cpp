@@ -15,6 +15,7 @@
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
@@ -310,7 +311,8 @@ TEST_F(WindowQueriesTest, GridBeyondTheSummingCapIsAnError) {
 
   Spectrum* answer = newSpectrumFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, 1e6);
   ASSERT_NE(answer, nullptr);
-  EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with("nullSpectrum")) << "the null spectrum";
+  EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("nullSpectrum", *answer)))
+      << "the null spectrum";
 }
 
 TEST_F(WindowQueriesTest, NewSpectrumHoldsTheSummedWindow) {
@@ -330,7 +332,8 @@ TEST_F(WindowQueriesTest, NewSpectrumHoldsTheSummedWindow) {
   EXPECT_EQ(made->polarity(), false);
   EXPECT_EQ(made->startX2(), 13.0) << "the time of the spectrum at the first time given, not of the window";
   EXPECT_EQ(made->endX2(), 13.0);
-  EXPECT_TRUE(made->dataFileRelativePath().value_or("").ends_with("/derived/spectrum-1125"))
+  EXPECT_TRUE(
+      made->dataFileRelativePath().value_or("").ends_with("/derived/" + derivedDataFileName("spectrum-1125", *made)))
       << made->dataFileRelativePath().value_or("");
   EXPECT_TRUE(made->isInserted()) << "the context is not saved";
 
@@ -351,7 +354,7 @@ TEST_F(WindowQueriesTest, NewSpectrumOfAnEmptyRectangleIsTheNullSpectrum) {
   ASSERT_NE(built.run, nullptr);
   Spectrum* answer = newSpectrumFromTimeToTimeBetweenXAndX(*built.run, 1.0, 2.0, 500.0, 510.0);
   ASSERT_NE(answer, nullptr);
-  EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with("nullSpectrum"));
+  EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("nullSpectrum", *answer)));
   EXPECT_EQ(insertedSpectra(), 1u) << "only the null spectrum";
 }
 
@@ -378,13 +381,14 @@ TEST_F(WindowQueriesTest, NewSpectrumFromGivenPoints) {
   EXPECT_EQ((*made)->centroided(), true);
   EXPECT_EQ((*made)->polarity(), std::nullopt);
   EXPECT_EQ((*made)->chromatogramDerived(), built.run);
-  EXPECT_TRUE((*made)->dataFileRelativePath().value_or("").ends_with("/derived/spectrum-1125"));
+  EXPECT_TRUE(
+      (*made)->dataFileRelativePath().value_or("").ends_with("/derived/" + derivedDataFileName("spectrum-1125", **made)));
   EXPECT_EQ(numberOfPoints(*(*made)), 2u);
 
   Expected<Spectrum*> none = newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(*built.run, 10.0, 12.5, {}, false);
   ASSERT_TRUE(none.has_value());
   ASSERT_NE(*none, nullptr);
-  EXPECT_TRUE((*none)->dataFileRelativePath().value_or("").ends_with("nullSpectrum"));
+  EXPECT_TRUE((*none)->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("nullSpectrum", **none)));
 }
 
 TEST_F(WindowQueriesTest, NewSpectrumFromGivenPointsAnswersAFailedWrite) {

@@ -8,6 +8,7 @@
 
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/quantification/ChromatogramCentroidedTraces.h"
+#include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -149,7 +150,8 @@ TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromato
   EXPECT_EQ(made->startX2(), expected.interval.location);
   EXPECT_EQ(made->endX2(), expected.interval.end());
   ASSERT_TRUE(made->dataFileRelativePath().has_value());
-  EXPECT_EQ(std::filesystem::path(*made->dataFileRelativePath()).filename(), "massChromatogram-40100");
+  const std::string fileName = derivedDataFileName("massChromatogram-40100", *made);
+  EXPECT_EQ(std::filesystem::path(*made->dataFileRelativePath()).filename(), fileName);
   const std::vector<XYPoint> stored = dataArrayBetweenXAndX(*made, 0.0, 100.0);
   ASSERT_EQ(stored.size(), expected.points->size());
   for (std::size_t k = 0; k < stored.size(); ++k) {
@@ -157,7 +159,7 @@ TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromato
     EXPECT_NEAR(stored[k].y, (*expected.points)[k].y, 1e-3 * (*expected.points)[k].y + 1e-6);
   }
   save();
-  EXPECT_EQ(derivedFiles(), std::vector<std::string>{"massChromatogram-40100"});
+  EXPECT_EQ(derivedFiles(), std::vector<std::string>{fileName});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Traces and placeholders derived from a run: the flat null chromatogram over the run's time,
 // the flat null spectra over its m/z range, and the recount of its members.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/RunStoreTest.h"
@@ -76,8 +78,9 @@ TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWith
   ChromatogramSpectrum* second = totalIonChromatogram(*run);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(fileName(*first), "totalIonChromatogram");
-  EXPECT_EQ(fileName(*second), "totalIonChromatogram-0");
+  EXPECT_EQ(fileName(*first), derivedDataFileName("totalIonChromatogram", *first));
+  EXPECT_EQ(fileName(*second), derivedDataFileName("totalIonChromatogram", *second));
+  EXPECT_NE(fileName(*first), fileName(*second));
   EXPECT_EQ(first->dataArray(), (std::vector<XYPoint>{{1.0, 101.0}, {1.5, 101.5}, {2.0, 102.0}}));
   save();
   const std::filesystem::path firstFile = *first->dataFileURL();
@@ -87,6 +90,28 @@ TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWith
   save();
   EXPECT_FALSE(std::filesystem::exists(firstFile));
   EXPECT_TRUE(std::filesystem::exists(secondFile)) << "another trace's file stays";
+}
+
+TEST_F(ChromatogramDerivedTracesTest, DerivedFilesAreNamedAfterTheirKindAndRow) {
+  Chromatogram* run = newRun();
+  EXPECT_EQ(derivedDataFileName("spectrum-1125", *run), fmt::format("spectrum-1125-{}", run->objectID().primaryKey()));
+  // Two placeholders of one run: each keeps a file of its own, the first is not overwritten.
+  Spectrum* first = nullSpectrum(*run);
+  Spectrum* second = nullSpectrum(*run);
+  ChromatogramSpectrum* trace = nullChromatogram(*run);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(trace, nullptr);
+  struct Case {
+    SpectrumSingle* made;
+    const char* kind;
+  };
+  for (const Case& c : {Case{first, "nullSpectrum"}, Case{second, "nullSpectrum"}, Case{trace, "nullChromatogram"}}) {
+    EXPECT_EQ(fileName(*c.made), derivedDataFileName(c.kind, *c.made));
+    ASSERT_TRUE(c.made->dataFileURL().has_value());
+    EXPECT_TRUE(std::filesystem::exists(*c.made->dataFileURL())) << c.kind;
+  }
+  EXPECT_FALSE(first->dataArray().empty()) << "the first placeholder's points are still there";
 }
 
 TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase) {
@@ -172,7 +197,7 @@ TEST_F(ChromatogramDerivedTracesTest, FragmentTracesOnlyForParallelFragmentation
   FragmentSpectrum* placeholder = nullFragmentSpectrumForPrecursors(*run, {selection});
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->precursorSelections(), (std::vector<PrecursorSelection*>{selection}));
-  EXPECT_EQ(fileName(*placeholder), "nullFragmentSpectrum");
+  EXPECT_EQ(fileName(*placeholder), derivedDataFileName("nullFragmentSpectrum", *placeholder));
 }
 
 TEST_F(ChromatogramDerivedTracesTest, RunWithoutSpectraGivesPlaceholderTraces) {

@@ -102,6 +102,42 @@ TEST_F(SpectrumDataFile, FailedWriteIsAnError) {
   EXPECT_TRUE(spectrum.dataArray().empty());
 }
 
+TEST_F(SpectrumDataFile, ReplacedPointsAreWrittenFirstAndAFileStillNamedIsKept) {
+  const std::vector<double> x = {100.0, 100.1}, newY = {4.0, 9.0}, lowY = {1.0, 2.0};
+  SpectrumSingle& shown = writtenSpectrum();
+  SpectrumSingle& sharing = newSpectrum();
+  sharing.setDataFileRelativePath(std::string(spectrumPath));  // as a copy shares its original's file
+
+  ASSERT_TRUE(replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(shown, x, newY, "s_smoothed"));
+  EXPECT_EQ(shown.dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/s_smoothed");
+  EXPECT_EQ(shown.yMax(), 9.0);
+  EXPECT_TRUE(fs::exists(inLibrary(spectrumPath))) << "the other spectrum still names the old file";
+
+  // Under its own name again: the new file takes a free name and the old one goes, as nobody else names it.
+  ASSERT_TRUE(replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(shown, x, lowY, "s_smoothed"));
+  EXPECT_NE(shown.dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/s_smoothed");
+  EXPECT_FALSE(fs::exists(inLibrary("MassSpectrometry Data/Spectra/s.specData/s_smoothed")));
+  EXPECT_TRUE(fs::exists(inLibrary(*shown.dataFileRelativePath())));
+  EXPECT_EQ(shown.yMax(), 2.0);
+
+  ASSERT_TRUE(replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(sharing, x, newY, "t"));
+  EXPECT_FALSE(fs::exists(inLibrary(spectrumPath))) << "named by no spectrum now";
+}
+
+TEST_F(SpectrumDataFile, AFailedReplacementKeepsThePointsAndTheFile) {
+  SpectrumSingle& shown = writtenSpectrum();
+  const std::vector<XYPoint> before = shown.dataArray();
+  ASSERT_FALSE(before.empty());
+  // A plain file where the new file's folder would be.
+  std::ofstream(inLibrary("MassSpectrometry Data/Spectra/s.specData/blocked")) << "not a folder";
+  const std::vector<double> x = {100.0, 100.1}, y = {40.0, 90.0};
+  EXPECT_FALSE(replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(shown, x, y, "blocked/s"));
+  EXPECT_EQ(shown.dataFileRelativePath(), std::string(spectrumPath));
+  EXPECT_TRUE(fs::exists(inLibrary(spectrumPath)));
+  EXPECT_EQ(shown.yMax(), 7.0);
+  EXPECT_EQ(shown.dataArray(), before);
+}
+
 TEST_F(SpectrumDataFile, QueuedWriteReportsItsOutcomeToTheCompletion) {
   OperationQueue saveQueue;
   SpectrumSingle& spectrum = newSpectrum();

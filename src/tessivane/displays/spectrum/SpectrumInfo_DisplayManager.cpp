@@ -1,13 +1,24 @@
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/graph/rules/InfoLabelPlacement.h"
+#include "tessivane/displays/graph/rules/InfoMarkGeometry.h"
+#include "tessivane/displays/graph/rules/PeakScan.h"
+#include "tessivane/displays/spectrum/rules/Magnifiers.h"
 #include "tessivane/displays/spectrum/rules/ProteinMassMarks.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/TextRunLayout.h"
 
 namespace tessivane {
 namespace {
@@ -61,6 +72,133 @@ std::shared_ptr<DrawElement> massLabel(const std::string& text, double viewY, co
   return label;
 }
 
+// Point sizes in data units of a container's view-to-data transformation.
+struct DataScale {
+  double perPointX = 0.0;
+  double perPointY = 0.0;
+  static DataScale of(const DrawContainer& container) {
+    const QTransform toData = container.viewToDataTransformation();
+    return {std::abs(toData.m11()), std::abs(toData.m22())};
+  }
+};
+
+double labelFontSize() {
+  const double size = UserDefaults::standard().doubleForKey("LabelFontSize");
+  return size > 0.0 ? size : 9.0;
+}
+
+// A value formatter of the labels: at most the fraction digits the user chose, grouped by three
+// with a blank.
+NumberFormatter labelValueFormatter(std::string_view digitsKey, int minimumFractionDigits) {
+  const auto digits = static_cast<int>(std::clamp<std::int64_t>(UserDefaults::standard().integerForKey(digitsKey), 0, 15));
+  NumberFormatter formatter;
+  formatter.setUsesGroupingSeparator(true);
+  formatter.setGroupingSeparator(" ");
+  formatter.setGroupingSize(3);
+  formatter.setMinimumIntegerDigits(1);
+  formatter.setMaximumFractionDigits(std::max(digits, minimumFractionDigits));
+  formatter.setMinimumFractionDigits(minimumFractionDigits);
+  return formatter;
+}
+
+struct PeakLabelFormat {
+  std::optional<NumberFormatter> x;
+  std::optional<NumberFormatter> y;
+  TextAttributes attributes;
+
+  std::optional<std::string> text(const XYPoint& point) const {
+    auto narrowed = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    return peakLabelText(x ? std::optional(x->stringFromNumber(narrowed(point.x))) : std::nullopt,
+                         y ? std::optional(y->stringFromNumber(narrowed(point.y))) : std::nullopt);
+  }
+};
+
+std::shared_ptr<DrawElement> textElement(const std::string& text, const TextAttributes& attributes, XYPoint at,
+                                         QPointF shift, DrawContainer* layer) {
+  auto element = std::make_shared<DrawElement>();
+  element->setGraphic(AttributedText(text, attributes));
+  element->setDataX(at.x);
+  element->setDataY(at.y);
+  element->setRelativeShift(shift);
+  element->setDrawView(layer);
+  return element;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::peakLabels() {
+  std::vector<std::shared_ptr<Drawable>> labels;
+  if (main_ == nullptr) return labels;
+  PeakLabelFormat format;
+  if (UserDefaults::standard().boolForKey("AutomaticPeakXLabeling")) format.x = labelValueFormatter("NumberOfXLabelDigits", 1);
+  if (UserDefaults::standard().boolForKey("AutomaticPeakYLabeling")) format.y = labelValueFormatter("NumberOfYLabelDigits", 0);
+  const std::vector<XYPoint>& points = main_->pointsOfDrawnSpectrum();
+  if ((!format.x && !format.y) || points.empty()) return labels;
+  format.attributes.fontSize = labelFontSize();
+  DrawContainer* layer = view();
+  const Rect shown = main_->displayedDataBounds();
+  const std::optional<std::string> widest = format.text({shown.maxX(), shown.maxY()});
+  const double windowWidth =
+      TextRunLayout(AttributedText(widest.value_or(std::string()), format.attributes)).size().width() *
+      DataScale::of(*main_->graphView()).perPointX;
+  const std::vector<Rect>& magnifiers = main_->magnifiers();
+  std::size_t magnifier = 0;
+  for (std::size_t peak : labelledPeaks(points, windowWidth)) {
+    const std::optional<std::string> text = format.text(points[peak]);
+    if (!text) continue;
+    XYPoint at = points[peak];
+    if (magnifier < magnifiers.size()) magnifier = applyMagnifierToPoint(at, magnifiers, magnifier);
+    labels.push_back(textElement(*text, format.attributes, at, QPointF(-0.5, 0.2), layer));
+  }
+  return labels;
+}
+
+std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::magnifierLabels() {
+  std::vector<std::shared_ptr<Drawable>> labels;
+  if (main_ == nullptr || main_->magnifiers().empty()) return labels;
+  DrawContainer* layer = view();
+  const DataScale scale = DataScale::of(*layer);
+  const QRectF visibleF = layer->viewToDataTransformation().mapRect(
+      QRectF(0.0, 0.0, layer->viewBounds().width, layer->viewBounds().height));
+  const Rect visible{visibleF.x(), visibleF.y(), visibleF.width(), visibleF.height()};
+  TextAttributes attributes;
+  attributes.fontSize = labelFontSize();
+  attributes.bold = true;
+  const NumberFormatter formatter = labelValueFormatter("NumberOfXLabelDigits", 1);
+  for (const Rect& magnifier : main_->magnifiers()) {
+    const std::string text = "x " + formatter.stringFromNumber(static_cast<double>(static_cast<float>(magnifier.height)));
+    const XYPoint anchor = magnifierLabelAnchor(visible, magnifier, 1.5 * scale.perPointY);
+    auto label = textElement(text, attributes, anchor, QPointF(-0.5, -1.0), layer);
+    const Rect labelView = label->bounds();
+    const double labelBottom = layer->viewToDataTransformation().map(QPointF(labelView.x, labelView.y)).y();
+    const MagnifierBracket bracket =
+        magnifierBracket(visible, magnifier, labelBottom, scale.perPointX, 6.0 * scale.perPointY);
+    QPainterPath path;
+    for (const DataSegment& segment : bracket.segments) {
+      path.moveTo(segment.from.x, segment.from.y);
+      path.lineTo(segment.to.x, segment.to.y);
+    }
+    auto bracketElement = std::make_shared<DrawElement>();
+    bracketElement->setGraphic(BezierPath{.path = path});
+    bracketElement->setDrawView(layer);
+    labels.push_back(bracketElement);
+    label->setDataX(bracket.labelX);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+void SpectrumInfo_DisplayManager::generateDrawObjects(const std::vector<std::vector<std::shared_ptr<Drawable>>>& groups) {
+  std::vector<std::shared_ptr<Drawable>> candidates;
+  for (const auto& group : groups) candidates.insert(candidates.end(), group.begin(), group.end());
+  std::vector<Rect> bounds;
+  bounds.reserve(candidates.size());
+  for (const auto& candidate : candidates) bounds.push_back(candidate->bounds());
+  drawObjects_.clear();
+  for (std::size_t index : placeLabelsWithoutOverlap(view()->viewBounds(), bounds)) drawObjects_.push_back(candidates[index]);
+}
+
+namespace {
 }  // namespace
 
 SpectrumInfo_DisplayManager::SpectrumInfo_DisplayManager() = default;
@@ -116,8 +254,12 @@ void SpectrumInfo_DisplayManager::drawInfoLabels() {
   DrawContainer* graph = main_->graphView();
   layer->linkCoordinates(*graph);
   const Rect shown = main_->displayedDataBounds();
+  std::vector<std::vector<std::shared_ptr<Drawable>>> groups;
+  if (auto magnified = magnifierLabels(); !magnified.empty()) groups.push_back(std::move(magnified));
+  if (auto peaks = peakLabels(); !peaks.empty()) groups.push_back(std::move(peaks));
+  generateDrawObjects(groups);
   const std::vector<ProjectedMass> masses = projectedMassesOf(*main_);
-  DrawContainer::Drawables elements;
+  DrawContainer::Drawables elements(drawObjects_.begin(), drawObjects_.end());
   const double width = graph->width() > 0 ? graph->width() : 1.0;
   const double halfWidth = massBarWidth / 2.0 * shown.width / width;
   for (const ProteinMassMark& mark : proteinMassMarks(masses, shown.x, shown.maxX()))

@@ -1,6 +1,7 @@
 // SpectrumInfo_DisplayManager - the info layer of a spectrum pane: a transparent draw container over
 // the pane's graph view that follows its coordinates and shows the pane's info labels. Drawn here:
-// the projected protein masses of the pane (a narrow translucent bar at the m/z of every charge in
+// the labels and brackets of magnified ranges and the automatic peak labels, placed without overlap
+// in that order of precedence (the layer's bounds hold every label); then the projected protein masses of the pane (a narrow translucent bar at the m/z of every charge in
 // the shown x range, six colours taken in turn, and one label line per mass). The fragment ion
 // labels of linked sequence panes and the time markers in linked chromatogram panes join it with
 // those panes. The layer redraws when the spectrum of its pane's view entity changes.
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -19,6 +21,7 @@
 namespace tessivane {
 
 class DrawContainer;
+class Drawable;
 class Spectrum_DisplayManager;
 class SpectrumView;
 
@@ -45,6 +48,16 @@ public:
   // Redraws every info label of the pane for its displayed data bounds.
   void drawInfoLabels();
 
+  // The labels placed by the last drawInfoLabels, in ascending order of their bottom edge.
+  const std::vector<std::shared_ptr<Drawable>>& drawObjects() const { return drawObjects_; }
+  // The automatic peak labels of the drawn points ("AutomaticPeakXLabeling", "AutomaticPeakYLabeling").
+  std::vector<std::shared_ptr<Drawable>> peakLabels();
+  // A bracket and a label ("x 5.0") per magnifier, the bracket first.
+  std::vector<std::shared_ptr<Drawable>> magnifierLabels();
+  // Places the groups' labels, earlier ones first, leaving out any that leaves the layer or
+  // overlaps one placed before it.
+  void generateDrawObjects(const std::vector<std::vector<std::shared_ptr<Drawable>>>& groups);
+
 private:
   void followSpectrumOf(SpectrumView* view);
 
@@ -53,6 +66,7 @@ private:
   Subscription spectrumChange_;
   QPointer<QObject> followedGraph_;
   SpectrumView* followedView_ = nullptr;
+  std::vector<std::shared_ptr<Drawable>> drawObjects_;
 };
 
 }  // namespace tessivane

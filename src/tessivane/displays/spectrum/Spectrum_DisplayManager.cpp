@@ -18,6 +18,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
+#include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
 #include "tessivane/drawing/ColorManager.h"
 
 namespace tessivane {
@@ -148,6 +149,39 @@ void Spectrum_DisplayManager::setDisplayedDataBoundsConsideringLabels(const Rect
     return;
   }
   setDisplayedDataBounds(boundsConsideringLabels(bounds, labels, graph->width(), graph->height()));
+}
+
+void Spectrum_DisplayManager::displaySpectrum(SpectrumSingle* spectrum) {
+  if (spectrumView() == nullptr || spectrum == nullptr) return;
+  const Rect shown = displayedDataBounds();
+  if (isZeroRect(shown)) {
+    spectrumView()->setSpectrum(spectrum);
+    drawSpectrum();
+    return;
+  }
+  const SpectrumSingle* old = this->spectrum();
+  const bool showedPlaceholder = old != nullptr && isPlaceholderSpectrum(old->dataArray());
+  spectrumView()->setSpectrum(spectrum);
+  const std::optional<double> startX = spectrum->startX();
+  const std::optional<double> endX = spectrum->endX();
+  if (!showedPlaceholder && startX && endX && coversShownRange(*startX, *endX, shown))
+    drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
+  else
+    drawSpectrum();
+}
+
+void Spectrum_DisplayManager::displayNullSpectrum() {
+  SpectrumSingle* shownSpectrum = spectrum();
+  Chromatogram* run = shownSpectrum != nullptr ? shownSpectrum->chromatogram() : nullptr;
+  if (run == nullptr || spectrumView() == nullptr) return;
+  Spectrum* placeholder = nullSpectrum(*run);
+  if (placeholder == nullptr) return;
+  const Rect shown = displayedDataBounds();
+  spectrumView()->setSpectrum(placeholder);
+  if (isZeroRect(shown))
+    drawSpectrum();
+  else
+    drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
 }
 
 Recalculation Spectrum_DisplayManager::recalculationOfShownSpectrum() const {

@@ -89,6 +89,13 @@ public:
   // The labels of the pane, placed (none until the pane's labels exist).
   virtual std::vector<PlacedLabel> placedLabels() const { return {}; }
 
+  // Shows another spectrum: over the x range shown when the pane did not show its run's four-point
+  // placeholder and the new spectrum covers that range (with labels), else whole.
+  void displaySpectrum(SpectrumSingle* spectrum);
+  // Shows the placeholder of the shown spectrum's run over the x range shown (whole before the
+  // first drawing); nothing for a spectrum without run.
+  void displayNullSpectrum();
+
   // How the shown trace or spectrum is derived again from its source.
   Recalculation recalculationOfShownSpectrum() const;
   // Derives a base peak, total ion or empty trace again from its run, shows it and draws it over

@@ -2,7 +2,9 @@
 // paths of about 40 points with its bounds and colours, nothing drawn for a spectrum without points,
 // zero lines, sticks, magnifiers, overlays scaled against the pane and styled as the top overlay,
 // linked panes following each other once, the saved state and its bad input, copies, mutation,
-// deletion with undo, the pasteboard type by spectrum class and the display factory's rows.
+// deletion with undo, the pasteboard type by spectrum class, the display factory's rows and the
+// info layer's peak labels and magnifier brackets, placed inside it without overlap.
+#include <algorithm>
 #include <typeinfo>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/core/UndoManager.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
@@ -24,6 +27,7 @@
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/CurveRuns.h"
 #include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/rules/Rects.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -428,6 +432,10 @@ TEST_F(SpectrumDisplayTest, TheInfoLayerMarksProjectedProteinMassesAndRedrawsFor
   auto pane = paneFor(spectrum);
   SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
   info.view()->resize(pane->graphView()->size());
+  ASSERT_TRUE(UserDefaults::standard().setObject("AutomaticPeakXLabeling", false));  // the masses alone
+  struct PeakLabelsBack {
+    ~PeakLabelsBack() { ignoreResult(UserDefaults::standard().removeObjectForKey("AutomaticPeakXLabeling"), "test cleanup"); }
+  } peakLabelsBack;
   // 10 000 Da shows at charges 11 to 17 between 580 and 1000 m/z; a mass of 0 shows nothing.
   pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
       {.proteinMass = 10'000.0, .proteinMassStandardDeviation = 1.5, .supportingDataPoints = std::nullopt},
@@ -462,6 +470,75 @@ TEST_F(SpectrumDisplayTest, TheInfoLayerMarksProjectedProteinMassesAndRedrawsFor
   pane->setProjectedProteinMasses(std::nullopt);
   otherView->setSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {900.0})));
   EXPECT_TRUE(info.view()->drawElements().empty());
+}
+
+TEST_F(SpectrumDisplayTest, PeakLabelsAndMagnifierBracketsArePlacedInsideTheLayerWithoutOverlap) {
+  std::vector<double> apexes;
+  for (double mz = 405.0; mz < 1000.0; mz += 7.5) apexes.push_back(mz);
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.02, apexes, 0.1));
+  auto pane = paneFor(spectrum);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  pane->graphView()->resize(600, 300);
+  info.view()->resize(600, 320);
+  pane->setMagnifiers({Rect{600.0, 0.0, 100.0, 5.0}});
+  pane->drawSpectrumFromXToX(400.0, 1000.0);
+  info.drawInfoLabels();
+
+  const Rect layer = info.view()->viewBounds();
+  std::vector<Rect> labels;
+  int brackets = 0;
+  std::vector<std::string> texts;
+  for (const auto& drawable : info.drawObjects()) {
+    const Rect bounds = drawable->bounds();
+    EXPECT_TRUE(rectContainsRect(layer, bounds)) << bounds.x << ", " << bounds.y;
+    for (const Rect& placed : labels) EXPECT_FALSE(rectsIntersect(placed, bounds));
+    labels.push_back(bounds);
+    const auto* element = dynamic_cast<const DrawElement*>(drawable.get());
+    ASSERT_NE(element, nullptr);
+    if (std::holds_alternative<BezierPath>(element->graphic())) ++brackets;
+    if (const auto* text = std::get_if<AttributedText>(&element->graphic())) texts.push_back(text->string());
+  }
+  EXPECT_EQ(brackets, 1);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "x 5.0"), texts.end());
+  // 80 peaks do not all fit at 600 points: some labels are left out, yet many are shown.
+  EXPECT_GT(texts.size(), 10u);
+  EXPECT_LT(texts.size(), apexes.size() + 1);
+
+  // Both kinds off: no peak labels, the magnifier keeps its own.
+  ASSERT_TRUE(UserDefaults::standard().setObject("AutomaticPeakXLabeling", false));
+  EXPECT_TRUE(info.peakLabels().empty());
+  EXPECT_EQ(info.magnifierLabels().size(), 2u);
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("AutomaticPeakXLabeling"));
+}
+
+TEST_F(SpectrumDisplayTest, AnotherSpectrumKeepsTheShownRangeWhenItCoversIt) {
+  const std::vector<XYPoint> placeholderPoints{{400.0, 1.0}, {410.0, 0.001}, {1990.0, 0.001}, {2000.0, 1.0}};
+  struct Case {
+    const char* what;
+    std::vector<XYPoint> shownFirst;
+    double newStart;
+    bool keepsRange;
+  };
+  const Case cases[] = {
+      {"covered: 500 to 600 kept", gaussianProfile(400.0, 2000.0, 0.5, {550.0}), 400.0, true},
+      {"not covered: shown whole", gaussianProfile(400.0, 2000.0, 0.5, {550.0}), 550.0, false},
+      {"the placeholder was shown: whole", placeholderPoints, 400.0, false},
+  };
+  for (const Case& c : cases) {
+    auto pane = paneFor(storedSpectrum("Spectrum", c.shownFirst));
+    pane->drawSpectrumFromXToX(500.0, 600.0);
+    SpectrumSingle& next = storedSpectrum("Spectrum", gaussianProfile(c.newStart, 2000.0, 0.5, {700.0}));
+    pane->displaySpectrum(&next);
+    EXPECT_EQ(pane->spectrum(), &next) << c.what;
+    const Rect shown = pane->displayedDataBounds();
+    if (c.keepsRange) {
+      EXPECT_DOUBLE_EQ(shown.x, 500.0) << c.what;
+      EXPECT_DOUBLE_EQ(shown.maxX(), 600.0) << c.what;
+    } else {
+      EXPECT_LE(shown.x, c.newStart) << c.what;
+      EXPECT_GE(shown.maxX(), 2000.0) << c.what;
+    }
+  }
 }
 
 TEST_F(SpectrumDisplayTest, TheFactoryMakesPanesForThreeSpectrumClassesByViewType) {
