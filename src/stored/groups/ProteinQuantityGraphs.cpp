@@ -40,6 +40,7 @@ struct ReferenceIon {
 struct GraphInput {
   std::vector<NumberedChromatogram> chromatograms;  // sorted and numbered
   std::vector<ReferenceIon> references;             // in the order of the keys
+  std::string keySeparator;                         // between a key's chromatogram and reference
 };
 
 std::int64_t wholeNumber(std::optional<double> value) {
@@ -49,7 +50,8 @@ std::int64_t wholeNumber(std::optional<double> value) {
 
 GraphInput graphInput(const ProteinQuantityMap& quantities, ManagedObjectContext& context) {
   GraphInput input;
-  const std::string_view separator = proteinQuantityURISeparator(&context);
+  input.keySeparator = proteinQuantityURISeparator(&context);
+  const std::string_view separator = input.keySeparator;
   for (const auto& [key, value] : quantities) {
     const std::size_t first = key.find(separator);
     if (first == std::string::npos) {
@@ -109,8 +111,9 @@ std::optional<double> plottedValue(const ProteinQuantityMap& quantities, const s
   return static_cast<double>(static_cast<float>(found->second));
 }
 
-std::string referenceKey(const NumberedChromatogram& chromatogram, const ReferenceIon& reference) {
-  return chromatogram.uri + std::string(proteinQuantityURISeparator()) + reference.uri;
+std::string referenceKey(const GraphInput& input, const NumberedChromatogram& chromatogram,
+                         const ReferenceIon& reference) {
+  return chromatogram.uri + input.keySeparator + reference.uri;
 }
 
 void addSeries(std::vector<GraphSeries>& series, std::vector<XYPoint> points, std::string label) {
@@ -130,7 +133,7 @@ std::vector<GraphSeries> seriesAcrossChromatograms(const ProteinQuantityMap& qua
   for (const ReferenceIon& reference : input.references) {
     std::vector<XYPoint> points;
     for (const NumberedChromatogram& chromatogram : input.chromatograms)
-      if (std::optional<double> value = plottedValue(quantities, referenceKey(chromatogram, reference)))
+      if (std::optional<double> value = plottedValue(quantities, referenceKey(input, chromatogram, reference)))
         points.push_back({static_cast<double>(chromatogram.number), *value});
     addSeries(series, std::move(points), fmt::format("{}, Ref. {}", label, reference.massShift));
   }
@@ -147,7 +150,7 @@ std::vector<GraphSeries> seriesAcrossReferences(const ProteinQuantityMap& quanti
   for (const NumberedChromatogram& chromatogram : input.chromatograms) {
     std::vector<XYPoint> points;
     for (const ReferenceIon& reference : input.references)
-      if (std::optional<double> value = plottedValue(quantities, referenceKey(chromatogram, reference)))
+      if (std::optional<double> value = plottedValue(quantities, referenceKey(input, chromatogram, reference)))
         points.push_back({static_cast<double>(reference.massShift), *value});
     addSeries(series, std::move(points), fmt::format("{}, Chrom. {}", label, chromatogram.number));
   }

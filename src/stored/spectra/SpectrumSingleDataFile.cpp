@@ -191,7 +191,7 @@ void removeDataFileUnlessNamed(SpectrumSingle& spectrum, const std::string& rela
     return;
   }
   if (*namers > 0) return;
-  Expected<DataLibrary*> library = processDataLibrary();
+  Expected<DataLibrary*> library = dataLibraryOf(spectrum);
   if (!library) return;
   removeSpectrumDataFile(**library, relativePath, spectrum.isPermanent());
   spectrum.forgetUnsavedDataFile(relativePath);
