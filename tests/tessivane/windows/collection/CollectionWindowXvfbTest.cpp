@@ -142,7 +142,7 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
   EXPECT_TRUE(CollectionSplitRules::isUtilityPaneOpen(utility->width()));
   EXPECT_TRUE(CollectionSplitRules::isHiddenViewsPaneOpen(content.hiddenViewsPane()->width()));
   QTest::qWait(50);  // one paint before the picture
-  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window.png");
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window");
 
   // A second viewer window for the first group, cascaded from the key window.
   const QRect keyFrame = window->frameGeometry();
@@ -159,7 +159,7 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
   ASSERT_NE(second->graphicsViewController()->activeView(), nullptr);
   EXPECT_EQ(grid->visibleViewControllersArray().size(), 3u) << "the collection's own window keeps its panes";
   QTest::qWait(50);  // one paint before the picture
-  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-second-viewer.png");
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-second-viewer");
 
   // "z" held on a pane of the collection's window shows the zoom window; releasing closes it.
   window->activateWindow();
@@ -171,7 +171,7 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
   EXPECT_TRUE(pane->zoomWindow()->isVisible());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->zoomWindow()));
   QTest::qWait(50);  // one paint before the picture
-  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-zoom.png");
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-zoom");
   QTest::keyRelease(pane, Qt::Key_Z);
   EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->zoomWindow() == nullptr; }, guiWaitLimitMs));
 
