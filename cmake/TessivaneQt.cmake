@@ -5,7 +5,7 @@
 # is tested without a display. Every Qt target compiles with one shared precompiled header of the
 # Qt headers most files use.
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus PrintSupport Test)
 
 set(TESSIVANE_QT_FREE_GUARD "${CMAKE_CURRENT_LIST_DIR}/QtFreeGuard.h")
 

@@ -18,15 +18,19 @@ MainMenu::MainMenu()
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
   file_->addSeparator();
+  addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
+  file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
   addResponderAction(*edit_, "Undo", undoSelector)->setShortcut(QKeySequence::Undo);
   addResponderAction(*edit_, "Redo", redoSelector)->setShortcut(QKeySequence::Redo);
   edit_->addSeparator();
   addResponderAction(*edit_, "Cut", cutSelector)->setShortcut(QKeySequence::Cut);
   addResponderAction(*edit_, "Copy", copySelector)->setShortcut(QKeySequence::Copy);
+  addResponderAction(*edit_, "Copy Window", copyWindowSelector);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
   followResponderChain(*edit_);
   followResponderChain(*view_);
+  addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
 }

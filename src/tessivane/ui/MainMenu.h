@@ -30,6 +30,10 @@ public:
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view deleteSelector = "delete:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
+  // Sent along the responder chain to the key collection window (always enabled).
+  static constexpr std::string_view printWindowSelector = "printWindow:";
+  static constexpr std::string_view copyWindowSelector = "copyWindow:";
+  static constexpr std::string_view newWindowForTabSelector = "newWindowForTab:";
 
   MainMenu();
   ~MainMenu();

@@ -56,6 +56,7 @@ void SheetQueue::showNext() {
     } else {
       current_->show();  // open() would make it window-modal to no window
     }
+    if (sheetShown_) sheetShown_(current_);
     return;
   }
   for (std::function<void()>& task : std::exchange(whenEmpty_, {})) task();

@@ -31,6 +31,9 @@ public:
   // Runs task at once when no sheet is shown or waiting, else after the last one has finished.
   void whenEmpty(std::function<void()> task);
 
+  // Called with each sheet as it is shown (one handler per queue; none: nothing).
+  void setSheetShownHandler(std::function<void(QDialog* sheet)> handler) { sheetShown_ = std::move(handler); }
+
   // The sheet shown now, or nullptr.
   QDialog* currentSheet() const { return current_; }
   std::size_t waitingCount() const { return waiting_.size(); }
@@ -52,6 +55,7 @@ private:
   Completion currentCompletion_;
   std::deque<Entry> waiting_;
   std::vector<std::function<void()>> whenEmpty_;
+  std::function<void(QDialog* sheet)> sheetShown_;
 };
 
 }  // namespace tessivane

@@ -23,17 +23,21 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
+#include "platform/core/UndoManager.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/DataCollection.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
+#include "tessivane/application/ScriptInterface.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -48,10 +52,11 @@
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
+#include "tessivane/windows/collection/CollectionWindowEnvironment.h"
+#include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -171,7 +176,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
     : services_(std::move(services)),
       menu_(std::make_unique<MainMenu>()),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
-      windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())) {
+      windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())),
+      undoManager_(std::make_unique<UndoManager>()) {
   // Pane archives (selection elements, graph series, axes) name the drawing layer's types.
   registerDrawingArchiveTypes();
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
@@ -180,10 +186,9 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   // The kinds of display that collections archive and the display factory makes.
   registerPaneKinds(PaneKindRegistry::shared());
   registerLinkWirings(LinkWiring::shared());
-  // Panes open their windows through the window services: plain grid windows until the data
-  // collection windows register theirs.
+  // Panes open their windows through the window services: the collection windows.
   if (WindowServices::shared() == nullptr) {
-    windowServices_ = std::make_unique<PlainWindowServices>();
+    windowServices_ = std::make_unique<DataCollectionWindowsManager>(collectionWindowEnvironment(), menu_.get(), windowState_.get());
     WindowServices::setShared(windowServices_.get());
   }
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
@@ -204,6 +209,36 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (collectionPanes_.isActive()) DisplayPane_DisplayManager::setMainContext(mainContextBefore_);
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
+  windowServices_.reset();
+}
+
+CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment() {
+  return CollectionWindowEnvironment{
+      .autosave =
+          [this] {
+            if (control_ == nullptr) return;
+            if (Expected<void> saved = control_->saveMainContext(); !saved)
+              logError(windowsLogCategory, fmt::format("The data library could not be saved: {}", saved.error().description()));
+          },
+      .applicationUndoManager = [this]() -> UndoManager& { return *undoManager_; },
+      .isScriptInitiatedOperation =
+          [this] {
+            ScriptInterface* script = control_ != nullptr ? control_->scriptInterface() : nullptr;
+            return script != nullptr && script->dataLibrary().isScriptInitiatedOperation();
+          },
+      .closesScriptInitiatedPanels = [] { return UserDefaults::standard().boolForKey("closesAppleScriptInitiatedPanels"); },
+      .performAfterDelay =
+          [](double seconds, QObject* context, std::function<void()> action) {
+            QTimer::singleShot(static_cast<int>(seconds * 1000.0), context, std::move(action));
+          },
+      .newDataCollectionWindow =
+          [this] {
+            DataCollection* selected = library_ != nullptr ? library_->currentDataCollection() : nullptr;
+            if (selected != nullptr && windowServices_ != nullptr) windowServices_->addWindowFor(selected, RepresentedObject{}, {});
+          },
+      .currentDataCollectionGraphicViewController = {},
+      .contentWindows = nullptr,
+  };
 }
 
 void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {

@@ -38,7 +38,9 @@ class ImportPanels;
 class ManagedObjectContext;
 class LibraryWindowController;
 class MainMenu;
-class PlainWindowServices;
+struct CollectionWindowEnvironment;
+class DataCollectionWindowsManager;
+class UndoManager;
 class WindowStateStore;
 
 class ApplicationControlGUI final : public ApplicationShell {
@@ -115,6 +117,9 @@ public:
   ColorManager& colorManager() const { return *colorManager_; }
   MainMenu& mainMenu() const { return *menu_; }
   WindowStateStore& windowStateStore() const { return *windowState_; }
+  // The collection windows' manager (the registered window services), or nullptr when other
+  // services were registered first.
+  DataCollectionWindowsManager* dataCollectionWindowsManager() const { return windowServices_.get(); }
   // "share/tessivane/help/index.html" beside the folder of the program.
   static std::filesystem::path helpIndexFile();
   // The folder of the spectrum description files that come with the program: "spectrum-descriptions"
@@ -123,6 +128,8 @@ public:
   static std::filesystem::path shippedSpectrumDescriptionsFolder();
 
 private:
+  // What the collection windows need of the application.
+  CollectionWindowEnvironment collectionWindowEnvironment();
   void restoreWindows();
   void makeLibraryWindowController();
   // Once the store stack exists: the displays' main context and the panes of its collections. The
@@ -136,8 +143,10 @@ private:
   std::unique_ptr<ColorManager> colorManager_;
   std::unique_ptr<WindowStateStore> windowState_;
   std::unique_ptr<LibraryWindowController> library_;
-  // The window services panes use, when no other were registered before.
-  std::unique_ptr<PlainWindowServices> windowServices_;
+  // The application's undo manager, for windows that show no collection.
+  std::unique_ptr<UndoManager> undoManager_;
+  // The collection windows: the window services panes use, when no other were registered before.
+  std::unique_ptr<DataCollectionWindowsManager> windowServices_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;

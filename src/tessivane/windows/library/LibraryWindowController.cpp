@@ -17,6 +17,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/DataCollection.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/ui/MainMenu.h"
@@ -81,7 +82,7 @@ LibraryWindowController::LibraryWindowController(ManagedObjectContext& context, 
   }
   window_->setCentralWidget(tableOfContent_);
   QObject::connect(tableOfContent_, &QTreeWidget::itemDoubleClicked, window_.get(),
-                   [this](QTreeWidgetItem* item, int /*column*/) { openChromatogramOfItem(*item); });
+                   [this](QTreeWidgetItem* item, int /*column*/) { openObjectOfItem(*item); });
   libraryChanges_ = NotificationCenter::defaultCenter().addObserver(
       std::string(dataLibraryChangedNotification), nullptr,
       [liveness = std::weak_ptr<Liveness>(liveness_)](const Notification&) { scheduleReload(liveness); });
@@ -109,23 +110,38 @@ void LibraryWindowController::reloadTableOfContent() {
   for (QTreeWidgetItem* node : {chromatograms_, collections_}) node->setExpanded(true);
 }
 
-void LibraryWindowController::openChromatogramOfItem(const QTreeWidgetItem& item) {
-  const auto found = runOfItem_.find(&item);
-  if (found == runOfItem_.end()) return;
+void LibraryWindowController::openObjectOfItem(const QTreeWidgetItem& item) {
+  const auto found = objectOfItem_.find(&item);
+  if (found == objectOfItem_.end()) return;
   const std::string name = item.text(0).toStdString();
-  Expected<ManagedObject*> run = context_.existingObjectWithID(found->second);
-  if (!run) {
-    logError(windowsLogCategory, fmt::format("The run \"{}\" cannot be opened: {}", name, run.error().description()));
+  Expected<ManagedObject*> object = context_.existingObjectWithID(found->second);
+  if (!object) {
+    logError(windowsLogCategory, fmt::format("\"{}\" cannot be opened: {}", name, object.error().description()));
     return;
   }
   WindowServices* services = WindowServices::shared();
+  // A collection opens in a viewer window of its own, showing its list.
+  if (auto* collection = dynamic_cast<DataCollection*>(*object)) {
+    if (services == nullptr || services->addWindowFor(collection, RepresentedObject{}, {}) == nullptr)
+      logError(windowsLogCategory, fmt::format("The collection \"{}\" has no window to open in", name));
+    return;
+  }
+  Expected<ManagedObject*> run = object;
   if (services == nullptr || services->addWindowFor(nullptr, RepresentedObject{.storedObject = *run}, {}) == nullptr)
     logError(windowsLogCategory, fmt::format("The run \"{}\" has no display to open in", name));
 }
 
+DataCollection* LibraryWindowController::currentDataCollection() const {
+  const QTreeWidgetItem* item = tableOfContent_->currentItem();
+  const auto found = item != nullptr ? objectOfItem_.find(item) : objectOfItem_.end();
+  if (found == objectOfItem_.end()) return nullptr;
+  Expected<ManagedObject*> object = context_.existingObjectWithID(found->second);
+  return object ? dynamic_cast<DataCollection*>(*object) : nullptr;
+}
+
 void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view entity, std::string_view nameKey,
                                        std::string_view unnamedTitle) {
-  for (int index = 0; index < node.childCount(); ++index) runOfItem_.erase(node.child(index));
+  for (int index = 0; index < node.childCount(); ++index) objectOfItem_.erase(node.child(index));
   qDeleteAll(node.takeChildren());
   FetchRequest request{.entityName = std::string(entity),
                        .predicate = Predicate::keyPath("destinedForDeletion", PredicateOperator::equalTo, false),
@@ -133,10 +149,8 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
                        .resultType = FetchRequest::ResultType::dictionary,
                        .propertiesToFetch = {PropertyToFetch::property(std::string(nameKey))}};
   const bool runs = entity == runEntityName;
-  if (runs) {
-    request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
-    request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID());
-  }
+  if (runs) request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
+  request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID());
   Expected<std::vector<FetchedDictionary>> rows = context_.executeFetchRequestForDictionaries(request);
   if (!rows) {
     logError(windowsLogCategory,
@@ -147,7 +161,7 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
     if (runs && isRunBeingImported(row)) continue;
     auto* item = new QTreeWidgetItem(&node);
     item->setText(0, nameOf(row, nameKey, unnamedTitle));
-    if (const ManagedObjectID* id = runs ? row.objectID("objectID") : nullptr) runOfItem_.emplace(item, *id);
+    if (const ManagedObjectID* id = row.objectID("objectID")) objectOfItem_.emplace(item, *id);
   }
 }
 

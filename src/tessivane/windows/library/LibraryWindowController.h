@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 
 namespace tessivane {
 
+class DataCollection;
 class MainMenu;
 class ManagedObjectContext;
 
@@ -41,9 +42,11 @@ public:
 
   // Reads the names again (done after each "dataLibraryChanged", once for several in a row).
   void reloadTableOfContent();
-  // Opens the run of a listed item in a window of its own (the double click's action); a line in
-  // the log when it cannot be shown, nothing for an item that is no run.
-  void openChromatogramOfItem(const QTreeWidgetItem& item);
+  // Opens the run or the collection of a listed item in a window of its own (the double click's
+  // action); a line in the log when it cannot be shown, nothing for any other item.
+  void openObjectOfItem(const QTreeWidgetItem& item);
+  // The collection of the current row of the table of contents, or nullptr.
+  DataCollection* currentDataCollection() const;
 
 private:
   struct Liveness;
@@ -57,7 +60,7 @@ private:
   QTreeWidget* tableOfContent_;
   QTreeWidgetItem* chromatograms_;
   QTreeWidgetItem* collections_;
-  std::map<const QTreeWidgetItem*, ManagedObjectID> runOfItem_;
+  std::map<const QTreeWidgetItem*, ManagedObjectID> objectOfItem_;
   bool reloadScheduled_ = false;
   // Tasks queued for the main thread hold this weakly: they do nothing once the controller is gone.
   std::shared_ptr<Liveness> liveness_;

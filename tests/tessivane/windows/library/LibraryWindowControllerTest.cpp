@@ -69,11 +69,13 @@ protected:
 
   ManagedObjectContext& context() { return stack.container->viewContext(); }
 
-  void addCollection(std::optional<std::string> name, bool destinedForDeletion = false) {
+  DataCollection* addCollection(std::optional<std::string> name, bool destinedForDeletion = false) {
     Expected<DataCollection*> collection = context().insertNewObject<DataCollection>("DataCollection");
-    ASSERT_TRUE(collection) << collection.error().description();
+    EXPECT_TRUE(collection) << collection.error().description();
+    if (!collection) return nullptr;
     (*collection)->setName(std::move(name));
     (*collection)->setDestinedForDeletion(destinedForDeletion);
+    return *collection;
   }
 
   Chromatogram* addChromatogram(std::string name) {
@@ -128,9 +130,9 @@ TEST_F(LibraryWindowControllerTest, AReloadQueuedForAControllerThatIsGoneDoesNot
   ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, testing::guiWaitLimitMs));
 }
 
-TEST_F(LibraryWindowControllerTest, ADoubleClickedRunOpensThroughTheWindowServicesAndOtherRowsOpenNothing) {
+TEST_F(LibraryWindowControllerTest, ADoubleClickedRunOrCollectionOpensThroughTheWindowServicesAndHeadingsOpenNothing) {
   Chromatogram* run = addChromatogram("Run A");
-  addCollection("Liver");
+  DataCollection* liver = addCollection("Liver");
   ASSERT_TRUE(context().save().has_value());
   RecordingWindowServices services;
   WindowServices::setShared(&services);
@@ -151,12 +153,15 @@ TEST_F(LibraryWindowControllerTest, ADoubleClickedRunOpensThroughTheWindowServic
   EXPECT_TRUE(services.opened.front().withoutContext) << "the display factory chooses the run's display";
 
   doubleClick(list->topLevelItem(1)->child(0));
-  controller.openChromatogramOfItem(*list->topLevelItem(0));
-  EXPECT_EQ(services.opened.size(), 1u) << "a collection and a heading are no runs";
+  ASSERT_EQ(services.opened.size(), 2u);
+  EXPECT_EQ(services.opened.back().collection, liver) << "a collection opens a viewer window of its own";
+  EXPECT_EQ(services.opened.back().object, nullptr);
+  controller.openObjectOfItem(*list->topLevelItem(0));
+  EXPECT_EQ(services.opened.size(), 2u) << "a heading opens nothing";
 
   WindowServices::setShared(nullptr);
-  controller.openChromatogramOfItem(*list->topLevelItem(0)->child(0));  // without services: a log line
-  EXPECT_EQ(services.opened.size(), 1u);
+  controller.openObjectOfItem(*list->topLevelItem(0)->child(0));  // without services: a log line
+  EXPECT_EQ(services.opened.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// CollectionWindowEnvironment - what the windows of collections need of the application: its save,
+// its undo manager, whether a script-started operation runs, the user default that closes sheets of
+// such operations, delayed calls, and the window for the library's selected collection. Tests
+// replace each one. Main thread.
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace tessivane {
+
+class ContentWindows;
+class DataCollectionGraphicsViewController;
+class UndoManager;
+
+struct CollectionWindowEnvironment {
+  // The application delegate's save.
+  std::function<void()> autosave;
+  // The application's undo manager (used when a window shows no collection).
+  std::function<UndoManager&()> applicationUndoManager;
+  // A script-started operation runs.
+  std::function<bool()> isScriptInitiatedOperation;
+  // The user default "closesAppleScriptInitiatedPanels".
+  std::function<bool()> closesScriptInitiatedPanels;
+  // Runs action after seconds unless context is gone first.
+  std::function<void(double seconds, QObject* context, std::function<void()> action)> performAfterDelay;
+  // Opens a window for the collection selected in the library (the delegate's newDataCollectionWindow).
+  std::function<void()> newDataCollectionWindow;
+  // The grid of the application's main window (currentDataCollectionGraphicViewController), or nullptr.
+  std::function<DataCollectionGraphicsViewController*()> currentDataCollectionGraphicViewController;
+  const ContentWindows* contentWindows = nullptr;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,99 @@
+// DataCollectionViewController - the content of a collection window: one data collection, or a
+// proxy standing for one, shown in a view box as a list or as the grid of panes, and beside the box
+// in a split view the utility pane (properties and assistant) and the hidden views pane, which the
+// open and close actions show and collapse by moving the split view's dividers.
+//
+// The style switch is two checkable tool buttons in an exclusive group (id 0 list, 1 graphics);
+// without a switch the grid shows. setupViewBox presents the chosen style: the list clears the
+// grid's active pane, the grid gives its active pane focus; both then show the collection's
+// properties, write the view box's help, take focus and save the application's work.
+//
+// A proxy shown here stays among its collection's proxies while it is shown; once replaced (or
+// with this controller) it lets go of them. Main thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <QtCore/QPointer>
+
+#include "tessivane/windows/collection/CollectionWindowEnvironment.h"
+
+class QButtonGroup;
+class QSplitter;
+class QWidget;
+
+namespace tessivane {
+
+class DataCollection;
+class DataCollectionGraphicsViewController;
+class DataCollectionListViewController;
+class DataCollectionProxy;
+class PaneArrangement;
+class UtilityViewController;
+class ViewBox;
+
+class DataCollectionViewController {
+public:
+  enum class Style { list = 0, graphics = 1 };
+  enum class StyleSwitch { none, shown };
+
+  DataCollectionViewController(CollectionWindowEnvironment environment, StyleSwitch styleSwitch);
+  ~DataCollectionViewController();
+  DataCollectionViewController(const DataCollectionViewController&) = delete;
+  DataCollectionViewController& operator=(const DataCollectionViewController&) = delete;
+
+  // The content: the style switch above the split view; made on the first call, owned here until a
+  // window takes it.
+  QWidget* view();
+
+  // ---- What is shown: a collection of the store, or a proxy (nullptr: nothing).
+  void setRepresentedObject(DataCollection* collection);
+  void setRepresentedObject(std::shared_ptr<DataCollectionProxy> proxy);
+  const std::shared_ptr<DataCollectionProxy>& representedProxy() const { return proxy_; }
+  // The collection shown (the real one behind a proxy), or nullptr.
+  DataCollection* displayedDataCollection() const;
+  // The arrangement the grid shows, or nullptr.
+  const std::shared_ptr<PaneArrangement>& representedArrangement() const { return arrangement_; }
+
+  void setupViewBox();
+  void dataViewStyleButtonClicked() { setupViewBox(); }
+  Style style() const;
+
+  // ---- The side panes; each does nothing with fewer than three subviews in the split view.
+  void openDataCollectionAssistantView();
+  void closeDataCollectionAssistantView();
+  void openHiddenViewsPane();
+  void closeHiddenViewsPane();
+
+  // ---- Parts
+  ViewBox* dataViewBox() const { return box_; }
+  QSplitter* dataCollectionSplitView() const { return splitter_; }
+  QButtonGroup* dataViewStyleButton() const { return styleButtons_; }
+  UtilityViewController& utilityViewController() const { return *utility_; }
+  QWidget* hiddenViewsPane() const { return hiddenViewsPane_; }
+  // The grid, made on first request (nullptr while nothing is shown).
+  DataCollectionGraphicsViewController* graphicViewController();
+  DataCollectionListViewController& listViewController() const { return *list_; }
+
+private:
+  void buildView();
+  void show(std::shared_ptr<PaneArrangement> arrangement, std::shared_ptr<DataCollectionProxy> proxy);
+  void moveDivider(std::size_t divider, double position);
+  void focusContent();
+
+  CollectionWindowEnvironment environment_;
+  StyleSwitch styleSwitch_;
+  std::unique_ptr<UtilityViewController> utility_;
+  std::unique_ptr<DataCollectionListViewController> list_;
+  std::unique_ptr<DataCollectionGraphicsViewController> grid_;
+  std::shared_ptr<PaneArrangement> arrangement_;
+  std::shared_ptr<DataCollectionProxy> proxy_;
+  QPointer<QWidget> view_;
+  QSplitter* splitter_ = nullptr;
+  ViewBox* box_ = nullptr;
+  QWidget* hiddenViewsPane_ = nullptr;
+  QButtonGroup* styleButtons_ = nullptr;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,27 @@
+#include "tessivane/windows/collection/DataCollectionWindow.h"
+
+#include <utility>
+
+#include <QtGui/QCloseEvent>
+
+#include "stored/DataCollection.h"
+#include "tessivane/windows/collection/DataCollectionViewController.h"
+
+namespace tessivane {
+
+DataCollectionWindow::DataCollectionWindow(DataCollectionViewController& content, Qt::WindowFlags flags)
+    : QMainWindow(nullptr, flags), content_(content) {}
+
+ViewBox* DataCollectionWindow::dataViewBox() const { return content_.dataViewBox(); }
+
+UtilityViewController* DataCollectionWindow::utilityViewController() const { return &content_.utilityViewController(); }
+
+ManagedObject* DataCollectionWindow::contentRepresentedObject() const { return content_.displayedDataCollection(); }
+
+void DataCollectionWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  if (std::function<void()> handler = std::exchange(closeHandler_, nullptr)) handler();
+}
+
+}  // namespace tessivane

@@ -1,0 +1,183 @@
+// The window of a stored collection of three panes on a real X server, with the application's store
+// stack: its own window over the collection, a second viewer window opened by the windows manager
+// (cascaded from the key window, over a proxy), the assistant and the hidden views pane opened
+// where the rules put their dividers, and "z" held on a pane showing the zoom window. Screenshots
+// go to the build tree.
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QSplitter>
+
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
+#include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/stored/StoredTestSupport.h"
+#include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/CollectionPaneKinds.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/DataCollectionViewController.h"
+#include "tessivane/windows/collection/DataCollectionWindow.h"
+#include "tessivane/windows/collection/DataCollectionWindowController.h"
+#include "tessivane/windows/collection/DataCollectionWindowsManager.h"
+#include "tessivane/windows/collection/rules/CollectionSplitRules.h"
+#include "tessivane/windows/collection/rules/ViewerWindowCascade.h"
+#include "tessivane/windows/library/UtilityViewController.h"
+#include "tessivane/windows/library/ViewBox.h"
+
+namespace tessivane::testing {
+namespace {
+
+// The test's kind of pane for a chromatogram group: a plain pane of the group.
+class TestGroupPane_DisplayManager : public MemberPane_DisplayManager {
+public:
+  TestGroupPane_DisplayManager() : MemberPane_DisplayManager("ChromatogramGroup_DisplayManager", "ChromatogramGroupView") {}
+};
+
+void registerTestGroupPaneKind(PaneKindRegistry& registry) {
+  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<TestGroupPane_DisplayManager>(); },
+                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
+                          auto manager = makeManager<TestGroupPane_DisplayManager>();
+                          manager->setRepresentedObject(object);
+                          return manager;
+                        }});
+}
+
+Rect rectOf(const QRect& rect) { return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
+
+class CollectionWindowOnScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
+    registerPaneKinds(PaneKindRegistry::shared());
+    registerTestGroupPaneKind(PaneKindRegistry::shared());
+    container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
+    ASSERT_NE(container_, nullptr);
+    DisplayPane_DisplayManager::setMainContext(&context());
+    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    environment_.autosave = [] {};
+    environment_.applicationUndoManager = [this]() -> UndoManager& { return applicationUndo_; };
+    environment_.isScriptInitiatedOperation = [] { return false; };
+    environment_.closesScriptInitiatedPanels = [] { return true; };
+    environment_.performAfterDelay = [](double, QObject*, std::function<void()>) {};
+    manager_ = std::make_unique<DataCollectionWindowsManager>(environment_, &menu_, nullptr);
+    WindowServices::setShared(manager_.get());
+  }
+  void TearDown() override {
+    own_.reset();
+    manager_.reset();
+    QApplication::processEvents();
+    WindowServices::setShared(nullptr);
+    panesToken_.cancel();
+    DisplayPane_DisplayManager::setMainContext(nullptr);
+    container_.reset();
+  }
+  ManagedObjectContext& context() { return container_->viewContext(); }
+
+  ChromatogramGroup* groupWithRun(const std::string& name) {
+    auto* group = *context().insertNewObject<ChromatogramGroup>("ChromatogramGroup");
+    group->setChromatogramGroupName(name);
+    auto* chromatogram = *context().insertNewObject<Chromatogram>(Chromatogram::entityName);
+    chromatogram->setChromatogramName(name + " / Run 1");
+    group->addChromatogramsObject(chromatogram);
+    return group;
+  }
+
+  CollectionWindowEnvironment environment_;
+  UndoManager applicationUndo_;
+  MainMenu menu_;
+  std::unique_ptr<DataCollectionWindowsManager> manager_;
+  std::unique_ptr<DataCollectionWindowController> own_;
+
+private:
+  TemporaryFolder folder_;
+  std::unique_ptr<PersistentContainer> container_;
+  Subscription panesToken_;
+};
+
+TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWindow) {
+  auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
+  collection->setName("Groups of runs");
+  std::vector<ChromatogramGroup*> groups;
+  for (const char* name : {"Control", "Treated", "Pooled"}) groups.push_back(groupWithRun(name));
+  ASSERT_TRUE(context().save().has_value());
+
+  own_ = std::make_unique<DataCollectionWindowController>(environment_, DataCollectionWindowController::Kind::viewer, &menu_);
+  DataCollectionViewController& content = own_->windowContentViewController();
+  content.setRepresentedObject(collection);
+  DataCollectionGraphicsViewController* grid = content.graphicViewController();
+  ASSERT_NE(grid, nullptr);
+  for (ChromatogramGroup* group : groups)
+    ASSERT_NE(grid->addViewControllerForDataObject(RepresentedObject{.storedObject = group}, {}), nullptr);
+  content.setupViewBox();
+  QWidget* window = own_->window();
+  window->setWindowTitle(QStringLiteral("Groups of runs"));
+  window->setGeometry(60, 60, 1000, 600);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_EQ(grid->visibleViewControllersArray().size(), 3u);
+
+  // The side panes open where the rules put their dividers.
+  const double assistantAt = CollectionSplitRules::openedAssistantPosition(rectOf(content.dataViewBox()->geometry()));
+  content.openDataCollectionAssistantView();
+  EXPECT_EQ(content.dataViewBox()->geometry().right() + 1, static_cast<int>(std::lround(assistantAt)));
+  QWidget* utility = content.utilityViewController().view();
+  const double hiddenAt = CollectionSplitRules::openedHiddenViewsPosition(rectOf(content.dataViewBox()->geometry()), rectOf(utility->geometry()));
+  content.openHiddenViewsPane();
+  EXPECT_EQ(utility->geometry().right() + 1, static_cast<int>(std::lround(hiddenAt)));
+  EXPECT_TRUE(CollectionSplitRules::isUtilityPaneOpen(utility->width()));
+  EXPECT_TRUE(CollectionSplitRules::isHiddenViewsPaneOpen(content.hiddenViewsPane()->width()));
+  QTest::qWait(50);  // one paint before the picture
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window");
+
+  // A second viewer window for the first group, cascaded from the key window.
+  const QRect keyFrame = window->frameGeometry();
+  PaneWindow* second = manager_->addWindowFor(collection, RepresentedObject{.storedObject = groups.front()}, {});
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second->window()));
+  const Rect expected = ViewerWindowCascade::cascadedFrame(
+      Rect{double(keyFrame.x()), double(keyFrame.y()), double(window->width()), double(window->height())},
+      rectOf(window->screen()->availableGeometry()));
+  EXPECT_EQ(second->window()->size(), window->size());
+  EXPECT_NEAR(second->window()->frameGeometry().x(), expected.x, 2.0);
+  EXPECT_NEAR(second->window()->frameGeometry().y(), expected.y, 2.0);
+  EXPECT_EQ(second->window()->windowTitle(), QStringLiteral("Groups of runs"));
+  ASSERT_NE(second->graphicsViewController()->activeView(), nullptr);
+  EXPECT_EQ(grid->visibleViewControllersArray().size(), 3u) << "the collection's own window keeps its panes";
+  QTest::qWait(50);  // one paint before the picture
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-second-viewer");
+
+  // "z" held on a pane of the collection's window shows the zoom window; releasing closes it.
+  window->activateWindow();
+  DisplayPane* pane = grid->activeView();
+  ASSERT_NE(pane, nullptr);
+  QTest::keyPress(pane, Qt::Key_Z);
+  ASSERT_NE(pane->zoomWindow(), nullptr);
+  EXPECT_TRUE(pane->zoomWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(pane->zoomWindow()->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->zoomWindow()));
+  QTest::qWait(50);  // one paint before the picture
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-window-zoom");
+  QTest::keyRelease(pane, Qt::Key_Z);
+  EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->zoomWindow() == nullptr; }, guiWaitLimitMs));
+
+  second->window()->close();
+  EXPECT_TRUE(manager_->windowControllers().empty());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
