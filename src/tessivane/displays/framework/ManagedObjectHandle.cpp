@@ -8,11 +8,13 @@ ManagedObjectHandle::ManagedObjectHandle(ManagedObject* object) {
   if (object == nullptr) return;
   objectID_ = object->objectID();
   context_ = object->managedObjectContext();
+  if (context_ != nullptr) contextLifetime_ = context_->lifetime();
 }
 
 ManagedObject* ManagedObjectHandle::get() const {
-  if (!objectID_ || context_ == nullptr) return nullptr;
-  return context_->objectRegisteredForID(*objectID_);
+  ManagedObjectContext* living = context();
+  if (!objectID_ || living == nullptr) return nullptr;
+  return living->objectRegisteredForID(*objectID_);
 }
 
 }  // namespace tessivane

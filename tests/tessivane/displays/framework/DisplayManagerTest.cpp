@@ -171,6 +171,20 @@ TEST_F(DisplayManagerTest, TheCollectionComesFromTheRepresentedObjectOrElseFromW
 // Displays keep no pointer into the main context: what they show and the collection they belong to
 // are gone for them once another context's deletion is merged, or the context is reset, and the
 // displays, their window and their collection's arrangement go on working.
+// A pane may outlive the context of what it shows (a window still open when the application's
+// store goes): its object and context then answer nullptr instead of a freed context.
+TEST_F(DisplayManagerTest, APaneOutlivesTheContextOfItsObject) {
+  auto elsewhere = std::make_unique<ManagedObjectContext>();
+  elsewhere->setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
+  IonGroup* ions = elsewhere->insertNewObject<IonGroup>("IonGroup").value();
+  auto pane = makeManager<NotePane_DisplayManager>();
+  pane->setRepresentedObject(RepresentedObject{.storedObject = ions});
+  ASSERT_EQ(pane->representedObject().storedObject.get(), ions);
+  elsewhere.reset();
+  EXPECT_EQ(pane->representedObject().storedObject.get(), nullptr);
+  EXPECT_EQ(pane->representedObject().storedObject.context(), nullptr);
+}
+
 TEST_F(DisplayManagerTest, DisplaysOutliveAMergedRemoteDeletionAndAReset) {
   IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
   DataCollection* own = context().insertNewObject<DataCollection>("DataCollection").value();
