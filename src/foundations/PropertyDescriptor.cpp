@@ -52,6 +52,8 @@ Expected<PropertyValue> numberForAttribute(const ManagedObject& object, const At
   }
 }
 
+}  // namespace
+
 bool isNumberAttribute(AttributeType type) {
   switch (type) {
     case AttributeType::integer16:
@@ -64,8 +66,6 @@ bool isNumberAttribute(AttributeType type) {
       return false;
   }
 }
-
-}  // namespace
 
 PropertyDescriptor::PropertyDescriptor(std::any representedObject) : representedObject_(std::move(representedObject)) {}
 

@@ -18,6 +18,10 @@
 namespace tessivane {
 
 class Value;
+enum class AttributeType : int;
+
+// Whether values of an attribute of type are numbers (the integers and the floating-point types).
+bool isNumberAttribute(AttributeType type);
 
 class PropertyDescriptor {
 public:

@@ -3,21 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundations/PropertyDescriptor.h"
+
 namespace tessivane {
 namespace {
-
-bool isNumberAttribute(AttributeType type) {
-  switch (type) {
-    case AttributeType::integer16:
-    case AttributeType::integer32:
-    case AttributeType::integer64:
-    case AttributeType::doubleNumber:
-    case AttributeType::floatNumber:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::string_view trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
