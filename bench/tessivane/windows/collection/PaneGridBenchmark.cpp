@@ -14,7 +14,6 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
 
 namespace tessivane {
 namespace {
@@ -28,29 +27,30 @@ void ensurePaneGridBenchApplication() {
   MainQueue::shared().bindToCurrentThread();
 }
 
+// The grid's own view shown as a top-level window: what the benchmark measures is the grid alone.
 struct PaneGridBenchWindow {
   PaneGridBenchWindow() {
     ensurePaneGridBenchApplication();
     arrangement = std::make_shared<PaneArrangement>(nullptr);
-    window = std::make_unique<PlainGridWindow>(arrangement);
-    window->resize(1200, 800);
-    window->show();
+    grid = std::make_unique<DataCollectionGraphicsViewController>(arrangement);
+    grid->view()->resize(1200, 800);
+    grid->view()->show();
     for (int pane = 0; pane < paneGridBenchPanes; ++pane)
-      window->grid()->addViewOfViewControllerBeforeColumn(makeManager<PaneGridBenchManager>(), 0, PaneGridPlacement::notFoundIndex);
+      grid->addViewOfViewControllerBeforeColumn(makeManager<PaneGridBenchManager>(), 0, PaneGridPlacement::notFoundIndex);
     QApplication::processEvents();
   }
   ~PaneGridBenchWindow() {
-    window.reset();
+    grid.reset();
     arrangement.reset();
     QApplication::processEvents();
   }
   std::shared_ptr<PaneArrangement> arrangement;
-  std::unique_ptr<PlainGridWindow> window;
+  std::unique_ptr<DataCollectionGraphicsViewController> grid;
 };
 
 void BM_RelayoutOfTwelvePanesPerResizeStep(benchmark::State& state) {
   PaneGridBenchWindow bench;
-  DataCollectionGraphicsView* view = bench.window->gridView();
+  DataCollectionGraphicsView* view = bench.grid->view();
   int step = 0;
   for (auto _ : state) {
     step = (step + 1) % 64;
@@ -63,7 +63,7 @@ BENCHMARK(BM_RelayoutOfTwelvePanesPerResizeStep)->Unit(benchmark::kMicrosecond);
 
 void BM_SynchronisingUnchangedRows(benchmark::State& state) {
   PaneGridBenchWindow bench;
-  DataCollectionGraphicsViewController& grid = *bench.window->grid();
+  DataCollectionGraphicsViewController& grid = *bench.grid;
   for (auto _ : state) grid.synchronizeViewsToViewControllers();
 }
 BENCHMARK(BM_SynchronisingUnchangedRows)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // WindowServices - what panes ask of the windows of the application, without naming a window
 // class: the collection a window shows and its grid, a new collection window for a data object,
-// and the zoom window. The windows register their implementation at start (the plain grid window
-// until the collection windows are built). Main thread only.
+// and the zoom window. The collection windows register their implementation at start. Main thread
+// only.
 #pragma once
 
 #include <memory>

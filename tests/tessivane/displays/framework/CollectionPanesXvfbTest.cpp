@@ -1,6 +1,6 @@
 // The panes of a stored collection on a real X server: a collection with three coloured panes in
 // a row, a text pane in a second row and a hidden pane is saved; its arrangement, restored from the
-// store, is shown in a plain grid window, then again after a round trip through the store file (a
+// store, is shown in a test window of the grid, then again after a round trip through the store file (a
 // new store stack on the same file). Screenshots go to the build tree; the test checks that the
 // same pane colours stand at the same places.
 #include <optional>
@@ -27,7 +27,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 
 namespace tessivane::testing {
@@ -91,11 +91,11 @@ protected:
   ManagedObjectContext& context() { return container_->viewContext(); }
   DataCollection* fetchedCollection() { return dynamic_cast<DataCollection*>(*context().existingObjectWithID(*collectionID_)); }
 
-  // Shows the collection's arrangement in a plain grid window; its picture and the colours at the
+  // Shows the collection's arrangement in a test window of the grid; its picture and the colours at the
   // centres of its visible panes, row by row.
   std::vector<QRgb> showAndProbe(DataCollection& collection, const char* screenshot) {
     std::shared_ptr<PaneArrangement> arrangement = ArrangedCollectionPanes::of(context())->arrangementOf(collection);
-    window_ = std::make_unique<PlainGridWindow>(arrangement);
+    window_ = std::make_unique<PaneGridTestWindow>(arrangement);
     window_->setGeometry(80, 80, 900, 500);
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get(), guiWaitLimitMs));
@@ -122,8 +122,8 @@ private:
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;
-  PlainWindowServices services_;
-  std::unique_ptr<PlainGridWindow> window_;
+  PaneGridTestWindowServices services_;
+  std::unique_ptr<PaneGridTestWindow> window_;
 };
 
 TEST_F(CollectionPanesOnScreen, ARestoredArrangementLooksTheSameAfterARoundTripThroughTheStoreFile) {

@@ -324,7 +324,7 @@ TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {
   auto loose = std::make_shared<PaneArrangement>(nullptr);
   auto manager = makeManager<NotePane_DisplayManager>();
   loose->insertViewController(manager, std::nullopt);
-  PlainGridWindow looseWindow(loose);
+  PaneGridTestWindow looseWindow(loose);
   manager->view()->zoom();
   EXPECT_FALSE(manager->view()->isZoomed());
 

@@ -1,7 +1,7 @@
 // PaneTestWorld - what the pane framework tests share: a store with a data collection, a test kind
 // of display whose manager keeps a note, describes its content, shows a data rectangle that it
 // takes over from displays linked to it by "XAxis" or "XYAxis", and whose pane is made again from
-// its note; and a plain grid window over the collection's arrangement with the plain window
+// its note; and a test window of the grid over the collection's arrangement, with its window
 // services registered.
 #pragma once
 
@@ -31,7 +31,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "support/panes/PaneGridTestWindow.h"
 
 namespace tessivane::testing {
 
@@ -160,7 +160,7 @@ protected:
     arrangement = std::make_shared<PaneArrangement>(collection);
     first = addNotePane("first");
     second = addNotePane("second");
-    window = std::make_unique<PlainGridWindow>(arrangement);
+    window = std::make_unique<PaneGridTestWindow>(arrangement);
     window->resize(600, 400);
     window->show();  // offscreen: lays the grid out
     grid = window->grid();
@@ -194,7 +194,7 @@ protected:
   std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<NotePane_DisplayManager> first;
   std::shared_ptr<NotePane_DisplayManager> second;
-  std::unique_ptr<PlainGridWindow> window;
+  std::unique_ptr<PaneGridTestWindow> window;
   DataCollectionGraphicsViewController* grid = nullptr;
 
 private:
@@ -204,7 +204,7 @@ private:
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
-  PlainWindowServices services_;
+  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -40,7 +40,7 @@
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/windows/collection/rules/PaneGridLayout.h"
 
 namespace tessivane::testing {
@@ -213,7 +213,7 @@ protected:
     return window_->grab().toImage();
   }
 
-  std::unique_ptr<PlainGridWindow> window_;
+  std::unique_ptr<PaneGridTestWindow> window_;
 
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
@@ -223,14 +223,14 @@ private:
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;
-  PlainWindowServices services_;
+  PaneGridTestWindowServices services_;
 };
 
 TEST_F(CollectionPaneGridOnScreen, FivePanesAClickADeleteAndAnUndo) {
   auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
   collection->setName("Five panes");
   ASSERT_TRUE(context().save().has_value());
-  window_ = std::make_unique<PlainGridWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection));
+  window_ = std::make_unique<PaneGridTestWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection));
   window_->setGeometry(80, 80, 601, 403);
   DataCollectionGraphicsViewController& grid = *window_->grid();
   for (const char* colour : {"#c03030", "#30a030", "#3050c0", "#e0a000", "#8040a0"}) {
@@ -264,7 +264,7 @@ TEST_F(CollectionPaneGridOnScreen, PanesDraggedByTheirMoverMoveOrCopyAndTheViewM
   auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
   collection->setName("Dragged panes");
   ASSERT_TRUE(context().save().has_value());
-  window_ = std::make_unique<PlainGridWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection));
+  window_ = std::make_unique<PaneGridTestWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection));
   window_->setGeometry(80, 80, 601, 403);
   DataCollectionGraphicsViewController& grid = *window_->grid();
   for (const char* colour : {"#c03030", "#30a030", "#3050c0"}) {

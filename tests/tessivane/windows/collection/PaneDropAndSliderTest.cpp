@@ -340,7 +340,7 @@ TEST_F(PaneDropAndSliderTest, APaneOfAnotherWindowComesOnlyAsACopyOfATransferabl
       RepresentedObject{.model = std::make_shared<std::string>("far")}, {{"typeOfView", Value(std::string("FakeSpectrumView"))}}));
   auto otherNote = otherArrangement->addViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>("far note")},
                                                                     notePaneContext());
-  PlainGridWindow otherWindow(otherArrangement);
+  PaneGridTestWindow otherWindow(otherArrangement);
   otherWindow.resize(300, 200);
   otherWindow.show();
   otherSpectrum->setNote("far");
@@ -640,7 +640,7 @@ TEST_F(PaneDropAndSliderTest, TheAlignmentOfTheActiveGroupOrMapPane) {
 
 TEST_F(PaneDropAndSliderTest, WithoutACollectionEveryCreateActionIsDisabled) {
   auto loose = std::make_shared<PaneArrangement>(nullptr);
-  PlainGridWindow looseWindow(loose);
+  PaneGridTestWindow looseWindow(loose);
   PaneCreateActions& actions = looseWindow.gridView()->createActions();
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) {
     EXPECT_FALSE(actions.validateMenuItem(entry.selector)) << entry.selector;

@@ -36,7 +36,7 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/windows/library/AssistantViewController.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/UtilityViewController.h"
@@ -173,21 +173,21 @@ protected:
     return IconPlace{height, static_cast<int>(std::lround(baseLine)), lowest};
   }
 
-  std::unique_ptr<PlainGridWindow> window_;
+  std::unique_ptr<PaneGridTestWindow> window_;
 
 private:
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;
-  PlainWindowServices services_;
+  PaneGridTestWindowServices services_;
 };
 
 TEST_F(UtilityPaneOnScreen, TheGridsHelpAndTheActiveGroupsPropertiesLightAndDark) {
   auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
   collection->setName("Groups of runs");
   ASSERT_TRUE(context().save().has_value());
-  window_ = std::make_unique<PlainGridWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection),
-                                              PlainGridWindow::Kind::collectionWithUtilityPane);
+  window_ = std::make_unique<PaneGridTestWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection),
+                                              PaneGridTestWindow::Kind::collectionWithUtilityPane);
   window_->setGeometry(60, 60, 980, 560);
   DataCollectionGraphicsViewController& grid = *window_->grid();
   for (const char* name : {"Control", "Treated", "Pooled"})

@@ -1,4 +1,4 @@
-#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "support/panes/PaneGridTestWindow.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QSplitter>
@@ -14,9 +14,9 @@
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
 
-namespace tessivane {
+namespace tessivane::testing {
 
-PlainGridWindow::PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind)
+PaneGridTestWindow::PaneGridTestWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind)
     : QWidget(nullptr, kind == Kind::zoom ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus : Qt::Window),
       arrangement_(std::move(arrangement)) {
   if (kind == Kind::zoom) setAttribute(Qt::WA_ShowWithoutActivating);
@@ -34,7 +34,7 @@ PlainGridWindow::PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, K
 
 // The box shows the grid and beside it the utility pane the grid's active pane feeds; the pane
 // starts with the help of the grid and the properties of the collection.
-void PlainGridWindow::buildUtilityPane() {
+void PaneGridTestWindow::buildUtilityPane() {
   utility_ = std::make_unique<UtilityViewController>(ContentWindows::application());
   controller_->setUtilityViewController(utility_.get());
   auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -52,34 +52,34 @@ void PlainGridWindow::buildUtilityPane() {
 
 // The controller detaches the panes and takes its view along before the arrangement, and with it
 // their managers, may go; the utility pane lets go of the active pane's manager after it.
-PlainGridWindow::~PlainGridWindow() {
+PaneGridTestWindow::~PaneGridTestWindow() {
   controller_.reset();
   utility_.reset();
 }
 
-ManagedObject* PlainGridWindow::contentRepresentedObject() const { return arrangement_->collection(); }
+ManagedObject* PaneGridTestWindow::contentRepresentedObject() const { return arrangement_->collection(); }
 
-DataCollection* PlainGridWindow::displayedDataCollection() const { return arrangement_->collection(); }
+DataCollection* PaneGridTestWindow::displayedDataCollection() const { return arrangement_->collection(); }
 
-PaneGridHost* PlainGridWindow::graphicsViewController() const { return controller_.get(); }
+PaneGridHost* PaneGridTestWindow::graphicsViewController() const { return controller_.get(); }
 
-DataCollectionGraphicsView* PlainGridWindow::gridView() const { return controller_ != nullptr ? controller_->view() : nullptr; }
+DataCollectionGraphicsView* PaneGridTestWindow::gridView() const { return controller_ != nullptr ? controller_->view() : nullptr; }
 
-void PlainGridWindow::resizeEvent(QResizeEvent* event) {
+void PaneGridTestWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (content_ != nullptr) content_->setGeometry(rect());
 }
 
-PaneWindow* PlainWindowServices::paneWindowOf(const QWidget* window) const {
-  return dynamic_cast<PlainGridWindow*>(const_cast<QWidget*>(window));
+PaneWindow* PaneGridTestWindowServices::paneWindowOf(const QWidget* window) const {
+  return dynamic_cast<PaneGridTestWindow*>(const_cast<QWidget*>(window));
 }
 
-PaneWindow* PlainWindowServices::addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
+PaneWindow* PaneGridTestWindowServices::addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
                                               const Value::Dictionary& context) {
   auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
   auto manager = arrangement->addViewControllerForDataObject(dataObject, context);
   if (manager == nullptr) return nullptr;
-  auto* window = new PlainGridWindow(arrangement);
+  auto* window = new PaneGridTestWindow(arrangement);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->resize(640, 480);
   if (QWidget* key = QApplication::activeWindow()) window->move(key->pos() + QPoint(22, 22));
@@ -88,11 +88,11 @@ PaneWindow* PlainWindowServices::addWindowFor(DataCollection* collection, const 
   return window;
 }
 
-std::unique_ptr<PaneWindow> PlainWindowServices::makeZoomWindow(DataCollection* collection,
+std::unique_ptr<PaneWindow> PaneGridTestWindowServices::makeZoomWindow(DataCollection* collection,
                                                                 const std::shared_ptr<DisplayPane_DisplayManager>& manager) {
   auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
   arrangement->insertViewController(manager, std::nullopt);
-  return std::make_unique<PlainGridWindow>(arrangement, PlainGridWindow::Kind::zoom);
+  return std::make_unique<PaneGridTestWindow>(arrangement, PaneGridTestWindow::Kind::zoom);
 }
 
-}  // namespace tessivane
+}  // namespace tessivane::testing

@@ -1,8 +1,8 @@
-// PlainGridWindow - a top-level window holding the pane grid of an arrangement: the stand-in of a
-// data collection window (and, frameless and never taking focus, of a pane's zoom window) until
-// the collection windows are built. As a window with a utility pane it shows the grid in a view
-// box beside the pane, which follows the grid's active pane. The window's undo manager is the
-// arrangement's. Main thread.
+// PaneGridTestWindow - a top-level window that holds nothing but the pane grid of an arrangement, for
+// tests of the grid and of panes in it: any arrangement, also one of no collection, at a size the
+// grid alone fills (frameless and never taking focus, it plays a pane's zoom window). As a window
+// with a utility pane it shows the grid in a view box beside the pane, which follows the grid's
+// active pane. The window's undo manager is the arrangement's. Main thread.
 #pragma once
 
 #include <memory>
@@ -20,15 +20,17 @@ class DataCollectionGraphicsViewController;
 class PaneArrangement;
 class UtilityViewController;
 
-class PlainGridWindow : public QWidget, public PaneWindow, public WindowContent {
+namespace testing {
+
+class PaneGridTestWindow : public QWidget, public PaneWindow, public WindowContent {
 public:
   enum class Kind { collection, zoom, collectionWithUtilityPane };
   static constexpr int utilityPaneWidth = 280;
 
-  explicit PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind = Kind::collection);
-  ~PlainGridWindow() override;
+  explicit PaneGridTestWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind = Kind::collection);
+  ~PaneGridTestWindow() override;
 
-  QWidget* window() const override { return const_cast<PlainGridWindow*>(this); }
+  QWidget* window() const override { return const_cast<PaneGridTestWindow*>(this); }
   DataCollection* displayedDataCollection() const override;
   PaneGridHost* graphicsViewController() const override;
   DataCollectionGraphicsViewController* grid() const { return controller_.get(); }
@@ -53,8 +55,8 @@ private:
   ViewBox* box_ = nullptr;
 };
 
-// The window services over plain grid windows.
-class PlainWindowServices : public WindowServices {
+// Window services whose windows are test windows of the grid.
+class PaneGridTestWindowServices : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget* window) const override;
   PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject, const Value::Dictionary& context) override;
@@ -62,4 +64,5 @@ public:
                                              const std::shared_ptr<DisplayPane_DisplayManager>& manager) override;
 };
 
+}  // namespace testing
 }  // namespace tessivane
