@@ -106,9 +106,12 @@ function(tessivane_xvfb_test name)
     add_test(NAME ${case}
              COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -br -nolisten tcp" $<TARGET_FILE:${name}>
                      --gtest_filter=${case})
+    # One X server at a time (xvfb-run -a races for display numbers); the high cost makes CTest
+    # start them first, so that the chain runs beside the other tests instead of after them.
     set_tests_properties(${case} PROPERTIES
       LABELS "xvfb;${name}"
       RESOURCE_LOCK xvfb
+      COST 2000
       ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
