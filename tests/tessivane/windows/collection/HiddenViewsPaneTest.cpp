@@ -72,6 +72,21 @@ TEST_F(HiddenViewsPaneTest, HidingAddsExactlyOneBoxAtTheEndAndShowingRemovesExac
   EXPECT_EQ(targetOf(boxes()[0]), &paneOf(third));
 }
 
+TEST_F(HiddenViewsPaneTest, NarrowAndClosedPanesLayTheirBoxesOutAtTheColumnSide) {
+  struct Case {
+    int width;
+    QSize box;
+  };
+  const Case cases[] = {{45, QSize(5, 5)}, {40, QSize(0, 0)}, {0, QSize(0, 0)}, {300, QSize(260, 260)}};
+  paneOf(first).hideView();
+  for (const Case& c : cases) {
+    pane.view()->resize(c.width, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0]->geometry(), QRect(QPoint(25, 20), c.box)) << c.width;
+  }
+}
+
 TEST_F(HiddenViewsPaneTest, ASingleClickShowsThePaneOnceTheSecondClickWaitIsOver) {
   paneOf(first).hideView();
   press(boxes()[0]);
@@ -159,6 +174,15 @@ TEST_F(HiddenViewsPaneTest, WithoutAGridTheBoxesMadeHereGoAndOthersStay) {
   EXPECT_EQ(boxes(), std::vector<QFrame*>{foreign});
   pane.setRepresentedObject(grid);
   EXPECT_EQ(boxes().size(), 2u);
+}
+
+TEST_F(HiddenViewsPaneTest, TheBoxOfAPaneThatIsGoneGoesAtTheNextChange) {
+  paneOf(first).hideView();
+  delete first->viewIfLoaded();  // its pane goes; its box would keep a stale picture
+  paneOf(second).hideView();
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(targetOf(boxes()[0]), first->viewIfLoaded()) << "the pane made again has a box of its own";
+  EXPECT_EQ(targetOf(boxes()[1]), &paneOf(second));
 }
 
 }  // namespace
