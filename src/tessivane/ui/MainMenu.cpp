@@ -1,6 +1,8 @@
 // MainMenu - menus made once, actions sent by selector.
 #include "tessivane/ui/MainMenu.h"
 
+#include <algorithm>
+
 #include <QtGui/QAction>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
@@ -15,7 +17,8 @@ MainMenu::MainMenu()
       edit_(std::make_unique<QMenu>(QStringLiteral("&Edit"))),
       view_(std::make_unique<QMenu>(QStringLiteral("&View"))),
       window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
-      help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
+      help_(std::make_unique<QMenu>(QStringLiteral("&Help"))),
+      msmsChromatogram_(std::make_unique<QMenu>(QStringLiteral("MS/MS Chromatogram"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
   file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
@@ -32,6 +35,11 @@ MainMenu::MainMenu()
   followResponderChain(*view_);
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
+  window_->addSeparator();
+  addResponderAction(*window_, "Open Assistant", openDataCollectionAssistantViewSelector)->setProperty("tag", assistantItemTag);
+  addResponderAction(*window_, "Open Hidden Views", openHiddenViewsPaneSelector)->setProperty("tag", hiddenViewsItemTag);
+  addResponderAction(*msmsChromatogram_, "Fragment Chromatogram...", displayFragmentChromatogramPanelSelector);
+  followResponderChain(*msmsChromatogram_);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
 }
 
@@ -39,6 +47,45 @@ MainMenu::~MainMenu() = default;
 
 void MainMenu::addMenusTo(QMenuBar& bar) const {
   for (QMenu* menu : {file_.get(), edit_.get(), view_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
+  std::erase_if(bars_, [](const QPointer<QMenuBar>& known) { return known == nullptr; });
+  bars_.emplace_back(&bar);
+  for (const InsertedMenu& inserted : inserted_) insertInto(bar, *inserted.menu, inserted.after);
+}
+
+QString MainMenu::plainTitle(const QString& title) {
+  QString plain = title;
+  return plain.remove(QLatin1Char('&'));
+}
+
+void MainMenu::insertInto(QMenuBar& bar, QMenu& menu, std::string_view after) {
+  const QString title = plainTitle(menu.title());
+  const QString afterTitle = QString::fromUtf8(after.data(), static_cast<qsizetype>(after.size()));
+  const QList<QAction*> items = bar.actions();
+  for (const QAction* item : items)
+    if (plainTitle(item->text()) == title) return;
+  for (qsizetype index = 0; index < items.size(); ++index)
+    if (plainTitle(items[index]->text()) == afterTitle) {
+      bar.insertMenu(index + 1 < items.size() ? items[index + 1] : nullptr, &menu);
+      return;
+    }
+  bar.addMenu(&menu);
+}
+
+void MainMenu::insertMenuAfter(QMenu& menu, std::string_view after) {
+  if (std::none_of(inserted_.begin(), inserted_.end(), [&menu](const InsertedMenu& known) { return known.menu == &menu; }))
+    inserted_.push_back(InsertedMenu{&menu, std::string(after)});
+  for (const QPointer<QMenuBar>& bar : bars_)
+    if (bar != nullptr) insertInto(*bar, menu, after);
+}
+
+void MainMenu::removeMenu(QMenu& menu) {
+  std::erase_if(inserted_, [&menu](const InsertedMenu& known) { return known.menu == &menu; });
+  const QString title = plainTitle(menu.title());
+  for (const QPointer<QMenuBar>& bar : bars_) {
+    if (bar == nullptr) continue;
+    for (QAction* item : bar->actions())
+      if (plainTitle(item->text()) == title) bar->removeAction(item);
+  }
 }
 
 QAction* MainMenu::action(std::string_view selector) const {
@@ -68,7 +115,11 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
 QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
   added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
-  QObject::connect(added, &QAction::triggered, [added, key = std::string(selector)] { sendAction(key, nullptr, added); });
+  // The selector is read when the item is chosen: some items change theirs.
+  QObject::connect(added, &QAction::triggered, [added] {
+    const QByteArray selector = added->property("selector").toByteArray();
+    sendAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size())), nullptr, added);
+  });
   actions_.emplace(std::string(selector), added);
   return added;
 }

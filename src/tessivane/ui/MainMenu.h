@@ -12,10 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtWidgets/QMenuBar>
 
 class QAction;
 class QMenu;
-class QMenuBar;
 
 namespace tessivane {
 
@@ -34,14 +38,30 @@ public:
   static constexpr std::string_view printWindowSelector = "printWindow:";
   static constexpr std::string_view copyWindowSelector = "copyWindow:";
   static constexpr std::string_view newWindowForTabSelector = "newWindowForTab:";
+  // The Window menu's side pane items (tags 2 and 3), sent along the responder chain; their titles
+  // and selectors change as the panes of the key window open and close.
+  static constexpr int assistantItemTag = 2;
+  static constexpr int hiddenViewsItemTag = 3;
+  static constexpr std::string_view openDataCollectionAssistantViewSelector = "openDataCollectionAssistantView:";
+  static constexpr std::string_view closeDataCollectionAssistantViewSelector = "closeDataCollectionAssistantView:";
+  static constexpr std::string_view openHiddenViewsPaneSelector = "openHiddenViewsPane:";
+  static constexpr std::string_view closeHiddenViewsPaneSelector = "closeHiddenViewsPane:";
+  // The MS/MS chromatogram menu's item, sent along the responder chain.
+  static constexpr std::string_view displayFragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
 
   MainMenu();
   ~MainMenu();
   MainMenu(const MainMenu&) = delete;
   MainMenu& operator=(const MainMenu&) = delete;
 
-  // Adds the File, Edit, View, Window and Help menus to bar.
+  // Adds the File, Edit, View, Window and Help menus to bar, and the menus inserted by
+  // insertMenuAfter; bar keeps following those insertions and removals.
   void addMenusTo(QMenuBar& bar) const;
+  // Shows menu in every menu bar, now and later, directly after the menu titled after (at the end
+  // of a bar without one); a bar that holds a menu of its title already is left as it is.
+  void insertMenuAfter(QMenu& menu, std::string_view after);
+  // Takes the menus titled as menu out of every menu bar.
+  void removeMenu(QMenu& menu);
 
   // The action of selector, or nullptr.
   QAction* action(std::string_view selector) const;
@@ -55,10 +75,15 @@ public:
   QMenu* viewMenu() const { return view_.get(); }
   QMenu* windowMenu() const { return window_.get(); }
   QMenu* helpMenu() const { return help_.get(); }
+  // Shown only while the active pane offers it (the main menu controller decides).
+  QMenu* msmsChromatogramMenu() const { return msmsChromatogram_.get(); }
+  // The title of a menu or item without its mnemonic marks.
+  static QString plainTitle(const QString& title);
 
 private:
   QAction* addAction(QMenu& menu, const char* title, std::string_view selector);
   QAction* addResponderAction(QMenu& menu, const char* title, std::string_view selector);
+  static void insertInto(QMenuBar& bar, QMenu& menu, std::string_view after);
   // Enables each item of menu as the responder chain validates it.
   static void validateResponderMenu(const QMenu& menu);
   // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
@@ -70,6 +95,13 @@ private:
   std::unique_ptr<QMenu> view_;
   std::unique_ptr<QMenu> window_;
   std::unique_ptr<QMenu> help_;
+  std::unique_ptr<QMenu> msmsChromatogram_;
+  struct InsertedMenu {
+    QMenu* menu;
+    std::string after;
+  };
+  std::vector<InsertedMenu> inserted_;
+  mutable std::vector<QPointer<QMenuBar>> bars_;
   std::map<std::string, QAction*, std::less<>> actions_;
   std::map<std::string, std::function<void()>, std::less<>> handlers_;
 };

@@ -62,6 +62,15 @@ void PaneArrangement::setHiddenViewControllers(Row hidden) {
   archiveIntoCollection();
 }
 
+void PaneArrangement::setVisibleAndHiddenViewControllers(std::vector<Row> rows, Row hidden) {
+  panes_.setRows(std::move(rows));
+  panes_.setHidden(std::move(hidden));
+  for (const Manager& manager : allViewControllers()) adopt(manager);
+  changeVisible();
+  changeHidden();
+  archiveIntoCollection();
+}
+
 std::string PaneArrangement::describeVisibleViewControllers(const std::vector<Row>& rows) {
   std::size_t views = 0;
   for (const Row& row : rows) views += row.size();
@@ -254,37 +263,17 @@ bool PaneArrangement::hideViewController(const DisplayPane_DisplayManager& manag
   return true;
 }
 
-bool PaneArrangement::unhideViewController(const DisplayPane_DisplayManager& manager) {
-  Manager keep = owned(&manager);
-  if (keep == nullptr || viewControllerLocation(keep.get()).x != -1.0) return false;
-  panes_.remove(keep);
-  changeHidden();
-  insertViewController(keep, std::nullopt);
-  return true;
+void PaneArrangement::addToHiddenViewsStack(const Row& hidden) {
+  std::vector<std::weak_ptr<DisplayPane_DisplayManager>> entry(hidden.begin(), hidden.end());
+  hiddenViewsStack_.add(std::move(entry));
 }
 
-void PaneArrangement::focusOn(const DisplayPane_DisplayManager& manager, const std::vector<const DisplayPane_DisplayManager*>& kept) {
-  hiddenByFocus_.clear();
-  Row others;
-  for (const Row& row : panes_.rows())
-    for (const Manager& candidate : row)
-      if (candidate.get() != &manager && std::find(kept.begin(), kept.end(), candidate.get()) == kept.end()) others.push_back(candidate);
-  for (const Manager& other : others) {
-    hideViewController(*other);
-    hiddenByFocus_.push_back(other);
-  }
-}
-
-bool PaneArrangement::unfocus() {
-  Row toShow;
-  const Row& hidden = panes_.hidden();
-  for (const auto& weak : hiddenByFocus_)
-    if (Manager manager = weak.lock(); manager != nullptr && std::find(hidden.begin(), hidden.end(), manager) != hidden.end())
-      toShow.push_back(manager);
-  if (hiddenByFocus_.empty()) toShow = hidden;
-  hiddenByFocus_.clear();
-  for (const Manager& manager : toShow) unhideViewController(*manager);
-  return !toShow.empty();
+PaneArrangement::Row PaneArrangement::takeFromHiddenViewsStack() {
+  Row kept;
+  if (auto entry = hiddenViewsStack_.take())
+    for (const auto& weak : *entry)
+      if (Manager manager = owned(weak.lock().get()); manager != nullptr) kept.push_back(manager);
+  return kept;
 }
 
 // ---- Locations

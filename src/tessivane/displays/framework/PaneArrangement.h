@@ -1,5 +1,5 @@
 // PaneArrangement - the displays of one data collection: the visible managers in rows, the hidden
-// ones, the panes hidden by the last focus, the collection's 20-level undo manager and the grid
+// ones, the focus history, the collection's 20-level undo manager and the grid
 // controller showing them when a window is open. It owns its managers; the grid observes it.
 //
 // The arrangement of a stored collection is found by the collection's object ID (of). The
@@ -34,6 +34,7 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/rules/FocusHistory.h"
 #include "tessivane/displays/framework/rules/PaneRows.h"
 #include "tessivane/drawing/rules/Rects.h"
 
@@ -88,6 +89,8 @@ public:
   // The lists as a whole; the collection's archives follow, so that the next save writes them.
   void setVisibleViewControllers(std::vector<Row> rows);
   void setHiddenViewControllers(Row hidden);
+  // Both lists at once (a pane moving between them): observers hear of both once both are set.
+  void setVisibleAndHiddenViewControllers(std::vector<Row> rows, Row hidden);
   std::size_t numberOfVisibleViews() const { return panes_.visibleCount(); }
   std::size_t numberOfHiddenViews() const { return panes_.hidden().size(); }
   // "<r> rows, <v> views".
@@ -129,13 +132,15 @@ public:
 
   // Moves a visible manager to the end of the hidden list; false when it is not visible.
   bool hideViewController(const DisplayPane_DisplayManager& manager);
-  // Moves a hidden manager into the rows, placed as without a position; false when not hidden.
-  bool unhideViewController(const DisplayPane_DisplayManager& manager);
-  // Hides every visible manager but manager and those given, and remembers them for unfocus.
-  void focusOn(const DisplayPane_DisplayManager& manager, const std::vector<const DisplayPane_DisplayManager*>& kept);
-  // Shows what the last focus hid (all hidden managers when it remembers none); false when there is
-  // nothing to show.
-  bool unfocus();
+
+  // The focus history: the managers each of the last three focus operations hid, newest last. It
+  // starts empty whenever the collection's panes are read from the store; a proxy keeps its own.
+  // An empty entry is not added. Taking answers the newest entry's managers still kept here (none
+  // when the history is empty).
+  void addToHiddenViewsStack(const Row& hidden);
+  Row takeFromHiddenViewsStack();
+  void emptyHiddenViewsStack() { hiddenViewsStack_.clear(); }
+  std::size_t hiddenViewsStackCount() const { return hiddenViewsStack_.entries().size(); }
 
   // (column, row) among the visible rows, (-1, index) among the hidden, else (2^63, 2^63).
   Point viewControllerLocation(const DisplayPane_DisplayManager* manager) const;
@@ -178,7 +183,7 @@ private:
   UndoManager undoManager_{levelsOfUndo};
   PaneGridHost* host_ = nullptr;
   PaneRows<Manager> panes_;
-  std::vector<std::weak_ptr<DisplayPane_DisplayManager>> hiddenByFocus_;
+  FocusHistory<std::weak_ptr<DisplayPane_DisplayManager>> hiddenViewsStack_;
   Subscription archiveRequest_;
   bool archiving_ = false;
 };

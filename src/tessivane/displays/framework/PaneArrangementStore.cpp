@@ -165,6 +165,7 @@ void PaneArrangement::collectionWillSave() {
 void PaneArrangement::restoreFromCollection() {
   DataCollection* collection = this->collection();
   if (collection == nullptr || role_ == Role::proxy) return;
+  emptyHiddenViewsStack();
   bool complete = true;
   const std::optional<Data> hiddenData = collection->hiddenViewsData();
   Row hidden = hiddenViewControllers(hiddenData.value_or(Data{}), complete);

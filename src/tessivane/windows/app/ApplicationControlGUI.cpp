@@ -52,6 +52,7 @@
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
+#include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
@@ -175,6 +176,7 @@ ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
 ApplicationControlGUI::ApplicationControlGUI(Services services)
     : services_(std::move(services)),
       menu_(std::make_unique<MainMenu>()),
+      mainMenuController_(std::make_unique<MenuController>(*menu_, &MenuController::activeCollectionWindowContent)),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
       windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())),
       undoManager_(std::make_unique<UndoManager>()) {
@@ -238,6 +240,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
           },
       .currentDataCollectionGraphicViewController = {},
       .contentWindows = nullptr,
+      .mainMenuController = mainMenuController_.get(),
   };
 }
 

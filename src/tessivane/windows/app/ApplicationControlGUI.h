@@ -38,6 +38,7 @@ class ImportPanels;
 class ManagedObjectContext;
 class LibraryWindowController;
 class MainMenu;
+class MenuController;
 struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
 class UndoManager;
@@ -116,6 +117,8 @@ public:
   QWidget* mainWindow() const;
   ColorManager& colorManager() const { return *colorManager_; }
   MainMenu& mainMenu() const { return *menu_; }
+  // Follows the active pane and the key window for the MS/MS chromatogram menu and the Window menu.
+  MenuController& mainMenuController() const { return *mainMenuController_; }
   WindowStateStore& windowStateStore() const { return *windowState_; }
   // The collection windows' manager (the registered window services), or nullptr when other
   // services were registered first.
@@ -140,6 +143,7 @@ private:
   Services services_;
   ApplicationControl* control_ = nullptr;
   std::unique_ptr<MainMenu> menu_;
+  std::unique_ptr<MenuController> mainMenuController_;
   std::unique_ptr<ColorManager> colorManager_;
   std::unique_ptr<WindowStateStore> windowState_;
   std::unique_ptr<LibraryWindowController> library_;

@@ -1,6 +1,7 @@
 // CollectionWindowEnvironment - what the windows of collections need of the application: its save,
 // its undo manager, whether a script-started operation runs, the user default that closes sheets of
-// such operations, delayed calls, and the window for the library's selected collection. Tests
+// such operations, delayed calls, the window for the library's selected collection and the main
+// menu controller. Tests
 // replace each one. Main thread.
 #pragma once
 
@@ -10,6 +11,7 @@ class QObject;
 
 namespace tessivane {
 
+class ActivePaneFollower;
 class ContentWindows;
 class DataCollectionGraphicsViewController;
 class UndoManager;
@@ -30,6 +32,8 @@ struct CollectionWindowEnvironment {
   // The grid of the application's main window (currentDataCollectionGraphicViewController), or nullptr.
   std::function<DataCollectionGraphicsViewController*()> currentDataCollectionGraphicViewController;
   const ContentWindows* contentWindows = nullptr;
+  // The main menu controller, which follows the active pane of every grid (none: nobody follows).
+  ActivePaneFollower* mainMenuController = nullptr;
 };
 
 }  // namespace tessivane

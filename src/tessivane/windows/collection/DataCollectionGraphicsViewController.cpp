@@ -12,9 +12,12 @@
 #include "platform/core/UndoManager.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/rules/PaneFocusSets.h"
+#include "tessivane/windows/collection/rules/PaneUnhiding.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/rules/ViewBoxHelp.h"
 
@@ -57,7 +60,15 @@ void DataCollectionGraphicsViewController::observeArrangement() {
     if (!synchronizing_ && view_ != nullptr) synchronizeViewsToViewControllers();
   };
   visibleObservation_ = arrangement_->observe(std::string(PaneArrangement::visibleViewControllersKey), follow);
-  hiddenObservation_ = arrangement_->observe(std::string(PaneArrangement::hiddenViewControllersKey), follow);
+  hiddenObservation_ = arrangement_->observe(std::string(PaneArrangement::hiddenViewControllersKey), [this, follow](const Change& change) {
+    follow(change);
+    announceHiddenViewControllers();
+  });
+}
+
+void DataCollectionGraphicsViewController::announceHiddenViewControllers() {
+  willChangeValueForKey(hiddenViewControllersKey);
+  didChangeValueForKey(hiddenViewControllersKey);
 }
 
 void DataCollectionGraphicsViewController::releaseArrangement() {
@@ -88,6 +99,7 @@ void DataCollectionGraphicsViewController::setRepresentedObject(std::shared_ptr<
   arrangement_->setGraphicViewController(this);
   observeArrangement();
   if (view_ != nullptr) synchronizeViewsToViewControllers();
+  announceHiddenViewControllers();
 }
 
 DataCollection* DataCollectionGraphicsViewController::representedCollection() const { return arrangement_->collection(); }
@@ -414,7 +426,7 @@ void DataCollectionGraphicsViewController::setActiveView(DisplayPane* pane) {
     } else if (view_ != nullptr) {
       for (DisplayPane* shown : view_->displayPaneSubviews()) shown->setBackgroundColor(shown->inactiveBackgroundColor());
     }
-    mainMenuController_.setRepresentedObject(pane != nullptr ? pane->displayManager() : nullptr);
+    if (mainMenuController_ != nullptr) mainMenuController_->setRepresentedObject(pane != nullptr ? pane->displayManager() : nullptr);
   }
   if (pane == nullptr) return;
   pane->setBackgroundColor(pane->activeBackgroundColor());
@@ -447,34 +459,98 @@ void DataCollectionGraphicsViewController::setActiveViewDelayed(DisplayPane* pan
   });
 }
 
-// ---- Hiding, showing and focusing, through the arrangement
+// ---- Hiding, showing and focusing
+
+void DataCollectionGraphicsViewController::setRowsAndHidden(std::vector<PaneArrangement::Row> rows, PaneArrangement::Row hidden) {
+  const PaneArrangement::Row before = arrangement_->allViewControllers();
+  arrangement_->setVisibleAndHiddenViewControllers(std::move(rows), std::move(hidden));
+  releaseManagersThatLeft(before);
+  synchronizeViewsToViewControllers();
+}
 
 void DataCollectionGraphicsViewController::hideView(DisplayPane& pane) {
+  const Manager manager = arrangement_->owned(pane.displayManager());
   const Point location = viewLocation(pane);
-  if (location.x < 0.0 || PaneGeometry::isNotFound(location)) return;
+  if (manager == nullptr || location.x < 0.0 || PaneGeometry::isNotFound(location)) return;
   pane.generateImageRepresentation();
+  std::vector<PaneArrangement::Row> rows = arrangement_->visibleViewControllers();
+  const std::vector<std::size_t> lengthsBefore = PaneGridPlacement::rowLengths(rows);
+  for (auto& row : rows) std::erase(row, manager);
+  std::erase_if(rows, [](const PaneArrangement::Row& row) { return row.empty(); });
+  PaneArrangement::Row hidden = arrangement_->hiddenViewControllers();
+  hidden.push_back(manager);
   const bool wasActive = activeView_ == &pane;
-  arrangement_->hideViewController(*pane.displayManager());
+  setRowsAndHidden(std::move(rows), std::move(hidden));
   if (!wasActive) return;
-  activeView_ = nullptr;
-  pane.setBackgroundColor(pane.inactiveBackgroundColor());
-  const std::vector<DisplayPane*> remaining = visibleViews();
-  setActiveView(remaining.empty() ? nullptr : remaining.front());
+  if (const std::optional<Point> next = PaneUnhiding::activeLocationAfterHiding(lengthsBefore, location)) {
+    activeView_ = nullptr;
+    pane.setBackgroundColor(pane.inactiveBackgroundColor());
+    setActiveView(viewAtLocation(*next));
+  } else {
+    activeView_ = &pane;  // the synchronisation let go of it; it stays active
+  }
 }
 
 void DataCollectionGraphicsViewController::unhideViews(const std::vector<DisplayPane*>& panes) {
+  Managers managers;
   for (DisplayPane* pane : panes)
-    if (pane != nullptr && pane->displayManager() != nullptr) arrangement_->unhideViewController(*pane->displayManager());
+    if (pane != nullptr)
+      if (Manager manager = arrangement_->owned(pane->displayManager())) managers.push_back(manager);
+  unhideViewControllers(managers);
+}
+
+void DataCollectionGraphicsViewController::unhideViewControllers(const Managers& managers) {
+  if (managers.empty()) return;
+  auto unhidden = PaneUnhiding::unhide<Manager>(arrangement_->visibleViewControllers(), arrangement_->hiddenViewControllers(), managers);
+  if (unhidden.shown.empty()) return;
+  setRowsAndHidden(std::move(unhidden.rows), std::move(unhidden.hidden));
+}
+
+void DataCollectionGraphicsViewController::showAllViews() { unhideViewControllers(arrangement_->hiddenViewControllers()); }
+
+PaneGridHost::Managers DataCollectionGraphicsViewController::linkedViewControllers(const DisplayPane_DisplayManager& manager) const {
+  Managers ends;
+  for (const auto& [kind, links] : manager.viewLinks())
+    for (const std::shared_ptr<Link>& link : links) {
+      if (link == nullptr) continue;
+      DisplayPane_DisplayManager* end = link->sourceOfLinkManager() == &manager ? link->targetOfLinkManager() : link->sourceOfLinkManager();
+      // An end that is gone, or stands in no list of this arrangement, counts as none.
+      ends.push_back(end != nullptr ? arrangement_->owned(end) : nullptr);
+    }
+  return ends;
+}
+
+bool DataCollectionGraphicsViewController::isHiddenViewController(const DisplayPane_DisplayManager& manager) const {
+  const DisplayPane* pane = manager.viewIfLoaded();
+  return pane == nullptr || pane->isHidden() || arrangement_->viewControllerLocation(&manager).x == -1.0;
 }
 
 void DataCollectionGraphicsViewController::focusView(DisplayPane& pane) {
-  if (pane.displayManager() == nullptr) return;
-  arrangement_->focusOn(*pane.displayManager(), {});
-  setActiveView(&pane);
+  const Manager manager = arrangement_->owned(pane.displayManager());
+  if (manager == nullptr) return;
+  const Managers visible = visibleViewControllersArray();
+  const Managers toHide = PaneFocusSets::panesToHide(
+      visible, manager, [this](const Manager& of) { return linkedViewControllers(*of); },
+      [this](const Manager& end) { return isHiddenViewController(*end); });
+  if (toHide.empty()) return;
+  for (const Manager& hiding : toHide)
+    if (DisplayPane* shown = hiding->viewIfLoaded()) shown->generateImageRepresentation();
+  std::vector<PaneArrangement::Row> rows = arrangement_->visibleViewControllers();
+  for (auto& row : rows)
+    std::erase_if(row, [&toHide](const Manager& shown) { return std::find(toHide.begin(), toHide.end(), shown) != toHide.end(); });
+  std::erase_if(rows, [](const PaneArrangement::Row& row) { return row.empty(); });
+  PaneArrangement::Row hidden = arrangement_->hiddenViewControllers();
+  hidden.insert(hidden.end(), toHide.begin(), toHide.end());
+  arrangement_->addToHiddenViewsStack(toHide);
+  setRowsAndHidden(std::move(rows), std::move(hidden));
 }
 
 void DataCollectionGraphicsViewController::unfocusView(DisplayPane& pane) {
-  if (arrangement_->unfocus()) setActiveView(&pane);
+  Managers toShow = arrangement_->takeFromHiddenViewsStack();
+  if (toShow.empty()) toShow = arrangement_->hiddenViewControllers();
+  if (toShow.empty()) return;
+  unhideViewControllers(toShow);
+  setActiveView(&pane);
 }
 
 // ---- Responder

@@ -6,7 +6,15 @@
 // New panes fill the first row up to three and the fourth opens a new first row; every add makes
 // the new pane active. removeView takes a pane out with undo ("Remove View") on the arrangement's
 // undo manager, whose Undo puts it back where it was, active, and whose Redo removes it again.
-// Hiding, showing and focusing go through the arrangement, with its undo.
+//
+// Hiding takes a pane out of its row into the hidden list (its picture taken first, for the hidden
+// views pane); showing puts hidden panes back as PaneUnhiding places them. Focusing a pane hides
+// the visible panes not linked to it (PaneFocusSets) and files them in the arrangement's focus
+// history; unfocusing shows the newest entry again (all hidden panes when the history is empty) and
+// makes the pane active. The panes' actions register their undo ("Hide View", "Focus View").
+// Hiding the only pane leaves it the active pane: nothing acts on it while it stands in no row.
+// Observable: "hiddenViewControllers" changes with the hidden list of the arrangement shown, and
+// when another arrangement is shown.
 //
 // Bad input (unusable locations, malformed location records, panes of another grid, a nil
 // manager) is refused with a log line and leaves the grid whole. Main thread.
@@ -22,10 +30,14 @@
 #include <QtCore/QPointer>
 
 #include "platform/core/Value.h"
+#include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+// Those who include the grid reach its panes' managers through it.
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
 #include "tessivane/windows/collection/rules/PaneGridPlacement.h"
 #include "tessivane/windows/library/PresentedViewController.h"
@@ -36,7 +48,7 @@ class DataCollectionGraphicsView;
 class ManagedObject;
 class UtilityViewController;
 
-class DataCollectionGraphicsViewController : public QObject, public PaneGridHost, public PresentedViewController {
+class DataCollectionGraphicsViewController : public QObject, public PaneGridHost, public PresentedViewController, public Observable {
 public:
   using Manager = PaneArrangement::Manager;
   using PaneRowsOfViews = std::vector<std::vector<DisplayPane*>>;
@@ -44,6 +56,7 @@ public:
   using DelayedCall = std::function<void(int milliseconds, QObject* context, std::function<void()> action)>;
 
   static constexpr std::string_view removeViewActionName = "Remove View";
+  static constexpr std::string_view hiddenViewControllersKey = PaneArrangement::hiddenViewControllersKey;
   static constexpr int activationDelayMilliseconds = 150;
 
   // A grid over arrangement (a collection's or a proxy's).
@@ -70,8 +83,9 @@ public:
   // The utility pane of the grid's window (none in a window without one).
   UtilityViewController* utilityViewController() const { return utilityViewController_; }
   void setUtilityViewController(UtilityViewController* utility) { utilityViewController_ = utility; }
-  // Stands in for the main menu controller until it is built.
-  ActivePaneFollower& mainMenuController() { return mainMenuController_; }
+  // The main menu controller, told of every change of the active pane (none: nobody is told).
+  ActivePaneFollower* mainMenuController() const { return mainMenuController_; }
+  void setMainMenuController(ActivePaneFollower* follower) { mainMenuController_ = follower; }
   void setDelayedCall(DelayedCall call) { delayedCall_ = std::move(call); }
 
   // ---- PaneGridHost
@@ -88,6 +102,8 @@ public:
   std::vector<DisplayPane*> visibleViews() const override;
   void hideView(DisplayPane& pane) override;
   void unhideViews(const std::vector<DisplayPane*>& panes) override;
+  void unhideViewControllers(const Managers& managers);
+  void showAllViews();
   void focusView(DisplayPane& pane) override;
   void unfocusView(DisplayPane& pane) override;
   void removeView(DisplayPane& pane) override;
@@ -136,6 +152,7 @@ public:
 
 private:
   void observeArrangement();
+  void announceHiddenViewControllers();
   void releaseArrangement();
   void detachAllPanes();
   void setRows(std::vector<PaneArrangement::Row> rows);
@@ -144,6 +161,10 @@ private:
   void placeAtSlot(const Manager& manager, const SlotRule& slotIn);
   void releaseManagersThatLeft(const PaneArrangement::Row& before);
   void focusAtCurrentEvent(DisplayPane& pane);
+  void setRowsAndHidden(std::vector<PaneArrangement::Row> rows, PaneArrangement::Row hidden);
+  // The managers at the other ends of manager's links that this arrangement keeps.
+  Managers linkedViewControllers(const DisplayPane_DisplayManager& manager) const;
+  bool isHiddenViewController(const DisplayPane_DisplayManager& manager) const;
   void activateAfterRemoval(std::size_t column, std::size_t row);
 
   std::shared_ptr<PaneArrangement> arrangement_;
@@ -151,7 +172,7 @@ private:
   QPointer<DisplayPane> activeView_;
   PaneRowsOfViews currentVisibleViews_;
   UtilityViewController* utilityViewController_ = nullptr;
-  ActivePaneFollower mainMenuController_;
+  ActivePaneFollower* mainMenuController_ = nullptr;
   DelayedCall delayedCall_;
   Subscription visibleObservation_;
   Subscription hiddenObservation_;

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
@@ -12,11 +13,13 @@
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionProxy.h"
+#include "tessivane/windows/collection/HiddenViewsPaneController.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
 #include "tessivane/windows/library/AssistantViewController.h"
 #include "tessivane/windows/library/ContentWindows.h"
@@ -40,17 +43,22 @@ DataCollectionViewController::DataCollectionViewController(CollectionWindowEnvir
       styleSwitch_(styleSwitch),
       utility_(std::make_unique<UtilityViewController>(environment_.contentWindows != nullptr ? *environment_.contentWindows
                                                                                               : ContentWindows::application())),
-      list_(std::make_unique<DataCollectionListViewController>()) {}
+      list_(std::make_unique<DataCollectionListViewController>()),
+      hiddenViews_(std::make_unique<HiddenViewsPaneController>()) {
+  hiddenViews_->setAssistant(&utility_->assistantViewController());
+}
 
 // The grid detaches its panes before the proxy, and with it its arrangement, goes; the utility pane
 // lets go of the active pane's manager after it.
 DataCollectionViewController::~DataCollectionViewController() {
   if (box_ != nullptr) box_->setPresentedViewController(nullptr);
+  hiddenViews_->setRepresentedObject(nullptr);
   grid_.reset();
   list_.reset();
   arrangement_.reset();
   proxy_.reset();
   delete view_.data();
+  hiddenViews_.reset();
   utility_.reset();
 }
 
@@ -88,7 +96,7 @@ void DataCollectionViewController::buildView() {
   }
   splitter_ = new QSplitter(Qt::Horizontal, view_);
   box_ = new ViewBox(splitter_);
-  hiddenViewsPane_ = new QWidget(splitter_);
+  hiddenViewsPane_ = hiddenViews_->view();
   splitter_->addWidget(box_);
   splitter_->addWidget(utility_->view());
   splitter_->addWidget(hiddenViewsPane_);
@@ -126,6 +134,7 @@ void DataCollectionViewController::show(std::shared_ptr<PaneArrangement> arrange
       grid_->setRepresentedObject(arrangement);
     } else {
       if (box_ != nullptr && box_->presentedViewController() == grid_.get()) box_->setPresentedViewController(nullptr);
+      hiddenViews_->setRepresentedObject(nullptr);
       grid_.reset();
     }
   }
@@ -141,6 +150,8 @@ DataCollectionGraphicsViewController* DataCollectionViewController::graphicViewC
   if (grid_ == nullptr && arrangement_ != nullptr) {
     grid_ = std::make_unique<DataCollectionGraphicsViewController>(arrangement_);
     grid_->setUtilityViewController(utility_.get());
+    grid_->setMainMenuController(environment_.mainMenuController);
+    hiddenViews_->setRepresentedObject(grid_.get());
   }
   return grid_.get();
 }
@@ -209,12 +220,33 @@ void DataCollectionViewController::openHiddenViewsPane() {
   moveDivider(*divider, CollectionSplitRules::openedHiddenViewsPosition(frameOf(box_), frameOf(utility_->view())));
 }
 
+bool DataCollectionViewController::respondsToAction(std::string_view selector) const {
+  return selector == MainMenu::openDataCollectionAssistantViewSelector || selector == MainMenu::closeDataCollectionAssistantViewSelector ||
+         selector == MainMenu::openHiddenViewsPaneSelector || selector == MainMenu::closeHiddenViewsPaneSelector;
+}
+
+void DataCollectionViewController::performAction(std::string_view selector) {
+  if (selector == MainMenu::openDataCollectionAssistantViewSelector) openDataCollectionAssistantView();
+  else if (selector == MainMenu::closeDataCollectionAssistantViewSelector) closeDataCollectionAssistantView();
+  else if (selector == MainMenu::openHiddenViewsPaneSelector) openHiddenViewsPane();
+  else if (selector == MainMenu::closeHiddenViewsPaneSelector) closeHiddenViewsPane();
+}
+
 void DataCollectionViewController::closeHiddenViewsPane() {
   view();
   const auto divider = CollectionSplitRules::dividerBeforeHiddenViewsPane(static_cast<std::size_t>(splitter_->count()));
   if (!divider) return;
   moveDivider(*divider, CollectionSplitRules::closedHiddenViewsPosition(frameOf(box_), frameOf(utility_->view()),
                                                                         frameOf(hiddenViewsPane_)));
+  // The divider leaves the closed pane as wide as the handles; it closes to nothing, so that it
+  // tells that it closed.
+  QList<int> sizes = splitter_->sizes();
+  const auto last = sizes.size() - 1;
+  if (last > 0 && sizes[last] > 0 && !CollectionSplitRules::isHiddenViewsPaneOpen(sizes[last])) {
+    sizes[last - 1] += sizes[last];
+    sizes[last] = 0;
+    splitter_->setSizes(sizes);
+  }
 }
 
 }  // namespace tessivane

@@ -1,7 +1,8 @@
 // DataCollectionViewController - the content of a collection window: one data collection, or a
 // proxy standing for one, shown in a view box as a list or as the grid of panes, and beside the box
 // in a split view the utility pane (properties and assistant) and the hidden views pane, which the
-// open and close actions show and collapse by moving the split view's dividers.
+// open and close actions show and collapse by moving the split view's dividers. The hidden views
+// pane follows the grid's hidden panes once the grid is made.
 //
 // The style switch is two checkable tool buttons in an exclusive group (id 0 list, 1 graphics);
 // without a switch the grid shows. setupViewBox presents the chosen style: the list clears the
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include <QtCore/QPointer>
 
@@ -28,6 +30,7 @@ namespace tessivane {
 class DataCollection;
 class DataCollectionGraphicsViewController;
 class DataCollectionListViewController;
+class HiddenViewsPaneController;
 class DataCollectionProxy;
 class PaneArrangement;
 class UtilityViewController;
@@ -65,6 +68,9 @@ public:
   void closeDataCollectionAssistantView();
   void openHiddenViewsPane();
   void closeHiddenViewsPane();
+  // The four above as actions of the window's responder chain (the Window menu's items).
+  bool respondsToAction(std::string_view selector) const;
+  void performAction(std::string_view selector);
 
   // ---- Parts
   ViewBox* dataViewBox() const { return box_; }
@@ -72,6 +78,7 @@ public:
   QButtonGroup* dataViewStyleButton() const { return styleButtons_; }
   UtilityViewController& utilityViewController() const { return *utility_; }
   QWidget* hiddenViewsPane() const { return hiddenViewsPane_; }
+  HiddenViewsPaneController& hiddenViewsPaneController() const { return *hiddenViews_; }
   // The grid, made on first request (nullptr while nothing is shown).
   DataCollectionGraphicsViewController* graphicViewController();
   DataCollectionListViewController& listViewController() const { return *list_; }
@@ -86,6 +93,7 @@ private:
   StyleSwitch styleSwitch_;
   std::unique_ptr<UtilityViewController> utility_;
   std::unique_ptr<DataCollectionListViewController> list_;
+  std::unique_ptr<HiddenViewsPaneController> hiddenViews_;
   std::unique_ptr<DataCollectionGraphicsViewController> grid_;
   std::shared_ptr<PaneArrangement> arrangement_;
   std::shared_ptr<DataCollectionProxy> proxy_;

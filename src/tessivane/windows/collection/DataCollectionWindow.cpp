@@ -18,6 +18,10 @@ UtilityViewController* DataCollectionWindow::utilityViewController() const { ret
 
 ManagedObject* DataCollectionWindow::contentRepresentedObject() const { return content_.displayedDataCollection(); }
 
+bool DataCollectionWindow::respondsToAction(std::string_view selector) const { return content_.respondsToAction(selector); }
+
+void DataCollectionWindow::performAction(std::string_view selector, QObject* /*sender*/) { content_.performAction(selector); }
+
 void DataCollectionWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted()) return;

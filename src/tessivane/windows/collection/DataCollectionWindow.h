@@ -1,6 +1,7 @@
 // DataCollectionWindow - the top-level window of a collection: a main window whose content is its
 // controller's DataCollectionViewController. It offers the content's view box and utility pane to
-// the parts of the window, hands the actions it does not answer to its controller, and tells the
+// the parts of the window, answers the actions of its content, hands the others to its controller,
+// and tells the
 // controller when it closes. Main thread.
 #pragma once
 
@@ -26,10 +27,13 @@ public:
   UtilityViewController* utilityViewController() const override;
   ManagedObject* contentRepresentedObject() const override;
 
-  // The window answers no action itself; its controller comes after it in the responder chain.
+  DataCollectionViewController& windowContentViewController() const { return content_; }
+
+  // The window answers what its content answers (opening and closing the side panes); its
+  // controller comes after it in the responder chain.
   void setNextResponder(Responder* responder) { next_ = responder; }
-  bool respondsToAction(std::string_view /*selector*/) const override { return false; }
-  void performAction(std::string_view /*selector*/, QObject* /*sender*/) override {}
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
   Responder* nextResponder() const override { return next_; }
 
 protected:

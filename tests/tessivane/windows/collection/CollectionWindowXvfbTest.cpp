@@ -1,14 +1,21 @@
 // The window of a stored collection of three panes on a real X server, with the application's store
 // stack: its own window over the collection, a second viewer window opened by the windows manager
 // (cascaded from the key window, over a proxy), the assistant and the hidden views pane opened
-// where the rules put their dividers, and "z" held on a pane showing the zoom window. Screenshots
-// go to the build tree.
+// where the rules put their dividers, and "z" held on a pane showing the zoom window; a grid of five
+// with two panes hidden, their thumbnails in the hidden views pane, one clicked back, and the Window
+// menu opened. Screenshots go to the build tree.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
 
 #include "platform/store/ManagedObjectContext.h"
@@ -29,7 +36,11 @@
 #include "tessivane/windows/collection/DataCollectionViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
+#include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
+#include "tessivane/windows/collection/HiddenViewsPaneController.h"
+#include "tessivane/windows/collection/HiddenViewsPaneView.h"
+#include "tessivane/windows/collection/rules/HiddenViewsColumn.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
 #include "tessivane/windows/collection/rules/ViewerWindowCascade.h"
 #include "tessivane/windows/library/UtilityViewController.h"
@@ -177,6 +188,89 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
 
   second->window()->close();
   EXPECT_TRUE(manager_->windowControllers().empty());
+}
+
+// The number of different colours in rect of image.
+std::size_t coloursIn(const QImage& image, const QRect& rect) {
+  std::set<QRgb> colours;
+  for (int y = rect.top(); y <= rect.bottom(); y += 2)
+    for (int x = rect.left(); x <= rect.right(); x += 2) colours.insert(image.pixel(x, y));
+  return colours.size();
+}
+
+TEST_F(CollectionWindowOnScreen, TwoHiddenPanesOfFiveAreThumbnailsAndOneClickedComesBack) {
+  auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
+  collection->setName("Five groups");
+  std::vector<ChromatogramGroup*> groups;
+  for (const char* name : {"Control", "Treated", "Pooled", "Blank", "Spiked"}) groups.push_back(groupWithRun(name));
+  ASSERT_TRUE(context().save().has_value());
+
+  MenuController menuController(menu_, &MenuController::activeCollectionWindowContent);
+  environment_.mainMenuController = &menuController;
+  own_ = std::make_unique<DataCollectionWindowController>(environment_, DataCollectionWindowController::Kind::viewer, &menu_);
+  DataCollectionViewController& content = own_->windowContentViewController();
+  content.setRepresentedObject(collection);
+  DataCollectionGraphicsViewController* grid = content.graphicViewController();
+  ASSERT_NE(grid, nullptr);
+  for (ChromatogramGroup* group : groups)
+    ASSERT_NE(grid->addViewControllerForDataObject(RepresentedObject{.storedObject = group}, {}), nullptr);
+  content.setupViewBox();
+  auto* window = static_cast<QMainWindow*>(own_->window());
+  window->setWindowTitle(QStringLiteral("Five groups"));
+  window->setGeometry(60, 60, 1000, 600);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::qWait(50);  // one paint, so that the pictures of the panes show them drawn
+
+  std::vector<DisplayPane*> hiddenPanes;
+  for (std::size_t index : {1u, 3u}) hiddenPanes.push_back(grid->visibleViews()[index]);
+  for (DisplayPane* pane : hiddenPanes) pane->hideView();
+  ASSERT_EQ(grid->visibleViewControllersArray().size(), 3u);
+  content.openHiddenViewsPane();
+  EXPECT_TRUE(CollectionSplitRules::isHiddenViewsPaneOpen(content.hiddenViewsPane()->width()));
+  QTest::qWait(50);  // one paint before the picture
+
+  HiddenViewsPaneView* column = content.hiddenViewsPaneController().paneView();
+  const std::vector<QFrame*> boxes = column->boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  saveScreenshot(screen, "hidden-views-pane");
+  for (std::size_t index = 0; index < boxes.size(); ++index) {
+    const Rect square = HiddenViewsColumn::boxFrame(column->width(), index);
+    EXPECT_EQ(boxes[index]->geometry(), QRect(int(square.x), int(square.y), int(square.width), int(square.height)));
+    EXPECT_EQ(HiddenViewsPaneController::imageViewOf(*boxes[index])->target(), hiddenPanes[index]);
+    // The frame's line differs from the pane's ground just left of it; the picture has content.
+    const QPoint onFrame = boxes[index]->mapToGlobal(QPoint(0, boxes[index]->height() / 2));
+    EXPECT_NE(screen.pixel(onFrame), screen.pixel(onFrame - QPoint(4, 0))) << "box " << index;
+    const ClickableImageView* image = HiddenViewsPaneController::imageViewOf(*boxes[index]);
+    const QRect picture(image->mapToGlobal(QPoint(0, 0)), image->size());
+    EXPECT_GE(coloursIn(screen, picture), 3u) << "box " << index;
+  }
+
+  // A click on the first thumbnail brings its pane back once the second-click wait is over.
+  ClickableImageView* first = HiddenViewsPaneController::imageViewOf(*boxes[0]);
+  QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->visibleViewControllersArray().size() == 4u; }, guiWaitLimitMs));
+  EXPECT_EQ(column->boxes().size(), 1u);
+  EXPECT_EQ(hiddenPanes[0]->window(), window);
+
+  // The Window menu names the open hidden views pane.
+  QMenuBar* bar = window->menuBar();
+  const QRect windowItem = bar->actionGeometry(menu_.windowMenu()->menuAction());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, windowItem.center());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return menu_.windowMenu()->isVisible(); }, guiWaitLimitMs));
+  QTest::qWait(50);  // one paint before the picture
+  saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "window-menu-open");
+  QAction* hiddenViewsItem = nullptr;
+  for (QAction* item : menu_.windowMenu()->actions())
+    if (item->property("tag").toInt() == MainMenu::hiddenViewsItemTag) hiddenViewsItem = item;
+  ASSERT_NE(hiddenViewsItem, nullptr);
+  EXPECT_EQ(hiddenViewsItem->text(), QStringLiteral("Close Hidden Views"));
+  menu_.windowMenu()->close();
+
+  own_.reset();
+  environment_.mainMenuController = nullptr;
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ protected:
   DisplayPane* makeView() override { throw std::runtime_error("the pane cannot be made"); }
 };
 
+// Follows the active pane as the main menu controller does.
+class ActivePaneRecorder : public ActivePaneFollower {
+public:
+  void setRepresentedObject(DisplayPane_DisplayManager* manager) override { represented = manager; }
+  DisplayPane_DisplayManager* represented = nullptr;
+};
+
 class DataCollectionGraphicsViewControllerTest : public PaneTestWorld {
 protected:
   Notes notes() const {
@@ -54,6 +61,8 @@ protected:
 TEST_F(DataCollectionGraphicsViewControllerTest, NewPanesFillTheFirstRowUpToThreeAndEachBecomesActive) {
   UtilityViewController utility(ContentWindows::application());
   grid->setUtilityViewController(&utility);
+  ActivePaneRecorder menu;
+  grid->setMainMenuController(&menu);
   const auto third = addThroughGrid("third");
   EXPECT_EQ(notes(), (Notes{{"third", "first", "second"}}));
   EXPECT_EQ(active(), third->view());
@@ -63,8 +72,9 @@ TEST_F(DataCollectionGraphicsViewControllerTest, NewPanesFillTheFirstRowUpToThre
   EXPECT_EQ(paneOf(third).backgroundColor(), paneOf(third).inactiveBackgroundColor());
   EXPECT_EQ(paneOf(fourth).backgroundColor(), paneOf(fourth).activeBackgroundColor());
   EXPECT_EQ(utility.representedObject(), fourth.get());
-  EXPECT_EQ(grid->mainMenuController().representedObject(), fourth.get());
+  EXPECT_EQ(menu.represented, fourth.get());
   grid->setUtilityViewController(nullptr);
+  grid->setMainMenuController(nullptr);
 }
 
 TEST_F(DataCollectionGraphicsViewControllerTest, APositionPlacesTheNewPaneAndAnUnusableOneIsIgnored) {

@@ -42,8 +42,23 @@ std::vector<int> sizesWithDividerAt(const std::vector<int>& sizes, int handleWid
   int start = 0;  // left edge of the subview before the divider
   for (std::size_t index = 0; index < divider; ++index) start += sizes[index] + handleWidth;
   const int pair = sizes[divider] + sizes[divider + 1];
-  const double wanted = std::clamp(position - start, 0.0, static_cast<double>(pair));
   std::vector<int> moved = sizes;
+  if (position < start && divider > 0) {
+    // Left of the subview before it (a collapsed utility pane): the subviews further left give the
+    // rest, so that the hidden views pane opens with the assistant closed.
+    int deficit = static_cast<int>(std::lround(start - position));
+    moved[divider] = 0;
+    int taken = sizes[divider];
+    for (std::size_t index = divider; index-- > 0 && deficit > 0;) {
+      const int given = std::min(moved[index], deficit);
+      moved[index] -= given;
+      deficit -= given;
+      taken += given;
+    }
+    moved[divider + 1] = sizes[divider + 1] + taken;
+    return moved;
+  }
+  const double wanted = std::clamp(position - start, 0.0, static_cast<double>(pair));
   moved[divider] = static_cast<int>(std::lround(wanted));
   moved[divider + 1] = pair - moved[divider];
   return moved;

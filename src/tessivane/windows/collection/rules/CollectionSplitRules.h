@@ -37,7 +37,9 @@ bool isHiddenViewsPaneOpen(double width);
 
 // The subview sizes once divider `divider` stands at position: the subview before it ends there and
 // the one after it gives or takes the difference; the divider stays between the outer edges of those
-// two subviews. Sizes and handles in the split view's units; unknown dividers change nothing.
+// two subviews, except that a position left of the subview before it collapses that subview and
+// takes the rest from the subviews further left. Sizes and handles in the split view's units;
+// unknown dividers change nothing.
 std::vector<int> sizesWithDividerAt(const std::vector<int>& sizes, int handleWidth, std::size_t divider, double position);
 
 }  // namespace tessivane::CollectionSplitRules

@@ -76,6 +76,9 @@ TEST(CollectionSplitRules, MovingADividerResizesTheTwoSubviewsBesideIt) {
       {{600, 250, 0}, 0, 851, {850, 0, 0}},       // past the utility pane: it collapses, no further
       {{600, 250, 0}, 0, -40, {0, 850, 0}},       // before the box: the box collapses
       {{200, 600, 250, 0}, 1, 602, {200, 401, 449, 0}},
+      {{850, 0, 0}, 1, 680, {679, 0, 171}},       // a collapsed utility pane: the box gives the room
+      {{600, 100, 0}, 1, 500, {499, 0, 201}},
+      {{200, 600, 0, 0}, 2, -50, {0, 0, 0, 800}},  // the source list gives what the box lacks
       {{600, 250, 0}, 2, 700, {600, 250, 0}},     // no such divider
       {{600, 250, 0}, 0, std::numeric_limits<double>::quiet_NaN(), {600, 250, 0}},
   };
