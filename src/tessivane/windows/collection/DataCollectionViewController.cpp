@@ -40,7 +40,14 @@ DataCollectionViewController::DataCollectionViewController(CollectionWindowEnvir
       styleSwitch_(styleSwitch),
       utility_(std::make_unique<UtilityViewController>(environment_.contentWindows != nullptr ? *environment_.contentWindows
                                                                                               : ContentWindows::application())),
-      list_(std::make_unique<DataCollectionListViewController>()) {}
+      list_(std::make_unique<DataCollectionListViewController>()) {
+  // Panes added from the list are shown: the grid takes the list's place.
+  list_->setPanesAddedHandler([this] {
+    if (styleButtons_ == nullptr || style() == Style::graphics) return;
+    styleButtons_->button(static_cast<int>(Style::graphics))->setChecked(true);
+    setupViewBox();
+  });
+}
 
 // The grid detaches its panes before the proxy, and with it its arrangement, goes; the utility pane
 // lets go of the active pane's manager after it.
