@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <unordered_set>
-
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QSplitter>
+#include <algorithm>
+#include <unordered_set>
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
@@ -21,6 +20,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -33,7 +33,6 @@
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
-#include "stored/spectra/StoredObjectPasteboard.h"
 
 namespace tessivane {
 
@@ -44,7 +43,9 @@ constexpr int libraryTableTag = 1;
 constexpr int dataTableTag = 2;
 constexpr const char* acquisitionChoices[] = {"DDA", "DIA"};  // parallelFragmentation false, true
 
-QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString textOf(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 const StoredObject* storedObjectAt(const DataCollectionTableView::Rows& rows, std::size_t row) {
   if (row >= rows.count()) return nullptr;
@@ -54,7 +55,8 @@ const StoredObject* storedObjectAt(const DataCollectionTableView::Rows& rows, st
 // Whether object has an acquisition mode selector in the library table (only runs have one).
 bool selectorIsVisible(const ManagedObject* object) {
   if (const auto* run = dynamic_cast<const Chromatogram*>(object)) return run->dataDependentSelectorIsVisible();
-  if (const auto* spectrum = dynamic_cast<const SpectrumSingle*>(object)) return spectrum->dataDependentSelectorIsVisible();
+  if (const auto* spectrum = dynamic_cast<const SpectrumSingle*>(object))
+    return spectrum->dataDependentSelectorIsVisible();
   return false;
 }
 
@@ -87,12 +89,13 @@ void followObjects(DataCollectionTableView::Rows& rows, const DataCollection::Ob
   std::unordered_set<ManagedObject*> arranged;
   for (std::size_t row = 0; row < rows.count(); ++row)
     if (!stays(rows.objectAtArrangedIndex(row).get(), arranged)) gone.insert(row);
-  std::vector<ManagedObject*> added;
+  std::vector<std::pair<std::int64_t, ManagedObject*>> ordered;
   for (ManagedObject* object : wanted)
-    if (!present.contains(object)) added.push_back(object);
-  std::sort(added.begin(), added.end(), [](const ManagedObject* left, const ManagedObject* right) {
-    return creationOrder(left) < creationOrder(right);
-  });
+    if (!present.contains(object)) ordered.emplace_back(creationOrder(object), object);
+  std::sort(ordered.begin(), ordered.end());
+  std::vector<ManagedObject*> added;
+  added.reserve(ordered.size());
+  for (const auto& [order, object] : ordered) added.push_back(object);
   // Rows that a filter hides can only go with a new content; so do many rows at once.
   constexpr std::size_t removalsOneByOne = 64;
   if (goneFromContent != gone.size() || gone.size() > removalsOneByOne) {
@@ -145,10 +148,12 @@ DataCollectionListViewController::DataCollectionListViewController() {
     std::optional<ProcessServices> process = ProcessServices::of(context);
     if (!process) return;
     auto launch = std::make_shared<BlockOperation>([] {
-      logInfo(windowsLogCategory, "Tidekeeper is not part of this build yet: the search groups marked for deletion stay in the store");
+      logInfo(windowsLogCategory,
+              "Tidekeeper is not part of this build yet: the search groups marked for deletion stay in the store");
     });
     if (Expected<void> added = process->defaultQueue().addOperation(launch); !added)
-      logWarning(windowsLogCategory, "Error when launching the delete operation. Reason: " + added.error().description());
+      logWarning(windowsLogCategory,
+                 "Error when launching the delete operation. Reason: " + added.error().description());
   };
 }
 
@@ -169,14 +174,30 @@ void DataCollectionListViewController::setRepresentedObject(std::shared_ptr<Pane
   if (arrangement == arrangement_) return;
   detachFromCollection();
   arrangement_ = std::move(arrangement);
+  represented_ = representedCollection();
   if (view_ != nullptr) {
     observeCollection();
     reloadData();
   }
 }
 
+namespace {
+// The collection when its row can be read; a fault left for a row that is gone reads as nothing.
+DataCollection* existingCollection(ManagedObject* object) {
+  auto* collection = dynamic_cast<DataCollection*>(object);
+  if (collection == nullptr || collection->isDeleted() || !collection->fulfillFault()) return nullptr;
+  return collection;
+}
+}  // namespace
+
 DataCollection* DataCollectionListViewController::representedCollection() const {
-  return arrangement_ != nullptr ? arrangement_->collection() : nullptr;
+  if (arrangement_ == nullptr) return nullptr;
+  if (DataCollection* shown = arrangement_->collection()) return existingCollection(shown);
+  // The context let go of the collection: it is read again by its ID while it exists.
+  ManagedObjectContext* context = represented_.context();
+  if (!represented_.objectID() || context == nullptr) return nullptr;
+  Expected<ManagedObject*> fetched = context->existingObjectWithID(*represented_.objectID());
+  return fetched ? existingCollection(*fetched) : nullptr;
 }
 
 void DataCollectionListViewController::detachFromCollection() {
@@ -186,20 +207,22 @@ void DataCollectionListViewController::detachFromCollection() {
   attached_ = ManagedObjectHandle();
 }
 
-// The collection is observed once found; a list whose collection was let go of observes it again
-// when it next reloads.
+// Observed anew at each reload: a collection read again after its context let go of it is another
+// object, whose changes the earlier observation would not hear.
 void DataCollectionListViewController::observeCollection() {
-  DataCollection* collection = representedCollection();
-  if (collection == nullptr || attached_.get() == collection) return;
   detachFromCollection();
+  DataCollection* collection = representedCollection();
+  if (collection == nullptr) return;
   attached_ = collection;
   collection->setListViewAttached(true);
-  libraryObservation_ = collection->observe(std::string(DataCollection::ListKeys::libraryDataObjects), [this](const Change& change) {
-    if (!change.isPrior) scheduleReload();
-  });
-  dataObservation_ = collection->observe(std::string(DataCollection::ListKeys::createdDataObjects), [this](const Change& change) {
-    if (!change.isPrior) scheduleReload();
-  });
+  libraryObservation_ =
+      collection->observe(std::string(DataCollection::ListKeys::libraryDataObjects), [this](const Change& change) {
+        if (!change.isPrior) scheduleReload();
+      });
+  dataObservation_ =
+      collection->observe(std::string(DataCollection::ListKeys::createdDataObjects), [this](const Change& change) {
+        if (!change.isPrior) scheduleReload();
+      });
 }
 
 // The lists change in slices while they are fetched: the rows follow once per turn of the loop.
@@ -227,7 +250,13 @@ void DataCollectionListViewController::reloadData() {
 
 // ---- The view
 
-QWidget* DataCollectionListViewController::presentedView() { return view(); }
+bool DataCollectionListViewController::isViewLoaded() const {
+  return view_ != nullptr;
+}
+
+QWidget* DataCollectionListViewController::presentedView() {
+  return view();
+}
 
 QSplitter* DataCollectionListViewController::view() {
   if (view_ == nullptr) {
@@ -253,7 +282,8 @@ void DataCollectionListViewController::buildView() {
   setUpTable(*dataTable_, dataRows_, dataModel_, false);
   // The created objects' columns line up under the library's.
   dataTable_->setParentTableView(libraryTable_);
-  libraryTable_->setSortDescriptors({{std::string(CollectionListTables::kindColumn), true}, {std::string(CollectionListTables::nameColumn), true}});
+  libraryTable_->setSortDescriptors(
+      {{std::string(CollectionListTables::kindColumn), true}, {std::string(CollectionListTables::nameColumn), true}});
 }
 
 void DataCollectionListViewController::setUpTable(DataCollectionTableView& table, Rows& rows,
@@ -279,79 +309,91 @@ void DataCollectionListViewController::setUpTable(DataCollectionTableView& table
   for (int column = 0; column < model->columnCount(); ++column)
     if (model->columns()[static_cast<std::size_t>(column)].width > 0)
       table.horizontalHeader()->resizeSection(column, model->columns()[static_cast<std::size_t>(column)].width);
-  QObject::connect(table.horizontalHeader(), &QHeaderView::sectionClicked, &table, [&table](int logicalColumn) {
-    table.headerClicked(logicalColumn, ModifierMap::current().option);
-  });
+  QObject::connect(table.horizontalHeader(), &QHeaderView::sectionClicked, &table,
+                   [&table](int logicalColumn) { table.headerClicked(logicalColumn, ModifierMap::current().option); });
   table.generateAssistantInfoText();
 }
 
-std::vector<ColumnDescriptor> DataCollectionListViewController::columnsFor(DataCollectionTableView& table, Rows& rows, bool library) {
+std::vector<ColumnDescriptor> DataCollectionListViewController::columnsFor(DataCollectionTableView& table, Rows& rows,
+                                                                           bool library) {
   std::vector<ColumnDescriptor> columns;
-  columns.push_back(ColumnDescriptor{
-      .identifier = std::string(CollectionListTables::nameColumn),
-      .title = QStringLiteral("Name"),
-      .value = [&rows](std::size_t row) {
-        const StoredObject* object = storedObjectAt(rows, row);
-        return object != nullptr ? QString::fromStdString(object->objectName()) : QString();
-      },
-      .setValue = [&rows](std::size_t row, const QString& name) {
-        if (row >= rows.count()) return;
-        if (auto* object = dynamic_cast<StoredObject*>(rows.objectAtArrangedIndex(row).get())) object->setObjectName(name.toStdString());
-      },
-      .width = 220,
-      .sortKey = std::string(CollectionListTables::nameColumn)});
+  columns.push_back(
+      ColumnDescriptor{.identifier = std::string(CollectionListTables::nameColumn),
+                       .title = QStringLiteral("Name"),
+                       .value =
+                           [&rows](std::size_t row) {
+                             const StoredObject* object = storedObjectAt(rows, row);
+                             return object != nullptr ? QString::fromStdString(object->objectName()) : QString();
+                           },
+                       .setValue =
+                           [&rows](std::size_t row, const QString& name) {
+                             if (row >= rows.count()) return;
+                             if (auto* object = dynamic_cast<StoredObject*>(rows.objectAtArrangedIndex(row).get()))
+                               object->setObjectName(name.toStdString());
+                           },
+                       .width = 220,
+                       .sortKey = std::string(CollectionListTables::nameColumn)});
   columns.push_back(ColumnDescriptor{.identifier = std::string(CollectionListTables::kindColumn),
                                      .title = QStringLiteral("Kind"),
-                                     .value = [&rows](std::size_t row) {
-                                       const StoredObject* object = storedObjectAt(rows, row);
-                                       return object != nullptr ? QString::fromStdString(object->kindOfObject()) : QString();
-                                     },
+                                     .value =
+                                         [&rows](std::size_t row) {
+                                           const StoredObject* object = storedObjectAt(rows, row);
+                                           return object != nullptr ? QString::fromStdString(object->kindOfObject())
+                                                                    : QString();
+                                         },
                                      .width = 170,
                                      .sortKey = std::string(CollectionListTables::kindColumn)});
   columns.push_back(ColumnDescriptor{.identifier = std::string(CollectionListTables::descriptionColumn),
                                      .title = QStringLiteral("Description"),
-                                     .value = [&rows](std::size_t row) {
-                                       const StoredObject* object = storedObjectAt(rows, row);
-                                       return object != nullptr ? QString::fromStdString(object->shortObjectDescription()) : QString();
-                                     },
+                                     .value =
+                                         [&rows](std::size_t row) {
+                                           const StoredObject* object = storedObjectAt(rows, row);
+                                           return object != nullptr
+                                                      ? QString::fromStdString(object->shortObjectDescription())
+                                                      : QString();
+                                         },
                                      .width = 200,
                                      .sortKey = std::string(CollectionListTables::descriptionColumn)});
   QPointer<DataCollectionTableView> shownIn(&table);
-  columns.push_back(ColumnDescriptor{
-      .identifier = std::string(CollectionListTables::displayButtonColumn),
-      .title = QString(),
-      .toolTip = [this] { return toolTipForColumn(CollectionListTables::displayButtonColumn); },
-      .value = [](std::size_t) { return textOf(CollectionListTables::addViewTitle); },
-      .roleValue = [](std::size_t, int role) -> QVariant {
-        if (role != Qt::FontRole) return {};
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(addViewFontPixelSize);
-        return font;
-      },
-      .cellKind = [](std::size_t) { return CellKind::button; },
-      .action = [shownIn](std::size_t row) {
-        if (shownIn != nullptr) shownIn->addViewOfDataObject(static_cast<long long>(row));
-      },
-      .width = 80,
-      .foreground = [](std::size_t) { return NamedColors::color(NamedColor::linkColor); }});
+  columns.push_back(
+      ColumnDescriptor{.identifier = std::string(CollectionListTables::displayButtonColumn),
+                       .title = QString(),
+                       .toolTip = [this] { return toolTipForColumn(CollectionListTables::displayButtonColumn); },
+                       .value = [](std::size_t) { return textOf(CollectionListTables::addViewTitle); },
+                       .roleValue = [](std::size_t, int role) -> QVariant {
+                         if (role != Qt::FontRole) return {};
+                         QFont font;
+                         font.setBold(true);
+                         font.setPixelSize(addViewFontPixelSize);
+                         return font;
+                       },
+                       .cellKind = [](std::size_t) { return CellKind::button; },
+                       .action =
+                           [shownIn](std::size_t row) {
+                             if (shownIn != nullptr) shownIn->addViewOfDataObject(static_cast<long long>(row));
+                           },
+                       .width = 80,
+                       .foreground = [](std::size_t) { return NamedColors::color(NamedColor::linkColor); }});
   if (!library) return columns;
   columns.push_back(ColumnDescriptor{
       .identifier = std::string(CollectionListTables::acquisitionColumn),
       .title = QStringLiteral("Acquisition"),
-      .value = [this, &rows](std::size_t row) {
-        if (!acquisitionSelectorIsShown(row)) return QString();
-        const auto* run = dynamic_cast<const Chromatogram*>(rows.objectAtArrangedIndex(row).get());
-        const bool parallel = run != nullptr && run->parallelFragmentation().value_or(false);
-        return QString::fromLatin1(acquisitionChoices[parallel ? 1 : 0]);
-      },
-      .setValue = [&rows](std::size_t row, const QString& choice) {
-        if (row >= rows.count()) return;
-        if (auto* run = dynamic_cast<Chromatogram*>(rows.objectAtArrangedIndex(row).get()))
-          run->setParallelFragmentation(choice == QLatin1String(acquisitionChoices[1]));
-      },
+      .value =
+          [this, &rows](std::size_t row) {
+            if (!acquisitionSelectorIsShown(row)) return QString();
+            const auto* run = dynamic_cast<const Chromatogram*>(rows.objectAtArrangedIndex(row).get());
+            const bool parallel = run != nullptr && run->parallelFragmentation().value_or(false);
+            return QString::fromLatin1(acquisitionChoices[parallel ? 1 : 0]);
+          },
+      .setValue =
+          [&rows](std::size_t row, const QString& choice) {
+            if (row >= rows.count()) return;
+            if (auto* run = dynamic_cast<Chromatogram*>(rows.objectAtArrangedIndex(row).get()))
+              run->setParallelFragmentation(choice == QLatin1String(acquisitionChoices[1]));
+          },
       .isEditable = [this](std::size_t row) { return acquisitionSelectorIsShown(row); },
-      .cellKind = [this](std::size_t row) { return acquisitionSelectorIsShown(row) ? CellKind::popUp : CellKind::text; },
+      .cellKind =
+          [this](std::size_t row) { return acquisitionSelectorIsShown(row) ? CellKind::popUp : CellKind::text; },
       .choices = {QString::fromLatin1(acquisitionChoices[0]), QString::fromLatin1(acquisitionChoices[1])},
       .width = 90});
   return columns;
@@ -396,8 +438,10 @@ std::unique_ptr<QMimeData> DataCollectionListViewController::pasteboardWriterFor
 
 std::vector<QString> DataCollectionListViewController::registeredDraggedTypes(const QObject* table) const {
   std::span<const std::string_view> names;
-  if (table != nullptr && table == libraryTable_.data()) names = CollectionListTables::libraryTableDropTypeNames();
-  else if (table != nullptr && table == dataTable_.data()) names = CollectionListTables::collectionTableDropTypeNames();
+  if (table != nullptr && table == libraryTable_.data())
+    names = CollectionListTables::libraryTableDropTypeNames();
+  else if (table != nullptr && table == dataTable_.data())
+    names = CollectionListTables::collectionTableDropTypeNames();
   std::vector<QString> types;
   for (std::string_view name : names) types.push_back(pasteboardType(name));
   return types;
@@ -427,7 +471,8 @@ void DataCollectionListViewController::createChromatogramGroupView() {
   ManagedObjectContext* context = services_.storeContext ? services_.storeContext() : nullptr;
   if (collection == nullptr || context == nullptr) {
     if (services_.showAlert)
-      services_.showAlert(PaneCreateActions::noChromatogramGroupMessage, PaneCreateActions::noChromatogramGroupInformation);
+      services_.showAlert(PaneCreateActions::noChromatogramGroupMessage,
+                          PaneCreateActions::noChromatogramGroupInformation);
     return;
   }
   Expected<ManagedObject*> group = context->insertNewObjectForEntityForName("ChromatogramGroup");
@@ -436,7 +481,8 @@ void DataCollectionListViewController::createChromatogramGroupView() {
     return;
   }
   if (Expected<void> joined = collection->mutableChromatogramGroups().insert(*group); !joined)
-    logWarning(windowsLogCategory, "A new chromatogram group does not join its collection. Reason: " + joined.error().description());
+    logWarning(windowsLogCategory,
+               "A new chromatogram group does not join its collection. Reason: " + joined.error().description());
   insertCreatedObject(**group);
 }
 
@@ -454,7 +500,8 @@ void DataCollectionListViewController::createDatabaseGroupView() {
   }
   (*join)->setName(std::string(PaneCreateActions::searchGroupName));
   if (Expected<void> joined = collection->mutableDatabaseSearchJoins().insert(*join); !joined)
-    logWarning(windowsLogCategory, "A new search group does not join its collection. Reason: " + joined.error().description());
+    logWarning(windowsLogCategory,
+               "A new search group does not join its collection. Reason: " + joined.error().description());
   insertCreatedObject(**join);
 }
 

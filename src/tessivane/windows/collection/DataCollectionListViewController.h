@@ -14,17 +14,16 @@
 // register are those that drops onto their rows will take.
 //
 // What it needs beyond the collection comes in its services, each with a default: the context
-// with a store that new objects go to, the context's save, the user defaults, the alert, the termination guard and the deletion program's
-// launch. Main thread.
+// with a store that new objects go to, the context's save, the user defaults, the alert, the
+// termination guard and the deletion program's launch. Main thread.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "platform/core/Error.h"
 #include "platform/observe/Subscription.h"
@@ -73,13 +72,14 @@ public:
   // The arrangement of the collection, or of a proxy standing for it; the same again does nothing.
   void setRepresentedObject(std::shared_ptr<PaneArrangement> arrangement);
   const std::shared_ptr<PaneArrangement>& representedObject() const { return arrangement_; }
-  // The collection behind the arrangement while its context holds it, else nullptr.
+  // The collection behind the arrangement; read again by its ID once its context let go of it;
+  // nullptr once it is gone.
   DataCollection* representedCollection() const;
 
   // ---- The view
   QWidget* presentedView() override;
   std::string nibName() const override { return std::string(listNibName); }
-  bool isViewLoaded() const { return view_ != nullptr; }
+  bool isViewLoaded() const;
   QSplitter* view();
   DataCollectionTableView* libraryDataCollectionTable() const { return libraryTable_; }
   DataCollectionTableView* dataCollectionTable() const { return dataTable_; }
@@ -114,7 +114,8 @@ public:
 
 private:
   void buildView();
-  void setUpTable(DataCollectionTableView& table, Rows& rows, std::unique_ptr<ArrayControllerModel>& model, bool library);
+  void setUpTable(DataCollectionTableView& table, Rows& rows, std::unique_ptr<ArrayControllerModel>& model,
+                  bool library);
   std::vector<ColumnDescriptor> columnsFor(DataCollectionTableView& table, Rows& rows, bool library);
   void observeCollection();
   void scheduleReload();
@@ -122,6 +123,7 @@ private:
   void detachFromCollection();
 
   std::shared_ptr<PaneArrangement> arrangement_;
+  ManagedObjectHandle represented_;  // the collection, to be read again by its ID
   Services services_;
   Rows libraryRows_;
   Rows dataRows_;

@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
+#include <algorithm>
 
 #include "stored/StoredObject.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -21,14 +22,27 @@ namespace tessivane {
 
 namespace {
 
-QString menuTitle(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString menuTitle(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-const StoredObject* storedObject(const ManagedObjectHandle& handle) { return dynamic_cast<const StoredObject*>(handle.get()); }
+const StoredObject* storedObject(const ManagedObjectHandle& handle) {
+  return dynamic_cast<const StoredObject*>(handle.get());
+}
 
-// Names and kinds read without regard to case first, so that "b" follows "A".
+// Names and kinds read without regard to the case of ASCII letters first, so that "b" follows "A".
 int compareTexts(const std::string& left, const std::string& right) {
-  const int folded = QString::compare(QString::fromStdString(left), QString::fromStdString(right), Qt::CaseInsensitive);
-  if (folded != 0) return folded;
+  const auto folded = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+  };
+  const std::size_t common = std::min(left.size(), right.size());
+  for (std::size_t index = 0; index < common; ++index) {
+    const unsigned char a = folded(left[index]);
+    const unsigned char b = folded(right[index]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (left.size() != right.size()) return left.size() < right.size() ? -1 : 1;
   return left.compare(right);
 }
 
@@ -46,9 +60,12 @@ int compareRowNumbers(const ManagedObjectHandle& left, const ManagedObjectHandle
 std::function<int(const ManagedObjectHandle&, const ManagedObjectHandle&)> comparisonFor(std::string_view key) {
   using Text = std::string (*)(const StoredObject&);
   Text text = nullptr;
-  if (key == CollectionListSorting::nameKey) text = [](const StoredObject& object) { return object.objectName(); };
-  else if (key == CollectionListSorting::kindKey) text = [](const StoredObject& object) { return object.kindOfObject(); };
-  else if (key == CollectionListTables::descriptionColumn) text = [](const StoredObject& object) { return object.shortObjectDescription(); };
+  if (key == CollectionListSorting::nameKey)
+    text = [](const StoredObject& object) { return object.objectName(); };
+  else if (key == CollectionListSorting::kindKey)
+    text = [](const StoredObject& object) { return object.kindOfObject(); };
+  else if (key == CollectionListTables::descriptionColumn)
+    text = [](const StoredObject& object) { return object.shortObjectDescription(); };
   if (text != nullptr) {
     return [text](const ManagedObjectHandle& left, const ManagedObjectHandle& right) {
       const StoredObject* a = storedObject(left);
@@ -64,7 +81,9 @@ std::function<int(const ManagedObjectHandle&, const ManagedObjectHandle&)> compa
 
 DataCollectionTableView::DataCollectionTableView(QWidget* parent) : RestorableTableView(parent) {}
 
-DataCollectionTableView::~DataCollectionTableView() { QObject::disconnect(parentResize_); }
+DataCollectionTableView::~DataCollectionTableView() {
+  QObject::disconnect(parentResize_);
+}
 
 // ---- Following the parent's widths
 
@@ -73,13 +92,15 @@ void DataCollectionTableView::setParentTableView(QTableView* parent) {
   parent_ = parent;
   if (parent == nullptr) return;
   // The table is the connection's context: the following ends with either table.
-  parentResize_ = QObject::connect(parent->horizontalHeader(), &QHeaderView::sectionResized, this,
-                                   [this](int logicalColumn, int, int newSize) { followParentColumn(logicalColumn, newSize); });
+  parentResize_ =
+      QObject::connect(parent->horizontalHeader(), &QHeaderView::sectionResized, this,
+                       [this](int logicalColumn, int, int newSize) { followParentColumn(logicalColumn, newSize); });
 }
 
 void DataCollectionTableView::followParentColumn(int logicalColumn, int newSize) {
   if (parent_ == nullptr || parent_->model() == nullptr || model() == nullptr) return;
-  const QString identifier = parent_->model()->headerData(logicalColumn, Qt::Horizontal, ColumnIdentifierRole).toString();
+  const QString identifier =
+      parent_->model()->headerData(logicalColumn, Qt::Horizontal, ColumnIdentifierRole).toString();
   if (identifier.isEmpty()) return;
   for (int column = 0; column < model()->columnCount(); ++column) {
     if (model()->headerData(column, Qt::Horizontal, ColumnIdentifierRole).toString() != identifier) continue;
@@ -100,10 +121,15 @@ void DataCollectionTableView::generateContextMenu() {
   delete menu_.data();
   menu_ = new QMenu(this);
   menu_->setFont(QApplication::font("QMenu"));
-  for (auto [title, selector] : {std::pair{addViewsTitle, addViewsForSelectedDataObjectsSelector}, {deleteTitle, cutSelector}}) {
+  for (auto [title, selector] :
+       {std::pair{addViewsTitle, addViewsForSelectedDataObjectsSelector}, {deleteTitle, cutSelector}}) {
     QAction* action = menu_->addAction(menuTitle(title));
     QObject::connect(action, &QAction::triggered, this, [this, selector, action] { performAction(selector, action); });
   }
+}
+
+QMenu* DataCollectionTableView::ownMenu() const {
+  return menu_;
 }
 
 QMenu* DataCollectionTableView::contextMenuForEvent() {
@@ -125,7 +151,8 @@ QMenu* DataCollectionTableView::contextMenuForEvent() {
 void DataCollectionTableView::focusInEvent(QFocusEvent* event) {
   RestorableTableView::focusInEvent(event);
   if (WindowContent* content = WindowContent::ofWidget(this))
-    if (UtilityViewController* utility = content->utilityViewController()) utility->assistantViewController().setRepresentedObject(this);
+    if (UtilityViewController* utility = content->utilityViewController())
+      utility->assistantViewController().setRepresentedObject(this);
 }
 
 void DataCollectionTableView::contextMenuEvent(QContextMenuEvent* event) {
@@ -168,13 +195,16 @@ void DataCollectionTableView::setSortDescriptors(std::vector<SortKey> keys) {
   sortKeys_ = CollectionListSorting::pairedKindAndNameSort(std::move(keys));
   if (rows_ == nullptr) return;
   std::vector<Rows::SortDescriptor> descriptors;
-  for (const SortKey& key : sortKeys_) descriptors.push_back(Rows::SortDescriptor{key.key, key.ascending, comparisonFor(key.key)});
+  for (const SortKey& key : sortKeys_)
+    descriptors.push_back(Rows::SortDescriptor{key.key, key.ascending, comparisonFor(key.key)});
   rows_->setSortDescriptors(std::move(descriptors));
   // The indicator shows the first key, on its column when the table has one.
   auto* arrayModel = dynamic_cast<ArrayControllerModel*>(model());
   const int column = arrayModel != nullptr && !sortKeys_.empty() ? arrayModel->columnIndex(sortKeys_.front().key) : -1;
   horizontalHeader()->setSortIndicatorShown(column >= 0);
-  if (column >= 0) horizontalHeader()->setSortIndicator(column, sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (column >= 0)
+    horizontalHeader()->setSortIndicator(column,
+                                         sortKeys_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void DataCollectionTableView::headerClicked(int logicalColumn, bool optionHeld) {
@@ -182,7 +212,8 @@ void DataCollectionTableView::headerClicked(int logicalColumn, bool optionHeld) 
   if (arrayModel == nullptr || logicalColumn < 0 || logicalColumn >= arrayModel->columnCount()) return;
   const ColumnDescriptor& column = arrayModel->columns()[static_cast<std::size_t>(logicalColumn)];
   if (column.identifier == CollectionListTables::nameColumn) {
-    CollectionListSorting::HeaderClickSorting sorting = CollectionListSorting::sortingForNameHeaderClick(sortKeys_, optionHeld);
+    CollectionListSorting::HeaderClickSorting sorting =
+        CollectionListSorting::sortingForNameHeaderClick(sortKeys_, optionHeld);
     if (sorting.prototype) prototypes_.insert_or_assign(column.identifier, *sorting.prototype);
     setSortDescriptors(std::move(sorting.keys));
     return;
@@ -194,7 +225,8 @@ void DataCollectionTableView::headerClicked(int logicalColumn, bool optionHeld) 
   setSortDescriptors(CollectionListSorting::sortingForHeaderClick(sortKeys_, column.sortKey));
 }
 
-std::optional<DataCollectionTableView::SortKey> DataCollectionTableView::sortDescriptorPrototype(std::string_view identifier) const {
+std::optional<DataCollectionTableView::SortKey> DataCollectionTableView::sortDescriptorPrototype(
+    std::string_view identifier) const {
   auto found = prototypes_.find(identifier);
   if (found == prototypes_.end()) return std::nullopt;
   return found->second;
@@ -216,8 +248,8 @@ void DataCollectionTableView::startDrag(Qt::DropActions supportedActions) {
 // ---- Responder
 
 bool DataCollectionTableView::respondsToAction(std::string_view selector) const {
-  return selector == addViewsForSelectedDataObjectsSelector || selector == cutSelector || selector == addViewOfDataObjectSelector ||
-         RestorableTableView::respondsToAction(selector);
+  return selector == addViewsForSelectedDataObjectsSelector || selector == cutSelector ||
+         selector == addViewOfDataObjectSelector || RestorableTableView::respondsToAction(selector);
 }
 
 bool DataCollectionTableView::validateAction(std::string_view selector) const {
@@ -228,10 +260,14 @@ bool DataCollectionTableView::validateAction(std::string_view selector) const {
 }
 
 void DataCollectionTableView::performAction(std::string_view selector, QObject* sender) {
-  if (selector == addViewsForSelectedDataObjectsSelector) addViewsForSelectedDataObjects();
-  else if (selector == cutSelector) cut();
-  else if (selector == addViewOfDataObjectSelector) addViewOfDataObject(currentIndex().isValid() ? currentIndex().row() : -1);
-  else RestorableTableView::performAction(selector, sender);
+  if (selector == addViewsForSelectedDataObjectsSelector)
+    addViewsForSelectedDataObjects();
+  else if (selector == cutSelector)
+    cut();
+  else if (selector == addViewOfDataObjectSelector)
+    addViewOfDataObject(currentIndex().isValid() ? currentIndex().row() : -1);
+  else
+    RestorableTableView::performAction(selector, sender);
 }
 
 }  // namespace tessivane

@@ -18,13 +18,12 @@
 // Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -71,7 +70,7 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText();
   // The table's own items, "Add Views" and "Delete".
   void generateContextMenu();
-  QMenu* ownMenu() const { return menu_; }
+  QMenu* ownMenu() const;
   // What a right click shows: the own items above the table's four.
   QMenu* contextMenuForEvent();
 

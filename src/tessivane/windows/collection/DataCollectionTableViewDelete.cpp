@@ -31,13 +31,16 @@ std::vector<DeleteRule> deleteRulesTowards(const DataCollection& collection, con
 // The run leaves every group of the collection, those its panes show (here and in its proxies'
 // windows) among them.
 void removeRunFromGroups(DataCollection& collection, Chromatogram& run) {
-  if (PaneArrangement* panes = PaneArrangement::of(&collection)) panes->removeChromatogramFromAllChromatogramGroups(&run);
-  for (PaneArrangement* proxy : PaneArrangement::proxiesOf(collection)) proxy->removeChromatogramFromAllChromatogramGroups(&run);
+  if (PaneArrangement* panes = PaneArrangement::of(&collection))
+    panes->removeChromatogramFromAllChromatogramGroups(&run);
+  for (PaneArrangement* proxy : PaneArrangement::proxiesOf(collection))
+    proxy->removeChromatogramFromAllChromatogramGroups(&run);
   for (ChromatogramGroup* group : collection.chromatogramGroups()) {
     RelationshipSet members = group->mutableChromatograms();
     if (!members.contains(&run)) continue;
     if (Expected<void> removed = members.erase(&run); !removed)
-      logWarning(windowsLogCategory, "A deleted run stays in a group of its collection: " + removed.error().description());
+      logWarning(windowsLogCategory,
+                 "A deleted run stays in a group of its collection: " + removed.error().description());
   }
 }
 
@@ -60,8 +63,9 @@ bool DataCollectionTableView::deleteFromCollection(DataCollection& collection, M
   if (auto* stored = dynamic_cast<StoredObject*>(&object)) {
     BatchDeletionResult prepared = stored->willBeDeleted(nullptr);
     if (!prepared.succeeded()) {
-      logWarning(windowsLogCategory, fmt::format("{} is not deleted: its dependants could not all be deleted. Reason: {}",
-                                                 object.objectID().uriRepresentation(), prepared.error->description()));
+      logWarning(windowsLogCategory,
+                 fmt::format("{} is not deleted: its dependants could not all be deleted. Reason: {}",
+                             object.objectID().uriRepresentation(), prepared.error->description()));
       return false;
     }
   }
@@ -90,7 +94,8 @@ void DataCollectionTableView::cut() {
   DataCollectionListViewController::Services& services = list_->services();
   if (Expected<void> saved = services.save(*context); !saved) {
     const std::string reason = saved.error().description();
-    logWarning(windowsLogCategory, "Error while saving the store after object delete from a data collection. Reason: " + reason);
+    logWarning(windowsLogCategory,
+               "Error while saving the store after object delete from a data collection. Reason: " + reason);
     context->rollback();
     restoreRowsAfterFailedSave(removed);
     if (services.showAlert) services.showAlert(saveErrorMessage, reason);

@@ -1,7 +1,8 @@
 // The list style of a stored collection on a real X server, with the application's store stack: a
-// collection window in list style with a run, a search result and a chromatogram group; Delete on
-// the group's row removes it from the store for good, and "Add View" on the run's row shows the grid
-// with the run's pane. Screenshots go to the build tree.
+// collection window in list style with a run, a search result and a chromatogram group; the table
+// in focus gives the assistant its help; Delete on the group's row removes it from the store for
+// good, and "Add View" on the run's row shows the grid with the run's pane. Screenshots go to the
+// build tree.
 #include <gtest/gtest.h>
 
 #include <QtGui/QGuiApplication>
@@ -34,6 +35,8 @@
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
+#include "tessivane/windows/library/AssistantViewController.h"
+#include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
 
 namespace tessivane::testing {
@@ -83,7 +86,8 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   environment.closesScriptInitiatedPanels = [] { return true; };
   environment.performAfterDelay = [](double, QObject*, std::function<void()>) {};
   MainMenu menu;
-  auto own = std::make_unique<DataCollectionWindowController>(environment, DataCollectionWindowController::Kind::viewer, &menu);
+  auto own = std::make_unique<DataCollectionWindowController>(environment, DataCollectionWindowController::Kind::viewer,
+                                                              &menu);
   DataCollectionViewController& content = own->windowContentViewController();
   content.setRepresentedObject(collection);
   content.view();
@@ -99,9 +103,12 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   DataCollectionTableView& library = *list.libraryDataCollectionTable();
   DataCollectionTableView& created = *list.dataCollectionTable();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return list.libraryDataCollectionTableController().count() == 2 && list.dataCollectionTableController().count() == 1;
-  }, guiWaitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return list.libraryDataCollectionTableController().count() == 2 &&
+               list.dataCollectionTableController().count() == 1;
+      },
+      guiWaitLimitMs));
   QTest::qWait(50);  // one paint before the picture
   saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "collection-list");
 
@@ -114,21 +121,28 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
     for (int x = 0; x < button.width(); ++x) linkPixels += colourDistance(button.pixelColor(x, y), link) < 60 ? 1 : 0;
   EXPECT_GT(linkPixels, 3) << "the title is drawn in the link colour";
   const int acquisition = libraryModel.columnIndex("dataIndependentAcquisition");
-  const std::size_t searchRow = list.libraryDataCollectionTableController().objectAtArrangedIndex(0).get() == search ? 0 : 1;
+  const std::size_t searchRow =
+      list.libraryDataCollectionTableController().objectAtArrangedIndex(0).get() == search ? 0 : 1;
   const QImage empty = cellPicture(library, static_cast<int>(searchRow), acquisition);
   const QColor background = empty.pixelColor(empty.width() / 2, 1);
   int marked = 0;
   for (int y = 2; y < empty.height() - 2; ++y)
-    for (int x = 2; x < empty.width() - 2; ++x) marked += colourDistance(empty.pixelColor(x, y), background) > 30 ? 1 : 0;
+    for (int x = 2; x < empty.width() - 2; ++x)
+      marked += colourDistance(empty.pixelColor(x, y), background) > 30 ? 1 : 0;
   EXPECT_EQ(marked, 0) << "nothing is drawn where the selector is hidden";
   const QImage runMode = cellPicture(library, static_cast<int>(1 - searchRow), acquisition);
   int drawn = 0;
   for (int y = 2; y < runMode.height() - 2; ++y)
-    for (int x = 2; x < runMode.width() - 2; ++x) drawn += colourDistance(runMode.pixelColor(x, y), background) > 30 ? 1 : 0;
+    for (int x = 2; x < runMode.width() - 2; ++x)
+      drawn += colourDistance(runMode.pixelColor(x, y), background) > 30 ? 1 : 0;
   EXPECT_GT(drawn, 0) << "the run's selector is drawn";
 
   // Delete on the group's row: the row goes, and the group is gone from the store after the save.
   created.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created.hasFocus(); }, guiWaitLimitMs));
+  EXPECT_EQ(content.utilityViewController().assistantViewController().representedObject(),
+            static_cast<AssistantInfoSource*>(&created))
+      << "the assistant shows the help of the table in focus";
   list.dataCollectionTableController().setSelectionIndexes({0});
   ASSERT_TRUE(sendAction(DataCollectionTableView::cutSelector, nullptr, nullptr, &created));
   EXPECT_EQ(list.dataCollectionTableController().count(), 0u);
@@ -138,7 +152,8 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
 
   // "Add View" on the run's row shows the grid with the run's pane.
   const std::size_t runRow = 1 - searchRow;
-  const QRect runButton = library.visualRect(libraryModel.index(static_cast<int>(runRow), libraryModel.columnIndex("displayButton")));
+  const QRect runButton =
+      library.visualRect(libraryModel.index(static_cast<int>(runRow), libraryModel.columnIndex("displayButton")));
   QTest::mouseClick(library.viewport(), Qt::LeftButton, Qt::NoModifier, runButton.center());
   EXPECT_EQ(content.style(), DataCollectionViewController::Style::graphics);
   DataCollectionGraphicsViewController* grid = content.graphicViewController();

@@ -107,7 +107,9 @@ protected:
   DataCollectionTableView::Rows& data() { return list->dataCollectionTableController(); }
   DataCollectionTableView& libraryTable() { return *list->libraryDataCollectionTable(); }
   DataCollectionTableView& dataTable() { return *list->dataCollectionTable(); }
-  static ArrayControllerModel& modelOf(DataCollectionTableView& table) { return dynamic_cast<ArrayControllerModel&>(*table.model()); }
+  static ArrayControllerModel& modelOf(DataCollectionTableView& table) {
+    return dynamic_cast<ArrayControllerModel&>(*table.model());
+  }
   static QModelIndex cell(DataCollectionTableView& table, std::size_t row, std::string_view column) {
     ArrayControllerModel& model = modelOf(table);
     return model.index(static_cast<int>(row), model.columnIndex(column));
@@ -147,7 +149,8 @@ TEST_F(DataCollectionListViewTest, TheTablesListTheLibraryAndTheCreatedObjectsAn
   std::vector<std::string> shown;
   for (const ColumnDescriptor& column : modelOf(libraryTable()).columns()) shown.push_back(column.identifier);
   EXPECT_EQ(shown, libraryColumns);
-  EXPECT_EQ(modelOf(dataTable()).columnIndex("dataIndependentAcquisition"), -1) << "only the library table has the selector";
+  EXPECT_EQ(modelOf(dataTable()).columnIndex("dataIndependentAcquisition"), -1)
+      << "only the library table has the selector";
 
   // The acquisition selector shows for runs only; elsewhere the cell is empty text.
   const QModelIndex runMode = cell(libraryTable(), 0, "dataIndependentAcquisition");
@@ -166,17 +169,21 @@ TEST_F(DataCollectionListViewTest, TheTablesListTheLibraryAndTheCreatedObjectsAn
   const QFont font = button.data(Qt::FontRole).value<QFont>();
   EXPECT_TRUE(font.bold());
   EXPECT_EQ(font.pixelSize(), 9);
-  EXPECT_EQ(button.data(Qt::ToolTipRole).toString(), QStringLiteral("Adds a view to the graphic display of the data collection"));
+  EXPECT_EQ(button.data(Qt::ToolTipRole).toString(),
+            QStringLiteral("Adds a view to the graphic display of the data collection"));
   EXPECT_FALSE(cell(dataTable(), 1, "objectName").data(Qt::ToolTipRole).isValid());
   tips = false;
   EXPECT_FALSE(button.data(Qt::ToolTipRole).isValid());
 
   // Names are edited in place; the rows follow members that come and go.
-  ASSERT_TRUE(libraryTable().model()->setData(cell(libraryTable(), 1, "objectName"), QStringLiteral("Run B2"), Qt::EditRole));
+  ASSERT_TRUE(
+      libraryTable().model()->setData(cell(libraryTable(), 1, "objectName"), QStringLiteral("Run B2"), Qt::EditRole));
   EXPECT_EQ(runB->objectName(), "Run B2");
   run("Run C");
   ASSERT_TRUE(collection->removeObjectFromDataCollection(runB));
-  ASSERT_TRUE(settle([&] { return namesOf(library()) == Names{"run a", "Run C", "Search 1"}; })) << namesOf(library()).size();
+  ASSERT_TRUE(settle([&] {
+    return namesOf(library()) == Names{"run a", "Run C", "Search 1"};
+  })) << namesOf(library()).size();
 }
 
 TEST_F(DataCollectionListViewTest, AddViewAddsAPaneForTheClickedRowOnlyAndSelectsThatRow) {
@@ -223,7 +230,8 @@ TEST_F(DataCollectionListViewTest, APaneAddedFromTheListOfAProxyShowsTheGridOfIt
 
   shownList.libraryDataCollectionTable()->addViewOfDataObject(0);
   EXPECT_EQ(content.style(), DataCollectionViewController::Style::graphics);
-  EXPECT_EQ(content.dataViewBox()->presentedViewController(), static_cast<PresentedViewController*>(content.graphicViewController()));
+  EXPECT_EQ(content.dataViewBox()->presentedViewController(),
+            static_cast<PresentedViewController*>(content.graphicViewController()));
   EXPECT_EQ(proxy->arrangement()->numberOfVisibleViews(), 1u);
   EXPECT_EQ(arrangement->numberOfVisibleViews(), 2u) << "the collection's own panes stay as they were";
 }
@@ -240,17 +248,20 @@ TEST_F(DataCollectionListViewTest, HeaderClicksSortByNameOrWithOptionByKindAndCr
   libraryTable().headerClicked(nameColumn, false);
   EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"objectName", true}, {"kindOfObject", true}}));
   EXPECT_EQ(namesOf(library()), (Names{"A run", "b run", "C search"}));
-  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"), (DataCollectionTableView::SortKey{"objectName", true}));
+  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"),
+            (DataCollectionTableView::SortKey{"objectName", true}));
 
   libraryTable().headerClicked(nameColumn, true);
   EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", false}, {"objectName", false}}));
   EXPECT_EQ(namesOf(library()), (Names{"C search", "b run", "A run"}));
-  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"), (DataCollectionTableView::SortKey{"kindOfObject", false}));
+  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"),
+            (DataCollectionTableView::SortKey{"kindOfObject", false}));
 
   libraryTable().headerClicked(modelOf(libraryTable()).columnIndex("kindOfObject"), false);
   EXPECT_EQ(namesOf(library()), (Names{"A run", "b run", "C search"}));
   libraryTable().headerClicked(modelOf(libraryTable()).columnIndex("displayButton"), false);
-  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", true}, {"objectName", true}})) << "the button column does not sort";
+  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", true}, {"objectName", true}}))
+      << "the button column does not sort";
 }
 
 TEST_F(DataCollectionListViewTest, DeleteRemovesTheRowsDeletesWhatTheCollectionOwnsAndKeepsTheRest) {
@@ -343,6 +354,22 @@ TEST_F(DataCollectionListViewTest, RowsOfObjectsGoneAndADeletedCollectionAreLeft
   EXPECT_EQ(list->representedCollection(), nullptr);
 }
 
+TEST_F(DataCollectionListViewTest, TheCollectionIsReadAgainByItsIDOnceItsContextLetGoOfIt) {
+  run("Run A");
+  show(1, 0);
+  const ManagedObjectID id = collection->objectID();
+  context().reset();
+  collection = nullptr;
+  DataCollection* again = list->representedCollection();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->objectID(), id);
+  list->reloadData();
+  ASSERT_TRUE(settle([&] { return namesOf(library()) == Names{"Run A"}; }));
+  EXPECT_TRUE(
+      again->addObjectToDataCollection(context().insertNewObject<Chromatogram>(Chromatogram::entityName).value()));
+  ASSERT_TRUE(settle([&] { return library().count() == 2; })) << "the collection read again is observed";
+}
+
 TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheirDropTypes) {
   Chromatogram* chromatogram = run("Run A");
   member<ChromatogramGroup>("ChromatogramGroup", "Group");
@@ -376,8 +403,8 @@ TEST_F(DataCollectionListViewTest, EmptyGroupsAreMadeUnsavedAndWithoutAStoreTheC
 
   list->services().storeContext = [] { return nullptr; };
   list->createChromatogramGroupView();
-  EXPECT_EQ(alerts, std::vector<std::string>{
-                        "No chromatogram group created. / The file required to generate the chromatogram group could not be created."});
+  EXPECT_EQ(alerts, std::vector<std::string>{"No chromatogram group created. / The file required to generate the "
+                                             "chromatogram group could not be created."});
   EXPECT_EQ(collection->chromatogramGroups().size(), 1u);
 }
 

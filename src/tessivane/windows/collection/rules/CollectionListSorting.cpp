@@ -15,7 +15,8 @@ HeaderClickSorting sortingForNameHeaderClick(std::span<const SortKey> current, b
   const SortKey before = firstOf(current);
   HeaderClickSorting sorting;
   if (optionHeld) {
-    sorting.keys = {SortKey{std::string(kindKey), !before.ascending}, SortKey{std::string(rowNumberKey), !before.ascending}};
+    sorting.keys = {SortKey{std::string(kindKey), !before.ascending},
+                    SortKey{std::string(rowNumberKey), !before.ascending}};
   } else {
     sorting.keys = {SortKey{std::string(nameKey), before.ascending}};
   }

@@ -24,13 +24,18 @@ TEST(CollectionListSorting, ANameHeaderClickKeepsTheDirectionAndOptionSortsByKin
       {{}, true, {{{"kindOfObject", true}, {"sqlRowNumber", true}}, SortKey{"kindOfObject", true}}},
       // The first key decides; later keys are not read.
       {{{"kindOfObject", true}, {"objectName", true}}, false, {{{"objectName", true}}, SortKey{"objectName", true}}},
-      {{{"kindOfObject", true}, {"objectName", true}}, true, {{{"kindOfObject", false}, {"sqlRowNumber", false}}, std::nullopt}},
+      {{{"kindOfObject", true}, {"objectName", true}},
+       true,
+       {{{"kindOfObject", false}, {"sqlRowNumber", false}}, std::nullopt}},
       {{{"objectName", false}, {"kindOfObject", false}}, false, {{{"objectName", false}}, std::nullopt}},
-      {{{"objectName", false}}, true, {{{"kindOfObject", true}, {"sqlRowNumber", true}}, SortKey{"kindOfObject", true}}},
+      {{{"objectName", false}},
+       true,
+       {{{"kindOfObject", true}, {"sqlRowNumber", true}}, SortKey{"kindOfObject", true}}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(sortingForNameHeaderClick(test.current, test.option), test.expected)
-        << (test.current.empty() ? std::string("none") : test.current.front().key) << (test.option ? " with Option" : "");
+        << (test.current.empty() ? std::string("none") : test.current.front().key)
+        << (test.option ? " with Option" : "");
   }
 }
 
@@ -51,11 +56,13 @@ TEST(CollectionListSorting, KindAndNameArePairedInOneDirectionAndFurtherKeysDrop
       {{}, {}},
       {{{"objectName", false}}, {{"objectName", false}, {"kindOfObject", false}}},
       {{{"kindOfObject", true}, {"sqlRowNumber", true}}, {{"kindOfObject", true}, {"objectName", true}}},
-      {{{"kindOfObject", false}, {"sqlRowNumber", true}, {"objectName", true}}, {{"kindOfObject", false}, {"objectName", false}}},
+      {{{"kindOfObject", false}, {"sqlRowNumber", true}, {"objectName", true}},
+       {{"kindOfObject", false}, {"objectName", false}}},
       {{{"objectDescription", true}, {"objectName", false}}, {{"objectDescription", true}, {"objectName", false}}},
   };
   for (const Case& test : cases)
-    EXPECT_EQ(pairedKindAndNameSort(test.given), test.expected) << (test.given.empty() ? "none" : test.given.front().key);
+    EXPECT_EQ(pairedKindAndNameSort(test.given), test.expected)
+        << (test.given.empty() ? "none" : test.given.front().key);
 }
 
 TEST(CollectionListSorting, TheRowNumberIsTheFirstDigitRunOfTheLastComponent) {

@@ -14,8 +14,8 @@ using Names = std::vector<std::string_view>;
 
 TEST(CollectionListTables, TheCollectionTableAlsoAcceptsChromatogramsTheLibraryTableDoesNot) {
   const Names library(libraryTableDropTypeNames().begin(), libraryTableDropTypeNames().end());
-  EXPECT_EQ(library, (Names{"DatabaseSearchResult", "IonGroup", "DatabaseSearchJoin", "ProteinGroup", "MolecularMarkerGroup",
-                            "MarkerFragmentGroup"}));
+  EXPECT_EQ(library, (Names{"DatabaseSearchResult", "IonGroup", "DatabaseSearchJoin", "ProteinGroup",
+                            "MolecularMarkerGroup", "MarkerFragmentGroup"}));
   const Names collection(collectionTableDropTypeNames().begin(), collectionTableDropTypeNames().end());
   EXPECT_EQ(collection, (Names{"DatabaseSearchResult", "Chromatogram", "DatabaseSearchJoin", "IonGroup", "ProteinGroup",
                                "MolecularMarkerGroup", "MarkerFragmentGroup"}));
@@ -44,14 +44,15 @@ TEST(CollectionListTables, TheHelpHasEightEntriesWithTheOptionSymbol) {
   const std::vector<AssistantEntry> help = tableAssistantInfo();
   ASSERT_EQ(help.size(), 8u);
   const std::vector<std::pair<std::string, std::string>> regionsAndActions{
-      {"View Linker", "Click-drag"},   {"View Linker", "\u2325 Drag"},   {"Quantity", "Click"},
+      {"View Linker", "Click-drag"},   {"View Linker", "\u2325 Drag"},  {"Quantity", "Click"},
       {"Quantity", "\u2325 Click"},    {"Protein Table", "Click-drag"}, {"Protein Table", "\u2325 Drag"},
       {"Protein Table", "Click-drag"}, {"Sequence", "Double Click"}};
   for (std::size_t index = 0; index < help.size(); ++index) {
     EXPECT_EQ(help[index].region, regionsAndActions[index].first) << index;
     EXPECT_EQ(help[index].action, regionsAndActions[index].second) << index;
   }
-  EXPECT_NE(help[0].infoText.find("are quantified.\r\tDragging onto a chromatogram group  quantifies"), std::string::npos);
+  EXPECT_NE(help[0].infoText.find("are quantified.\r\tDragging onto a chromatogram group  quantifies"),
+            std::string::npos);
   EXPECT_EQ(help[7].infoText, "Edits the sequence.");
 }
 
@@ -89,7 +90,8 @@ TEST(CollectionListTables, AnOwnedObjectIsDeletedOrForASearchGroupMarkedAndOther
       {{DeleteRule::noAction}, false, Disposal::keep},
   };
   for (const Case& test : cases)
-    EXPECT_EQ(disposalOfObject(test.rules, test.searchGroup), test.expected) << test.rules.size() << (test.searchGroup ? " search group" : "");
+    EXPECT_EQ(disposalOfObject(test.rules, test.searchGroup), test.expected)
+        << test.rules.size() << (test.searchGroup ? " search group" : "");
 }
 
 TEST(CollectionListTables, MarkedObjectsWaitForTheEndOfTheApplicationOrLaunchTheDeletionProgram) {
