@@ -247,14 +247,23 @@ void DataCollectionTableView::startDrag(Qt::DropActions supportedActions) {
 
 // ---- Responder
 
+namespace {
+bool isCreateAction(std::string_view selector) {
+  return selector == DataCollectionListViewController::createChromatogramGroupViewSelector ||
+         selector == DataCollectionListViewController::createDatabaseGroupViewSelector;
+}
+}  // namespace
+
 bool DataCollectionTableView::respondsToAction(std::string_view selector) const {
   return selector == addViewsForSelectedDataObjectsSelector || selector == cutSelector ||
-         selector == addViewOfDataObjectSelector || RestorableTableView::respondsToAction(selector);
+         selector == addViewOfDataObjectSelector || isCreateAction(selector) ||
+         RestorableTableView::respondsToAction(selector);
 }
 
 bool DataCollectionTableView::validateAction(std::string_view selector) const {
   if (selector == addViewsForSelectedDataObjectsSelector || selector == cutSelector)
     return rows_ != nullptr && !rows_->selectionIndexes().empty();
+  if (isCreateAction(selector)) return list_ != nullptr && list_->representedCollection() != nullptr;
   if (selector == addViewOfDataObjectSelector) return true;
   return RestorableTableView::validateAction(selector);
 }
@@ -266,6 +275,10 @@ void DataCollectionTableView::performAction(std::string_view selector, QObject* 
     cut();
   else if (selector == addViewOfDataObjectSelector)
     addViewOfDataObject(currentIndex().isValid() ? currentIndex().row() : -1);
+  else if (selector == DataCollectionListViewController::createChromatogramGroupViewSelector && list_ != nullptr)
+    list_->createChromatogramGroupView();
+  else if (selector == DataCollectionListViewController::createDatabaseGroupViewSelector && list_ != nullptr)
+    list_->createDatabaseGroupView();
   else
     RestorableTableView::performAction(selector, sender);
 }

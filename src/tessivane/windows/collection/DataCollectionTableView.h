@@ -3,7 +3,8 @@
 // offers:
 // - a button column "Add View" that adds a pane for its row to the collection's grid, and the
 //   actions "Add Views" (a pane for each selected row) and "Delete" (cut:), shown above the table's
-//   four items on a right click; Edit > Cut reaches cut: along the responder chain;
+//   four items on a right click; Edit > Cut reaches cut: along the responder chain, and the View
+//   menu's chromatogram group and search group items make empty groups in the list;
 // - its help, which the window's assistant shows while the table has the focus;
 // - sorting by a click on a column's header, the kind and name sorts paired (CollectionListSorting);
 // - with a parent table, column widths that follow the parent's columns of the same identifier, for

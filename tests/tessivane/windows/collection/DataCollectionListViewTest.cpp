@@ -393,10 +393,11 @@ TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheir
 
 TEST_F(DataCollectionListViewTest, EmptyGroupsAreMadeUnsavedAndWithoutAStoreTheChromatogramGroupIsRefused) {
   show(0, 0);
-  list->createDatabaseGroupView();
+  // The View menu's items reach the list along the responder chain.
+  EXPECT_TRUE(sendAction("createDatabaseGroupView:", nullptr, nullptr, &dataTable()));
   EXPECT_EQ(namesOf(data()), (Names{"Database Search Group"}));
   EXPECT_EQ(collection->databaseSearchJoins().size(), 1u);
-  list->createChromatogramGroupView();
+  EXPECT_TRUE(sendAction("createChromatogramGroupView:", nullptr, nullptr, &libraryTable()));
   EXPECT_EQ(collection->chromatogramGroups().size(), 1u);
   EXPECT_EQ(data().count(), 2u);
   EXPECT_TRUE(context().hasChanges()) << "neither is saved";
