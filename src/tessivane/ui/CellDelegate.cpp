@@ -62,8 +62,10 @@ void CellDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawRect(button.adjusted(0, 0, -1, -1));
   }
+  const QVariant cellFont = index.data(Qt::FontRole);
   QFont font = option.font;
-  font.setPixelSize(smallSystemFontPixelSize);
+  if (cellFont.canConvert<QFont>()) font = cellFont.value<QFont>();
+  else font.setPixelSize(smallSystemFontPixelSize);
   painter->setFont(font);
   // On a selected row the blue title would vanish into the selection.
   const bool selected = (option.state & QStyle::State_Selected) != 0;

@@ -1,8 +1,9 @@
 // CellDelegate - draws and edits the cells of an ArrayControllerModel by their kind: text cells as
 // usual; pop-up cells as a pop-up button whose menu of choices opens with a click; button cells as
-// a small borderless button with its title centred in the cell's colour (blue without one), bordered
-// while the mouse is over it, whose click calls the column's action with the row; pull-down cells as
-// a pop-up button showing their title, whose click opens the cell's menu below it. Main thread only.
+// a small borderless button with its title centred in the cell's colour (blue without one) and font
+// (the small system font without one), bordered while the mouse is over it, whose click calls the
+// column's action with the row; pull-down cells as a pop-up button showing their title, whose click
+// opens the cell's menu below it. Main thread only.
 #pragma once
 
 #include <QtWidgets/QStyledItemDelegate>

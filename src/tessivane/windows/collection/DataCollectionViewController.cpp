@@ -46,6 +46,12 @@ DataCollectionViewController::DataCollectionViewController(CollectionWindowEnvir
       list_(std::make_unique<DataCollectionListViewController>()),
       hiddenViews_(std::make_unique<HiddenViewsPaneController>()) {
   hiddenViews_->setAssistant(&utility_->assistantViewController());
+  // Panes added from the list are shown: the grid takes the list's place.
+  list_->setPanesAddedHandler([this] {
+    if (styleButtons_ == nullptr || style() == Style::graphics) return;
+    styleButtons_->button(static_cast<int>(Style::graphics))->setChecked(true);
+    setupViewBox();
+  });
 }
 
 // The grid detaches its panes before the proxy, and with it its arrangement, goes; the utility pane

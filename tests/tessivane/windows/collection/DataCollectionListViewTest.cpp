@@ -1,0 +1,456 @@
+// The list style of a collection: its two tables follow the collection's objects, add panes from
+// their rows, sort by header clicks, drag rows out, make empty groups and delete what the collection
+// owns; a failed save after a delete is told and rolled back.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
+#include <QtGui/QFont>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSplitter>
+
+#include "platform/ops/MainQueue.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/spectra/StoredObjectPasteboard.h"
+#include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/CollectionPaneKinds.h"
+#include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/Responder.h"
+#include "tessivane/windows/collection/DataCollectionListViewController.h"
+#include "tessivane/windows/collection/DataCollectionProxy.h"
+#include "tessivane/windows/collection/DataCollectionTableView.h"
+#include "tessivane/windows/collection/DataCollectionViewController.h"
+#include "tessivane/windows/library/ViewBox.h"
+
+namespace tessivane {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using Names = std::vector<std::string>;
+
+Names namesOf(const DataCollectionTableView::Rows& rows) {
+  Names names;
+  for (std::size_t row = 0; row < rows.count(); ++row) {
+    const auto* object = dynamic_cast<const StoredObject*>(rows.objectAtArrangedIndex(row).get());
+    names.push_back(object != nullptr ? object->objectName() : std::string("<gone>"));
+  }
+  return names;
+}
+
+class DataCollectionListViewTest : public PaneTestWorld {
+protected:
+  void SetUp() override {
+    PaneTestWorld::SetUp();
+    registerCollectionPaneKinds(PaneKindRegistry::shared());
+    panesToken = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    list = std::make_unique<DataCollectionListViewController>();
+    DataCollectionListViewController::Services& services = list->services();
+    services.save = [this](ManagedObjectContext& saved) -> Expected<void> {
+      ++saves;
+      if (failingSave) return unexpected(Error::io("the disk is full"));
+      return saved.save();
+    };
+    services.boolDefault = [this](std::string_view key) { return key == "displayInfoMessages" ? tips : postpone; };
+    services.showAlert = [this](std::string_view message, std::string_view information) {
+      alerts.push_back(std::string(message) + " / " + std::string(information));
+    };
+    services.disableSuddenTermination = [this](ManagedObjectContext&) { ++keptAlive; };
+    services.launchDeletionProgram = [this](ManagedObjectContext&) { ++launches; };
+    list->setPanesAddedHandler([this] { ++panesAdded; });
+  }
+
+  void TearDown() override {
+    list.reset();
+    panesToken.cancel();
+    PaneTestWorld::TearDown();
+  }
+
+  template <typename T>
+  T* member(std::string_view entity, const std::string& name) {
+    T* object = context().insertNewObject<T>(entity).value();
+    object->setObjectName(name);
+    EXPECT_TRUE(collection->addObjectToDataCollection(object));
+    return object;
+  }
+  Chromatogram* run(const std::string& name) { return member<Chromatogram>(Chromatogram::entityName, name); }
+
+  // Shows the list of the collection and waits until both tables hold the rows expected.
+  void show(std::size_t libraryRows, std::size_t dataRows) {
+    ASSERT_TRUE(context().save().has_value());
+    list->setRepresentedObject(arrangement);
+    list->view()->resize(800, 500);
+    list->view()->show();
+    ASSERT_TRUE(settle([&] { return library().count() == libraryRows && data().count() == dataRows; }))
+        << library().count() << " and " << data().count() << " rows";
+  }
+  static bool settle(const std::function<bool()>& condition) {
+    return MainQueue::shared().runUntil(
+        [&] {
+          QCoreApplication::processEvents();
+          return condition();
+        },
+        60s);
+  }
+
+  DataCollectionTableView::Rows& library() { return list->libraryDataCollectionTableController(); }
+  DataCollectionTableView::Rows& data() { return list->dataCollectionTableController(); }
+  DataCollectionTableView& libraryTable() { return *list->libraryDataCollectionTable(); }
+  DataCollectionTableView& dataTable() { return *list->dataCollectionTable(); }
+  static ArrayControllerModel& modelOf(DataCollectionTableView& table) {
+    return dynamic_cast<ArrayControllerModel&>(*table.model());
+  }
+  static QModelIndex cell(DataCollectionTableView& table, std::size_t row, std::string_view column) {
+    ArrayControllerModel& model = modelOf(table);
+    return model.index(static_cast<int>(row), model.columnIndex(column));
+  }
+  static std::size_t rowOf(const DataCollectionTableView::Rows& rows, const ManagedObject* object) {
+    for (std::size_t row = 0; row < rows.count(); ++row)
+      if (rows.objectAtArrangedIndex(row).get() == object) return row;
+    return rows.count();
+  }
+
+  Subscription panesToken;
+  std::unique_ptr<DataCollectionListViewController> list;
+  int saves = 0;
+  bool failingSave = false;
+  bool tips = true;
+  bool postpone = true;
+  int keptAlive = 0;
+  int launches = 0;
+  int panesAdded = 0;
+  std::vector<std::string> alerts;
+};
+
+TEST_F(DataCollectionListViewTest, TheTablesListTheLibraryAndTheCreatedObjectsAndFollowTheCollection) {
+  Chromatogram* runB = run("Run B");
+  run("run a");
+  member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  show(3, 2);
+  QAbstractItemModelTester libraryTester(libraryTable().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester dataTester(dataTable().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(namesOf(library()), (Names{"run a", "Run B", "Search 1"})) << "by kind, then by name";
+  EXPECT_EQ(namesOf(data()), (Names{"Group", "Join"})) << "in the order they were made";
+
+  const std::vector<std::string> libraryColumns{"objectName", "kindOfObject", "objectDescription", "displayButton",
+                                                "dataIndependentAcquisition"};
+  std::vector<std::string> shown;
+  for (const ColumnDescriptor& column : modelOf(libraryTable()).columns()) shown.push_back(column.identifier);
+  EXPECT_EQ(shown, libraryColumns);
+  EXPECT_EQ(modelOf(dataTable()).columnIndex("dataIndependentAcquisition"), -1)
+      << "only the library table has the selector";
+
+  // The acquisition selector shows for runs only; elsewhere the cell is empty text.
+  const QModelIndex runMode = cell(libraryTable(), 0, "dataIndependentAcquisition");
+  EXPECT_EQ(runMode.data(CellKindRole).toInt(), static_cast<int>(CellKind::popUp));
+  EXPECT_EQ(runMode.data().toString(), QStringLiteral("DDA"));
+  const QModelIndex searchMode = cell(libraryTable(), 2, "dataIndependentAcquisition");
+  EXPECT_EQ(searchMode.data(CellKindRole).toInt(), static_cast<int>(CellKind::text));
+  EXPECT_EQ(searchMode.data().toString(), QString());
+  EXPECT_FALSE(searchMode.flags().testFlag(Qt::ItemIsEditable));
+
+  // "Add View" in bold 9 px in the link colour, with its tip only while tips are on.
+  const QModelIndex button = cell(dataTable(), 1, "displayButton");
+  EXPECT_EQ(button.data().toString(), QStringLiteral("Add View"));
+  EXPECT_EQ(button.data(CellKindRole).toInt(), static_cast<int>(CellKind::button));
+  EXPECT_EQ(button.data(Qt::ForegroundRole).value<QColor>(), NamedColors::color(NamedColor::linkColor));
+  const QFont font = button.data(Qt::FontRole).value<QFont>();
+  EXPECT_TRUE(font.bold());
+  EXPECT_EQ(font.pixelSize(), 9);
+  EXPECT_EQ(button.data(Qt::ToolTipRole).toString(),
+            QStringLiteral("Adds a view to the graphic display of the data collection"));
+  EXPECT_FALSE(cell(dataTable(), 1, "objectName").data(Qt::ToolTipRole).isValid());
+  tips = false;
+  EXPECT_FALSE(button.data(Qt::ToolTipRole).isValid());
+
+  // Names are edited in place; the rows follow members that come and go.
+  ASSERT_TRUE(
+      libraryTable().model()->setData(cell(libraryTable(), 1, "objectName"), QStringLiteral("Run B2"), Qt::EditRole));
+  EXPECT_EQ(runB->objectName(), "Run B2");
+  run("Run C");
+  ASSERT_TRUE(collection->removeObjectFromDataCollection(runB));
+  ASSERT_TRUE(settle([&] {
+    return namesOf(library()) == Names{"run a", "Run C", "Search 1"};
+  })) << namesOf(library()).size();
+}
+
+TEST_F(DataCollectionListViewTest, AddViewAddsAPaneForTheClickedRowOnlyAndSelectsThatRow) {
+  run("Run A");
+  run("Run B");
+  show(2, 0);
+  const std::size_t panes = visibleCount();
+  library().setSelectionIndexes({0, 1});
+
+  for (long long outside : {-1LL, 2LL, 1LL << 40}) libraryTable().addViewOfDataObject(outside);
+  EXPECT_EQ(visibleCount(), panes) << "rows outside the table add nothing";
+  EXPECT_EQ(library().selectionIndexes(), (DataCollectionTableView::Rows::IndexSet{0, 1}));
+  EXPECT_EQ(panesAdded, 0);
+
+  modelOf(libraryTable()).performButtonAction(cell(libraryTable(), 1, "displayButton"));
+  EXPECT_EQ(visibleCount(), panes + 1);
+  EXPECT_EQ(library().selectionIndexes(), (DataCollectionTableView::Rows::IndexSet{1}));
+  EXPECT_EQ(panesAdded, 1);
+
+  library().setSelectionIndexes({0, 1});
+  EXPECT_TRUE(libraryTable().validateAction(DataCollectionTableView::addViewsForSelectedDataObjectsSelector));
+  libraryTable().performAction(DataCollectionTableView::addViewsForSelectedDataObjectsSelector, nullptr);
+  EXPECT_EQ(visibleCount(), panes + 3);
+  EXPECT_EQ(panesAdded, 2);
+  library().setSelectionIndexes({});
+  EXPECT_FALSE(libraryTable().validateAction(DataCollectionTableView::addViewsForSelectedDataObjectsSelector));
+}
+
+TEST_F(DataCollectionListViewTest, APaneAddedFromTheListOfAProxyShowsTheGridOfItsWindow) {
+  run("Run A");
+  ASSERT_TRUE(context().save().has_value());
+  CollectionWindowEnvironment environment;
+  environment.autosave = [] {};
+  DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  content.setRepresentedObject(proxy);
+  content.view()->resize(800, 500);
+  content.view()->show();
+  content.dataViewStyleButton()->button(0)->click();
+  ASSERT_EQ(content.style(), DataCollectionViewController::Style::list);
+  DataCollectionListViewController& shownList = content.listViewController();
+  EXPECT_EQ(shownList.representedCollection(), collection) << "the proxy's list reads its collection";
+  ASSERT_TRUE(settle([&] { return shownList.libraryDataCollectionTableController().count() == 1; }));
+
+  shownList.libraryDataCollectionTable()->addViewOfDataObject(0);
+  EXPECT_EQ(content.style(), DataCollectionViewController::Style::graphics);
+  EXPECT_EQ(content.dataViewBox()->presentedViewController(),
+            static_cast<PresentedViewController*>(content.graphicViewController()));
+  EXPECT_EQ(proxy->arrangement()->numberOfVisibleViews(), 1u);
+  EXPECT_EQ(arrangement->numberOfVisibleViews(), 2u) << "the collection's own panes stay as they were";
+}
+
+TEST_F(DataCollectionListViewTest, HeaderClicksSortByNameOrWithOptionByKindAndCreationTheOtherWay) {
+  run("b run");
+  member<DatabaseSearchResult>("DatabaseSearchResult", "C search");
+  run("A run");
+  show(3, 0);
+  using Keys = std::vector<DataCollectionTableView::SortKey>;
+  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", true}, {"objectName", true}}));
+  const int nameColumn = modelOf(libraryTable()).columnIndex("objectName");
+
+  libraryTable().headerClicked(nameColumn, false);
+  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"objectName", true}, {"kindOfObject", true}}));
+  EXPECT_EQ(namesOf(library()), (Names{"A run", "b run", "C search"}));
+  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"),
+            (DataCollectionTableView::SortKey{"objectName", true}));
+
+  libraryTable().headerClicked(nameColumn, true);
+  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", false}, {"objectName", false}}));
+  EXPECT_EQ(namesOf(library()), (Names{"C search", "b run", "A run"}));
+  EXPECT_EQ(libraryTable().sortDescriptorPrototype("objectName"),
+            (DataCollectionTableView::SortKey{"kindOfObject", false}));
+
+  libraryTable().headerClicked(modelOf(libraryTable()).columnIndex("kindOfObject"), false);
+  EXPECT_EQ(namesOf(library()), (Names{"A run", "b run", "C search"}));
+  libraryTable().headerClicked(modelOf(libraryTable()).columnIndex("displayButton"), false);
+  EXPECT_EQ(libraryTable().sortDescriptors(), (Keys{{"kindOfObject", true}, {"objectName", true}}))
+      << "the button column does not sort";
+}
+
+TEST_F(DataCollectionListViewTest, DeleteRemovesTheRowsDeletesWhatTheCollectionOwnsAndKeepsTheRest) {
+  Chromatogram* kept = run("Run A");
+  auto* keptGroup = member<ChromatogramGroup>("ChromatogramGroup", "Kept group");
+  auto* goneGroup = member<ChromatogramGroup>("ChromatogramGroup", "Gone group");
+  auto* join = member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  keptGroup->addChromatogramsObject(kept);
+  show(1, 3);
+  ASSERT_NE(grid->addViewControllerForDataObject(RepresentedObject{.storedObject = kept}, {}), nullptr);
+  const std::size_t panes = visibleCount();
+
+  libraryTable().cut();
+  EXPECT_EQ(saves, 0) << "an empty selection saves nothing";
+
+  // A run is the library's: it leaves the collection, its panes and the collection's groups.
+  library().setSelectionIndexes({0});
+  libraryTable().cut();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(library().count(), 0u);
+  EXPECT_FALSE(kept->isDeleted());
+  EXPECT_FALSE(collection->isMemberOfDataCollection(kept));
+  EXPECT_TRUE(keptGroup->chromatograms().empty());
+  EXPECT_EQ(visibleCount(), panes - 1);
+
+  // A group is the collection's own: Edit > Cut deletes it from the store.
+  const ManagedObjectHandle gone(goneGroup);
+  data().setSelectionIndexes({rowOf(data(), goneGroup)});
+  EXPECT_TRUE(sendAction("cut:", nullptr, nullptr, &dataTable()));
+  EXPECT_EQ(gone.get(), nullptr);
+  EXPECT_EQ(namesOf(data()), (Names{"Kept group", "Join"}));
+  EXPECT_EQ(launches + keptAlive, 0);
+
+  // Search groups are shared between collections: the row goes, the group stays unmarked.
+  data().setSelectionIndexes({rowOf(data(), join)});
+  dataTable().cut();
+  EXPECT_FALSE(join->isDeleted());
+  EXPECT_FALSE(join->destinedForDeletion());
+  EXPECT_FALSE(collection->isMemberOfDataCollection(join));
+  EXPECT_EQ(namesOf(data()), (Names{"Kept group"}));
+  EXPECT_EQ(launches + keptAlive, 0);
+  EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(DataCollectionListViewTest, AFailedSaveAfterADeleteIsToldAndRolledBackWithTheRows) {
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  Chromatogram* chromatogram = run("Run A");
+  show(1, 1);
+  failingSave = true;
+  library().setSelectionIndexes({0});
+  data().setSelectionIndexes({0});
+  libraryTable().cut();
+  dataTable().cut();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1].rfind("The objects could not be deleted. / ", 0), 0u) << alerts[1];
+  EXPECT_NE(alerts[1].find("the disk is full"), std::string::npos) << alerts[1];
+  EXPECT_FALSE(group->isDeleted());
+  EXPECT_TRUE(collection->isMemberOfDataCollection(group));
+  EXPECT_TRUE(collection->isMemberOfDataCollection(chromatogram));
+  EXPECT_EQ(namesOf(data()), (Names{"Group"}));
+  EXPECT_EQ(namesOf(library()), (Names{"Run A"}));
+  EXPECT_FALSE(context().hasChanges());
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(namesOf(data()), (Names{"Group"})) << "the rows stay once the lists are read again";
+  EXPECT_EQ(namesOf(library()), (Names{"Run A"}));
+}
+
+TEST_F(DataCollectionListViewTest, RowsOfObjectsGoneAndADeletedCollectionAreLeftAlone) {
+  Chromatogram* chromatogram = run("Run A");
+  member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  show(1, 1);
+  ASSERT_TRUE(context().deleteObject(chromatogram).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  const std::size_t panes = visibleCount();
+  libraryTable().addViewOfDataObject(0);
+  EXPECT_EQ(visibleCount(), panes);
+  library().setSelectionIndexes({0});
+  libraryTable().cut();
+  EXPECT_EQ(saves, 0) << "nothing left to delete";
+  ASSERT_TRUE(settle([&] { return library().count() == 0; }));
+  EXPECT_EQ(list->pasteboardWriterForRow(&libraryTable(), 0), nullptr);
+
+  data().setSelectionIndexes({0});
+  ASSERT_TRUE(context().deleteObject(collection).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  dataTable().cut();
+  EXPECT_EQ(saves, 0);
+  list->reloadData();
+  EXPECT_EQ(data().count(), 0u);
+  EXPECT_EQ(list->representedCollection(), nullptr);
+}
+
+TEST_F(DataCollectionListViewTest, TheCollectionIsReadAgainByItsIDOnceItsContextLetGoOfIt) {
+  run("Run A");
+  show(1, 0);
+  const ManagedObjectID id = collection->objectID();
+  context().reset();
+  collection = nullptr;
+  DataCollection* again = list->representedCollection();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->objectID(), id);
+  list->reloadData();
+  ASSERT_TRUE(settle([&] { return namesOf(library()) == Names{"Run A"}; }));
+  EXPECT_TRUE(
+      again->addObjectToDataCollection(context().insertNewObject<Chromatogram>(Chromatogram::entityName).value()));
+  ASSERT_TRUE(settle([&] { return library().count() == 2; })) << "the collection read again is observed";
+}
+
+TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheirDropTypes) {
+  Chromatogram* chromatogram = run("Run A");
+  member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  show(1, 1);
+  std::unique_ptr<QMimeData> dragged = list->pasteboardWriterForRow(&libraryTable(), 0);
+  ASSERT_NE(dragged, nullptr);
+  EXPECT_EQ(dragged->formats(), (QStringList{pasteboardType("LibraryDataObjects"), pasteboardType("Chromatogram")}));
+  const QByteArray bytes = dragged->data(pasteboardType("Chromatogram"));
+  const Data reference(bytes.begin(), bytes.end());
+  EXPECT_EQ(StoredObjectPasteboard::objectForArchivedReference(reference, context()), chromatogram);
+  EXPECT_EQ(list->pasteboardWriterForRow(&dataTable(), 0), nullptr) << "a chromatogram group is not dragged";
+  EXPECT_EQ(list->pasteboardWriterForRow(&libraryTable(), -1), nullptr);
+  EXPECT_EQ(list->pasteboardWriterForRow(&libraryTable(), 1), nullptr);
+  EXPECT_EQ(list->pasteboardWriterForRow(list->view(), 0), nullptr) << "a table of no list";
+
+  EXPECT_EQ(list->registeredDraggedTypes(&libraryTable()).size(), 6u);
+  const std::vector<QString> collectionTypes = list->registeredDraggedTypes(&dataTable());
+  ASSERT_EQ(collectionTypes.size(), 7u);
+  EXPECT_EQ(collectionTypes[1], pasteboardType("Chromatogram"));
+}
+
+TEST_F(DataCollectionListViewTest, EmptyGroupsAreMadeUnsavedAndWithoutAStoreTheChromatogramGroupIsRefused) {
+  show(0, 0);
+  // The View menu's items reach the list along the responder chain.
+  EXPECT_TRUE(sendAction("createDatabaseGroupView:", nullptr, nullptr, &dataTable()));
+  EXPECT_EQ(namesOf(data()), (Names{"Database Search Group"}));
+  EXPECT_EQ(collection->databaseSearchJoins().size(), 1u);
+  EXPECT_TRUE(sendAction("createChromatogramGroupView:", nullptr, nullptr, &libraryTable()));
+  EXPECT_EQ(collection->chromatogramGroups().size(), 1u);
+  EXPECT_EQ(data().count(), 2u);
+  EXPECT_TRUE(context().hasChanges()) << "neither is saved";
+
+  list->services().storeContext = [] { return nullptr; };
+  list->createChromatogramGroupView();
+  EXPECT_EQ(alerts, std::vector<std::string>{"No chromatogram group created. / The file required to generate the "
+                                             "chromatogram group could not be created."});
+  EXPECT_EQ(collection->chromatogramGroups().size(), 1u);
+}
+
+TEST_F(DataCollectionListViewTest, TheHelpTheMenuAndColumnsThatFollowTheLibraryTable) {
+  run("Run A");
+  show(1, 0);
+  EXPECT_EQ(dataTable().assistantInfo().size(), 8u);
+  library().setSelectionIndexes({0});
+  QMenu* menu = libraryTable().contextMenuForEvent();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(titles, (QStringList{"Add Views", "Delete", "-", "Resize Table", "Column Visibility...", "Filter Table...",
+                                 "Save Table As Text..."}));
+  EXPECT_TRUE(menu->actions()[0]->isEnabled());
+  EXPECT_EQ(libraryTable().contextMenuForEvent()->actions().size(), titles.size()) << "the items are added once";
+
+  EXPECT_EQ(dataTable().parentTableView(), &libraryTable());
+  const int name = modelOf(libraryTable()).columnIndex("objectName");
+  libraryTable().horizontalHeader()->resizeSection(name, 333);
+  EXPECT_EQ(dataTable().horizontalHeader()->sectionSize(modelOf(dataTable()).columnIndex("objectName")), 333);
+}
+
+TEST_F(DataCollectionListViewTest, AChildTableStopsFollowingItsParentWhenItGoes) {
+  const auto columns = [] {
+    return std::vector<ColumnDescriptor>{{.identifier = "objectName", .title = QStringLiteral("Name")},
+                                         {.identifier = "kindOfObject", .title = QStringLiteral("Kind")}};
+  };
+  ArrayControllerModel parentModel([] { return std::size_t{0}; });
+  parentModel.setColumns(columns());
+  ArrayControllerModel childModel([] { return std::size_t{0}; });
+  childModel.setColumns({columns()[1]});
+  DataCollectionTableView parent;
+  parent.setModel(&parentModel);
+  auto* child = new DataCollectionTableView;
+  child->setModel(&childModel);
+  child->setParentTableView(&parent);
+  parent.horizontalHeader()->resizeSection(1, 150);
+  EXPECT_EQ(child->horizontalHeader()->sectionSize(0), 150);
+  parent.horizontalHeader()->resizeSection(0, 90);
+  EXPECT_EQ(child->horizontalHeader()->sectionSize(0), 150) << "a column without a counterpart changes nothing";
+  delete child;
+  parent.horizontalHeader()->resizeSection(1, 170);  // reached a freed table while the connection outlived it
+  EXPECT_EQ(parent.horizontalHeader()->sectionSize(1), 170);
+}
+
+}  // namespace
+}  // namespace tessivane
