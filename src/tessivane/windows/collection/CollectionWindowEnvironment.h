@@ -13,6 +13,7 @@ namespace tessivane {
 class ContentWindows;
 class DataCollectionGraphicsViewController;
 class UndoManager;
+class UserDefaults;
 
 struct CollectionWindowEnvironment {
   // The application delegate's save.
@@ -30,6 +31,8 @@ struct CollectionWindowEnvironment {
   // The grid of the application's main window (currentDataCollectionGraphicViewController), or nullptr.
   std::function<DataCollectionGraphicsViewController*()> currentDataCollectionGraphicViewController;
   const ContentWindows* contentWindows = nullptr;
+  // Where the touch strip keeps the user's arrangements (none: the process's defaults).
+  UserDefaults* userDefaults = nullptr;
 };
 
 }  // namespace tessivane
