@@ -147,6 +147,10 @@ QWidget* TouchStrip::makeButton(const ShownTouchBarItem& shown, QWidget* parent)
     button->setText(QString::fromStdString(shown.item.title));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
+  if (shown.item.isOn) {
+    button->setCheckable(true);
+    button->setChecked(true);
+  }
   QObject::connect(button, &QToolButton::clicked, button, [this, shown, button] {
     send(shown, button);
     if (auto* popup = qobject_cast<QMenu*>(button->window())) popup->close();
@@ -163,7 +167,8 @@ QWidget* TouchStrip::makeGroup(const ShownTouchBarItem& shown, QWidget* parent) 
   return group;
 }
 
-// Opens on press: a press held on the button shows the pop-up strip at once.
+// Opens on press, so that a press held on the button shows the pop-up strip at once; as a pop-up of
+// its own (QMenu::popup), not the tool button's menu, which would run a nested event loop.
 QWidget* TouchStrip::makePopover(const ShownTouchBarItem& shown, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromStdString(shown.item.identifier));
@@ -172,7 +177,6 @@ QWidget* TouchStrip::makePopover(const ShownTouchBarItem& shown, QWidget* parent
   button->setText(QString::fromStdString(shown.item.title));
   button->setToolTip(QString::fromStdString(shown.item.customizationLabel));
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setPopupMode(QToolButton::InstantPopup);
   auto* popup = new QMenu(button);
   auto* strip = new QWidget(popup);
   strip->setObjectName(QString::fromStdString(shown.item.identifier + popupStripSuffix));
@@ -183,7 +187,10 @@ QWidget* TouchStrip::makePopover(const ShownTouchBarItem& shown, QWidget* parent
   auto* action = new QWidgetAction(popup);
   action->setDefaultWidget(strip);
   popup->addAction(action);
-  button->setMenu(popup);
+  QObject::connect(button, &QToolButton::pressed, popup, [button, popup] {
+    button->setDown(false);  // the release goes to the pop-up
+    popup->popup(button->mapToGlobal(QPoint(0, -popup->sizeHint().height())));
+  });
   return button;
 }
 
@@ -216,18 +223,13 @@ void TouchStrip::send(const ShownTouchBarItem& shown, QObject* sender) {
 
 QWidget* TouchStrip::itemWidget(std::string_view identifier) const {
   if (content_ == nullptr) return nullptr;
-  const QString name = qStringOf(identifier);
-  if (auto* widget = content_->findChild<QWidget*>(name)) return widget;
-  for (auto* button : content_->findChildren<QToolButton*>())
-    if (button->menu() != nullptr)
-      if (auto* widget = button->menu()->findChild<QWidget*>(name)) return widget;
-  return nullptr;
+  return content_->findChild<QWidget*>(qStringOf(identifier));  // pop-up strips are children of their button
 }
 
 QWidget* TouchStrip::popupStrip(std::string_view popoverIdentifier) const {
-  auto* button = qobject_cast<QToolButton*>(itemWidget(popoverIdentifier));
-  if (button == nullptr || button->menu() == nullptr) return nullptr;
-  return button->menu()->findChild<QWidget*>(qStringOf(popoverIdentifier) + QLatin1String(popupStripSuffix));
+  QWidget* button = itemWidget(popoverIdentifier);
+  if (button == nullptr) return nullptr;
+  return button->findChild<QWidget*>(qStringOf(popoverIdentifier) + QLatin1String(popupStripSuffix));
 }
 
 TouchStripCustomizationDialog* TouchStrip::openCustomization() {

@@ -2,7 +2,8 @@
 // touch bar: it shows the window's bar (its view toggles) and, where that bar names the other-items
 // proxy, the bar of the first responder's pane, as TouchBarLayout composes them.
 //
-// Buttons show their title or their template image (TouchStripIcons), groups stand inline, a
+// Buttons show their title or their template image (TouchStripIcons), pressed while their state is
+// on; groups stand inline, a
 // popover is a tool button that opens a pop-up strip of its bar's items on press (so pressing and
 // holding opens it too), a slider is a compact QSlider whose value, scaled to the item's range, the
 // sender carries as its property "doubleValue". An item sends its selector to the responder that

@@ -148,11 +148,12 @@ TEST_F(TouchStripTest, ThePopoverOpensAPopUpStripWhoseButtonsSendAndCloseIt) {
   focusAndSettle(pane);
   QToolButton* popover = buttonOf("popover");
   ASSERT_NE(popover, nullptr);
-  EXPECT_EQ(popover->popupMode(), QToolButton::InstantPopup) << "a press, held or not, opens it";
   QWidget* popup = strip->popupStrip("popover");
   ASSERT_NE(popup, nullptr);
-  popover->menu()->popup(popover->mapToGlobal(QPoint(0, 0)));
-  ASSERT_TRUE(popover->menu()->isVisible());
+  EXPECT_FALSE(popup->isVisible());
+  QTest::mousePress(popover, Qt::LeftButton);
+  ASSERT_TRUE(popup->isVisible()) << "a press, held or not, opens it";
+  EXPECT_EQ(popup->window()->windowType(), Qt::Popup);
   auto* zoomIn = qobject_cast<QToolButton*>(strip->itemWidget("zoomIn"));
   ASSERT_NE(zoomIn, nullptr);
   EXPECT_TRUE(popup->isAncestorOf(zoomIn));
@@ -160,7 +161,7 @@ TEST_F(TouchStripTest, ThePopoverOpensAPopUpStripWhoseButtonsSendAndCloseIt) {
   zoomIn->click();
   ASSERT_EQ(pane->sent.size(), 1u);
   EXPECT_EQ(pane->sent.front().selector, "zoomXIn:");
-  EXPECT_FALSE(popover->menu()->isVisible());
+  EXPECT_FALSE(popup->isVisible());
 }
 
 TEST_F(TouchStripTest, ADiscardRebuildsOnTheNextPassNeverInsideTheAction) {

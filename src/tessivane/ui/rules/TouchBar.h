@@ -49,6 +49,8 @@ struct TouchBarItem {
   TouchBarImage image = TouchBarImage::none;
   // The selector a button or slider sends to the owner.
   std::string action{};
+  // A button whose state is on (the zoom window it ends is open): shown pressed.
+  bool isOn = false;
   // A group's bar, or a popover's bar.
   std::optional<TouchBar> bar{};
   // A popover whose button, pressed and held, shows its bar at once.

@@ -35,6 +35,7 @@ std::optional<TouchBarItem> item(std::string_view identifier, bool isZoomed) {
   } else if (identifier == ids::zoomView) {
     made = ids::itemFromTable(identifier);
     made->action = std::string(isZoomed ? endZoomSelector : zoomSelector);
+    made->isOn = isZoomed;
   } else if (identifier == ids::cutView || identifier == ids::hideView || identifier == ids::focusView ||
              identifier == ids::unfocusView || identifier == ids::zoomIn || identifier == ids::zoomOut) {
     made = ids::itemFromTable(identifier);

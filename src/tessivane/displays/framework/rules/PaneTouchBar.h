@@ -22,7 +22,8 @@ TouchBar popoverBar();
 // The bar inside the group: hide, focus, unfocus, zoom in, zoom out, in both lists.
 TouchBar groupBar();
 
-// The base pane's item for identifier; a zoomed pane's zoom-view button ends the zoom. None for
+// The base pane's item for identifier; a zoomed pane's zoom-view button ends the zoom and shows
+// pressed. None for
 // an identifier the base pane does not make.
 std::optional<TouchBarItem> item(std::string_view identifier, bool isZoomed);
 

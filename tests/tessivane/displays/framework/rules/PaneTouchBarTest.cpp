@@ -42,6 +42,8 @@ TEST(PaneTouchBar, TheZoomViewButtonZoomsOrEndsTheZoomAndOtherPanesItemsAreNotTh
   EXPECT_EQ(PaneTouchBar::item(ids::zoomView, false)->action, "zoom:");
   EXPECT_EQ(PaneTouchBar::item(ids::zoomView, true)->action, "endZoom:");
   EXPECT_EQ(PaneTouchBar::item(ids::zoomView, true)->image, TouchBarImage::quickLook);
+  EXPECT_TRUE(PaneTouchBar::item(ids::zoomView, true)->isOn) << "the button follows the zoom";
+  EXPECT_FALSE(PaneTouchBar::item(ids::zoomView, false)->isOn);
   EXPECT_EQ(PaneTouchBar::item(ids::cutView, false)->action, "cutView:");
   EXPECT_EQ(PaneTouchBar::item(ids::zoomIn, false)->customizationLabel, "Zoom Spectrum") << "on every kind of pane";
   for (std::string_view other : {ids::shiftX, ids::stainingLevel, ids::addIon, ids::mainWindowGroup, ids::otherItemsProxy})
