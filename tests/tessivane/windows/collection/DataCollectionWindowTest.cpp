@@ -12,7 +12,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QSplitter>
 
 #include "platform/core/UndoManager.h"
@@ -21,6 +23,7 @@
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/TouchStrip.h"
+#include "tessivane/ui/TouchStripCustomizationDialog.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
@@ -267,6 +270,19 @@ TEST_F(DataCollectionWindowTest, TheStripShowsTheViewerGroupThenTheActivePanesIt
   EXPECT_EQ(shortNames(strip->layout().items.front().children),
             (std::vector<std::string>{"toggleListView", "toggleAssistant", "toggleHiddenViews"}));
   EXPECT_EQ(strip->layout().items.front().children.front().item.image, TouchBarImage::listView) << "the panes are shown";
+
+  // View > Customise Touch Strip... reaches the window, which offers the customisable bars shown.
+  ASSERT_TRUE(sendAction(TouchStrip::customizeSelector, nullptr, nullptr, pane->view()));
+  auto* dialog = controller.window()->findChild<TouchStripCustomizationDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QStringList bars;
+  for (int index = 0; index < dialog->barChooser()->count(); ++index) bars << dialog->barChooser()->itemText(index);
+  EXPECT_EQ(bars, (QStringList{"Viewer Group", "Pane", "Pane Group"}));
+  dialog->chooseBar(1);
+  ASSERT_EQ(dialog->itemList()->count(), 2);
+  EXPECT_EQ(dialog->itemList()->item(0)->text(), QStringLiteral("Delete View"));
+  EXPECT_EQ(dialog->itemList()->item(1)->text(), QStringLiteral("Zoom View"));
+  dialog->reject();
 
   auto* style = qobject_cast<QAbstractButton*>(strip->itemWidget(TouchBarIdentifiers::toggleListView));
   ASSERT_NE(style, nullptr);
