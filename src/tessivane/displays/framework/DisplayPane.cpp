@@ -246,10 +246,7 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
-      if (viewer->isZoomed()) {
-        viewer->zoomWindow_.reset();
-        viewer->zoomDidEnd();
-      }
+      if (viewer->isZoomed()) viewer->endZoom();
     }
     event->accept();
     return;

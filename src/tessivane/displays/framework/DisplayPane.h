@@ -21,7 +21,9 @@
 // relations, colours and the event handlers): DisplayPaneZoom.cpp (magnification, scrolling, the
 // zoom window), DisplayPaneControls.cpp (control icons, their cursors, hit testing and drags),
 // DisplayPaneActions.cpp (context menu, actions, responder), DisplayPaneCopy.cpp (copy as PDF and
-// PNG, the picture) and DisplayPaneInformation.cpp (content information, popover, help entries).
+// PNG, the picture), DisplayPaneInformation.cpp (content information, popover, help entries) and
+// DisplayPaneTouchBar.cpp (its bar on the window's touch strip, the zoom steps and the removal the
+// strip's buttons send).
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
@@ -42,6 +44,7 @@
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/drawing/PaneControlDrawingSource.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
 class QLabel;
@@ -67,7 +70,7 @@ struct CreationInfo {
   Value::Dictionary context;
 };
 
-class DisplayPane : public QWidget, public Responder, public PaneControlHost, public AssistantInfoSource {
+class DisplayPane : public QWidget, public Responder, public PaneControlHost, public AssistantInfoSource, public TouchBarOwner {
 public:
   static constexpr std::string_view paneViewTypeName = "DisplayPaneView";
   static constexpr std::string_view hideViewSelector = "hideView:";
@@ -80,6 +83,11 @@ public:
   static constexpr std::string_view cutSelector = "cut:";
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view deleteSelector = "delete:";
+  static constexpr std::string_view cutViewSelector = "cutView:";
+  static constexpr std::string_view zoomSelector = "zoom:";
+  static constexpr std::string_view endZoomSelector = "endZoom:";
+  static constexpr std::string_view zoomXInSelector = "zoomXIn:";
+  static constexpr std::string_view zoomXOutSelector = "zoomXOut:";
   // The property that marks the grid widget whose direct panes are viewer panes.
   static constexpr const char* gridViewProperty = "dataCollectionGraphicsView";
   static constexpr double zoomAnimationSeconds = 0.25;
@@ -126,6 +134,22 @@ public:
   bool isZoomed() const { return zoomed_; }
   PaneWindow* displayZoomWindowController() const { return zoomWindow_.get(); }
   QWidget* zoomWindow() const;
+
+  // ---- The touch strip (DisplayPaneTouchBar.cpp) ----
+  // The pane's bar: delete, zoom view, the "View" popover with the pane group, then the proxy.
+  // Pane kinds add items to the group by the extension rule of ui/rules/TouchBar.h: they override
+  // touchBarMakeItemForIdentifier, extend the group item the base answers with appendOwnItems, make
+  // their own items and pass every other identifier to the base.
+  std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
+  // Removes the pane through cut: with sender, so that a kind whose cut: first removes an overlay or
+  // a selection does so here too.
+  virtual void cutView(QObject* sender);
+  // Closes the zoom window when there is one, then ends the zoom (zoomDidEnd) in any case.
+  void endZoom();
+  // One step of magnification (x 1.15, / 1.15) about the middle of the bounds in x and their top,
+  // kept within 1...4 (the viewer pane steps).
+  virtual void zoomXIn(QObject* sender);
+  virtual void zoomXOut(QObject* sender);
 
   // ---- Pane controls (DisplayPaneControls.cpp) ----
   void addPaneControlController();
@@ -229,7 +253,10 @@ protected:
   // A wheel event's movement in points: its pixels when it has them, else its lines.
   static QPointF wheelDeltaInPoints(const QWheelEvent& event);
 
+  std::optional<TouchBar> makeTouchBar() override;
+
 private:
+  void stepMagnification(double factor);
   void layoutPaneControls();
   Rect controlRectInPane(std::string_view key) const;
   void updateCursor(QPointF widgetPosition);

@@ -167,12 +167,13 @@ bool DisplayPane::validateMenuItem(std::string_view selector) const {
 
 bool DisplayPane::respondsToAction(std::string_view selector) const {
   for (std::string_view own : {hideViewSelector, focusViewSelector, unfocusViewSelector, showViewSelector, showViewFocussedSelector,
-                               newWindowSelector, removeDisplaySelector, cutSelector, copySelector, deleteSelector})
+                               newWindowSelector, removeDisplaySelector, cutSelector, copySelector, deleteSelector,
+                               cutViewSelector, zoomSelector, endZoomSelector, zoomXInSelector, zoomXOutSelector})
     if (own == selector) return true;
   return false;
 }
 
-void DisplayPane::performAction(std::string_view selector, QObject* /*sender*/) {
+void DisplayPane::performAction(std::string_view selector, QObject* sender) {
   if (selector == hideViewSelector) hideView();
   else if (selector == focusViewSelector) focusView();
   else if (selector == unfocusViewSelector) unfocusView();
@@ -182,6 +183,11 @@ void DisplayPane::performAction(std::string_view selector, QObject* /*sender*/) 
   else if (selector == cutSelector) cut();
   else if (selector == copySelector) copy();
   else if (selector == removeDisplaySelector || selector == deleteSelector) tessivaneViewerDisplayPane()->removeDisplay();
+  else if (selector == cutViewSelector) cutView(sender);
+  else if (selector == zoomSelector) zoom();
+  else if (selector == endZoomSelector) endZoom();
+  else if (selector == zoomXInSelector) zoomXIn(sender);
+  else if (selector == zoomXOutSelector) zoomXOut(sender);
 }
 
 Responder* DisplayPane::nextResponder() const { return displayManager(); }

@@ -105,11 +105,13 @@ void DisplayPane::zoom() {
   grow->setEndValue(end.isValid() ? end : start);
   animation->start(QAbstractAnimation::DeleteWhenStopped);
   zoomed_ = true;
+  discardTouchBar();
 }
 
 void DisplayPane::zoomDidEnd() {
   if (DisplayPane_DisplayManager* manager = displayManager()) manager->zoomOfViewDidEnd();
   zoomed_ = false;
+  discardTouchBar();
 }
 
 }  // namespace tessivane

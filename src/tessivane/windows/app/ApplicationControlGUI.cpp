@@ -16,6 +16,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTextBrowser>
 
 #include "foundations/ApplicationDataContainer.h"
@@ -47,6 +48,7 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/ui/rules/ExtensibleText.h"
 #include "tessivane/windows/LogCategory.h"
@@ -197,6 +199,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
+  menu_->viewMenu()->addSeparator();
+  menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }
@@ -241,6 +245,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .currentDataCollectionGraphicViewController = {},
       .contentWindows = nullptr,
       .mainMenuController = mainMenuController_.get(),
+      .userDefaults = &UserDefaults::standard(),
   };
 }
 

@@ -15,6 +15,7 @@ class ActivePaneFollower;
 class ContentWindows;
 class DataCollectionGraphicsViewController;
 class UndoManager;
+class UserDefaults;
 
 struct CollectionWindowEnvironment {
   // The application delegate's save.
@@ -34,6 +35,8 @@ struct CollectionWindowEnvironment {
   const ContentWindows* contentWindows = nullptr;
   // The main menu controller, which follows the active pane of every grid (none: nobody follows).
   ActivePaneFollower* mainMenuController = nullptr;
+  // Where the touch strip keeps the user's arrangements (none: the process's defaults).
+  UserDefaults* userDefaults = nullptr;
 };
 
 }  // namespace tessivane

@@ -184,6 +184,7 @@ void DataCollectionViewController::setupViewBox() {
   }
   utility_->propertiesViewController().setRepresentedObject(displayedDataCollection());
   box_->updateAssistantInfo();
+  discardTouchBar();
   focusContent();
   if (environment_.autosave) environment_.autosave();
 }

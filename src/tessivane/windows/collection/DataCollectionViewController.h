@@ -10,7 +10,11 @@
 // properties, write the view box's help, take focus and save the application's work.
 //
 // A proxy shown here stays among its collection's proxies while it is shown; once replaced (or
-// with this controller) it lets go of them. Main thread.
+// with this controller) it lets go of them.
+//
+// It makes the window's bar on the touch strip (the viewer group, then the active pane's items) and
+// answers its three buttons: the style switch, the assistant and the hidden views pane
+// (DataCollectionViewControllerTouchBar.cpp). Main thread.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +23,8 @@
 
 #include <QtCore/QPointer>
 
+#include "tessivane/ui/Responder.h"
+#include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
 
 class QButtonGroup;
@@ -36,13 +42,17 @@ class PaneArrangement;
 class UtilityViewController;
 class ViewBox;
 
-class DataCollectionViewController {
+class DataCollectionViewController : public TouchBarOwner, public Responder {
 public:
   enum class Style { list = 0, graphics = 1 };
   enum class StyleSwitch { none, shown };
 
+  static constexpr std::string_view toggleStyleOfViewSelector = "toggleStyleOfView:";
+  static constexpr std::string_view toggleAssistantViewSelector = "toggleAssistantView:";
+  static constexpr std::string_view toggleHiddenViewsSelector = "toggleHiddenViews:";
+
   DataCollectionViewController(CollectionWindowEnvironment environment, StyleSwitch styleSwitch);
-  ~DataCollectionViewController();
+  ~DataCollectionViewController() override;
   DataCollectionViewController(const DataCollectionViewController&) = delete;
   DataCollectionViewController& operator=(const DataCollectionViewController&) = delete;
 
@@ -82,6 +92,22 @@ public:
   // The grid, made on first request (nullptr while nothing is shown).
   DataCollectionGraphicsViewController* graphicViewController();
   DataCollectionListViewController& listViewController() const { return *list_; }
+
+  // ---- The touch strip and the view toggles (DataCollectionViewControllerTouchBar.cpp)
+  std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
+  // Selects the other style (the list when none is selected) and shows it; nothing without a switch.
+  virtual void toggleStyleOfView(QObject* sender);
+  // Closes the assistant when its pane is wider than 0, else opens it.
+  void toggleAssistantView(QObject* sender);
+  // Closes the hidden views pane when it is wider than 5, else opens it.
+  void toggleHiddenViews(QObject* sender);
+  // The style switch's selected segment: 0 list, 1 panes, WindowTouchBar::noSegment for none.
+  int selectedStyleSegment() const;
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  std::optional<TouchBar> makeTouchBar() override;
 
 private:
   void buildView();

@@ -15,12 +15,14 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
+#include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/TouchStrip.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
@@ -78,6 +80,11 @@ DataCollectionWindowController::DataCollectionWindowController(CollectionWindowE
   if (kind == Kind::zoom) window_->setAttribute(Qt::WA_ShowWithoutActivating);
   if (menu != nullptr && kind == Kind::viewer) menu->addMenusTo(*window_->menuBar());
   window_->setCentralWidget(content_->view());
+  if (kind == Kind::viewer) {
+    strip_ = new TouchStrip(environment_.userDefaults != nullptr ? *environment_.userDefaults : UserDefaults::standard(), window_);
+    window_->addToolBar(Qt::BottomToolBarArea, strip_);
+    strip_->setWindowBarOwner(content_.get(), content_.get());
+  }
   window_->setNextResponder(this);
   window_->setCloseHandler([this] { windowClosed(); });
   SheetQueue::forWindow(window_).setSheetShownHandler([this](QDialog* sheet) { windowWillPositionSheet(sheet); });
@@ -87,6 +94,7 @@ DataCollectionWindowController::DataCollectionWindowController(CollectionWindowE
 DataCollectionWindowController::~DataCollectionWindowController() {
   window_->setCloseHandler(nullptr);
   window_->setNextResponder(nullptr);
+  if (strip_ != nullptr) strip_->setWindowBarOwner(nullptr, nullptr);
   window_->takeCentralWidget();
   content_.reset();
   delete window_;
@@ -224,11 +232,11 @@ void DataCollectionWindowController::copyWindow() {
 
 bool DataCollectionWindowController::respondsToAction(std::string_view selector) const {
   return selector == MainMenu::newWindowForTabSelector || selector == MainMenu::printWindowSelector ||
-         selector == MainMenu::copyWindowSelector;
+         selector == MainMenu::copyWindowSelector || (selector == TouchStrip::customizeSelector && strip_ != nullptr);
 }
 
 bool DataCollectionWindowController::validateAction(std::string_view selector) const {
-  if (selector == MainMenu::newWindowForTabSelector) return true;
+  if (selector == MainMenu::newWindowForTabSelector || selector == TouchStrip::customizeSelector) return true;
   return presentedView() != nullptr;
 }
 
@@ -239,6 +247,8 @@ void DataCollectionWindowController::performAction(std::string_view selector, QO
     printWindow();
   else if (selector == MainMenu::copyWindowSelector)
     copyWindow();
+  else if (selector == TouchStrip::customizeSelector && strip_ != nullptr)
+    strip_->openCustomization();
 }
 
 }  // namespace tessivane

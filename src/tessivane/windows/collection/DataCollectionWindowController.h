@@ -6,8 +6,9 @@
 // application's), the field editor (none yet: the standard one), the ending of a sheet shown while
 // a script-started operation runs (5 s later, and only while that sheet is still shown), printing
 // and copying the content, and Window > New Window (a window for the active pane's object, else for
-// the library's selected collection). On closing it saves the application's work and signals
-// windowWillClose, once. Main thread.
+// the library's selected collection). A viewer window shows the touch strip at its bottom, with the
+// content's bar at the back of the strip's chain. On closing it saves the application's work and
+// signals windowWillClose, once. Main thread.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,7 @@ class DataCollectionListViewController;
 class DataCollectionViewController;
 class DataCollectionWindow;
 class MainMenu;
+class TouchStrip;
 class UndoManager;
 
 class DataCollectionWindowController final : public QObject, public PaneWindow, public Responder {
@@ -49,6 +51,8 @@ public:
 
   DataCollectionWindow* collectionWindow() const { return window_; }
   DataCollectionViewController& windowContentViewController() const { return *content_; }
+  // The touch strip of a viewer window; nullptr for a zoom window.
+  TouchStrip* touchStrip() const { return strip_; }
 
   // ---- PaneWindow
   QWidget* window() const override;
@@ -78,7 +82,7 @@ public:
   // Puts the content on the clipboard as PDF and PNG.
   void copyWindow();
 
-  // ---- Responder: New Window, Print and Copy Window
+  // ---- Responder: New Window, Print, Copy Window and Customise Touch Strip
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -93,6 +97,7 @@ private:
   CollectionWindowEnvironment environment_;
   std::unique_ptr<DataCollectionViewController> content_;
   DataCollectionWindow* window_;  // owned
+  TouchStrip* strip_ = nullptr;   // the window's
 };
 
 }  // namespace tessivane

@@ -23,6 +23,7 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane::testing {
 namespace {
@@ -286,6 +287,83 @@ TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClose
   QApplication::sendEvent(&pane, &release);
   EXPECT_FALSE(pane.isZoomed());
   EXPECT_EQ(pane.zoomWindow(), nullptr);
+}
+
+TEST_F(DisplayPaneTest, TheZoomViewButtonFollowsTheZoomWhoseStartAndEndDiscardTheBar) {
+  DisplayPane& pane = paneOf(first);
+  window->show();
+  int discards = 0;
+  Subscription watch = pane.observeTouchBar([&discards] { ++discards; });
+  const auto zoomViewAction = [&pane] {
+    return pane.touchBarMakeItemForIdentifier(*pane.touchBar(), TouchBarIdentifiers::zoomView)->action;
+  };
+  EXPECT_EQ(pane.touchBar()->customizationIdentifier, "com.Tessivane.Touchbar.DisplayPane");
+  EXPECT_EQ(zoomViewAction(), "zoom:");
+
+  ASSERT_TRUE(sendAction("zoom:", nullptr, nullptr, &pane));
+  ASSERT_TRUE(pane.isZoomed());
+  EXPECT_EQ(discards, 1);
+  EXPECT_FALSE(pane.hasTouchBar());
+  EXPECT_EQ(zoomViewAction(), "endZoom:");
+  sendAction("zoom:", nullptr, nullptr, &pane);  // a second click while the window still grows
+  EXPECT_EQ(discards, 1);
+
+  ASSERT_TRUE(sendAction("endZoom:", nullptr, nullptr, &pane));  // during the animation
+  EXPECT_FALSE(pane.isZoomed());
+  EXPECT_EQ(pane.zoomWindow(), nullptr);
+  EXPECT_EQ(discards, 2);
+  EXPECT_EQ(zoomViewAction(), "zoom:");
+
+  pane.endZoom();  // without a zoom window: the flag, the manager and the bar all the same
+  EXPECT_FALSE(pane.isZoomed());
+  EXPECT_EQ(discards, 3);
+  QTest::qWait(int(DisplayPane::zoomAnimationSeconds * 1000) + 50);  // the ended animation left nothing running
+}
+
+TEST_F(DisplayPaneTest, ZoomStepsOfTheStripStayBetweenOneAndFour) {
+  window->resize(600, 400 + DataCollectionGraphicsView::sliderBandHeight);  // panes of 300 x 400
+  DisplayPane& pane = paneOf(first);
+  for (int step = 0; step < 10; ++step) ASSERT_TRUE(sendAction("zoomXIn:", nullptr, nullptr, &pane));
+  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  EXPECT_DOUBLE_EQ(pane.bounds().y + pane.bounds().height, 400.0) << "the top stays in place";
+  sendAction("zoomXIn:", nullptr, nullptr, &pane);
+  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  for (int step = 0; step < 10; ++step) sendAction("zoomXOut:", nullptr, nullptr, &pane);
+  EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
+  sendAction("zoomXOut:", nullptr, nullptr, &pane);
+  EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
+}
+
+// A pane whose cut: first takes away its overlays, as the spectrum pane's does.
+class OverlayPane : public DisplayPane {
+public:
+  int overlays = 2;
+  void performAction(std::string_view selector, QObject* sender) override {
+    if (selector == cutSelector && overlays > 0) {
+      --overlays;
+      return;
+    }
+    DisplayPane::performAction(selector, sender);
+  }
+};
+
+class OverlayManager : public NotePane_DisplayManager {
+protected:
+  DisplayPane* makeView() override { return new OverlayPane(); }
+};
+
+TEST_F(DisplayPaneTest, TheDeleteButtonRemovesThroughTheKindsOwnCut) {
+  auto overlaid = makeManager<OverlayManager>();
+  arrangement->insertViewController(overlaid, std::nullopt);
+  auto& pane = dynamic_cast<OverlayPane&>(*overlaid->view());
+  const std::size_t before = visibleCount();
+  for (int overlays : {1, 0}) {
+    ASSERT_TRUE(sendAction("cutView:", nullptr, nullptr, &pane));
+    EXPECT_EQ(pane.overlays, overlays);
+    EXPECT_EQ(visibleCount(), before);
+  }
+  sendAction("cutView:", nullptr, nullptr, &pane);
+  EXPECT_EQ(visibleCount(), before - 1);
 }
 
 // A display of a stored object zooms into a new display of the object from the factory, unless its

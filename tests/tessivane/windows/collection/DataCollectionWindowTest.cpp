@@ -1,6 +1,7 @@
 // The windows of data collections: proxies that arrange their own panes, the content with its view
 // box, side panes and style switch, the window controller's answers (undo manager, sheets of
-// script-started operations, print and copy) and the windows manager's viewer and zoom windows.
+// script-started operations, print and copy), the windows manager's viewer and zoom windows, and the
+// touch strip of a viewer window with its view toggles.
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
@@ -11,7 +12,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QSplitter>
 
 #include "platform/core/UndoManager.h"
@@ -19,6 +22,9 @@
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/TouchStrip.h"
+#include "tessivane/ui/TouchStripCustomizationDialog.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionProxy.h"
@@ -26,7 +32,9 @@
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
+#include "tessivane/windows/collection/LibraryWindowViewController.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
+#include "tessivane/windows/collection/rules/WindowTouchBar.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
@@ -234,6 +242,128 @@ TEST_F(DataCollectionWindowTest, TheSidePanesOpenAndCloseWhereTheRulesPutTheirDi
   content.closeDataCollectionAssistantView();
   EXPECT_FALSE(CollectionSplitRules::isUtilityPaneOpen(utility->width()));
   EXPECT_EQ(split.count(), 3);
+}
+
+std::vector<std::string> shortNames(const std::vector<ShownTouchBarItem>& items) {
+  std::vector<std::string> names;
+  for (const ShownTouchBarItem& item : items) names.emplace_back(TouchBarIdentifiers::shortName(item.item.identifier));
+  return names;
+}
+
+TEST_F(DataCollectionWindowTest, TheStripShowsTheViewerGroupThenTheActivePanesItemsAndFollowsTheStyle) {
+  DataCollectionWindowController controller(environment, DataCollectionWindowController::Kind::viewer);
+  DataCollectionViewController& content = controller.windowContentViewController();
+  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  content.setRepresentedObject(proxy);
+  content.graphicViewController();
+  const auto pane = addNote(*proxy, "one");
+  addNote(*proxy, "two");
+  content.setupViewBox();
+  controller.window()->resize(900, 500);
+  controller.window()->show();
+  TouchStrip* strip = controller.touchStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(controller.collectionWindow()->toolBarArea(strip), Qt::BottomToolBarArea);
+  pane->view()->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(shortNames(strip->layout().items), (std::vector<std::string>{"mainWindowGroup", "cutView", "zoomView", "displayPanePopover"}));
+  EXPECT_EQ(shortNames(strip->layout().items.front().children),
+            (std::vector<std::string>{"toggleListView", "toggleAssistant", "toggleHiddenViews"}));
+  EXPECT_EQ(strip->layout().items.front().children.front().item.image, TouchBarImage::listView) << "the panes are shown";
+
+  // View > Customise Touch Strip... reaches the window, which offers the customisable bars shown.
+  ASSERT_TRUE(sendAction(TouchStrip::customizeSelector, nullptr, nullptr, pane->view()));
+  auto* dialog = controller.window()->findChild<TouchStripCustomizationDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QStringList bars;
+  for (int index = 0; index < dialog->barChooser()->count(); ++index) bars << dialog->barChooser()->itemText(index);
+  EXPECT_EQ(bars, (QStringList{"Viewer Group", "Pane", "Pane Group"}));
+  dialog->chooseBar(1);
+  ASSERT_EQ(dialog->itemList()->count(), 2);
+  EXPECT_EQ(dialog->itemList()->item(0)->text(), QStringLiteral("Delete View"));
+  EXPECT_EQ(dialog->itemList()->item(1)->text(), QStringLiteral("Zoom View"));
+  dialog->reject();
+
+  auto* style = qobject_cast<QAbstractButton*>(strip->itemWidget(TouchBarIdentifiers::toggleListView));
+  ASSERT_NE(style, nullptr);
+  style->click();
+  EXPECT_EQ(content.style(), DataCollectionViewController::Style::list);
+  QApplication::processEvents();
+  EXPECT_EQ(shortNames(strip->layout().items), (std::vector<std::string>{"mainWindowGroup"})) << "the list has no active pane";
+  EXPECT_EQ(strip->layout().items.front().children.front().item.image, TouchBarImage::iconView);
+
+  DataCollectionWindowController zoom(environment, DataCollectionWindowController::Kind::zoom);
+  EXPECT_EQ(zoom.touchStrip(), nullptr);
+}
+
+TEST_F(DataCollectionWindowTest, TheViewTogglesSwitchTheStyleAndOpenOrCloseTheSidePanesByTheirWidths) {
+  DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setupViewBox();
+  content.view()->resize(1000, 600);
+  content.view()->show();
+  QApplication::processEvents();
+
+  ASSERT_EQ(content.selectedStyleSegment(), 1);
+  ASSERT_TRUE(sendAction(DataCollectionViewController::toggleStyleOfViewSelector, &content, nullptr));
+  EXPECT_EQ(content.selectedStyleSegment(), 0);
+  EXPECT_EQ(content.dataViewBox()->presentedViewController(), static_cast<PresentedViewController*>(&content.listViewController()));
+  content.toggleStyleOfView(nullptr);
+  EXPECT_EQ(content.selectedStyleSegment(), 1);
+  content.dataViewStyleButton()->setExclusive(false);
+  content.dataViewStyleButton()->button(1)->setChecked(false);
+  ASSERT_EQ(content.selectedStyleSegment(), WindowTouchBar::noSegment);
+  content.toggleStyleOfView(nullptr);
+  EXPECT_EQ(content.selectedStyleSegment(), 0) << "no segment selected: the list";
+
+  QWidget* utility = content.utilityViewController().view();
+  QWidget* hidden = content.hiddenViewsPane();
+  ASSERT_EQ(utility->width(), 0);
+  content.toggleAssistantView(nullptr);
+  EXPECT_GT(utility->width(), 0);
+  content.toggleAssistantView(nullptr);
+  EXPECT_EQ(utility->width(), 0);
+
+  QSplitter& split = *content.dataCollectionSplitView();
+  split.setSizes({690 - split.handleWidth() * 2, 300, 5});
+  ASSERT_EQ(hidden->width(), 5);
+  content.toggleHiddenViews(nullptr);
+  EXPECT_GT(hidden->width(), 5) << "a pane of width 5 counts as closed";
+  content.toggleHiddenViews(nullptr);
+  EXPECT_LE(hidden->width(), 5);
+
+  DataCollectionViewController showsNothing(environment, DataCollectionViewController::StyleSwitch::shown);
+  showsNothing.toggleStyleOfView(nullptr);
+  showsNothing.toggleAssistantView(nullptr);
+  showsNothing.toggleHiddenViews(nullptr);
+  EXPECT_EQ(showsNothing.dataViewBox()->presentedViewController(), nullptr) << "without panes the toggles change nothing shown";
+}
+
+TEST_F(DataCollectionWindowTest, TheViewerOffersTheStyleButtonOnlyWhileACollectionIsSelected) {
+  LibraryWindowViewController content(environment);
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setupViewBox();
+  int discards = 0;
+  Subscription watch = content.observeTouchBar([&discards] { ++discards; });
+  const auto groupItems = [&content] {
+    const TouchBar& bar = *content.touchBar();
+    std::vector<std::string> names;
+    const TouchBar group = *content.touchBarMakeItemForIdentifier(bar, TouchBarIdentifiers::mainWindowGroup)->bar;
+    for (const std::string& identifier : group.defaultItemIdentifiers)
+      if (content.touchBarMakeItemForIdentifier(group, identifier)) names.emplace_back(TouchBarIdentifiers::shortName(identifier));
+    return names;
+  };
+  EXPECT_EQ(groupItems(), (std::vector<std::string>{"toggleAssistant", "toggleHiddenViews"})) << "a library folder is selected";
+  content.toggleStyleOfView(nullptr);
+  EXPECT_EQ(content.selectedStyleSegment(), 1) << "nothing changes";
+
+  content.setEnableDataViewStyleButton(true);
+  EXPECT_EQ(discards, 1);
+  content.setEnableDataViewStyleButton(true);
+  EXPECT_EQ(discards, 1) << "only a change drops the bar";
+  EXPECT_EQ(groupItems(), (std::vector<std::string>{"toggleListView", "toggleAssistant", "toggleHiddenViews"}));
+  content.toggleStyleOfView(nullptr);
+  EXPECT_EQ(content.selectedStyleSegment(), 0);
 }
 
 TEST_F(DataCollectionWindowTest, TheWindowsUndoManagerIsItsProxysElseTheApplications) {

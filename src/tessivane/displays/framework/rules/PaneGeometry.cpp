@@ -29,6 +29,15 @@ std::optional<Rect> scrolledBounds(const Rect& bounds, Size frame, double deltaX
               bounds.width, bounds.height};
 }
 
+Point zoomStepCenter(const Rect& bounds) { return Point{bounds.x + 0.5 * bounds.width, bounds.y + bounds.height}; }
+
+std::optional<Rect> zoomStepBounds(Size frame, const Rect& bounds, double factor) {
+  const double magnification = bounds.width > 0.0 ? frame.width / bounds.width : 1.0;
+  const std::optional<double> stepped = clampedMagnification(magnification * factor);
+  if (!stepped) return std::nullopt;
+  return magnifiedBounds(frame, *stepped, zoomStepCenter(bounds));
+}
+
 Rect controlViewWidgetFrame(Size pane, Size offset, Size controls) {
   const double top = offset.height + 4.0;
   const double right = pane.width + (-4.0 - offset.width);

@@ -29,6 +29,9 @@ inline constexpr double notFoundLocation = 9223372036854775808.0;
 inline constexpr Size initialControlElementsOffset{-2.0, -2.0};
 inline constexpr double moverDragImageSide = 35.0;
 inline constexpr double linkerDragImageWidth = 25.0;
+// One zoom step of the touch strip multiplies the magnification by this, or divides it.
+inline constexpr double zoomStepFactor = 1.15;
+inline constexpr double zoomOutStepFactor = 1.0 / zoomStepFactor;  // 0.8695652173913044
 
 // max(min, min(max, m)); NaN has no magnification to give and answers nullopt.
 std::optional<double> clampedMagnification(double magnification);
@@ -39,6 +42,12 @@ Rect magnifiedBounds(Size frame, double magnification, Point center);
 // (bounds at the origin with the frame's size). Each origin coordinate is raised to 0 and then kept
 // so that origin + bounds size does not pass the frame.
 std::optional<Rect> scrolledBounds(const Rect& bounds, Size frame, double deltaX, double deltaY);
+// The point a zoom step keeps in place: the middle of the bounds in x, their maximum y.
+Point zoomStepCenter(const Rect& bounds);
+// The bounds after one zoom step by factor of a pane of frame size showing bounds: its
+// magnification (frame width / bounds width) times factor, clamped, about zoomStepCenter; none
+// when there is no magnification to step from (NaN).
+std::optional<Rect> zoomStepBounds(Size frame, const Rect& bounds, double factor);
 
 // The frame of the control view in the pane's widget coordinates (y down): its top at h + 4 below
 // the pane's top, its right edge at -4 - w from the pane's right, for the offset (w, h) and the

@@ -49,6 +49,30 @@ TEST(PaneGeometry, ScrollingMovesOnlyAMagnifiedPaneAndStopsAtTheEdges) {
   }
 }
 
+TEST(PaneGeometry, ZoomStepsStayBetweenOneAndFourAndKeepTheMiddleAndTheTopInPlace) {
+  const Size frame{400.0, 200.0};
+  const Rect whole{0.0, 0.0, 400.0, 200.0};
+  EXPECT_EQ(PaneGeometry::zoomOutStepFactor, 0.8695652173913044);
+
+  // Ten steps in from 1 pass 4 (1.15^10 = 4.05) and stop there; further steps leave 4.
+  Rect bounds = whole;
+  for (int step = 0; step < 12; ++step) bounds = *PaneGeometry::zoomStepBounds(frame, bounds, PaneGeometry::zoomStepFactor);
+  EXPECT_DOUBLE_EQ(frame.width / bounds.width, 4.0);
+  // Ten steps out from 4 reach exactly 1, where the bounds are the frame again.
+  for (int step = 0; step < 10; ++step) bounds = *PaneGeometry::zoomStepBounds(frame, bounds, PaneGeometry::zoomOutStepFactor);
+  EXPECT_EQ(bounds, whole);
+  EXPECT_EQ(*PaneGeometry::zoomStepBounds(frame, whole, PaneGeometry::zoomOutStepFactor), whole) << "zoom out at 1 changes nothing";
+
+  // One step in from the whole frame: about (x + w/2, y + h) = (200, 200).
+  const Rect once = *PaneGeometry::zoomStepBounds(frame, whole, PaneGeometry::zoomStepFactor);
+  const double factor = 1.0 - 1.0 / 1.15;
+  EXPECT_DOUBLE_EQ(once.x, factor * 200.0);
+  EXPECT_DOUBLE_EQ(once.y, factor * 200.0);
+  EXPECT_DOUBLE_EQ(once.width, 400.0 / 1.15);
+  EXPECT_EQ(PaneGeometry::zoomStepCenter(Rect{10.0, 20.0, 100.0, 50.0}), (Point{60.0, 70.0}));
+  EXPECT_FALSE(PaneGeometry::zoomStepBounds(frame, whole, std::numeric_limits<double>::quiet_NaN()).has_value());
+}
+
 TEST(PaneGeometry, ControlsSitTwoPointsInFromTheTopRightWithTheInitialOffset) {
   const Rect frame = PaneGeometry::controlViewWidgetFrame(Size{300.0, 200.0}, PaneGeometry::initialControlElementsOffset, Size{35.0, 26.0});
   EXPECT_EQ(frame, (Rect{263.0, 2.0, 35.0, 26.0}));
