@@ -17,9 +17,11 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
 #include "tessivane/drawing/ColorManager.h"
+#include "tessivane/ui/TimerDelayedTaskScheduler.h"
 
 namespace tessivane {
 
@@ -61,6 +63,16 @@ DrawContainer* Spectrum_DisplayManager::graphView() {
 }
 
 DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
+
+DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
+  if (scheduler_ == nullptr) {
+    ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
+    scheduler_ = ownScheduler_.get();
+  }
+  return *scheduler_;
+}
+
+DisplayPane* Spectrum_DisplayManager::makeView() { return new Spectrum_Display(*this, delayedTaskScheduler()); }
 
 DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
   if (selectionView_ == nullptr) {
