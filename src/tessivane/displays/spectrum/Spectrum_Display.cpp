@@ -179,7 +179,10 @@ void Spectrum_Display::resizeEvent(QResizeEvent* event) {
 void Spectrum_Display::showEvent(QShowEvent* event) {
   DisplayPane::showEvent(event);
   layoutSpectrumPane();
-  restoreFromWindowState(*this, *this);
+  // A pane made after its window was restored takes its selections when it is first shown.
+  if (restoredFromWindow_) return;
+  restoredFromWindow_ = true;
+  if (restoreFromWindowState(*this, *this)) selectionView_->update();
 }
 
 void Spectrum_Display::beginLiveResize() {

@@ -203,6 +203,7 @@ private:
   std::uint64_t sumGeneration_ = 0;
   bool sumInFlight_ = false;
   bool pinchPushed_ = false;
+  bool restoredFromWindow_ = false;
 };
 
 }  // namespace tessivane

@@ -166,6 +166,7 @@ protected:
 
 private:
   void attachParts();
+  void alignAxisViewsWithCurve();
   void remakeLinksOf(DisplayPane_DisplayManager& other);
 
   std::shared_ptr<Axis_DisplayManager> xAxis_;

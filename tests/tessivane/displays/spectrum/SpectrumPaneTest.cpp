@@ -5,6 +5,7 @@
 // (an acquired spectrum is never overwritten, late results are dropped) and smoothing with undo.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -205,6 +207,12 @@ TEST_F(SpectrumPaneTest, TheLayersAreStackedAndPlacedForThePanesSize) {
   for (QWidget* layer : order) EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
   // The curve fills its layer with the displayed range.
   EXPECT_DOUBLE_EQ(manager_->displayedDataBounds().x, 400.0);
+
+  // A narrow range has its tick labels too: the axis measures them against the range shown (the
+  // axis's elements are its line, the labels, the exponent and the title).
+  shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 403.0, 0.01, {401.0})));
+  EXPECT_GE(manager_->xAxisDisplayManager().drawObjects().size(), 3u + 3u);
+  EXPECT_GT(manager_->xAxisDisplayManager().maxLabelSize().height, 0.0);
 }
 
 TEST_F(SpectrumPaneTest, ACollapsedPaneKeepsItsRangeAndRegion) {
@@ -286,6 +294,16 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   EXPECT_EQ(rows[1].infoText, "Defines a selection");
   EXPECT_EQ(rows.back().region, "Label");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AssistantEntry& row) { return row.region == "y-Axis"; }), 3);
+
+  // Tool tips name the region under the pointer while "displayInfoMessages" is on.
+  const QPointF overCurve = QPointF(pane.viewOfSpectrum()->geometry().center());
+  const QPointF overXAxis(overCurve.x(), pane.height() - 5.0);
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", true));
+  EXPECT_EQ(pane.toolTipAt(overCurve).toStdString(), pane.composeInfoTextForRegion("Spectrum"));
+  EXPECT_EQ(pane.toolTipAt(overXAxis).toStdString(), pane.composeInfoTextForRegion("x-Axis"));
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", false));
+  EXPECT_TRUE(pane.toolTipAt(overCurve).isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages"));
 }
 
 TEST_F(SpectrumPaneTest, TheSelectionsComeBackWithTheWindowStateAndBadStateIsRefused) {
@@ -365,6 +383,15 @@ TEST_F(SpectrumPaneTest, PressesReachTheActionOfTheirRegionKeysAndClickCount) {
     EXPECT_TRUE(pane.mouseDown(press)) << c.action;
     EXPECT_EQ(pane.actions, std::vector<std::string>{c.action});
   }
+  // The wheel over the curve reaches its action; over an axis it goes on to the parent.
+  pane.actions.clear();
+  for (const Point at : {inCurve, inYAxis}) {
+    const QPointF position = widgetPoint(pane, at.x, at.y);
+    QWheelEvent wheel(position, pane.mapToGlobal(position), QPoint(0, 12), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &wheel);
+  }
+  EXPECT_EQ(pane.actions, std::vector<std::string>{"wheel"});
+
   GestureEvent outside;
   outside.position = widgetPoint(pane, 790.0, 390.0);
   outside.clickCount = 1;
@@ -502,10 +529,18 @@ TEST_F(SpectrumPaneTest, AFinishedSumFocusesOnAtLeastOneUnitAndAGonePaneDropsIts
   Spectrum_Display& pane = shownPane(*built.spectra[2]);
   pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{401.4, 0.5});
   ASSERT_EQ(sums_.size(), 1u);
-  sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.5}, {10.0, 50.0, 20.0, 30.0});
+  sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
   sums_[0].complete();
   EXPECT_NEAR(manager_->displayedDataBounds().x, 401.4, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 402.4, 1e-9);
+
+  // A focus that is not a number leaves the sum shown as it came.
+  const Rect focused = manager_->displayedDataBounds();
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{std::numeric_limits<double>::quiet_NaN(), 0.5});
+  sums_.back().display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
+  sums_.back().complete();
+  EXPECT_EQ(manager_->displayedDataBounds(), focused);
+  EXPECT_FALSE(pane.isSumming());
 
   pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
   HeldSum late = sums_.back();
