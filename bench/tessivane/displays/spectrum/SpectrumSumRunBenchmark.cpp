@@ -1,7 +1,9 @@
 // Benchmark of a spectrum pane on the large imported run (TESSIVANE_BENCH_MZML, the 60-minute run of
 // bench/rawforge/xml-import-bench.sh, imported once by another process): a spectrum summed over
 // 1,000 MS1 spectra, from the request until the pane shows it and has lifted its tint (the goal:
-// within 150 ms), with the longest stretch the main thread was busy meanwhile.
+// within 150 ms), with the longest stretch the main thread was busy meanwhile, the time until the
+// sum reached the main queue ("sum ms") and the longest time the pane took to show it ("display
+// max ms": writing the points file, drawing, labels).
 #include <algorithm>
 #include <chrono>
 
@@ -15,6 +17,8 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramAsyncExtraction.h"
+#include "stored/extraction/SpectrumAdding.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
@@ -73,11 +77,26 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
   pane->show();
   const std::vector<double>& times = spectrumIndex(*bench.run)->timeIndex;
   double longestBusy = 0.0;
+  double longestDisplay = 0.0;
+  double sumMilliseconds = 0.0;
+  auto requested = BenchClock::now();
+  pane->setSpectrumSummer([&](Chromatogram& run, double t1, double t2, SpectrumDisplayBlock display,
+                              std::shared_ptr<Operation> completion) {
+    SpectrumDisplayBlock timed = [&, display](const std::string& name, const std::vector<double>& mzValues,
+                                              const std::vector<double>& intensities) {
+      const auto start = BenchClock::now();
+      sumMilliseconds += std::chrono::duration<double, std::milli>(start - requested).count();
+      display(name, mzValues, intensities);
+      longestDisplay = std::max(longestDisplay, std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
+    };
+    return spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(run, t1, t2, std::move(timed), std::move(completion));
+  });
   std::size_t step = 0;
   for (auto _ : state) {
     // 1,000 MS1 spectra, moved along the run so that no cached file serves them all.
     const std::size_t start = (step++ % 3) * (times.size() - summedSpectra) / 3;
     auto checked = BenchClock::now();
+    requested = checked;
     const auto shown = [&] {
       const auto now = BenchClock::now();
       longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(now - checked).count());
@@ -90,6 +109,8 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
   }
   state.counters["points"] = static_cast<double>(manager->spectrum()->dataArray().size());
   state.counters["main busy max ms"] = longestBusy;
+  state.counters["sum ms"] = sumMilliseconds / static_cast<double>(std::max<std::size_t>(step, 1));
+  state.counters["display max ms"] = longestDisplay;
   state.counters["load"] = load;
 }
 BENCHMARK(BM_SummedSpectrumShown)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
