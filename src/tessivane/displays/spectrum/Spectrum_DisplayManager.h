@@ -6,9 +6,9 @@
 // of the shown spectrum; the drag carries the URIs of the view and the spectrum only).
 //
 // One class serves MS1 spectra ("SpectrumView"), chromatogram traces ("ChromSpectrumView") and
-// fragment spectra ("FragSpectrumView"); the nib names tell them apart. The pane view, its labels
-// and its info layer come with the pane's own builder; until then the graph view can be hosted
-// directly. Main thread only.
+// fragment spectra ("FragSpectrumView"); the nib names tell them apart. Its pane (view()) is a
+// Spectrum_Display, which stacks the graph view, the axes and the info layer; before the pane is
+// made they can be drawn on their own. Main thread only.
 #pragma once
 
 #include <memory>
