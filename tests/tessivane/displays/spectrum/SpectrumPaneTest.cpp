@@ -284,9 +284,21 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   };
   ASSERT_EQ(pane.viewOfInfoText()->drawElements().size(), 1u);
   EXPECT_EQ(titleText(), "\u25b8 " + manager_->titleOfContent());
+  EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject() + ", name: " + *spectrum.spectrumName());
   spectrum.setSpectrumName("");
   pane.displayTitleOfContent();
   EXPECT_EQ(titleText().substr(0, 4), "\u25b8 ");
+  EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject());
+
+  // Option and Command over the curve of a spectrum of no run: the crosshair; elsewhere the cursor stays.
+  const QPointF overCurvePoint = QPointF(pane.viewOfSpectrum()->geometry().center());
+  pane.setCursor(Qt::ArrowCursor);
+  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
+  EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
+  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
+  EXPECT_EQ(pane.cursor().shape(), Qt::CrossCursor);
+  pane.flagsChanged(LogicalModifiers{}, overCurvePoint);
+  EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
 
   const std::vector<AssistantEntry>& rows = pane.assistantInfo();
   ASSERT_EQ(rows.size(), 21u);
