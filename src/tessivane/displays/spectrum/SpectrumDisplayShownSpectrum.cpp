@@ -49,13 +49,26 @@ DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manag
 }  // namespace
 
 void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
+  abandonSum();
   manager_.displaySpectrum(spectrum);
   displayTitleOfContent();
 }
 
 void Spectrum_Display::displayNullSpectrum() {
+  abandonSum();
   manager_.displayNullSpectrum();
   displayTitleOfContent();
+}
+
+// Another spectrum is shown: a running sum's results have no place any more.
+void Spectrum_Display::abandonSum() {
+  if (!sumInFlight_) return;
+  ++sumGeneration_;
+  if (runningSum_ != nullptr) runningSum_->cancel();
+  runningSum_.reset();
+  sumInFlight_ = false;
+  sumContainer_.reset();
+  setFrontTint(false);
 }
 
 // ---- The summed spectrum
@@ -73,6 +86,7 @@ void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::
   }
   SpectrumSingle* container = containerForSum(*run);
   if (container == nullptr) return;
+  sumContainer_ = container->objectID();
   container->setPolarity(run->spectrumPolarity());
   container->setChromatogramDerived(run);
   const Spectrum* first = firstSpectrum(*run);
@@ -127,8 +141,9 @@ void Spectrum_Display::showSummedPoints(std::uint64_t generation, const std::str
     logInfo(displaysLogCategory, "The points of an earlier sum were dropped: a newer one was asked for.");
     return;
   }
+  // The points go only into the spectrum made or chosen for them, never into one shown since.
   SpectrumSingle* shown = manager_.spectrum();
-  if (shown == nullptr) return;
+  if (shown == nullptr || !sumContainer_ || shown->objectID() != *sumContainer_) return;
   const Expected<void> replaced =
       manager_.redisplaySpectrumWithXValues(mzValues, intensities, derivedDataFileName(name, *shown), std::nullopt);
   if (!replaced) presentErrorWithMessage(replaced.error(), "The summed spectrum could not be shown.", reportSinkOfSpectrum(shown));
@@ -141,6 +156,7 @@ void Spectrum_Display::finishSum(std::uint64_t generation, std::optional<Interva
   }
   sumInFlight_ = false;
   runningSum_.reset();
+  sumContainer_.reset();
   setFrontTint(false);
   if (focus)
     if (const std::optional<FocusRange> range = focusRange(focus->location, focus->length))

@@ -39,6 +39,7 @@
 #include <QtCore/QPointer>
 
 #include "foundations/Interval.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
@@ -115,7 +116,8 @@ public:
   // Sums the shown spectrum's run from t0 to t1 into a display-only spectrum and shows it as it
   // arrives; when the sum is complete the pane shows focus (start, width; at least 1.0 wide) when
   // given and the linked chromatogram and map panes redraw their markers. A spectrum without run
-  // sums nothing. A newer request, or the pane going, drops the results of an older one.
+  // sums nothing. A newer request, another spectrum shown meanwhile, or the pane going, drops the
+  // results of an older one.
   void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus);
   bool isSumming() const { return sumInFlight_; }
   // How sums are started; the run's summing by default. Tests put their own.
@@ -185,6 +187,7 @@ private:
                         const std::vector<double>& intensities);
   void finishSum(std::uint64_t generation, std::optional<Interval> focus);
   SpectrumSingle* containerForSum(Chromatogram& run);
+  void abandonSum();
   void setFrontTint(bool tinted);
   void redrawLinkedMarkers();
 
@@ -201,6 +204,7 @@ private:
   SpectrumSummer summer_;
   std::shared_ptr<SpectrumAdding> runningSum_;
   std::uint64_t sumGeneration_ = 0;
+  std::optional<ManagedObjectID> sumContainer_;
   bool sumInFlight_ = false;
   bool pinchPushed_ = false;
   bool restoredFromWindow_ = false;

@@ -536,6 +536,25 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
   EXPECT_EQ(acquired->dataArray().size(), acquiredPoints.size());
 }
 
+TEST_F(SpectrumPaneTest, ASpectrumShownWhileASumRunsNeverTakesItsPoints) {
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum* next = built.spectra[3];
+  const std::optional<std::string> nextFile = next->dataFileRelativePath();
+  const std::size_t nextPoints = next->dataArray().size();
+  Spectrum_Display& pane = shownPane(*built.spectra[2]);
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
+  ASSERT_EQ(sums_.size(), 1u);
+  pane.displaySpectrum(next);  // the arrow key, before the sum has come
+  EXPECT_FALSE(pane.isSumming());
+  EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
+  sums_[0].complete();
+  EXPECT_EQ(manager_->spectrum(), next);
+  EXPECT_EQ(next->dataFileRelativePath(), nextFile);
+  next->setDataArray({});
+  EXPECT_EQ(next->dataArray().size(), nextPoints);
+}
+
 TEST_F(SpectrumPaneTest, AFinishedSumFocusesOnAtLeastOneUnitAndAGonePaneDropsItsResults) {
   const testing::SyntheticRun built = acquiredRun();
   Spectrum_Display& pane = shownPane(*built.spectra[2]);
