@@ -262,8 +262,10 @@ void Spectrum_Display::walkSpectra(bool forward, const GestureEvent& press) {
   };
   const auto released = [walk] {
     if (walk->current == nullptr || walk->current == walk->shown || walk->spectrumEnd == nullptr) return;
-    walk->spectrumEnd->displaySpectrum(walk->current);
-    if (DisplayPane* pane = walk->spectrumEnd->viewIfLoaded()) pane->displayTitleOfContent();
+    if (auto* pane = dynamic_cast<Spectrum_Display*>(walk->spectrumEnd->viewIfLoaded()))
+      pane->displaySpectrum(walk->current);
+    else
+      walk->spectrumEnd->displaySpectrum(walk->current);
     LinkedMarkerDrawer* drawer = walk->drawer();
     const std::shared_ptr<Link> walkedLink = walk->link.lock();
     if (drawer == nullptr || walkedLink == nullptr) return;
