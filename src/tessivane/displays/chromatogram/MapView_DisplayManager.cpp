@@ -51,7 +51,7 @@ MapView_DisplayManager::~MapView_DisplayManager() {
   if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
   if (ChromatogramMap* map = chromatogramMap(); map != nullptr && map->displayManager() == this)
     map->setDisplayManager(nullptr);
-  delete mapView_.data();
+  if (ownsMapView_) delete mapView_.data();
 }
 
 // ---- The stored map
@@ -197,6 +197,12 @@ MapView* MapView_DisplayManager::mapView() {
     viewDidLoadStaining();
   }
   return mapView_;
+}
+
+void MapView_DisplayManager::showInMapView(MapView* view) {
+  if (ownsMapView_ && mapView_ != view) delete mapView_.data();
+  mapView_ = view;
+  ownsMapView_ = view == nullptr;
 }
 
 DisplayPane* MapView_DisplayManager::makeView() {

@@ -101,6 +101,9 @@ public:
   // Where the screen's size in device pixels comes from (the primary screen by default).
   void setScreenPixelsSource(ScreenPixelsSource source) { screenPixels_ = std::move(source); }
   MapView* mapView();
+  // An overlay draws into the map view of the pane it lies over, which it neither owns nor sets up;
+  // nullptr detaches it.
+  void showInMapView(MapView* view);
   // The whole run: the first spectrum's m/z range over the run's time span.
   Rect wholeRunBounds() const { return wholeRunMapBounds(runExtent()); }
 
@@ -135,7 +138,7 @@ public:
 
   // ---- The image
   void drawMapData(double x0, double x1, double y0, double y1);
-  void normalizeMapImageToIntensityRange(Interval interval);
+  virtual void normalizeMapImageToIntensityRange(Interval interval);
   virtual void newImageFromSource(MapView_DisplayManager& source);
 
   // ---- Life cycle
@@ -195,6 +198,7 @@ private:
   double alpha_ = 1.0;
   ScreenPixelsSource screenPixels_;
   QPointer<MapView> mapView_;
+  bool ownsMapView_ = true;
   mutable std::shared_ptr<const Data> loggedInvalidCells_;
 };
 
