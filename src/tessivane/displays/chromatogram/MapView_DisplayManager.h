@@ -7,7 +7,8 @@
 // One fill operation at most is current; a new one cancels the previous, and a completion that
 // arrives after a newer fill started is dropped by its generation number. Map data read from the
 // store is checked before it is drawn: a record that does not fit its grid counts as none (one log
-// line). Deleting the pane deletes its stored map only when no other live manager shows that map.
+// line). Deleting the pane deletes its stored map only when no other live manager shows that map;
+// so does the end of a pane of no collection, whose map nothing else names.
 // Main thread only; the image is read and written under the manager's lock.
 #pragma once
 
@@ -176,6 +177,8 @@ private:
   void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
   void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation);
   void restoreAfterDeletion(const ObjectDictionary& dictionary);
+  // Deletes the stored map when the pane goes and nothing else keeps it.
+  void deleteMapKeptByNothing();
   bool anotherManagerShows(const ChromatogramMap& map) const;
   // The managers alive now, to tell whether another one shows a stored map.
   static std::set<const MapView_DisplayManager*>& liveManagers();
