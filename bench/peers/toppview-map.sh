@@ -8,9 +8,10 @@
 # opened and painted with the whole run, the wheel events and the refined map, with the peak memory
 # of its process and the memory the pane added.
 # The peer: TOPPView started with the file on a 1920 x 1080 Xvfb screen; the time to its first
-# painted 2-D view (the screen grabbed every 20 ms until the middle of its window holds the colours
-# of peaks), then one scripted pan (the Right arrow key in the view: the time until the picture
-# changes), and its peak resident memory (VmHWM) before it is closed. The machine's load with each.
+# painted 2-D view (the screen grabbed every 20 ms until its map canvas holds the colours of peaks;
+# the screen at that moment is saved for people to look at), then one scripted pan (a drag of 100
+# points in the view: the time until the picture changes), and its peak resident memory (VmHWM)
+# before it is closed. The machine's load with each.
 #   bench/peers/toppview-map.sh [folder for the files, default /tmp/tessivane-toppview-peer]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,13 +46,15 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 
-# Grabs the middle of the screen (the middle half of each side, one pixel in eight) and answers how
-# many of its pixels carry a colour (peaks in TOPPView's default map gradient), and a signature of
-# the grabbed pixels; with "wait-painted" it grabs every 20 ms until enough coloured pixels show,
-# with "wait-changed SIGNATURE" until the signature differs, and prints the seconds that took.
+# Grabs part of the map canvas of TOPPView's window as it opens on this screen (left of its splash
+# screen, over the low m/z of the first minutes, one pixel in four) and answers from how many of its
+# pixels carry the colours of peaks in TOPPView's default map gradient (yellow to red), and a
+# signature of the grabbed pixels. "wait-painted" grabs every 20 ms until enough such pixels show,
+# "wait-changed SIGNATURE" until the signature differs, and prints the seconds that took;
+# "signature" prints it; "save FILE" writes the whole screen at half size as PNG.
 probe() {
   /usr/bin/python3 - "$@" <<'EOF'
-import ctypes, ctypes.util, hashlib, sys, time
+import ctypes, ctypes.util, hashlib, struct, sys, time, zlib
 x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -64,28 +67,36 @@ x11.XGetPixel.restype = ctypes.c_ulong
 x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 display = x11.XOpenDisplay(None)
 root = x11.XDefaultRootWindow(display)
-left, top, width, height, step = 480, 270, 960, 540, 8
 
-def grab():
+def rgb(image, x, y):
+    p = x11.XGetPixel(image, x, y)
+    return (p >> 16) & 255, (p >> 8) & 255, p & 255
+
+def grab(left=280, top=400, width=360, height=180, step=4):
     image = x11.XGetImage(display, root, left, top, width, height, 0xFFFFFFFF, 2)
-    coloured, pixels = 0, []
-    for y in range(0, height, step):
-        for x in range(0, width, step):
-            p = x11.XGetPixel(image, x, y)
-            r, g, b = (p >> 16) & 255, (p >> 8) & 255, p & 255
-            pixels.append(p)
-            if max(r, g, b) - min(r, g, b) > 60:
-                coloured += 1
+    pixels = [rgb(image, x, y) for y in range(0, height, step) for x in range(0, width, step)]
+    coloured = sum(1 for r, g, b in pixels if r > 180 and b < 120 and r - b > 100)
     return coloured, hashlib.sha1(repr(pixels).encode()).hexdigest()
 
+def save(path, width=1920, height=1080):
+    image = x11.XGetImage(display, root, 0, 0, width, height, 0xFFFFFFFF, 2)
+    rows = b"".join(b"\x00" + bytes(c for x in range(0, width, 2) for c in rgb(image, x, y)) for y in range(0, height, 2))
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width // 2, height // 2, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
 mode, start = sys.argv[1], time.monotonic()
+if mode == "save":
+    save(sys.argv[2])
+    sys.exit()
 limit = float(sys.argv[3]) if len(sys.argv) > 3 else 600.0
 while True:
     coloured, signature = grab()
     if mode == "signature":
         print(signature)
         break
-    if (mode == "wait-painted" and coloured >= 50) or (mode == "wait-changed" and signature != sys.argv[2]):
+    if (mode == "wait-painted" and coloured >= 30) or (mode == "wait-changed" and signature != sys.argv[2]):
         print(f"{time.monotonic() - start:.3f}")
         break
     if time.monotonic() - start > limit:
@@ -106,14 +117,18 @@ if [ "$painted" = "timeout" ]; then
   exit 1
 fi
 echo "TOPPView first painted 2-D view: $first s after start"
+probe save "$folder/toppview-first-picture.png"
+echo "its screen: $folder/toppview-first-picture.png"
 sleep 2
 window=$(xdotool search --pid "$peer" --onlyvisible 2> /dev/null | tail -1 || true)
 [ -n "$window" ] && xdotool windowactivate --sync "$window" 2> /dev/null || true
-xdotool mousemove 960 540 click 1
-sleep 1
 before=$(probe signature)
-xdotool key Right
-echo "TOPPView pan (Right arrow key) until the picture changed: $(probe wait-changed "$before" 30) s"
+pan=$(date +%s.%N)
+xdotool mousemove 600 490 mousedown 1 mousemove 560 490 mousemove 500 490 mouseup 1
+changed=$(probe wait-changed "$before" 30)
+[ "$changed" = "timeout" ] && panned="no change within 30 s" ||
+  panned="$(awk -v end="$(date +%s.%N)" -v start="$pan" 'BEGIN {printf "%.3f", end - start}') s"
+echo "TOPPView pan (a drag of 100 points in the view) until the picture changed: $panned"
 echo "TOPPView peak resident memory: $(awk '/VmHWM/ {printf "%.0f MB", $2 / 1024}' "/proc/$peer/status")"
 hwm=$(awk '/VmHWM/ {print $2 / 1024}' "/proc/$peer/status")
 

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <QtGui/QImage>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 
@@ -55,8 +57,20 @@ using BenchClock = std::chrono::steady_clock;
 constexpr int paneWidth = 1920;
 constexpr int paneHeight = 1080;
 
-double millisecondsSince(BenchClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+// Serves the main queue and Qt's events (the pane's timers) until done.
+bool serveUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return MainQueue::shared().runUntil(
+      [&done] {
+        QCoreApplication::processEvents();
+        return done();
+      },
+      timeout, std::chrono::milliseconds(1));
+}
+
+// Paints the pane as the screen would, into an image of its size.
+void paint(QWidget& pane) {
+  static QImage canvas(paneWidth, paneHeight, QImage::Format_ARGB32_Premultiplied);
+  pane.render(&canvas);
 }
 
 Chromatogram*& benchRun() {
@@ -95,9 +109,17 @@ OpenPane openPane(Chromatogram& run) {
   manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{paneWidth, paneHeight}; });
   auto* pane = dynamic_cast<ChromatogramMap_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("the run's map pane was not made");
+  // In a shown window, as in a collection's grid: a child's resize is laid out at once.
+  static QWidget* window = [] {
+    auto* made = new QWidget;
+    made->resize(paneWidth, paneHeight);
+    made->show();
+    return made;
+  }();
+  pane->setParent(window);
   pane->resize(paneWidth, paneHeight);
   pane->show();
-  pane->repaint();
+  paint(*pane);
   return OpenPane{std::move(manager), pane};
 }
 
@@ -108,8 +130,7 @@ void closePane(OpenPane& open) {
 }
 
 bool waitForMap(const MapView_DisplayManager& manager) {
-  return MainQueue::shared().runUntil([&] { return manager.currentDataExtractionOperation() == nullptr; },
-                                      std::chrono::minutes(5), std::chrono::milliseconds(1));
+  return serveUntil([&manager] { return manager.currentDataExtractionOperation() == nullptr; }, std::chrono::minutes(5));
 }
 
 void sendWheel(QWidget& pane, QPointF at, QPoint pixels) {
@@ -150,12 +171,10 @@ void BM_WheelEventWithRepaint(benchmark::State& state) {
   for (auto _ : state) {
     // Back and forth, so that the image stays over the map region.
     sendWheel(*open.pane, centre, QPoint(0, (step++ % 2 == 0) ? 40 : -40));
-    open.pane->repaint();
+    paint(*open.pane);
   }
-  state.PauseTiming();
   waitForMap(*open.manager);
   closePane(open);
-  state.ResumeTiming();
   state.counters["load"] = load;
 }
 BENCHMARK(BM_WheelEventWithRepaint)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -177,11 +196,9 @@ void BM_RefinedMapAfterWheelRest(benchmark::State& state) {
     // A short turn of the wheel, alternately up and down the run.
     for (int event = 0; event < 5; ++event) sendWheel(*open.pane, centre, QPoint(0, (step % 2 == 0) ? 60 : -60));
     ++step;
-    if (!MainQueue::shared().runUntil([&] { return rested.has_value(); }, std::chrono::seconds(10),
-                                      std::chrono::milliseconds(1)) ||
-        !waitForMap(*open.manager))
+    if (!serveUntil([&rested] { return rested.has_value(); }, std::chrono::seconds(10)) || !waitForMap(*open.manager))
       bench::failBenchSetup("the map was not refined after the wheel rested");
-    open.pane->repaint();
+    paint(*open.pane);
     state.SetIterationTime(std::chrono::duration<double>(BenchClock::now() - *rested).count());
   }
   closePane(open);
@@ -200,10 +217,10 @@ void BM_LayoutWithAxes(benchmark::State& state) {
     const int shrink = (step++ % 4) * 120;
     open.pane->resize(paneWidth - shrink, paneHeight - shrink / 2);
   }
-  state.PauseTiming();
+  // The map's width at the last size shows that the layout followed.
+  state.counters["last map width"] = open.pane->mapDisplayRegion().width();
   waitForMap(*open.manager);
   closePane(open);
-  state.ResumeTiming();
   state.counters["load"] = load;
 }
 BENCHMARK(BM_LayoutWithAxes)->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -235,12 +252,10 @@ void BM_FiveThousandIonOvals(benchmark::State& state) {
   MapInfo_DisplayManager& info = open.manager->infoDisplayManager();
   for (auto _ : state) {
     info.drawIonMarker();
-    info.view()->repaint();
+    paint(*open.pane);
   }
-  state.PauseTiming();
   link->unregister();
   closePane(open);
-  state.ResumeTiming();
   state.counters["ovals"] = ovalCount;
   state.counters["load"] = load;
 }
