@@ -305,6 +305,11 @@ TEST_F(ChromatogramMapPaneTest, OverlayControlsShowInAMapViewWiderThan230WhileTh
     EXPECT_EQ(!controls->stainingSlider()->isHidden(), c.shown) << c.width;
     EXPECT_EQ(!controls->menuButton()->isHidden(), c.shown) << c.width;
   }
+  // The pane laid out again, with the pointer over the strip: a picture for people to look at.
+  pane->resize(801, 500);
+  pointerAt(QPointF(view->width() - 20, view->height() / 2));
+  ASSERT_TRUE(controls->areShown());
+  saveScreenshot(pane->grab().toImage(), "map-pane-overlay-controls");
 }
 
 TEST_F(ChromatogramMapPaneTest, RestainingTheRunsMapHidesTheOverlaysUntilTheSliderIsReleasedOrAFieldIsDone) {
