@@ -79,7 +79,8 @@ public:
     // Called by a slice's worker after its last visit (not after a failure).
     std::function<void(std::size_t slice)> sliceFinished{};
     // The m/z window [lo, hi] of a spectrum whose visit needs only the points around it
-    // (DataPointsCodec::decodeAround); nullopt, or no function: all its points.
+    // (DataPointsCodec::decodeAround; its file read only as far as they lie and not kept, see
+    // RunSpectrumFiles::decodeAround); nullopt, or no function: all its points.
     std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
   };
 
@@ -103,16 +104,22 @@ public:
 private:
   class Run;
 
-  // Handles a spectrum by its index, with a worker's scratch vector for grid indexes.
-  using Handle = std::function<Expected<void>(std::size_t slice, std::size_t index, std::vector<std::uint64_t>& scratch)>;
+  // What a worker reuses from spectrum to spectrum: the grid indexes of the points, the bytes read.
+  struct Scratch {
+    std::vector<std::uint64_t> gridIndexes;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Handles a spectrum by its index, with the worker's scratch.
+  using Handle = std::function<Expected<void>(std::size_t slice, std::size_t index, Scratch& scratch)>;
 
   [[nodiscard]] Expected<void> readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                           bool withGridIndexes, const Options& options) const;
   [[nodiscard]] Expected<void> runSlices(std::size_t spectra, const Handle& handle, const Options& options) const;
   // The kept file of a spectrum; null for no points.
   [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> keptFileOf(const StoredSpectrumFile& spectrum) const;
+  // The points of a spectrum, their grid indexes into scratch when withGridIndexes.
   [[nodiscard]] Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum, const Options& options,
-                                                       std::vector<std::uint64_t>* gridIndexes) const;
+                                                       bool withGridIndexes, Scratch& scratch) const;
 
   ProcessServices services_;
   std::shared_ptr<const SpectrumModel> model_;
