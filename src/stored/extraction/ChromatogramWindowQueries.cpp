@@ -94,6 +94,7 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
     const RunSpectraReader::Options options{
         .sliceSize = summingSliceSize, .sliceFinished = sliceFinished, .decodeWindow = decodeWindow};
     if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
+    cellSums.addCompleted();
   }
   return {};
 }
@@ -216,6 +217,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
     if (Expected<void> read = addStoredSpectra(context, *grid, model, files, positions, xmin, xmax, cellSums); !read)
       return unexpected(read.error());
   }
+  cellSums.addCompleted();  // the spectra in memory after the last one read from its file
   SummedSpectrumData summed;
   cellSums.forEachPositiveSum([&](std::size_t cell, double sum) {
     summed.xValues.push_back(grid->xOfCell(cell));
