@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
@@ -197,7 +200,8 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
     return DataPointsCodec::decodeAround(**bytes, threshold, model, lo, hi, gridIndexes);
   }
   scratch.clear();
-  for (std::size_t length = firstPieceSize;; length *= 4) {
+  const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
+  for (std::size_t length = whole ? opened->size : firstPieceSize;; length *= 4) {
     if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
       return unexpected(read.error());
     Expected<std::optional<std::vector<XYPoint>>> points =
@@ -205,6 +209,14 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
     if (!points) return unexpected(points.error());
     if (*points) return std::move(**points);
   }
+}
+
+Expected<std::vector<XYPoint>> RunSpectrumFiles::decode(std::string_view relativePath, float threshold,
+                                                        const SpectrumModel& model,
+                                                        std::vector<std::uint64_t>* gridIndexes, Data& scratch) const {
+  // No window: the kept file decodes whole, and so does the file read from disk, read at once.
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  return decodeAround(relativePath, threshold, model, none, none, gridIndexes, scratch);
 }
 
 // The identity of a file in an open folder, read without following a link; none for anything else

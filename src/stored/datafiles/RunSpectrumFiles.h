@@ -65,6 +65,13 @@ public:
                                                             std::vector<std::uint64_t>* gridIndexes,
                                                             Data& scratch) const;
 
+  // All the points of the file, as DataPointsCodec::decode gives them: from the file kept of it
+  // when one is, else read whole into scratch, and not kept. For reads that sweep through a run
+  // once, which would only push out of the cache the files kept for readers that come back.
+  [[nodiscard]] Expected<std::vector<XYPoint>> decode(std::string_view relativePath, float threshold,
+                                                      const SpectrumModel& model,
+                                                      std::vector<std::uint64_t>* gridIndexes, Data& scratch) const;
+
   // A reader of the data library of services, or of the services lent to the store of context, for
   // reading a run's files; an error when they have none (or none were lent).
   [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> of(const ProcessServices& services);

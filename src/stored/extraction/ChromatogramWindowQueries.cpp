@@ -91,8 +91,11 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
       if (!partAroundDecides(file.startX, file.endX, xmin, xmax, u)) return std::nullopt;
       return std::pair(xmin, xmax);
     };
-    const RunSpectraReader::Options options{
-        .sliceSize = summingSliceSize, .sliceFinished = sliceFinished, .decodeWindow = decodeWindow};
+    // A summed window reads each of its files once: keeping them would push out those kept for others.
+    const RunSpectraReader::Options options{.sliceSize = summingSliceSize,
+                                            .sliceFinished = sliceFinished,
+                                            .decodeWindow = decodeWindow,
+                                            .keepsFiles = false};
     if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
     cellSums.addCompleted();
   }

@@ -130,7 +130,7 @@ Expected<std::shared_ptr<const KeptPointsFile>> RunSpectraReader::keptFileOf(con
 
 // A file read for one window is read only as far as the window needs and not kept (unless it is
 // kept already): such reads sweep through a whole run once, and keeping every file whole would fill
-// the cache with bytes the window never looks at.
+// the cache with bytes the window never looks at. So is a file read whole by a read that keeps none.
 Expected<std::vector<XYPoint>> RunSpectraReader::decoded(const StoredSpectrumFile& spectrum, const Options& options,
                                                          bool withGridIndexes, Scratch& scratch) const {
   std::vector<std::uint64_t>* const gridIndexes = withGridIndexes ? &scratch.gridIndexes : nullptr;
@@ -142,6 +142,8 @@ Expected<std::vector<XYPoint>> RunSpectraReader::decoded(const StoredSpectrumFil
   if (window) {
     points = files_.decodeAround(spectrum.relativePath, *spectrum.threshold, *model_, window->first, window->second,
                                  gridIndexes, scratch.bytes);
+  } else if (!options.keepsFiles) {
+    points = files_.decode(spectrum.relativePath, *spectrum.threshold, *model_, gridIndexes, scratch.bytes);
   } else {
     Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectrum);
     if (!file) return unexpected(file.error());

@@ -82,6 +82,9 @@ public:
     // (DataPointsCodec::decodeAround; its file read only as far as they lie and not kept, see
     // RunSpectrumFiles::decodeAround); nullopt, or no function: all its points.
     std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
+    // Whether the files decoded whole are kept in the process's StoredPointsCache for later reads;
+    // false for reads that sweep through a run once (RunSpectrumFiles::decode).
+    bool keepsFiles = true;
   };
 
   // services: whose default queue the workers run on; model: the spectrum model all spectra are

@@ -247,7 +247,8 @@ TEST_F(CheckedFilesTest, AStretchOfCheckedFilesKeepsNoBytesAlive) {
 }
 
 // A read of one window answers what a decode around the whole file answers (points, grid indexes,
-// damage), reading no further into the file than the window needs, and keeps nothing.
+// damage), reading no further into the file than the window needs, and keeps nothing; so does a
+// read of all the points unkept.
 TEST_F(CheckedFilesTest, AWindowReadAnswersWhatTheWholeFileAnswersAndKeepsNothing) {
   SpectrumModel grid;
   grid.setXAxisModelCoefficients({100.0, 0.01});
@@ -272,8 +273,8 @@ TEST_F(CheckedFilesTest, AWindowReadAnswersWhatTheWholeFileAnswersAndKeepsNothin
       {points[10].x, points[12].x}, {points[9000].x - 0.005, points[9100].x}, {last - 1.0, last}, {50.0, 90.0},
       {last + 1.0, last + 2.0},     {points[100].x, last + 5.0},             {2.0, 1.0}};
   Data scratch;
+  const std::pair<std::string, const Data*> reads[] = {{path, &bytes}, {damagedPath, &damaged}};
   for (const auto& [lo, hi] : windows) {
-    const std::pair<std::string, const Data*> reads[] = {{path, &bytes}, {damagedPath, &damaged}};
     for (const auto& [readPath, whole] : reads) {
       std::vector<std::uint64_t> wholeIndexes, readIndexes;
       const Expected<std::vector<XYPoint>> expected =
@@ -285,6 +286,15 @@ TEST_F(CheckedFilesTest, AWindowReadAnswersWhatTheWholeFileAnswersAndKeepsNothin
       EXPECT_EQ(*read, *expected) << readPath << " " << lo << " to " << hi;
       EXPECT_EQ(readIndexes, wholeIndexes) << readPath << " " << lo << " to " << hi;
     }
+  }
+  for (const auto& [readPath, whole] : reads) {
+    std::vector<std::uint64_t> wholeIndexes, readIndexes;
+    const Expected<std::vector<XYPoint>> expected = DataPointsCodec::decode(*whole, threshold, grid, &wholeIndexes);
+    const Expected<std::vector<XYPoint>> read = files->decode(readPath, threshold, grid, &readIndexes, scratch);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << readPath << " whole";
+    if (!read) continue;
+    EXPECT_EQ(*read, *expected) << readPath << " whole";
+    EXPECT_EQ(readIndexes, wholeIndexes) << readPath << " whole";
   }
   EXPECT_TRUE(files->decodeAround(path, threshold, grid, points[10].x, points[12].x, nullptr, scratch).has_value());
   EXPECT_LT(scratch.size(), bytes.size() / 2) << "a window near the start reads the start";
