@@ -5,9 +5,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView.h"
@@ -25,6 +27,9 @@
 namespace tessivane {
 
 namespace {
+
+// The title line's point size when the user has set no label font size.
+constexpr double defaultTitleFontSize = 9.0;
 
 // An axis starts with this label size until it has been drawn once.
 constexpr Size undrawnLabelSize{35.0, 14.0};
@@ -72,7 +77,12 @@ QRect Map_Display::mapDisplayRegion() const {
   return mapRegion_->geometry();
 }
 
+// The title line is written in the label font of the user's "LabelFontSize" (9 when unset).
 void Map_Display::displayTitleOfContent() {
+  const double size = UserDefaults::standard().doubleForKey("LabelFontSize");
+  QFont font = titleStrip_->font();
+  font.setPointSizeF(size > 0.0 ? size : defaultTitleFontSize);
+  titleStrip_->setFont(font);
   titleStrip_->setText(QString::fromUtf8("\u25b8 ") + QString::fromStdString(manager_.titleOfContent()));
 }
 
@@ -164,7 +174,10 @@ void Map_Display::layoutMapPane() {
     mapView_->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
     mapInfoView_->setGeometry(mapView_->geometry());
   }
-  titleStrip_->setGeometry(widgetRect(frames.titleStrip));
+  // The strip keeps its top and grows to the text's height, so that no descender is cut.
+  QRect title = widgetRect(frames.titleStrip);
+  title.setHeight(std::max(title.height(), titleStrip_->sizeHint().height()));
+  titleStrip_->setGeometry(title);
   titleStrip_->setVisible(!titleStripHidden(frames.map.height, titleStrip_->sizeHint().width(), width()));
   xAxis.view()->setGeometry(widgetRect(frames.xAxis));
   yAxis.view()->setGeometry(widgetRect(frames.yAxis));
