@@ -30,6 +30,7 @@
 #include "foundations/ObjectDictionary.h"
 #include "stored/runs/MapDataPiece.h"
 #include "stored/groups/MapDisplayManager.h"
+#include "tessivane/displays/chromatogram/MapImageColouring.h"
 #include "tessivane/displays/chromatogram/rules/MapColouring.h"
 #include "tessivane/displays/chromatogram/rules/MapDataGrid.h"
 #include "tessivane/displays/chromatogram/rules/MapNavigation.h"
@@ -41,6 +42,7 @@ class Chromatogram;
 class ChromatogramMap;
 class MapDataFilling;
 class MapView;
+class Operation;
 
 class MapView_DisplayManager : public DisplayPane_DisplayManager, public MapDisplayManager {
 public:
@@ -165,13 +167,23 @@ private:
     std::vector<MapDataGrid> grids;
   };
   std::optional<ColouringSources> colouringSources() const;
+  // The run's own map where it fills what the present data leaves (the empty record where not).
+  ChromatogramMapDataDictionary ownMapForColouring() const;
+  // The staining interval of the pane's own bounds; nullopt where it comes from the map's cells.
+  std::optional<Interval> paneStainingInterval() const;
   MapColouringStyle colouringStyle() const;
 
   MapRunExtent runExtent() const;
   std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
   ScreenPixels screenPixels() const;
   void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
-  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation);
+  // The image of a fill's map, coloured on a worker thread once the fill has finished (into
+  // coloured), so that the completion on the main thread only shows it; nullptr where the image
+  // cannot be foreseen.
+  std::shared_ptr<Operation> colouringOfFilledMap(const std::shared_ptr<MapDataFilling>& fill,
+                                                  const std::shared_ptr<std::optional<ColouredMapImage>>& coloured) const;
+  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation,
+                       std::optional<ColouredMapImage> coloured);
   void restoreAfterDeletion(const ObjectDictionary& dictionary);
   bool anotherManagerShows(const ChromatogramMap& map) const;
   // The managers alive now, to tell whether another one shows a stored map.
@@ -183,6 +195,8 @@ private:
   Rect displayedDataBounds_;
   mutable std::mutex imageLock_;
   QImage mapImage_;
+  // A completed fill's image coloured ahead, for the draw of its map data to take.
+  std::optional<ColouredMapImage> colouredInAdvance_;
   std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
   std::shared_ptr<MapDataFilling> currentExtraction_;
   Rect currentExtractionRange_;
