@@ -27,13 +27,20 @@ QImage::Format mapImageFormat(const MapColouringStyle& style) {
   return stainsOpaquely(style) ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
 }
 
+QImage mapImageCanvas(QImage spare, QSize size, QImage::Format format) {
+  if (!spare.isNull() && spare.size() == size && spare.format() == format && spare.isDetached()) return spare;
+  spare = QImage();
+  return QImage(size, format);
+}
+
 QImage colouredMapImage(std::span<const MapDataGrid> sources, const Rect& shown, Interval interval,
-                        const MapColouringStyle& style) {
+                        const MapColouringStyle& style, QImage spare) {
   if (sources.empty()) return {};
   const MapDataGrid& grid = sources.front();
   constexpr std::uint64_t largestSide = std::numeric_limits<int>::max();
   if (grid.columns > largestSide || grid.rows > largestSide) return {};
-  QImage image(static_cast<int>(grid.columns), static_cast<int>(grid.rows), mapImageFormat(style));
+  QImage image = mapImageCanvas(std::move(spare), QSize(static_cast<int>(grid.columns), static_cast<int>(grid.rows)),
+                                mapImageFormat(style));
   if (image.isNull()) return {};
   colourMap(RgbaBitmap{image.bits(), static_cast<std::size_t>(image.bytesPerLine()), grid.columns, grid.rows}, sources,
             shown, interval, style);

@@ -38,10 +38,15 @@ struct MapImageRecipe {
 
 QImage::Format mapImageFormat(const MapColouringStyle& style);
 
-// The image of the sources, one pixel per cell of the first; a null image when that grid is too
-// large for an image or memory runs out.
+// An image of size and format to colour every pixel of: spare when it fits and nothing else holds
+// it, else a new one. A spare image's pages are in memory already; a new image of a map's size
+// costs a page fault per 4 KB at its first colouring, milliseconds on the main thread.
+QImage mapImageCanvas(QImage spare, QSize size, QImage::Format format);
+
+// The image of the sources, one pixel per cell of the first, coloured into spare where it fits; a
+// null image when that grid is too large for an image or memory runs out.
 QImage colouredMapImage(std::span<const MapDataGrid> sources, const Rect& shown, Interval interval,
-                        const MapColouringStyle& style);
+                        const MapColouringStyle& style, QImage spare = {});
 
 // The image of a recipe; nullopt when its present data cannot be drawn or the image not made.
 struct ColouredMapImage {

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "tessivane/displays/LogCategory.h"
@@ -64,7 +69,7 @@ void MapView_DisplayManager::drawMapData(double x0, double x1, double y0, double
   QImage image;
   if (colouredInAdvance_ && colouredInAdvance_->recipe.coloursAsTheSame(recipe)) image = std::move(colouredInAdvance_->image);
   colouredInAdvance_.reset();
-  if (image.isNull()) image = colouredMapImage(sources->grids, shown, *interval, recipe.style);
+  if (image.isNull()) image = colouredMapImage(sources->grids, shown, *interval, recipe.style, std::move(spareImage_));
   if (image.isNull()) {
     logError(displaysLogCategory, "Failure in creating the bit map when trying to display a chromatogram.");
     return;
@@ -78,9 +83,9 @@ void MapView_DisplayManager::normalizeMapImageToIntensityRange(Interval interval
   if (size.isEmpty()) return;
   const std::optional<ColouringSources> sources = colouringSources();
   if (!sources) return;
-  // Every pixel is coloured again: a new image spares copying the shown one.
+  // Every pixel is coloured again: into the spare image rather than a copy of the shown one.
   const MapColouringStyle style = colouringStyle();
-  QImage image(size, mapImageFormat(style));
+  QImage image = mapImageCanvas(std::move(spareImage_), size, mapImageFormat(style));
   if (image.isNull()) return;
   colourMap(bitmapOf(image), sources->grids, displayedDataBounds_, interval, style);
   setMapImage(std::move(image));
@@ -90,6 +95,27 @@ void MapView_DisplayManager::newImageFromSource(MapView_DisplayManager& source) 
   if (&source != this || !mapView_) return;
   mapView_->zoomToDataBounds(displayedDataBounds_);
   mapView_->setImage(mapImage());
+}
+
+// A new image's pages are first provided by the system as they are written (a page fault each
+// 4 KB; tens of milliseconds for a large map on a loaded machine): the first image after a pane's
+// first one, its first zoom, would pay that on the main thread.
+void MapView_DisplayManager::prepareSpareImage(QSize size, QImage::Format format) {
+  Chromatogram* run = chromatogram();
+  const std::optional<ProcessServices> services =
+      run != nullptr ? ProcessServices::of(run->managedObjectContext()) : std::nullopt;
+  if (!services) return;
+  std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+  auto making = std::make_shared<BlockOperation>([self, size, format] {
+    QImage image(size, format);
+    if (image.isNull()) return;
+    image.fill(0);
+    MainQueue::shared().post([self, image = std::move(image)]() mutable {
+      auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock());
+      if (manager != nullptr && manager->spareImage_.isNull()) manager->spareImage_ = std::move(image);
+    });
+  });
+  ignoreResult(services->defaultQueue().addOperation(making), "without a spare the next image is made where it is needed");
 }
 
 MapColouringStyle MapView_DisplayManager::colouringStyle() const {

@@ -172,6 +172,8 @@ private:
   // The staining interval of the pane's own bounds; nullopt where it comes from the map's cells.
   std::optional<Interval> paneStainingInterval() const;
   MapColouringStyle colouringStyle() const;
+  // Makes a spare image of the size and format on a worker thread, for the next colouring to take.
+  void prepareSpareImage(QSize size, QImage::Format format);
 
   MapRunExtent runExtent() const;
   std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
@@ -197,6 +199,8 @@ private:
   QImage mapImage_;
   // A completed fill's image coloured ahead, for the draw of its map data to take.
   std::optional<ColouredMapImage> colouredInAdvance_;
+  // The image shown before the present one, coloured into again when nothing else holds it.
+  QImage spareImage_;
   std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
   std::shared_ptr<MapDataFilling> currentExtraction_;
   Rect currentExtractionRange_;
