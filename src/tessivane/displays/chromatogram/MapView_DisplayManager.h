@@ -5,7 +5,9 @@
 // map data for maps linked to it, and colours map data into the map image its MapView shows.
 //
 // One fill operation at most is current; a new one cancels the previous, and a completion that
-// arrives after a newer fill started is dropped by its generation number. Map data read from the
+// arrives after a newer fill started is dropped by its generation number. A filled map is coloured
+// on a worker thread before its completion runs; the main thread takes that image only when nothing
+// that decides its pixels changed meanwhile, and colours into the image it showed before. Map data read from the
 // store is checked before it is drawn: a record that does not fit its grid counts as none (one log
 // line). Deleting the pane deletes its stored map only when no other live manager shows that map.
 // Main thread only; the image is read and written under the manager's lock.
