@@ -1,5 +1,6 @@
 // Benchmarks of the map image, one core: colouring a 1920 x 540 and a 3840 x 1080 map (with the
-// run's own map as second source, as a pane colours it), in row slices as a split would, and a
+// run's own map as second source, as a pane colours it), in row slices as a split would, a zoom's
+// first picture from the previous map and the run's map, and a
 // staining drag: one re-colouring of a pane's 1920 x 540 image through its manager, handed to its
 // view, per slider event.
 #include <cmath>
@@ -76,6 +77,23 @@ void colouring(benchmark::State& state) {
   }
 }
 BENCHMARK(colouring)->Args({1920, 540, 1})->Args({3840, 1080, 1})->Args({3840, 1080, 4})->Unit(benchmark::kMillisecond);
+
+// A zoom's first picture: the present 1920 x 540 map of a quarter of the run, panned by four fifths
+// of its size, coloured into the new quarter with the run's own map filling the rest (four pixels
+// per cell of the run's map).
+void zoomedColouring(benchmark::State& state) {
+  const ChromatogramMapDataDictionary present = syntheticMap(1920, 540, MapRect{520, 6, 300, 15});
+  const ChromatogramMapDataDictionary wholeRun = syntheticMap(1920, 540, MapRect{400, 0, 1200, 60});
+  const MapDataGrid sources[] = {*checkMapData(present).grid, *checkMapData(wholeRun).grid};
+  std::vector<std::uint8_t> pixels(std::size_t{1920} * 540 * 4);
+  const RgbaBitmap bitmap{pixels.data(), 1920 * 4, 1920, 540};
+  const Rect shown{760, 18, 300, 15};
+  for (auto _ : state) {
+    colourMap(bitmap, sources, shown, Interval{100, 5e5}, MapColouringStyle{});
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(zoomedColouring)->Unit(benchmark::kMillisecond);
 
 void stainingDrag(benchmark::State& state) {
   ManagedObjectContext& context = benchContext();

@@ -1,9 +1,10 @@
 // Benchmarks of a map pane on the large imported run (TESSIVANE_BENCH_MZML, the 60-minute run of
 // bench/rawforge/xml-import-bench.sh, imported once by another process): a new manager painting the
 // whole run from the stored first map (main-thread time), a new 1920 x 540 map of a zoomed region
-// until it is shown, with the longest stretch the main thread was busy meanwhile ("request max ms":
-// the request itself), the main context's save with the pane's map data, and one re-colouring of
-// the pane's image with the run's own map as second source.
+// until it is shown ("shown max ms": the slowest), with the longest stretch the main thread was
+// busy meanwhile in wall and in its own processor time ("request max ms": the request itself), the
+// main context's save with the pane's map data (the slowest), and one re-colouring of the pane's
+// image with the run's own map as second source.
 #include <algorithm>
 #include <chrono>
 
@@ -12,6 +13,7 @@
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
@@ -121,15 +123,50 @@ void BM_WholeRunFromFirstMap(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRunFromFirstMap)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The main thread's stretches between two looks at the pane: the longest in wall time and the
+// longest in the thread's own processor time (the rest of a wall stretch is waiting for a processor
+// on a loaded machine).
+class MainThreadStretches {
+public:
+  // Starts a stretch without ending one (what passed since the last mark is not counted).
+  void start() {
+    wallMark_ = BenchClock::now();
+    cpuMark_ = bench::threadProcessorSeconds();
+  }
+  // Ends the stretch since the last mark; answers its wall time in milliseconds.
+  double mark() {
+    const auto now = BenchClock::now();
+    const double cpu = bench::threadProcessorSeconds();
+    const double wallMs = std::chrono::duration<double, std::milli>(now - wallMark_).count();
+    longestWallMs_ = std::max(longestWallMs_, wallMs);
+    longestCpuMs_ = std::max(longestCpuMs_, (cpu - cpuMark_) * 1e3);
+    wallMark_ = now;
+    cpuMark_ = cpu;
+    return wallMs;
+  }
+  double longestWallMs() const { return longestWallMs_; }
+  double longestCpuMs() const { return longestCpuMs_; }
+
+private:
+  BenchClock::time_point wallMark_ = BenchClock::now();
+  double cpuMark_ = bench::threadProcessorSeconds();
+  double longestWallMs_ = 0;
+  double longestCpuMs_ = 0;
+};
+
 void BM_ZoomedRegionMap(benchmark::State& state) {
   PaneBench& bench = paneBench();
   const double load = bench::machineLoad();
   auto manager = newPane(*bench.run);
   manager->drawMap();
   const Rect whole = manager->displayedDataBounds();
-  double longestBusy = 0;
-  double longestRequest = 0;
-  double saveSeconds = 0;
+  // A user's first zoom comes after the pane has shown, while the main queue served what it posted.
+  ignoreResult(MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(300)),
+               "the time runs out: the queue was served meanwhile");
+  MainThreadStretches main;
+  MainThreadStretches requests;
+  double longestShown = 0;
+  double longestSave = 0;
   int step = 0;
   for (auto _ : state) {
     // A quarter of the run in m/z and in time, moved along so that no map data serves it.
@@ -138,24 +175,23 @@ void BM_ZoomedRegionMap(benchmark::State& state) {
     ++step;
     const double width = whole.width / 4;
     const double height = whole.height / 4;
-    auto checked = BenchClock::now();
+    const auto asked = BenchClock::now();
+    main.start();
+    requests.start();
+    manager->drawMapFromXToXFromYToY(x, x + width, y, y + height);
+    main.mark();
+    requests.mark();
     const auto shown = [&] {
-      const auto now = BenchClock::now();
-      longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(now - checked).count());
-      checked = now;
+      main.mark();
       return manager->currentDataExtractionOperation() == nullptr;
     };
-    manager->drawMapFromXToXFromYToY(x, x + width, y, y + height);
-    const double request = std::chrono::duration<double, std::milli>(BenchClock::now() - checked).count();
-    longestRequest = std::max(longestRequest, request);
-    longestBusy = std::max(longestBusy, request);
-    checked = BenchClock::now();
     if (!MainQueue::shared().runUntil(shown, std::chrono::minutes(5), std::chrono::milliseconds(1)))
       bench::failBenchSetup("the zoomed map did not arrive");
+    longestShown = std::max(longestShown, std::chrono::duration<double, std::milli>(BenchClock::now() - asked).count());
     state.PauseTiming();
-    const auto saveStart = BenchClock::now();
+    MainThreadStretches save;
     if (!bench.delegate->managedObjectContext().save()) bench::failBenchSetup("the main context did not save");
-    saveSeconds = std::chrono::duration<double>(BenchClock::now() - saveStart).count();
+    longestSave = std::max(longestSave, save.mark());
     state.ResumeTiming();
   }
   const auto timed = [](auto&& work) {
@@ -164,9 +200,12 @@ void BM_ZoomedRegionMap(benchmark::State& state) {
     return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
   };
   state.counters["recolour ms"] = timed([&] { manager->normalizeMapImageToIntensityRange(Interval{0, 1e5}); });
-  state.counters["main busy max ms"] = longestBusy;
-  state.counters["request max ms"] = longestRequest;
-  state.counters["save with map ms"] = saveSeconds * 1e3;
+  state.counters["shown max ms"] = longestShown;
+  state.counters["main busy max ms"] = main.longestWallMs();
+  state.counters["main busy max cpu ms"] = main.longestCpuMs();
+  state.counters["request max ms"] = requests.longestWallMs();
+  state.counters["request max cpu ms"] = requests.longestCpuMs();
+  state.counters["save with map max ms"] = longestSave;
   state.counters["load"] = load;
 }
 BENCHMARK(BM_ZoomedRegionMap)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();

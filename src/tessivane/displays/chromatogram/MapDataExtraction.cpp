@@ -17,16 +17,13 @@
 #include "stored/ChromatogramMap.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapImageColouring.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
 
 namespace tessivane {
 namespace {
-
-Rect orderedRect(double x0, double x1, double y0, double y1) {
-  return Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
-}
 
 // Holds off the process's termination from an extraction's launch until its completion has run
 // (or was dropped with the main queue).
@@ -82,7 +79,7 @@ void MapView_DisplayManager::generateMapData(double x0, double x1, double y0, do
 
 void MapView_DisplayManager::generateMapDataWithGrid(double x0, double x1, double y0, double y1, std::uint64_t rows,
                                                      std::uint64_t columns) {
-  const Rect range = orderedRect(x0, x1, y0, y1);
+  const Rect range = mapRectBetween(x0, x1, y0, y1);
   const MapSize grid{columns, rows};
   startExtraction(range, grid, {MapDataPiece{.xyRange = mapRectOfRect(range), .mapSize = grid, .mapData = std::nullopt}});
 }
@@ -138,19 +135,46 @@ void MapView_DisplayManager::startExtraction(const Rect& range, MapSize grid, st
   const std::uint64_t generation = ++extractionGeneration_;
   auto hold = std::make_shared<TerminationHold>(services->delegate());
   std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
-  auto completion = std::make_shared<BlockOperation>([self, fill, generation, hold]() mutable {
+  auto coloured = std::make_shared<std::optional<ColouredMapImage>>();
+  auto completion = std::make_shared<BlockOperation>([self, fill, generation, hold, coloured]() mutable {
     if (auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock()))
-      manager->extractionEnded(fill, generation);
+      manager->extractionEnded(fill, generation, std::move(*coloured));
     hold.reset();
   });
-  if (!completion->addDependency(fill)) fatalError("a map's completion cannot wait for its fill");
+  std::shared_ptr<Operation> colouring = colouringOfFilledMap(fill, coloured);
+  if (!completion->addDependency(colouring != nullptr ? colouring : std::static_pointer_cast<Operation>(fill)))
+    fatalError("a map's completion cannot wait for its fill");
   ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
   currentExtraction_ = fill;
   mapView()->extractionStarted();
+  if (colouring != nullptr && !services->defaultQueue().addOperation(colouring))
+    fatalError("a map's colouring cannot be queued");
   if (!services->defaultQueue().addOperation(fill)) fatalError("a map's fill cannot be queued");
 }
 
-void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation) {
+std::shared_ptr<Operation> MapView_DisplayManager::colouringOfFilledMap(
+    const std::shared_ptr<MapDataFilling>& fill, const std::shared_ptr<std::optional<ColouredMapImage>>& coloured) const {
+  // Without staining bounds of its own the pane stains from the filled cells, known only then.
+  const std::optional<Interval> interval = paneStainingInterval();
+  if (!interval) return nullptr;
+  MapImageRecipe recipe{.present = {}, .own = ownMapForColouring(), .shown = {}, .interval = *interval,
+                        .style = colouringStyle()};
+  auto colouring = std::make_shared<BlockOperation>([fill, recipe = std::move(recipe), coloured]() mutable {
+    if (fill->isCancelled()) return;
+    std::optional<ChromatogramMapDataDictionary> filled = fill->filledStoredMapData();
+    if (!filled || !filled->xyRange) return;
+    // The rectangle the main thread shows the filled map over, reckoned the same way.
+    const Rect range = rectOfMapRect(*filled->xyRange);
+    recipe.shown = mapRectBetween(range.x, range.maxX(), range.y, range.maxY());
+    recipe.present = std::move(*filled);
+    *coloured = colourMapImage(std::move(recipe));
+  });
+  if (!colouring->addDependency(fill)) fatalError("a map's colouring cannot wait for its fill");
+  return colouring;
+}
+
+void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation,
+                                             std::optional<ColouredMapImage> coloured) {
   if (currentExtraction_ == fill) currentExtraction_ = nullptr;
   if (mapView_) mapView_->extractionEnded();
   // A fill overtaken by a newer one is stale even when it finished before it could be cancelled.
@@ -162,7 +186,13 @@ void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFillin
     return;
   }
   // The stored form was made on the fill's thread: the cells reach the map without a conversion here.
-  if (std::optional<ChromatogramMapDataDictionary> filled = fill->filledStoredMapData()) setMapData(*filled);
+  const std::optional<ChromatogramMapDataDictionary> filled =
+      coloured ? std::optional(coloured->recipe.present) : fill->filledStoredMapData();
+  if (!filled) return;
+  // The image coloured ahead is taken when nothing that decides its pixels changed meanwhile.
+  colouredInAdvance_ = std::move(coloured);
+  setMapData(*filled);
+  colouredInAdvance_.reset();
 }
 
 void MapView_DisplayManager::adaptToDevicePixelRatio(double oldRatio, double newRatio) {

@@ -1,14 +1,20 @@
 // MapView_DisplayManager - the map image: map data coloured into an RGBA image of one pixel per
-// cell, re-coloured in place when only the staining bounds change.
+// cell (or taken as the fill's thread coloured it), coloured again when only the staining bounds
+// change.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapImageColouring.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/ui/Appearance.h"
@@ -23,54 +29,65 @@ RgbaBitmap bitmapOf(QImage& image) {
 
 }  // namespace
 
-std::optional<MapView_DisplayManager::ColouringSources> MapView_DisplayManager::colouringSources() const {
-  ColouringSources sources{.present = mapData(), .own = {}, .grids = {}};
-  const std::optional<MapDataGrid> grid = checkedGrid(sources.present);
-  if (!grid) return std::nullopt;
-  sources.grids.push_back(*grid);
+ChromatogramMapDataDictionary MapView_DisplayManager::ownMapForColouring() const {
   ChromatogramMap* map = chromatogramMap();
   Chromatogram* run = chromatogram();
   // A map drawn in another run's time has no use for its run's own map.
   const bool transformed = isOverlay_ && map != nullptr && map->timeTransformator() != nullptr;
-  if (run != nullptr && !transformed) {
-    sources.own = run->mapData().value_or(ChromatogramMapDataDictionary{});
-    if (std::optional<MapDataGrid> whole = checkedGrid(sources.own)) sources.grids.push_back(*whole);
-  }
+  if (run == nullptr || transformed) return {};
+  return run->mapData().value_or(ChromatogramMapDataDictionary{});
+}
+
+std::optional<MapView_DisplayManager::ColouringSources> MapView_DisplayManager::colouringSources() const {
+  ColouringSources sources{.present = mapData(), .own = ownMapForColouring(), .grids = {}};
+  const std::optional<MapDataGrid> grid = checkedGrid(sources.present);
+  if (!grid) return std::nullopt;
+  sources.grids.push_back(*grid);
+  if (std::optional<MapDataGrid> whole = checkedGrid(sources.own)) sources.grids.push_back(*whole);
   return sources;
+}
+
+std::optional<Interval> MapView_DisplayManager::paneStainingInterval() const {
+  if (intensityMax_.value_or(0.0) == 0.0) return std::nullopt;
+  return stainingInterval(lowerNormRangeValue_.value_or(0.0), *intensityMax_);
 }
 
 void MapView_DisplayManager::drawMapData(double x0, double x1, double y0, double y1) {
   const std::optional<ColouringSources> sources = colouringSources();
   if (!sources) return;
-  const MapDataGrid* grid = &sources->grids.front();
-  constexpr std::uint64_t largestSide = std::numeric_limits<int>::max();
-  QImage image;
-  if (grid->columns <= largestSide && grid->rows <= largestSide)
-    image = QImage(static_cast<int>(grid->columns), static_cast<int>(grid->rows), QImage::Format_RGBA8888);
-  if (image.isNull()) {
-    logError(displaysLogCategory, "Failure in creating the bit map when trying to display a chromatogram.");
-    return;
-  }
-  const Rect shown{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
-  Interval interval = stainingInterval(lowerNormRangeValue_.value_or(0.0), intensityMax_.value_or(0.0));
-  if (intensityMax_.value_or(0.0) == 0.0) {
+  const Rect shown = mapRectBetween(x0, x1, y0, y1);
+  std::optional<Interval> interval = paneStainingInterval();
+  if (!interval) {
     ChromatogramMap* map = chromatogramMap();
     if (map != nullptr && map->intensityMin())
       interval = stainingInterval(*map->intensityMin(), map->intensityMax().value_or(0.0f));
     else
-      interval = stainingIntervalFromCells(*grid, shown);
+      interval = stainingIntervalFromCells(sources->grids.front(), shown);
   }
-  colourMap(bitmapOf(image), sources->grids, shown, interval, colouringStyle());
+  const MapImageRecipe recipe{
+      .present = sources->present, .own = sources->own, .shown = shown, .interval = *interval, .style = colouringStyle()};
+  QImage image;
+  if (colouredInAdvance_ && colouredInAdvance_->recipe.coloursAsTheSame(recipe)) image = std::move(colouredInAdvance_->image);
+  colouredInAdvance_.reset();
+  if (image.isNull()) image = colouredMapImage(sources->grids, shown, *interval, recipe.style, std::move(spareImage_));
+  if (image.isNull()) {
+    logError(displaysLogCategory, "Failure in creating the bit map when trying to display a chromatogram.");
+    return;
+  }
   setDisplayedDataBounds(shown);
   setMapImage(std::move(image));
 }
 
 void MapView_DisplayManager::normalizeMapImageToIntensityRange(Interval interval) {
-  QImage image = mapImage();
-  if (image.isNull()) return;
+  const QSize size = mapImage().size();
+  if (size.isEmpty()) return;
   const std::optional<ColouringSources> sources = colouringSources();
   if (!sources) return;
-  colourMap(bitmapOf(image), sources->grids, displayedDataBounds_, interval, colouringStyle());
+  // Every pixel is coloured again: into the spare image rather than a copy of the shown one.
+  const MapColouringStyle style = colouringStyle();
+  QImage image = mapImageCanvas(std::move(spareImage_), size, mapImageFormat(style));
+  if (image.isNull()) return;
+  colourMap(bitmapOf(image), sources->grids, displayedDataBounds_, interval, style);
   setMapImage(std::move(image));
 }
 
@@ -78,6 +95,27 @@ void MapView_DisplayManager::newImageFromSource(MapView_DisplayManager& source) 
   if (&source != this || !mapView_) return;
   mapView_->zoomToDataBounds(displayedDataBounds_);
   mapView_->setImage(mapImage());
+}
+
+// A new image's pages are first provided by the system as they are written (a page fault each
+// 4 KB; tens of milliseconds for a large map on a loaded machine): the first image after a pane's
+// first one, its first zoom, would pay that on the main thread.
+void MapView_DisplayManager::prepareSpareImage(QSize size, QImage::Format format) {
+  Chromatogram* run = chromatogram();
+  const std::optional<ProcessServices> services =
+      run != nullptr ? ProcessServices::of(run->managedObjectContext()) : std::nullopt;
+  if (!services) return;
+  std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+  auto making = std::make_shared<BlockOperation>([self, size, format] {
+    QImage image(size, format);
+    if (image.isNull()) return;
+    image.fill(0);
+    MainQueue::shared().post([self, image = std::move(image)]() mutable {
+      auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock());
+      if (manager != nullptr && manager->spareImage_.isNull()) manager->spareImage_ = std::move(image);
+    });
+  });
+  ignoreResult(services->defaultQueue().addOperation(making), "without a spare the next image is made where it is needed");
 }
 
 MapColouringStyle MapView_DisplayManager::colouringStyle() const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -147,14 +148,20 @@ QImage MapView_DisplayManager::mapImage() const {
 }
 
 void MapView_DisplayManager::setMapImage(QImage image) {
+  QImage previous;
   {
     std::lock_guard lock(imageLock_);
-    mapImage_ = std::move(image);
+    previous = std::exchange(mapImage_, std::move(image));
   }
   if (mapImageChangesState()) invalidateState();
-  if (!mapView_) return;
-  MapView_DisplayManager* owner = mapView_->displayManager();
-  (owner != nullptr ? *owner : *this).newImageFromSource(*this);
+  if (mapView_) {
+    MapView_DisplayManager* owner = mapView_->displayManager();
+    (owner != nullptr ? *owner : *this).newImageFromSource(*this);
+  }
+  // Once the view shows the new image, the previous one is free to colour the next into.
+  spareImage_ = std::move(previous);
+  const QImage shown = mapImage();
+  if (spareImage_.isNull() && !shown.isNull()) prepareSpareImage(shown.size(), shown.format());
 }
 
 void MapView_DisplayManager::setBasicMapColor(PixelColor color) {

@@ -5,7 +5,9 @@
 // map data for maps linked to it, and colours map data into the map image its MapView shows.
 //
 // One fill operation at most is current; a new one cancels the previous, and a completion that
-// arrives after a newer fill started is dropped by its generation number. Map data read from the
+// arrives after a newer fill started is dropped by its generation number. A filled map is coloured
+// on a worker thread before its completion runs; the main thread takes that image only when nothing
+// that decides its pixels changed meanwhile, and colours into the image it showed before. Map data read from the
 // store is checked before it is drawn: a record that does not fit its grid counts as none (one log
 // line). Deleting the pane deletes its stored map only when no other live manager shows that map;
 // so does the end of a pane of no collection, whose map nothing else names.
@@ -31,6 +33,7 @@
 #include "foundations/ObjectDictionary.h"
 #include "stored/runs/MapDataPiece.h"
 #include "stored/groups/MapDisplayManager.h"
+#include "tessivane/displays/chromatogram/MapImageColouring.h"
 #include "tessivane/displays/chromatogram/rules/MapColouring.h"
 #include "tessivane/displays/chromatogram/rules/MapDataGrid.h"
 #include "tessivane/displays/chromatogram/rules/MapNavigation.h"
@@ -42,6 +45,7 @@ class Chromatogram;
 class ChromatogramMap;
 class MapDataFilling;
 class MapView;
+class Operation;
 
 class MapView_DisplayManager : public DisplayPane_DisplayManager, public MapDisplayManager {
 public:
@@ -169,13 +173,25 @@ private:
     std::vector<MapDataGrid> grids;
   };
   std::optional<ColouringSources> colouringSources() const;
+  // The run's own map where it fills what the present data leaves (the empty record where not).
+  ChromatogramMapDataDictionary ownMapForColouring() const;
+  // The staining interval of the pane's own bounds; nullopt where it comes from the map's cells.
+  std::optional<Interval> paneStainingInterval() const;
   MapColouringStyle colouringStyle() const;
+  // Makes a spare image of the size and format on a worker thread, for the next colouring to take.
+  void prepareSpareImage(QSize size, QImage::Format format);
 
   MapRunExtent runExtent() const;
   std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
   ScreenPixels screenPixels() const;
   void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
-  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation);
+  // The image of a fill's map, coloured on a worker thread once the fill has finished (into
+  // coloured), so that the completion on the main thread only shows it; nullptr where the image
+  // cannot be foreseen.
+  std::shared_ptr<Operation> colouringOfFilledMap(const std::shared_ptr<MapDataFilling>& fill,
+                                                  const std::shared_ptr<std::optional<ColouredMapImage>>& coloured) const;
+  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation,
+                       std::optional<ColouredMapImage> coloured);
   void restoreAfterDeletion(const ObjectDictionary& dictionary);
   // Deletes the stored map when the pane goes and nothing else keeps it.
   void deleteMapKeptByNothing();
@@ -189,6 +205,10 @@ private:
   Rect displayedDataBounds_;
   mutable std::mutex imageLock_;
   QImage mapImage_;
+  // A completed fill's image coloured ahead, for the draw of its map data to take.
+  std::optional<ColouredMapImage> colouredInAdvance_;
+  // The image shown before the present one, coloured into again when nothing else holds it.
+  QImage spareImage_;
   std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
   std::shared_ptr<MapDataFilling> currentExtraction_;
   Rect currentExtractionRange_;

@@ -138,6 +138,37 @@ TEST_F(MapDisplayManagerTest, AFillEndsWhileTheMainThreadServesNothingAndThePane
   EXPECT_FALSE(manager->mapImage().isNull());
 }
 
+// The filled map's image is coloured before the main thread takes it; it must show what colouring
+// it there would, also when the staining bounds changed while the fill ran.
+TEST_F(MapDisplayManagerTest, AFilledMapShowsAsTheStainingBoundsStandWhenItArrives) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills(1000.0f, true);
+  auto manager = newManager(run);
+  struct Case {
+    const char* what;
+    double fullStainingWhenStarted;
+    double fullStainingWhenArrived;
+  };
+  const Case cases[] = {{"bounds kept", 800, 800}, {"bounds changed meanwhile", 2000, 500}};
+  double mz = 401;
+  for (const Case& c : cases) {
+    manager->setLowerNormRangeValue(0);
+    manager->setIntensityMax(c.fullStainingWhenStarted);
+    closeGate();
+    manager->drawMapFromXToXFromYToY(mz, mz + 4, 2, 18);
+    mz += 4;
+    manager->setIntensityMax(c.fullStainingWhenArrived);
+    openGate();
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    const QImage arrived = manager->mapImage();
+    ASSERT_FALSE(arrived.isNull()) << c.what;
+    // The slider the pane's view binds to the bound may round it a little.
+    manager->normalizeMapImageToIntensityRange(Interval{0, manager->intensityMax().value_or(0)});
+    EXPECT_TRUE(manager->mapImage() == arrived) << c.what;
+  }
+}
+
 TEST_F(MapDisplayManagerTest, AMoveToAFinerScreenExtractsAFinerGridAndAMoveBackNothing) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);

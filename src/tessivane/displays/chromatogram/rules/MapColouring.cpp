@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace tessivane {
@@ -41,6 +42,90 @@ struct SourceAxes {
   std::vector<std::int64_t> rows;
 };
 
+// A run of pixel columns of one row whose points lie first in one source (none: in no source).
+struct ColumnSpan {
+  std::uint64_t begin;
+  std::uint64_t end;
+  const SourceAxes* source;
+};
+
+// The spans of a row where the sources marked in rowHolds hold the row's points.
+std::vector<ColumnSpan> columnSpans(const std::vector<SourceAxes>& axes, const std::vector<bool>& rowHolds,
+                                    std::uint64_t width) {
+  std::vector<ColumnSpan> spans;
+  for (std::uint64_t column = 0; column < width; ++column) {
+    const SourceAxes* holder = nullptr;
+    for (std::size_t index = 0; index < axes.size() && holder == nullptr; ++index) {
+      if (rowHolds[index] && axes[index].columns[static_cast<std::size_t>(column)] != outsideRange)
+        holder = &axes[index];
+    }
+    if (!spans.empty() && spans.back().source == holder)
+      spans.back().end = column + 1;
+    else
+      spans.push_back(ColumnSpan{column, column + 1, holder});
+  }
+  return spans;
+}
+
+// The pixel of a cell's intensity: s = round((v - lower) / width x b) looked up in the stain table.
+class CellStainer {
+public:
+  CellStainer(const MapStainTable& table, double lower, double width)
+      : lower_(lower), width_(width), fullScale_(table.fullScale()) {
+    for (int stain = 0; stain <= fullScale_; ++stain) {
+      const PixelColor color = table.colorOfStain(stain);
+      std::memcpy(&pixels_[static_cast<std::size_t>(stain)], &color, 4);
+    }
+    background_ = pixels_[0];
+  }
+  std::uint32_t pixelOf(float cell) const {
+    const double b = fullScale_;
+    const double steps = (static_cast<double>(cell) - lower_) / width_ * b;
+    const int stain = !(steps > 0.0) ? 0 : steps >= b ? fullScale_ : static_cast<int>(steps + 0.5);
+    return pixels_[static_cast<std::size_t>(stain)];
+  }
+  std::uint32_t background() const { return background_; }
+
+private:
+  double lower_;
+  double width_;
+  int fullScale_;
+  std::uint32_t background_ = 0;
+  std::array<std::uint32_t, 256> pixels_{};
+};
+
+void fillPixels(std::uint8_t* pixels, std::uint64_t count, std::uint32_t pixel) {
+  for (std::uint64_t index = 0; index < count; ++index) std::memcpy(pixels + index * 4, &pixel, 4);
+}
+
+// Colours one span of a row; neighbouring pixels of one cell (a zoomed-in map) share its colour.
+void colourSpan(std::uint8_t* rowPixels, const ColumnSpan& span, std::int64_t cellRow, const CellStainer& stainer) {
+  std::uint8_t* pixels = rowPixels + span.begin * 4;
+  if (span.source == nullptr || cellRow == offGrid) {
+    fillPixels(pixels, span.end - span.begin, stainer.background());
+    return;
+  }
+  const MapDataGrid& grid = *span.source->grid;
+  const std::uint8_t* cells = grid.cellBytes + (grid.columns + 1) * static_cast<std::uint64_t>(cellRow) * sizeof(float);
+  const std::int64_t* cellColumns = span.source->columns.data();
+  std::int64_t lastColumn = offGrid;
+  std::uint32_t lastPixel = stainer.background();
+  for (std::uint64_t column = span.begin; column < span.end; ++column, pixels += 4) {
+    const std::int64_t cellColumn = cellColumns[column];
+    if (cellColumn != lastColumn) {
+      lastColumn = cellColumn;
+      if (cellColumn == offGrid) {
+        lastPixel = stainer.background();
+      } else {
+        float value;
+        std::memcpy(&value, cells + static_cast<std::uint64_t>(cellColumn) * sizeof(float), sizeof(float));
+        lastPixel = stainer.pixelOf(value);
+      }
+    }
+    std::memcpy(pixels, &lastPixel, 4);
+  }
+}
+
 }  // namespace
 
 MapStainTable::MapStainTable(const MapColouringStyle& style)
@@ -58,14 +143,14 @@ MapStainTable::MapStainTable(const MapColouringStyle& style)
   }
 }
 
+bool stainsOpaquely(const MapColouringStyle& style) { return !style.overlay && style.basicColor.alpha == 255; }
+
 void colourMapRows(const RgbaBitmap& bitmap, std::span<const MapDataGrid> sources, const Rect& dataRect,
                    Interval interval, const MapColouringStyle& style, std::uint64_t firstRow, std::uint64_t endRow) {
   endRow = std::min(endRow, bitmap.height);
   if (bitmap.bits == nullptr || bitmap.width == 0 || firstRow >= endRow) return;
   const MapStainTable table(style);
-  const double b = table.fullScale();
-  const double lower = std::max(0.0, interval.location);
-  const double width = std::max(1.0, interval.length);
+  const CellStainer stainer(table, std::max(0.0, interval.location), std::max(1.0, interval.length));
   const double xStep = dataRect.width / static_cast<double>(bitmap.width);
   const double yStep = dataRect.height / static_cast<double>(bitmap.height);
 
@@ -78,27 +163,32 @@ void colourMapRows(const RgbaBitmap& bitmap, std::span<const MapDataGrid> source
                     cellsAlongAxis(dataRect.y, yStep, firstRow, endRow, source.xyRange.y, source.xyRange.height,
                                    source.rows)});
   }
-  const PixelColor background = table.background();
+  // A row takes the same pixels as the row below when every source gives it the same cell row; the
+  // spans change only where a source's range begins or ends along the rows.
+  std::vector<std::int64_t> cellRows(axes.size());
+  std::optional<std::vector<std::int64_t>> previousCellRows;
+  std::vector<bool> rowHolds(axes.size());
+  std::vector<bool> spansHolds;
+  std::vector<ColumnSpan> spans;
+  const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
   for (std::uint64_t row = firstRow; row < endRow; ++row) {
-    std::uint8_t* pixel = bitmap.bits + (bitmap.height - 1 - row) * bitmap.bytesPerLine;
+    std::uint8_t* rowPixels = bitmap.bits + (bitmap.height - 1 - row) * bitmap.bytesPerLine;
     const std::size_t rowInSlice = static_cast<std::size_t>(row - firstRow);
-    for (std::uint64_t column = 0; column < bitmap.width; ++column, pixel += 4) {
-      PixelColor color = background;
-      for (const SourceAxes& source : axes) {
-        const std::int64_t cellRow = source.rows[rowInSlice];
-        const std::int64_t cellColumn = source.columns[static_cast<std::size_t>(column)];
-        if (cellRow == outsideRange || cellColumn == outsideRange) continue;
-        if (cellRow != offGrid && cellColumn != offGrid) {
-          const double value = source.grid->cell(static_cast<std::uint64_t>(cellColumn),
-                                                 static_cast<std::uint64_t>(cellRow));
-          const double steps = (value - lower) / width * b;
-          const int stain = !(steps > 0.0) ? 0 : steps >= b ? static_cast<int>(b) : static_cast<int>(steps + 0.5);
-          color = table.colorOfStain(stain);
-        }
-        break;
-      }
-      std::memcpy(pixel, &color, 4);
+    for (std::size_t index = 0; index < axes.size(); ++index) {
+      cellRows[index] = axes[index].rows[rowInSlice];
+      rowHolds[index] = cellRows[index] != outsideRange;
     }
+    if (previousCellRows == cellRows) {
+      std::memcpy(rowPixels, rowPixels + bitmap.bytesPerLine, rowBytes);
+      continue;
+    }
+    if (spans.empty() || rowHolds != spansHolds) {
+      spans = columnSpans(axes, rowHolds, bitmap.width);
+      spansHolds = rowHolds;
+    }
+    for (const ColumnSpan& span : spans)
+      colourSpan(rowPixels, span, span.source != nullptr ? span.source->rows[rowInSlice] : offGrid, stainer);
+    previousCellRows = cellRows;
   }
 }
 

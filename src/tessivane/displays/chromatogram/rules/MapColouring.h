@@ -31,7 +31,11 @@ struct MapColouringStyle {
   PixelColor basicColor;
   bool darkAppearance = false;
   bool overlay = false;
+  friend bool operator==(const MapColouringStyle&, const MapColouringStyle&) = default;
 };
+
+// Whether every colour of the style is opaque (its premultiplied bytes are its plain ones).
+bool stainsOpaquely(const MapColouringStyle& style);
 
 // The colours of s = 0..b, b + 1 entries.
 class MapStainTable {

@@ -1,9 +1,13 @@
 // Tests of the colouring of map data: the staining examples in both appearances, overlays, the
-// second source, the row order, and cells and bounds that would overflow a byte.
+// second source, the row order, zoomed, panned and sliced images against the rule pixel by pixel,
+// and cells and bounds that would overflow a byte.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +140,75 @@ TEST(MapColouring, BoundsAndCellsBeyondAByteAreClampedNotConverted) {
     colourMap(pixels.bitmap, {&map.grid, 1}, map.grid.xyRange, c.interval, MapColouringStyle{});
     EXPECT_EQ(pixels.at(0, 0), c.first) << c.what;
     EXPECT_EQ(pixels.at(2, 0), c.last) << c.what;
+  }
+}
+
+// Cells of many values, a NaN among them, so that a pixel taken from the wrong cell shows.
+MapRecord variedMap(std::size_t columns, std::size_t rows, Rect range) {
+  std::vector<std::vector<float>> cells(rows, std::vector<float>(columns));
+  for (std::size_t row = 0; row < rows; ++row)
+    for (std::size_t column = 0; column < columns; ++column)
+      cells[row][column] = static_cast<float>((column * 37 + row * 101) % 97) * 11.0f;
+  cells[rows / 2][columns / 3] = std::nanf("");
+  return MapRecord(cells, range);
+}
+
+// The rule pixel by pixel: pixel (i, j) shows the point at its lower left corner, from the first
+// source whose range holds it; the background where none does or the point is off that grid.
+PixelColor pixelByTheRule(std::span<const MapDataGrid> sources, double x, double y, Interval interval,
+                          const MapStainTable& table) {
+  for (const MapDataGrid& source : sources) {
+    const Rect& range = source.xyRange;
+    if (!(x >= range.x && x < range.maxX() && y >= range.y && y < range.maxY())) continue;
+    const std::optional<std::uint64_t> column = mapCellIndex(x, range.x, range.width, source.columns);
+    const std::optional<std::uint64_t> row = mapCellIndex(y, range.y, range.height, source.rows);
+    if (!column || !row) return table.background();
+    const double b = table.fullScale();
+    const double steps = (source.cell(*column, *row) - std::max(0.0, interval.location)) /
+                         std::max(1.0, interval.length) * b;
+    return table.colorOfStain(!(steps > 0.0) ? 0 : steps >= b ? table.fullScale() : static_cast<int>(steps + 0.5));
+  }
+  return table.background();
+}
+
+TEST(MapColouring, ZoomedPannedAndSlicedImagesFollowThePixelRule) {
+  // The present map over 100 to 110 m/z and 20 to 30 min; the run's own map over all of the run.
+  const MapRecord present = variedMap(40, 20, Rect{100, 20, 10, 10});
+  const MapRecord wholeRun = variedMap(60, 30, Rect{90, 0, 30, 60});
+  const MapDataGrid sources[] = {present.grid, wholeRun.grid};
+  struct Case {
+    const char* what;
+    Rect shown;
+    std::uint64_t width;
+    std::uint64_t height;
+    std::uint64_t slices;
+  };
+  const Case cases[] = {
+      {"zoomed in on the present map", {102, 22, 2.5, 2.5}, 40, 20, 1},
+      {"panned over the present map's corner", {105, 25, 10, 10}, 40, 20, 3},
+      {"zoomed out past every source", {80, -10, 50, 80}, 50, 40, 4},
+      {"finer than both maps, in uneven slices", {99, 19, 12, 12}, 97, 53, 5},
+  };
+  const Interval interval{50, 700};
+  const MapColouringStyle style{.basicColor = {10, 20, 200, 255}, .darkAppearance = false};
+  const MapStainTable table(style);
+  for (const Case& c : cases) {
+    Pixels pixels(c.width, c.height);
+    for (std::uint64_t slice = 0; slice < c.slices; ++slice)
+      colourMapRows(pixels.bitmap, sources, c.shown, interval, style, c.height * slice / c.slices,
+                    c.height * (slice + 1) / c.slices);
+    const double xStep = c.shown.width / static_cast<double>(c.width);
+    const double yStep = c.shown.height / static_cast<double>(c.height);
+    int wrong = 0;
+    for (std::uint64_t j = 0; j < c.height; ++j) {
+      for (std::uint64_t i = 0; i < c.width; ++i) {
+        const PixelColor expected = pixelByTheRule(sources, c.shown.x + static_cast<double>(i) * xStep,
+                                                   c.shown.y + static_cast<double>(j) * yStep, interval, table);
+        if (pixels.at(i, c.height - 1 - j) != expected && ++wrong <= 3)
+          ADD_FAILURE() << c.what << ": pixel " << i << ", " << j << " from the bottom";
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
   }
 }
 
