@@ -56,7 +56,7 @@ check_export() {
   local converted="$runs/exports/msconvert" written
   rm -rf "$converted" && mkdir -p "$converted"
   if msconvert "$file" --mzML -o "$converted" >"$converted/log" 2>&1; then
-    written=$(grep -o '<spectrumList count="[0-9]*"' "$converted"/*.mzML | grep -o '[0-9]*$')
+    written=$(grep -o '<spectrumList count="[0-9]*"' "$converted"/*.mzML | grep -o '[0-9][0-9]*')
     echo "msconvert wrote $written spectra"
     [ "$written" = "$declared" ] || fail "msconvert wrote $written of $declared spectra: $file"
   else
