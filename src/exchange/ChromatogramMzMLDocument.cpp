@@ -63,11 +63,14 @@ XMLElement mzMLFileDescription(const MzMLRunDescription& run) {
   content.addChild(mzMLDocumentTerm("MS:1000580", "MSn spectrum"));
 
   // The store is the source: its spectra are named "scan=N", its format is written out as mzML.
+  // The PSI mapping requires a checksum term of every source file; a run in the store is no file
+  // that has one, so the term stands with an empty value, as other writers leave an unknown one.
   XMLElement sourceFile = mzMLDocumentElement("sourceFile", {{"id", std::string(ChromatogramMzMLDocument::sourceFileID)},
                                                              {"name", run.chromatogramName.value_or("")},
                                                              {"location", run.sourceFileLocation}});
   sourceFile.addChild(mzMLDocumentTerm("MS:1000776", "scan number only nativeID format"));
   sourceFile.addChild(mzMLDocumentTerm("MS:1000584", "mzML format"));
+  sourceFile.addChild(mzMLDocumentTerm("MS:1000569", "SHA-1"));
   XMLElement sourceFiles = mzMLDocumentList("sourceFileList", 1);
   sourceFiles.addChild(std::move(sourceFile));
 

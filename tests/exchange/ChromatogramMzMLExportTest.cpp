@@ -313,6 +313,29 @@ TEST(ChromatogramMzMLDocument, RunIDsAreNCNamesThatNoOtherIDHolds) {
   for (const auto& [name, id] : cases) EXPECT_EQ(ChromatogramMzMLDocument::runID(name), id) << name.value_or("(none)");
 }
 
+// OpenMS's semantic validation refuses a source file without a checksum term, beside its native
+// identifier format and its file format.
+TEST(ChromatogramMzMLDocument, SourceFileNamesItsIdentifierFormatFileFormatAndChecksum) {
+  const MzMLFixedTexts texts = ChromatogramMzMLDocument::fixedTexts(
+      {.chromatogramName = "r", .sourceFileLocation = "file:///s/", .ticTimes = {}, .ticIntensities = {}}, 0);
+  const std::string sourceFile = mzMLTextBetween(texts.head, "<sourceFile ", "</sourceFile>");
+  const std::string_view terms[] = {
+      R"(accession="MS:1000776" name="scan number only nativeID format" value="")",
+      R"(accession="MS:1000584" name="mzML format" value="")",
+      R"(accession="MS:1000569" name="SHA-1" value="")",
+  };
+  std::size_t at = 0;
+  for (std::string_view term : terms) {
+    at = sourceFile.find(term, at);
+    EXPECT_NE(at, std::string::npos) << term << " in\n" << sourceFile;
+  }
+  std::size_t termCount = 0;
+  for (std::size_t found = sourceFile.find("<cvParam "); found != std::string::npos;
+       found = sourceFile.find("<cvParam ", found + 1))
+    ++termCount;
+  EXPECT_EQ(termCount, 3u) << sourceFile;
+}
+
 TEST(ChromatogramMzMLDocument, FixedTextsAreCutAtTheSpectrumListAndTheEnd) {
   const MzMLFixedTexts texts = ChromatogramMzMLDocument::fixedTexts(
       {.chromatogramName = std::nullopt, .sourceFileLocation = "file:///", .ticTimes = {1.0}, .ticIntensities = {2.0}}, 7);

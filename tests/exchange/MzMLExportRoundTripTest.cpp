@@ -1,12 +1,16 @@
 // Runs imported from mzML files leave as valid indexed mzML holding the stored points exactly, and
 // come back through our own mzML import as the same MS1 and fragment spectra: the same start times,
 // the points on the new import's grid with their intensities, and the same precursors (m/z,
-// charge, truncated intensity).
+// charge, truncated intensity). The store keeps one point per grid point of the run's m/z axis, so
+// input points that share a grid point leave the export as one, with the largest intensity.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Base64.h"
 #include "rawforge/FormatImportTestFixture.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -151,6 +155,88 @@ void expectStoredPointsInFile(const std::string& text, const RoundTripRun& run) 
   }
   EXPECT_EQ(ms1, run.spectra.size());
   EXPECT_EQ(fragments, run.fragmentSpectra.size());
+}
+
+// The points of the spectra of one ms level of an mzML text (uncompressed arrays), in file order.
+std::vector<std::vector<XYPoint>> mzMLSpectraOfLevel(const std::string& text, int level) {
+  std::vector<std::vector<XYPoint>> spectra;
+  const std::string levelTerm = fmt::format(R"(name="ms level" value="{}")", level);
+  for (std::size_t at = text.find("<spectrum "); at != std::string::npos; at = text.find("<spectrum ", at + 1)) {
+    const std::string element = text.substr(at, text.find("</spectrum>", at) - at);
+    if (element.find(levelTerm) == std::string::npos) continue;
+    EXPECT_EQ(element.find("MS:1000574"), std::string::npos) << "a compressed array";
+    std::vector<double> mz;
+    std::vector<double> intensities;
+    for (std::size_t array = element.find("<binaryDataArray "); array != std::string::npos;
+         array = element.find("<binaryDataArray ", array + 1)) {
+      const std::string arrayElement = element.substr(array, element.find("</binaryDataArray>", array) - array);
+      const std::string binary = testing::mzMLTextBetween(arrayElement, "<binary>", "</binary>");
+      const bool is64Bit = arrayElement.find("MS:1000523") != std::string::npos;
+      std::vector<double> values = is64Bit ? decodedMzMLArray<double>(binary) : decodedMzMLArray<float>(binary);
+      (arrayElement.find("MS:1000514") != std::string::npos ? mz : intensities) = std::move(values);
+    }
+    EXPECT_EQ(mz.size(), intensities.size());
+    std::vector<XYPoint>& points = spectra.emplace_back();
+    for (std::size_t p = 0; p < std::min(mz.size(), intensities.size()); ++p) points.push_back({mz[p], intensities[p]});
+  }
+  return spectra;
+}
+
+// The points the store keeps of input points: one per grid index of model that an input point with
+// an intensity falls on, at the grid point's m/z, with the largest of their intensities.
+std::vector<XYPoint> pointsOnGrid(const std::vector<XYPoint>& input, const SpectrumModel& model,
+                                  std::size_t& mergedAway) {
+  std::vector<XYPoint> kept;
+  std::optional<std::uint64_t> lastIndex;
+  for (const XYPoint& point : input) {
+    if (point.y == 0) continue;  // the import drops zero intensities
+    const std::uint64_t index = model.indexForX(point.x);
+    if (index == lastIndex) {
+      kept.back().y = std::max(kept.back().y, point.y);
+      ++mergedAway;
+      continue;
+    }
+    kept.push_back({model.xForIndex(static_cast<std::int64_t>(index)), point.y});
+    lastIndex = index;
+  }
+  return kept;
+}
+
+TEST_F(MzMLExportRoundTripTest, ExportHoldsEveryInputPointButThoseSharingAGridPoint) {
+  const std::filesystem::path input = testing::testDataPath("massdata") / "generated-twin.mzML";
+  const std::optional<ManagedObjectID> original = imported(input);
+  ASSERT_TRUE(original.has_value());
+  Chromatogram* chromatogram = run(*original);
+  ASSERT_NE(chromatogram, nullptr);
+  const std::filesystem::path file = folder_.path() / "exported-twin.mzML";
+  const testing::MzMLExportOutcome outcome = testing::exportRunAsMzML(delegate.services(), *chromatogram, file);
+  ASSERT_TRUE(outcome.success) << outcome.error->description();
+
+  const std::string inputText = testing::mzMLFileText(input);
+  const std::string exportText = testing::mzMLFileText(file);
+  const std::pair<int, std::shared_ptr<const SpectrumModel>> levels[] = {{1, chromatogram->spectrumModel()},
+                                                                         {2, chromatogram->fragmentSpectrumModel()}};
+  std::size_t mergedAway = 0;
+  for (const auto& [level, model] : levels) {
+    SCOPED_TRACE(level);
+    ASSERT_NE(model, nullptr);
+    const std::vector<std::vector<XYPoint>> inputSpectra = mzMLSpectraOfLevel(inputText, level);
+    const std::vector<std::vector<XYPoint>> exported = mzMLSpectraOfLevel(exportText, level);
+    ASSERT_EQ(exported.size(), inputSpectra.size());
+    for (std::size_t s = 0; s < inputSpectra.size(); ++s) {
+      SCOPED_TRACE(s);
+      const std::vector<XYPoint> expected = pointsOnGrid(inputSpectra[s], *model, mergedAway);
+      ASSERT_EQ(exported[s].size(), expected.size());
+      double largest = 0;
+      for (const XYPoint& point : expected) largest = std::max(largest, std::fabs(point.y));
+      for (std::size_t p = 0; p < expected.size(); ++p) {
+        EXPECT_EQ(exported[s][p].x, expected[p].x);
+        // An intensity before a gap is stored offset by twice the largest, in single precision.
+        EXPECT_NEAR(exported[s][p].y, expected[p].y, 3 * largest * 1.2e-7) << expected[p].x;
+      }
+    }
+  }
+  EXPECT_GT(mergedAway, 0u) << "the run shows points that share a grid point";
 }
 
 TEST_F(MzMLExportRoundTripTest, ImportedRunsExportValidFilesThatImportTheSame) {

@@ -152,7 +152,8 @@ XMLElement spectrumHead(const MzMLSpectrumContent& content, const XMLAttributeLi
   const double highest = content.points.empty() ? 0.0 : content.points.back().x;
   spectrum.addChild(cvParam("MS:1000504", "base peak m/z", fixed12(peak.x), &mzUnit));
   spectrum.addChild(cvParam("MS:1000505", "base peak intensity", scientific(peak.y), &countsUnit));
-  spectrum.addChild(cvParam("MS:1000285", "total ion current", scientific(content.ySum.value_or(0.0)), &countsUnit));
+  // The vocabulary gives "total ion current" no unit, and validators refuse one on it.
+  spectrum.addChild(cvParam("MS:1000285", "total ion current", scientific(content.ySum.value_or(0.0))));
   spectrum.addChild(cvParam("MS:1000528", "lowest observed m/z", fixed12(lowest), &mzUnit));
   spectrum.addChild(cvParam("MS:1000527", "highest observed m/z", fixed12(highest), &mzUnit));
   spectrum.addChild(scanList(content));

@@ -47,7 +47,7 @@ TEST(MzMLSpectrumElements, MS1SpectrumMatchesGoldenText) {
   <cvParam cvRef="MS" accession="MS:1000127" name="centroid spectrum" value=""/>
   <cvParam cvRef="MS" accession="MS:1000504" name="base peak m/z" value="200.500000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <cvParam cvRef="MS" accession="MS:1000505" name="base peak intensity" value="3.000000e+01" unitCvRef="MS" unitAccession="MS:1000131" unitName="number of counts"/>
-  <cvParam cvRef="MS" accession="MS:1000285" name="total ion current" value="4.000000e+01" unitCvRef="MS" unitAccession="MS:1000131" unitName="number of counts"/>
+  <cvParam cvRef="MS" accession="MS:1000285" name="total ion current" value="4.000000e+01"/>
   <cvParam cvRef="MS" accession="MS:1000528" name="lowest observed m/z" value="100.000000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <cvParam cvRef="MS" accession="MS:1000527" name="highest observed m/z" value="200.500000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <scanList count="1">
@@ -93,7 +93,7 @@ TEST(MzMLSpectrumElements, FragmentSpectrumWithPrecursorMatchesGoldenText) {
   <cvParam cvRef="MS" accession="MS:1000128" name="profile spectrum" value=""/>
   <cvParam cvRef="MS" accession="MS:1000504" name="base peak m/z" value="445.500000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <cvParam cvRef="MS" accession="MS:1000505" name="base peak intensity" value="7.000000e+00" unitCvRef="MS" unitAccession="MS:1000131" unitName="number of counts"/>
-  <cvParam cvRef="MS" accession="MS:1000285" name="total ion current" value="0.000000e+00" unitCvRef="MS" unitAccession="MS:1000131" unitName="number of counts"/>
+  <cvParam cvRef="MS" accession="MS:1000285" name="total ion current" value="0.000000e+00"/>
   <cvParam cvRef="MS" accession="MS:1000528" name="lowest observed m/z" value="445.500000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <cvParam cvRef="MS" accession="MS:1000527" name="highest observed m/z" value="445.500000000000" unitCvRef="MS" unitAccession="MS:1000040" unitName="m/z"/>
   <scanList count="1">
