@@ -1,5 +1,6 @@
 // Benchmark of the library window's Chromatograms entry over 10,000 runs: the main-thread slices of
-// its first display (the read, then each main-queue task of the fetch it starts), and the increment
+// its first display (the read, then each main-queue slice that takes in what the fetch, run on
+// another thread, found), and the increment
 // of 1,000 inserted runs announced by one "dataLibraryChanged". Goal: no main-thread slice above
 // about 8 ms, so that the window keeps answering while the list fills.
 #include <benchmark/benchmark.h>
@@ -8,10 +9,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Value.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "support/BenchLoad.h"
@@ -56,14 +59,18 @@ ManagedObjectContext& benchContext() {
 void BM_FirstDisplayOfTenThousandRuns(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
   ManagedObjectContext& context = benchContext();
+  OperationQueue fetchQueue;
   double longestSlice = 0;
   std::size_t shown = 0;
   for (auto _ : state) {
-    TableOfContentObject chromatograms(context, MainQueue::shared(), nullptr);
+    TableOfContentObject chromatograms(context, MainQueue::shared(), nullptr, &fetchQueue);
     chromatograms.setObjectsFetchRequests(tableOfContentFetchRequests("Chromatograms"));
     longestSlice = std::max(longestSlice, millisecondsOf([&] { chromatograms.displayedObjects(); }));
-    for (std::size_t ran = 1; ran > 0;) {
+    // The fetch runs on the queue's thread; each main-queue slice is timed as it runs.
+    while (chromatograms.displayedObjects().size() < storedRuns) {
+      std::size_t ran = 0;
       longestSlice = std::max(longestSlice, millisecondsOf([&] { ran = MainQueue::shared().runPendingTasks(); }));
+      if (ran == 0) std::this_thread::yield();
     }
     shown = chromatograms.displayedObjects().size();
   }

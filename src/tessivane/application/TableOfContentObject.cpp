@@ -9,7 +9,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Value.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
@@ -70,10 +73,11 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 TableOfContentObject::TableOfContentObject(ManagedObjectContext& mainContext, MainQueue& mainQueue,
-                                           const void* dataLibrary)
+                                           const void* dataLibrary, OperationQueue* fetchQueue)
     : context_(mainContext),
       mainQueue_(mainQueue),
       dataLibrary_(dataLibrary),
+      fetchQueue_(fetchQueue),
       liveness_(std::make_shared<Liveness>(Liveness{this})) {}
 
 TableOfContentObject::~TableOfContentObject() { libraryChanges_.cancel(); }
@@ -158,7 +162,14 @@ void TableOfContentObject::setNeedsToRefreshDisplayedObjects(bool needsToRefresh
 
 void TableOfContentObject::refreshDisplayedObjects() {
   setNeedsToRefreshDisplayedObjects(false);
+  // A reader of the store sees what is saved: with unsaved changes the main context fetches.
+  const bool inBackground = fetchQueue_ != nullptr && context_.sharedPersistentStoreCoordinator() &&
+                            context_.parentContext() == nullptr && !context_.hasChanges();
   for (const FetchRequest& request : fetchRequests_) {
+    if (inBackground) {
+      fetchInBackground(request);
+      continue;
+    }
     context_.executeAsynchronousFetchRequest(
         request, [weakEntry = std::weak_ptr<Liveness>(liveness_)](Expected<FetchResult> result) {
           const std::shared_ptr<Liveness> entry = weakEntry.lock();
@@ -171,6 +182,54 @@ void TableOfContentObject::refreshDisplayedObjects() {
           self.didChangeValueForKey(displayedObjectsKey);
         });
   }
+}
+
+void TableOfContentObject::fetchInBackground(const FetchRequest& request) {
+  FetchRequest forIDs = request;
+  forIDs.resultType = FetchRequest::ResultType::managedObjectID;
+  forIDs.propertiesToFetch.clear();
+  auto work = std::make_shared<BlockOperation>([coordinator = context_.sharedPersistentStoreCoordinator(),
+                                                request = std::move(forIDs), queue = &mainQueue_,
+                                                weakEntry = std::weak_ptr<Liveness>(liveness_)] {
+    if (weakEntry.expired()) return;
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+    reader.setPersistentStoreCoordinator(coordinator);
+    Expected<std::vector<ManagedObjectID>> found;
+    Expected<void> ran = reader.performAndWait([&] { found = reader.executeFetchRequestForObjectIDs(request); });
+    if (!ran) found = unexpected(ran.error());
+    if (!found) {
+      logWarning(applicationLogCategory,
+                 fmt::format("The {} objects of a library entry cannot be listed: {}", request.entityName, found.error().message()));
+      return;
+    }
+    if (found->empty()) return;
+    auto ids = std::make_shared<const std::vector<ManagedObjectID>>(std::move(*found));
+    queue->post([weakEntry, ids] { mergeFetchedIDs(weakEntry, ids, 0); });
+  });
+  if (!fetchQueue_->addOperation(work))
+    logWarning(applicationLogCategory, "A library entry cannot fetch its objects: the queue takes no work");
+}
+
+// Takes the found objects from start on, loaded in chunks, until the slice's time is spent, and
+// posts the rest anew behind what arrived meanwhile.
+void TableOfContentObject::mergeFetchedIDs(std::weak_ptr<Liveness> weakEntry,
+                                           std::shared_ptr<const std::vector<ManagedObjectID>> ids, std::size_t start) {
+  const std::shared_ptr<Liveness> entry = weakEntry.lock();
+  if (!entry) return;
+  TableOfContentObject& self = *entry->entry;
+  constexpr std::size_t chunk = 64;
+  const auto deadline = std::chrono::steady_clock::now() + mergeSliceBudget;
+  ObjectSet merged;
+  while (start < ids->size() && (merged.empty() || std::chrono::steady_clock::now() < deadline)) {
+    ObjectList objects;
+    for (const std::size_t end = std::min(ids->size(), start + chunk); start < end; ++start) {
+      if (ManagedObject* object = self.context_.objectWithID((*ids)[start])) objects.push_back(object);
+    }
+    ignoreResult(self.context_.loadFaults(objects), "an object gone meanwhile stays a fault; the list reads it later");
+    merged.insert(objects.begin(), objects.end());
+  }
+  self.addObjects(merged);
+  if (start < ids->size()) self.mainQueue_.post([weakEntry, ids, start] { mergeFetchedIDs(weakEntry, ids, start); });
 }
 
 bool TableOfContentObject::isListedByARequest(const ManagedObjectID& id, const ManagedObjectModel& model) {

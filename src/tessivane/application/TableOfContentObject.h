@@ -7,12 +7,17 @@
 // The name is the row's plain text; the object replacement character U+FFFC stands where the icon
 // (iconName) is drawn, so that "\uFFFC  Spectra" reads "Spectra" as its object name.
 //
+// The first fetch runs on fetchQueue, off the main thread, while the main context holds no unsaved
+// changes; the objects found join on the main queue in slices of bounded time (mergeSliceBudget).
+// Without a queue, or with unsaved changes, it runs later on the main queue in the main context.
+//
 // Main thread only, over the main context. "dataLibraryChanged" may be posted from any thread: the
 // increment is carried over to the main queue and applied there, once the entry still lives.
 // Observers of "displayedObjects" hear each change (setting on a refresh, insertion and removal on
 // an increment); changingObjects() names the objects of an insertion or removal while they hear it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,15 +28,16 @@
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
 class MainQueue;
 class ManagedObject;
 class ManagedObjectContext;
-class ManagedObjectID;
 class ManagedObjectModel;
 class NumberFormatter;
+class OperationQueue;
 class Value;
 
 class TableOfContentObject : public Observable {
@@ -43,9 +49,13 @@ public:
   static constexpr std::string_view insertedObjectIDsKey = "insertedObjectIDs";
   static constexpr std::string_view deletedObjectIDsKey = "deletedObjectIDs";
 
+  static constexpr std::chrono::milliseconds mergeSliceBudget{4};
+
   // An entry over mainContext whose requests follow the "dataLibraryChanged" notices of dataLibrary
-  // (of every sender when null), applied through mainQueue.
-  TableOfContentObject(ManagedObjectContext& mainContext, MainQueue& mainQueue, const void* dataLibrary);
+  // (of every sender when null), applied through mainQueue; fetchQueue runs its fetches (none: the
+  // main queue does).
+  TableOfContentObject(ManagedObjectContext& mainContext, MainQueue& mainQueue, const void* dataLibrary,
+                       OperationQueue* fetchQueue = nullptr);
   ~TableOfContentObject() override;
   TableOfContentObject(const TableOfContentObject&) = delete;
   TableOfContentObject& operator=(const TableOfContentObject&) = delete;
@@ -90,6 +100,9 @@ public:
 private:
   struct Liveness;
 
+  void fetchInBackground(const FetchRequest& request);
+  static void mergeFetchedIDs(std::weak_ptr<Liveness> weakEntry, std::shared_ptr<const std::vector<ManagedObjectID>> ids,
+                              std::size_t start);
   void addObjects(const ObjectSet& objects);
   void removeObjects(const ObjectSet& objects);
   bool isListedByARequest(const ManagedObjectID& id, const ManagedObjectModel& model);
@@ -97,6 +110,7 @@ private:
   ManagedObjectContext& context_;
   MainQueue& mainQueue_;
   const void* dataLibrary_;
+  OperationQueue* fetchQueue_;
   std::string name_;
   std::string iconName_;
   std::vector<FetchRequest> fetchRequests_;

@@ -11,6 +11,7 @@
 #include "platform/core/Value.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/NumberFormatter.h"
@@ -145,6 +146,27 @@ TEST_F(TableOfContentObjectTest, FetchesLazilyOnTheFirstReadAndOnlyAddsWhatItFin
   chromatograms->setNeedsToRefreshDisplayedObjects(true);
   EXPECT_EQ(announced, 2);
   EXPECT_EQ(settled(*chromatograms), (TableOfContentObject::ObjectSet{run, later}));
+}
+
+// With a fetch queue and nothing unsaved, the store is read off the main thread and the objects join
+// loaded, on the main queue; with unsaved changes the main context fetches, so they are seen too.
+TEST_F(TableOfContentObjectTest, FetchesOffTheMainThreadWhileNothingIsUnsaved) {
+  std::vector<ManagedObject*> runs;
+  for (int i = 0; i < 600; ++i) runs.push_back(insert("Chromatogram"));
+  insert("Chromatogram", {{"destinedForDeletion", PropertyValue(true)}});
+  ASSERT_TRUE(context().save().has_value());
+  OperationQueue fetchQueue;
+  TableOfContentObject chromatograms(context(), MainQueue::shared(), &library, &fetchQueue);
+  chromatograms.setObjectsFetchRequests(tableOfContentFetchRequests("Chromatograms"));
+  EXPECT_TRUE(chromatograms.displayedObjects().empty());
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return chromatograms.displayedObjects().size() == runs.size(); },
+                                           std::chrono::seconds(60)));
+  EXPECT_EQ(chromatograms.displayedObjects(), TableOfContentObject::ObjectSet(runs.begin(), runs.end()));
+  for (ManagedObject* run : runs) EXPECT_FALSE(run->isFault());
+
+  ManagedObject* unsaved = insert("Chromatogram");
+  chromatograms.setNeedsToRefreshDisplayedObjects(true);
+  EXPECT_TRUE(settled(chromatograms).contains(unsaved));
 }
 
 // A notice posted on another thread changes nothing there: the increment is applied on the main
