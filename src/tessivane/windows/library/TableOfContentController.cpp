@@ -272,7 +272,10 @@ QVariant TableOfContentController::data(const QModelIndex& index, int role) cons
   if (DataCollection* collection = collectionOf(index)) {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
       return text(collection->name().value_or(std::string()));
-    if (role == iconNameRole) return QStringLiteral("DataCollection-Icon");
+    if (role == iconNameRole) {
+      const bool threeD = environment_.userDefaults != nullptr && environment_.userDefaults->boolForKey(threeDIconsKey);
+      return threeD ? QStringLiteral("DataCollection-Icon") : QStringLiteral("DataCollection-Icon-17");
+    }
     return {};
   }
   TableOfContentObject* entry = entryOf(index);

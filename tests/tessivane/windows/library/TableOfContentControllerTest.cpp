@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtGui/QImage>
 #include <QtWidgets/QTreeView>
 
 #include "foundations/StoreStartup.h"
@@ -19,6 +20,7 @@
 #include "stored/DataCollection.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "tessivane/windows/library/ImageTextFieldCell.h"
 #include "tessivane/windows/library/TableOfContentController.h"
 
 namespace tessivane {
@@ -109,6 +111,8 @@ TEST_F(TableOfContentControllerTest, BuildsTheEntriesAndTheCollectionsInNameOrde
   }
   EXPECT_EQ(identifiers, (std::vector<std::string>{"Spectra", "Chromatograms", "Database Searches", "Ion Groups", "Object Store"}));
   EXPECT_EQ(collectionNames(*controller), (std::vector<std::string>{"Set 1", "Set 2", "Set 10", "set 1"}));
+  EXPECT_EQ(controller->data(controller->indexOfPath({1, 0}), TableOfContentController::iconNameRole).toString(),
+            "DataCollection-Icon-17");
 
   EXPECT_EQ(controller->selectionPaths(), (std::vector<TableOfContentPath>{{0, 0}}));
   EXPECT_FALSE(controller->flags(controller->indexOfPath({0})) & Qt::ItemIsSelectable);
@@ -203,6 +207,31 @@ TEST_F(TableOfContentControllerTest, ACancelledOrEmptyRemovalChangesNothing) {
   EXPECT_FALSE(only->destinedForDeletion());
   EXPECT_EQ(controller->rowCount(controller->indexOfPath({1})), 1);
   EXPECT_FALSE(undoManager.canUndo());
+}
+
+// In a tree view, each entry row shows its icon in the slice at the left and a collection's name is
+// edited beside its icon.
+TEST_F(TableOfContentControllerTest, RowsShowTheirIconsBesideTheirTitles) {
+  addCollection("Liver");
+  auto controller = makeController();
+  QTreeView view;
+  ImageTextFieldCell cell;
+  view.setModel(controller.get());
+  view.setItemDelegate(&cell);
+  view.setHeaderHidden(true);
+  view.expandAll();
+  view.resize(240, 300);
+  const QImage shot = view.viewport()->grab().toImage();
+  const QColor base = view.viewport()->palette().color(QPalette::Base);
+  for (const TableOfContentPath& path : {TableOfContentPath{0, 1}, TableOfContentPath{1, 0}}) {
+    const QRect row = view.visualRect(controller->indexOfPath(path));
+    ASSERT_FALSE(row.isEmpty());
+    const QSizeF icon = ImageTextFieldCell::iconSize(controller->data(controller->indexOfPath(path), TableOfContentController::iconNameRole).toString());
+    // The middle of the icon is painted; the middle of the gap before the title is not.
+    const QPoint iconMiddle(row.x() + static_cast<int>(icon.width() / 2) + 2, row.y() + row.height() / 2);
+    EXPECT_NE(shot.pixelColor(iconMiddle * shot.devicePixelRatio()), base) << path[0] << path[1];
+  }
+  EXPECT_EQ(cell.sizeHint(QStyleOptionViewItem{}, controller->indexOfPath({0, 0})).height(), ImageTextFieldCell::rowHeight);
 }
 
 // Undo actions of a controller that is gone do nothing.
