@@ -25,8 +25,14 @@ int compareFoldedText(std::string_view a, std::string_view b) {
   return order(a.size(), b.size());
 }
 
-// Digit runs compare by their value ("file2" before "file10"), the rest without case.
-int compareTextNumerically(std::string_view a, std::string_view b) {
+int compareTextNumerically(std::string_view a, std::string_view b) { return compareTextWithNumbers(a, b, true); }
+
+int compareLiteralText(std::string_view a, std::string_view b) { return order(a, b); }
+
+}  // namespace
+
+int compareTextWithNumbers(std::string_view a, std::string_view b, bool ignoringCase) {
+  const auto character = [ignoringCase](char c) { return ignoringCase ? folded(c) : c; };
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -41,12 +47,14 @@ int compareTextNumerically(std::string_view a, std::string_view b) {
       if (int byDigits = order(a.substr(startA, i - startA), b.substr(startB, j - startB))) return byDigits;
       continue;
     }
-    if (int result = order(folded(a[i]), folded(b[j]))) return result;
+    if (int result = order(character(a[i]), character(b[j]))) return result;
     ++i;
     ++j;
   }
   return order(a.size() - i, b.size() - j);
 }
+
+namespace {
 
 std::optional<double> numberOf(const Value& value) {
   if (std::optional<bool> flag = value.boolValue()) return *flag ? 1.0 : 0.0;
@@ -60,8 +68,6 @@ int compareWithText(const Value& a, const Value& b) {
   if (textA && textB) return compareText(*textA, *textB);
   return compareValues(a, b);
 }
-
-int compareLiteralText(std::string_view a, std::string_view b) { return order(a, b); }
 
 }  // namespace
 

@@ -16,6 +16,10 @@ using ValueComparison = int (*)(const Value&, const Value&);
 // "compare:": numbers by value, strings by character codes, dates by time.
 int compareValues(const Value& a, const Value& b);
 
+// Text with its digit runs compared by their value ("file2" before "file10"), the rest by character
+// codes, or without case when ignoringCase. Answers -1, 0 or +1.
+int compareTextWithNumbers(std::string_view a, std::string_view b, bool ignoringCase);
+
 // The comparison named by selectorName: "compare:", "caseInsensitiveCompare:", "localizedCompare:",
 // "localizedCaseInsensitiveCompare:" or "localizedStandardCompare:" (digits compared as numbers);
 // nullptr for any other name.
