@@ -128,7 +128,9 @@ void ArrayControllerModel::reloadColumn(int column) {
 }
 
 void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {
-  if (!index.isValid() || kindAt(index) != CellKind::button) return;
+  if (!index.isValid()) return;
+  const CellKind kind = kindAt(index);
+  if (kind != CellKind::button && kind != CellKind::pictureWithCheckBox) return;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
   if (column.action) column.action(static_cast<std::size_t>(index.row()));
 }
@@ -176,8 +178,14 @@ QVariant ArrayControllerModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ArrayControllerModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
+  if (!index.isValid() || index.row() >= rowCount()) return false;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
+  if (role == Qt::CheckStateRole && column.setChecked) {
+    column.setChecked(static_cast<std::size_t>(index.row()), value.toInt() == Qt::Checked);
+    emit dataChanged(index, index);
+    return true;
+  }
+  if (role != Qt::EditRole) return false;
   if (!column.setValue) return false;
   column.setValue(static_cast<std::size_t>(index.row()), value.toString());
   emit dataChanged(index, index);

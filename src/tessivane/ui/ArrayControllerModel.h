@@ -4,8 +4,9 @@
 // one source of truth.
 //
 // Cells answer CellKindRole with their kind, which the CellDelegate draws and edits: text, a pop-up
-// of choices, a button that calls its column's action with the row, or a pull-down whose click opens
-// the cell's menu. Main thread only.
+// of choices, a button that calls its column's action with the row, a pull-down whose click opens
+// the cell's menu, or a picture button over a check box (the picture from the DecorationRole, the
+// box from the CheckStateRole). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@ class QHeaderView;
 
 namespace tessivane {
 
-enum class CellKind { text, popUp, button, pullDown };
+enum class CellKind { text, popUp, button, pullDown, pictureWithCheckBox };
 
 inline constexpr int CellKindRole = Qt::UserRole + 1;
 inline constexpr int PopUpChoicesRole = Qt::UserRole + 2;
@@ -63,8 +64,10 @@ struct ColumnDescriptor {
   // The kind of the cell at a row; text when unset.
   std::function<CellKind(std::size_t row)> cellKind{};
   QStringList choices{};  // of pop-up cells
-  // The action of button cells, with the row clicked.
+  // The action of button cells (and of the picture of a picture cell), with the row clicked.
   std::function<void(std::size_t row)> action{};
+  // What a click on the check box of a picture cell sets, with the row and the box's new state.
+  std::function<void(std::size_t row, bool on)> setChecked{};
   int width = 0;  // 0: the view's choice
   // The key a click on the column's header sorts the rows by; empty: the column does not sort.
   std::string sortKey{};

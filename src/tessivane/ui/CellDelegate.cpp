@@ -4,6 +4,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QImage>
+#include <QtGui/QIcon>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -16,6 +18,14 @@ namespace tessivane {
 namespace {
 
 constexpr int smallSystemFontPixelSize = 11;
+constexpr int pictureInset = 2;
+constexpr int checkBoxSide = 10;
+constexpr int checkBoxGap = 3;
+
+QSize pictureSizeOf(const QModelIndex& index) {
+  const QVariant picture = index.data(Qt::DecorationRole);
+  return picture.canConvert<QImage>() ? picture.value<QImage>().size() : QSize();
+}
 
 CellKind cellKind(const QModelIndex& index) { return static_cast<CellKind>(index.data(CellKindRole).toInt()); }
 
@@ -30,6 +40,9 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     case CellKind::pullDown:
       paintPopUp(painter, option, index);
       return;
+    case CellKind::pictureWithCheckBox:
+      paintPictureWithCheckBox(painter, option, index);
+      return;
     case CellKind::text:
       break;
   }
@@ -39,6 +52,11 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 QSize CellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QSize text = QStyledItemDelegate::sizeHint(option, index);
   const CellKind kind = cellKind(index);
+  if (kind == CellKind::pictureWithCheckBox) {
+    const QSize picture = pictureSizeOf(index);
+    return {std::max(picture.width(), checkBoxSide) + 2 * pictureInset,
+            picture.height() + checkBoxGap + checkBoxSide + 2 * pictureInset};
+  }
   if (kind != CellKind::popUp && kind != CellKind::pullDown) return text;
   const QWidget* widget = option.widget;
   const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
@@ -161,10 +179,60 @@ bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
         if (QMenu* menu = makeCellMenu(index, view->viewport()))
           menu->popup(view->viewport()->mapToGlobal(option.rect.bottomLeft()));
       return true;
+    case CellKind::pictureWithCheckBox:
+      if (clickPictureWithCheckBox(mouse->position().toPoint(), model, option, index)) return true;
+      break;
     case CellKind::text:
       break;
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QRect CellDelegate::pictureRect(const QRect& cell, QSize pictureSize) {
+  return {cell.left() + (cell.width() - pictureSize.width()) / 2, cell.top() + pictureInset, pictureSize.width(),
+          pictureSize.height()};
+}
+
+QRect CellDelegate::checkBoxRect(const QRect& cell, QSize pictureSize) {
+  return {cell.left() + (cell.width() - checkBoxSide) / 2, cell.top() + pictureInset + pictureSize.height() + checkBoxGap,
+          checkBoxSide, checkBoxSide};
+}
+
+void CellDelegate::paintPictureWithCheckBox(QPainter* painter, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+  QStyleOptionViewItem background = option;
+  initStyleOption(&background, index);
+  background.text.clear();
+  background.icon = QIcon();
+  background.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator);
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+  const QVariant picture = index.data(Qt::DecorationRole);
+  const QSize pictureSize = pictureSizeOf(index);
+  if (picture.canConvert<QImage>()) painter->drawImage(pictureRect(option.rect, pictureSize), picture.value<QImage>());
+  const QVariant checked = index.data(Qt::CheckStateRole);
+  if (!checked.isValid()) return;
+  QStyleOptionButton box;
+  box.rect = checkBoxRect(option.rect, pictureSize);
+  box.state = QStyle::State_Enabled | (checked.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+  style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+}
+
+bool CellDelegate::clickPictureWithCheckBox(const QPoint& position, QAbstractItemModel* model,
+                                            const QStyleOptionViewItem& option, const QModelIndex& index) {
+  const QSize pictureSize = pictureSizeOf(index);
+  if (checkBoxRect(option.rect, pictureSize).contains(position)) {
+    const QVariant checked = index.data(Qt::CheckStateRole);
+    if (!checked.isValid()) return true;
+    model->setData(index, checked.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
+  }
+  if (pictureRect(option.rect, pictureSize).contains(position)) {
+    if (auto* arrayModel = dynamic_cast<ArrayControllerModel*>(model)) arrayModel->performButtonAction(index);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tessivane

@@ -3,7 +3,8 @@
 // a small borderless button with its title centred in the cell's colour (blue without one) and font
 // (the small system font without one), bordered while the mouse is over it, whose click calls the
 // column's action with the row; pull-down cells as a pop-up button showing their title, whose click
-// opens the cell's menu below it. Main thread only.
+// opens the cell's menu below it; picture cells as their picture at the top, whose click calls the
+// column's action, over a check box that sets the cell's check state. Main thread only.
 #pragma once
 
 #include <QtWidgets/QStyledItemDelegate>
@@ -27,6 +28,11 @@ public:
   // cell has none. Choosing an item runs its action.
   static QMenu* makeCellMenu(const QModelIndex& index, QWidget* parent);
 
+  // Where a picture cell in cell shows its picture of pictureSize, centred across at the top, and
+  // its check box of boxSide points beneath it.
+  static QRect pictureRect(const QRect& cell, QSize pictureSize);
+  static QRect checkBoxRect(const QRect& cell, QSize pictureSize);
+
 protected:
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
@@ -34,6 +40,9 @@ protected:
 private:
   void paintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void paintPopUp(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void paintPictureWithCheckBox(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  static bool clickPictureWithCheckBox(const QPoint& position, QAbstractItemModel* model,
+                                       const QStyleOptionViewItem& option, const QModelIndex& index);
 };
 
 }  // namespace tessivane

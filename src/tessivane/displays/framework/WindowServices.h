@@ -17,6 +17,7 @@ namespace tessivane {
 class DataCollection;
 class DisplayPane;
 class DisplayPane_DisplayManager;
+class IsotopeDistributionWindowOpener;
 class PaneGridHost;
 
 // A window made for panes: a collection window, or the zoom window of a pane.
@@ -47,6 +48,13 @@ public:
   // A frameless zoom window over a proxy of collection whose grid shows manager; not shown yet.
   virtual std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection* collection,
                                                      const std::shared_ptr<DisplayPane_DisplayManager>& manager) = 0;
+
+  // The isotope distribution windows; nullptr until the panels registered theirs.
+  IsotopeDistributionWindowOpener* isotopeDistributionWindows() const { return isotopeDistributionWindows_; }
+  void setIsotopeDistributionWindows(IsotopeDistributionWindowOpener* windows) { isotopeDistributionWindows_ = windows; }
+
+private:
+  IsotopeDistributionWindowOpener* isotopeDistributionWindows_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -61,6 +61,7 @@
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
+#include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
 namespace tessivane {
@@ -195,6 +196,10 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
     windowServices_ = std::make_unique<DataCollectionWindowsManager>(collectionWindowEnvironment(), menu_.get(), windowState_.get());
     WindowServices::setShared(windowServices_.get());
   }
+  isotopeDistributionWindows_ =
+      std::make_unique<IsotopeDistributionWindows>([colours = colorManager_.get()] { return colours->colorStack(); });
+  if (WindowServices::shared() != nullptr && WindowServices::shared()->isotopeDistributionWindows() == nullptr)
+    WindowServices::shared()->setIsotopeDistributionWindows(isotopeDistributionWindows_.get());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
@@ -214,6 +219,10 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
   if (collectionPanes_.isActive()) DisplayPane_DisplayManager::setMainContext(mainContextBefore_);
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
+  if (WindowServices* services = WindowServices::shared();
+      services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
+    services->setIsotopeDistributionWindows(nullptr);
+  isotopeDistributionWindows_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }

@@ -41,6 +41,7 @@ class MainMenu;
 class MenuController;
 struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
+class IsotopeDistributionWindows;
 class UndoManager;
 class WindowStateStore;
 
@@ -151,6 +152,9 @@ private:
   std::unique_ptr<UndoManager> undoManager_;
   // The collection windows: the window services panes use, when no other were registered before.
   std::unique_ptr<DataCollectionWindowsManager> windowServices_;
+  // The isotope distribution windows ("isotopeDistributionWindowControllers"), which panes open
+  // through the window services.
+  std::unique_ptr<IsotopeDistributionWindows> isotopeDistributionWindows_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;

@@ -37,6 +37,7 @@
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/ui/Alert.h"
@@ -45,6 +46,7 @@
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
+#include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 
 namespace tessivane {
 namespace {
@@ -132,6 +134,16 @@ TEST_F(ApplicationControlGUITest, TheDisplaysFollowTheStoresMainContextUntilTheG
     ignoreResult(operation->waitUntilFinished(), "the test only waits");
   gui.reset();
   EXPECT_EQ(DisplayPane_DisplayManager::mainContext(), &before);
+}
+
+TEST_F(ApplicationControlGUITest, PanesReachTheIsotopeDistributionWindowsThroughTheWindowServicesWhileTheGUILives) {
+  gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
+  ASSERT_NE(WindowServices::shared(), nullptr);
+  auto* windows = dynamic_cast<IsotopeDistributionWindows*>(WindowServices::shared()->isotopeDistributionWindows());
+  ASSERT_NE(windows, nullptr);
+  EXPECT_TRUE(windows->windowControllers().empty());
+  gui.reset();
+  EXPECT_EQ(WindowServices::shared(), nullptr);
 }
 
 TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {

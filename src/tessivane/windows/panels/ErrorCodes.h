@@ -1,0 +1,26 @@
+// ErrorCodes - the codes of the errors of the panels: one row per failure with its domain, code,
+// name and meaning. The classes take their code constants from here by name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundations/ErrorCodeTable.h"
+#include "foundations/ErrorDomains.h"
+
+namespace tessivane {
+
+struct PanelErrorCodes {
+  static constexpr ErrorCodeRow rows[] = {
+      {tessivaneErrorDomain, 116, "isotopicDistributionNotDisplayed",
+       "the pane that opened the isotope distribution window could not show an ion's isotope cluster"},
+  };
+
+  // The code of the row named name; a name no row has does not compile.
+  static consteval std::int64_t code(std::string_view name) { return errorCodeNamed(rows, name); }
+};
+
+static_assert(errorCodeNamesAreUnique(PanelErrorCodes::rows) && errorCodesAreConsistent(PanelErrorCodes::rows),
+              "a code of a domain stands for one failure unless its rows are marked severalFailures");
+
+}  // namespace tessivane
