@@ -10,6 +10,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 
@@ -22,10 +24,13 @@
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SheetQueue.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionProxy.h"
 #include "tessivane/windows/collection/DataCollectionTableView.h"
@@ -450,6 +455,144 @@ TEST_F(DataCollectionListViewTest, AChildTableStopsFollowingItsParentWhenItGoes)
   delete child;
   parent.horizontalHeader()->resizeSection(1, 170);  // reached a freed table while the connection outlived it
   EXPECT_EQ(parent.horizontalHeader()->sectionSize(1), 170);
+}
+
+}  // namespace
+}  // namespace tessivane
+
+namespace tessivane {
+namespace {
+
+// Drops onto the rows: what a drag offers is read back as an existing object of the store.
+class CollectionListDropTest : public DataCollectionListViewTest {
+protected:
+  // A drag of object as its row writes it, or of raw bytes under a type.
+  static std::unique_ptr<QMimeData> dragOf(const ManagedObject& object, std::string_view typeName) {
+    auto data = std::make_unique<QMimeData>();
+    const Data reference = StoredObjectPasteboard::archivedObjectReference(object);
+    data->setData(pasteboardType(typeName),
+                  QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size())));
+    return data;
+  }
+  static DragInfo infoOf(const QMimeData& data, std::uint32_t mask = DragOperation::copy | DragOperation::move) {
+    DragInfo info;
+    info.mimeData = &data;
+    info.sourceOperationMask = mask;
+    return info;
+  }
+  Alert* sheet() { return dynamic_cast<Alert*>(SheetQueue::forWindow(list->view()->window()).currentSheet()); }
+  std::size_t rowOfRun(const Chromatogram* chromatogram) { return rowOf(library(), chromatogram); }
+};
+
+TEST_F(CollectionListDropTest, TheHintShowsBelowARowThatTakesTheDragAndNothingElseGetsAnOperation) {
+  Chromatogram* chromatogram = run("Run A");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, false), DragOperation::copy);
+  ASSERT_NE(list->dropHint(), nullptr);
+  EXPECT_EQ(list->dropHint()->text(), "Assign sequences to fragment spectra and quantify.");
+  EXPECT_TRUE(list->dropHint()->windowFlags().testFlag(Qt::ToolTip));
+  const QPoint rowBottom = libraryTable().viewport()->mapToGlobal(
+      QPoint(0, libraryTable().rowViewportPosition(int(runRow)) + libraryTable().rowHeight(int(runRow))));
+  EXPECT_GE(list->dropHint()->geometry().top(), rowBottom.y()) << "below the row";
+
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, true), DragOperation::none) << "between rows";
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), -1, false), DragOperation::none);
+  EXPECT_EQ(list->dropHint(), nullptr) << "closed once the drag is refused";
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), 100, false), DragOperation::none)
+      << "the last row, a search result, takes nothing";
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::none) << "an empty table";
+  EXPECT_EQ(list->validateDrop(list->view(), infoOf(*drag), 0, false), DragOperation::none) << "a table of no list";
+
+  chromatogram->setParallelFragmentation(true);
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, false), DragOperation::none)
+      << "a run with parallel fragmentation takes markers only";
+  QMimeData empty;
+  chromatogram->setParallelFragmentation(false);
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(empty), runRow, false), DragOperation::none);
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(empty), runRow, false));
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(CollectionListDropTest, BadDragDataIsRefusedSilentlyOrWithTheKindsAlertAndNothingIsLinked) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setRawFileName("run-a.raw");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+  const QString type = pasteboardType("DatabaseSearchResult");
+  struct Case {
+    std::string name;
+    QByteArray bytes;
+    std::string alert;  // empty: refused without a word
+  };
+  const std::string notDelivered =
+      "Could not perform the link because the database search result could not be retrieved (fast enough).";
+  const Data reference = StoredObjectPasteboard::archivedObjectReference(*chromatogram);
+  const Case cases[] = {
+      {"garbage", QByteArray("not an archive, \xff\xfe"), ""},
+      {"empty", QByteArray(), notDelivered},
+      {"a thousand references", QByteArray(1000 * 300, 'x'), notDelivered},
+      {"a reference of another kind",
+       QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size())),
+       "Could not perform the link because the database search result could not be retrieved."},
+  };
+  for (const Case& test : cases) {
+    QMimeData drag;
+    drag.setData(type, test.bytes);
+    EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(drag), runRow, false)) << test.name;
+    if (test.alert.empty()) {
+      EXPECT_EQ(sheet(), nullptr) << test.name;
+      continue;
+    }
+    ASSERT_NE(sheet(), nullptr) << test.name;
+    EXPECT_EQ(sheet()->messageText().toStdString(), test.alert) << test.name;
+    sheet()->done(Alert::firstButtonReturn);
+  }
+  EXPECT_EQ(result->chromatogram(), nullptr);
+  EXPECT_EQ(SheetQueue::forWindow(list->view()->window()).waitingCount(), 0u);
+}
+
+TEST_F(CollectionListDropTest, ADeletedObjectGetsTheNotFoundAlert) {
+  Chromatogram* chromatogram = run("Run A");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  ASSERT_TRUE(context().deleteObject(result).has_value());
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(*drag), static_cast<long long>(rowOfRun(chromatogram)), false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(),
+            "Could not perform the link because the database search result could not be retrieved.");
+  sheet()->done(Alert::firstButtonReturn);
+}
+
+TEST_F(CollectionListDropTest, ASearchResultOfAnotherRawFileIsRefusedAndTheSameAsksAboutRetentionTimes) {
+  Chromatogram* chromatogram = run("Run \"A\"\nsecond line");
+  chromatogram->setRawFileName("run-a.raw");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  result->setRawFileName("run-b.raw");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(*drag), runRow, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(),
+            "The database search \"Search 1\" can not be linked to the chromatogram \"Run \"A\"\nsecond line\".");
+  sheet()->done(Alert::firstButtonReturn);
+
+  result->setRawFileName("run-a.raw");
+  EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), runRow, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(), "Measure retention times locally or keep them static ?");
+  ASSERT_EQ(sheet()->buttons().size(), 3u);
+  EXPECT_EQ(sheet()->buttons()[2]->text(), "Cancel");
+  sheet()->done(Alert::firstButtonReturn + 2);
+  EXPECT_EQ(result->chromatogram(), nullptr) << "Cancel links nothing";
+  EXPECT_EQ(sheet(), nullptr);
 }
 
 }  // namespace

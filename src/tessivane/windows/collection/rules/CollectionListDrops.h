@@ -89,6 +89,9 @@ bool deletingFlag(DropCase dropCase, bool option, bool alreadyLinked);
 bool rawFileNamesMatch(std::optional<std::string_view> searchResultRawFileName,
                        std::optional<std::string_view> chromatogramRawFileName);
 
+// The most bytes a dragged object's reference (one archived URI) may take; more is not read.
+inline constexpr long long largestReferenceBytes = 64 * 1024;
+
 // ---- The retention time question
 inline constexpr std::string_view retentionQuestionMessage = "Measure retention times locally or keep them static ?";
 inline constexpr std::string_view retentionQuestionInformative =
