@@ -41,6 +41,8 @@ namespace tessivane {
 
 class ArrayControllerModel;
 class Chromatogram;
+class ChromatogramGroup;
+class DatabaseSearchJoin;
 struct ColumnDescriptor;
 class DataCollection;
 class ManagedObject;
@@ -147,6 +149,14 @@ private:
   // the user cancels.
   void askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link);
   bool dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info, ManagedObjectContext& context);
+  bool dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);
+  bool dropOntoSearchGroup(DatabaseSearchJoin& join, const DragInfo& info, ManagedObjectContext& context);
+  void addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);
+  // A search result or search group onto a chromatogram group: read, checked, asked and linked; the
+  // errors met are shown in one alert for activity.
+  void linkSearchToChromatogramGroup(ChromatogramGroup& group, CollectionListDrops::DraggedKind kind,
+                                     const DragInfo& info, ManagedObjectContext& context, bool deleting);
+  void showErrors(const std::vector<Error>& errors, std::string_view activity);
 
 
   void buildView();

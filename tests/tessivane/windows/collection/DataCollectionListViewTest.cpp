@@ -595,5 +595,66 @@ TEST_F(CollectionListDropTest, ASearchResultOfAnotherRawFileIsRefusedAndTheSameA
   EXPECT_EQ(sheet(), nullptr);
 }
 
+TEST_F(CollectionListDropTest, ARunDroppedOntoAGroupJoinsItOnceAndTheSummaryCountsTheGroup) {
+  Chromatogram* runA = run("Run A");
+  Chromatogram* runB = run("Run B");
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Group \"1\"");
+  group->addChromatogramsObject(runA);
+  show(2, 1);
+  for (Chromatogram* dropped : {runA, runB, runB}) {
+    const std::unique_ptr<QMimeData> drag = dragOf(*dropped, "Chromatogram");
+    EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+    EXPECT_EQ(list->dropHint()->text(), "Add the chromatogram to the group.");
+    EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+    EXPECT_EQ(list->dropHint(), nullptr);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->messageText(), "Chromatograms added to the group.");
+    EXPECT_EQ(sheet()->informativeText().toStdString(), "The group \"Group \"1\"\" consists of " +
+                                                            std::to_string(group->chromatograms().size()) +
+                                                            " chromatograms.");
+    sheet()->done(Alert::firstButtonReturn);
+  }
+  EXPECT_EQ(group->chromatograms().size(), 2u);
+}
+
+TEST_F(CollectionListDropTest, ASearchResultWithoutRawFileNameIsExplainedAndNotAskedAbout) {
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Quantify peptides in chromatograms.");
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+  ASSERT_NE(sheet(), nullptr);
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  EXPECT_NE(told.find("Database search \"Search 1\" could not be linked to the chromatogram group."), std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("Measure retention times"), std::string::npos);
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(CollectionListDropTest, SearchResultsDroppedOntoASearchGroupJoinOrAreReportedAfterTheLastStep) {
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  auto* join = member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Add the database search result to the group.");
+  const std::unique_ptr<QMimeData> runDrag = dragOf(*run("Run A"), "Chromatogram");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*runDrag), 0, false), DragOperation::none);
+  EXPECT_FALSE(list->acceptDrop(&dataTable(), infoOf(*runDrag), 0, false));
+
+  // Without raw file name: nothing joins, the report names the result.
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+  EXPECT_EQ(sheet(), nullptr) << "the steps run after the drop";
+  ASSERT_TRUE(settle([&] { return sheet() != nullptr; }));
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  EXPECT_NE(told.find("Database search \"Search 1\" not joined to the database search group"), std::string::npos)
+      << told;
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_TRUE(join->databaseSearchResults().empty());
+}
+
 }  // namespace
 }  // namespace tessivane
