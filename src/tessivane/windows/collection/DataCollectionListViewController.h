@@ -43,6 +43,7 @@ class ArrayControllerModel;
 class Chromatogram;
 class ChromatogramGroup;
 class DatabaseSearchJoin;
+class MarkerFragmentGroup;
 struct ColumnDescriptor;
 class DataCollection;
 class ManagedObject;
@@ -149,6 +150,8 @@ private:
   // the user cancels.
   void askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link);
   bool dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info, ManagedObjectContext& context);
+  // Asks for the number of precursors, then searches the precursors of fragments in chromatogram.
+  void askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments);
   bool dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);
   bool dropOntoSearchGroup(DatabaseSearchJoin& join, const DragInfo& info, ManagedObjectContext& context);
   void addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);

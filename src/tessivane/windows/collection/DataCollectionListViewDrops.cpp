@@ -16,6 +16,7 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
 #include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -23,6 +24,7 @@
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
@@ -88,6 +90,7 @@ bool isOfKind(ManagedObject& object, DraggedKind kind) {
 bool dropIsHandled(DropCase action) {
   switch (action) {
     case DropCase::markersInChromatogram:
+    case DropCase::precursorSearch:
     case DropCase::searchResultOntoChromatogram:
     case DropCase::ionGroupOntoChromatogram:
     case DropCase::searchGroupOntoChromatogram:
@@ -329,7 +332,36 @@ bool DataCollectionListViewController::dropOntoChromatogram(Chromatogram& chroma
       });
       return true;
     }
+    case DropCase::precursorSearch:
+      askPrecursorCount(chromatogram, *static_cast<MarkerFragmentGroup*>(dragged));
+      return true;
     default: return false;
+  }
+}
+
+void DataCollectionListViewController::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {
+  auto* entry = new DataEntryController(std::string(CollectionListDrops::precursorEntryNib));
+  entry->setNumber(static_cast<double>(CollectionListDrops::defaultPrecursorCount));
+  entry->setFieldToolTip(localText(CollectionListDrops::precursorEntryToolTip));
+  const ManagedObjectHandle run(&chromatogram);
+  const ManagedObjectHandle group(&fragments);
+  const ManagedObjectHandle collection(representedCollection());
+  QPointer<DataEntryController> asked(entry);
+  auto completion = [asked, run, group, collection](int response) {
+    if (response != DataEntryController::okResponse || asked == nullptr) return;
+    auto* searched = static_cast<Chromatogram*>(run.get());
+    auto* fragmentGroup = static_cast<MarkerFragmentGroup*>(group.get());
+    if (searched == nullptr || fragmentGroup == nullptr) return;
+    searched->findPrecursorsGeneratingWithFragmentGroup(fragmentGroup,
+                                                        CollectionListDrops::precursorCount(asked->dataAsNumber()),
+                                                        static_cast<DataCollection*>(collection.get()));
+  };
+  QWidget* window = view_ != nullptr ? view_->window() : nullptr;
+  if (window != nullptr) {
+    entry->beginSheetModalForWindow(window, completion);
+  } else {
+    entry->setCompletionHandler(completion);
+    entry->showWindow();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
@@ -20,12 +21,14 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/MarkerFragmentGroup.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -654,6 +657,25 @@ TEST_F(CollectionListDropTest, SearchResultsDroppedOntoASearchGroupJoinOrAreRepo
       << told;
   sheet()->done(Alert::firstButtonReturn);
   EXPECT_TRUE(join->databaseSearchResults().empty());
+}
+
+TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationAskForThePrecursorCount) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setParallelFragmentation(true);
+  auto* fragments = member<MarkerFragmentGroup>("MarkerFragmentGroup", "Fragments");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*fragments, "MarkerFragmentGroup");
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Determining precursors for the fragments");
+  EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), 0, false));
+  auto* entry = dynamic_cast<DataEntryController*>(SheetQueue::forWindow(list->view()->window()).currentSheet());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->objectName(), "NumberOfPrecursorsDataEntry");
+  EXPECT_EQ(entry->dataAsNumber(), 30.0);
+  EXPECT_EQ(entry->numberField()->toolTip(),
+            "Enter the maximum number of precursors reported for every retention time.");
+  entry->cancel();
+  EXPECT_EQ(SheetQueue::forWindow(list->view()->window()).currentSheet(), nullptr) << "Cancel starts nothing";
 }
 
 }  // namespace
