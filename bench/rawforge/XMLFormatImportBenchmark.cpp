@@ -19,11 +19,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "foundations/DataLibrary.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "rawforge/CentroidCharacteristics.h"
 #include "rawforge/ImportPhaseTimes.h"
 #include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -59,6 +62,17 @@ std::size_t storedSpectra(BenchProcessDelegate& delegate) {
   return count;
 }
 
+// The centroided flags the file analysis proposes for file of the import's format, as the import
+// service sets them from the user's choice; none proposed: profile data.
+template <typename ImportOperation>
+CentroidFlags proposedCentroidFlags(const std::filesystem::path& file) {
+  std::optional<CentroidFlags> flags;
+  if constexpr (std::is_same_v<ImportOperation, MZMLImportOperation>) flags = CentroidCharacteristics::ofMZMLFile(file);
+  if constexpr (std::is_same_v<ImportOperation, MZXMLImportOperation>) flags = CentroidCharacteristics::ofMZXMLFile(file);
+  if constexpr (std::is_same_v<ImportOperation, MZDataImportOperation>) flags = CentroidCharacteristics::ofMZDataFile(file);
+  return flags.value_or(CentroidFlags{});
+}
+
 template <typename ImportOperation>
 void BM_FormatImport(benchmark::State& state, const char* variable) {
   const char* path = std::getenv(variable);
@@ -68,6 +82,7 @@ void BM_FormatImport(benchmark::State& state, const char* variable) {
   }
   const std::filesystem::path file(path);
   const auto bytes = static_cast<double>(std::filesystem::file_size(file));
+  const CentroidFlags centroided = proposedCentroidFlags<ImportOperation>(file);
   BenchProcessDelegate& delegate = store();
   OperationQueue queue;
   ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
@@ -88,6 +103,8 @@ void BM_FormatImport(benchmark::State& state, const char* variable) {
         static_cast<std::uint64_t>(bytes), state.range(0), std::is_same_v<ImportOperation, MZXMLImportOperation> ? 10'000'000 : 0);
     operation->setSizes(sizes);
     operation->setFileURL(file);
+    operation->setIsMSCentroided(centroided.msCentroided);
+    operation->setIsMSMSCentroided(centroided.msmsCentroided);
     operation->setRelativeDataFolderPath(*folder);
     operation->setDataStore(delegate.persistentStoreCoordinator());
     operation->setServiceContext(&service);

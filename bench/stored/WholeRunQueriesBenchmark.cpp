@@ -6,9 +6,18 @@
 // first map of the run (1920 x 540 cells, as the import fills it) and the same spectra added by the
 // spectrum adding operation, on 1, 2 and 8 threads.
 //
-// Every timed query starts from spectra that are faults, files in the page cache ("warm"); the
-// first query after the run's files were dropped from the page cache (posix_fadvise DONTNEED) is
-// reported apart ("cold"). Reports the wall time per query and the peak resident memory it added.
+// The run is imported by a child process, as the import service imports it for the application
+// (TESSIVANE_BENCH_STORE keeps the store for later runs), so that this process starts from what
+// the application holds after opening a run.
+//
+// The first queries come first (BM_FirstQuery): what a user meets after opening the run. Each
+// starts without any kept data points file (the process's byte cache emptied; the script also runs
+// each in a fresh process), with the run's files in the page cache ("warm") or dropped from it
+// with posix_fadvise DONTNEED ("cold"); the memory it adds is counted from before it, kept files
+// included, and the second query is timed after it. The later cases time a query again and again
+// from spectra that are faults, files in the page cache; the first query after the run's files
+// were dropped from the page cache is reported apart (BM_ColdWholeRunQuery). Every case reports
+// the wall time per query and the peak resident memory it added.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +39,7 @@
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/StoredPointsCache.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/RunSpectraReader.h"
@@ -42,6 +52,7 @@
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "support/ImportedBenchStore.h"
 #include "operations/RunOperations.h"
 
 namespace tessivane {
@@ -68,9 +79,18 @@ struct BenchRun {
   double mzHigh = 0.0;
 };
 
+std::filesystem::path benchInput() {
+  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
+  if (!input) bench::failBenchSetup(bench::missingBenchMzMLInput);
+  return *input;
+}
+
+// The delegate of the store the child process imported the run into; the first call imports (or
+// finds the kept store) before this process starts any thread.
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = []() -> BenchProcessDelegate& {
-    BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-whole-run-bench");
+    const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(benchInput());
+    BenchProcessDelegate& made = bench::installBenchProcessDelegateIn(store.folder);
     registerRunOperations(made.services());
     return made;
   }();
@@ -80,12 +100,13 @@ BenchProcessDelegate& delegate() {
 BenchRun& benchRun() {
   static std::optional<BenchRun> made;
   if (made) return *made;
-  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
-  if (!input) bench::failBenchSetup(bench::missingBenchMzMLInput);
-  const ManagedObjectID runID = bench::importedBenchRunOnce(delegate(), *input);
+  const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(benchInput());
+  const std::optional<ManagedObjectID> runID =
+      delegate().persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
+  if (!runID) bench::failBenchSetup("the imported run has no object ID");
   ManagedObjectContext& context = delegate().managedObjectContext();
   BenchRun bench;
-  bench.run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(runID).value_or(nullptr));
+  bench.run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr));
   if (bench.run == nullptr) bench::failBenchSetup("the imported run is gone");
   const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*bench.run);
   if (index == nullptr || index->size() < summedSpectra) bench::failBenchSetup("the run has too few MS1 spectra");
@@ -118,10 +139,22 @@ void dropFromPageCache(const std::vector<std::filesystem::path>& files) {
   }
 }
 
-enum class Query { direct, chunked, summed };
+enum class Query { direct, chunked, summed, firstMap };
+
+// The run's first map as the import fills it, the main queue served until it is made.
+void makeFirstMap(BenchRun& bench) {
+  std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
+  if (!operation) bench::failBenchSetup("the first map could not be queued");
+  if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+    bench::failBenchSetup("the first map did not end");
+}
 
 // One query as the run answers it; the path is chosen through the run's expected number of spectra.
 double runQuery(BenchRun& bench, Query query) {
+  if (query == Query::firstMap) {
+    makeFirstMap(bench);
+    return 0.0;
+  }
   if (query == Query::summed) {
     Expected<SummedSpectrumData> summed =
         dataPointsFromTimeFromTimeToTimeBetweenXAndX(*bench.run, bench.sumFrom, bench.sumTo, bench.mzLow, bench.mzHigh);
@@ -138,7 +171,8 @@ double runQuery(BenchRun& bench, Query query) {
   return points->yMax;
 }
 
-// The floor: files read, decoded and searched (or summed) with their paths known, on threads threads.
+// The floor: files read, decoded and searched (or summed) with their paths known, on threads threads;
+// for the first map (which has no floor of its own) the run's MS1 files only read.
 double floorQuery(const BenchRun& bench, Query query, std::size_t threads) {
   const std::shared_ptr<const SpectrumModel> model = bench.run->spectrumModel();
   std::size_t first = 0;
@@ -153,6 +187,10 @@ double floorQuery(const BenchRun& bench, Query query, std::size_t threads) {
     for (std::size_t i = next++; i < count; i = next++) {
       Expected<Data> bytes = DataPointsFile::read(bench.files[first + i]);
       if (!bytes) continue;
+      if (query == Query::firstMap) {
+        values[i] = static_cast<double>(bytes->size());
+        continue;
+      }
       Expected<std::vector<XYPoint>> points =
           DataPointsCodec::decode(*bytes, bench.spectra[first + i].threshold.value_or(1.0f), *model);
       if (!points) continue;
@@ -185,6 +223,49 @@ void report(benchmark::State& state, double seconds, std::size_t iterations, dou
   state.counters["load"] = load;
 }
 
+// The first query after opening the run: no data points file kept (the byte cache emptied), the
+// run's files in the page cache or dropped from it, then the second query. Args: query (1 chunked
+// extraction, 2 summed, 3 first map), page cache (0 warm, 1 dropped); on 8 threads.
+void BM_FirstQuery(benchmark::State& state) {
+  BenchRun& bench = benchRun();
+  const auto query = static_cast<Query>(state.range(0));
+  const bool cold = state.range(1) != 0;
+  delegate().setMaximumNumberOfThreads(8);
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  double secondSeconds = 0.0;
+  double peakAdded = 0.0;
+  double keptAdded = 0.0;
+  std::optional<double> firstSeconds;  // in a fresh process, the very first query
+  for (auto _ : state) {
+    context.refreshAllObjects();
+    StoredPointsCache::shared().dropKeptFiles();
+    if (cold) dropFromPageCache(bench.files);
+    const bench::PeakResidentProbe probe;
+    const double residentBefore = bench::statusMegabytes("VmRSS").value_or(0.0);
+    const double elapsed = timedQuery(bench, query, 8, false);
+    keptAdded = std::max(keptAdded, bench::statusMegabytes("VmRSS").value_or(0.0) - residentBefore);
+    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
+    seconds += elapsed;
+    if (!firstSeconds) firstSeconds = elapsed;
+    state.SetIterationTime(elapsed);
+    context.refreshAllObjects();
+    secondSeconds += timedQuery(bench, query, 8, false);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+  state.counters["residentAfter_MB"] = keptAdded;
+  state.counters["second_ms/query"] = 1000.0 * secondSeconds / iterations;
+  state.counters["first_ms"] = 1000.0 * firstSeconds.value_or(0.0);
+}
+BENCHMARK(BM_FirstQuery)
+    ->ArgNames({"query", "cold"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Args: query (0 direct, 1 chunked, 2 summed), threads, floor (1) or the run's own query (0).
 void BM_WholeRunQuery(benchmark::State& state) {
   BenchRun& bench = benchRun();
@@ -214,7 +295,8 @@ BENCHMARK(BM_WholeRunQuery)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The first query after the run's files left the page cache; args as above.
+// The first query after the run's files left the page cache, the byte cache holding what the
+// earlier cases kept; args as above, query 3 being the floor of reading the MS1 files alone.
 void BM_ColdWholeRunQuery(benchmark::State& state) {
   BenchRun& bench = benchRun();
   const auto query = static_cast<Query>(state.range(0));
@@ -235,6 +317,7 @@ void BM_ColdWholeRunQuery(benchmark::State& state) {
 BENCHMARK(BM_ColdWholeRunQuery)
     ->ArgNames({"query", "threads", "floor"})
     ->ArgsProduct({{1}, {8}, {0, 1}})
+    ->Args({3, 8, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -267,14 +350,7 @@ void onThreadCounts(benchmark::internal::Benchmark* timed) {
 }
 
 // The run's first map as the import fills it; arg: threads.
-void BM_FirstMap(benchmark::State& state) {
-  timeRunOperation(state, [](BenchRun& bench) {
-    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
-    if (!operation) bench::failBenchSetup("the first map could not be queued");
-    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-      bench::failBenchSetup("the first map did not end");
-  });
-}
+void BM_FirstMap(benchmark::State& state) { timeRunOperation(state, makeFirstMap); }
 BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
 
 // The spectra of the summed window added by the spectrum adding operation (the whole m/z range

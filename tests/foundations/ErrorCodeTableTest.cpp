@@ -15,6 +15,7 @@
 #include "rawforge/ErrorCodes.h"
 #include "stored/ErrorCodes.h"
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/displays/ErrorCodes.h"
 #include "textimport/ErrorCodes.h"
 #include "tidekeeper/ErrorCodes.h"
 
@@ -52,7 +53,8 @@ TEST(ErrorCodeTableTest, TheTablesOfAllFoldersTogetherKeepTheRule) {
         std::span<const ErrorCodeRow>(TextImportErrorCodes::rows),
         std::span<const ErrorCodeRow>(RawforgeErrorCodes::rows), std::span<const ErrorCodeRow>(IdforgeErrorCodes::rows),
         std::span<const ErrorCodeRow>(TidekeeperErrorCodes::rows),
-        std::span<const ErrorCodeRow>(ApplicationErrorCodes::rows)})
+        std::span<const ErrorCodeRow>(ApplicationErrorCodes::rows),
+        std::span<const ErrorCodeRow>(DisplaysErrorCodes::rows)})
     rows.insert(rows.end(), table.begin(), table.end());
   // Pairs that break the rule, named so that a failure says which rows to mend.
   std::vector<std::string> clashes;

@@ -183,18 +183,29 @@ std::optional<DataPointsCheckpoints::Checkpoint> usableStart(std::span<const std
   return start;
 }
 
+// How a walk through a file's records ended without damage.
+enum class WalkEnd {
+  atFileEnd,    // every record was walked
+  stopped,      // the visit asked to stop
+  beyondBytes,  // the bytes given, the start of a larger file, ended before either
+};
+
 // Walks the records of a file, calling addPoint(gridIndex, y, recordOffset) for each point in
 // order; stops early, without error, when addPoint answers false. Starts at start when given (a
-// checkpoint of these bytes under threshold, see usableStart), else at the first point.
+// checkpoint of these bytes under threshold, see usableStart), else at the first point. bytes are
+// the first bytes of a file of fileSize bytes (fileSize >= bytes.size()): damage is told as in the
+// whole file, and a walk that needs the bytes beyond them ends there.
 template <typename AddPoint>
-Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint,
-                             std::optional<DataPointsCheckpoints::Checkpoint> start = std::nullopt) {
-  if (bytes.empty()) return {};
+Expected<WalkEnd> decodeRecords(std::span<const std::uint8_t> bytes, std::size_t fileSize, float threshold,
+                                AddPoint&& addPoint, std::optional<DataPointsCheckpoints::Checkpoint> start = std::nullopt) {
+  if (fileSize == 0) return WalkEnd::atFileEnd;
   if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
+  if (fileSize < smallestFileSize)
+    return unexpected(damaged(fmt::format("{} bytes are fewer than the index and one record", fileSize)));
+  if (fileSize % 2 != 0) return unexpected(damaged(fmt::format("an odd length of {} bytes", fileSize)));
   const std::size_t size = bytes.size();
-  if (size < smallestFileSize)
-    return unexpected(damaged(fmt::format("{} bytes are fewer than the index and one record", size)));
-  if (size % 2 != 0) return unexpected(damaged(fmt::format("an odd length of {} bytes", size)));
+  const bool wholeFile = size == fileSize;
+  if (size < smallestFileSize) return WalkEnd::beyondBytes;
   std::uint64_t index = loadLittleEndian<std::uint64_t>(bytes.data());
   if (index > largestGridIndex) return unexpected(damaged(fmt::format("first grid index {} is out of range", index)));
   std::size_t lastRecordOffset = headerSize;
@@ -205,10 +216,11 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
 
   const float twiceThreshold = threshold + threshold;
   DecodedRecord record = decodeRecord(bytes.data() + lastRecordOffset, threshold, twiceThreshold);
-  if (!addPoint(index, record.y, lastRecordOffset)) return {};
+  if (!addPoint(index, record.y, lastRecordOffset)) return WalkEnd::stopped;
   bool inGap = record.flagged;  // from a flagged record until the record after its gap
   for (std::size_t offset = lastRecordOffset + recordSize; offset < size;) {
     if (inGap && record.flagged) {
+      if (size - offset < gapWordSize) return WalkEnd::beyondBytes;  // only with an odd prefix
       const auto word = std::bit_cast<std::int16_t>(loadLittleEndian<std::uint16_t>(bytes.data() + offset));
       const std::uint64_t emptyIndexes =
           word < 0 ? static_cast<std::uint64_t>(-static_cast<std::int32_t>(word)) : static_cast<std::uint64_t>(word);
@@ -219,20 +231,29 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
       offset += gapWordSize;
       continue;
     }
-    if (size - offset < recordSize)
+    if (size - offset < recordSize) {
+      if (!wholeFile) return WalkEnd::beyondBytes;
       return unexpected(damaged(fmt::format("{} bytes end within the record at offset {}", size, offset)));
+    }
     if (index == largestGridIndex)
       return unexpected(damaged(fmt::format("the record at offset {} lies beyond the grid", offset)));
     ++index;
     record = decodeRecord(bytes.data() + offset, threshold, twiceThreshold);
-    if (!addPoint(index, record.y, offset)) return {};
+    if (!addPoint(index, record.y, offset)) return WalkEnd::stopped;
     inGap = record.flagged;
     lastRecordOffset = offset;
     offset += recordSize;
   }
+  if (!wholeFile) return WalkEnd::beyondBytes;
   if (inGap)
     return unexpected(damaged(fmt::format("the file ends in the gap after the record at offset {}", lastRecordOffset)));
-  return {};
+  return WalkEnd::atFileEnd;
+}
+
+template <typename AddPoint>
+Expected<WalkEnd> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint,
+                                std::optional<DataPointsCheckpoints::Checkpoint> start = std::nullopt) {
+  return decodeRecords(bytes, bytes.size(), threshold, std::forward<AddPoint>(addPoint), start);
 }
 
 std::size_t largestPointCount(std::size_t fileSize) {
@@ -303,7 +324,7 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
   // the shared table of x values.
   std::vector<XYPoint> points;
   points.reserve(largestPointCount(bytes.size()));
-  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
+  Expected<WalkEnd> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
     points.push_back({std::bit_cast<double>(index), y});
     return true;
   });
@@ -312,18 +333,23 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
   return points;
 }
 
-Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std::uint8_t> bytes, float threshold,
-                                                             const SpectrumModel& model, double lo, double hi,
-                                                             std::vector<std::uint64_t>* gridIndexes,
-                                                             const DataPointsCheckpoints* checkpoints) {
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return decode(bytes, threshold, model, gridIndexes);
-  const std::optional<GridIndexBounds> bounds = gridIndexBounds(model, lo, hi);
-  if (!bounds) return decode(bytes, threshold, model, gridIndexes);
+namespace {
+
+// decodeAround of the first bytes of a file of fileSize bytes; nullopt when the walk needs more.
+Expected<std::optional<std::vector<XYPoint>>> decodeAroundFromStart(
+    std::span<const std::uint8_t> bytes, std::size_t fileSize, float threshold, const SpectrumModel& model, double lo,
+    double hi, std::vector<std::uint64_t>* gridIndexes, const DataPointsCheckpoints* checkpoints) {
+  const std::optional<GridIndexBounds> bounds =
+      std::isfinite(lo) && std::isfinite(hi) && lo <= hi ? gridIndexBounds(model, lo, hi) : std::nullopt;
+  if (!bounds) {
+    if (bytes.size() < fileSize) return std::nullopt;
+    return DataPointsCodec::decode(bytes, threshold, model, gridIndexes);
+  }
   std::vector<XYPoint> points;
   std::optional<XYPoint> below;
   int aboveCount = 0;
-  Expected<void> decoded = decodeRecords(
-      bytes, threshold,
+  Expected<WalkEnd> decoded = decodeRecords(
+      bytes, fileSize, threshold,
       [&](std::uint64_t index, double y, std::size_t) {
         const XYPoint point{std::bit_cast<double>(index), y};
         if (index < bounds->first) {
@@ -336,9 +362,30 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std
       },
       usableStart(bytes, threshold, checkpoints, bounds->first));
   if (!decoded) return unexpected(decoded.error());
+  if (*decoded == WalkEnd::beyondBytes) return std::nullopt;
   if (below) points.push_back(*below);
   setGridXOfIndexes(points, model, gridIndexes);
   return points;
+}
+
+}  // namespace
+
+Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std::uint8_t> bytes, float threshold,
+                                                             const SpectrumModel& model, double lo, double hi,
+                                                             std::vector<std::uint64_t>* gridIndexes,
+                                                             const DataPointsCheckpoints* checkpoints) {
+  Expected<std::optional<std::vector<XYPoint>>> points =
+      decodeAroundFromStart(bytes, bytes.size(), threshold, model, lo, hi, gridIndexes, checkpoints);
+  if (!points) return unexpected(points.error());
+  return std::move(**points);  // the whole file is given: the walk never needs more
+}
+
+Expected<std::optional<std::vector<XYPoint>>> DataPointsCodec::decodeAroundInStart(
+    std::span<const std::uint8_t> firstBytes, std::size_t fileSize, float threshold, const SpectrumModel& model,
+    double lo, double hi, std::vector<std::uint64_t>* gridIndexes) {
+  if (firstBytes.size() > fileSize)
+    return unexpected(Error::invalidArgument("data points file: more first bytes than the file holds"));
+  return decodeAroundFromStart(firstBytes, fileSize, threshold, model, lo, hi, gridIndexes, nullptr);
 }
 
 DataPointsCheckpoints DataPointsCodec::checkpoints(std::span<const std::uint8_t> bytes, float threshold) {
@@ -357,7 +404,7 @@ Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span
                                                                        float threshold) {
   std::vector<IndexedDataPoint> points;
   points.reserve(largestPointCount(bytes.size()));
-  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
+  Expected<WalkEnd> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
     points.push_back({index, y});
     return true;
   });

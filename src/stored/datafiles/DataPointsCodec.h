@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,13 @@ public:
                                                                    const SpectrumModel& model, double lo, double hi,
                                                                    std::vector<std::uint64_t>* gridIndexes = nullptr,
                                                                    const DataPointsCheckpoints* checkpoints = nullptr);
+
+  // decodeAround of a file of fileSize bytes from its first bytes alone: the same points and the
+  // same errors, or nullopt when the walk needs bytes beyond the first ones given (read more and
+  // call again). For readers of one window that need not read a whole file.
+  [[nodiscard]] static Expected<std::optional<std::vector<XYPoint>>> decodeAroundInStart(
+      std::span<const std::uint8_t> firstBytes, std::size_t fileSize, float threshold, const SpectrumModel& model,
+      double lo, double hi, std::vector<std::uint64_t>* gridIndexes = nullptr);
 
   // The checkpoints of a file under threshold: those of the points a walk from the start decodes
   // before any damage; none for empty bytes or an unusable threshold.

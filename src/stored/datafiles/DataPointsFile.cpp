@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -72,10 +73,10 @@ Expected<void> DataPointsFile::write(const std::filesystem::path& file, std::spa
 
 namespace {
 
-// The bytes of the open file, read to its end as fstat sizes it.
-Expected<Data> readOpened(const std::filesystem::path& file, const FileDescriptor& opened, std::uintmax_t maximumSize) {
+// The size of the open file, checked to be a regular file of at most maximumSize bytes.
+Expected<std::size_t> sizeOfOpened(const std::filesystem::path& file, int descriptor, std::uintmax_t maximumSize) {
   struct stat status {};
-  if (::fstat(opened.get(), &status) != 0) return unexpected(readError(file, "stat", errno));
+  if (::fstat(descriptor, &status) != 0) return unexpected(readError(file, "stat", errno));
   if (!S_ISREG(status.st_mode))
     return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": not a regular file", file.string())));
   const auto size = static_cast<std::uintmax_t>(status.st_size);
@@ -84,9 +85,26 @@ Expected<Data> readOpened(const std::filesystem::path& file, const FileDescripto
         Error::limitExceeded(fmt::format("data points file \"{}\" has {} bytes, more than the {} a spectrum may have",
                                          file.string(), size, maximumSize)));
   }
-  Data bytes(static_cast<std::size_t>(size));
+  return static_cast<std::size_t>(size);
+}
+
+// The bytes of the open file, read to its end as fstat sizes it.
+Expected<Data> readOpened(const std::filesystem::path& file, const FileDescriptor& opened, std::uintmax_t maximumSize) {
+  Expected<std::size_t> size = sizeOfOpened(file, opened.get(), maximumSize);
+  if (!size) return unexpected(size.error());
+  Data bytes(*size);
   if (Expected<void> read = readExactly(file, opened.get(), bytes); !read) return unexpected(read.error());
   return bytes;
+}
+
+FileDescriptor openInFolderNoFollow(int folderDescriptor, const std::string& name) {
+  return FileDescriptor(::openat(folderDescriptor, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+}
+
+Error openInFolderError(const std::filesystem::path& file, int code) {
+  if (code == ELOOP)
+    return Error::unsupported(fmt::format("data points file \"{}\" is a symbolic link", file.string()));
+  return readError(file, "open", code);
 }
 
 }  // namespace
@@ -100,13 +118,37 @@ Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uint
 
 Expected<Data> DataPointsFile::readInFolder(int folderDescriptor, const std::string& name,
                                             const std::filesystem::path& file, std::uintmax_t maximumSize) {
-  FileDescriptor opened(::openat(folderDescriptor, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!opened.isOpen()) {
-    if (errno == ELOOP)
-      return unexpected(Error::unsupported(fmt::format("data points file \"{}\" is a symbolic link", file.string())));
-    return unexpected(readError(file, "open", errno));
-  }
+  FileDescriptor opened = openInFolderNoFollow(folderDescriptor, name);
+  if (!opened.isOpen()) return unexpected(openInFolderError(file, errno));
   return readOpened(file, opened, maximumSize);
+}
+
+Expected<DataPointsFile::Opened> DataPointsFile::openInFolder(int folderDescriptor, const std::string& name,
+                                                              const std::filesystem::path& file,
+                                                              std::uintmax_t maximumSize) {
+  FileDescriptor opened = openInFolderNoFollow(folderDescriptor, name);
+  if (!opened.isOpen()) return unexpected(openInFolderError(file, errno));
+  Expected<std::size_t> size = sizeOfOpened(file, opened.get(), maximumSize);
+  if (!size) return unexpected(size.error());
+  return Opened{std::move(opened), *size, file};
+}
+
+Expected<void> DataPointsFile::readFirstBytes(const Opened& opened, Data& bytes, std::size_t length) {
+  length = std::min(length, opened.size);
+  std::size_t done = std::min(bytes.size(), length);
+  bytes.resize(length);
+  while (done < length) {
+    const ssize_t count =
+        ::pread(opened.descriptor.get(), bytes.data() + done, length - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return unexpected(readError(opened.file, "read", errno));
+    if (count == 0)
+      return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": it shrank from {} to {} bytes "
+                                              "while being read",
+                                              opened.file.string(), opened.size, done)));
+    done += static_cast<std::size_t>(count);
+  }
+  return {};
 }
 
 }  // namespace tessivane

@@ -12,6 +12,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/io/FileDescriptor.h"
 
 namespace tessivane {
 
@@ -36,6 +37,20 @@ public:
   [[nodiscard]] static Expected<Data> readInFolder(int folderDescriptor, const std::string& name,
                                                    const std::filesystem::path& file,
                                                    std::uintmax_t maximumSize = maximumFileSize);
+
+  // A file opened for reading piece by piece: its size as opened.
+  struct Opened {
+    FileDescriptor descriptor;
+    std::size_t size = 0;
+    std::filesystem::path file;  // for errors
+  };
+  // The file name in the open folder opened as readInFolder opens it, with the same errors.
+  [[nodiscard]] static Expected<Opened> openInFolder(int folderDescriptor, const std::string& name,
+                                                     const std::filesystem::path& file,
+                                                     std::uintmax_t maximumSize = maximumFileSize);
+  // Extends bytes, the first bytes of opened, to its first length bytes (at most its size); an
+  // error when the file ends before them.
+  [[nodiscard]] static Expected<void> readFirstBytes(const Opened& opened, Data& bytes, std::size_t length);
 };
 
 }  // namespace tessivane

@@ -6,11 +6,15 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "stored/LogCategory.h"
 #include "stored/datafiles/CheckedKeptFiles.h"
+#include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
@@ -34,6 +38,16 @@ std::optional<SplitPath> splitPath(std::string_view relativePath) {
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
   return SplitPath{relativePath.substr(0, slash), std::move(name)};
 }
+
+// Whom a file kept in the cache is handed to: the thread that holds checked files reads them
+// again and again, as its peers do.
+StoredPointsCache::HandedTo handedTo(const CheckedKeptFiles* checkedHere) {
+  return checkedHere != nullptr ? StoredPointsCache::HandedTo::callingThread : StoredPointsCache::HandedTo::anyThread;
+}
+
+// The bytes a read of one window reads of a file first; four times as many each time the walk
+// needs more.
+constexpr std::size_t firstPieceSize = std::size_t{16} << 10;
 
 Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
   if (bytes) return std::optional<Data>(std::move(*bytes));
@@ -126,30 +140,83 @@ Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePa
   return readFromDisk(relativePath);
 }
 
-Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
-  StoredPointsCache& cache = StoredPointsCache::shared();
-  // Both taken before the read: a file changed during it is read again next time.
-  const std::int64_t generation = cache.generation();
+std::shared_ptr<const KeptPointsFile> RunSpectrumFiles::findKept(
+    std::string_view relativePath, std::int64_t generation,
+    std::optional<StoredPointsCache::FileIdentity>* identityOut) const {
   CheckedKeptFiles* const checkedHere = CheckedKeptFiles::ofCallingThread();
   if (checkedHere != nullptr)
     if (std::shared_ptr<const KeptPointsFile> checked = checkedHere->find(libraryFolder_, relativePath, generation))
       return checked;
-  // The thread reads its checked files again and again, as its peers do.
-  const StoredPointsCache::HandedTo handedTo =
-      checkedHere != nullptr ? StoredPointsCache::HandedTo::callingThread : StoredPointsCache::HandedTo::anyThread;
   const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
+  if (identityOut != nullptr) *identityOut = identity;
+  if (!identity) return nullptr;
   std::shared_ptr<const KeptPointsFile> kept =
-      identity ? cache.find(libraryFolder_, relativePath, generation, *identity, handedTo) : nullptr;
-  if (kept == nullptr) {
-    Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
-    if (!bytes) return unexpected(bytes.error());
-    if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
-    kept = std::make_shared<const KeptPointsFile>(std::move(**bytes));
-    if (!identity) return kept;
-    kept = cache.keep(libraryFolder_, relativePath, generation, *identity, std::move(kept), handedTo);
-  }
+      StoredPointsCache::shared().find(libraryFolder_, relativePath, generation, *identity, handedTo(checkedHere));
+  if (kept != nullptr && checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
+  return kept;
+}
+
+Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
+  StoredPointsCache& cache = StoredPointsCache::shared();
+  // Taken before the read: a file changed during it is read again next time.
+  const std::int64_t generation = cache.generation();
+  std::optional<StoredPointsCache::FileIdentity> identity;
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, &identity)) return kept;
+  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
+  auto read = std::make_shared<const KeptPointsFile>(std::move(**bytes));
+  if (!identity) return read;
+  CheckedKeptFiles* const checkedHere = CheckedKeptFiles::ofCallingThread();
+  std::shared_ptr<const KeptPointsFile> kept =
+      cache.keep(libraryFolder_, relativePath, generation, *identity, std::move(read), handedTo(checkedHere));
   if (checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
   return kept;
+}
+
+Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view relativePath, float threshold,
+                                                              const SpectrumModel& model, double lo, double hi,
+                                                              std::vector<std::uint64_t>* gridIndexes,
+                                                              Data& scratch) const {
+  if (gridIndexes != nullptr) gridIndexes->clear();
+  const std::int64_t generation = StoredPointsCache::shared().generation();
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, nullptr))
+    return kept->decodeAround(threshold, model, lo, hi, gridIndexes);
+  // A file in an open folder by its plain name is read piece by piece; any other as readKept would
+  // read it, whole.
+  const std::optional<SplitPath> split = splitPath(relativePath);
+  const std::shared_ptr<const OpenFolder> folder = split ? folderOf(split->folder) : nullptr;
+  Expected<DataPointsFile::Opened> opened = [&]() -> Expected<DataPointsFile::Opened> {
+    if (folder == nullptr || folder->state() != OpenFolder::State::open)
+      return unexpected(Error::unsupported("not a plain name in an open folder"));
+    return DataPointsFile::openInFolder(folder->descriptor(), split->name, folder->location() / split->name);
+  }();
+  if (!opened) {
+    if (!opened.error().is(Error::Code::unsupported) && !opened.error().is(Error::Code::notFound))
+      return unexpected(opened.error());
+    Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+    if (!bytes) return unexpected(bytes.error());
+    if (!*bytes) return std::vector<XYPoint>();
+    return DataPointsCodec::decodeAround(**bytes, threshold, model, lo, hi, gridIndexes);
+  }
+  scratch.clear();
+  const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
+  for (std::size_t length = whole ? opened->size : firstPieceSize;; length *= 4) {
+    if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
+      return unexpected(read.error());
+    Expected<std::optional<std::vector<XYPoint>>> points =
+        DataPointsCodec::decodeAroundInStart(scratch, opened->size, threshold, model, lo, hi, gridIndexes);
+    if (!points) return unexpected(points.error());
+    if (*points) return std::move(**points);
+  }
+}
+
+Expected<std::vector<XYPoint>> RunSpectrumFiles::decode(std::string_view relativePath, float threshold,
+                                                        const SpectrumModel& model,
+                                                        std::vector<std::uint64_t>* gridIndexes, Data& scratch) const {
+  // No window: the kept file decodes whole, and so does the file read from disk, read at once.
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  return decodeAround(relativePath, threshold, model, none, none, gridIndexes, scratch);
 }
 
 // The identity of a file in an open folder, read without following a link; none for anything else

@@ -24,9 +24,11 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "numerics/XYPoint.h"
 #include "platform/store/StringKeyedMap.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -36,6 +38,7 @@ namespace tessivane {
 class DataLibrary;
 class ManagedObjectContext;
 class ProcessServices;
+class SpectrumModel;
 
 class RunSpectrumFiles {
 public:
@@ -52,6 +55,23 @@ public:
   // read again while no data points file changed is not read from disk again.
   [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> readKept(std::string_view relativePath) const;
 
+  // The points of the data points file at relativePath around [lo, hi] under threshold on model, as
+  // KeptPointsFile::decodeAround gives them (none for no points): from the file kept of it when one
+  // is, else read from disk only as far as the walk needs, into scratch (a caller's buffer, reused
+  // from file to file), and not kept. For reads of one window of every file of a run, which need
+  // only the start of most files and would otherwise fill the cache with whole files once.
+  [[nodiscard]] Expected<std::vector<XYPoint>> decodeAround(std::string_view relativePath, float threshold,
+                                                            const SpectrumModel& model, double lo, double hi,
+                                                            std::vector<std::uint64_t>* gridIndexes,
+                                                            Data& scratch) const;
+
+  // All the points of the file, as DataPointsCodec::decode gives them: from the file kept of it
+  // when one is, else read whole into scratch, and not kept. For reads that sweep through a run
+  // once, which would only push out of the cache the files kept for readers that come back.
+  [[nodiscard]] Expected<std::vector<XYPoint>> decode(std::string_view relativePath, float threshold,
+                                                      const SpectrumModel& model,
+                                                      std::vector<std::uint64_t>* gridIndexes, Data& scratch) const;
+
   // A reader of the data library of services, or of the services lent to the store of context, for
   // reading a run's files; an error when they have none (or none were lent).
   [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> of(const ProcessServices& services);
@@ -65,6 +85,10 @@ private:
   class OpenFolder;
 
   std::shared_ptr<const OpenFolder> folderOf(std::string_view relativeFolder) const;
+  // The file kept of relativePath at generation, checked as readKept checks it; null when none is.
+  // identity, when given, receives the file's identity when it was looked up.
+  std::shared_ptr<const KeptPointsFile> findKept(std::string_view relativePath, std::int64_t generation,
+                                                 std::optional<StoredPointsCache::FileIdentity>* identity) const;
   std::optional<StoredPointsCache::FileIdentity> identityOf(std::string_view relativePath) const;
   Expected<std::optional<Data>> readFromDisk(std::string_view relativePath) const;
   Expected<std::optional<Data>> readConfinedAlone(std::string_view relativePath) const;

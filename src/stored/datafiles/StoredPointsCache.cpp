@@ -85,6 +85,12 @@ std::size_t StoredPointsCache::keptFiles() const {
   return kept;
 }
 
+void StoredPointsCache::dropKeptFiles() {
+  std::lock_guard lock(workingSetsMutex_);
+  for (DerivedValueCache& shard : bytes_) shard.limitEntries(0);
+  limitShardsToWorkingSets();
+}
+
 DerivedValueCache& StoredPointsCache::shardOf(const std::string& key) {
   return bytes_[std::hash<std::string>{}(key) % shardCount];
 }

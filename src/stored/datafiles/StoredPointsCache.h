@@ -100,6 +100,8 @@ public:
   static void filesChanged() { shared().generation_.fetch_add(1, std::memory_order_acq_rel); }
 
   std::size_t keptFiles() const;
+  // Lets go of every kept file, as a process starts without any (for measuring a first read).
+  void dropKeptFiles();
 
 private:
   using Shards = std::array<DerivedValueCache, shardCount>;

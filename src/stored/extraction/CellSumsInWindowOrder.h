@@ -2,15 +2,21 @@
 // the window's spectra are read in parallel.
 //
 // A spectrum's intensities (by cell) are collected apart and added to the sums once every
-// spectrum before it in the window is added, so that each cell adds its intensities in the order
-// of a walk through the window; memory holds only the parts read ahead of a spectrum not read yet.
-// The sums are kept in blocks of cells made when a cell of theirs first receives intensity, so a
-// wide grid costs memory only where the spectra have points.
+// spectrum before it in the window is complete, so that each cell adds its intensities in the
+// order of a walk through the window: the sums are the same whatever the number of threads and
+// however the reads interleave. The adding is shared out by stripes of cells: the thread that
+// completes spectra adds, stripe by stripe, what has become ready in every stripe no other thread
+// is adding at that moment; within a stripe the spectra are added one after the other. The sums
+// are kept in blocks of cells made when a cell of theirs first receives intensity, so a wide grid
+// costs memory only where the spectra have points.
 //
-// Threading: collect for one position from one thread at a time; complete from any thread.
+// Threading: collect for one position from one thread at a time; complete from any thread;
+// addCompleted and forEachPositiveSum from one thread, while no other call runs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -25,12 +31,16 @@ public:
   // Room for count intensities of the spectrum at position.
   void reserve(std::size_t position, std::size_t count) { parts_[position].reserve(count); }
   // Requires: cell < cells.
-  void collect(std::size_t position, std::size_t cell, double y) { parts_[position].push_back({cell, y}); }
-  // The parts of the positions are complete.
+  void collect(std::size_t position, std::size_t cell, double y) {
+    parts_[position].push_back({y, static_cast<std::uint32_t>(cell)});
+  }
+  // The parts of the positions are complete; adds what that makes ready where no other thread adds.
   void complete(std::span<const std::size_t> positions);
+  // Adds every part that is ready and not added yet, and frees the parts added in every stripe.
+  void addCompleted();
 
   // Calls visit(cell, sum) for every cell whose sum is greater than 0, in cell order.
-  // Requires: every position complete.
+  // Requires: every position complete, then addCompleted.
   template <typename Visit>
   void forEachPositiveSum(Visit visit) const {
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
@@ -42,18 +52,29 @@ public:
 
 private:
   static constexpr std::size_t blockCells = 512;
+  static constexpr std::size_t blocksPerStripe = 8;
   struct Part {
-    std::size_t cell;
     double y;
+    std::uint32_t cell;
+  };
+  // The cells of blocksPerStripe blocks, added by one thread at a time.
+  struct Stripe {
+    std::mutex adding;
+    std::size_t added = 0;  // the positions before it are added in this stripe
   };
 
-  void add(const Part& part);
+  // Requires: stripe.adding held.
+  void addReady(std::size_t stripe);
+  void addReadyWhereFree();
 
   std::vector<std::unique_ptr<double[]>> blocks_;
-  std::vector<std::vector<Part>> parts_;
+  std::vector<std::vector<Part>> parts_;  // each in cell order, equal cells in collection order
+  std::unique_ptr<Stripe[]> stripes_;
+  std::size_t stripeCount_;
   std::vector<char> ready_;
-  std::size_t added_ = 0;
-  std::mutex mutex_;
+  std::atomic<std::size_t> readyEnd_{0};  // every position before it is complete
+  std::size_t freed_ = 0;                 // the parts before it are freed
+  std::mutex mutex_;                      // over ready_ and readyEnd_'s advance
 };
 
 }  // namespace tessivane

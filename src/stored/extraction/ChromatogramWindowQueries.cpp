@@ -91,9 +91,13 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
       if (!partAroundDecides(file.startX, file.endX, xmin, xmax, u)) return std::nullopt;
       return std::pair(xmin, xmax);
     };
-    const RunSpectraReader::Options options{
-        .sliceSize = summingSliceSize, .sliceFinished = sliceFinished, .decodeWindow = decodeWindow};
+    // A summed window reads each of its files once: keeping them would push out those kept for others.
+    const RunSpectraReader::Options options{.sliceSize = summingSliceSize,
+                                            .sliceFinished = sliceFinished,
+                                            .decodeWindow = decodeWindow,
+                                            .keepsFiles = false};
     if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
+    cellSums.addCompleted();
   }
   return {};
 }
@@ -216,6 +220,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
     if (Expected<void> read = addStoredSpectra(context, *grid, model, files, positions, xmin, xmax, cellSums); !read)
       return unexpected(read.error());
   }
+  cellSums.addCompleted();  // the spectra in memory after the last one read from its file
   SummedSpectrumData summed;
   cellSums.forEachPositiveSum([&](std::size_t cell, double sum) {
     summed.xValues.push_back(grid->xOfCell(cell));

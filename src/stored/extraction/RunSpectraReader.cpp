@@ -81,7 +81,7 @@ public:
       : spectra_(spectra), handle_(handle), options_(options), cancellation_(std::move(cancellation)) {}
 
   void work() {
-    std::vector<std::uint64_t> scratch;  // this worker's
+    Scratch scratch;  // this worker's
     const std::size_t size = sliceSize(options_);
     for (std::size_t slice = next_++; slice < sliceCount(spectra_, size) && !stopped_; slice = next_++) {
       const std::size_t first = slice * size;
@@ -128,18 +128,28 @@ Expected<std::shared_ptr<const KeptPointsFile>> RunSpectraReader::keptFileOf(con
   return file;
 }
 
-// The points of a spectrum; their grid indexes into gridIndexes when given.
+// A file read for one window is read only as far as the window needs and not kept (unless it is
+// kept already): such reads sweep through a whole run once, and keeping every file whole would fill
+// the cache with bytes the window never looks at. So is a file read whole by a read that keeps none.
 Expected<std::vector<XYPoint>> RunSpectraReader::decoded(const StoredSpectrumFile& spectrum, const Options& options,
-                                                         std::vector<std::uint64_t>* gridIndexes) const {
+                                                         bool withGridIndexes, Scratch& scratch) const {
+  std::vector<std::uint64_t>* const gridIndexes = withGridIndexes ? &scratch.gridIndexes : nullptr;
   if (gridIndexes != nullptr) gridIndexes->clear();
-  Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectrum);
-  if (!file) return unexpected(file.error());
-  if (*file == nullptr) return std::vector<XYPoint>();
+  if (spectrum.relativePath.empty() || !spectrum.threshold) return std::vector<XYPoint>();
   const std::optional<std::pair<double, double>> window =
       options.decodeWindow ? options.decodeWindow(spectrum) : std::nullopt;
-  Expected<std::vector<XYPoint>> points =
-      window ? (*file)->decodeAround(*spectrum.threshold, *model_, window->first, window->second, gridIndexes)
-             : DataPointsCodec::decode((*file)->bytes(), *spectrum.threshold, *model_, gridIndexes);
+  Expected<std::vector<XYPoint>> points = std::vector<XYPoint>();
+  if (window) {
+    points = files_.decodeAround(spectrum.relativePath, *spectrum.threshold, *model_, window->first, window->second,
+                                 gridIndexes, scratch.bytes);
+  } else if (!options.keepsFiles) {
+    points = files_.decode(spectrum.relativePath, *spectrum.threshold, *model_, gridIndexes, scratch.bytes);
+  } else {
+    Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectrum);
+    if (!file) return unexpected(file.error());
+    if (*file == nullptr) return std::vector<XYPoint>();
+    points = DataPointsCodec::decode((*file)->bytes(), *spectrum.threshold, *model_, gridIndexes);
+  }
   if (!points)
     return unexpected(points.error().withContext(
         fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
@@ -160,7 +170,7 @@ Expected<void> RunSpectraReader::readWithGridIndexes(std::span<const StoredSpect
 
 Expected<void> RunSpectraReader::readFiles(std::span<const StoredSpectrumFile> spectra, const FileVisit& visit,
                                            const Options& options) const {
-  const Handle handle = [&](std::size_t slice, std::size_t index, std::vector<std::uint64_t>&) -> Expected<void> {
+  const Handle handle = [&](std::size_t slice, std::size_t index, Scratch&) -> Expected<void> {
     Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectra[index]);
     if (!file) return unexpected(file.error());
     return visit(slice, index, file->get());
@@ -170,11 +180,10 @@ Expected<void> RunSpectraReader::readFiles(std::span<const StoredSpectrumFile> s
 
 Expected<void> RunSpectraReader::readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                             bool withGridIndexes, const Options& options) const {
-  const Handle handle = [&](std::size_t slice, std::size_t index,
-                            std::vector<std::uint64_t>& gridIndexes) -> Expected<void> {
-    Expected<std::vector<XYPoint>> points = decoded(spectra[index], options, withGridIndexes ? &gridIndexes : nullptr);
+  const Handle handle = [&](std::size_t slice, std::size_t index, Scratch& scratch) -> Expected<void> {
+    Expected<std::vector<XYPoint>> points = decoded(spectra[index], options, withGridIndexes, scratch);
     if (!points) return unexpected(points.error());
-    visit(slice, index, *points, gridIndexes);
+    visit(slice, index, *points, scratch.gridIndexes);
     return {};
   };
   return runSlices(spectra.size(), handle, options);

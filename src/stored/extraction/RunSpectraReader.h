@@ -79,8 +79,12 @@ public:
     // Called by a slice's worker after its last visit (not after a failure).
     std::function<void(std::size_t slice)> sliceFinished{};
     // The m/z window [lo, hi] of a spectrum whose visit needs only the points around it
-    // (DataPointsCodec::decodeAround); nullopt, or no function: all its points.
+    // (DataPointsCodec::decodeAround; its file read only as far as they lie and not kept, see
+    // RunSpectrumFiles::decodeAround); nullopt, or no function: all its points.
     std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
+    // Whether the files decoded whole are kept in the process's StoredPointsCache for later reads;
+    // false for reads that sweep through a run once (RunSpectrumFiles::decode).
+    bool keepsFiles = true;
   };
 
   // services: whose default queue the workers run on; model: the spectrum model all spectra are
@@ -103,16 +107,22 @@ public:
 private:
   class Run;
 
-  // Handles a spectrum by its index, with a worker's scratch vector for grid indexes.
-  using Handle = std::function<Expected<void>(std::size_t slice, std::size_t index, std::vector<std::uint64_t>& scratch)>;
+  // What a worker reuses from spectrum to spectrum: the grid indexes of the points, the bytes read.
+  struct Scratch {
+    std::vector<std::uint64_t> gridIndexes;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Handles a spectrum by its index, with the worker's scratch.
+  using Handle = std::function<Expected<void>(std::size_t slice, std::size_t index, Scratch& scratch)>;
 
   [[nodiscard]] Expected<void> readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                           bool withGridIndexes, const Options& options) const;
   [[nodiscard]] Expected<void> runSlices(std::size_t spectra, const Handle& handle, const Options& options) const;
   // The kept file of a spectrum; null for no points.
   [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> keptFileOf(const StoredSpectrumFile& spectrum) const;
+  // The points of a spectrum, their grid indexes into scratch when withGridIndexes.
   [[nodiscard]] Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum, const Options& options,
-                                                       std::vector<std::uint64_t>* gridIndexes) const;
+                                                       bool withGridIndexes, Scratch& scratch) const;
 
   ProcessServices services_;
   std::shared_ptr<const SpectrumModel> model_;

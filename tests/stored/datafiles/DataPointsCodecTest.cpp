@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,6 +332,56 @@ TEST(DataPointsCodec, DecodingAroundFromCheckpointsGivesWhatTheWalkFromTheStartG
       EXPECT_GT(errors, 0) << "ranges beyond the damage reach it";
     }
   }
+}
+
+// A walk given the first bytes of a file answers what the walk over the whole file answers, or
+// asks for more; given the whole file it always answers. Ranges anywhere, in a whole file and in
+// one damaged where it was cut, every length of first bytes.
+TEST(DataPointsCodec, DecodingAroundFromTheFirstBytesGivesWhatTheWholeFileGives) {
+  const ManyPointsFile file = manyPointsFile();
+  Data damaged = file.bytes;
+  damaged.resize(file.bytes.size() * 2 / 3);
+  damaged.push_back(0x01);
+  damaged.push_back(0x80);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> anywhere(-100.0, file.points.back().x + 100.0);
+  std::vector<std::pair<double, double>> ranges{{2.0, 1.0}, {file.points[3].x, file.points[3].x}};
+  for (int i = 0; i < 12; ++i) {
+    const double lo = anywhere(random);
+    ranges.push_back({lo, lo + std::fabs(anywhere(random)) * (i % 4 == 0 ? 0.1 : 1e-3)});
+  }
+  const Data* const files[] = {&file.bytes, &damaged};
+  for (const Data* bytes : files) {
+    for (const auto& [lo, hi] : ranges) {
+      std::vector<std::uint64_t> wholeIndexes;
+      const std::string whole =
+          outcomeOf(DataPointsCodec::decodeAround(*bytes, file.threshold, file.grid, lo, hi, &wholeIndexes));
+      bool answered = false;
+      for (std::size_t length = 0; length <= bytes->size(); length += length < 40 ? 1 : 97) {
+        const std::span<const std::uint8_t> first(bytes->data(), length);
+        std::vector<std::uint64_t> indexes;
+        const Expected<std::optional<std::vector<XYPoint>>> points = DataPointsCodec::decodeAroundInStart(
+            first, bytes->size(), file.threshold, file.grid, lo, hi, &indexes);
+        if (points && !*points) {
+          ASSERT_FALSE(answered) << "more bytes never ask for more: " << length << ", " << lo << " to " << hi;
+          continue;
+        }
+        answered = true;
+        ASSERT_EQ(points ? outcomeOf(**points) : outcomeOf(unexpected(points.error())), whole)
+            << length << " first bytes, " << lo << " to " << hi;
+        if (points) {
+          ASSERT_EQ(indexes, wholeIndexes);
+        }
+      }
+      const Expected<std::optional<std::vector<XYPoint>>> all =
+          DataPointsCodec::decodeAroundInStart(*bytes, bytes->size(), file.threshold, file.grid, lo, hi);
+      EXPECT_TRUE(!all || *all) << "the whole file always answers";
+    }
+  }
+  EXPECT_FALSE(DataPointsCodec::decodeAroundInStart(file.bytes, file.bytes.size() - 2, file.threshold, file.grid,
+                                                    1.0, 2.0)
+                   .has_value())
+      << "more first bytes than the file holds";
 }
 
 TEST(DataPointsCodec, EmptyInputGivesEmptyOutput) {

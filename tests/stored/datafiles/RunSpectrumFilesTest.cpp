@@ -10,10 +10,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundations/DataLibrary.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "stored/datafiles/CheckedKeptFiles.h"
+#include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/DataPointsSummary.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -239,6 +244,64 @@ TEST_F(CheckedFilesTest, AStretchOfCheckedFilesKeepsNoBytesAlive) {
   EXPECT_TRUE(firstHeld.expired());
   replaceFile(file, "second run!");
   EXPECT_EQ(keptBytesOf(*files, path), "second run!");
+}
+
+// A read of one window answers what a decode around the whole file answers (points, grid indexes,
+// damage), reading no further into the file than the window needs, and keeps nothing; so does a
+// read of all the points unkept.
+TEST_F(CheckedFilesTest, AWindowReadAnswersWhatTheWholeFileAnswersAndKeepsNothing) {
+  SpectrumModel grid;
+  grid.setXAxisModelCoefficients({100.0, 0.01});
+  std::vector<XYPoint> points;
+  for (std::int64_t index = 0, i = 0; i < 20000; ++i) {
+    index += i % 7 == 0 ? 3 + i % 50 : 1;
+    points.push_back({grid.xForIndex(index), static_cast<double>(i % 113 + 1)});
+  }
+  const float threshold = DataPointsSummary::of(points).storedYMax;
+  const Data bytes = DataPointsCodec::encode(points, threshold, grid).value();
+  ASSERT_GT(bytes.size(), std::size_t{64} << 10) << "larger than the first pieces read";
+  Data damaged = bytes;
+  damaged.resize(bytes.size() / 2 & ~std::size_t{1});
+  const std::string damagedPath = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/cut.specData";
+  const std::string missingPath = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/none.specData";
+  ASSERT_TRUE(DataPointsFile::write(file, bytes).has_value());
+  ASSERT_TRUE(DataPointsFile::write(root / damagedPath.substr(1), damaged).has_value());
+  StoredPointsCache::shared().dropKeptFiles();
+
+  const double last = points.back().x;
+  const std::pair<double, double> windows[] = {
+      {points[10].x, points[12].x}, {points[9000].x - 0.005, points[9100].x}, {last - 1.0, last}, {50.0, 90.0},
+      {last + 1.0, last + 2.0},     {points[100].x, last + 5.0},             {2.0, 1.0}};
+  Data scratch;
+  const std::pair<std::string, const Data*> reads[] = {{path, &bytes}, {damagedPath, &damaged}};
+  for (const auto& [lo, hi] : windows) {
+    for (const auto& [readPath, whole] : reads) {
+      std::vector<std::uint64_t> wholeIndexes, readIndexes;
+      const Expected<std::vector<XYPoint>> expected =
+          DataPointsCodec::decodeAround(*whole, threshold, grid, lo, hi, &wholeIndexes);
+      const Expected<std::vector<XYPoint>> read =
+          files->decodeAround(readPath, threshold, grid, lo, hi, &readIndexes, scratch);
+      ASSERT_EQ(read.has_value(), expected.has_value()) << readPath << " " << lo << " to " << hi;
+      if (!read) continue;
+      EXPECT_EQ(*read, *expected) << readPath << " " << lo << " to " << hi;
+      EXPECT_EQ(readIndexes, wholeIndexes) << readPath << " " << lo << " to " << hi;
+    }
+  }
+  for (const auto& [readPath, whole] : reads) {
+    std::vector<std::uint64_t> wholeIndexes, readIndexes;
+    const Expected<std::vector<XYPoint>> expected = DataPointsCodec::decode(*whole, threshold, grid, &wholeIndexes);
+    const Expected<std::vector<XYPoint>> read = files->decode(readPath, threshold, grid, &readIndexes, scratch);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << readPath << " whole";
+    if (!read) continue;
+    EXPECT_EQ(*read, *expected) << readPath << " whole";
+    EXPECT_EQ(readIndexes, wholeIndexes) << readPath << " whole";
+  }
+  EXPECT_TRUE(files->decodeAround(path, threshold, grid, points[10].x, points[12].x, nullptr, scratch).has_value());
+  EXPECT_LT(scratch.size(), bytes.size() / 2) << "a window near the start reads the start";
+  EXPECT_EQ(files->decodeAround(missingPath, threshold, grid, 0.0, 1.0, nullptr, scratch).value(),
+            std::vector<XYPoint>())
+      << "a missing file has no points";
+  EXPECT_EQ(StoredPointsCache::shared().keptFiles(), 0u);
 }
 
 }  // namespace

@@ -1,14 +1,27 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolTip>
 
 #include "platform/settings/UserDefaults.h"
+#include <QtGui/QMouseEvent>
+
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/groups/ChromatogramTimeTransformator.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapOverlayControls.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
+#include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
+#include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
 
@@ -18,12 +31,35 @@ namespace {
 
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The colour as four bytes, red, green, blue, alpha, each component times 255 rounded.
+PixelColor pixelColorOfOverlay(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  const auto byte = [](double component) { return static_cast<std::uint8_t>(std::lround(component * 255.0) & 0xff); };
+  return PixelColor{byte(rgb.redF()), byte(rgb.greenF()), byte(rgb.blueF()), byte(rgb.alphaF())};
+}
+
+bool isEmptyMapDataEntry(const ChromatogramMapDataDictionary& entry) { return entry == ChromatogramMapDataDictionary{}; }
+
 }  // namespace
 
 ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : Map_Display(manager, scheduler), manager_(manager) {
   setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies map and chromatogram"));
+  resetColorStack();
+  MapView* map = viewOfMap();
+  map->installEventFilter(this);
+  filteredMapView_ = map;
+  // The run's staining controls re-colour its map alone; once released, the overlays come back.
+  if (NormalizationSlider* slider = map->normalizationSlider()) slider->setCompletionBlock([this] { recomposeMapImage(); });
+  // The fields have no release: they compose the overlays back at once (after the map's own action).
+  for (QLineEdit* field : {map->upperNormalizationField(), map->lowerNormalizationField()})
+    if (field != nullptr) connect(field, &QLineEdit::editingFinished, this, [this] { recomposeMapImage(); });
+}
+
+ChromatogramMap_Display::~ChromatogramMap_Display() {
+  firstMapDataObservations_.clear();
+  overlayControls_.reset();
 }
 
 Chromatogram* ChromatogramMap_Display::dataObject() const { return manager_.chromatogram(); }
@@ -67,6 +103,208 @@ bool ChromatogramMap_Display::event(QEvent* event) {
     }
   }
   return Map_Display::event(event);
+}
+
+}  // namespace tessivane
+
+namespace tessivane {
+
+// ---- Overlays
+
+void ChromatogramMap_Display::resetColorStack() { overlayColorStack_ = ColorManager(UserDefaults::standard()).colorStack(); }
+
+QColor ChromatogramMap_Display::colorFromStack() {
+  if (overlayColorStack_.empty()) resetColorStack();
+  const QColor* taken = takeColourFromStack(overlayColorStack_);
+  return taken != nullptr ? *taken : QColor(Qt::black);
+}
+
+void ChromatogramMap_Display::drawOverlayOverPaneRange(MapView_DisplayManager& overlay) {
+  const Rect shown = manager_.displayedDataBounds();
+  overlay.drawMapFromXToXFromYToY(shown.x, shown.maxX(), shown.y, shown.maxY());
+}
+
+void ChromatogramMap_Display::observeFirstMapData(MapView_DisplayManager& overlay) {
+  ChromatogramMap* map = overlay.chromatogramMap();
+  if (map == nullptr) return;
+  const MapView_DisplayManager* key = &overlay;
+  firstMapDataObservations_[key] = map->observe(
+      std::string(ChromatogramMap::Keys::mapData), [this, key, handle = QPointer<MapView_DisplayManager>(&overlay)](const Change&) {
+        if (handle) {
+          const ChromatogramMapDataDictionary first = handle->mapData();
+          if (!isEmptyMapDataEntry(first)) {
+            auto stack = handle->mapDataStack();
+            std::move_backward(stack.begin(), stack.end() - 1, stack.end());
+            stack.front() = first;
+            handle->setMapDataStack(std::move(stack));
+          }
+        }
+        firstMapDataObservations_.erase(key);
+      });
+}
+
+void ChromatogramMap_Display::addOverlayMapsWithChromatograms(const std::vector<Chromatogram*>& chromatograms) {
+  ChromatogramMap* paneMap = manager_.chromatogramMap();
+  Chromatogram* base = manager_.chromatogram();
+  ChromatogramGroup* group = paneMap != nullptr ? paneMap->chromatogramGroup() : nullptr;
+  for (Chromatogram* run : chromatograms) {
+    if (run == nullptr || run == base) continue;
+    auto overlay = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+    if (ChromatogramMap* map = overlay->chromatogramMap()) {
+      map->setChromatogramGroup(group);
+      if (group != nullptr) map->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, run));
+    }
+    overlay->setIsOverlay(true);
+    overlay->setBasicMapColor(pixelColorOfOverlay(colorFromStack()));
+    manager_.addOverlay(overlay);
+    overlay->showInMapView(viewOfMap());
+    observeFirstMapData(*overlay);
+    drawOverlayOverPaneRange(*overlay);
+    if (ChromatogramMap* map = overlay->chromatogramMap()) {
+      overlay->setUpperNormRangeValue(map->intensityMax().value_or(0.0f));
+      overlay->setLowerNormRangeValue(map->intensityMin().value_or(0.0f));
+    }
+  }
+  overlaysChanged();
+}
+
+void ChromatogramMap_Display::addOverlayMapsWithOverlayDisplayManagers(
+    const std::vector<std::shared_ptr<MapView_DisplayManager>>& overlays) {
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays) {
+    if (overlay == nullptr) continue;
+    manager_.addOverlay(overlay);
+    overlay->showInMapView(viewOfMap());
+    observeFirstMapData(*overlay);
+    drawOverlayOverPaneRange(*overlay);
+    ChromatogramMap* map = overlay->chromatogramMap();
+    if (map == nullptr) continue;
+    if (overlay->upperNormRangeValue().value_or(0.0) == 0.0) overlay->setUpperNormRangeValue(map->intensityMax().value_or(0.0f));
+    if (overlay->lowerNormRangeValue().value_or(0.0) == 0.0) overlay->setLowerNormRangeValue(map->intensityMin().value_or(0.0f));
+  }
+  overlaysChanged();
+}
+
+void ChromatogramMap_Display::removeOverlayMap(MapView_DisplayManager* overlay) {
+  if (overlay == nullptr) return;
+  const auto& overlays = manager_.overlays();
+  const bool present = std::any_of(overlays.begin(), overlays.end(), [overlay](const auto& each) { return each.get() == overlay; });
+  if (!present) return;
+  if (overlays.size() == 1) {
+    removeAllOverlayMapsWithDisplay(true);
+    return;
+  }
+  firstMapDataObservations_.erase(overlay);
+  manager_.removeOverlay(overlay);
+  manager_.redrawMap();
+}
+
+void ChromatogramMap_Display::removeAllOverlayMapsWithDisplay(bool redraw) {
+  if (manager_.overlays().empty()) return;
+  firstMapDataObservations_.clear();
+  const std::vector<std::shared_ptr<MapView_DisplayManager>> overlays = manager_.overlays();
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays) manager_.removeOverlay(overlay.get());
+  if (ChromatogramMap* paneMap = manager_.chromatogramMap()) paneMap->setChromatogramGroup(nullptr);
+  if (redraw) manager_.redrawMap();
+  resetColorStack();
+}
+
+void ChromatogramMap_Display::chooseNewMapToOverlay(MapView_DisplayManager* overlay) {
+  manager_.moveOverlayToTop(overlay);
+  if (MapView* map = viewOfMap()) map->update();
+}
+
+void ChromatogramMap_Display::recomposeMapImage() {
+  if (MapView_DisplayManager* topmost = manager_.topmostOverlay()) manager_.newImageFromSource(*topmost, false);
+}
+
+void ChromatogramMap_Display::overlaysChanged() {
+  const auto& overlays = manager_.overlays();
+  if (overlays.empty()) {
+    overlayControls_.reset();
+    return;
+  }
+  MapView* map = viewOfMap();
+  if (map == nullptr) return;
+  if (overlayControls_ == nullptr) {
+    overlayControls_ = std::make_unique<MapOverlayControls>(
+        *map, MapOverlayControls::Actions{.transparencyChanged = [this] { recomposeMapImage(); },
+                                          .overlayChosen = [this](MapView_DisplayManager* chosen) {
+                                            chooseNewMapToOverlay(chosen);
+                                          }});
+  }
+  std::vector<MapView_DisplayManager*> topmostFirst;
+  for (auto each = overlays.rbegin(); each != overlays.rend(); ++each) topmostFirst.push_back(each->get());
+  overlayControls_->setMenuOverlays(topmostFirst);
+  if (overlayControls_->boundOverlay() != topmostFirst.front()) overlayControls_->bind(topmostFirst.front());
+}
+
+void ChromatogramMap_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == cutSelector && manager_.topmostOverlay() != nullptr) {
+    removeOverlayMap(manager_.topmostOverlay());
+    return;
+  }
+  Map_Display::performAction(selector, sender);
+}
+
+bool ChromatogramMap_Display::eventFilter(QObject* watched, QEvent* event) {
+  // Compared by address only: the map view may be in its destructor, sending its last events.
+  if (overlayControls_ != nullptr && watched == filteredMapView_) {
+    switch (event->type()) {
+      case QEvent::MouseMove: {
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        overlayControls_->setPointerOverStrip(rectContainsPoint(overlayControls_->revealingStrip(), Point{at.x(), at.y()}));
+        break;
+      }
+      case QEvent::Leave:
+        overlayControls_->setPointerOverStrip(false);
+        break;
+      case QEvent::Resize:
+        overlayControls_->layout();
+        break;
+      default:
+        break;
+    }
+  }
+  return Map_Display::eventFilter(watched, event);
+}
+
+// ---- The overlays' history of map data
+
+void ChromatogramMap_Display::pushOverlayMapData() {
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : manager_.overlays()) {
+    auto stack = overlay->mapDataStack();
+    std::move_backward(stack.begin(), stack.end() - 1, stack.end());
+    stack.front() = overlay->mapData();
+    overlay->setMapDataStack(std::move(stack));
+  }
+}
+
+void ChromatogramMap_Display::popOverlayMapData() {
+  const std::vector<std::shared_ptr<MapView_DisplayManager>> overlays = manager_.overlays();
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays) {
+    auto stack = overlay->mapDataStack();
+    if (isEmptyMapDataEntry(stack.front())) continue;
+    const ChromatogramMapDataDictionary former = stack.front();
+    std::move(stack.begin() + 1, stack.end(), stack.begin());
+    stack.back() = {};
+    overlay->setMapDataStack(std::move(stack));
+    overlay->setMapData(former);
+  }
+}
+
+void ChromatogramMap_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& press) {
+  popOverlayMapData();
+  Map_Display::actionMouseDownInMapRegion_DoubleClick(press);
+}
+
+std::unique_ptr<Gesture> ChromatogramMap_Display::actionMouseDownInMapRegion_Alt(const GestureEvent& press) {
+  pushOverlayMapData();
+  return Map_Display::actionMouseDownInMapRegion_Alt(press);
+}
+
+std::unique_ptr<Gesture> ChromatogramMap_Display::actionMouseDownInMapRegion_AltShift(const GestureEvent& press) {
+  pushOverlayMapData();
+  return Map_Display::actionMouseDownInMapRegion_AltShift(press);
 }
 
 }  // namespace tessivane

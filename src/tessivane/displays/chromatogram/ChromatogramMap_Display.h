@@ -1,16 +1,34 @@
 // ChromatogramMap_Display - the map pane a data collection shows for a run: the map pane, made
 // again from its run, described by its run, and with tool tips over the map and its staining
-// controls while "displayInfoMessages" is on. Main thread only.
+// controls while "displayInfoMessages" is on.
+//
+// It lays the maps of other runs of the run's group over its own: each overlay takes the next colour
+// of the pane's colour stack (from its end backwards, again from the end once all are gone) and is
+// drawn in the run's time through the group's alignment. While overlays exist, controls at the right
+// edge of the map act on the topmost one (MapOverlayControls); Cut takes the topmost out. The run's
+// own staining slider shows the run's map alone while it moves and composes the overlays back when
+// it is released; its fields compose them back at once. Zooming the map keeps each overlay's history
+// of map data in step, and the double click takes each overlay back one step with the map.
+//
+// Main thread only.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+#include <QtGui/QColor>
+
+#include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
 namespace tessivane {
 
 class Chromatogram;
 class ChromatogramMap_DisplayManager;
+class MapOverlayControls;
+class MapView_DisplayManager;
 
 class ChromatogramMap_Display : public Map_Display {
 public:
@@ -18,6 +36,7 @@ public:
   static constexpr std::string_view lowerFieldToolTip = "Sets the lower value for the staining slider";
 
   ChromatogramMap_Display(ChromatogramMap_DisplayManager& manager, DelayedTaskScheduler& scheduler);
+  ~ChromatogramMap_Display() override;
 
   // The pane's run, the object it is made from again.
   Chromatogram* dataObject() const;
@@ -26,11 +45,49 @@ public:
   // the map; empty elsewhere, and everywhere while "displayInfoMessages" is off.
   QString toolTipAt(QPointF widgetPosition) const;
 
+  // ---- Overlays
+  // An overlay for each run that is not the pane's own, on top of those there are.
+  void addOverlayMapsWithChromatograms(const std::vector<Chromatogram*>& chromatograms);
+  // Overlays read back with the pane, with their own colours and alignment.
+  void addOverlayMapsWithOverlayDisplayManagers(const std::vector<std::shared_ptr<MapView_DisplayManager>>& overlays);
+  // Takes one overlay out (the last one: all of them, with the map drawn again).
+  void removeOverlayMap(MapView_DisplayManager* overlay);
+  void removeAllOverlayMapsWithDisplay(bool redraw);
+  // The menu's action: the overlay becomes the topmost; its order shows at the next paint.
+  void chooseNewMapToOverlay(MapView_DisplayManager* overlay);
+  // The picture composed again with the overlays (nothing without overlays).
+  void recomposeMapImage();
+  // The manager's overlays changed: the controls follow (made, rebound, listed or removed).
+  void overlaysChanged();
+  // The overlays' controls; nullptr while there are no overlays.
+  MapOverlayControls* overlayControls() const { return overlayControls_.get(); }
+  const std::vector<QColor>& overlayColorStack() const { return overlayColorStack_; }
+  void resetColorStack();
+
+  void performAction(std::string_view selector, QObject* sender) override;
+
 protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Each overlay's history steps with the map's.
+  void actionMouseDownInMapRegion_DoubleClick(const GestureEvent& press) override;
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_Alt(const GestureEvent& press) override;
+  std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltShift(const GestureEvent& press) override;
 
 private:
+  QColor colorFromStack();
+  // The overlay's first map data goes to the front of its history once it arrives.
+  void observeFirstMapData(MapView_DisplayManager& overlay);
+  void pushOverlayMapData();
+  void popOverlayMapData();
+  void drawOverlayOverPaneRange(MapView_DisplayManager& overlay);
+
   ChromatogramMap_DisplayManager& manager_;
+  std::unique_ptr<MapOverlayControls> overlayControls_;
+  // The map view whose pointer and size the overlay controls follow.
+  const QObject* filteredMapView_ = nullptr;
+  std::vector<QColor> overlayColorStack_;
+  std::map<const MapView_DisplayManager*, Subscription> firstMapDataObservations_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <typeinfo>
 
 #include <fmt/core.h>
@@ -49,17 +51,64 @@ ChromatogramMap_DisplayManager::~ChromatogramMap_DisplayManager() = default;
 
 DisplayPane* ChromatogramMap_DisplayManager::makeView() {
   auto* pane = new ChromatogramMap_Display(*this, delayedTaskScheduler());
+  // Overlays read back with the pane come with their controls.
+  if (!overlays_.empty()) pane->addOverlayMapsWithOverlayDisplayManagers(std::exchange(overlays_, {}));
   setHasChanges(false);
   return pane;
 }
 
+void ChromatogramMap_DisplayManager::attachOverlay(MapView_DisplayManager& overlay) {
+  // Marking an overlay sets its starting staining and alpha: one marked before keeps its own.
+  if (!overlay.isOverlay()) overlay.setIsOverlay(true);
+  if (isViewLoaded()) overlay.showInMapView(mapView());
+}
+
+void ChromatogramMap_DisplayManager::overlaysChanged() {
+  invalidateState();
+  if (auto* pane = dynamic_cast<ChromatogramMap_Display*>(viewIfLoaded())) pane->overlaysChanged();
+}
+
+ChromatogramMap_DisplayManager::Overlays::iterator ChromatogramMap_DisplayManager::findOverlay(
+    const MapView_DisplayManager* overlay) {
+  return std::find_if(overlays_.begin(), overlays_.end(), [overlay](const auto& each) { return each.get() == overlay; });
+}
+
 void ChromatogramMap_DisplayManager::setOverlays(Overlays overlays) {
   std::erase(overlays, nullptr);
-  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays)
-    if (!overlay->isOverlay()) overlay->setIsOverlay(true);
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays) attachOverlay(*overlay);
   overlays_ = std::move(overlays);
-  invalidateState();
+  overlaysChanged();
   newImageFromSource(*this);
+}
+
+void ChromatogramMap_DisplayManager::addOverlay(std::shared_ptr<MapView_DisplayManager> overlay) {
+  if (overlay == nullptr || findOverlay(overlay.get()) != overlays_.end()) return;
+  attachOverlay(*overlay);
+  overlays_.push_back(std::move(overlay));
+  overlaysChanged();
+}
+
+void ChromatogramMap_DisplayManager::removeOverlay(MapView_DisplayManager* overlay) {
+  const auto found = findOverlay(overlay);
+  if (found == overlays_.end()) return;
+  const std::shared_ptr<MapView_DisplayManager> removed = *found;
+  overlays_.erase(found);
+  removed->showInMapView(nullptr);
+  removed->deleteWithUndo(nullptr);
+  overlaysChanged();
+}
+
+void ChromatogramMap_DisplayManager::moveOverlayToTop(MapView_DisplayManager* overlay) {
+  const auto found = findOverlay(overlay);
+  if (found == overlays_.end() || std::next(found) == overlays_.end()) return;
+  std::rotate(found, std::next(found), overlays_.end());
+  overlaysChanged();
+}
+
+void ChromatogramMap_DisplayManager::normalizeMapImageToIntensityRange(Interval interval, bool ignoringOverlays) {
+  const bool before = std::exchange(ignoringOverlaysInNewImages_, ignoringOverlays);
+  Map_DisplayManager::normalizeMapImageToIntensityRange(interval);
+  ignoringOverlaysInNewImages_ = before;
 }
 
 bool ChromatogramMap_DisplayManager::hasMSMSChromatogramMenu() const {
@@ -114,9 +163,11 @@ void ChromatogramMap_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::
     ManagedObject* run = overlay->chromatogram();
     return run != nullptr && std::find(objects.begin(), objects.end(), run) != objects.end();
   };
-  if (std::none_of(overlays_.begin(), overlays_.end(), deleted)) return;
-  std::erase_if(overlays_, deleted);
-  invalidateState();
+  std::vector<MapView_DisplayManager*> going;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_)
+    if (deleted(overlay)) going.push_back(overlay.get());
+  if (going.empty()) return;
+  for (MapView_DisplayManager* overlay : going) removeOverlay(overlay);
   newImageFromSource(*this);
 }
 
@@ -125,7 +176,11 @@ void ChromatogramMap_DisplayManager::mutateToViewController(DisplayPane_DisplayM
   if (map == nullptr || (typeid(other) != typeid(ChromatogramMap_DisplayManager) && typeid(other) != typeid(*this))) return;
   Map_DisplayManager::mutateToViewController(other);
   overlays_ = map->overlays_;
-  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_) overlay->redrawMap();
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_) {
+    attachOverlay(*overlay);
+    overlay->redrawMap();
+  }
+  overlaysChanged();
 }
 
 Data ChromatogramMap_DisplayManager::pasteboardData() const {

@@ -3,7 +3,10 @@
 // maps of other runs, each held by a map controller marked as overlay, in stacking order (the last
 // on top). Every range the run's map is drawn over is drawn by the overlays too, and the pane's map
 // view shows a composition made at paint time: the run's map, then each overlay's map at the
-// overlay's alpha. Overlays whose runs are about to be deleted are dropped.
+// overlay's alpha. Overlays draw into the pane's map view, so a new image of any of them composes
+// the picture again. Re-colouring the run's map through its staining controls shows it alone; the
+// pane composes the overlays back once the slider is released. Overlays whose runs are about to be
+// deleted are dropped; an overlay taken out deletes its stored map.
 //
 // On the pasteboard the pane is one promised item, "MapLinkage", made only when a receiver asks: the
 // run's map (its URI) and the displayed range, never an archive of the pane; receivers within the
@@ -41,6 +44,13 @@ public:
   const Overlays& overlays() const { return overlays_; }
   // The overlays become these (each marked as overlay), and the map is composed again.
   void setOverlays(Overlays overlays);
+  // Lays an overlay on top of the others (marked as overlay); nothing for one already here.
+  void addOverlay(std::shared_ptr<MapView_DisplayManager> overlay);
+  // Takes an overlay out and deletes its stored map; nothing for one that is not here.
+  void removeOverlay(MapView_DisplayManager* overlay);
+  // Makes an overlay the topmost; nothing for one that is not here.
+  void moveOverlayToTop(MapView_DisplayManager* overlay);
+  MapView_DisplayManager* topmostOverlay() const { return overlays_.empty() ? nullptr : overlays_.back().get(); }
   // Whether the run was acquired with parallel fragmentation (the MS/MS chromatogram menu is shown).
   bool hasMSMSChromatogramMenu() const;
 
@@ -51,8 +61,14 @@ public:
   // The run's map, then each overlay over the same range.
   void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) override;
   // Composes the pane's picture when source is this controller or one of its overlays.
-  void newImageFromSource(MapView_DisplayManager& source) override { newImageFromSource(source, false); }
+  void newImageFromSource(MapView_DisplayManager& source) override {
+    newImageFromSource(source, ignoringOverlaysInNewImages_);
+  }
   void newImageFromSource(MapView_DisplayManager& source, bool ignoringOverlays);
+  // The run's map re-coloured to the interval, shown without the overlays: the staining controls'
+  // form.
+  void normalizeMapImageToIntensityRange(Interval interval) override { normalizeMapImageToIntensityRange(interval, true); }
+  void normalizeMapImageToIntensityRange(Interval interval, bool ignoringOverlays);
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
   // Takes over the map and the overlays (the same controllers) of another chromatogram map pane.
   void mutateToViewController(DisplayPane_DisplayManager& other) override;
@@ -73,8 +89,14 @@ protected:
 
 private:
   bool isThisOrAnOverlay(const MapView_DisplayManager& source) const;
+  Overlays::iterator findOverlay(const MapView_DisplayManager* overlay);
+  // Marks the overlay and lets it draw into the pane's map view once the pane is made.
+  void attachOverlay(MapView_DisplayManager& overlay);
+  // The pane's controls follow the list; the state is invalidated.
+  void overlaysChanged();
 
   Overlays overlays_;
+  bool ignoringOverlaysInNewImages_ = false;
 };
 
 }  // namespace tessivane

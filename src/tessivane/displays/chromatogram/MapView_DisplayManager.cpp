@@ -51,7 +51,18 @@ MapView_DisplayManager::~MapView_DisplayManager() {
   if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
   if (ChromatogramMap* map = chromatogramMap(); map != nullptr && map->displayManager() == this)
     map->setDisplayManager(nullptr);
-  delete mapView_.data();
+  deleteMapKeptByNothing();
+  if (ownsMapView_) delete mapView_.data();
+}
+
+void MapView_DisplayManager::deleteMapKeptByNothing() {
+  // A collection's saved panes name their maps, and a removed overlay deletes its own; the map of a
+  // pane of no collection (a run opened from the viewer) would stay in the store for good.
+  ChromatogramMap* map = chromatogramMap();
+  if (map == nullptr || map->isDeleted() || isOverlay_ || dataCollection() != nullptr || anotherManagerShows(*map))
+    return;
+  if (ManagedObjectContext* context = map->managedObjectContext())
+    ignoreResult(context->deleteObject(map), "a map of the main context can always be deleted");
 }
 
 // ---- The stored map
@@ -197,6 +208,12 @@ MapView* MapView_DisplayManager::mapView() {
     viewDidLoadStaining();
   }
   return mapView_;
+}
+
+void MapView_DisplayManager::showInMapView(MapView* view) {
+  if (ownsMapView_ && mapView_ != view) delete mapView_.data();
+  mapView_ = view;
+  ownsMapView_ = view == nullptr;
 }
 
 DisplayPane* MapView_DisplayManager::makeView() {

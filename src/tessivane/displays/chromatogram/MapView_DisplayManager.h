@@ -7,7 +7,8 @@
 // One fill operation at most is current; a new one cancels the previous, and a completion that
 // arrives after a newer fill started is dropped by its generation number. Map data read from the
 // store is checked before it is drawn: a record that does not fit its grid counts as none (one log
-// line). Deleting the pane deletes its stored map only when no other live manager shows that map.
+// line). Deleting the pane deletes its stored map only when no other live manager shows that map;
+// so does the end of a pane of no collection, whose map nothing else names.
 // Main thread only; the image is read and written under the manager's lock.
 #pragma once
 
@@ -101,6 +102,9 @@ public:
   // Where the screen's size in device pixels comes from (the primary screen by default).
   void setScreenPixelsSource(ScreenPixelsSource source) { screenPixels_ = std::move(source); }
   MapView* mapView();
+  // An overlay draws into the map view of the pane it lies over, which it neither owns nor sets up;
+  // nullptr detaches it.
+  void showInMapView(MapView* view);
   // The whole run: the first spectrum's m/z range over the run's time span.
   Rect wholeRunBounds() const { return wholeRunMapBounds(runExtent()); }
 
@@ -135,7 +139,7 @@ public:
 
   // ---- The image
   void drawMapData(double x0, double x1, double y0, double y1);
-  void normalizeMapImageToIntensityRange(Interval interval);
+  virtual void normalizeMapImageToIntensityRange(Interval interval);
   virtual void newImageFromSource(MapView_DisplayManager& source);
 
   // ---- Life cycle
@@ -173,6 +177,8 @@ private:
   void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
   void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation);
   void restoreAfterDeletion(const ObjectDictionary& dictionary);
+  // Deletes the stored map when the pane goes and nothing else keeps it.
+  void deleteMapKeptByNothing();
   bool anotherManagerShows(const ChromatogramMap& map) const;
   // The managers alive now, to tell whether another one shows a stored map.
   static std::set<const MapView_DisplayManager*>& liveManagers();
@@ -195,6 +201,7 @@ private:
   double alpha_ = 1.0;
   ScreenPixelsSource screenPixels_;
   QPointer<MapView> mapView_;
+  bool ownsMapView_ = true;
   mutable std::shared_ptr<const Data> loggedInvalidCells_;
 };
 

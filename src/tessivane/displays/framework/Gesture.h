@@ -2,7 +2,8 @@
 // draws feedback, a press that waits for its release, a held key that steps. A gesture is a state
 // machine that a GestureTracker feeds with the events that arrive while it runs; it never runs an
 // event loop of its own. Each handler answers whether the gesture goes on or has finished; once it
-// has finished it gets no further events.
+// has finished it gets no further events. A gesture that ends at a press that is not its own answers
+// declined: the press then reaches the pane as if no gesture had run.
 //
 // Events come in the tracking pane's widget coordinates, stamped with the time on the tracker's
 // clock (seconds), with the logical modifier keys held.
@@ -29,7 +30,7 @@ struct GestureEvent {
 
 class Gesture {
 public:
-  enum class Progress { tracking, finished };
+  enum class Progress { tracking, finished, declined };
 
   virtual ~Gesture() = default;
 
@@ -39,7 +40,8 @@ public:
   virtual Progress move(const GestureEvent& /*event*/) { return Progress::tracking; }
   // The button that started the gesture was released (wherever the pointer is).
   virtual Progress release(const GestureEvent& /*event*/) { return Progress::finished; }
-  // Another button was pressed while the gesture runs; the default swallows it.
+  // A press while the gesture runs: of another button, or of its own once it was released. The
+  // default swallows it.
   virtual Progress otherPress(const GestureEvent& /*event*/) { return Progress::tracking; }
   // A key press (pressed true) or release while the gesture runs.
   virtual Progress key(const GestureEvent& /*event*/, bool /*pressed*/) { return Progress::tracking; }

@@ -90,16 +90,17 @@ void GestureTracker::cancel() {
   armTimer();
 }
 
-void GestureTracker::feed(const std::function<Gesture::Progress(Gesture&)>& handler) {
+Gesture::Progress GestureTracker::feed(const std::function<Gesture::Progress(Gesture&)>& handler) {
   Gesture* gesture = current_.get();
-  if (gesture == nullptr) return;
+  if (gesture == nullptr) return Gesture::Progress::finished;
   ++feeding_;
   const Gesture::Progress progress = handler(*gesture);
   --feeding_;
   // A handler that began another gesture handed the events over: its own answer no longer counts.
-  if (current_.get() == gesture && progress == Gesture::Progress::finished) retired_.push_back(std::move(current_));
+  if (current_.get() == gesture && progress != Gesture::Progress::tracking) retired_.push_back(std::move(current_));
   retire();
   armTimer();
+  return progress;
 }
 
 void GestureTracker::retire() {
@@ -129,8 +130,7 @@ void GestureTracker::timerFired(std::uint64_t generation) {
 bool GestureTracker::mousePress(const QMouseEvent& event) {
   if (current_ == nullptr) return false;
   const GestureEvent press = mouseEvent(event);
-  feed([&press](Gesture& running) { return running.otherPress(press); });
-  return true;
+  return feed([&press](Gesture& running) { return running.otherPress(press); }) != Gesture::Progress::declined;
 }
 
 bool GestureTracker::mouseMove(const QMouseEvent& event) {

@@ -8,8 +8,8 @@
 //   tracking --cancel--> idle
 //
 // While a gesture runs, it gets moves with its button held that lie in its area (the others are
-// taken and dropped), the release of its button (others are dropped), presses of other buttons,
-// key presses and releases (an auto-repeated release is X11's half of a repeat and dropped; an
+// taken and dropped), the release of its button (others are dropped), the presses that come while
+// it runs (a press it declines goes on to the pane, counted as the pane's own), key presses and releases (an auto-repeated release is X11's half of a repeat and dropped; an
 // auto-repeated press is a repeat) and its timers. A gesture may begin another from inside a
 // handler; the old one is destroyed once that handler has returned.
 //
@@ -75,7 +75,8 @@ private:
   };
 
   GestureEvent mouseEvent(const QMouseEvent& event) const;
-  void feed(const std::function<Gesture::Progress(Gesture&)>& handler);
+  // The running gesture's answer; finished when none runs.
+  Gesture::Progress feed(const std::function<Gesture::Progress(Gesture&)>& handler);
   void retire();
   void armTimer();
   void timerFired(std::uint64_t generation);

@@ -17,9 +17,11 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
 #include "tessivane/drawing/ColorManager.h"
+#include "tessivane/ui/TimerDelayedTaskScheduler.h"
 
 namespace tessivane {
 
@@ -61,6 +63,16 @@ DrawContainer* Spectrum_DisplayManager::graphView() {
 }
 
 DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
+
+DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
+  if (scheduler_ == nullptr) {
+    ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
+    scheduler_ = ownScheduler_.get();
+  }
+  return *scheduler_;
+}
+
+DisplayPane* Spectrum_DisplayManager::makeView() { return new Spectrum_Display(*this, delayedTaskScheduler()); }
 
 DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
   if (selectionView_ == nullptr) {
@@ -107,6 +119,7 @@ void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(doub
                                                                             double toY, bool labels) {
   drawSpectrumFromXToXFromYToY(fromX, toX, fromY, toY);
   if (labels) setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
+  alignAxisViewsWithCurve();
   xAxis_->drawAxis();
   yAxis_->drawAxis();
   // A layer the pane has hidden keeps its last labels (a layer not yet shown is not hidden).
@@ -116,8 +129,26 @@ void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(doub
   if (DrawContainer* graph = curveViewIfLoaded()) graph->update();
 }
 
+// The axes measure their labels in data units through their views' transforms: in a pane, those
+// follow the new range before the axes are drawn, or labels would be measured against the old one.
+void Spectrum_DisplayManager::alignAxisViewsWithCurve() {
+  const DrawContainer* graph = curveViewIfLoaded();
+  DrawContainer* xAxisView = xAxis_->viewIfLoaded();
+  DrawContainer* yAxisView = yAxis_->viewIfLoaded();
+  const Rect shown = displayedDataBounds();
+  if (graph == nullptr || xAxisView == nullptr || yAxisView == nullptr || isZeroRect(shown)) return;
+  if (graph->parentWidget() == nullptr || xAxisView->parentWidget() != graph->parentWidget() ||
+      yAxisView->parentWidget() != graph->parentWidget())
+    return;
+  const double graphBottomInYAxis = (yAxisView->y() + yAxisView->height()) - (graph->y() + graph->height());
+  xAxisView->zoomXAxisToDataBounds(shown, Rect{static_cast<double>(graph->x() - xAxisView->x()), 0.0,
+                                               static_cast<double>(graph->width()), 0.0});
+  yAxisView->zoomYAxisToDataBounds(shown, Rect{0.0, graphBottomInYAxis, 0.0, static_cast<double>(graph->height())});
+}
+
 void Spectrum_DisplayManager::redrawSpectrum() {
   SpectrumGraph_DisplayManager::redrawSpectrum();
+  alignAxisViewsWithCurve();
   xAxis_->drawAxis();
   yAxis_->drawAxis();
   for (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay : overlays_) overlay->redrawSpectrum();

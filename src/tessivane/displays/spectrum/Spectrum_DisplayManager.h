@@ -6,13 +6,14 @@
 // of the shown spectrum; the drag carries the URIs of the view and the spectrum only).
 //
 // One class serves MS1 spectra ("SpectrumView"), chromatogram traces ("ChromSpectrumView") and
-// fragment spectra ("FragSpectrumView"); the nib names tell them apart. The pane view, its labels
-// and its info layer come with the pane's own builder; until then the graph view can be hosted
-// directly. Main thread only.
+// fragment spectra ("FragSpectrumView"); the nib names tell them apart. Its pane (view()) is a
+// Spectrum_Display, which stacks the graph view, the axes and the info layer; before the pane is
+// made they can be drawn on their own. Main thread only.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,10 @@
 namespace tessivane {
 
 class Axis_DisplayManager;
+class DelayedTaskScheduler;
+class ReportSink;
 class SpectrumInfo_DisplayManager;
+class UndoManager;
 
 // A protein mass projected into the spectrum from a charge series.
 struct ProjectedProteinMass {
@@ -96,6 +100,38 @@ public:
   // first drawing); nothing for a spectrum without run.
   void displayNullSpectrum();
 
+  // Replaces the shown spectrum's points, writing them under dataFileName beside its present file
+  // (a trace takes deltaXMin as its smallest x step when given), and shows them over the x range
+  // shown when the spectrum was not the four-point placeholder and its new points cover that
+  // range, else whole. A failed write leaves the points as they were, logged and answered.
+  Expected<void> redisplaySpectrumWithXValues(std::span<const double> xValues, std::span<const double> yValues,
+                                              std::string_view dataFileName, std::optional<double> deltaXMin);
+
+  // Smooths the shown spectrum (Savitzky-Golay over 5 points, polynomial of order 2) into a file
+  // named "<file>_smoothed". An acquired (permanent) spectrum is left untouched: a stored copy is
+  // smoothed and shown. With an undo manager the change is undone ("Smoothing") and redone. A
+  // spectrum of 5 points or fewer, or a failed smoothing or write, is reported to sink as error
+  // 100 and changes nothing.
+  static constexpr std::int64_t smoothingBoxWidth = 5;
+  static constexpr std::int64_t smoothingPolynomialOrder = 2;
+  static constexpr std::string_view smoothingActionName = "Smoothing";
+  static constexpr std::string_view smoothingErrorMessage = "Error when smoothing a spectrum.";
+  void smoothSpectrum(UndoManager* undo, ReportSink& sink);
+  // What a smoothing replaced: the spectrum shown before (a permanent one), or the points and file
+  // name the smoothed spectrum had.
+  struct SmoothingUndoData {
+    std::optional<ManagedObjectID> spectrumID;
+    std::vector<double> xValues;
+    std::vector<double> yValues;
+    std::string spectrumDataFileName;
+  };
+  void undoSmoothSpectrumWithData(const SmoothingUndoData& data, UndoManager* undo, ReportSink& sink);
+
+  // Where the pane's delayed work runs (the deferred collection, the end of a resize, gestures'
+  // timers): the scheduler set, else the event loop's timers, made on first use.
+  DelayedTaskScheduler& delayedTaskScheduler();
+  void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
+
   // How the shown trace or spectrum is derived again from its source.
   Recalculation recalculationOfShownSpectrum() const;
   // Derives a base peak, total ion or empty trace again from its run, shows it and draws it over
@@ -125,9 +161,12 @@ public:
 
 protected:
   void spectrumViewChanged() override;
+  // The spectrum pane (Spectrum_Display).
+  DisplayPane* makeView() override;
 
 private:
   void attachParts();
+  void alignAxisViewsWithCurve();
   void remakeLinksOf(DisplayPane_DisplayManager& other);
 
   std::shared_ptr<Axis_DisplayManager> xAxis_;
@@ -139,6 +178,8 @@ private:
   std::optional<Data> spectrumLabelData_;
   QPointer<DrawContainer> graphView_;
   QPointer<DrawContainer> selectionView_;
+  DelayedTaskScheduler* scheduler_ = nullptr;
+  std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
 };
 
 }  // namespace tessivane

@@ -229,14 +229,18 @@ void DataCollectionViewController::openHiddenViewsPane() {
 
 bool DataCollectionViewController::respondsToAction(std::string_view selector) const {
   return selector == MainMenu::openDataCollectionAssistantViewSelector || selector == MainMenu::closeDataCollectionAssistantViewSelector ||
-         selector == MainMenu::openHiddenViewsPaneSelector || selector == MainMenu::closeHiddenViewsPaneSelector;
+         selector == MainMenu::openHiddenViewsPaneSelector || selector == MainMenu::closeHiddenViewsPaneSelector ||
+         selector == toggleStyleOfViewSelector || selector == toggleAssistantViewSelector || selector == toggleHiddenViewsSelector;
 }
 
-void DataCollectionViewController::performAction(std::string_view selector) {
+void DataCollectionViewController::performAction(std::string_view selector, QObject* sender) {
   if (selector == MainMenu::openDataCollectionAssistantViewSelector) openDataCollectionAssistantView();
   else if (selector == MainMenu::closeDataCollectionAssistantViewSelector) closeDataCollectionAssistantView();
   else if (selector == MainMenu::openHiddenViewsPaneSelector) openHiddenViewsPane();
   else if (selector == MainMenu::closeHiddenViewsPaneSelector) closeHiddenViewsPane();
+  else if (selector == toggleStyleOfViewSelector) toggleStyleOfView(sender);
+  else if (selector == toggleAssistantViewSelector) toggleAssistantView(sender);
+  else if (selector == toggleHiddenViewsSelector) toggleHiddenViews(sender);
 }
 
 void DataCollectionViewController::closeHiddenViewsPane() {

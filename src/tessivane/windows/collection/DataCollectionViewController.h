@@ -78,9 +78,6 @@ public:
   void closeDataCollectionAssistantView();
   void openHiddenViewsPane();
   void closeHiddenViewsPane();
-  // The four above as actions of the window's responder chain (the Window menu's items).
-  bool respondsToAction(std::string_view selector) const;
-  void performAction(std::string_view selector);
 
   // ---- Parts
   ViewBox* dataViewBox() const { return box_; }
@@ -103,6 +100,8 @@ public:
   void toggleHiddenViews(QObject* sender);
   // The style switch's selected segment: 0 list, 1 panes, WindowTouchBar::noSegment for none.
   int selectedStyleSegment() const;
+  // The four side pane actions (the Window menu's items) and the three toggles, as actions of the
+  // window's responder chain.
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 

@@ -46,14 +46,4 @@ void DataCollectionViewController::toggleHiddenViews(QObject* /*sender*/) {
     openHiddenViewsPane();
 }
 
-bool DataCollectionViewController::respondsToAction(std::string_view selector) const {
-  return selector == toggleStyleOfViewSelector || selector == toggleAssistantViewSelector || selector == toggleHiddenViewsSelector;
-}
-
-void DataCollectionViewController::performAction(std::string_view selector, QObject* sender) {
-  if (selector == toggleStyleOfViewSelector) toggleStyleOfView(sender);
-  else if (selector == toggleAssistantViewSelector) toggleAssistantView(sender);
-  else if (selector == toggleHiddenViewsSelector) toggleHiddenViews(sender);
-}
-
 }  // namespace tessivane

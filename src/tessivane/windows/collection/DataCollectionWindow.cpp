@@ -20,7 +20,7 @@ ManagedObject* DataCollectionWindow::contentRepresentedObject() const { return c
 
 bool DataCollectionWindow::respondsToAction(std::string_view selector) const { return content_.respondsToAction(selector); }
 
-void DataCollectionWindow::performAction(std::string_view selector, QObject* /*sender*/) { content_.performAction(selector); }
+void DataCollectionWindow::performAction(std::string_view selector, QObject* sender) { content_.performAction(selector, sender); }
 
 void DataCollectionWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);

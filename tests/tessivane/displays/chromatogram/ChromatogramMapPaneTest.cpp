@@ -1,10 +1,14 @@
 // Tests of a run's map pane in a data collection: made by the display factory for a run, described
 // by its run, its tool tips, overlays composed at paint time, saved and read back (entries that are
-// no map left out), dropped when their runs go, and the pasteboard item that names the map.
+// no map left out), dropped when their runs go, the overlays' controls, colours and history, and the
+// pasteboard item that names the map.
 #include <QtCore/QMimeData>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -13,11 +17,16 @@
 #include "stored/ChromatogramMap.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapOverlayControls.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
+#include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane::testing {
@@ -202,6 +211,182 @@ TEST_F(ChromatogramMapPaneTest, DeletingARunDropsExactlyItsOverlays) {
   map->dataLibraryObjectsWillBeDeleted({run});
   EXPECT_EQ(map->overlays(), ChromatogramMap_DisplayManager::Overlays{})
       << "an overlay of the pane's own run goes as well; the pane itself is its collection's to remove";
+}
+
+// The names on the overlay menu, top to bottom.
+QStringList menuTitles(const MapOverlayControls& controls) {
+  QStringList titles;
+  for (const QAction* item : controls.menuButton()->menu()->actions()) titles.push_back(item->text());
+  return titles;
+}
+
+PixelColor pixelColorOf(const QColor& colour) {
+  return PixelColor{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+                    static_cast<std::uint8_t>(colour.blue()), static_cast<std::uint8_t>(colour.alpha())};
+}
+
+TEST_F(ChromatogramMapPaneTest, OverlaysOfOtherRunsGetColoursFromTheStackAndControlsOnTheTopmost) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* first = threePeakRun();
+  Chromatogram* second = threePeakRun();
+  ASSERT_TRUE(run != nullptr && first != nullptr && second != nullptr);
+  first->setChromatogramName("First");
+  second->setChromatogramName("");
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->overlayControls(), nullptr);
+  const std::vector<QColor> stack = ColorManager(UserDefaults::standard()).colorStack();
+  ASSERT_GE(stack.size(), 2u);
+
+  pane->addOverlayMapsWithChromatograms({first, run, second});
+  ASSERT_EQ(map->overlays().size(), 2u) << "the pane's own run is no overlay";
+  EXPECT_EQ(map->overlays()[0]->basicMapColor(), pixelColorOf(stack.back())) << "the first takes the stack's last colour";
+  EXPECT_EQ(map->overlays()[1]->basicMapColor(), pixelColorOf(stack[stack.size() - 2]));
+  MapOverlayControls* controls = pane->overlayControls();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_EQ(controls->boundOverlay(), map->overlays()[1].get());
+  EXPECT_EQ(menuTitles(*controls), (QStringList{"chromatogram", "First"})) << "topmost first; no name reads so";
+  EXPECT_EQ(controls->menuButton()->text(), "chromatogram");
+
+  controls->menuButton()->menu()->actions()[1]->trigger();  // "First" becomes the topmost
+  EXPECT_EQ(map->topmostOverlay()->chromatogram(), first);
+  EXPECT_EQ(controls->boundOverlay(), map->topmostOverlay());
+  EXPECT_EQ(menuTitles(*controls), (QStringList{"First", "chromatogram"}));
+  controls->menuButton()->menu()->actions()[0]->trigger();  // the topmost again: nothing changes
+  EXPECT_EQ(map->topmostOverlay()->chromatogram(), first);
+
+  ChromatogramMap* firstsMap = map->topmostOverlay()->chromatogramMap();
+  ASSERT_NE(firstsMap, nullptr);
+  const ManagedObjectHandle firstsMapHandle(firstsMap);
+  pane->performAction(DisplayPane::cutSelector, nullptr);
+  ASSERT_EQ(map->overlays().size(), 1u) << "Cut takes the topmost overlay out";
+  EXPECT_EQ(map->topmostOverlay()->chromatogram(), second);
+  EXPECT_EQ(pane->overlayControls()->boundOverlay(), map->topmostOverlay());
+  EXPECT_TRUE(firstsMapHandle.get() == nullptr || firstsMapHandle.get()->isDeleted()) << "with its stored map";
+
+  pane->performAction(DisplayPane::cutSelector, nullptr);
+  EXPECT_TRUE(map->overlays().empty());
+  EXPECT_EQ(pane->overlayControls(), nullptr);
+  pane->addOverlayMapsWithChromatograms({second});
+  EXPECT_EQ(map->topmostOverlay()->basicMapColor(), pixelColorOf(stack.back()))
+      << "once all overlays are gone, the colours start again from the stack's end";
+}
+
+TEST_F(ChromatogramMapPaneTest, OverlayControlsShowInAMapViewWiderThan230WhileThePointerIsOverItsRightStrip) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  pane->addOverlayMapsWithChromatograms({other});
+  MapOverlayControls* controls = pane->overlayControls();
+  ASSERT_NE(controls, nullptr);
+  MapView* view = pane->viewOfMap();
+  const auto pointerAt = [view](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  };
+  struct Case {
+    int width;
+    bool overStrip;
+    bool shown;
+  };
+  for (const Case c : {Case{231, true, true}, Case{231, false, false}, Case{230, true, false}}) {
+    view->resize(c.width, 200);
+    const Rect strip = controls->revealingStrip();
+    pointerAt(c.overStrip ? QPointF(strip.x + 1, 100) : QPointF(strip.x - 1, 100));
+    EXPECT_EQ(controls->areShown(), c.shown) << c.width << (c.overStrip ? " over the strip" : " beside it");
+    EXPECT_EQ(!controls->stainingSlider()->isHidden(), c.shown) << c.width;
+    EXPECT_EQ(!controls->menuButton()->isHidden(), c.shown) << c.width;
+  }
+  // The pane laid out again, with the pointer over the strip: a picture for people to look at.
+  pane->resize(801, 500);
+  pointerAt(QPointF(view->width() - 20, view->height() / 2));
+  ASSERT_TRUE(controls->areShown());
+  saveScreenshot(pane->grab().toImage(), "map-pane-overlay-controls");
+}
+
+TEST_F(ChromatogramMapPaneTest, RestainingTheRunsMapHidesTheOverlaysUntilTheSliderIsReleasedOrAFieldIsDone) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  MapView* view = pane->viewOfMap();
+  const QPoint probe(view->width() / 2, view->height() / 2);
+  QImage green(10, 10, QImage::Format_RGBA8888);
+  green.fill(QColor(0, 255, 0));
+  auto overlay = overlayOf(run);
+  overlay->setMapImage(green);
+  overlay->setAlpha(1.0);
+  map->setOverlays({overlay});
+  const QRgb covered = qRgb(0, 255, 0);
+  ASSERT_EQ(view->grab().toImage().pixel(probe), covered);
+
+  NormalizationSlider* slider = view->normalizationSlider();
+  ASSERT_NE(slider, nullptr);
+  view->setStainingControlsRevealed(true);
+  slider->setValue(slider->maximum() / 3);  // the slider moves: the run's map alone
+  EXPECT_NE(view->grab().toImage().pixel(probe), covered);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), slider->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(slider, &release);
+  EXPECT_EQ(view->grab().toImage().pixel(probe), covered) << "released, the overlays are back";
+
+  QLineEdit* upper = view->upperNormalizationField();
+  upper->setText("50");
+  QTest::keyClick(upper, Qt::Key_Return);
+  EXPECT_EQ(view->grab().toImage().pixel(probe), covered) << "a typed bound re-colours the map with its overlays";
+}
+
+TEST_F(ChromatogramMapPaneTest, ZoomsKeepEachOverlaysHistoryAndTheDoubleClickTakesItBackOneStep) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  pane->addOverlayMapsWithChromatograms({other});
+  const std::shared_ptr<MapView_DisplayManager> overlay = map->overlays().back();
+  ASSERT_TRUE(extractionsDone(*overlay));
+  const ChromatogramMapDataDictionary firstData = overlay->mapData();
+  ASSERT_TRUE(firstData.mapData != nullptr);
+  EXPECT_EQ(overlay->mapDataStack()[0], firstData) << "the first map data heads the history";
+  EXPECT_EQ(overlay->mapDataStack()[1], ChromatogramMapDataDictionary{});
+
+  GestureEvent zoom;
+  zoom.position = QPointF(pane->mapDisplayRegion().center());
+  zoom.clickCount = 1;
+  zoom.modifiers.option = true;
+  pane->actionMouseDownInMapRegion(zoom);
+  EXPECT_EQ(overlay->mapDataStack()[0], firstData) << "a zoom pushes the overlay's present map data";
+  EXPECT_EQ(overlay->mapDataStack()[1], firstData);
+  pane->gestureTracker().cancel();
+
+  // Another map data of the overlay, then double clicks.
+  overlay->setMapDataStack({firstData, ChromatogramMapDataDictionary{}, ChromatogramMapDataDictionary{}});
+  overlay->drawMapFromXToXFromYToY(401.0, 409.0, 2.0, 18.0);
+  ASSERT_TRUE(extractionsDone(*overlay));
+  const ChromatogramMapDataDictionary zoomedData = overlay->mapData();
+  ASSERT_NE(zoomedData, firstData);
+  GestureEvent doubleClick = zoom;
+  doubleClick.modifiers = {};
+  doubleClick.clickCount = 2;
+  pane->actionMouseDownInMapRegion(doubleClick);
+  EXPECT_EQ(overlay->mapData(), firstData) << "back to the map data before";
+  EXPECT_EQ(overlay->mapDataStack()[0], ChromatogramMapDataDictionary{});
+  pane->actionMouseDownInMapRegion(doubleClick);
+  EXPECT_EQ(overlay->mapData(), firstData) << "an empty entry leaves the overlay as it is";
 }
 
 TEST_F(ChromatogramMapPaneTest, ThePasteboardItemIsOnePromisedMapLinkageNamingTheMapAndItsRange) {

@@ -1,5 +1,6 @@
 // Tests of the map manager: how many extractions a scripted sequence of zooms and pans costs, the
-// one current fill and its stale completions, the saved state, copies and deletion.
+// one current fill and its stale completions, the saved state, copies and deletion, the stored map
+// of a pane that goes.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -10,9 +11,11 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/UndoManager.h"
+#include "stored/DataCollection.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 
 namespace tessivane::testing {
 namespace {
@@ -229,8 +232,10 @@ TEST_F(MapDisplayManagerTest, TheSavedStateComesBackAndAMissingMapIsReported) {
   // A pane whose stored map was deleted cannot be restored.
   decoded.reset();
   ChromatogramMap* map = manager->chromatogramMap();
-  manager.reset();
-  ASSERT_TRUE(context().deleteObject(map).has_value());
+  manager.reset();  // a pane of no collection may take its map along as it goes
+  if (!map->isDeleted()) {
+    ASSERT_TRUE(context().deleteObject(map).has_value());
+  }
   save();
   auto orphan = PaneKindRegistry::shared().decode(archive);
   EXPECT_TRUE(orphan->couldNotBeRestored());
@@ -258,6 +263,34 @@ TEST_F(MapDisplayManagerTest, DeletingACopyKeepsTheMapTheOriginalShowsAndUndoRes
   ASSERT_NE(manager->chromatogramMap(), nullptr);
   EXPECT_EQ(manager->chromatogramMap()->chromatogram(), run);
   EXPECT_TRUE(manager->chromatogramMap()->mapData().has_value());
+}
+
+TEST_F(MapDisplayManagerTest, APaneOfNoCollectionTakesItsStoredMapAlongWhenItGoes) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  DataCollection* collection = context().insertNewObject<DataCollection>("DataCollection").value();
+  struct Case {
+    const char* what;
+    bool inCollection;
+    bool copyStays;
+    bool mapDeleted;
+  };
+  for (const Case c : {Case{"a run opened from the viewer", false, false, true},
+                       Case{"a pane of a collection, whose saved panes name the map", true, false, false},
+                       Case{"a pane whose copy still shows the map", false, true, false}}) {
+    auto manager = newManager(run);
+    manager->drawMapFromXToXFromYToY(400, 410, 0, 20);
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    if (c.inCollection) manager->setDataCollection(collection);
+    const std::shared_ptr<MapView_DisplayManager> copy = c.copyStays ? manager->copyMapView() : nullptr;
+    const ManagedObjectHandle map(manager->chromatogramMap());
+    save();
+    manager.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const ChromatogramMap* left = map.as<ChromatogramMap>();
+    EXPECT_EQ(left == nullptr || left->isDeleted(), c.mapDeleted) << c.what;
+  }
 }
 
 }  // namespace

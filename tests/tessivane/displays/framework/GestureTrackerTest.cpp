@@ -1,6 +1,6 @@
 // Tests of the gestures a pane tracks: which events reach a running gesture, click counting,
 // timers on an injected clock, a gesture handing over to another, the press that waits for its
-// release and the held key that steps.
+// release, the click that waits for a second one and the held key that steps.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -19,6 +19,8 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/HoldToStepGesture.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
+#include "tessivane/displays/framework/SecondClickWaitGesture.h"
+#include "tessivane/displays/framework/rules/GestureTiming.h"
 
 namespace tessivane::testing {
 namespace {
@@ -92,7 +94,10 @@ public:
     QApplication::sendEvent(&pane_, &event);
   }
 
+  void secondsAfterFirstPress(double seconds) { now_ = firstPress_ + seconds; }
+
   double now_ = 0.0;
+  double firstPress_ = 0.0;
   RecordingDelayedTaskScheduler scheduler_;
   GesturePane pane_;
   std::vector<std::string> log_;
@@ -223,6 +228,87 @@ TEST_F(GestureTrackerTest, APressHeldPastItsWaitWithoutADragToHandOverToEnds) {
   now_ = 0.3;
   scheduler_.runAll();
   EXPECT_FALSE(pane_.gestureTracker().isTracking());
+}
+
+TEST_F(GestureTrackerTest, ASingleClickWaitsForASecondPressBeforeItActs) {
+  struct Case {
+    const char* what;
+    std::function<void(GestureTrackerTest&)> after;
+    std::vector<std::string> expected;
+    std::vector<int> clickCounts;  // of the presses that reached the pane
+  };
+  const Case cases[] = {
+      {"a second press in time: no single action, the pane gets the press as a double click",
+       [](GestureTrackerTest& t) {
+         t.secondsAfterFirstPress(0.1);
+         t.release({20, 20});
+         t.secondsAfterFirstPress(0.15);
+         t.press({21, 20});
+         t.release({21, 20});
+       },
+       {},
+       {1, 2}},
+      {"no second press: the action gets the press, the moves and the release that came meanwhile",
+       [](GestureTrackerTest& t) {
+         t.drag({24, 22});
+         t.secondsAfterFirstPress(0.1);
+         t.release({24, 22});
+         t.scheduler_.runAll();  // early: still waiting
+         t.secondsAfterFirstPress(0.2);
+         t.scheduler_.runAll();
+       },
+       {"single: start (20,20)", "single: move (24,22)", "single: release (24,22)"},
+       {1}},
+      {"held past the wait: the action goes on live",
+       [](GestureTrackerTest& t) {
+         t.secondsAfterFirstPress(0.2);
+         t.scheduler_.runAll();
+         t.drag({30, 35});
+         t.release({30, 35});
+       },
+       {"single: start (20,20)", "single: move (30,35)", "single: release (30,35)"},
+       {1}},
+      {"a second press after the wait, before the timer came: the single action first, then the press",
+       [](GestureTrackerTest& t) {
+         t.secondsAfterFirstPress(0.1);
+         t.release({20, 20});
+         t.secondsAfterFirstPress(0.25);
+         t.press({20, 20});
+         t.release({20, 20});
+       },
+       {"single: start (20,20)", "single: release (20,20)"},
+       {1, 2}},
+      {"a right press while waiting is swallowed",
+       [](GestureTrackerTest& t) {
+         t.press({20, 20}, Qt::RightButton);
+         t.release({20, 20}, Qt::RightButton);
+         t.secondsAfterFirstPress(0.05);
+         t.release({20, 20});
+         t.secondsAfterFirstPress(0.2);
+         t.scheduler_.runAll();
+       },
+       {"single: start (20,20)", "single: release (20,20)"},
+       {1}},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    firstPress_ = 10.0 * static_cast<double>(&c - cases);  // far apart: each case counts its own clicks
+    now_ = firstPress_;
+    scheduler_.scheduled.clear();
+    pane_.clickCounts.clear();
+    pane_.makeGesture = [this] {
+      if (pane_.clickCounts.back() != 1) return std::unique_ptr<Gesture>();
+      return std::unique_ptr<Gesture>(std::make_unique<SecondClickWaitGesture>(
+          secondClickWaitSeconds, [this] { return std::make_unique<RecordingGesture>(log_, "single"); }));
+    };
+    press({20, 20});
+    ASSERT_EQ(scheduler_.scheduled.size(), 1u) << c.what;
+    EXPECT_NEAR(std::chrono::duration<double>(scheduler_.scheduled.front().first).count(), 0.2, 1e-6) << c.what;
+    c.after(*this);
+    EXPECT_EQ(log_, c.expected) << c.what;
+    EXPECT_EQ(pane_.clickCounts, c.clickCounts) << c.what;
+    EXPECT_FALSE(pane_.gestureTracker().isTracking()) << c.what;
+  }
 }
 
 TEST_F(GestureTrackerTest, AHeldKeyStepsAfterItsDelayFasterTheLongerItIsHeldAndEndsAtItsRelease) {

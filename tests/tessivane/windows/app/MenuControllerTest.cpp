@@ -120,9 +120,9 @@ TEST(MenuController, TheSidePaneActionsReachTheContentOfTheWindow) {
   content.view()->show();
   EXPECT_TRUE(content.respondsToAction(MainMenu::openHiddenViewsPaneSelector));
   EXPECT_FALSE(content.respondsToAction(MainMenu::undoSelector));
-  content.performAction(MainMenu::openHiddenViewsPaneSelector);
+  content.performAction(MainMenu::openHiddenViewsPaneSelector, nullptr);
   EXPECT_GT(content.hiddenViewsPane()->width(), 5);
-  content.performAction(MainMenu::closeHiddenViewsPaneSelector);
+  content.performAction(MainMenu::closeHiddenViewsPaneSelector, nullptr);
   EXPECT_EQ(content.hiddenViewsPane()->width(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tessivane/displays/chromatogram/rules/ChromatographicObjectLookup.h"
@@ -14,6 +15,7 @@
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
+#include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
 #include "tessivane/displays/chromatogram/rules/WheelPanAccumulator.h"
 
 namespace tessivane::testing {
@@ -350,6 +352,32 @@ TEST(MapMouseDispatch, TheFirstMatchingRuleChoosesTheAction) {
   for (const Case& c : cases) {
     EXPECT_EQ(chooseMapMouseAction(c.clicks, c.keys, c.markers), c.action) << c.what;
   }
+}
+
+TEST(OverlayControlsLayout, TheControlsLineTheRightEdgeOfTheMapView) {
+  const OverlayControlFrames frames = overlayControlFrames(500, 300);
+  EXPECT_EQ(frames.stainingSlider, (Rect{462, 14, 32, 272}));
+  EXPECT_EQ(frames.upperField, (Rect{460, 286, 36, 12})) << "directly above the slider, centred on it";
+  EXPECT_EQ(frames.lowerField, (Rect{460, 2, 36, 12})) << "directly below it";
+  EXPECT_EQ(frames.transparencySlider, (Rect{420, 0, 50, 32}));
+  EXPECT_EQ(frames.menuButton, (Rect{300, 282, 160, 18}));
+  EXPECT_EQ(overlayControlFrames(500, 40).stainingSlider.height, 33.0) << "never lower than 33 points";
+}
+
+TEST(OverlayControlsLayout, TheControlsNeedAViewWiderThan230AndShowOverTheRightStrip) {
+  EXPECT_FALSE(overlayControlsFit(230.0));
+  EXPECT_TRUE(overlayControlsFit(231.0));
+  EXPECT_EQ(overlayControlStrip(500, 300, 32), (Rect{340, 0, 160, 300}));
+  EXPECT_EQ(overlayControlStrip(500, 300, 32.1), (Rect{339, 0, 161, 300})) << "five slider widths, rounded up";
+}
+
+TEST(OverlayControlsLayout, OverlayColoursCycleFromTheEndOfTheStack) {
+  std::vector<char> stack{'a', 'b', 'c'};
+  std::string taken;
+  for (int i = 0; i < 4; ++i) taken += *takeColourFromStack(stack);
+  EXPECT_EQ(taken, "cbac");
+  std::vector<char> empty;
+  EXPECT_EQ(takeColourFromStack(empty), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// ErrorCodes - the codes of the errors the displays show: one row per failure with its domain,
+// code, name and meaning. The classes take their code constants from here by name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundations/ErrorCodeTable.h"
+#include "foundations/ErrorDomains.h"
+
+namespace tessivane {
+
+struct DisplaysErrorCodes {
+  static constexpr ErrorCodeRow rows[] = {
+      {tessivaneErrorDomain, 100, "spectrumNotSmoothed", "the shown spectrum could not be smoothed"},
+  };
+
+  // The code of the row named name; a name no row has does not compile.
+  static consteval std::int64_t code(std::string_view name) { return errorCodeNamed(rows, name); }
+};
+
+static_assert(errorCodeNamesAreUnique(DisplaysErrorCodes::rows) && errorCodesAreConsistent(DisplaysErrorCodes::rows),
+              "a code of a domain stands for one failure unless its rows are marked severalFailures");
+
+}  // namespace tessivane

@@ -1,0 +1,184 @@
+// Spectrum_Display - what the pane shows: another spectrum, the placeholder, a spectrum summed over
+// a time range under the tinted front layer, and smoothing.
+#include <cmath>
+#include <typeinfo>
+
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessReportSink.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumView.h"
+#include "stored/extraction/ChromatogramAsyncExtraction.h"
+#include "stored/extraction/SpectrumAdding.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/DerivedSpectrumPath.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
+#include "tessivane/drawing/DrawContainer.h"
+
+namespace tessivane {
+
+namespace {
+
+// The veil over a pane whose sum is being computed, and the clear front layer.
+const Color sumTint = Color::sRGB(0.0, 0.0, 0.3, 0.2);
+const Color clearFront = Color::sRGB(1.0, 1.0, 1.0, 0.0);
+
+ReportSink& reportSinkOfSpectrum(const SpectrumSingle* spectrum) {
+  return reportSinkOf(spectrum != nullptr ? spectrum->managedObjectContext() : nullptr);
+}
+
+// The manager at the other end of the first link of kind, or none.
+DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manager, LinkKind kind) {
+  const ViewLinks& links = manager.viewLinks();
+  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
+  if (found == links.end() || found->second.empty()) return nullptr;
+  const Link& link = *found->second.front();
+  return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
+}
+
+}  // namespace
+
+void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
+  abandonSum();
+  manager_.displaySpectrum(spectrum);
+  displayTitleOfContent();
+}
+
+void Spectrum_Display::displayNullSpectrum() {
+  abandonSum();
+  manager_.displayNullSpectrum();
+  displayTitleOfContent();
+}
+
+// Another spectrum is shown: a running sum's results have no place any more.
+void Spectrum_Display::abandonSum() {
+  if (!sumInFlight_) return;
+  ++sumGeneration_;
+  if (runningSum_ != nullptr) runningSum_->cancel();
+  runningSum_.reset();
+  sumInFlight_ = false;
+  sumContainer_.reset();
+  setFrontTint(false);
+}
+
+// ---- The summed spectrum
+
+void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
+  SpectrumSingle* shown = manager_.spectrum();
+  Chromatogram* run = shown != nullptr ? shown->chromatogram() : nullptr;
+  if (run == nullptr) {
+    logInfo(displaysLogCategory, "No spectrum was summed: the shown spectrum belongs to no chromatogram.");
+    return;
+  }
+  if (!std::isfinite(t0) || !std::isfinite(t1)) {
+    logWarning(displaysLogCategory, "No spectrum was summed over a time range that is not a number.");
+    return;
+  }
+  SpectrumSingle* container = containerForSum(*run);
+  if (container == nullptr) return;
+  sumContainer_ = container->objectID();
+  container->setPolarity(run->spectrumPolarity());
+  container->setChromatogramDerived(run);
+  const Spectrum* first = firstSpectrum(*run);
+  container->setCentroided(first != nullptr ? first->centroided() : std::nullopt);
+  if (auto* spectrum = dynamic_cast<Spectrum*>(container)) {
+    spectrum->setStartX2(static_cast<double>(static_cast<float>(t0)));
+    spectrum->setEndX2(static_cast<double>(static_cast<float>(t1)));
+  }
+  displayTitleOfContent();
+  setFrontTint(true);
+
+  const std::uint64_t generation = ++sumGeneration_;
+  if (runningSum_ != nullptr) runningSum_->cancel();
+  sumInFlight_ = true;
+  QPointer<Spectrum_Display> pane(this);
+  SpectrumDisplayBlock display = [pane, generation](const std::string& name, const std::vector<double>& mzValues,
+                                                    const std::vector<double>& intensities) {
+    if (pane != nullptr) pane->showSummedPoints(generation, name, mzValues, intensities);
+  };
+  auto completion = std::make_shared<BlockOperation>([pane, generation, focus] {
+    if (pane != nullptr) pane->finishSum(generation, focus);
+  });
+  const SpectrumSummer& summer = summer_ ? summer_ : SpectrumSummer(spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation);
+  runningSum_ = summer(*run, t0, t1, std::move(display), std::move(completion));
+}
+
+// The spectrum the sum goes into: the shown one when it is a display-only spectrum of its run; an
+// acquired spectrum is kept as it is and a new display-only spectrum of the run is shown instead.
+SpectrumSingle* Spectrum_Display::containerForSum(Chromatogram& run) {
+  SpectrumSingle* shown = manager_.spectrum();
+  if (!shown->isPermanent() && typeid(*shown) == typeid(Spectrum)) return shown;
+  ManagedObjectContext* context = shown->managedObjectContext();
+  SpectrumView* view = manager_.spectrumView();
+  Expected<Spectrum*> made = unexpected(Error::unsupported("The pane shows no stored view of its spectrum."));
+  if (context != nullptr && view != nullptr) made = context->insertNewObject<Spectrum>(Spectrum::entityName);
+  if (!made) {
+    const Error& error = made.error();
+    logError(displaysLogCategory, "No spectrum was made to sum into: " + error.message());
+    presentErrorWithMessage(error, "The summed spectrum could not be shown.", reportSinkOfSpectrum(shown));
+    return nullptr;
+  }
+  Spectrum* container = *made;
+  container->setIsPermanent(false);
+  container->setChromatogramDerived(&run);
+  view->setSpectrum(container);
+  return container;
+}
+
+void Spectrum_Display::showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
+                                        const std::vector<double>& intensities) {
+  if (generation != sumGeneration_) {
+    logInfo(displaysLogCategory, "The points of an earlier sum were dropped: a newer one was asked for.");
+    return;
+  }
+  // The points go only into the spectrum made or chosen for them, never into one shown since.
+  SpectrumSingle* shown = manager_.spectrum();
+  if (shown == nullptr || !sumContainer_ || shown->objectID() != *sumContainer_) return;
+  const Expected<void> replaced =
+      manager_.redisplaySpectrumWithXValues(mzValues, intensities, derivedDataFileName(name, *shown), std::nullopt);
+  if (!replaced) presentErrorWithMessage(replaced.error(), "The summed spectrum could not be shown.", reportSinkOfSpectrum(shown));
+}
+
+void Spectrum_Display::finishSum(std::uint64_t generation, std::optional<Interval> focus) {
+  if (generation != sumGeneration_) {
+    logInfo(displaysLogCategory, "The completion of an earlier sum was dropped: a newer one was asked for.");
+    return;
+  }
+  sumInFlight_ = false;
+  runningSum_.reset();
+  sumContainer_.reset();
+  setFrontTint(false);
+  if (focus)
+    if (const std::optional<FocusRange> range = focusRange(focus->location, focus->length))
+      manager_.drawSpectrumFromXToX(range->from, range->to);
+  redrawLinkedMarkers();
+}
+
+void Spectrum_Display::setFrontTint(bool tinted) {
+  frontView_->setBackgroundColor(tinted ? sumTint : clearFront);
+  frontView_->update();
+}
+
+void Spectrum_Display::redrawLinkedMarkers() {
+  for (const LinkKind kind : {LinkKind::ChromSpec, LinkKind::SpectrumMap})
+    if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(partnerOfFirstLink(manager_, kind))) drawer->redrawLinkMarkers();
+}
+
+// ---- Smoothing
+
+void Spectrum_Display::smoothSpectrum() {
+  PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
+  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr, reportSinkOfSpectrum(manager_.spectrum()));
+}
+
+}  // namespace tessivane

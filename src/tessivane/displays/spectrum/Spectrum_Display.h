@@ -1,0 +1,213 @@
+// Spectrum_Display - the pane of a spectrum in a data collection window. It owns no spectrum data:
+// it stacks the manager's layers with three of its own as sibling transparent widgets, from the
+// bottom: the selection layer, the curve (the manager's graph view, master of the data-to-view
+// transform), the x axis, the y axis, the info layer (labels and link markers), the title line
+// and the front layer over the whole pane. The layers are placed by rules/SpectrumPaneLayout for
+// the pane's size: the y axis down the left edge, the x axis along the bottom, the title line at
+// the top and the curve between them; a curve narrower or lower than 5 points keeps its range.
+//
+// A resize places the layers at once and hides the info layer; once resizing has rested for
+// resizeRestSeconds the labels and the x axis are drawn once. The selections go with the window's
+// restorable state under "selectionViewDrawElements". Entering a window, the pane gives its view
+// entity the manager's data collection 0.5 s later.
+//
+// What the pane shows changes through it as well: another spectrum, the run's placeholder, and a
+// spectrum summed over a time range in the background under a tinted front layer (an acquired
+// spectrum is never overwritten by a sum: the pane first shows a new display-only spectrum of the
+// run); only the newest request's results are shown.
+//
+// Input: a press that no pane control takes goes by region (x axis, y axis, curve), modifier keys
+// and click count to one action method; the wheel over the curve of a pane that is not magnified
+// goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
+// marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
+// with Option or Control slide or shift the shown range; a pinch zooms the shown range after
+// pushing it onto the view history. The action methods are left to the features that fill them;
+// subclasses replace single ones.
+//
+// Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
+// routing of input and the arrow actions; SpectrumDisplayShownSpectrum.cpp what the pane shows,
+// the summed spectrum with its tint and smoothing. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QtCore/QPointer>
+
+#include "foundations/Interval.h"
+#include "platform/store/ManagedObjectID.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
+#include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
+#include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/RestorableResponder.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class DelayedTaskScheduler;
+class Gesture;
+class Link;
+class Operation;
+class SpectrumAdding;
+class SpectrumSingle;
+class Spectrum_DisplayManager;
+
+class Spectrum_Display : public DisplayPane, public RestorableResponder {
+public:
+  static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
+  // How long resizing must rest before the labels are drawn again.
+  static constexpr double resizeRestSeconds = 0.2;
+  // How long after entering a window the view entity is given its data collection.
+  static constexpr double dataCollectionDelaySeconds = 0.5;
+
+  // The start of a sum of the run's spectra from t1 to t2: the display block gets the points (on the
+  // main queue), completion runs on the main queue after the work; the answer can be cancelled.
+  using SpectrumSummer = std::function<std::shared_ptr<SpectrumAdding>(
+      Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion)>;
+
+  // scheduler: where the pane's delayed work runs; it must outlive the pane.
+  Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
+  ~Spectrum_Display() override;
+
+  // ---- Layers
+  DrawContainer* viewOfSpectrum() const;
+  DrawContainer* viewOfXAxis() const;
+  DrawContainer* viewOfYAxis() const;
+  DrawContainer* viewOfSpectrumInfo() const;
+  DrawContainer* viewOfSpectrumSelection() const { return selectionView_; }
+  DrawContainer* viewOfFrontSelection() const { return frontView_; }
+  DrawContainer* viewOfInfoText() const { return infoTextView_; }
+  Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
+
+  // ---- Regions (pane coordinates, y up), as the last layout left them
+  const Rect& spectrumDisplayRegion() const { return spectrumRegion_; }
+  const Rect& xAxisDisplayRegion() const { return xAxisRegion_; }
+  const Rect& yAxisDisplayRegion() const { return yAxisRegion_; }
+
+  // ---- Layout
+  // Places the layers for the pane's size, fits the curve to the displayed range (not while it is
+  // collapsed) and brings the axes and the info layer along.
+  void layoutSpectrumPane();
+  bool isResizing() const { return resizing_; }
+  void displayTitleOfContent() override;
+  // The base pane's rows, then the spectrum pane's twenty, with the keys named as the user presses
+  // them.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  CreationInfo creationInfo() const override;
+  // The text of the tool tip at a widget position ("displayInfoMessages" off: none).
+  QString toolTipAt(QPointF widgetPosition) const;
+  // "Displayed:<kind>, name: <name>" with the parts the spectrum has.
+  std::string info() const;
+  void setBackgroundColor(const QColor& color) override;
+
+  // ---- Restorable state: the selections
+  Value::Dictionary encodeRestorableState() const override;
+  void restoreState(const Value::Dictionary& state) override;
+
+  // ---- What the pane shows (SpectrumDisplayShownSpectrum.cpp)
+  void displaySpectrum(SpectrumSingle* spectrum);
+  void displayNullSpectrum();
+  // Sums the shown spectrum's run from t0 to t1 into a display-only spectrum and shows it as it
+  // arrives; when the sum is complete the pane shows focus (start, width; at least 1.0 wide) when
+  // given and the linked chromatogram and map panes redraw their markers. A spectrum without run
+  // sums nothing. A newer request, another spectrum shown meanwhile, or the pane going, drops the
+  // results of an older one.
+  void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus);
+  bool isSumming() const { return sumInFlight_; }
+  // How sums are started; the run's summing by default. Tests put their own.
+  void setSpectrumSummer(SpectrumSummer summer) { summer_ = std::move(summer); }
+  // Smooths the shown spectrum with the undo manager of the pane's window.
+  void smoothSpectrum();
+
+  // ---- Input (SpectrumDisplayInput.cpp)
+  bool mouseDown(const GestureEvent& press) override;
+  void actionMouseDownInXAxisRegion(const GestureEvent& press);
+  void actionMouseDownInYAxisRegion(const GestureEvent& press);
+  virtual void actionMouseDownInSpectrumRegion(const GestureEvent& press);
+  // A change of the modifier keys with the pointer at widgetPosition.
+  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
+  // The pinch of the pane: zooms the x range around the pointer by magnification.
+  void handleMagnification(double magnification, QPointF widgetPosition, bool gestureBegins);
+  // The arrow actions.
+  virtual void actionForRightArrowFunctionKey(const GestureEvent& press);
+  virtual void actionForLeftArrowFunctionKey(const GestureEvent& press);
+  virtual void actionForAltRightArrowFunctionKey();
+  virtual void actionForAltLeftArrowFunctionKey();
+  virtual void actionForControlRightArrowFunctionKey();
+  virtual void actionForControlLeftArrowFunctionKey();
+  virtual void displayCorrespondingFragmentSpectrum() {}
+
+protected:
+  // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
+  // the region until the release; nothing when the action is over at once. Empty here.
+  virtual std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
+  virtual void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& press);
+  virtual std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent& press);
+  virtual void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& press);
+  virtual void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& press);
+  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent& press);
+  virtual void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press);
+  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press);
+  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press);
+  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press);
+  virtual void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press);
+  // The wheel over the curve of a pane that is not magnified.
+  virtual void actionScrollWheelInSpectrumRegion(QPointF /*deltaInPoints*/, LogicalModifiers /*modifiers*/) {}
+
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void stackLayers();
+  void placeLayers(const SpectrumPaneLayout::Frames& frames);
+  void fitCurve(const SpectrumPaneLayout::Frames& frames);
+  void followCurve(const SpectrumPaneLayout::Frames& frames);
+  QRect widgetRectOf(const Rect& paneRect) const;
+  Point panePointOf(QPointF widgetPosition) const;
+  Rect widgetRegion(const Rect& paneRegion) const;
+  void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
+  void beginLiveResize();
+  void endLiveResize();
+  void scheduleResizeRestCheck();
+  void scheduleDataCollection();
+  void keyDown(QKeyEvent& event);
+  void walkSpectra(bool forward, const GestureEvent& press);
+  void moveShownRange(double fraction, bool toTheRight);
+  void showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
+                        const std::vector<double>& intensities);
+  void finishSum(std::uint64_t generation, std::optional<Interval> focus);
+  SpectrumSingle* containerForSum(Chromatogram& run);
+  void abandonSum();
+  void setFrontTint(bool tinted);
+  void redrawLinkedMarkers();
+
+  Spectrum_DisplayManager& manager_;
+  DelayedTaskScheduler& scheduler_;
+  QPointer<DrawContainer> selectionView_;
+  QPointer<DrawContainer> infoTextView_;
+  QPointer<DrawContainer> frontView_;
+  Rect spectrumRegion_;
+  Rect xAxisRegion_;
+  Rect yAxisRegion_;
+  bool resizing_ = false;
+  std::uint64_t resizeGeneration_ = 0;
+  SpectrumSummer summer_;
+  std::shared_ptr<SpectrumAdding> runningSum_;
+  std::uint64_t sumGeneration_ = 0;
+  std::optional<ManagedObjectID> sumContainer_;
+  bool sumInFlight_ = false;
+  bool pinchPushed_ = false;
+  bool restoredFromWindow_ = false;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,173 @@
+// Pictures of an 800 x 400 spectrum pane of a synthetic spectrum: axes, the title line, peak labels
+// and a magnifier bracket, in the light and the dark appearance, and a pane whose sum is running
+// under the tinted front layer. Each is kept as build/<tree>/screenshots/spectrum-pane-*.png; the
+// tests probe the labels' places and pixels at computed points.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+
+#include "stored/Spectrum.h"
+#include "stored/extraction/SpectrumAdding.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/stored/SyntheticRun.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+
+namespace tessivane::testing {
+namespace {
+
+class WaitingScheduler final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds, Task task) override { tasks.push_back(std::move(task)); }
+  void runAll() {
+    while (!tasks.empty()) {
+      std::vector<Task> waiting = std::move(tasks);
+      tasks.clear();
+      for (Task& task : waiting) task();
+    }
+  }
+  std::vector<Task> tasks;
+};
+
+// Whether some pixel within radius of (x, y) differs clearly from background.
+bool drawnNear(const QImage& image, QPoint point, QColor background, int radius = 2) {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int x = point.x() + dx;
+      const int y = point.y() + dy;
+      if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) continue;
+      const QColor pixel = image.pixelColor(x, y);
+      const int difference = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                             std::abs(pixel.blue() - background.blue());
+      if (difference > 120) return true;
+    }
+  return false;
+}
+
+class SpectrumPanePicture : public SpectrumDisplayWorld {
+protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
+  }
+  void TearDown() override {
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
+    SpectrumDisplayWorld::TearDown();
+  }
+
+  Spectrum_Display& shownPane(SpectrumSingle& spectrum) {
+    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    manager_->setDeviceWidth(800);
+    manager_->setDelayedTaskScheduler(&scheduler_);
+    auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
+    pane->resize(800, 400);
+    pane->show();
+    scheduler_.runAll();
+    return *pane;
+  }
+
+  QImage picture(Spectrum_Display& pane, std::string_view name) {
+    pane.layoutSpectrumPane();
+    QImage image(pane.size(), QImage::Format_ARGB32);
+    pane.render(&image);
+    saveScreenshot(image, name);
+    return image;
+  }
+
+  WaitingScheduler scheduler_;
+  std::shared_ptr<Spectrum_DisplayManager> manager_;
+};
+
+TEST_F(SpectrumPanePicture, AxesTitleLabelsAndAMagnifierInLightAndDark) {
+  std::vector<double> apexes;
+  for (double mz = 430.0; mz < 1000.0; mz += 45.0) apexes.push_back(mz);
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.05, apexes, 0.6));
+  spectrum.setSpectrumName("Synthetic");
+  struct Look {
+    bool light;
+    const char* name;
+  };
+  for (const Look look : {Look{true, "spectrum-pane-light"}, Look{false, "spectrum-pane-dark"}}) {
+    SCOPED_TRACE(look.name);
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = look.light});
+    Spectrum_Display& pane = shownPane(spectrum);
+    manager_->setMagnifiers({Rect{700.0, 0.0, 100.0, 3.0}});
+    manager_->drawSpectrumFromXToX(400.0, 1000.0);
+    const QImage image = picture(pane, look.name);
+    const QColor background = image.pixelColor(pane.width() - 3, pane.height() / 2);
+    EXPECT_EQ(background.lightness() > 128, look.light);
+
+    // Every label lies inside the info layer, none overlaps another; the bracket is among them.
+    SpectrumInfo_DisplayManager& info = manager_->infoDisplayManager();
+    const Rect layer = info.view()->viewBounds();
+    std::vector<Rect> placed;
+    int brackets = 0;
+    int texts = 0;
+    for (const auto& drawable : info.drawObjects()) {
+      const Rect bounds = drawable->bounds();
+      EXPECT_TRUE(rectContainsRect(layer, bounds));
+      for (const Rect& other : placed) EXPECT_FALSE(rectsIntersect(other, bounds));
+      placed.push_back(bounds);
+      const auto* element = dynamic_cast<const DrawElement*>(drawable.get());
+      ASSERT_NE(element, nullptr);
+      if (std::holds_alternative<BezierPath>(element->graphic())) ++brackets;
+      if (std::holds_alternative<AttributedText>(element->graphic())) ++texts;
+    }
+    EXPECT_EQ(brackets, 1);
+    EXPECT_GT(texts, 5);
+
+    // Pixels: the title line, a peak label, the apex of the curve, the x axis labels.
+    const QRect title = pane.viewOfInfoText()->geometry();
+    bool titleDrawn = false;
+    for (int x = title.left() + 2; x < title.right() && !titleDrawn; x += 2)
+      titleDrawn = drawnNear(image, QPoint(x, title.center().y()), background, 1);
+    EXPECT_TRUE(titleDrawn);
+    const Rect label = placed.back();
+    const QPoint labelCentre = info.view()->mapTo(&pane, info.view()->widgetRectFromView(label).center().toPoint());
+    EXPECT_TRUE(drawnNear(image, labelCentre, background, 4));
+    DrawContainer* curve = pane.viewOfSpectrum();
+    const QPointF apex = curve->dataToViewTransformation().map(QPointF(475.0, 1000.0));
+    EXPECT_TRUE(drawnNear(image, curve->mapTo(&pane, QPoint(static_cast<int>(apex.x()), curve->height() - static_cast<int>(apex.y()))), background, 3));
+    const QRect xAxis = pane.viewOfXAxis()->geometry();
+    bool axisDrawn = false;
+    for (int x = xAxis.left() + 100; x < xAxis.right() - 40 && !axisDrawn; x += 3)
+      for (int y = xAxis.top() + 2; y < xAxis.bottom() && !axisDrawn; y += 2) axisDrawn = drawnNear(image, QPoint(x, y), background, 0);
+    EXPECT_TRUE(axisDrawn);
+    manager_.reset();
+  }
+}
+
+TEST_F(SpectrumPanePicture, ARunningSumTintsThePane) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(6, 1.0, 0.5);
+  spec.ions = {SyntheticIon{.mz = 401.0, .apexTime = 2.0, .timeSigma = 0.5}};
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  built->spectra[2]->setIsPermanent(true);
+  Spectrum_Display& pane = shownPane(*built->spectra[2]);
+  const QImage before = picture(pane, "spectrum-pane-before-sum");
+  pane.setSpectrumSummer([](Chromatogram&, double, double, SpectrumDisplayBlock, std::shared_ptr<Operation>) {
+    return std::shared_ptr<SpectrumAdding>();
+  });
+  pane.displaySpectrumFromTimeToTime(1.0, 3.0, std::nullopt);
+  const QImage tinted = picture(pane, "spectrum-pane-running-sum");
+  // A point of the pane off the curve: bluer and darker under the veil.
+  const QPoint probe(pane.width() - 20, pane.height() / 2);
+  const QColor clear = before.pixelColor(probe);
+  const QColor veiled = tinted.pixelColor(probe);
+  EXPECT_LT(veiled.red(), clear.red() - 30);
+  EXPECT_GT(veiled.blue() - veiled.red(), clear.blue() - clear.red() + 5);
+}
+
+}  // namespace
+}  // namespace tessivane::testing

@@ -1,0 +1,645 @@
+// Tests of the spectrum pane view: its layers stacked and placed for its size, a collapsed pane
+// keeping its range, resizes that draw the labels once they rest, the deferred data collection,
+// the title line, the assistant rows, the selections in the window's state, the routing of presses
+// and keys, the arrow walk with the marker in a linked pane, the summed spectrum under its tint
+// (an acquired spectrum is never overwritten, late results are dropped) and smoothing with undo.
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/core/ReportSink.h"
+#include "platform/core/UndoManager.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "stored/Chromatogram.h"
+#include "stored/DataCollection.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumView.h"
+#include "stored/extraction/SpectrumAdding.h"
+#include "stored/runs/DerivedSpectrumPath.h"
+#include "support/stored/SyntheticRun.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/DrawingArchive.h"
+
+namespace tessivane::testing {
+namespace {
+
+namespace Layout = SpectrumPaneLayout;
+
+// Keeps the tasks; the test runs them when it chooses.
+class RecordingScheduler final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds delay, Task task) override {
+    delays.push_back(delay);
+    tasks.push_back(std::move(task));
+  }
+  std::size_t runWaiting() {
+    std::vector<Task> waiting = std::move(tasks);
+    tasks.clear();
+    for (Task& task : waiting) task();
+    return waiting.size();
+  }
+  std::vector<std::chrono::nanoseconds> delays;
+  std::vector<Task> tasks;
+};
+
+class RecordingSink final : public ReportSink {
+public:
+  void report(const Report& report) override { reports.push_back(report); }
+  std::vector<Report> reports;
+};
+
+// A pane that notes the actions its input reaches.
+class ActionRecordingSpectrumDisplay : public Spectrum_Display {
+public:
+  using Spectrum_Display::Spectrum_Display;
+  std::vector<std::string> actions;
+
+protected:
+  std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent&) override { return noted("x drag"); }
+  void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent&) override { noted("x double"); }
+  std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent&) override { return noted("y drag"); }
+  void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent&) override { noted("y double"); }
+  void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent&) override { noted("y option double"); }
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent&) override { return noted("select"); }
+  void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent&) override { noted("former view"); }
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent&) override { return noted("zoom"); }
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent&) override { return noted("measure"); }
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent&) override { return noted("chromatogram"); }
+  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent&) override { noted("fragment spectrum"); }
+  void actionScrollWheelInSpectrumRegion(QPointF, LogicalModifiers) override { noted("wheel"); }
+
+private:
+  std::unique_ptr<Gesture> noted(std::string action) {
+    actions.push_back(std::move(action));
+    return nullptr;
+  }
+};
+
+class ActionRecordingSpectrumManager : public Spectrum_DisplayManager {
+public:
+  ActionRecordingSpectrumManager(SpectrumSingle* spectrum, DelayedTaskScheduler& scheduler)
+      : Spectrum_DisplayManager(std::string(spectrumViewNib), spectrum), scheduler_(scheduler) {}
+
+protected:
+  DisplayPane* makeView() override { return new ActionRecordingSpectrumDisplay(*this, scheduler_); }
+
+private:
+  DelayedTaskScheduler& scheduler_;
+};
+
+// A pane at the other end of a link that notes the markers it is asked to draw.
+class MarkerPane : public DisplayPane_DisplayManager, public LinkedMarkerDrawer {
+public:
+  void redrawLinkMarkers() override { ++redraws; }
+  void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link&) override { marked.push_back(&spectrum); }
+  int redraws = 0;
+  std::vector<SpectrumSingle*> marked;
+};
+
+// A sum that is started but left to the test: it keeps the blocks and runs them when told.
+struct HeldSum {
+  SpectrumDisplayBlock display;
+  std::shared_ptr<Operation> completion;
+  double t1 = 0.0;
+  double t2 = 0.0;
+  // Runs the completion on the main queue, as the summing does after its work.
+  void complete() const {
+    mustSucceed(MainQueue::shared().addOperation(completion));
+    EXPECT_TRUE(MainQueue::shared().runUntil([this] { return completion->isFinished(); }, std::chrono::seconds(10)));
+  }
+};
+
+class SpectrumPaneTest : public SpectrumDisplayWorld {
+protected:
+  // A shown pane of spectrum at width x height whose delayed work waits for the test.
+  Spectrum_Display& shownPane(SpectrumSingle& spectrum, int width = 800, int height = 400) {
+    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    return show(*manager_, width, height);
+  }
+
+  Spectrum_Display& show(Spectrum_DisplayManager& manager, int width, int height) {
+    manager.setDeviceWidth(width);
+    manager.setDelayedTaskScheduler(&scheduler_);
+    auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
+    EXPECT_NE(pane, nullptr);
+    pane->resize(width, height);
+    pane->show();
+    scheduler_.runWaiting();
+    pane->setSpectrumSummer([this](Chromatogram&, double t1, double t2, SpectrumDisplayBlock display,
+                                   std::shared_ptr<Operation> completion) -> std::shared_ptr<SpectrumAdding> {
+      sums_.push_back(HeldSum{std::move(display), std::move(completion), t1, t2});
+      return nullptr;
+    });
+    return *pane;
+  }
+
+  // Frames in widget coordinates (y down) of a pane rectangle (y up).
+  static QRect widgetRect(const Spectrum_Display& pane, const Rect& rect) {
+    return QRect(static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(pane.height() - rect.maxY())),
+                 static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height)));
+  }
+
+  static QPointF widgetPoint(const Spectrum_Display& pane, double x, double y) { return QPointF(x, pane.height() - y); }
+
+  testing::SyntheticRun acquiredRun(std::size_t spectra = 6) {
+    SyntheticRunSpec spec;
+    spec.startTimes = evenStartTimes(spectra, 1.0, 0.5);
+    Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+    EXPECT_TRUE(built.has_value()) << built.error().description();
+    for (Spectrum* spectrum : built->spectra) spectrum->setIsPermanent(true);
+    return *built;
+  }
+
+  RecordingScheduler scheduler_;
+  std::shared_ptr<Spectrum_DisplayManager> manager_;
+  std::vector<HeldSum> sums_;
+};
+
+TEST_F(SpectrumPaneTest, TheLayersAreStackedAndPlacedForThePanesSize) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0, 700.0})));
+  const Size yLabels = manager_->yAxisDisplayManager().maxLabelSize();
+  const Size xLabels = manager_->xAxisDisplayManager().maxLabelSize();
+  EXPECT_FALSE(Layout::isUndrawnAxisLabelSize(yLabels));  // both axes were drawn before they were measured
+  const Layout::Frames frames = Layout::framesForPane({800.0, 400.0}, Layout::yAxisWidth(yLabels), Layout::xAxisHeight(xLabels.height));
+  EXPECT_EQ(pane.viewOfSpectrum()->geometry(), widgetRect(pane, frames.curve));
+  EXPECT_EQ(pane.viewOfSpectrumSelection()->geometry(), widgetRect(pane, frames.curve));
+  EXPECT_EQ(pane.viewOfSpectrumInfo()->geometry(), widgetRect(pane, frames.infoLayer));
+  EXPECT_EQ(pane.viewOfXAxis()->geometry(), widgetRect(pane, frames.xAxis));
+  EXPECT_EQ(pane.viewOfYAxis()->geometry(), widgetRect(pane, frames.yAxis));
+  EXPECT_EQ(pane.viewOfFrontSelection()->geometry(), pane.rect());
+  EXPECT_EQ(pane.spectrumDisplayRegion(), frames.curve);
+  EXPECT_EQ(pane.xAxisDisplayRegion(), (Rect{frames.curve.x, 0.0, frames.curve.width, frames.xAxis.height}));
+  EXPECT_EQ(pane.yAxisDisplayRegion(), (Rect{0.0, frames.curve.y, frames.yAxis.width, frames.curve.height}));
+  // The title line hangs 10 points below the top, 5 points right of the y axis.
+  EXPECT_EQ(pane.viewOfInfoText()->geometry().bottom() + 1, 22);
+  EXPECT_EQ(pane.viewOfInfoText()->x(), static_cast<int>(std::lround(frames.titleLine.x)));
+
+  // Bottom to top: selection, curve, x axis, y axis, info, title, front; none takes the mouse.
+  const std::vector<QWidget*> order{pane.viewOfSpectrumSelection(), pane.viewOfSpectrum(), pane.viewOfXAxis(), pane.viewOfYAxis(),
+                                    pane.viewOfSpectrumInfo(),      pane.viewOfInfoText(), pane.viewOfFrontSelection()};
+  const QObjectList children = pane.children();
+  for (std::size_t i = 0; i + 1 < order.size(); ++i)
+    EXPECT_LT(children.indexOf(order[i]), children.indexOf(order[i + 1])) << i;
+  for (QWidget* layer : order) EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // The curve fills its layer with the displayed range.
+  EXPECT_DOUBLE_EQ(manager_->displayedDataBounds().x, 400.0);
+
+  // A narrow range has its tick labels too: the axis measures them against the range shown (the
+  // axis's elements are its line, the labels, the exponent and the title).
+  shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 403.0, 0.01, {401.0})));
+  EXPECT_GE(manager_->xAxisDisplayManager().drawObjects().size(), 3u + 3u);
+  EXPECT_GT(manager_->xAxisDisplayManager().maxLabelSize().height, 0.0);
+}
+
+TEST_F(SpectrumPaneTest, ACollapsedPaneKeepsItsRangeAndRegion) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0})));
+  manager_->drawSpectrumFromXToX(450.0, 550.0);
+  pane.resize(800, 300);
+  const Rect region = pane.spectrumDisplayRegion();
+  const Rect shown = manager_->displayedDataBounds();
+  const double xAxis = Layout::xAxisHeight(manager_->xAxisDisplayManager().maxLabelSize().height);
+  // Title 10 + 12, gap 15, then a curve of 4 points on the x axis.
+  pane.resize(800, static_cast<int>(xAxis) + 37 + 4);
+  EXPECT_EQ(pane.spectrumDisplayRegion(), region);
+  EXPECT_EQ(manager_->displayedDataBounds(), shown);
+  pane.resize(800, static_cast<int>(xAxis) + 37 + 5);  // 5 points: fitted again
+  EXPECT_DOUBLE_EQ(pane.spectrumDisplayRegion().height, 5.0);
+}
+
+TEST_F(SpectrumPaneTest, AResizeHidesTheLabelsUntilItHasRested) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0, 700.0})));
+  DrawContainer* info = pane.viewOfSpectrumInfo();
+  ASSERT_FALSE(info->isHidden());
+  pane.resize(700, 400);
+  pane.resize(600, 400);
+  EXPECT_TRUE(pane.isResizing());
+  EXPECT_TRUE(info->isHidden());
+  ASSERT_EQ(scheduler_.tasks.size(), 2u);
+  EXPECT_EQ(scheduler_.delays.back(), std::chrono::milliseconds(200));
+  // The first check is stale: a later resize came; the second draws once.
+  scheduler_.tasks.front()();
+  EXPECT_TRUE(pane.isResizing());
+  scheduler_.tasks.back()();
+  EXPECT_FALSE(pane.isResizing());
+  EXPECT_FALSE(info->isHidden());
+  EXPECT_FALSE(manager_->infoDisplayManager().drawObjects().empty());
+  EXPECT_EQ(pane.viewOfSpectrum()->width(), 600 - static_cast<int>(std::lround(pane.spectrumDisplayRegion().x)) - 40);
+}
+
+TEST_F(SpectrumPaneTest, EnteringAWindowGivesTheViewItsCollectionHalfASecondLater) {
+  Expected<DataCollection*> collection = context().insertNewObject<DataCollection>(DataCollection::entityName);
+  ASSERT_TRUE(collection.has_value());
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
+  manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+  manager_->setDelayedTaskScheduler(&scheduler_);
+  manager_->setDataCollection(*collection);
+  SpectrumView* view = manager_->spectrumView();
+  view->setDataCollection(nullptr);
+  QWidget window;
+  manager_->view()->setParent(&window);
+  ASSERT_FALSE(scheduler_.tasks.empty());
+  EXPECT_EQ(scheduler_.delays.back(), std::chrono::milliseconds(500));
+  EXPECT_EQ(view->dataCollection(), nullptr);  // not yet
+  scheduler_.runWaiting();
+  EXPECT_EQ(view->dataCollection(), *collection);
+
+  // A pane gone before its time leaves the task nothing to do.
+  manager_->view()->setParent(nullptr);
+  QWidget other;
+  manager_->view()->setParent(&other);
+  delete manager_->view();
+  EXPECT_GT(scheduler_.runWaiting(), 0u);
+}
+
+TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
+  Spectrum_Display& pane = shownPane(spectrum);
+  const auto titleText = [&pane] {
+    const auto* element = dynamic_cast<const DrawElement*>(pane.viewOfInfoText()->drawElements().front().get());
+    return std::get<AttributedText>(element->graphic()).string();
+  };
+  ASSERT_EQ(pane.viewOfInfoText()->drawElements().size(), 1u);
+  EXPECT_EQ(titleText(), "\u25b8 " + manager_->titleOfContent());
+  EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject() + ", name: " + *spectrum.spectrumName());
+  spectrum.setSpectrumName("");
+  pane.displayTitleOfContent();
+  EXPECT_EQ(titleText().substr(0, 4), "\u25b8 ");
+  EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject());
+
+  // Option and Command over the curve of a spectrum of no run: the crosshair; elsewhere the cursor stays.
+  const QPointF overCurvePoint = QPointF(pane.viewOfSpectrum()->geometry().center());
+  pane.setCursor(Qt::ArrowCursor);
+  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
+  EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
+  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
+  EXPECT_EQ(pane.cursor().shape(), Qt::CrossCursor);
+  pane.flagsChanged(LogicalModifiers{}, overCurvePoint);
+  EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
+
+  const std::vector<AssistantEntry>& rows = pane.assistantInfo();
+  ASSERT_EQ(rows.size(), 21u);
+  EXPECT_EQ(rows.front().region, "View");
+  EXPECT_EQ(rows[1].infoText, "Defines a selection");
+  EXPECT_EQ(rows.back().region, "Label");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AssistantEntry& row) { return row.region == "y-Axis"; }), 3);
+
+  // Tool tips name the region under the pointer while "displayInfoMessages" is on.
+  const QPointF overCurve = QPointF(pane.viewOfSpectrum()->geometry().center());
+  const QPointF overXAxis(overCurve.x(), pane.height() - 5.0);
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", true));
+  EXPECT_EQ(pane.toolTipAt(overCurve).toStdString(), pane.composeInfoTextForRegion("Spectrum"));
+  EXPECT_EQ(pane.toolTipAt(overXAxis).toStdString(), pane.composeInfoTextForRegion("x-Axis"));
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", false));
+  EXPECT_TRUE(pane.toolTipAt(overCurve).isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages"));
+}
+
+TEST_F(SpectrumPaneTest, TheSelectionsComeBackWithTheWindowStateAndBadStateIsRefused) {
+  registerDrawingArchiveTypes();
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0})));
+  const auto band = [](double from, double to) {
+    auto element = std::make_shared<DrawElement>();
+    QPainterPath path;
+    path.addRect(QRectF(from, 0.0, to - from, 1000.0));
+    element->setGraphic(BezierPath{.path = path});
+    return element;
+  };
+  pane.viewOfSpectrumSelection()->setDrawElements({band(410.0, 420.0), band(440.0, 445.0)});
+  const Value::Dictionary state = pane.encodeRestorableState();
+
+  pane.viewOfSpectrumSelection()->setDrawElements({});
+  pane.restoreState(state);
+  ASSERT_EQ(pane.viewOfSpectrumSelection()->drawElements().size(), 2u);
+  const auto* restored = dynamic_cast<const DrawElement*>(pane.viewOfSpectrumSelection()->drawElements()[1].get());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(std::get<BezierPath>(restored->graphic()).path.boundingRect(), QRectF(440.0, 0.0, 5.0, 1000.0));
+
+  struct Case {
+    const char* what;
+    Value::Dictionary state;
+  };
+  const Case refused[] = {
+      {"no key", {}},
+      {"not an archive", {{"selectionViewDrawElements", Value(std::string("bands"))}}},
+      {"damaged bytes", {{"selectionViewDrawElements", Value(Data{0xff, 0x00, 0x13})}}},
+      {"a list of strings", {{"selectionViewDrawElements",
+                              Value(KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{ArchiveValue("x")})))}}},
+  };
+  for (const Case& c : refused) {
+    pane.viewOfSpectrumSelection()->setDrawElements({});
+    pane.restoreState(c.state);
+    EXPECT_TRUE(pane.viewOfSpectrumSelection()->drawElements().empty()) << c.what;
+  }
+}
+
+TEST_F(SpectrumPaneTest, PressesReachTheActionOfTheirRegionKeysAndClickCount) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0}));
+  auto manager = makeManager<ActionRecordingSpectrumManager>(&spectrum, scheduler_);
+  manager_ = manager;
+  auto& pane = dynamic_cast<ActionRecordingSpectrumDisplay&>(show(*manager, 800, 400));
+  const Rect curve = pane.spectrumDisplayRegion();
+  const Point inCurve{curve.x + 100.0, curve.y + 100.0};
+  const Point inXAxis{curve.x + 100.0, 10.0};
+  const Point inYAxis{20.0, curve.y + 100.0};
+  struct Case {
+    Point at;
+    int clicks;
+    LogicalModifiers keys;
+    const char* action;
+  };
+  const Case cases[] = {
+      {inCurve, 1, {}, "select"},
+      {inCurve, 1, {.control = true}, "select"},
+      {inCurve, 2, {}, "former view"},
+      {inCurve, 2, {.command = true}, "measure"},
+      {inCurve, 2, {.option = true}, "zoom"},
+      {inCurve, 1, {.command = true, .option = true}, "chromatogram"},
+      {inCurve, 1, {.command = true, .option = true, .shift = true}, "fragment spectrum"},
+      {inXAxis, 1, {.option = true}, "x drag"},
+      {inXAxis, 2, {}, "x double"},
+      {inYAxis, 1, {.option = true}, "y drag"},
+      {inYAxis, 2, {}, "y double"},
+      {inYAxis, 2, {.option = true}, "y option double"},
+  };
+  for (const Case& c : cases) {
+    pane.actions.clear();
+    GestureEvent press;
+    press.position = widgetPoint(pane, c.at.x, c.at.y);
+    press.button = Qt::LeftButton;
+    press.clickCount = c.clicks;
+    press.modifiers = c.keys;
+    EXPECT_TRUE(pane.mouseDown(press)) << c.action;
+    EXPECT_EQ(pane.actions, std::vector<std::string>{c.action});
+  }
+  // The wheel over the curve reaches its action; over an axis it goes on to the parent.
+  pane.actions.clear();
+  for (const Point at : {inCurve, inYAxis}) {
+    const QPointF position = widgetPoint(pane, at.x, at.y);
+    QWheelEvent wheel(position, pane.mapToGlobal(position), QPoint(0, 12), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &wheel);
+  }
+  EXPECT_EQ(pane.actions, std::vector<std::string>{"wheel"});
+
+  GestureEvent outside;
+  outside.position = widgetPoint(pane, 790.0, 390.0);
+  outside.clickCount = 1;
+  EXPECT_FALSE(pane.mouseDown(outside));
+
+  // A press on a pane control reaches no region action, even inside the curve's region.
+  pane.actions.clear();
+  const QRect controls = pane.viewOfPaneControl()->geometry();
+  const QPointF onMover = QPointF(controls.topLeft()) + QPointF(4.0, 4.0);
+  if (!pane.controlElementAt(onMover).empty()) {
+    QMouseEvent press(QEvent::MouseButtonPress, onMover, pane.mapToGlobal(onMover), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&pane, &press);
+    EXPECT_TRUE(pane.actions.empty());
+  }
+}
+
+TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 2000.0, 0.5, {500.0, 1950.0})));
+  const auto press = [&pane](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&pane, &event);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&pane, &release);
+  };
+  const Qt::KeyboardModifiers option = Qt::AltModifier;
+  const Qt::KeyboardModifiers control = Qt::MetaModifier;
+  const Qt::KeyboardModifiers command = Qt::ControlModifier;
+  manager_->drawSpectrumFromXToX(500.0, 600.0);
+  press(Qt::Key_Right, option);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 503.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 100.0, 1e-9);
+  press(Qt::Key_Left, option | Qt::ShiftModifier);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 500.0, 1e-9);
+  manager_->drawSpectrumFromXToX(1850.0, 1950.0);
+  press(Qt::Key_Right, control);  // past the end: the range ends at the spectrum's end
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 2000.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 100.0, 1e-9);
+  const Rect before = manager_->displayedDataBounds();
+  press(Qt::Key_Right, command);
+  press(Qt::Key_Right, {});  // no link to a chromatogram: nothing
+  EXPECT_EQ(manager_->displayedDataBounds(), before);
+  EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>(3, zeroRect)));  // the view history is not touched
+
+  // A pinch pushes the range shown onto the view history once per gesture and narrows it.
+  pane.handleMagnification(1.0, widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0), true);
+  EXPECT_EQ(manager_->axisIntervalStack().front(), before);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 50.0, 1e-6);
+  pane.handleMagnification(1.0, widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0), false);
+  EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
+}
+
+TEST_F(SpectrumPaneTest, TheRightArrowStepsOneSpectrumAndHeldWalksTheLinkedMarker) {
+  const testing::SyntheticRun built = acquiredRun(8);
+  ASSERT_EQ(built.spectra.size(), 8u);
+  Spectrum_Display& pane = shownPane(*built.spectra[1]);
+  auto marker = makeManager<MarkerPane>();
+  Link::make(manager_.get(), marker.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true);
+  double now = 10.0;
+  pane.gestureTracker().setClock([&now] { return now; });
+  const auto key = [&pane](QEvent::Type type, bool repeat) {
+    QKeyEvent event(type, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(&pane, &event);
+  };
+
+  // A short press: one spectrum on, shown at the release; the chromatogram redraws its markers.
+  key(QEvent::KeyPress, false);
+  now += 0.1;
+  key(QEvent::KeyRelease, false);
+  EXPECT_EQ(manager_->spectrum(), built.spectra[2]);
+  EXPECT_EQ(marker->redraws, 1);
+  EXPECT_TRUE(marker->marked.empty());
+
+  // Held for 2.2 s: the marker walks in the linked pane (strides 1, then 2, then 4), the pane
+  // shows the spectrum reached only at the release; past the last spectrum nothing is shown.
+  key(QEvent::KeyPress, false);
+  for (int i = 0; i < 44; ++i) {
+    now += 0.05;
+    key(QEvent::KeyPress, true);
+  }
+  EXPECT_EQ(manager_->spectrum(), built.spectra[2]) << "shown at the release only";
+  EXPECT_FALSE(marker->marked.empty());
+  EXPECT_EQ(marker->marked.front(), built.spectra[4]);
+  now += 0.05;
+  key(QEvent::KeyRelease, false);
+  EXPECT_EQ(manager_->spectrum(), built.spectra[2]) << "the walk passed the last spectrum";
+  EXPECT_EQ(marker->redraws, 1);
+}
+
+TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum* acquired = built.spectra[2];
+  const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
+  const std::optional<std::string> acquiredFile = acquired->dataFileRelativePath();
+  Spectrum_Display& pane = shownPane(*acquired);
+  auto marker = makeManager<MarkerPane>();
+  Link::make(manager_.get(), marker.get())->registerForLink(LinkKinds::value(LinkKind::SpectrumMap), true);
+
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{401.0, 0.5});
+  ASSERT_EQ(sums_.size(), 1u);
+  auto* container = dynamic_cast<Spectrum*>(manager_->spectrum());
+  ASSERT_NE(container, nullptr);
+  EXPECT_NE(container, acquired) << "an acquired spectrum is never the container of a sum";
+  EXPECT_FALSE(container->isPermanent());
+  EXPECT_EQ(container->chromatogram(), built.run);
+  EXPECT_EQ(container->startX2(), 1.5);
+  EXPECT_TRUE(pane.isSumming());
+  EXPECT_GT(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+
+  // A newer request: the older one's points and completion are dropped when they come.
+  pane.displaySpectrumFromTimeToTime(2.0, 3.0, std::nullopt);
+  ASSERT_EQ(sums_.size(), 2u);
+  EXPECT_EQ(manager_->spectrum(), container) << "a display-only spectrum is filled again";
+  sums_[0].display("spectrum-100", {400.5, 401.2, 401.9}, {10.0, 20.0, 30.0});
+  sums_[0].complete();
+  EXPECT_TRUE(container->dataArray().empty());
+  EXPECT_TRUE(pane.isSumming());
+
+  sums_[1].display("spectrum-125", {400.5, 401.0, 401.2, 401.9}, {10.0, 50.0, 20.0, 30.0});
+  ASSERT_EQ(container->dataArray().size(), 4u);
+  EXPECT_TRUE(container->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("spectrum-125", *container)))
+      << container->dataFileRelativePath().value_or("");
+  sums_[1].complete();
+  EXPECT_FALSE(pane.isSumming());
+  EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  EXPECT_EQ(marker->redraws, 1);
+
+  // The acquired spectrum and its file are as they were.
+  EXPECT_EQ(acquired->dataFileRelativePath(), acquiredFile);
+  acquired->setDataArray({});
+  EXPECT_EQ(acquired->dataArray().size(), acquiredPoints.size());
+}
+
+TEST_F(SpectrumPaneTest, ASpectrumShownWhileASumRunsNeverTakesItsPoints) {
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum* next = built.spectra[3];
+  const std::optional<std::string> nextFile = next->dataFileRelativePath();
+  const std::size_t nextPoints = next->dataArray().size();
+  Spectrum_Display& pane = shownPane(*built.spectra[2]);
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
+  ASSERT_EQ(sums_.size(), 1u);
+  pane.displaySpectrum(next);  // the arrow key, before the sum has come
+  EXPECT_FALSE(pane.isSumming());
+  EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
+  sums_[0].complete();
+  EXPECT_EQ(manager_->spectrum(), next);
+  EXPECT_EQ(next->dataFileRelativePath(), nextFile);
+  next->setDataArray({});
+  EXPECT_EQ(next->dataArray().size(), nextPoints);
+}
+
+TEST_F(SpectrumPaneTest, AFinishedSumFocusesOnAtLeastOneUnitAndAGonePaneDropsItsResults) {
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum_Display& pane = shownPane(*built.spectra[2]);
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{401.4, 0.5});
+  ASSERT_EQ(sums_.size(), 1u);
+  sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
+  sums_[0].complete();
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 401.4, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 402.4, 1e-9);
+
+  // A focus that is not a number leaves the sum shown as it came.
+  const Rect focused = manager_->displayedDataBounds();
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{std::numeric_limits<double>::quiet_NaN(), 0.5});
+  sums_.back().display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
+  sums_.back().complete();
+  EXPECT_EQ(manager_->displayedDataBounds(), focused);
+  EXPECT_FALSE(pane.isSumming());
+
+  pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
+  HeldSum late = sums_.back();
+  delete manager_->view();
+  late.display("spectrum-100", {400.5, 401.0}, {1.0, 2.0});
+  late.complete();  // nothing left to show it in: nothing happens
+
+  // A spectrum of no run sums nothing.
+  sums_.clear();
+  Spectrum_Display& lone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0})));
+  lone.displaySpectrumFromTimeToTime(1.0, 2.0, std::nullopt);
+  EXPECT_TRUE(sums_.empty());
+  EXPECT_FALSE(lone.isSumming());
+}
+
+TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
+  RecordingSink sink;
+  UndoManager undo;
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum* acquired = built.spectra[2];
+  const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
+  shownPane(*acquired);
+
+  manager_->smoothSpectrum(&undo, sink);
+  EXPECT_TRUE(sink.reports.empty());
+  SpectrumSingle* smoothed = manager_->spectrum();
+  ASSERT_NE(smoothed, acquired);
+  EXPECT_TRUE(smoothed->dataFileRelativePath().value_or("").find("_smoothed") != std::string::npos);
+  EXPECT_EQ(undo.undoActionName(), "Smoothing");
+  acquired->setDataArray({});
+  ASSERT_EQ(acquired->dataArray().size(), acquiredPoints.size());
+  EXPECT_EQ(acquired->dataArray()[150].y, acquiredPoints[150].y) << "the acquired points are untouched";
+
+  undo.undo();
+  EXPECT_EQ(manager_->spectrum(), acquired);
+  undo.redo();
+  EXPECT_NE(manager_->spectrum(), acquired);
+  EXPECT_TRUE(manager_->spectrum()->dataFileRelativePath().value_or("").find("_smoothed") != std::string::npos);
+
+  // A display-only spectrum is smoothed in place, keeping one mark in its file name; undo brings
+  // its points back.
+  SpectrumSingle* copy = manager_->spectrum();
+  const std::vector<XYPoint> once = copy->dataArray();
+  manager_->smoothSpectrum(&undo, sink);
+  EXPECT_EQ(manager_->spectrum(), copy);
+  const std::string path = copy->dataFileRelativePath().value_or("");
+  EXPECT_EQ(path.find("_smoothed"), path.rfind("_smoothed")) << path;
+  undo.undo();
+  ASSERT_EQ(copy->dataArray().size(), once.size());
+  EXPECT_NEAR(copy->dataArray()[150].y, once[150].y, 1e-3 * std::abs(once[150].y) + 1e-6);
+}
+
+TEST_F(SpectrumPaneTest, ASpectrumShorterThanTheSmoothingBoxIsReportedAndKept) {
+  RecordingSink sink;
+  UndoManager undo;
+  SpectrumSingle& shortSpectrum =
+      storedSpectrum("Spectrum", {{400.0, 10.0}, {400.5, 30.0}, {401.0, 20.0}, {401.5, 50.0}, {402.0, 10.0}});
+  const std::optional<std::string> file = shortSpectrum.dataFileRelativePath();
+  shownPane(shortSpectrum);
+  manager_->smoothSpectrum(&undo, sink);
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports.front().messageText, "Error when smoothing a spectrum.");
+  ASSERT_TRUE(sink.reports.front().error.has_value());
+  EXPECT_EQ(sink.reports.front().error->code(), 100);
+  EXPECT_EQ(manager_->spectrum(), &shortSpectrum);
+  EXPECT_EQ(shortSpectrum.dataFileRelativePath(), file);
+  EXPECT_FALSE(undo.canUndo());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
