@@ -456,7 +456,7 @@ void DataCollectionListViewController::linkSearchToChromatogramGroup(Chromatogra
                                                        : CollectionListDrops::searchResultNotReadMessage)));
   } else if (auto* result = dynamic_cast<DatabaseSearchResult*>(read.object);
              result != nullptr && result->rawFileName().value_or("").empty()) {
-    errors.push_back(dropError(CollectionListDrops::searchResultNotAddedCode,
+    errors.push_back(dropError(CollectionListDrops::searchResultWithoutRawFileNameCode,
                                CollectionListDrops::searchResultWithoutRawFileNameForGroupMessage(
                                    result->databaseSearchResultName())));
   }

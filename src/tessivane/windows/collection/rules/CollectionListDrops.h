@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessivane/application/ErrorCodes.h"
+
 namespace tessivane::CollectionListDrops {
 
 enum class DraggedKind {
@@ -139,9 +141,11 @@ std::string chromatogramsAddedInformative(std::string_view groupName, std::int64
 inline constexpr std::string_view addingChromatogramsActivity = "adding chromatograms to a group";
 
 // The errors of a drop, with their codes (the system's domain).
-inline constexpr std::int64_t searchResultNotAddedCode = 140;
-inline constexpr std::int64_t chromatogramNotReadCode = 141;
-inline constexpr std::int64_t searchNotReadCode = 142;
+inline constexpr std::int64_t searchResultNotAddedCode = ApplicationErrorCodes::code("searchResultNotAdded");
+inline constexpr std::int64_t searchResultWithoutRawFileNameCode =
+    ApplicationErrorCodes::code("searchResultWithoutRawFileName");
+inline constexpr std::int64_t chromatogramNotReadCode = ApplicationErrorCodes::code("droppedChromatogramNotRead");
+inline constexpr std::int64_t searchNotReadCode = ApplicationErrorCodes::code("droppedSearchNotRead");
 inline constexpr std::string_view chromatogramNotReadMessage =
     "Could not add a chromatogram to the group because it could not be retrieved.";
 inline constexpr std::string_view searchResultNotReadMessage =

@@ -212,6 +212,13 @@ TEST(CollectionListDrops, AResultWithoutRawFileNameIsExplainedAfterTwoReturns) {
             "Database search \"s1\" not joined to the database search group\r\r" + explanation);
 }
 
+TEST(CollectionListDrops, TheErrorsOfADropCarryTheirCodes) {
+  EXPECT_EQ(searchResultNotAddedCode, 140);
+  EXPECT_EQ(searchResultWithoutRawFileNameCode, 140);
+  EXPECT_EQ(chromatogramNotReadCode, 141);
+  EXPECT_EQ(searchNotReadCode, 142);
+}
+
 TEST(CollectionListDrops, TheEndOfAGroupQuantificationAndOfJoiningSearches) {
   const ResultAlert cancelled = quantificationResultAlert(true, 12);
   EXPECT_EQ(cancelled.message, "Peptide quantification cancelled.");
