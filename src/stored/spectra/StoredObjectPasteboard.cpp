@@ -28,6 +28,14 @@ ManagedObject* StoredObjectPasteboard::objectForArchivedReference(const Data& da
   return object ? *object : nullptr;
 }
 
+std::optional<ManagedObjectID> StoredObjectPasteboard::objectIDForArchivedReference(const Data& data,
+                                                                                  ManagedObjectContext& context) {
+  Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(data, AllowedTypes{});
+  PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+  if (!root || root->urlValue() == nullptr || coordinator == nullptr) return std::nullopt;
+  return coordinator->managedObjectIDForURIRepresentation(root->urlValue()->absoluteString);
+}
+
 Expected<ManagedObject*> StoredObjectPasteboard::existingObjectForArchivedReference(const Data& data,
                                                                                   ManagedObjectContext& context) {
   Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(data, AllowedTypes{});

@@ -5,6 +5,7 @@
 // object is looked up in the caller's context only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ public:
   // The existing object of context whose URI data holds; nullptr for damaged data, a URI of
   // another store or an object that is gone.
   static ManagedObject* objectForArchivedReference(const Data& data, ManagedObjectContext& context);
+  // The ID of the object of context's store whose URI data holds; none for damaged data or a URI
+  // of another store.
+  static std::optional<ManagedObjectID> objectIDForArchivedReference(const Data& data, ManagedObjectContext& context);
   // The same, with the reason when there is no object.
   [[nodiscard]] static Expected<ManagedObject*> existingObjectForArchivedReference(const Data& data,
                                                                                  ManagedObjectContext& context);

@@ -15,6 +15,13 @@ namespace tessivane {
 struct ApplicationErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
       {tessivaneErrorDomain, 21, "windowNotRestored", "a window the restoration of the application cannot make"},
+      {tessivaneErrorDomain, 140, "searchResultNotAdded",
+       "a search result dropped onto a group that is gone, already a member or without raw file name",
+       CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 140, "searchResultWithoutRawFileName",
+       "a search result without raw file name dropped onto a chromatogram group", CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 141, "droppedChromatogramNotRead", "a chromatogram dropped onto a group that is gone"},
+      {tessivaneErrorDomain, 142, "droppedSearchNotRead", "a search result or search group dropped onto a group that cannot be read"},
   };
 
   // The code of the row named name; a name no row has does not compile.

@@ -296,7 +296,8 @@ void DataCollectionListViewController::setUpTable(DataCollectionTableView& table
   table.setMouseTracking(true);  // the hover border of the "Add View" buttons
   table.setWordWrap(false);
   table.setDragEnabled(true);
-  table.setDragDropMode(QAbstractItemView::DragOnly);
+  table.setDragDropMode(QAbstractItemView::DragDrop);
+  table.setAcceptDrops(true);
   table.verticalHeader()->hide();
   table.horizontalHeader()->setSectionsMovable(true);
   table.horizontalHeader()->setSectionsClickable(true);

@@ -5,6 +5,8 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
+#include <QtGui/QDragMoveEvent>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -12,6 +14,7 @@
 
 #include "stored/StoredObject.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
 #include "tessivane/windows/library/AssistantViewController.h"
@@ -243,6 +246,49 @@ void DataCollectionTableView::startDrag(Qt::DropActions supportedActions) {
   auto* drag = new QDrag(this);
   drag->setMimeData(data.release());
   drag->exec(supportedActions | Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+// ---- Drops onto the rows
+
+std::pair<long long, bool> DataCollectionTableView::proposedDropRow(int viewportY) const {
+  const int row = rowAt(viewportY);
+  if (row < 0) return {model() != nullptr ? model()->rowCount() : 0, false};
+  // The band where Qt draws a drop between rows.
+  constexpr int betweenRowsMargin = 2;
+  const int top = rowViewportPosition(row);
+  const int bottom = top + rowHeight(row);
+  const bool betweenRows = viewportY - top < betweenRowsMargin || bottom - viewportY <= betweenRowsMargin;
+  return {row, betweenRows};
+}
+
+void DataCollectionTableView::dragEnterEvent(QDragEnterEvent* event) {
+  dragMoveEvent(event);
+  // Entering is taken so that moves follow; a move decides what the drop does.
+  event->accept();
+}
+
+void DataCollectionTableView::dragMoveEvent(QDragMoveEvent* event) {
+  if (list_ == nullptr) return event->ignore();
+  const DragInfo info = dragInfoFromDropEvent(*event, *this);
+  const auto [row, betweenRows] = proposedDropRow(event->position().toPoint().y());
+  const std::uint32_t operation = list_->validateDrop(this, info, row, betweenRows);
+  if (operation == DragOperation::none) return event->ignore();
+  event->setDropAction(qtDropActionFromOperation(operation));
+  event->accept();
+}
+
+void DataCollectionTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (list_ != nullptr) list_->closeDropHint();
+  event->accept();
+}
+
+void DataCollectionTableView::dropEvent(QDropEvent* event) {
+  if (list_ == nullptr) return event->ignore();
+  const DragInfo info = dragInfoFromDropEvent(*event, *this);
+  const auto [row, betweenRows] = proposedDropRow(event->position().toPoint().y());
+  if (!list_->acceptDrop(this, info, row, betweenRows)) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 // ---- Responder

@@ -103,9 +103,17 @@ protected:
   // The assistant of the window shows the table's help while the table has the focus.
   void focusInEvent(QFocusEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  // Drags onto the rows go to the list (its validateDrop and acceptDrop).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   std::vector<ManagedObject*> selectedObjects() const;
+  // The row under a drag at viewportY (the row count below the last row) and whether the point lies
+  // on the border between two rows.
+  std::pair<long long, bool> proposedDropRow(int viewportY) const;
   void followParentColumn(int logicalColumn, int newSize);
   // The object's panes go and, when the collection owns it, the object (or, for a search group, its
   // mark for the deletion program); answers whether a search group was marked.

@@ -10,6 +10,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 
@@ -18,14 +21,19 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/MarkerFragmentGroup.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DataEntryController.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SheetQueue.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionProxy.h"
 #include "tessivane/windows/collection/DataCollectionTableView.h"
@@ -450,6 +458,224 @@ TEST_F(DataCollectionListViewTest, AChildTableStopsFollowingItsParentWhenItGoes)
   delete child;
   parent.horizontalHeader()->resizeSection(1, 170);  // reached a freed table while the connection outlived it
   EXPECT_EQ(parent.horizontalHeader()->sectionSize(1), 170);
+}
+
+}  // namespace
+}  // namespace tessivane
+
+namespace tessivane {
+namespace {
+
+// Drops onto the rows: what a drag offers is read back as an existing object of the store.
+class CollectionListDropTest : public DataCollectionListViewTest {
+protected:
+  // A drag of object as its row writes it, or of raw bytes under a type.
+  static std::unique_ptr<QMimeData> dragOf(const ManagedObject& object, std::string_view typeName) {
+    auto data = std::make_unique<QMimeData>();
+    const Data reference = StoredObjectPasteboard::archivedObjectReference(object);
+    data->setData(pasteboardType(typeName),
+                  QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size())));
+    return data;
+  }
+  static DragInfo infoOf(const QMimeData& data, std::uint32_t mask = DragOperation::copy | DragOperation::move) {
+    DragInfo info;
+    info.mimeData = &data;
+    info.sourceOperationMask = mask;
+    return info;
+  }
+  Alert* sheet() { return dynamic_cast<Alert*>(SheetQueue::forWindow(list->view()->window()).currentSheet()); }
+  std::size_t rowOfRun(const Chromatogram* chromatogram) { return rowOf(library(), chromatogram); }
+};
+
+TEST_F(CollectionListDropTest, TheHintShowsBelowARowThatTakesTheDragAndNothingElseGetsAnOperation) {
+  Chromatogram* chromatogram = run("Run A");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, false), DragOperation::copy);
+  ASSERT_NE(list->dropHint(), nullptr);
+  EXPECT_EQ(list->dropHint()->text(), "Assign sequences to fragment spectra and quantify.");
+  EXPECT_TRUE(list->dropHint()->windowFlags().testFlag(Qt::ToolTip));
+  const QPoint rowBottom = libraryTable().viewport()->mapToGlobal(
+      QPoint(0, libraryTable().rowViewportPosition(int(runRow)) + libraryTable().rowHeight(int(runRow))));
+  EXPECT_GE(list->dropHint()->geometry().top(), rowBottom.y()) << "below the row";
+
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, true), DragOperation::none) << "between rows";
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), -1, false), DragOperation::none);
+  EXPECT_EQ(list->dropHint(), nullptr) << "closed once the drag is refused";
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), 100, false), DragOperation::none)
+      << "the last row, a search result, takes nothing";
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::none) << "an empty table";
+  EXPECT_EQ(list->validateDrop(list->view(), infoOf(*drag), 0, false), DragOperation::none) << "a table of no list";
+
+  chromatogram->setParallelFragmentation(true);
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), runRow, false), DragOperation::none)
+      << "a run with parallel fragmentation takes markers only";
+  QMimeData empty;
+  chromatogram->setParallelFragmentation(false);
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(empty), runRow, false), DragOperation::none);
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(empty), runRow, false));
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(CollectionListDropTest, BadDragDataIsRefusedSilentlyOrWithTheKindsAlertAndNothingIsLinked) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setRawFileName("run-a.raw");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+  const QString type = pasteboardType("DatabaseSearchResult");
+  struct Case {
+    std::string name;
+    QByteArray bytes;
+    std::string alert;  // empty: refused without a word
+  };
+  const std::string notDelivered =
+      "Could not perform the link because the database search result could not be retrieved (fast enough).";
+  const Data reference = StoredObjectPasteboard::archivedObjectReference(*chromatogram);
+  const Case cases[] = {
+      {"garbage", QByteArray("not an archive, \xff\xfe"), ""},
+      {"empty", QByteArray(), notDelivered},
+      {"a thousand references", QByteArray(1000 * 300, 'x'), notDelivered},
+      {"a reference of another kind",
+       QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size())),
+       "Could not perform the link because the database search result could not be retrieved."},
+  };
+  for (const Case& test : cases) {
+    QMimeData drag;
+    drag.setData(type, test.bytes);
+    EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(drag), runRow, false)) << test.name;
+    if (test.alert.empty()) {
+      EXPECT_EQ(sheet(), nullptr) << test.name;
+      continue;
+    }
+    ASSERT_NE(sheet(), nullptr) << test.name;
+    EXPECT_EQ(sheet()->messageText().toStdString(), test.alert) << test.name;
+    sheet()->done(Alert::firstButtonReturn);
+  }
+  EXPECT_EQ(result->chromatogram(), nullptr);
+  EXPECT_EQ(SheetQueue::forWindow(list->view()->window()).waitingCount(), 0u);
+}
+
+TEST_F(CollectionListDropTest, ADeletedObjectGetsTheNotFoundAlert) {
+  Chromatogram* chromatogram = run("Run A");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  ASSERT_TRUE(context().deleteObject(result).has_value());
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(*drag), static_cast<long long>(rowOfRun(chromatogram)), false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(),
+            "Could not perform the link because the database search result could not be retrieved.");
+  sheet()->done(Alert::firstButtonReturn);
+}
+
+TEST_F(CollectionListDropTest, ASearchResultOfAnotherRawFileIsRefusedAndTheSameAsksAboutRetentionTimes) {
+  Chromatogram* chromatogram = run("Run \"A\"\nsecond line");
+  chromatogram->setRawFileName("run-a.raw");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  result->setRawFileName("run-b.raw");
+  show(2, 0);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  const long long runRow = static_cast<long long>(rowOfRun(chromatogram));
+
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(*drag), runRow, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(),
+            "The database search \"Search 1\" can not be linked to the chromatogram \"Run \"A\"\nsecond line\".");
+  sheet()->done(Alert::firstButtonReturn);
+
+  result->setRawFileName("run-a.raw");
+  EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), runRow, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->messageText().toStdString(), "Measure retention times locally or keep them static ?");
+  ASSERT_EQ(sheet()->buttons().size(), 3u);
+  EXPECT_EQ(sheet()->buttons()[2]->text(), "Cancel");
+  sheet()->done(Alert::firstButtonReturn + 2);
+  EXPECT_EQ(result->chromatogram(), nullptr) << "Cancel links nothing";
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(CollectionListDropTest, ARunDroppedOntoAGroupJoinsItOnceAndTheSummaryCountsTheGroup) {
+  Chromatogram* runA = run("Run A");
+  Chromatogram* runB = run("Run B");
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Group \"1\"");
+  group->addChromatogramsObject(runA);
+  show(2, 1);
+  for (Chromatogram* dropped : {runA, runB, runB}) {
+    const std::unique_ptr<QMimeData> drag = dragOf(*dropped, "Chromatogram");
+    EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+    EXPECT_EQ(list->dropHint()->text(), "Add the chromatogram to the group.");
+    EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+    EXPECT_EQ(list->dropHint(), nullptr);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->messageText(), "Chromatograms added to the group.");
+    EXPECT_EQ(sheet()->informativeText().toStdString(), "The group \"Group \"1\"\" consists of " +
+                                                            std::to_string(group->chromatograms().size()) +
+                                                            " chromatograms.");
+    sheet()->done(Alert::firstButtonReturn);
+  }
+  EXPECT_EQ(group->chromatograms().size(), 2u);
+}
+
+TEST_F(CollectionListDropTest, ASearchResultWithoutRawFileNameIsExplainedAndNotAskedAbout) {
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Quantify peptides in chromatograms.");
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+  ASSERT_NE(sheet(), nullptr);
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  EXPECT_NE(told.find("Database search \"Search 1\" could not be linked to the chromatogram group."), std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("Measure retention times"), std::string::npos);
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(CollectionListDropTest, SearchResultsDroppedOntoASearchGroupJoinOrAreReportedAfterTheLastStep) {
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  auto* join = member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*result, "DatabaseSearchResult");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Add the database search result to the group.");
+  const std::unique_ptr<QMimeData> runDrag = dragOf(*run("Run A"), "Chromatogram");
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*runDrag), 0, false), DragOperation::none);
+  EXPECT_FALSE(list->acceptDrop(&dataTable(), infoOf(*runDrag), 0, false));
+
+  // Without raw file name: nothing joins, the report names the result.
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), 0, false));
+  EXPECT_EQ(sheet(), nullptr) << "the steps run after the drop";
+  ASSERT_TRUE(settle([&] { return sheet() != nullptr; }));
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  EXPECT_NE(told.find("Database search \"Search 1\" not joined to the database search group"), std::string::npos)
+      << told;
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_TRUE(join->databaseSearchResults().empty());
+}
+
+TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationAskForThePrecursorCount) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setParallelFragmentation(true);
+  auto* fragments = member<MarkerFragmentGroup>("MarkerFragmentGroup", "Fragments");
+  show(1, 1);
+  const std::unique_ptr<QMimeData> drag = dragOf(*fragments, "MarkerFragmentGroup");
+  EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), 0, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Determining precursors for the fragments");
+  EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), 0, false));
+  auto* entry = dynamic_cast<DataEntryController*>(SheetQueue::forWindow(list->view()->window()).currentSheet());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->objectName(), "NumberOfPrecursorsDataEntry");
+  EXPECT_EQ(entry->dataAsNumber(), 30.0);
+  EXPECT_EQ(entry->numberField()->toolTip(),
+            "Enter the maximum number of precursors reported for every retention time.");
+  entry->cancel();
+  EXPECT_EQ(SheetQueue::forWindow(list->view()->window()).currentSheet(), nullptr) << "Cancel starts nothing";
 }
 
 }  // namespace
