@@ -2,16 +2,14 @@
 // and the picture of the pane that its manager keeps.
 #include "tessivane/displays/framework/DisplayPane.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QPainter>
-#include <QtGui/QPdfWriter>
 
 #include "platform/core/UndoManager.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 
@@ -47,11 +45,7 @@ void DisplayPane::copy() {
   undo.endUndoGrouping();
   auto data = std::make_unique<QMimeData>();
   data->setData(qStringOf(pdfMimeType), viewer->pdfData());
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  viewer->grab().toImage().save(&buffer, "PNG");
-  data->setData(qStringOf(pngMimeType), png);
+  data->setData(qStringOf(pngMimeType), pngOfWidget(*viewer));
   QGuiApplication::clipboard()->setMimeData(data.release());
   undo.undo();
 }
@@ -68,18 +62,9 @@ void DisplayPane::setImageRepresentation(QImage image) {
 void DisplayPane::generateImageRepresentation() { setImageRepresentation(grab().toImage()); }
 
 QByteArray DisplayPane::pdfData() {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF());
-  writer.setPageSize(QPageSize(QSizeF(std::max(1, width()), std::max(1, height())), QPageSize::Point));
-  QPainter painter(&writer);
   paintsForCopy_ = true;
-  render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  QByteArray bytes = pdfOfWidget(*this);
   paintsForCopy_ = false;
-  painter.end();
   return bytes;
 }
 

@@ -1,12 +1,10 @@
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtGui/QPdfWriter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
@@ -18,6 +16,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -44,28 +43,6 @@ void paintFitted(QWidget& view, QPainter& painter, const QRectF& page) {
   painter.translate(page.x() + (page.width() - size.width() * scale) / 2.0, page.y() + (page.height() - size.height() * scale) / 2.0);
   painter.scale(scale, scale);
   view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-}
-
-QByteArray pdfOf(QWidget& view) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF());
-  writer.setPageSize(QPageSize(QSizeF(std::max(1, view.width()), std::max(1, view.height())), QPageSize::Point));
-  QPainter painter(&writer);
-  view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-  painter.end();
-  return bytes;
-}
-
-QByteArray pngOf(QWidget& view) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  view.grab().toImage().save(&buffer, "PNG");
-  return bytes;
 }
 
 }  // namespace
@@ -222,8 +199,8 @@ void DataCollectionWindowController::copyWindow() {
   prepareWindowForCopyWithUndo(undo);
   undo.endUndoGrouping();
   auto data = std::make_unique<QMimeData>();
-  data->setData(qStringOf(pdfMimeType), pdfOf(*view));
-  data->setData(qStringOf(pngMimeType), pngOf(*view));
+  data->setData(qStringOf(pdfMimeType), pdfOfWidget(*view));
+  data->setData(qStringOf(pngMimeType), pngOfWidget(*view));
   QGuiApplication::clipboard()->setMimeData(data.release());
   undo.undo();
 }

@@ -1,12 +1,10 @@
 #include "tessivane/windows/panels/IsotopeDistributionViewController.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QEvent>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
-#include <QtGui/QPdfWriter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -23,6 +21,7 @@
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
@@ -54,28 +53,6 @@ QImage pictureOf(const std::vector<double>& ratios, const std::vector<QColor>& c
   for (const IsotopeBand& band : IsotopeBarPicture::bands(ratios, colours.size()))
     painter.fillRect(QRect(0, band.top, IsotopeBarPicture::width, band.height), colours[band.colourIndex]);
   return picture;
-}
-
-QByteArray pdfOf(QWidget& view) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  writer.setPageMargins(QMarginsF());
-  writer.setPageSize(QPageSize(QSizeF(std::max(1, view.width()), std::max(1, view.height())), QPageSize::Point));
-  QPainter painter(&writer);
-  view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-  painter.end();
-  return bytes;
-}
-
-QByteArray pngOf(QWidget& view) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  view.grab().toImage().save(&buffer, "PNG");
-  return bytes;
 }
 
 }  // namespace
@@ -333,8 +310,8 @@ void IsotopeDistributionViewController::copy() {
   UndoManager undo;
   prepareViewForCopyWithUndo(undo);
   auto data = std::make_unique<QMimeData>();
-  data->setData(QStringLiteral("application/pdf"), pdfOf(*this));
-  data->setData(QStringLiteral("image/png"), pngOf(*this));
+  data->setData(QStringLiteral("application/pdf"), pdfOfWidget(*this));
+  data->setData(QStringLiteral("image/png"), pngOfWidget(*this));
   QGuiApplication::clipboard()->setMimeData(data.release());
   undo.undo();
 }
