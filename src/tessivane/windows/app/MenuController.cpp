@@ -24,10 +24,12 @@ QAction* itemTagged(const QMenu& menu, int tag) {
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void retitle(QAction& item, std::string_view title, std::string_view selector) {
-  if (item.text() == qtText(title)) return;
+// Whether the item was retitled.
+bool retitle(QAction& item, std::string_view title, std::string_view selector) {
+  if (item.text() == qtText(title)) return false;
   item.setText(qtText(title));
   item.setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  return true;
 }
 
 double widthOf(const QWidget* view) { return view != nullptr ? view->width() : 0.0; }
@@ -61,18 +63,21 @@ void MenuController::menuNeedsUpdate(QMenu& menu) {
   content->view();
   const double utilityWidth = widthOf(content->utilityViewController().view());
   const double hiddenViewsWidth = widthOf(content->hiddenViewsPane());
+  bool retitled = false;
   if (QAction* assistant = itemTagged(menu, MainMenu::assistantItemTag)) {
     if (CollectionSplitRules::isUtilityPaneOpen(utilityWidth))
-      retitle(*assistant, closeAssistantTitle, MainMenu::closeDataCollectionAssistantViewSelector);
+      retitled |= retitle(*assistant, closeAssistantTitle, MainMenu::closeDataCollectionAssistantViewSelector);
     else if (utilityWidth == 0.0)
-      retitle(*assistant, openAssistantTitle, MainMenu::openDataCollectionAssistantViewSelector);
+      retitled |= retitle(*assistant, openAssistantTitle, MainMenu::openDataCollectionAssistantViewSelector);
   }
   if (QAction* hiddenViews = itemTagged(menu, MainMenu::hiddenViewsItemTag)) {
     if (CollectionSplitRules::isHiddenViewsPaneOpen(hiddenViewsWidth))
-      retitle(*hiddenViews, closeHiddenViewsTitle, MainMenu::closeHiddenViewsPaneSelector);
+      retitled |= retitle(*hiddenViews, closeHiddenViewsTitle, MainMenu::closeHiddenViewsPaneSelector);
     else if (hiddenViewsWidth < CollectionSplitRules::hiddenViewsPaneOpenWidth)
-      retitle(*hiddenViews, openHiddenViewsTitle, MainMenu::openHiddenViewsPaneSelector);
+      retitled |= retitle(*hiddenViews, openHiddenViewsTitle, MainMenu::openHiddenViewsPaneSelector);
   }
+  // The strip's toggles show the panes' state: the bar is made anew.
+  if (retitled) content->discardTouchBar();
 }
 
 DataCollectionViewController* MenuController::activeCollectionWindowContent() {

@@ -112,6 +112,17 @@ TEST(MenuController, TheWindowMenuNamesTheSidePanesOfTheKeyCollectionWindowByThe
     EXPECT_EQ(hiddenViews.text(), c.hiddenViewsTitle) << c.hiddenViewsWidth;
     EXPECT_EQ(selectorOf(hiddenViews), c.hiddenViewsSelector) << c.hiddenViewsWidth;
   }
+
+  // A retitled item makes the content's strip anew; a menu that changes nothing keeps it.
+  content.utilityViewController().view()->resize(200, 400);
+  content.hiddenViewsPane()->resize(100, 400);
+  emit window.aboutToShow();
+  ASSERT_TRUE(content.touchBar().has_value());
+  emit window.aboutToShow();
+  EXPECT_TRUE(content.hasTouchBar());
+  content.utilityViewController().view()->resize(0, 400);
+  emit window.aboutToShow();
+  EXPECT_FALSE(content.hasTouchBar());
 }
 
 TEST(MenuController, TheSidePaneActionsReachTheContentOfTheWindow) {
