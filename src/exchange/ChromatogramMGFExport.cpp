@@ -317,7 +317,10 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const P
   state->writer = std::make_unique<SerialFileWriter>(*descriptor, file, options.writerByteCapacity);
   Expected<std::vector<ManagedObjectID>> spectra = mgfSpectrumList(*state->parentContext, *state->chromatogramID);
   if (!spectra) {
+    // Nothing was written: the file made or emptied for the export goes, as after a failed write.
     ignoreResult(state->writer->close(), "the export already failed with the list's error");
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
     return unexpected(spectra.error());
   }
   state->spectra = std::move(*spectra);

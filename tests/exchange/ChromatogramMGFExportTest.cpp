@@ -16,8 +16,10 @@
 #include "foundations/ErrorDomains.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 #include "support/TemporaryFolder.h"
+#include "support/store/FailingStoreReads.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRun.h"
 #include "exchange/MGFIonBlock.h"
@@ -314,6 +316,25 @@ TEST_F(ChromatogramMGFExportTest, AFileThatCannotBePreparedStartsNothing) {
   }
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   EXPECT_TRUE(delegate_.recordingSink().reports().empty());
+}
+
+TEST_F(ChromatogramMGFExportTest, AFailedReadOfTheSpectrumListLeavesNoFileBehind) {
+  Chromatogram* run = namedRun("unreadable");
+  fragment(run, 1.0, {precursor(run, 400.0, 1.0)}, {{100.0, 5.0}}, true, 1.0);
+  save();
+  const std::filesystem::path file = target("unread.mgf");
+  bool called = false;
+  {
+    testing::FailingStoreReads failing(*context().persistentStoreCoordinator()->persistentStore(),
+                                       testing::FailingStoreReads::everyRead());
+    Expected<void> started = exportFragmentListForMascotSearchToURLWithProgressUpdater(
+        delegate_.services(), *run, file, {}, [&](const MGFExportResult&) { called = true; });
+    EXPECT_FALSE(started.has_value());
+  }
+  (void)MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
 // A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
