@@ -16,7 +16,11 @@ int order(const T& a, const T& b) {
   return 0;
 }
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Bytes compare unsigned, as string comparison does: UTF-8 letters sort after ASCII.
+unsigned char folded(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
 
 int compareFoldedText(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -32,7 +36,7 @@ int compareLiteralText(std::string_view a, std::string_view b) { return order(a,
 }  // namespace
 
 int compareTextWithNumbers(std::string_view a, std::string_view b, bool ignoringCase) {
-  const auto character = [ignoringCase](char c) { return ignoringCase ? folded(c) : c; };
+  const auto character = [ignoringCase](char c) { return ignoringCase ? folded(c) : static_cast<unsigned char>(c); };
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {

@@ -77,5 +77,16 @@ TEST(ValueComparisons, IncomparableValuesAreTheSame) {
   EXPECT_EQ(valueComparisonForSelector("compare"), nullptr);
 }
 
+TEST(ValueComparisons, AccentedNamesSortAfterAsciiInEveryMethod) {
+  const Value plain("Zeta");
+  const Value accented("\xC3\x89" "clair");  // "Éclair" in UTF-8
+  for (const char* selector : {"compare:", "caseInsensitiveCompare:", "localizedStandardCompare:"}) {
+    const ValueComparison comparison = valueComparisonForSelector(selector);
+    ASSERT_NE(comparison, nullptr) << selector;
+    EXPECT_EQ(comparison(plain, accented), -1) << selector;
+    EXPECT_EQ(comparison(accented, plain), 1) << selector;
+  }
+}
+
 }  // namespace
 }  // namespace tessivane
