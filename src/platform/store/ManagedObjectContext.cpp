@@ -249,10 +249,15 @@ ManagedObject* ManagedObjectContext::objectRegisteredForID(const ManagedObjectID
 }
 
 Expected<ManagedObject*> ManagedObjectContext::existingObjectWithID(const ManagedObjectID& id) {
+  const bool wasRegistered = objectRegisteredForID(id) != nullptr;
   ManagedObject* object = objectWithID(id);
   if (object == nullptr)
     return unexpected(Error::notFound(fmt::format("{}: the object belongs to another store", id.uriRepresentation())));
-  if (Expected<void> loaded = object->fulfillFault(); !loaded) return unexpected(loaded.error());
+  if (Expected<void> loaded = object->fulfillFault(); !loaded) {
+    // A fault made only for this question must not stay registered as if its row existed.
+    if (!wasRegistered) discard(*object);
+    return unexpected(loaded.error());
+  }
   return object;
 }
 

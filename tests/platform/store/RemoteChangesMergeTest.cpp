@@ -84,6 +84,7 @@ TEST_F(RemoteChangesMergeTest, BatchDeletedObjectLeavesTheContextAndWhatPointedA
   Expected<ManagedObject*> gone = context().existingObjectWithID(doomedID);
   ASSERT_FALSE(gone.has_value());
   EXPECT_THAT(gone.error().message(), HasSubstr(doomedID.uriRepresentation()));
+  EXPECT_EQ(context().objectRegisteredForID(doomedID), nullptr) << "asking for a missing row registers nothing";
   EXPECT_THAT(batch->samples(), ElementsAre(first));
   EXPECT_THAT(tag->samples(), IsEmpty());
   EXPECT_EQ(follower->previousSample(), nullptr);
