@@ -193,6 +193,9 @@ TEST_F(SpectrumPaneInputTest, OptionZoomsWalkBackByDoubleClicksAndReleasingOptio
     EXPECT_LT(views.back().width, views[views.size() - 2].width);
   }
   EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>{views[2], views[1], views[0]}));
+  drag(pane, inCurve(pane, 0.5, 0.5), inCurve(pane, 0.5, 0.5), 0.4, optionKey);  // a click spans nothing
+  EXPECT_EQ(manager_->displayedDataBounds(), views[3]);
+  EXPECT_EQ(manager_->axisIntervalStack()[0], views[2]);
 
   // Releasing Option during the drag removes the rubber band and changes nothing.
   now_ += 10.0;

@@ -10,6 +10,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 
 #include "stored/Spectrum.h"
@@ -79,8 +80,9 @@ protected:
     return *pane;
   }
 
-  QImage picture(Spectrum_Display& pane, std::string_view name) {
-    pane.layoutSpectrumPane();
+  // layOut false takes the pane as it stands (a layout fits the curve to the range shown again).
+  QImage picture(Spectrum_Display& pane, std::string_view name, bool layOut = true) {
+    if (layOut) pane.layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
@@ -226,6 +228,53 @@ TEST_F(SpectrumPanePicture, TwoBandsAMeasurementAndARubberBand) {
   now += 1.0;
   release(pane, widgetAt(570.0, 800.0));
   EXPECT_NEAR(manager_->displayedDataBounds().x, 510.0, 0.5);
+}
+
+TEST_F(SpectrumPanePicture, AnOptionZoomADoubleClickBackAndAWheelScroll) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {450.0, 520.0, 560.0}, 0.8));
+  Spectrum_Display& pane = shownPane(spectrum);
+  double now = 50.0;
+  pane.gestureTracker().setClock([&now] { return now; });
+  manager_->drawSpectrumFromXToX(400.0, 600.0);
+  const Rect full = manager_->displayedDataBounds();
+  DrawContainer* curve = pane.viewOfSpectrum();
+  const auto widgetAt = [&pane, curve](double mz, double intensity) {
+    const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
+    return QPointF(curve->mapTo(&pane, QPointF(view.x(), curve->height() - view.y())));
+  };
+
+  pressAndMove(pane, widgetAt(500.0, 50.0), widgetAt(540.0, 1100.0), Qt::AltModifier);
+  now += 0.4;
+  release(pane, widgetAt(540.0, 1100.0));
+  const QImage zoomed = picture(pane, "spectrum-pane-option-zoom");
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 500.0, 0.5);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 540.0, 0.5);
+  const QColor background = zoomed.pixelColor(pane.width() - 3, pane.height() / 2);
+  EXPECT_TRUE(drawnNear(zoomed, widgetAt(520.0, 990.0).toPoint(), background, 3)) << "the apex at 520 fills the view";
+
+  now += 10.0;
+  const QPointF middle = widgetAt(520.0, 500.0);
+  for (int click = 0; click < 2; ++click) {
+    QMouseEvent press(QEvent::MouseButtonPress, middle, pane.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&pane, &press);
+    release(pane, middle);
+    now += 0.05;
+  }
+  picture(pane, "spectrum-pane-double-click-back");
+  EXPECT_EQ(manager_->displayedDataBounds(), full);
+
+  const double mzPerPoint = full.width / curve->width();
+  const QPointF at = widgetAt(500.0, 500.0);
+  const QPointF apexBefore = widgetAt(520.0, 990.0);
+  QWheelEvent wheel(at, pane.mapToGlobal(at), QPoint(-60, 0), QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&pane, &wheel);
+  const QImage sliding = picture(pane, "spectrum-pane-wheel-sliding", false);
+  EXPECT_EQ(manager_->displayedDataBounds(), full) << "nothing is drawn while the wheel turns";
+  EXPECT_TRUE(drawnNear(sliding, (apexBefore - QPointF(60.0, 0.0)).toPoint(), background, 3)) << "the curve slid left";
+  EXPECT_FALSE(drawnNear(sliding, apexBefore.toPoint(), background, 3));
+  scheduler_.runAll();  // the wheel rests: drawn once for the range slid to
+  picture(pane, "spectrum-pane-wheel-rested");
+  EXPECT_NEAR(manager_->displayedDataBounds().x, full.x + 60.0 * mzPerPoint, 1e-6);
 }
 
 }  // namespace
