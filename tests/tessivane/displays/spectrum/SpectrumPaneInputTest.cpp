@@ -175,6 +175,15 @@ TEST_F(SpectrumPaneInputTest, SelectionDragsFollowTheClickOrDragRule) {
   drag(pane, a, b, 0.5);
   drag(pane, c, b, 0.5, Qt::ShiftModifier);
   EXPECT_EQ(roundedRanges(pane), (std::vector<Interval>{{500.0, 50.0}, {450.0, 50.0}}));
+  // A drag that leaves the curve keeps the band where it last was inside.
+  now_ += 10.0;
+  mouse(pane, QEvent::MouseButtonPress, a, {});
+  mouse(pane, QEvent::MouseMove, b, {});
+  mouse(pane, QEvent::MouseMove, QPointF(b.x() + 100.0, pane.height() - 2.0), {});  // over the x axis
+  now_ += 0.5;
+  mouse(pane, QEvent::MouseButtonRelease, QPointF(b.x() + 100.0, pane.height() - 2.0), {});
+  EXPECT_EQ(roundedRanges(pane), (std::vector<Interval>{{450.0, 50.0}}));
+
   // Bands reach twice the largest intensity above and below.
   const auto& band = dynamic_cast<const DrawElement&>(*pane.viewOfSpectrumSelection()->drawElements()[0]);
   const QRectF extent = std::get<BezierPath>(band.graphic()).path.boundingRect();
