@@ -21,12 +21,19 @@
 // goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
 // marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
 // with Option or Control slide or shift the shown range; a pinch zooms the shown range after
-// pushing it onto the view history. The action methods are left to the features that fill them;
-// subclasses replace single ones.
+// pushing it onto the view history. In the curve a drag selects (Shift adds, a long click clears,
+// anything within 0.3 s leaves the selections), an Option drag zooms, a double click goes back
+// through the view history and a Command drag measures; along the axes drags zoom one axis and
+// double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
+// (the bands into the selection layer); subclasses replace single actions.
 //
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
-// routing of input and the arrow actions; SpectrumDisplayShownSpectrum.cpp what the pane shows,
-// the summed spectrum with its tint and smoothing. Main thread only.
+// routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
+// SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
+// SpectrumDisplaySelections.cpp the selections and the panes made of them;
+// SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
+// SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
+// smoothing. Main thread only.
 #pragma once
 
 #include <cstdint>

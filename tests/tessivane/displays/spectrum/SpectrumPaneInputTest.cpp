@@ -18,6 +18,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -370,6 +371,16 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   EXPECT_LE(subview->spectrum()->endX().value_or(1e9), 470.0 + 0.1);
   EXPECT_TRUE(pane.getSelectionRanges().empty());
   EXPECT_FALSE(pane.validateAction("createDataDisplayFromSelection:"));
+
+  // A pane outside the grid: the subview goes below the last row, the table first in the first row.
+  grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
+  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.createDataDisplayFromSelection();
+  pane.createSubviewFromSelection();
+  ASSERT_EQ(grid_.added.size(), 4u);
+  EXPECT_EQ(grid_.added[2].column, 0u);
+  EXPECT_EQ(grid_.added[2].row, 0u);
+  EXPECT_EQ(grid_.added[3].row, 4u);  // as many as the grid has visible panes
 
   pane.selectAll();
   EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
