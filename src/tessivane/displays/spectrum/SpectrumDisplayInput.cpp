@@ -15,6 +15,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -27,11 +28,6 @@ namespace {
 
 Dispatch::Keys keysOf(LogicalModifiers modifiers) {
   return Dispatch::Keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
-}
-
-bool isModifierKey(int key) {
-  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-         key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
 }
 
 Dispatch::ArrowKey arrowKeyOf(int key) {
@@ -98,8 +94,9 @@ void Spectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press
     case Dispatch::MouseAction::spectrumOptionCommand:
       trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumRegion_);
       return;
-    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, spectrumRegion_); return;
-    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, spectrumRegion_); return;
+    // The zoom and the measuring draw into the front layer, over the whole pane.
+    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
+    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
     case Dispatch::MouseAction::spectrumDoubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
     default: trackIn(actionMouseDownInSpectrumRegion_(press), press, spectrumRegion_); return;
   }
@@ -109,15 +106,6 @@ void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEv
   if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, widgetRegion(paneRegion));
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& /*press*/) { return nullptr; }
-void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) {}
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& /*press*/) { return nullptr; }
-void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) {}
-void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) {}
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& /*press*/) { return nullptr; }
-void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {}
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& /*press*/) { return nullptr; }
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& /*press*/) { return nullptr; }
 std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) { return nullptr; }
 void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
   displayCorrespondingFragmentSpectrum();
@@ -156,7 +144,7 @@ void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (isModifierKey(event->key())) {
+  if (SpectrumDragGesture::isModifierKey(event->key())) {
     flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
     event->accept();
     return;
@@ -165,7 +153,7 @@ void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
 }
 
 void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (isModifierKey(event->key()) && !gestureTracker().isTracking()) {
+  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
     flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
     event->accept();
     return;

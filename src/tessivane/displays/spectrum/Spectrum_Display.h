@@ -21,12 +21,19 @@
 // goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
 // marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
 // with Option or Control slide or shift the shown range; a pinch zooms the shown range after
-// pushing it onto the view history. The action methods are left to the features that fill them;
-// subclasses replace single ones.
+// pushing it onto the view history. In the curve a drag selects (Shift adds, a long click clears,
+// anything within 0.3 s leaves the selections), an Option drag zooms, a double click goes back
+// through the view history and a Command drag measures; along the axes drags zoom one axis and
+// double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
+// (the bands into the selection layer); subclasses replace single actions.
 //
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
-// routing of input and the arrow actions; SpectrumDisplayShownSpectrum.cpp what the pane shows,
-// the summed spectrum with its tint and smoothing. Main thread only.
+// routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
+// SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
+// SpectrumDisplaySelections.cpp the selections and the panes made of them;
+// SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
+// SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
+// smoothing. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +41,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtGui/QTransform>
 
 #include "foundations/Interval.h"
 #include "platform/store/ManagedObjectID.h"
@@ -44,12 +53,15 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
+#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 namespace tessivane {
 
 class Chromatogram;
+class DrawElement;
+class UndoManager;
 class DelayedTaskScheduler;
 class Gesture;
 class Link;
@@ -125,6 +137,65 @@ public:
   // Smooths the shown spectrum with the undo manager of the pane's window.
   void smoothSpectrum();
 
+  // ---- Selections (SpectrumDisplaySelections.cpp): bands in the selection layer, newest first,
+  // each over an m/z range and -2 to +2 times the spectrum's largest intensity magnitude (at least 1)
+  void addSelectionFromXToX(double x1, double x2);
+  void setSelectionFromXToX(double x1, double x2);
+  void removeAllSelections();
+  void selectAll();
+  // (lowest m/z, width in m/z) of each selection, newest first.
+  std::vector<Interval> getSelectionRanges() const;
+  // With exactly one selection: a new spectrum pane of its range in the row below, the selections
+  // emptied; with more an alert says so and nothing changes; with none nothing happens.
+  void createSubviewFromSelection();
+  // The manager of a pane showing the shown spectrum's points from a to b (a new display-only
+  // spectrum), or nullptr when none could be made (logged).
+  std::shared_ptr<Spectrum_DisplayManager> generateSubviewFromXToX(double a, double b);
+  // A data table pane of the selected points (newest selection first) left of the pane; the
+  // selections stay.
+  void createDataDisplayFromSelection();
+  // Called whenever the selections change, so that the window writes its state.
+  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
+
+  // ---- Commands (SpectrumDisplayCommands.cpp)
+  static constexpr std::string_view calibrateSpectrumSelector = "calibrateSpectrum:";
+  // What the m/z calibration work flow answers along the responder chain.
+  static constexpr std::string_view calibrationFlowSelector = "calibrationFlow:";
+  void generateContextMenu() override;
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+  // The topmost overlay first, else the pane (through the outermost pane that holds it).
+  void cutPane();
+  // The window's spectrum slider as zoom slider: the width shown is minimum + maximum - value,
+  // centred on the one selection or else on the range shown.
+  void scaleX(double sliderMinimum, double sliderMaximum, double sliderValue);
+  // As shift slider: the range shown, its width kept, centred on value.
+  void shiftX(double sliderValue);
+  void prepareViewForCopyWithUndo(UndoManager& undo) override;
+  void exportChromatogramMZMLFile();
+
+  // ---- Script commands (SpectrumDisplayCommands.cpp), arguments as the script interface evaluates
+  // them: "xRange" a record {"location", "length"} (addSelection also a list of them)
+  // The URI of the shown spectrum; empty without one.
+  std::string dataObject() const;
+  // Shows location to location + length, or the whole spectrum when a field is missing.
+  void displayRange(const Value::Dictionary& arguments);
+  // Adds a selection for each record with both fields; the others are skipped (logged).
+  void addSelection(const Value::Dictionary& arguments);
+  void removeSelections() { removeAllSelections(); }
+
+  // ---- Measuring (SpectrumDisplayMeasuring.cpp)
+  struct MeasurementValues {
+    float deltaX = 0.0F;
+    float deltaY = 0.0F;
+    float integral = 0.0F;
+    float ySum = 0.0F;
+  };
+  // The values of a rectangle in the curve's view points: its width in m/z, its height in
+  // intensity, the integral and the sum of intensities over its m/z range.
+  virtual MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const;
+
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
   void actionMouseDownInXAxisRegion(const GestureEvent& press);
@@ -157,8 +228,9 @@ protected:
   virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press);
   virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press);
   virtual void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press);
-  // The wheel over the curve of a pane that is not magnified.
-  virtual void actionScrollWheelInSpectrumRegion(QPointF /*deltaInPoints*/, LogicalModifiers /*modifiers*/) {}
+  // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
+  // range they slid to is drawn once it rests (SpectrumDisplayScrolling.cpp).
+  virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -166,6 +238,11 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+
+  // A point of the pane's widget in container's view coordinates.
+  Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
+  // A rectangle of one layer's view coordinates in another's.
+  Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
 
 private:
   void stackLayers();
@@ -176,6 +253,7 @@ private:
   Point panePointOf(QPointF widgetPosition) const;
   Rect widgetRegion(const Rect& paneRegion) const;
   void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
+  Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
   void beginLiveResize();
   void endLiveResize();
   void scheduleResizeRestCheck();
@@ -190,6 +268,14 @@ private:
   void abandonSum();
   void setFrontTint(bool tinted);
   void redrawLinkedMarkers();
+  double selectionBandHalfHeight() const;
+  std::shared_ptr<DrawElement> selectionBand(double x1, double x2, double halfHeight) const;
+  void selectionsChanged(const Rect& viewArea);
+  void pushShownRange();
+  std::vector<DrawContainer*> scrolledLayers() const;
+  void slideScrolledLayers(Point slide);
+  void wheelScrollTick();
+  void scheduleWheelScrollTick();
 
   Spectrum_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
@@ -208,6 +294,11 @@ private:
   bool sumInFlight_ = false;
   bool pinchPushed_ = false;
   bool restoredFromWindow_ = false;
+  std::function<void()> invalidateRestorableState_;
+  // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
+  std::optional<SpectrumWheelScroll> wheelScroll_;
+  std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
+  std::uint64_t wheelScrollGeneration_ = 0;
 };
 
 }  // namespace tessivane

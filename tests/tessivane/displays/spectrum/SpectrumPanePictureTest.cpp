@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 
 #include "stored/Spectrum.h"
 #include "stored/extraction/SpectrumAdding.h"
@@ -19,6 +22,7 @@
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/drawing/DrawElement.h"
 
 namespace tessivane::testing {
@@ -76,8 +80,9 @@ protected:
     return *pane;
   }
 
-  QImage picture(Spectrum_Display& pane, std::string_view name) {
-    pane.layoutSpectrumPane();
+  // layOut false takes the pane as it stands (a layout fits the curve to the range shown again).
+  QImage picture(Spectrum_Display& pane, std::string_view name, bool layOut = true) {
+    if (layOut) pane.layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
@@ -167,6 +172,109 @@ TEST_F(SpectrumPanePicture, ARunningSumTintsThePane) {
   const QColor veiled = tinted.pixelColor(probe);
   EXPECT_LT(veiled.red(), clear.red() - 30);
   EXPECT_GT(veiled.blue() - veiled.red(), clear.blue() - clear.red() + 5);
+}
+
+// A press and a move with the button held, not released: the drag's feedback stays for the picture.
+void pressAndMove(Spectrum_Display& pane, QPointF from, QPointF to, Qt::KeyboardModifiers keys) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, pane.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, keys);
+  QApplication::sendEvent(&pane, &press);
+  QMouseEvent move(QEvent::MouseMove, to, pane.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, keys);
+  QApplication::sendEvent(&pane, &move);
+}
+
+void release(Spectrum_Display& pane, QPointF at) {
+  QMouseEvent event(QEvent::MouseButtonRelease, at, pane.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(&pane, &event);
+}
+
+TEST_F(SpectrumPanePicture, TwoBandsAMeasurementAndARubberBand) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {450.0, 520.0, 560.0}, 0.8));
+  Spectrum_Display& pane = shownPane(spectrum);
+  double now = 50.0;
+  pane.gestureTracker().setClock([&now] { return now; });
+  manager_->drawSpectrumFromXToX(400.0, 600.0);
+  pane.addSelectionFromXToX(430.0, 460.0);
+  pane.addSelectionFromXToX(540.0, 550.0);
+  DrawContainer* curve = pane.viewOfSpectrum();
+  const auto widgetAt = [&pane, curve](double mz, double intensity) {
+    const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
+    return QPointF(curve->mapTo(&pane, QPointF(view.x(), curve->height() - view.y())));
+  };
+  const QImage empty = picture(pane, "spectrum-pane-bands");
+  const QColor background = empty.pixelColor(pane.width() - 3, pane.height() / 2);
+  // A band off the curve shows its colour; between the bands the background stays.
+  const QColor band = empty.pixelColor(widgetAt(445.0, 900.0).toPoint());
+  const QColor between = empty.pixelColor(widgetAt(500.0, 900.0).toPoint());
+  EXPECT_NE(band.rgb(), between.rgb());
+  EXPECT_EQ(between.rgb(), background.rgb());
+
+  // Measuring from 500 to 530 while the button is held: the labels stand above the pointer.
+  const QPointF from = widgetAt(500.0, 200.0), to = widgetAt(530.0, 700.0);
+  pressAndMove(pane, from, to, Qt::ControlModifier);
+  const QImage measuring = picture(pane, "spectrum-pane-measuring");
+  bool labelDrawn = false;
+  for (int dx = -30; dx <= 30 && !labelDrawn; dx += 2) labelDrawn = drawnNear(measuring, (to + QPointF(dx, -25.0)).toPoint(), background, 2);
+  EXPECT_TRUE(labelDrawn);
+  now += 1.0;
+  release(pane, to);
+
+  // An Option drag's rubber band over the second peak, before the release.
+  now += 10.0;
+  pressAndMove(pane, widgetAt(510.0, 100.0), widgetAt(570.0, 800.0), Qt::AltModifier);
+  const QImage rubber = picture(pane, "spectrum-pane-rubber-band");
+  const QColor inside = rubber.pixelColor(widgetAt(515.0, 750.0).toPoint());
+  EXPECT_NE(inside.rgb(), background.rgb());
+  EXPECT_NEAR(inside.red(), inside.blue(), 12) << "a grey veil";
+  now += 1.0;
+  release(pane, widgetAt(570.0, 800.0));
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 510.0, 0.5);
+}
+
+TEST_F(SpectrumPanePicture, AnOptionZoomADoubleClickBackAndAWheelScroll) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {450.0, 520.0, 560.0}, 0.8));
+  Spectrum_Display& pane = shownPane(spectrum);
+  double now = 50.0;
+  pane.gestureTracker().setClock([&now] { return now; });
+  manager_->drawSpectrumFromXToX(400.0, 600.0);
+  const Rect full = manager_->displayedDataBounds();
+  DrawContainer* curve = pane.viewOfSpectrum();
+  const auto widgetAt = [&pane, curve](double mz, double intensity) {
+    const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
+    return QPointF(curve->mapTo(&pane, QPointF(view.x(), curve->height() - view.y())));
+  };
+
+  pressAndMove(pane, widgetAt(500.0, 50.0), widgetAt(540.0, 1100.0), Qt::AltModifier);
+  now += 0.4;
+  release(pane, widgetAt(540.0, 1100.0));
+  const QImage zoomed = picture(pane, "spectrum-pane-option-zoom");
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 500.0, 0.5);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 540.0, 0.5);
+  const QColor background = zoomed.pixelColor(pane.width() - 3, pane.height() / 2);
+  EXPECT_TRUE(drawnNear(zoomed, widgetAt(520.0, 990.0).toPoint(), background, 3)) << "the apex at 520 fills the view";
+
+  now += 10.0;
+  const QPointF middle = widgetAt(520.0, 500.0);
+  for (int click = 0; click < 2; ++click) {
+    QMouseEvent press(QEvent::MouseButtonPress, middle, pane.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&pane, &press);
+    release(pane, middle);
+    now += 0.05;
+  }
+  picture(pane, "spectrum-pane-double-click-back");
+  EXPECT_EQ(manager_->displayedDataBounds(), full);
+
+  const double mzPerPoint = full.width / curve->width();
+  const QPointF at = widgetAt(500.0, 500.0);
+  const QPointF apexBefore = widgetAt(520.0, 990.0);
+  QWheelEvent wheel(at, pane.mapToGlobal(at), QPoint(-60, 0), QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&pane, &wheel);
+  const QImage sliding = picture(pane, "spectrum-pane-wheel-sliding", false);
+  EXPECT_EQ(manager_->displayedDataBounds(), full) << "nothing is drawn while the wheel turns";
+  EXPECT_TRUE(drawnNear(sliding, (apexBefore - QPointF(60.0, 0.0)).toPoint(), background, 3)) << "the curve slid left";
+  EXPECT_FALSE(drawnNear(sliding, apexBefore.toPoint(), background, 3));
+  scheduler_.runAll();  // the wheel rests: drawn once for the range slid to
+  picture(pane, "spectrum-pane-wheel-rested");
+  EXPECT_NEAR(manager_->displayedDataBounds().x, full.x + 60.0 * mzPerPoint, 1e-6);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tessivane/displays/chromatogram/rules/MapMarkerGeometry.h"
-#include "tessivane/displays/chromatogram/rules/WheelPanAccumulator.h"
+#include "tessivane/displays/framework/rules/WheelPanAccumulator.h"
 #include "tessivane/displays/framework/rules/WheelRestDetector.h"
 #include "tessivane/drawing/rules/Rects.h"
 

@@ -73,6 +73,13 @@ std::vector<Rect> pushedViewHistory(const std::vector<Rect>& history, const Rect
   return pushed;
 }
 
+FormerView poppedViewHistory(const std::vector<Rect>& history) {
+  if (history.empty() || isZeroRect(history.front())) return FormerView{std::nullopt, history};
+  std::vector<Rect> popped(history.begin() + 1, history.end());
+  popped.push_back(zeroRect);
+  return FormerView{history.front(), std::move(popped)};
+}
+
 XRange pinchedXRange(const Rect& shown, double magnification, double centreX) {
   const XRange unchanged{shown.x, shown.maxX()};
   if (!std::isfinite(magnification) || !std::isfinite(centreX) || magnification <= -1.0) return unchanged;

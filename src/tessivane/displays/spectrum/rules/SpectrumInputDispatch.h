@@ -6,6 +6,7 @@
 // modifier map gives; rectangles are in the pane's coordinates with y up.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "tessivane/drawing/rules/Rects.h"
@@ -75,6 +76,13 @@ XRange movedXRange(const Rect& shown, double fraction, bool toTheRight, double s
 // The view history of a pane: three data rectangles, the newest first, the zero rectangle for an
 // empty entry. bounds pushed in front, the oldest dropped.
 std::vector<Rect> pushedViewHistory(const std::vector<Rect>& history, const Rect& bounds);
+// A step back through the view history: the newest view, taken out with an empty entry appended;
+// none, the history unchanged, when it holds no view (the full view is shown then).
+struct FormerView {
+  std::optional<Rect> view;
+  std::vector<Rect> history;
+};
+FormerView poppedViewHistory(const std::vector<Rect>& history);
 
 // The x range a pinch by magnification (positive: closer) shows around centreX; the shown range
 // for a magnification that is not a number or that would turn the range inside out.

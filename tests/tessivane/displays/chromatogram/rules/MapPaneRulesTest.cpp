@@ -16,7 +16,7 @@
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
-#include "tessivane/displays/chromatogram/rules/WheelPanAccumulator.h"
+#include "tessivane/displays/framework/rules/WheelPanAccumulator.h"
 
 namespace tessivane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tessivane/displays/chromatogram/rules/WheelPanAccumulator.h"
+#include "tessivane/displays/framework/rules/WheelPanAccumulator.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-// WheelPanAccumulator - gathers the deltas of wheel events while a map is panned, so that the image
-// slides in steps of more than 2 points instead of on every small wheel movement.
+// WheelPanAccumulator - gathers the deltas of wheel events while a map or a spectrum is scrolled,
+// so that the drawing slides in steps of more than 2 points instead of on every small movement.
 #pragma once
 
 #include <optional>

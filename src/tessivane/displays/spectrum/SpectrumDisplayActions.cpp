@@ -1,0 +1,279 @@
+// Spectrum_Display - the actions of presses in the curve and along the axes: the selection drag (a
+// drag of more than 0.3 s makes a band, with Shift one more; a press held as long without a drag
+// clears them; anything quicker leaves them), the Option drag zoom with its rubber band, the double
+// click back through the view history, the axis drags and the axis double clicks. Every zoom pushes
+// the range it leaves onto the manager's view history. Feedback is repainted over the union of its
+// old and new areas grown by 2 points.
+#include <QtGui/QPainterPath>
+#include <memory>
+
+#include "tessivane/displays/framework/rules/GestureTiming.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/DrawingGeometry.h"
+
+namespace tessivane {
+
+namespace Rules = SpectrumSelectionRules;
+namespace Dispatch = SpectrumInputDispatch;
+
+namespace {
+
+constexpr double feedbackMargin = 2.0;
+
+std::shared_ptr<DrawPrimitive> rectanglePrimitive(const Rect& rect, const Color& color, bool filled) {
+  QPainterPath path;
+  path.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
+  auto primitive = std::make_shared<DrawPrimitive>();
+  primitive->setGraphic(BezierPath{.path = path});
+  primitive->setColor(color);
+  primitive->setFillBezierPath(filled);
+  primitive->setLineWidth(1.0);
+  return primitive;
+}
+
+// The rubber band of the zooms: a light fill under a darker outline.
+DrawContainer::Drawables rubberBand(const Rect& rect) {
+  return {rectanglePrimitive(rect, Color::sRGB(0.8, 0.8, 0.8, 0.4), true), rectanglePrimitive(rect, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
+}
+
+// Feedback drawn into a layer: replaced by identity, so that what others put there stays, and
+// repainted over the old and the new area.
+class LayerFeedback {
+public:
+  explicit LayerFeedback(DrawContainer* layer) : layer_(layer) {}
+
+  void show(DrawContainer::Drawables elements, const Rect& area) {
+    if (layer_ == nullptr) return;
+    DrawContainer::Drawables kept = othersThanMine();
+    kept.insert(kept.end(), elements.begin(), elements.end());
+    mine_ = std::move(elements);
+    layer_->setDrawElements(std::move(kept));
+    repaint(area);
+  }
+
+  void remove() {
+    if (layer_ == nullptr || mine_.empty()) return;
+    layer_->setDrawElements(othersThanMine());
+    mine_.clear();
+    repaint(zeroRect);
+  }
+
+private:
+  DrawContainer::Drawables othersThanMine() const {
+    DrawContainer::Drawables others;
+    for (const std::shared_ptr<Drawable>& element : layer_->drawElements())
+      if (std::find(mine_.begin(), mine_.end(), element) == mine_.end()) others.push_back(element);
+    return others;
+  }
+
+  void repaint(const Rect& area) {
+    const Rect dirty = unionRect(previous_, area);
+    if (!isZeroRect(dirty)) layer_->update(layer_->widgetRectFromView(dirty).toAlignedRect());
+    previous_ = isZeroRect(area) ? zeroRect : insetRect(area, -feedbackMargin, -feedbackMargin);
+  }
+
+  QPointer<DrawContainer> layer_;
+  DrawContainer::Drawables mine_;
+  Rect previous_;
+};
+
+// The x origin and width of a view rectangle in data units.
+Interval xInData(const DrawContainer& view, const Rect& rect) {
+  const QTransform toData = view.viewToDataTransformation();
+  return Interval{toData.map(QPointF(rect.x, rect.y)).x(), transformSize(toData, QSizeF(rect.width, rect.height)).width()};
+}
+
+Rect rectInData(const DrawContainer& view, const Rect& rect) {
+  const QTransform toData = view.viewToDataTransformation();
+  const QPointF origin = toData.map(QPointF(rect.x, rect.y));
+  const QSizeF size = transformSize(toData, QSizeF(rect.width, rect.height));
+  return Rect{origin.x(), origin.y(), size.width(), size.height()};
+}
+
+}  // namespace
+
+Point Spectrum_Display::viewPointIn(const DrawContainer& container, QPointF widgetPosition) const {
+  const QPointF point = container.viewPointFromWidget(container.mapFrom(this, widgetPosition));
+  return Point{point.x(), point.y()};
+}
+
+Rect Spectrum_Display::convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const {
+  const QRectF inPane = from.widgetRectFromView(rect).translated(from.pos());
+  return to.viewRectFromWidget(inPane.translated(-QPointF(to.pos())));
+}
+
+void Spectrum_Display::pushShownRange() {
+  manager_.setAxisIntervalStack(Dispatch::pushedViewHistory(manager_.axisIntervalStack(), manager_.displayedDataBounds()));
+}
+
+// ---- The curve
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
+  struct Drag {
+    DrawContainer::Drawables former;
+    DrawContainer::Drawables remaining;
+    Point anchor;
+    double halfHeight = 1.0;
+    Rect feedback;
+  };
+  auto drag = std::make_shared<Drag>();
+  drag->former = selectionView_->drawElements();
+  drag->anchor = viewPointIn(*selectionView_, press.position);
+  drag->halfHeight = selectionBandHalfHeight();
+  if (press.modifiers.shift)
+    drag->remaining = drag->former;
+  else
+    removeAllSelections();
+
+  QPointer<Spectrum_Display> self(this);
+  const double pressTime = press.time;
+  SpectrumDragGesture::Handlers handlers;
+  handlers.moved = [self, drag](const GestureEvent& event) {
+    if (self == nullptr) return;
+    DrawContainer& layer = *self->selectionView_;
+    const Point at = self->viewPointIn(layer, event.position);
+    const Rect band{std::min(drag->anchor.x, at.x), 0.0, std::abs(at.x - drag->anchor.x), layer.viewBounds().height};
+    const Interval range = xInData(layer, band);
+    DrawContainer::Drawables bands{self->selectionBand(range.location, range.end(), drag->halfHeight)};
+    bands.insert(bands.end(), drag->remaining.begin(), drag->remaining.end());
+    layer.setDrawElements(std::move(bands));
+    const Rect dirty = unionRect(drag->feedback, band);
+    layer.update(layer.widgetRectFromView(insetRect(dirty, -feedbackMargin, -feedbackMargin)).toAlignedRect());
+    drag->feedback = insetRect(band, -feedbackMargin, -feedbackMargin);
+  };
+  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
+    if (self == nullptr) return;
+    if (isClickDuration(pressTime, event.time)) {
+      self->selectionView_->setDrawElements(drag->former);
+      self->selectionView_->update();
+    }
+    self->selectionsChanged(zeroRect);
+  };
+  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
+  struct Drag {
+    LayerFeedback feedback;
+    Point anchor;
+    Rect rect;
+  };
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
+  QPointer<Spectrum_Display> self(this);
+  SpectrumDragGesture::Handlers handlers;
+  handlers.moved = [self, drag](const GestureEvent& event) {
+    if (self == nullptr) return;
+    drag->rect = Rules::rectSpanning(drag->anchor, self->viewPointIn(*self->frontView_, event.position));
+    drag->feedback.show(rubberBand(drag->rect), drag->rect);
+  };
+  // An Option click without a drag spans no rectangle and zooms nothing.
+  handlers.released = [self, drag](const GestureEvent&) {
+    if (self == nullptr) return;
+    if (!isEmptyRect(drag->rect)) {
+      self->pushShownRange();
+      const Rect inCurve = self->convertRect(drag->rect, *self->frontView_, *self->viewOfSpectrum());
+      const Rect data = rectInData(*self->viewOfSpectrum(), inCurve);
+      self->manager_.drawSpectrumFromXToXFromYToYConsideringLabels(data.x, data.maxX(), data.y, data.maxY(), true);
+    }
+    drag->feedback.remove();
+  };
+  handlers.modifiersChanged = [drag] { drag->feedback.remove(); };
+  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
+  const Dispatch::FormerView former = Dispatch::poppedViewHistory(manager_.axisIntervalStack());
+  if (former.view) {
+    manager_.setAxisIntervalStack(former.history);
+    const Rect& view = *former.view;
+    manager_.drawSpectrumFromXToXFromYToYConsideringLabels(view.x, view.maxX(), view.y, view.maxY(), false);
+  } else {
+    manager_.drawSpectrum();
+  }
+  layoutSpectrumPane();
+}
+
+// ---- The axes
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) {
+  struct Drag {
+    LayerFeedback feedback;
+    Point anchor;
+    Rect band;
+  };
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
+  QPointer<Spectrum_Display> self(this);
+  const double pressTime = press.time;
+  SpectrumDragGesture::Handlers handlers;
+  handlers.moved = [self, drag](const GestureEvent& event) {
+    if (self == nullptr) return;
+    drag->band = Rules::xAxisBand(drag->anchor.x, self->viewPointIn(*self->frontView_, event.position).x, self->xAxisRegion_);
+    drag->feedback.show(rubberBand(drag->band), drag->band);
+  };
+  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
+    if (self == nullptr) return;
+    DrawContainer* axis = self->viewOfXAxis();
+    if (!isClickDuration(pressTime, event.time) && axis != nullptr && !isZeroRect(drag->band)) {
+      self->pushShownRange();
+      const Interval range = xInData(*axis, self->convertRect(drag->band, *self->frontView_, *axis));
+      self->manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
+    }
+    drag->feedback.remove();
+  };
+  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) {
+  pushShownRange();
+  manager_.drawSpectrum();
+}
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) {
+  struct Drag {
+    LayerFeedback feedback;
+    Point anchor;
+    Rect band;
+  };
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
+  QPointer<Spectrum_Display> self(this);
+  const double pressTime = press.time;
+  SpectrumDragGesture::Handlers handlers;
+  handlers.moved = [self, drag](const GestureEvent& event) {
+    if (self == nullptr) return;
+    drag->band = Rules::yAxisBand(drag->anchor.y, self->viewPointIn(*self->frontView_, event.position).y, self->yAxisRegion_);
+    drag->feedback.show(rubberBand(drag->band), drag->band);
+  };
+  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
+    if (self == nullptr) return;
+    DrawContainer* axis = self->viewOfYAxis();
+    if (!isClickDuration(pressTime, event.time) && axis != nullptr && !isZeroRect(drag->band)) {
+      const Rect shown = self->manager_.displayedDataBounds();
+      self->pushShownRange();
+      const Rect data = rectInData(*axis, self->convertRect(drag->band, *self->frontView_, *axis));
+      self->manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
+    }
+    drag->feedback.remove();
+  };
+  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) {
+  const Rect shown = manager_.displayedDataBounds();
+  pushShownRange();
+  manager_.drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
+}
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) {
+  const Rect shown = manager_.displayedDataBounds();
+  pushShownRange();
+  manager_.drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
+  const Rect fromZero = Rules::boundsFromZero(manager_.displayedDataBounds());
+  manager_.drawSpectrumFromXToXFromYToYConsideringLabels(fromZero.x, fromZero.maxX(), fromZero.y, fromZero.maxY(), true);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,271 @@
+// Spectrum_Display - the commands: the context menu and the enabling of every command the pane
+// answers, the responder actions, cut (the topmost overlay first, else the pane), the copy look, the
+// window's spectrum slider as zoom and shift slider, the triggers of smoothing, calibration and the
+// mzML export, and the functions behind the pane's script commands.
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <typeinfo>
+
+#include "platform/core/Log.h"
+#include "platform/core/UndoManager.h"
+#include "stored/Chromatogram.h"
+#include "stored/SpectrumSingle.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/SpectrumCommandEnabling.h"
+#include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawPrimitive.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+
+namespace {
+
+constexpr const char* commandSelectorProperty = "spectrumCommand";
+constexpr std::string_view fullRangeSelector = "drawSpectrum";
+constexpr std::string_view selectAllSelector = "selectAll:";
+constexpr std::string_view createSubviewSelector = "createSubviewFromSelection:";
+constexpr std::string_view createDataDisplaySelector = "createDataDisplayFromSelection:";
+constexpr std::string_view smoothSpectrumSelector = "smoothSpectrum:";
+constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+
+// Commands of the pane whose work comes with other features: answered, and disabled until then.
+constexpr std::string_view pendingCommands[] = {
+    "labelSelectedPeaks:",       "removeAllLabels:",          "displayCorrespondingFragmentSpectrum:",
+    "displayChromatogramPanel:", "displaySpectrumPanel:",     "multipleIonChromatogram:",
+    "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
+    "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
+    "displayFragmentSpectrumForSelectedPrecursor:",
+};
+
+bool isPendingCommand(std::string_view selector) {
+  return std::find(std::begin(pendingCommands), std::end(pendingCommands), selector) != std::end(pendingCommands);
+}
+
+bool isOwnCommand(std::string_view selector) {
+  for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
+                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector})
+    if (own == selector) return true;
+  return false;
+}
+
+struct MenuItem {
+  const char* title;
+  std::string_view selector;
+};
+
+// The pane's own part of its context menu; the base's items follow.
+constexpr MenuItem spectrumMenuItems[] = {
+    {"Full Range", fullRangeSelector},
+    {"Label Peaks", "labelSelectedPeaks:"},
+    {"Remove Labels", "removeAllLabels:"},
+    {"Actual Frag. Spec.", "displayCorrespondingFragmentSpectrum:"},
+    {"Chromatogram...", "displayChromatogramPanel:"},
+};
+
+// The selector of an item: the pane's own, or one of the base's.
+std::string selectorOfItem(const QAction* action) {
+  for (const char* property : {commandSelectorProperty, "selector"})
+    if (const QVariant selector = action->property(property); selector.isValid()) return selector.toByteArray().toStdString();
+  return {};
+}
+
+// A number of a script record, or none.
+std::optional<double> numberField(const Value::Dictionary& record, const char* key) {
+  const auto found = record.find(key);
+  if (found == record.end()) return std::nullopt;
+  return found->second.doubleValue();
+}
+
+// The records of "xRange": one record, or a list of them.
+std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& arguments) {
+  std::vector<const Value::Dictionary*> records;
+  const auto found = arguments.find("xRange");
+  if (found == arguments.end()) return records;
+  if (const Value::Dictionary* one = found->second.dictionaryValue()) records.push_back(one);
+  if (const Value::Array* many = found->second.arrayValue())
+    for (const Value& entry : *many)
+      if (const Value::Dictionary* record = entry.dictionaryValue()) records.push_back(record);
+  return records;
+}
+
+}  // namespace
+
+// ---- The context menu and enabling
+
+void Spectrum_Display::generateContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setFont(QApplication::font("QMenu"));
+  QPointer<Spectrum_Display> self(this);
+  for (const MenuItem& item : spectrumMenuItems) {
+    QAction* action = menu->addAction(QString::fromUtf8(item.title));
+    action->setProperty(commandSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    connect(action, &QAction::triggered, this, [self, selector = std::string(item.selector)] {
+      if (self != nullptr) sendAction(selector, self.data(), nullptr);
+    });
+  }
+  addToContextMenu(menu);
+  // The base names its own menu and enables its own items; this menu takes the name over.
+  if (QMenu* previous = contextMenu()) {
+    previous->setObjectName(QString());
+    previous->deleteLater();
+  }
+  menu->setObjectName(QStringLiteral("paneContextMenu"));
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    for (QAction* action : menu->actions())
+      if (const std::string selector = selectorOfItem(action); !selector.empty()) action->setEnabled(self->validateAction(selector));
+  });
+}
+
+bool Spectrum_Display::respondsToAction(std::string_view selector) const {
+  return isOwnCommand(selector) || isPendingCommand(selector) || DisplayPane::respondsToAction(selector);
+}
+
+bool Spectrum_Display::validateAction(std::string_view selector) const {
+  if (isPendingCommand(selector)) return false;
+  if (selector == calibrateSpectrumSelector)
+    return tessivane::validateAction(calibrationFlowSelector, const_cast<Spectrum_Display*>(this));
+  const SpectrumSingle* shown = manager_.spectrum();
+  const SpectrumCommandEnabling::PaneFacts facts{
+      .selections = selectionView_->drawElements().size(),
+      .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
+      .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
+      .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
+      .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
+      .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
+                               shown->chromatogram()->parallelFragmentation().value_or(false),
+  };
+  if (!SpectrumCommandEnabling::passesCondition(selector, facts)) return false;
+  return DisplayPane::validateAction(selector);
+}
+
+void Spectrum_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == fullRangeSelector) manager_.drawSpectrum();
+  else if (selector == selectAllSelector) selectAll();
+  else if (selector == createSubviewSelector) createSubviewFromSelection();
+  else if (selector == createDataDisplaySelector) createDataDisplayFromSelection();
+  else if (selector == smoothSpectrumSelector) smoothSpectrum();
+  else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
+  else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
+  else if (selector == cutSelector) cutPane();
+  else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
+}
+
+// ---- Cut
+
+void Spectrum_Display::cutPane() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (viewer != this) {
+    viewer->performAction(cutSelector, nullptr);
+    return;
+  }
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_.overlays();
+  if (overlays.empty()) {
+    cut();
+    return;
+  }
+  const std::shared_ptr<SpectrumGraph_DisplayManager> topmost = overlays.back();
+  const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> before = overlays;
+  overlays.pop_back();
+  manager_.setOverlays(std::move(overlays));
+  QPointer<DrawContainer> curve = topmost->curveViewIfLoaded();
+  if (curve != nullptr) curve->hide();
+  if (PaneGridHost* host = gridHost()) {
+    QPointer<Spectrum_Display> self(this);
+    host->undoManager().registerUndo(this, [self, before, curve] {
+      if (self == nullptr) return;
+      self->manager_.setOverlays(before);
+      if (curve != nullptr) curve->show();
+    });
+  }
+}
+
+// ---- The spectrum slider
+
+void Spectrum_Display::scaleX(double sliderMinimum, double sliderMaximum, double sliderValue) {
+  const std::vector<Interval> ranges = getSelectionRanges();
+  const Rect shown = manager_.displayedDataBounds();
+  const double centre = ranges.size() == 1 ? ranges.front().location + ranges.front().length / 2.0 : shown.x + shown.width / 2.0;
+  const std::optional<SpectrumSelectionRules::XRange> range =
+      SpectrumSelectionRules::scaledXRange(sliderMinimum, sliderMaximum, sliderValue, centre);
+  if (range) manager_.drawSpectrumFromXToXConsideringLabels(range->from, range->to, true);
+}
+
+void Spectrum_Display::shiftX(double sliderValue) {
+  if (!std::isfinite(sliderValue)) return;
+  const SpectrumSelectionRules::XRange range = SpectrumSelectionRules::shiftedXRange(sliderValue, manager_.displayedDataBounds().width);
+  manager_.drawSpectrumFromXToXConsideringLabels(range.from, range.to, true);
+}
+
+// ---- The copy look: no selections, no outlines of info paths, info elements on the text background
+
+void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
+  DisplayPane::prepareViewForCopyWithUndo(undo);
+  for (DrawContainer* layer : {selectionView_.data(), frontView_.data()}) {
+    if (layer == nullptr) continue;
+    QPointer<DrawContainer> held(layer);
+    undo.registerUndo(this, [held, wasHidden = layer->isHidden()] {
+      if (held != nullptr) held->setHidden(wasHidden);
+    });
+    layer->setHidden(true);
+  }
+  DrawContainer* info = viewOfSpectrumInfo();
+  if (info == nullptr) return;
+  for (const std::shared_ptr<Drawable>& drawable : info->drawElements()) {
+    auto primitive = std::dynamic_pointer_cast<DrawPrimitive>(drawable);
+    if (primitive == nullptr) continue;
+    undo.registerUndo(this, [primitive, width = primitive->lineWidth(), background = primitive->backgroundColor()] {
+      primitive->setLineWidth(width);
+      primitive->setBackgroundColor(background);
+    });
+    if (std::holds_alternative<BezierPath>(primitive->graphic())) primitive->setLineWidth(0.0);
+    primitive->setBackgroundColor(Color::named(NamedColor::textBackgroundColor));
+  }
+  info->update();
+}
+
+// ---- Export and script commands
+
+void Spectrum_Display::exportChromatogramMZMLFile() {
+  SpectrumSingle* shown = manager_.spectrum();
+  ExportActions* actions = ExportActions::shared();
+  if (shown == nullptr || shown->chromatogram() == nullptr || actions == nullptr) return;
+  actions->exportChromatogramInMZMLFormat(shown->chromatogram());
+}
+
+std::string Spectrum_Display::dataObject() const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? uriOfObject(*shown) : std::string();
+}
+
+void Spectrum_Display::displayRange(const Value::Dictionary& arguments) {
+  const std::vector<const Value::Dictionary*> records = rangeRecords(arguments);
+  const Value::Dictionary* record = records.empty() ? nullptr : records.front();
+  const std::optional<double> location = record != nullptr ? numberField(*record, "location") : std::nullopt;
+  const std::optional<double> length = record != nullptr ? numberField(*record, "length") : std::nullopt;
+  if (location && length)
+    manager_.drawSpectrumFromXToX(*location, *location + *length);
+  else
+    manager_.drawSpectrum();
+}
+
+void Spectrum_Display::addSelection(const Value::Dictionary& arguments) {
+  for (const Value::Dictionary* record : rangeRecords(arguments)) {
+    const std::optional<double> location = numberField(*record, "location");
+    const std::optional<double> length = numberField(*record, "length");
+    if (!location || !length) {
+      logInfo(displaysLogCategory, "A selection asked by a script was skipped: its range lacks \"location\" or \"length\".");
+      continue;
+    }
+    addSelectionFromXToX(*location, *location + *length);
+  }
+}
+
+}  // namespace tessivane

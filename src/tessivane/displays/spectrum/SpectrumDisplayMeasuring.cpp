@@ -1,0 +1,158 @@
+// Spectrum_Display - measuring with the Command drag: while the button is held, an L-shaped line from
+// the press to the pointer, a faint band over the measured m/z range and four labels (the m/z and
+// intensity differences, the integral and the sum of intensities over the range) in the front
+// layer; at the release all of it goes and nothing else changes.
+#include <QtGui/QPainterPath>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/MeasuringLabels.h"
+#include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawPrimitive.h"
+#include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+
+namespace {
+
+constexpr double measuringLabelFontSize = 9.0;
+constexpr double measuringFontScale = 1.22;
+
+struct MeasuringLook {
+  Color line = Color::sRGB(0.0, 0.0, 0.0, 0.5);
+  Color band = Color::sRGB(0.0, 0.0, 0.0, 0.04);
+  Color labelBackground = Color::named(NamedColor::textBackgroundColor);
+  TextAttributes text;
+  NumberFormatter xFormatter = ProcessDelegateProtocol::standardXValueFormatter();
+  NumberFormatter yFormatter = ProcessDelegateProtocol::standardYValueFormatter();
+
+  // Made at the press, so that a change of "LabelFontSize" applies to the next measurement.
+  static MeasuringLook atPress() {
+    MeasuringLook look;
+    const double size = UserDefaults::standard().doubleForKey("LabelFontSize");
+    look.text.fontSize = std::round((size > 0.0 ? size : measuringLabelFontSize) * measuringFontScale);
+    look.text.color = TextColor{0.66666, 0.09, 0.06666, 1.0};
+    return look;
+  }
+};
+
+std::shared_ptr<DrawPrimitive> measuringPath(QPainterPath path, const Color& color, bool filled) {
+  auto primitive = std::make_shared<DrawPrimitive>();
+  primitive->setGraphic(BezierPath{.path = std::move(path)});
+  primitive->setColor(color);
+  primitive->setFillBezierPath(filled);
+  primitive->setLineWidth(1.0);
+  return primitive;
+}
+
+std::shared_ptr<DrawPrimitive> measuringText(const std::string& text, const MeasuringLook& look, DrawContainer& layer) {
+  auto label = std::make_shared<DrawPrimitive>();
+  label->setGraphic(AttributedText(text, look.text));
+  label->setDrawView(&layer);
+  label->calculateBounds();
+  return label;
+}
+
+}  // namespace
+
+Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
+  const DrawContainer* curve = viewOfSpectrum();
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (curve == nullptr || shown == nullptr) return {};
+  const QTransform toData = curve->viewToDataTransformation();
+  const double x = toData.map(QPointF(inSpectrumView.x, inSpectrumView.y)).x();
+  const QSizeF size = transformSize(toData, QSizeF(inSpectrumView.width, inSpectrumView.height));
+  const double width = std::abs(size.width());
+  return MeasurementValues{.deltaX = static_cast<float>(width),
+                           .deltaY = static_cast<float>(std::abs(size.height())),
+                           .integral = static_cast<float>(integrateBetweenXAndX(*shown, x, x + width)),
+                           .ySum = static_cast<float>(ySumBetweenXAndX(*shown, x, x + width))};
+}
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
+  struct Measuring {
+    MeasuringLook look;
+    Point anchor;
+    DrawContainer::Drawables shown;
+    Rect area;  // all the feedback drawn since the press
+  };
+  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), viewPointIn(*frontView_, press.position), {}, zeroRect});
+  QPointer<Spectrum_Display> self(this);
+  const auto withoutFeedback = [measuring](const DrawContainer& layer) {
+    DrawContainer::Drawables others;
+    for (const std::shared_ptr<Drawable>& element : layer.drawElements())
+      if (std::find(measuring->shown.begin(), measuring->shown.end(), element) == measuring->shown.end()) others.push_back(element);
+    return others;
+  };
+  SpectrumDragGesture::Handlers handlers;
+  handlers.moved = [self, measuring, withoutFeedback](const GestureEvent& event) {
+    if (self == nullptr) return;
+    DrawContainer& front = *self->frontView_;
+    const Point at = self->viewPointIn(front, event.position);
+    const Point& anchor = measuring->anchor;
+    const Rect measured = SpectrumSelectionRules::rectSpanning(anchor, at);
+    const MeasurementValues values = self->calculateDataValuesFromSelection(self->convertRect(measured, front, *self->viewOfSpectrum()));
+    const MeasuringLook& look = measuring->look;
+
+    DrawContainer::Drawables feedback;
+    QPainterPath line;
+    line.moveTo(anchor.x, anchor.y);
+    line.lineTo(anchor.x, at.y);
+    line.lineTo(at.x, at.y);
+    feedback.push_back(measuringPath(line, look.line, false));
+
+    const std::array<std::string, 4> texts{"\u2206x: " + look.xFormatter.stringFromNumber(values.deltaX),
+                                           "\u2206y: " + look.yFormatter.stringFromNumber(values.deltaY),
+                                           "\u222b: " + look.yFormatter.stringFromNumber(values.integral),
+                                           "\u2211: " + look.yFormatter.stringFromNumber(values.ySum)};
+    std::array<std::shared_ptr<DrawPrimitive>, 4> labels;
+    std::array<Size, 4> sizes;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      labels[i] = measuringText(texts[i], look, front);
+      sizes[i] = Size{labels[i]->bounds().width, labels[i]->bounds().height};
+    }
+    const std::array<MeasuringLabels::Placed, 4> placed = MeasuringLabels::placeLabels(anchor, at, sizes);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      QPainterPath background;
+      const Rect& box = placed[i].background;
+      background.addRect(QRectF(box.x, box.y, box.width, box.height));
+      feedback.push_back(measuringPath(background, look.labelBackground, true));
+      labels[i]->setViewX(placed[i].origin.x);
+      labels[i]->setViewY(placed[i].origin.y);
+      feedback.push_back(labels[i]);
+    }
+    const Rect curve = self->convertRect(self->viewOfSpectrum()->viewBounds(), *self->viewOfSpectrum(), front);
+    QPainterPath band;
+    band.addRect(QRectF(measured.x, curve.y, measured.width, curve.height));
+    feedback.push_back(measuringPath(band, look.band, true));
+
+    DrawContainer::Drawables elements = withoutFeedback(front);
+    elements.insert(elements.end(), feedback.begin(), feedback.end());
+    measuring->shown = feedback;
+    front.setDrawElements(std::move(elements));
+    const Rect previous = measuring->area;
+    for (const std::shared_ptr<Drawable>& element : feedback) measuring->area = unionRect(measuring->area, element->bounds());
+    front.update(front.widgetRectFromView(insetRect(unionRect(previous, measuring->area), -2.0, -2.0)).toAlignedRect());
+  };
+  handlers.released = [self, measuring, withoutFeedback](const GestureEvent&) {
+    if (self == nullptr || measuring->shown.empty()) return;
+    DrawContainer& front = *self->frontView_;
+    front.setDrawElements(withoutFeedback(front));
+    measuring->shown.clear();
+    front.update(front.widgetRectFromView(insetRect(measuring->area, -2.0, -2.0)).toAlignedRect());
+  };
+  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,477 @@
+// Tests of what a person does in a spectrum pane: selection drags under the 0.3 s rule, Option drag
+// zooms walked back by double clicks, axis drags and double clicks, wheel scrolling that slides the
+// layers and draws once at rest, measuring, and the commands (selections, the subview and data
+// table, cut, the slider, the copy look, the enabling of the context menu and the script commands).
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QMenu>
+
+#include "platform/core/UndoManager.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/graph/Data_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawPrimitive.h"
+#include "tessivane/ui/Alert.h"
+#include "stored/DataPointsObject.h"
+
+namespace tessivane::testing {
+namespace {
+
+// Keeps the tasks; the test runs them when it chooses.
+class HeldTasks final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds, Task task) override { tasks.push_back(std::move(task)); }
+  void runWaiting() {
+    std::vector<Task> waiting = std::move(tasks);
+    tasks.clear();
+    for (Task& task : waiting) task();
+  }
+  std::vector<Task> tasks;
+};
+
+// A grid that notes where panes are added and answers one location for the pane.
+class NotingGrid final : public PaneGridHost {
+public:
+  DataCollection* representedCollection() const override { return nullptr; }
+  PaneArrangement& arrangement() const override { std::abort(); }
+  UndoManager& undoManager() const override { return undo; }
+  DisplayPane* activeView() const override { return nullptr; }
+  void setActiveView(DisplayPane*) override {}
+  void activatePaneOfView(QWidget*) override {}
+  DisplayPane* paneOfView(QWidget*) const override { return nullptr; }
+  Point viewLocation(const DisplayPane&) const override { return location; }
+  Managers visibleViewControllersArray() const override { return {}; }
+  Managers hiddenViewControllers() const override { return {}; }
+  std::vector<DisplayPane*> visibleViews() const override { return std::vector<DisplayPane*>(4, nullptr); }
+  void hideView(DisplayPane&) override {}
+  void unhideViews(const std::vector<DisplayPane*>&) override {}
+  void focusView(DisplayPane&) override {}
+  void unfocusView(DisplayPane&) override {}
+  void removeView(DisplayPane&) override { ++removals; }
+  void addViewOfViewControllerAsColumnBeforeColumnInRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager,
+                                                        std::size_t column, std::size_t row) override {
+    added.push_back({manager, "column", column, row});
+  }
+  void addViewOfViewControllerAsRowBeforeRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager, std::size_t row) override {
+    added.push_back({manager, "row", 0, row});
+  }
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+
+  struct Added {
+    std::shared_ptr<DisplayPane_DisplayManager> manager;
+    std::string as;
+    std::size_t column = 0;
+    std::size_t row = 0;
+  };
+  Point location{1.0, 2.0};
+  std::vector<Added> added;
+  int removals = 0;
+  mutable UndoManager undo;
+};
+
+const Qt::KeyboardModifiers optionKey = Qt::AltModifier;
+const Qt::KeyboardModifiers commandKey = Qt::ControlModifier;
+
+class SpectrumPaneInputTest : public SpectrumDisplayWorld {
+protected:
+  Spectrum_Display& shownPane(const std::vector<XYPoint>& points = gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0})) {
+    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &storedSpectrum("Spectrum", points));
+    manager_->setDeviceWidth(800);
+    manager_->setDelayedTaskScheduler(&tasks_);
+    manager_->setParentViewController(&grid_);
+    auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
+    pane->resize(800, 400);
+    pane->show();
+    tasks_.runWaiting();
+    pane->gestureTracker().setClock([this] { return now_; });
+    return *pane;
+  }
+
+  // A widget point at a fraction of the curve's region (y up from its bottom).
+  static QPointF inCurve(const Spectrum_Display& pane, double fx, double fy) {
+    const Rect r = pane.spectrumDisplayRegion();
+    return QPointF(r.x + fx * r.width, pane.height() - (r.y + fy * r.height));
+  }
+
+  void mouse(Spectrum_Display& pane, QEvent::Type type, QPointF at, Qt::KeyboardModifiers keys) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, pane.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, keys);
+    QApplication::sendEvent(&pane, &event);
+  }
+
+  // A press at from, a move to to halfway through, the release at to after seconds. Gestures start
+  // 10 s apart, so that no two presses count as a double click.
+  void drag(Spectrum_Display& pane, QPointF from, QPointF to, double seconds, Qt::KeyboardModifiers keys = {}) {
+    now_ += 10.0;
+    mouse(pane, QEvent::MouseButtonPress, from, keys);
+    now_ += seconds / 2.0;
+    if (from != to) mouse(pane, QEvent::MouseMove, to, keys);
+    now_ += seconds / 2.0;
+    mouse(pane, QEvent::MouseButtonRelease, to, keys);
+  }
+
+  void doubleClick(Spectrum_Display& pane, QPointF at, Qt::KeyboardModifiers keys = {}) {
+    now_ += 10.0;
+    mouse(pane, QEvent::MouseButtonPress, at, keys);
+    mouse(pane, QEvent::MouseButtonRelease, at, keys);
+    now_ += 0.05;
+    mouse(pane, QEvent::MouseButtonPress, at, keys);
+    mouse(pane, QEvent::MouseButtonRelease, at, keys);
+  }
+
+  // The selection ranges to whole m/z: drags land on whole points of the view.
+  static std::vector<Interval> roundedRanges(const Spectrum_Display& pane) {
+    std::vector<Interval> ranges = pane.getSelectionRanges();
+    for (Interval& range : ranges) range = Interval{std::round(range.location), std::round(range.length)};
+    return ranges;
+  }
+
+  HeldTasks tasks_;
+  NotingGrid grid_;
+  double now_ = 100.0;
+  std::shared_ptr<Spectrum_DisplayManager> manager_;
+};
+
+TEST_F(SpectrumPaneInputTest, SelectionDragsFollowTheClickOrDragRule) {
+  Spectrum_Display& pane = shownPane();
+  manager_->drawSpectrumFromXToX(400.0, 600.0);
+  const QPointF a = inCurve(pane, 0.25, 0.5), b = inCurve(pane, 0.5, 0.5), c = inCurve(pane, 0.75, 0.6);
+  drag(pane, a, b, 0.5);
+  ASSERT_EQ(roundedRanges(pane), (std::vector<Interval>{{450.0, 50.0}}));
+  struct Case {
+    const char* what;
+    QPointF to;
+    double seconds;
+    Qt::KeyboardModifiers keys;
+    std::size_t selections;
+  };
+  const Case cases[] = {
+      {"a quick drag keeps them", c, 0.2, {}, 1},
+      {"a long drag replaces them", c, 0.5, {}, 1},
+      {"a long Shift drag adds one", a, 0.5, Qt::ShiftModifier, 2},
+      {"a long Shift click leaves them", b, 0.5, Qt::ShiftModifier, 2},
+      {"a quick click leaves them", b, 0.1, {}, 2},
+      {"a long click clears them", b, 0.5, {}, 0},
+  };
+  for (const Case& c : cases) {
+    drag(pane, b, c.to, c.seconds, c.keys);
+    EXPECT_EQ(pane.getSelectionRanges().size(), c.selections) << c.what;
+  }
+  // A long drag makes 450..500; a Shift drag puts 500..550 in front of it.
+  drag(pane, a, b, 0.5);
+  drag(pane, c, b, 0.5, Qt::ShiftModifier);
+  EXPECT_EQ(roundedRanges(pane), (std::vector<Interval>{{500.0, 50.0}, {450.0, 50.0}}));
+  // A drag that leaves the curve keeps the band where it last was inside.
+  now_ += 10.0;
+  mouse(pane, QEvent::MouseButtonPress, a, {});
+  mouse(pane, QEvent::MouseMove, b, {});
+  mouse(pane, QEvent::MouseMove, QPointF(b.x() + 100.0, pane.height() - 2.0), {});  // over the x axis
+  now_ += 0.5;
+  mouse(pane, QEvent::MouseButtonRelease, QPointF(b.x() + 100.0, pane.height() - 2.0), {});
+  EXPECT_EQ(roundedRanges(pane), (std::vector<Interval>{{450.0, 50.0}}));
+
+  // Bands reach twice the largest intensity above and below.
+  const auto& band = dynamic_cast<const DrawElement&>(*pane.viewOfSpectrumSelection()->drawElements()[0]);
+  const QRectF extent = std::get<BezierPath>(band.graphic()).path.boundingRect();
+  EXPECT_NEAR(extent.top(), -2000.0, 1.0);
+  EXPECT_NEAR(extent.bottom(), 2000.0, 1.0);
+}
+
+TEST_F(SpectrumPaneInputTest, OptionZoomsWalkBackByDoubleClicksAndReleasingOptionCancels) {
+  Spectrum_Display& pane = shownPane();
+  manager_->drawSpectrumFromXToX(400.0, 600.0);
+  std::vector<Rect> views{manager_->displayedDataBounds()};
+  for (int i = 0; i < 3; ++i) {
+    drag(pane, inCurve(pane, 0.2, 0.1), inCurve(pane, 0.8, 0.9), 0.4, optionKey);
+    EXPECT_TRUE(pane.viewOfFrontSelection()->drawElements().empty()) << "the rubber band goes at the release";
+    views.push_back(manager_->displayedDataBounds());
+    EXPECT_LT(views.back().width, views[views.size() - 2].width);
+  }
+  EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>{views[2], views[1], views[0]}));
+  drag(pane, inCurve(pane, 0.5, 0.5), inCurve(pane, 0.5, 0.5), 0.4, optionKey);  // a click spans nothing
+  EXPECT_EQ(manager_->displayedDataBounds(), views[3]);
+  EXPECT_EQ(manager_->axisIntervalStack()[0], views[2]);
+
+  // Releasing Option during the drag removes the rubber band and changes nothing.
+  now_ += 10.0;
+  mouse(pane, QEvent::MouseButtonPress, inCurve(pane, 0.2, 0.2), optionKey);
+  mouse(pane, QEvent::MouseMove, inCurve(pane, 0.6, 0.6), optionKey);
+  EXPECT_EQ(pane.viewOfFrontSelection()->drawElements().size(), 2u);
+  QKeyEvent released(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::sendEvent(&pane, &released);
+  EXPECT_TRUE(pane.viewOfFrontSelection()->drawElements().empty());
+  mouse(pane, QEvent::MouseButtonRelease, inCurve(pane, 0.6, 0.6), {});
+  EXPECT_EQ(manager_->displayedDataBounds(), views[3]);
+
+  // Three double clicks walk back through the three views; a fourth shows the whole spectrum.
+  for (int i = 2; i >= 0; --i) {
+    doubleClick(pane, inCurve(pane, 0.5, 0.5));
+    EXPECT_EQ(manager_->displayedDataBounds(), views[static_cast<std::size_t>(i)]) << i;
+  }
+  doubleClick(pane, inCurve(pane, 0.5, 0.5));
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 400.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 600.0, 1e-9);
+  EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>(3, zeroRect)));
+}
+
+TEST_F(SpectrumPaneInputTest, AxisDragsZoomOnlyWhenHeldAndAxisDoubleClicksFitOrReset) {
+  Spectrum_Display& pane = shownPane(gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0}));
+  manager_->drawSpectrumFromXToX(420.0, 580.0);
+  const Rect shown = manager_->displayedDataBounds();
+  const Rect x = pane.xAxisDisplayRegion(), y = pane.yAxisDisplayRegion();
+  const QPointF x1(x.x + 0.25 * x.width, pane.height() - (x.y + 0.7 * x.height)), x2(x.x + 0.75 * x.width, x1.y());
+  drag(pane, x1, x2, 0.2);
+  EXPECT_EQ(manager_->displayedDataBounds(), shown) << "a quick drag neither zooms nor pushes";
+  EXPECT_EQ(manager_->axisIntervalStack()[0], zeroRect);
+  drag(pane, x1, x2, 0.5);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 460.0, 0.5);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 540.0, 0.5);
+  EXPECT_EQ(manager_->axisIntervalStack()[0], shown);
+
+  // The y axis: a held drag keeps the m/z range; a double click fits; Option double click from 0.
+  const Rect before = manager_->displayedDataBounds();
+  const QPointF y1(y.x + 0.8 * y.width, pane.height() - (y.y + 0.5 * y.height)), y2(y1.x(), pane.height() - (y.y + 0.9 * y.height));
+  drag(pane, y1, y2, 0.5);
+  EXPECT_EQ(manager_->displayedDataBounds().x, before.x);
+  EXPECT_LT(manager_->displayedDataBounds().height, before.height);
+  doubleClick(pane, y1);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxY(), before.maxY(), 1e-6);
+  doubleClick(pane, y1, optionKey);
+  EXPECT_EQ(manager_->displayedDataBounds().y, 0.0) << "only positive intensities: from 0";
+
+  doubleClick(pane, x1);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 400.0, 1e-9);
+  EXPECT_NE(manager_->axisIntervalStack()[0], zeroRect) << "the full view pushes the view it leaves";
+}
+
+TEST_F(SpectrumPaneInputTest, TheWheelSlidesLayersAndBandsAndDrawsOnceAtRest) {
+  Spectrum_Display& pane = shownPane();
+  manager_->drawSpectrumFromXToX(450.0, 550.0);
+  pane.addSelectionFromXToX(480.0, 490.0);
+  const Rect before = manager_->displayedDataBounds();
+  const QTransform curveBefore = pane.viewOfSpectrum()->dataToViewTransformation();
+  const double mzPerPoint = before.width / pane.viewOfSpectrum()->width();
+  const auto wheel = [&pane](QPoint pixels, Qt::KeyboardModifiers keys) {
+    const QPointF at(pane.spectrumDisplayRegion().x + 50.0, 100.0);
+    QWheelEvent event(at, pane.mapToGlobal(at), pixels, QPoint(), Qt::NoButton, keys, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &event);
+  };
+  wheel(QPoint(1, 0), {});  // at or below 2 points: nothing moves
+  EXPECT_EQ(pane.viewOfSpectrum()->dataToViewTransformation(), curveBefore);
+  wheel(QPoint(0, 20), Qt::ShiftModifier);  // Shift: the vertical wheel scrolls along m/z
+  EXPECT_NEAR(pane.viewOfSpectrum()->dataToViewTransformation().dx() - curveBefore.dx(), 21.0, 1e-9);
+  EXPECT_EQ(pane.viewOfSpectrumSelection()->dataToViewTransformation(), pane.viewOfSpectrum()->dataToViewTransformation())
+      << "the bands slide with the curve";
+  EXPECT_EQ(manager_->displayedDataBounds(), before) << "nothing is drawn while the wheel turns";
+
+  now_ += 0.25;
+  tasks_.runWaiting();  // a tick after a wheel event: not yet at rest
+  EXPECT_EQ(manager_->displayedDataBounds(), before);
+  now_ += 0.25;
+  tasks_.runWaiting();
+  EXPECT_NEAR(manager_->displayedDataBounds().x, before.x - 21.0 * mzPerPoint, 1e-6);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, before.width, 1e-6);
+  EXPECT_EQ(manager_->axisIntervalStack()[0], zeroRect);
+  EXPECT_TRUE(tasks_.tasks.empty());
+  wheel(QPoint(std::numeric_limits<int>::max(), 0), {});  // a wheel far out still draws a finite range
+  now_ += 0.5;
+  tasks_.runWaiting();
+  tasks_.runWaiting();
+  EXPECT_TRUE(std::isfinite(manager_->displayedDataBounds().x));
+}
+
+TEST_F(SpectrumPaneInputTest, MeasuringShowsFourLabelsWhileHeldAndLeavesNothing) {
+  Spectrum_Display& pane = shownPane({{500.0, 10.0}, {501.0, 30.0}, {502.0, 20.0}, {503.0, 40.0}});
+  manager_->drawSpectrumFromXToXFromYToYConsideringLabels(499.0, 504.0, 0.0, 50.0, false);
+  DrawContainer& front = *pane.viewOfFrontSelection();
+  auto kept = std::make_shared<DrawPrimitive>();
+  front.setDrawElements({kept});
+  const QPointF from = inCurve(pane, 0.8, 0.2), to = inCurve(pane, 0.2, 0.6);
+  now_ += 10.0;
+  mouse(pane, QEvent::MouseButtonPress, from, commandKey);
+  mouse(pane, QEvent::MouseMove, to, commandKey);
+  // The line, four labels with their backgrounds and the band, after what was there.
+  ASSERT_EQ(front.drawElements().size(), 1u + 1u + 8u + 1u);
+  EXPECT_EQ(front.drawElements()[0], kept);
+  mouse(pane, QEvent::MouseButtonRelease, to, commandKey);
+  EXPECT_EQ(front.drawElements(), (DrawContainer::Drawables{kept}));
+
+  // Values: the same positive differences whichever way the rectangle is drawn.
+  const double pointsPerMz = pane.viewOfSpectrum()->dataToViewTransformation().m11();
+  const double x501 = pane.viewOfSpectrum()->dataToViewTransformation().map(QPointF(500.5, 0.0)).x();
+  const Spectrum_Display::MeasurementValues values = pane.calculateDataValuesFromSelection(Rect{x501, 10.0, 2.0 * pointsPerMz, 40.0});
+  EXPECT_NEAR(values.deltaX, 2.0, 1e-4);
+  EXPECT_FLOAT_EQ(values.ySum, 50.0F);  // 501 and 502
+  EXPECT_GT(values.integral, 0.0F);
+  const Spectrum_Display::MeasurementValues reversed =
+      pane.calculateDataValuesFromSelection(Rect{x501 + 2.0 * pointsPerMz, 50.0, -2.0 * pointsPerMz, -40.0});
+  EXPECT_NEAR(reversed.deltaX, values.deltaX, 1e-4);
+  EXPECT_NEAR(reversed.deltaY, values.deltaY, 1e-4);
+  const Spectrum_Display::MeasurementValues vertical = pane.calculateDataValuesFromSelection(Rect{x501, 10.0, 0.0, 40.0});
+  EXPECT_EQ(vertical.deltaX, 0.0F);
+  EXPECT_EQ(vertical.ySum, 0.0F);
+  EXPECT_EQ(vertical.integral, 0.0F);
+}
+
+TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
+  Spectrum_Display& pane = shownPane();
+  pane.addSelectionFromXToX(500.0, 400.0);
+  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 100.0}}));
+  pane.addSelectionFromXToX(520.0, 530.0);
+  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{520.0, 10.0}, {400.0, 100.0}}));
+  pane.addSelectionFromXToX(std::nan(""), 530.0);  // refused
+  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+
+  // Two selections: the subview is disabled, and asked anyway it alerts and keeps both.
+  EXPECT_FALSE(pane.validateAction("createSubviewFromSelection:"));
+  pane.createSubviewFromSelection();
+  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  EXPECT_TRUE(grid_.added.empty());
+  EXPECT_NE(pane.findChild<Alert*>(), nullptr);
+
+  // A data table of both, newer points first, left of the pane; the selections stay.
+  pane.createDataDisplayFromSelection();
+  ASSERT_EQ(grid_.added.size(), 1u);
+  EXPECT_EQ(grid_.added[0].as, "column");
+  EXPECT_EQ(grid_.added[0].column, 1u);
+  EXPECT_EQ(grid_.added[0].row, 2u);
+  auto table = std::dynamic_pointer_cast<Data_DisplayManager>(grid_.added[0].manager);
+  ASSERT_NE(table, nullptr);
+  const auto& points = table->dataPointsObject()->content();
+  ASSERT_FALSE(points.empty());
+  EXPECT_GE(points.front()->xValue(), 520.0);
+  EXPECT_LT(points.back()->xValue(), 500.0 + 1e-9);
+  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+
+  // One selection: a pane of that range in the row below; the selections go.
+  pane.setSelectionFromXToX(450.0, 470.0);
+  EXPECT_TRUE(pane.validateAction("createSubviewFromSelection:"));
+  pane.createSubviewFromSelection();
+  ASSERT_EQ(grid_.added.size(), 2u);
+  EXPECT_EQ(grid_.added[1].as, "row");
+  EXPECT_EQ(grid_.added[1].row, 3u);
+  auto subview = std::dynamic_pointer_cast<Spectrum_DisplayManager>(grid_.added[1].manager);
+  ASSERT_NE(subview, nullptr);
+  EXPECT_GE(subview->spectrum()->startX().value_or(0.0), 450.0 - 0.1);
+  EXPECT_LE(subview->spectrum()->endX().value_or(1e9), 470.0 + 0.1);
+  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_FALSE(pane.validateAction("createDataDisplayFromSelection:"));
+
+  // A pane outside the grid: the subview goes below the last row, the table first in the first row.
+  grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
+  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.createDataDisplayFromSelection();
+  pane.createSubviewFromSelection();
+  ASSERT_EQ(grid_.added.size(), 4u);
+  EXPECT_EQ(grid_.added[2].column, 0u);
+  EXPECT_EQ(grid_.added[2].row, 0u);
+  EXPECT_EQ(grid_.added[3].row, 4u);  // as many as the grid has visible panes
+
+  pane.selectAll();
+  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
+  pane.removeSelections();
+  EXPECT_TRUE(pane.getSelectionRanges().empty());
+}
+
+TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
+  Spectrum_Display& pane = shownPane(gaussianProfile(0.0, 2000.0, 0.5, {500.0, 1500.0}));
+  manager_->drawSpectrumFromXToX(200.0, 400.0);
+  pane.scaleX(10.0, 1000.0, 900.0);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
+  pane.addSelectionFromXToX(1000.0, 1100.0);
+  pane.scaleX(10.0, 1000.0, 900.0);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
+  pane.shiftX(1500.0);
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 1445.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
+
+  const auto record = [](std::optional<double> location, std::optional<double> length) {
+    Value::Dictionary fields;
+    if (location) fields["location"] = Value(*location);
+    if (length) fields["length"] = Value(*length);
+    return Value(fields);
+  };
+  pane.displayRange({{"xRange", record(700.0, 50.0)}});
+  EXPECT_NEAR(manager_->displayedDataBounds().x, 700.0, 1e-9);
+  EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 750.0, 1e-9);
+  pane.displayRange({{"xRange", record(700.0, std::nullopt)}});  // a missing field: the full range
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 2000.0, 1e-9);
+
+  pane.removeSelections();
+  pane.addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
+  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
+  pane.addSelection({{"xRange", record(50.0, 1.0)}});
+  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  pane.addSelection({});
+  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  EXPECT_FALSE(pane.dataObject().empty());
+}
+
+TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWhole) {
+  Spectrum_Display& pane = shownPane();
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays;
+  for (int i = 0; i < 3; ++i) overlays.push_back(makeManager<SpectrumGraph_DisplayManager>());
+  manager_->setOverlays(overlays);
+  pane.performAction("cut:", nullptr);
+  EXPECT_EQ(manager_->overlays(), (std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>{overlays[0], overlays[1]}));
+  grid_.undo.undo();
+  EXPECT_EQ(manager_->overlays().size(), 3u);
+  pane.cutPane();
+  pane.cutPane();
+  pane.cutPane();
+  EXPECT_TRUE(manager_->overlays().empty());
+  EXPECT_EQ(grid_.removals, 0);
+  pane.cutPane();
+  EXPECT_EQ(grid_.removals, 1) << "without overlays the pane goes";
+
+  pane.addSelectionFromXToX(450.0, 460.0);
+  UndoManager undo;
+  undo.beginUndoGrouping();
+  pane.prepareViewForCopyWithUndo(undo);
+  undo.endUndoGrouping();
+  EXPECT_TRUE(pane.viewOfSpectrumSelection()->isHidden());
+  EXPECT_TRUE(pane.viewOfFrontSelection()->isHidden());
+  undo.undo();
+  EXPECT_FALSE(pane.viewOfSpectrumSelection()->isHidden());
+  EXPECT_FALSE(pane.viewOfFrontSelection()->isHidden());
+}
+
+TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheTable) {
+  Spectrum_Display& pane = shownPane();
+  QMenu* menu = pane.contextMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"Full Range", "Label Peaks", "Remove Labels", "Actual Frag. Spec.", "Chromatogram...", "Hide", "Focus",
+                                 "Unfocus", "New Collection Window", "Delete"}));
+  Q_EMIT menu->aboutToShow();
+  EXPECT_TRUE(menu->actions()[0]->isEnabled());
+  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "labels come with their own feature";
+  // Without a chromatogram the mzML export is off; calibration waits for its work flow.
+  EXPECT_FALSE(pane.validateAction("exportChromatogramMZMLFile:"));
+  EXPECT_FALSE(pane.validateAction(Spectrum_Display::calibrateSpectrumSelector));
+  EXPECT_TRUE(pane.validateAction("selectAll:"));
+  manager_->drawSpectrumFromXToX(450.0, 460.0);
+  sendAction("drawSpectrum", &pane, nullptr);
+  EXPECT_NEAR(manager_->displayedDataBounds().width, 200.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
