@@ -4,6 +4,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/xml/XMLWriter.h"
 
 namespace tessivane {
 
@@ -21,6 +22,19 @@ XMLElement namespacedElement(const ManagedObject& object, std::string name) {
 void appendMemberElement(XMLElement& parent, XMLElement member) {
   member.removeAttribute(namespaceAttribute);
   parent.addChild(std::move(member));
+}
+
+std::string namespacedDescriptionDocument(std::string_view rootName, const std::optional<XMLElement>& description,
+                                          std::span<const std::string> declarations, std::string_view namespaceURI) {
+  XMLWriter writer;
+  writer.writeDeclaration();
+  writer.writeDocumentType(rootName, declarations);
+  XMLElement root{std::string(rootName)};
+  root.setAttribute("xmlns:ruv", std::string(namespaceURI));
+  if (description) appendMemberElement(root, *description);
+  writer.writeElement(root);
+  writer.writeRaw("\n");
+  return writer.takeText();
 }
 
 }  // namespace tessivane

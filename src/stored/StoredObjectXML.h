@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ XMLElement namespacedElement(const ManagedObject& object, std::string name);
 
 // Adds member, without its namespace declaration, as the last child of parent.
 void appendMemberElement(XMLElement& parent, XMLElement member);
+
+// The text of a document around a description: the XML declaration (UTF-8), an internal document
+// type with declarations, and the root rootName, which declares namespaceURI with the prefix "ruv"
+// and holds description as its only child (none: an empty root). The description is placed without
+// a namespace declaration of its own. Four blanks per level, each line ended by a line feed.
+std::string namespacedDescriptionDocument(std::string_view rootName, const std::optional<XMLElement>& description,
+                                          std::span<const std::string> declarations, std::string_view namespaceURI);
 
 inline void addValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {
   parent.addChild(XMLElement(std::move(name), text.value_or(std::string())));

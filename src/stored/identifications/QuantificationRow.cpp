@@ -6,6 +6,7 @@
 #include "platform/text/LocaleNumberSymbols.h"
 #include "platform/text/NumberFormatter.h"
 #include "platform/text/NumberFormatting.h"
+#include "platform/text/TabSeparatedField.h"
 
 namespace tessivane {
 namespace {
@@ -27,25 +28,11 @@ std::optional<float> finiteFloat(std::optional<double> value) {
   return rounded;
 }
 
-// text as one field of a tab-separated line.
-std::string singleField(std::string_view text) {
-  std::string field;
-  field.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t' || c == '\r' || c == '\n')
-      field += ' ';
-    else if (byte >= 0x20 && byte != 0x7f)
-      field += c;
-  }
-  return field;
-}
-
 }  // namespace
 
 void QuantificationRow::append(std::string header, std::optional<std::string> text) {
-  if (text) text = singleField(*text);
-  cells_.push_back({singleField(header), std::move(text)});
+  if (text) text = tabSeparatedField(*text);
+  cells_.push_back({tabSeparatedField(header), std::move(text)});
 }
 
 std::vector<std::string> QuantificationRow::headers() const {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/text/NumberFormatter.h"
+#include "platform/text/TabSeparatedField.h"
 #include "stored/Chromatogram.h"
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
@@ -112,8 +113,8 @@ std::vector<std::string> MarkerSet::dtdDescription() {
 
 std::string MarkerSet::descriptionAsTextWithSortedChromatograms(const std::vector<Chromatogram*>& chromatograms,
                                                                 const NumberFormatter& quantityFormatter) const {
-  std::string row = fmt::format("\t{}\t{}\t{}", name().value_or(std::string()), info().value_or(std::string()),
-                                numberOfMarkers());
+  std::string row = fmt::format("\t{}\t{}\t{}", tabSeparatedField(name().value_or(std::string())),
+                                tabSeparatedField(info().value_or(std::string())), numberOfMarkers());
   for (const Chromatogram* chromatogram : chromatograms) {
     row += '\t';
     row += quantityFormatter.stringFromNumber(quantityForChromatogram(chromatogram));

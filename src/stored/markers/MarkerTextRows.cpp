@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/NumberFormatter.h"
+#include "platform/text/TabSeparatedField.h"
 #include "stored/Chromatogram.h"
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
@@ -14,7 +15,7 @@ namespace {
 
 void appendField(std::string& row, std::string_view text) {
   row += '\t';
-  row += text;
+  row += tabSeparatedField(text);
 }
 
 std::string formattedOrEmpty(const NumberFormatter& formatter, std::optional<double> value) {

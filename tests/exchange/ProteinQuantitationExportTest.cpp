@@ -1,0 +1,209 @@
+// The quantitation text table, XML document and MaxQuant-layout table of proteins, the peptide
+// lists and the protein group text: their line structure, column naming and failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ExchangeTestModel.h"
+#include "exchange/PeptideListExport.h"
+#include "exchange/ProteinQuantitationExport.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/Peptide.h"
+#include "stored/PeptideIDJoined.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/ProteinIDJoined.h"
+#include "stored/identifications/IdentificationStoreTest.h"
+#include "stored/identifications/ProteinQuantityDictionary.h"
+
+namespace tessivane {
+namespace {
+
+
+QuantificationRow rowOf(std::initializer_list<std::pair<std::string, std::optional<std::string>>> cells) {
+  QuantificationRow row;
+  for (const auto& [header, text] : cells) row.append(header, text);
+  return row;
+}
+
+TEST(ProteinQuantitationText, ProteinBlockThenAPeptideBlockPerProteinWithPeptides) {
+  const std::vector<QuantifiedProteinRows> proteins{
+      {rowOf({{"Protein", "P1"}, {"Run", "10"}}), {rowOf({{"Sequence", "PEPA"}}), rowOf({{"Sequence", "PEPB"}})}},
+      {rowOf({{"Protein", "P2"}, {"Run", std::nullopt}}), {}},
+  };
+  EXPECT_EQ(proteinQuantitationText(proteins),
+            "Protein\tRun\t\rP1\t10\t\rP2\t\t\r\r\r"
+            "Protein\tRun\t\rP1\t10\t\rSequence\t\rPEPA\t\rPEPB\t\r\r\r");
+  EXPECT_EQ(proteinQuantitationText({}), "");
+}
+
+TEST(ProteinQuantitationText, TheHeaderIsTheUnionOfTheRowsColumnsSoNoCellShifts) {
+  const std::vector<QuantifiedProteinRows> proteins{
+      {rowOf({{"Protein", "P1"}, {"A", "1"}}), {}},
+      {rowOf({{"Protein", "P2"}, {"B", "2"}, {"A", "3"}, {"B", "4"}}), {}},
+  };
+  EXPECT_EQ(proteinQuantitationText(proteins), "Protein\tA\tB\tB\t\rP1\t1\t\t\t\rP2\t3\t2\t4\t\r\r\r");
+}
+
+class ProteinQuantitationExportTest : public testing::IdentificationStoreTest {
+protected:
+  Chromatogram* chromatogram(std::optional<std::string> name, std::optional<std::string> rawFileName = std::nullopt) {
+    auto* run = insert<Chromatogram>("Chromatogram");
+    run->setChromatogramName(std::move(name));
+    run->setRawFileName(std::move(rawFileName));
+    return run;
+  }
+  ChromatogramGroup* groupOf(std::initializer_list<Chromatogram*> runs) {
+    auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+    for (Chromatogram* run : runs) EXPECT_TRUE(group->mutableChromatograms().insert(run).has_value());
+    return group;
+  }
+  std::filesystem::path path(std::string_view name) const { return folder.path() / name; }
+};
+
+TEST_F(ProteinQuantitationExportTest, MaxQuantColumnsAreNamedOnceEachAndLinesEndInPlaceOfTheLastTab) {
+  DatabaseSearchResult* search = result("run");
+  Chromatogram* own = chromatogram(std::nullopt);
+  Chromatogram* second = chromatogram(std::nullopt);
+  Chromatogram* third = chromatogram(std::nullopt);
+  Chromatogram* raw = chromatogram("ignored", "sample.raw");
+  Chromatogram* sameRaw = chromatogram(std::nullopt, "sample.raw");
+  Chromatogram* clash = chromatogram("id");
+  search->setChromatogram(own);
+  search->setChromatogramGroup(groupOf({own, second, third, raw, sameRaw, clash}));
+  ProteinID* later = protein(search, "P2", "Two");
+  later->setIdNumber(2);
+  ProteinID* first = protein(search, "P1", "One");
+  first->setIdNumber(1);
+  first->setProteinDescription("Keratin");
+  first->setMass(50123.0);
+  first->setSequenceLength(400);
+  ProteinQuantityMap quantities;
+  quantities[proteinQuantityKey(*own)] = 12.25;
+  quantities[proteinQuantityKey(*sameRaw)] = 3;
+  first->setQuantity(archivedProteinQuantities(quantities));
+
+  const std::filesystem::path file = path("proteinGroups.txt");
+  ASSERT_TRUE(saveProteinQuantitationsAsMaxQuantProteinGroups(*search, file).has_value());
+  const std::string text = testing::fileText(file);
+  std::vector<std::string> lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line, '\r');) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0],
+            "Protein IDs\tMajority protein IDs\tPeptide counts (all)\tPeptide counts (razor+unique)\t"
+            "Peptide counts (unique)\tProtein names\tFasta headers\tProteins\tPeptides\tRazor + unique peptides\t"
+            "Sequence coverage [%]\tUnique sequence coverage [%]\tMol. weight [kDa]\tSequence length\t"
+            "Sequence lengths\tIntensity\tchromatogram_0\tchromatogram_1\tchromatogram_2\tsample.raw\tsample.raw_1\t"
+            "id_1\tid");
+  EXPECT_EQ(lines[1], "One\tOne\t0\t0\t0\tKeratin\tP1\t1\t0\t0\t\t\t50.123\t400\t400\t12.2\t12.2\t\t\t\t3.0\t\t1")
+      << "ordered by id number; every chromatogram keeps its own column";
+  EXPECT_TRUE(lines[2].starts_with("Two\tTwo\t")) << lines[2];
+  EXPECT_TRUE(text.ends_with("\t2\r")) << "the last tab of a line becomes its end";
+}
+
+TEST_F(ProteinQuantitationExportTest, AGroupWithoutProteinsWritesAnEmptyTableAndAMaxQuantHeader) {
+  ProteinGroup* group = insert<ProteinGroup>("ProteinGroup");
+  ASSERT_TRUE(saveProteinQuantitationsAsText(*group, path("quantities.txt")).has_value());
+  EXPECT_EQ(testing::fileText(path("quantities.txt")), "");
+  ASSERT_TRUE(saveProteinQuantitationsAsMaxQuantProteinGroups(*group, path("maxquant.txt")).has_value());
+  EXPECT_EQ(testing::fileText(path("maxquant.txt")),
+            "Protein IDs\tMajority protein IDs\tPeptide counts (all)\tPeptide counts (razor+unique)\t"
+            "Peptide counts (unique)\tProtein names\tFasta headers\tProteins\tPeptides\tRazor + unique peptides\t"
+            "Mol. weight [kDa]\tSequence length\tSequence lengths\tIntensity\tid\r")
+      << "a protein group has no sequence coverage columns";
+  ASSERT_TRUE(saveProteinGroupAsText(*group, path("group.txt")).has_value());
+  EXPECT_FALSE(std::filesystem::exists(path("group.txt"))) << "no proteins, no file";
+}
+
+TEST_F(ProteinQuantitationExportTest, TheXMLDocumentIsWellFormedUTF8UnderItsRoot) {
+  DatabaseSearchResult* search = result("run");
+  ProteinID* identification = protein(search, "P1");
+  identification->setProteinDescription("Prot\xC3\xA9ine <A&B>");
+  peptide(search, identification, "PEPTIDE");
+  const std::filesystem::path file = path("quantities.xml");
+  ASSERT_TRUE(saveProteinQuantitationsAsXML(*search, file, "urn:example:test").has_value());
+  const std::string text = testing::fileText(file);
+  EXPECT_NE(text.find("<!DOCTYPE proteinQuantifications ["), std::string::npos);
+  EXPECT_NE(text.find("<proteinQuantifications xmlns:ruv=\"urn:example:test\">"), std::string::npos);
+  EXPECT_NE(text.find("Prot\xC3\xA9ine &lt;A&amp;B&gt;"), std::string::npos);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "' 2>'" + file.string() + ".log'").c_str()), 0);
+}
+
+TEST_F(ProteinQuantitationExportTest, AWriteThatCannotBeMadeAnswersItsError) {
+  DatabaseSearchResult* search = result("run");
+  protein(search, "P1");
+  const std::filesystem::path notAFolder = path("earlier.txt");
+  { std::ofstream(notAFolder) << "earlier"; }
+  Expected<void> saved = saveProteinQuantitationsAsText(*search, notAFolder / "quantities.txt");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().description().find("quantities.txt"), std::string::npos) << saved.error().description();
+  EXPECT_EQ(testing::fileText(notAFolder), "earlier");
+  EXPECT_TRUE(saveProteinQuantitationsAsText(*search, {}).has_value()) << "no path: nothing to do";
+}
+
+TEST_F(ProteinQuantitationExportTest, ResultPeptideListsJoinTheProteinsOfAPeptide) {
+  DatabaseSearchResult* search = result("run");
+  ProteinID* a = protein(search, "A1");
+  a->setProteinDescription("Alpha");
+  ProteinID* b = protein(search, "B2");
+  b->setProteinDescription("Beta\tchain");
+  ProteinID* c = protein(search, "C3");
+  PeptideID* shared = peptide(search, a, "PEPTIDE");
+  ASSERT_TRUE(b->mutablePeptideID().insert(shared).has_value());
+  ASSERT_TRUE(c->mutablePeptideID().insert(shared).has_value());
+
+  const std::filesystem::path file = path("peptides.txt");
+  ASSERT_TRUE(saveIdentifiedPeptides(*search, file).has_value());
+  const std::string text = testing::fileText(file);
+  const std::string header = text.substr(0, text.find('\r'));
+  EXPECT_TRUE(header.starts_with("Sequence\t")) << header;
+  EXPECT_TRUE(header.ends_with("\tProtein Accession\tProtein Description\t")) << "the header ends with a tab";
+  const std::string line = text.substr(header.size() + 1, text.find('\r', header.size() + 1) - header.size() - 1);
+  const std::string expectedEnd = "\t" + shared->proteinID()[0]->proteinAccession().value_or("") + " ; " +
+                                  shared->proteinID()[1]->proteinAccession().value_or("") + " ; " +
+                                  shared->proteinID()[2]->proteinAccession().value_or("") + "\t";
+  EXPECT_NE(line.find(expectedEnd), std::string::npos) << line;
+  EXPECT_FALSE(line.ends_with("\t")) << "a data line has no tab after its last cell";
+  EXPECT_EQ(line.find("Beta\tchain"), std::string::npos) << "a tab inside a cell becomes a blank";
+  EXPECT_TRUE(text.ends_with("\r\r\r"));
+
+  DatabaseSearchJoin* empty = insert<DatabaseSearchJoin>("DatabaseSearchJoin");
+  ASSERT_TRUE(saveIdentifiedPeptides(*empty, path("none.txt")).has_value());
+  EXPECT_EQ(testing::fileText(path("none.txt")), "") << "no peptides: an empty file";
+}
+
+TEST_F(ProteinQuantitationExportTest, ProteinGroupTextAndPeptideList) {
+  ProteinGroup* group = insert<ProteinGroup>("ProteinGroup");
+  auto* keratin = insert<Protein>("Protein");
+  keratin->setName("K1");
+  keratin->setInfo("Keratin");
+  keratin->setProteinGroup(group);
+  auto* peptideOfKeratin = insert<Peptide>("Peptide");
+  peptideOfKeratin->setSequence("PEPTIDE");
+  peptideOfKeratin->setInfo("first");
+  peptideOfKeratin->setChargeState(2);
+  peptideOfKeratin->setProtein(keratin);
+
+  const std::string text = proteinGroupText(*group);
+  EXPECT_EQ(text, "Protein Name\tProtein Info\tSequence\tPeptide Info\tCharge State\tRetention Time\r"
+                  "K1\tKeratin\t\t\t\t\r"
+                  "\t\tPEPTIDE\tfirst\t2\t\r")
+      << "a peptide without retention time has an empty cell";
+
+  ASSERT_TRUE(savePeptides(*group, path("peptides.txt")).has_value());
+  const std::string list = testing::fileText(path("peptides.txt"));
+  EXPECT_TRUE(list.substr(0, list.find('\r')).ends_with("\tProtein\tProtein Info\t"));
+  EXPECT_NE(list.find("\tK1\tKeratin\r"), std::string::npos) << list;
+
+  peptideOfKeratin->setProtein(nullptr);
+  EXPECT_EQ(proteinGroupText(*group), "Protein Name\tProtein Info\rK1\tKeratin\r")
+      << "without peptides only the protein columns";
+}
+
+}  // namespace
+}  // namespace tessivane
