@@ -1,6 +1,5 @@
 // Map_Display: the coordinates its gestures use, the selection areas, the zoom and its history,
 // and the measured intensity sum.
-#include <QtCore/QPointer>
 #include <QtGui/QColor>
 
 #include "foundations/Color.h"
@@ -17,7 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
-#include "stored/runs/RunOperationRegistry.h"
+#include "stored/runs/MapDataFilling.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"

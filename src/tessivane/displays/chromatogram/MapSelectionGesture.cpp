@@ -1,8 +1,8 @@
 #include "tessivane/displays/chromatogram/MapSelectionGesture.h"
 
 #include "tessivane/displays/chromatogram/Map_Display.h"
-#include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
+#include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/drawing/DrawElement.h"
 
 namespace tessivane {

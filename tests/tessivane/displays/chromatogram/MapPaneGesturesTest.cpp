@@ -570,6 +570,58 @@ TEST_F(MapPaneGesturesTest, TheSpectrumDescriptionIsWrittenOnOkAndAFailureIsTold
   alert->done(1000);
 }
 
+TEST_F(MapPaneGesturesTest, ADoubleClickCancelsTheRunningExtractionBeforeItGoesBack) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const ChromatogramMapDataDictionary first = manager->mapData();
+  drag(inMap(0.2, 0.2), inMap(0.8, 0.8), Qt::AltModifier);
+  ASSERT_TRUE(extractionsDone(*manager));
+
+  closeGate();
+  drag(inMap(0.3, 0.3), inMap(0.6, 0.6), Qt::AltModifier);
+  const std::shared_ptr<MapDataFilling> running = manager->currentDataExtractionOperation();
+  ASSERT_NE(running, nullptr) << "the second zoom's map is still being read";
+  const ChromatogramMapDataDictionary former = manager->mapDataStack().front();
+  doubleClick(inMap(0.5, 0.5));
+  EXPECT_TRUE(running->isCancelled());
+  EXPECT_EQ(manager->mapData(), former);
+  EXPECT_EQ(manager->mapDataStack().front(), first) << "the history moved up by one";
+  openGate();
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(manager->displayedDataBounds(), rectOfMapRect(*former.xyRange));
+}
+
+TEST_F(MapPaneGesturesTest, TheMGFPanelProposesTheRunsNameAndACancelExportsNothing) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(20, 0.1, 0.1);
+  spec.grid = MzGrid{400.0, 0.01, 200};
+  spec.ions = {SyntheticIon{.mz = 401.0, .apexTime = 1.0, .timeSigma = 0.3, .fragments = {{150.0, 0.5}}}};
+  spec.fragmentSpectra = true;
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  built->run->setChromatogramName("run B");
+  save();
+  useScriptedFills();
+  auto manager = shownPane(built->run);
+  ASSERT_TRUE(extractionsDone(*manager));
+  exportActions_ = std::make_unique<ProgressOnlyExportActions>(log_);
+  ExportActions::setShared(exportActions_.get());
+  SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
+
+  pane_->exportMascotMGFFile();
+  auto* panel = dynamic_cast<QFileDialog*>(sheets.currentSheet());
+  ASSERT_NE(panel, nullptr) << "a run with fragment spectra gets the panel";
+  EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("mgf"));
+  ASSERT_FALSE(panel->selectedFiles().isEmpty());
+  EXPECT_TRUE(panel->selectedFiles().first().contains(QStringLiteral("run B"))) << panel->selectedFiles().first().toStdString();
+  panel->reject();
+  EXPECT_TRUE(sheets.isEmpty());
+  EXPECT_TRUE(log_.empty()) << "no progress window for a cancelled panel";
+}
+
 TEST_F(MapPaneGesturesTest, PicturesOfSelectionAreasAZoomFrameAndAMeasurementWithItsSum) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
