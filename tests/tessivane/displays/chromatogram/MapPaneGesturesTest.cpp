@@ -489,12 +489,17 @@ TEST_F(MapPaneGesturesTest, TheStoredSumIsComputedInTheBackgroundAndShown) {
   timers_.runWaiting();
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(sumLabel()) != QString::fromUtf8("\u2211: calculating"); },
                               guiWaitLimitMs));
-  const Rect data = dataRectBetween(inMap(0.01, 0.99), inMap(0.99, 0.01));
+  // The same rectangle summed at once on this thread gives the number shown (to its 5 digits).
   const float expected = pane_->calculateDataValuesFromSelection(
       pane_->mapViewRectFromPaneView(pane_->viewOfFrontSelection()->viewRectFromWidget(
           QRectF(inMap(0.01, 0.01), inMap(0.99, 0.99))))).intensitySum;
   EXPECT_GT(expected, 0.0F) << "the three ions lie inside";
-  EXPECT_TRUE(textOf(sumLabel()).startsWith(QString::fromUtf8("\u2211: "))) << data.width;
+  const QString shown = textOf(sumLabel());
+  ASSERT_TRUE(shown.startsWith(QString::fromUtf8("\u2211: ")));
+  bool isNumber = false;
+  const double value = shown.mid(3).toDouble(&isNumber);
+  ASSERT_TRUE(isNumber) << shown.toStdString();
+  EXPECT_NEAR(value, expected, 1e-4 * expected) << shown.toStdString();
   mouse(QEvent::MouseButtonRelease, inMap(0.99, 0.01), command);
 }
 
