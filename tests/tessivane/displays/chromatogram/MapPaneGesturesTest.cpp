@@ -25,6 +25,8 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/drawing/BezierPath.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -289,6 +291,30 @@ TEST_F(MapPaneGesturesTest, ZoomsFillTheHistoryAndDoubleClicksGoBackUntilTheWhol
   doubleClick(inMap(0.5, 0.5));
   ASSERT_TRUE(extractionsDone(*manager));
   EXPECT_EQ(manager->displayedDataBounds(), whole) << "with the history used up the whole map shows";
+}
+
+TEST_F(MapPaneGesturesTest, AZoomPushesTheMapDataOfEveryMapLinkedToThisOne) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto partner = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  partner->setScreenPixelsSource([] { return screen; });
+  partner->setDelayedTaskScheduler(&timers_);
+  partner->view()->resize(400, 300);
+  partner->view()->show();
+  auto manager = shownPane(run);
+  ASSERT_TRUE(extractionsDone(*manager));
+  ASSERT_TRUE(extractionsDone(*partner));
+  std::shared_ptr<Link> link = Link::make(manager.get(), partner.get());
+  ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::MapMap), true));
+  const ChromatogramMapDataDictionary partnersBefore = partner->mapData();
+
+  drag(inMap(0.2, 0.2), inMap(0.6, 0.6), Qt::AltModifier);
+  ASSERT_TRUE(extractionsDone(*manager));
+  ASSERT_TRUE(extractionsDone(*partner));
+  EXPECT_EQ(partner->mapDataStack().front(), partnersBefore);
+  EXPECT_EQ(partner->displayedDataBounds(), manager->displayedDataBounds()) << "the linked map follows the zoom";
+  link->unregister();
 }
 
 TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheHistory) {
