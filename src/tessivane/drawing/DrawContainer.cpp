@@ -51,6 +51,10 @@ DrawContainer::~DrawContainer() {
 }
 
 void DrawContainer::setDrawElements(Drawables drawables) {
+  setDrawElements(std::move(drawables), viewBounds());
+}
+
+void DrawContainer::setDrawElements(Drawables drawables, const Rect& dirtyInView) {
   std::erase(drawables, nullptr);
   drawElements_ = std::move(drawables);
   for (const auto& drawable : drawElements_) {
@@ -60,7 +64,8 @@ void DrawContainer::setDrawElements(Drawables drawables) {
   setSelectedDrawElementIndexes(std::nullopt);
   updateGeometry();
   resetToolTipRects();
-  update();
+  if (dirtyInView == viewBounds()) update();
+  else if (!isEmptyRect(dirtyInView)) update(widgetRectFromView(dirtyInView).toAlignedRect());
 }
 
 void DrawContainer::setManagedDrawElements(ManagedDrawElements groups) {

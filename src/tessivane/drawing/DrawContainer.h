@@ -53,6 +53,9 @@ public:
   // Stores the list, makes this the draw view of each drawable, clears the selection, resets the
   // tool tips and asks for a repaint.
   void setDrawElements(Drawables drawables);
+  // The same, repainting only dirtyInView (view coordinates; nothing when empty): for feedback
+  // that changes a small part of a large layer at every mouse move.
+  void setDrawElements(Drawables drawables, const Rect& dirtyInView);
 
   // The named groups, edited directly by the panes; the container does not react to such edits.
   ManagedDrawElements& managedDrawElements() { return managedDrawElements_; }

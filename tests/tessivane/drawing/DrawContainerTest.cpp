@@ -3,11 +3,14 @@
 // at computed points.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -269,6 +272,43 @@ TEST_F(DrawContainerTest, DrawablesWhoseBoundsMissTheDirtyAreaAreSkipped) {
   image.fill(Qt::transparent);
   container.render(&image, QPoint(0, 80), QRegion(0, 80, 40, 20));
   EXPECT_EQ(pixelAtView(image, 7, 5), QColor(255, 0, 0));
+}
+
+// Notes the areas it is asked to paint.
+class PaintRecordingContainer final : public DrawContainer {
+public:
+  QRegion painted;
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    painted += event->region();
+    DrawContainer::paintEvent(event);
+  }
+};
+
+TEST_F(DrawContainerTest, NewElementsWithADirtyAreaRepaintOnlyThatArea) {
+  PaintRecordingContainer container;
+  container.resize(200, 100);
+  container.show();
+  QApplication::processEvents();
+  struct Case {
+    const char* what;
+    std::optional<Rect> dirty;  // none: the whole view
+    QRect expected;
+  };
+  const Case cases[] = {{"a dirty area in view coordinates, flipped", Rect{10, 20, 30, 40}, QRect(10, 40, 30, 40)},
+                        {"without one, the whole view", std::nullopt, QRect(0, 0, 200, 100)},
+                        {"an empty dirty area paints nothing", Rect{10, 20, 0, 40}, QRect()}};
+  for (const Case& c : cases) {
+    container.painted = QRegion();
+    if (c.dirty) {
+      container.setDrawElements({boxAt(10, 20, 5, 5)}, *c.dirty);
+    } else {
+      container.setDrawElements({boxAt(10, 20, 5, 5)});
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(container.painted.boundingRect(), c.expected) << c.what;
+  }
 }
 
 TEST_F(DrawContainerTest, BadValuesGiveEmptyOrUnitBoundsAndPaintWithoutHarm) {

@@ -9,9 +9,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
+#include "tessivane/displays/chromatogram/MapSelectionGesture.h"
+#include "tessivane/displays/chromatogram/MapZoomGesture.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
@@ -53,12 +57,21 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   mapView_ = manager.mapView();
   mapView_->setParent(mapRegion_);
   mapView_->setIsMasterView(true);
+  selectionView_ = new DrawContainer(mapRegion_);
+  selectionView_->setHandleMouseDownEvent(false);
+  selectionView_->hide();
   mapInfoView_ = manager.infoDisplayManager().view();
   mapInfoView_->setParent(mapRegion_);
   mapInfoView_->raise();
+  followMapTransform();
+  mapTransformObservation_ = NotificationCenter::defaultCenter().addObserver(
+      MapView::masterCoordinateSystemChanged, mapView_.data(), [this](const Notification&) { followMapTransform(); });
   manager.xAxisDisplayManager().view()->setParent(this);
   manager.yAxisDisplayManager().view()->setParent(this);
   titleStrip_ = new QLabel(this);
+  frontView_ = new DrawContainer(this);
+  frontView_->setHandleMouseDownEvent(false);
+  frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
   displayTitleOfContent();
   generateAssistantInfoText();
@@ -173,7 +186,11 @@ void Map_Display::layoutMapPane() {
   if (!wheelPan_) {
     mapView_->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
     mapInfoView_->setGeometry(mapView_->geometry());
+    selectionView_->setGeometry(mapView_->geometry());
   }
+  frontView_->setGeometry(rect());
+  frontView_->raise();
+  followMapTransform();
   // The strip keeps its top and grows to the text's height, so that no descender is cut.
   QRect title = widgetRect(frames.titleStrip);
   title.setHeight(std::max(title.height(), titleStrip_->sizeHint().height()));
@@ -255,11 +272,23 @@ Rect Map_Display::mapRegionRect() const {
               static_cast<double>(region.height())};
 }
 
-std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_(const GestureEvent& /*press*/) { return nullptr; }
-void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*press*/) {}
-std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Alt(const GestureEvent& /*press*/) { return nullptr; }
-std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltShift(const GestureEvent& /*press*/) { return nullptr; }
-std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const GestureEvent& /*press*/) { return nullptr; }
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_(const GestureEvent& /*press*/) {
+  return std::make_unique<MapSelectionGesture>(*this);
+}
+
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Alt(const GestureEvent& /*press*/) {
+  return std::make_unique<MapZoomGesture>(*this, MapZoomGesture::Shape::dragged);
+}
+
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltShift(const GestureEvent& /*press*/) {
+  return std::make_unique<MapZoomGesture>(*this, MapZoomGesture::Shape::mapProportions);
+}
+
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const GestureEvent& /*press*/) {
+  return std::make_unique<MapMeasuringGesture>(*this);
+}
+
+// The chromatogram or spectrum taken from the map is not offered yet.
 std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltCmd(const GestureEvent& /*press*/) { return nullptr; }
 void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& /*press*/) {}
 
@@ -281,6 +310,7 @@ void Map_Display::wheelEvent(QWheelEvent* event) {
     const QPoint to(static_cast<int>(std::lround(slide->x)), static_cast<int>(std::lround(slide->y)));
     mapView_->move(to);
     mapInfoView_->move(to);
+    selectionView_->move(to);
   }
   event->accept();
 }
@@ -303,6 +333,7 @@ void Map_Display::checkWheelRest() {
   wheelPan_.reset();
   mapView_->move(0, 0);
   mapInfoView_->move(0, 0);
+  selectionView_->move(0, 0);
   manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
 }
 

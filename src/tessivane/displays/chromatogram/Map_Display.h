@@ -7,8 +7,17 @@
 // A left press in the map region starts the action its click count and modifier keys choose; a
 // plain press on a map that carries markers of linked displays first waits 0.2 s for its release,
 // which makes it a click on a marker. Each action answers the gesture that tracks it over the map
-// region; the actions themselves belong to the map's selection, zoom, measuring and marker features
-// and do nothing here.
+// region: a plain drag draws a selection area (Shift adds one), an Option drag zooms to the dragged
+// rectangle (with Shift to one of the map's proportions) after the map data went onto the history of
+// this and every linked map, a double click goes back one step of that history, and a Command drag
+// measures the dragged rectangle, its extents and, once the pointer rests, its summed intensity.
+// The selection areas lie in their own layer over the map, in data coordinates; the passing
+// feedback of the gestures lies in the front layer over the whole pane, where each gesture takes out
+// again only the elements it put in.
+//
+// The pane exports its run as indexed mzML, its spectrum models as a spectrum description file and
+// its fragment spectra as an MGF list for a Mascot search; panels and alerts come as sheets on the
+// pane's window.
 //
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
@@ -16,10 +25,15 @@
 
 #include <QtCore/QPointer>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "foundations/MapGeometry.h"
+#include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 
@@ -29,9 +43,11 @@ namespace tessivane {
 
 class DelayedTaskScheduler;
 class DrawContainer;
+class DrawElement;
 class Gesture;
 class MapView;
 class Map_DisplayManager;
+class Operation;
 
 class Map_Display : public DisplayPane {
 public:
@@ -39,9 +55,17 @@ public:
   Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler);
   ~Map_Display() override;
 
+  static constexpr std::string_view intensitySumKey = "intensitySum";
+
   MapView* viewOfMap() const { return mapView_; }
   // The layer of the markers of linked displays, over the map.
   DrawContainer* viewOfMapInfo() const { return mapInfoView_; }
+  // The layer of the selection areas, over the map in the map view's coordinates; hidden until an
+  // area is added and again once none is left.
+  DrawContainer* viewOfMapSelection() const { return selectionView_; }
+  // The layer of the gestures' passing feedback, over the whole pane in the pane's coordinates.
+  DrawContainer* viewOfFrontSelection() const { return frontView_; }
+  Map_DisplayManager& mapDisplayManager() const { return manager_; }
   DrawContainer* xAxisView() const;
   DrawContainer* yAxisView() const;
   QLabel* titleStrip() const { return titleStrip_; }
@@ -65,6 +89,64 @@ public:
   // Whether linked displays mark things on the map: a link of kind "PrecursorMap",
   // "DatabaseSearchMap", "IonGroupMap" or "MarkerMap".
   bool mapShowsMarkers() const;
+  // The map region in the pane's view coordinates (y up), as the front layer draws.
+  Rect mapRegionInPaneView() const;
+  // A point or rectangle of the pane's view coordinates in the map view's (and the selection
+  // layer's) view coordinates.
+  Point mapViewPointFromPaneView(Point point) const;
+  Rect mapViewRectFromPaneView(const Rect& rect) const;
+  // The bounding rectangle of a map view rectangle in map data coordinates (m/z by minutes).
+  Rect dataRectFromMapView(const Rect& rect) const;
+
+  // ---- Zoom
+  // The end of a zoom gesture over rect (the pane's view coordinates): the map data goes onto the
+  // history of this map and of every linked map, then the map is drawn over the rectangle's data
+  // range (the display manager orders and widens it).
+  void zoomToPaneViewRect(const Rect& rect);
+
+  // ---- Selection areas
+  // Adds the area of m/z fromX to toX and time fromY to toY (either order) after those there are.
+  void addSelectionFromXToXFromYToY(double fromX, double toX, double fromY, double toY);
+  void removeAllSelections();
+  // A selection area over dataRect: filled in the selected-text colour at alpha 0.6.
+  std::shared_ptr<DrawElement> makeSelectionArea(const Rect& dataRect) const;
+
+  // ---- Measuring
+  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread with
+  // the sum once it has been computed and was not cancelled. Answers the running sum, or nullptr
+  // when none can start.
+  using IntensitySumStarter =
+      std::function<std::shared_ptr<Operation>(const MapRect& dataRect, std::function<void(double)> deliver)>;
+  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  // Replaces how sums start (tests); nullptr goes back to the stored map's sum operation.
+  void setIntensitySumStarter(IntensitySumStarter starter) { intensitySumStarter_ = std::move(starter); }
+  // Whether the pane has a stored map to sum.
+  bool canSumIntensities() const;
+  // Puts the sum in place of "calculating" in a running measurement; nothing without one.
+  void drawDeferredIntensitySum(double intensitySum);
+  struct SelectionDataValues {
+    float deltaX = 0.0F;
+    float deltaY = 0.0F;
+    float intensitySum = 0.0F;
+  };
+  // The extents of a map view rectangle in data coordinates and the summed intensity inside it,
+  // computed at once on the calling thread: for small rectangles only.
+  SelectionDataValues calculateDataValuesFromSelection(const Rect& mapViewRect) const;
+
+  // ---- Exports
+  void exportChromatogramMZMLFile();
+  // The save panel for a spectrum description file; on OK the run's models are written.
+  void saveSpectrumModel();
+  // Writes the spectrum models of the pane's run to file; a failure is told in a critical alert.
+  bool saveSpectrumModelTo(const std::filesystem::path& file);
+  // The fragment spectra as an MGF list: refused with an alert without a run or without fragment
+  // spectra, else after the save panel with a progress window.
+  void exportMascotMGFFile();
+  // The MGF export to file once the panel was answered.
+  void exportMascotMGFFileTo(const std::filesystem::path& file);
+
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
   // The actions a press in the map starts. Those that follow the mouse answer their gesture, which
@@ -88,12 +170,21 @@ private:
   void checkWheelRest();
   void scheduleWheelRestCheck();
   void placeAxis(DrawContainer* axisView, const Rect& frame);
+  // The selection layer takes the map view's data-to-view transform.
+  void followMapTransform();
+  void pushMapDataToMapDataStack();
+  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
 
   Map_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
   QWidget* mapRegion_ = nullptr;
   QPointer<MapView> mapView_;
   QPointer<DrawContainer> mapInfoView_;
+  QPointer<DrawContainer> selectionView_;
+  QPointer<DrawContainer> frontView_;
+  Subscription mapTransformObservation_;
+  IntensitySumStarter intensitySumStarter_;
   QLabel* titleStrip_ = nullptr;
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.

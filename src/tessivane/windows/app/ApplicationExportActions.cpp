@@ -65,6 +65,10 @@ MainQueue& ApplicationExportActions::mainQueue() const {
   return host_.mainQueue != nullptr ? *host_.mainQueue : MainQueue::shared();
 }
 
+std::shared_ptr<ProgressManager> ApplicationExportActions::makeProgressWindow() {
+  return host_.makeProgressWindow ? host_.makeProgressWindow() : nullptr;
+}
+
 std::shared_ptr<ProgressManager> ApplicationExportActions::showProgressWindow(const std::string& message) const {
   std::shared_ptr<ProgressManager> window = host_.makeProgressWindow ? host_.makeProgressWindow() : nullptr;
   if (window == nullptr) return nullptr;

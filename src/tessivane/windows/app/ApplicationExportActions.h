@@ -41,6 +41,7 @@ public:
   void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* result) override;
   void exportIonGroupInTextFormat(IonGroup* group) override;
   void exportSpectrumInTextFormat(SpectrumSingle* spectrum) override;
+  std::shared_ptr<ProgressManager> makeProgressWindow() override;
 
 private:
   QWidget* parentWindow() const;

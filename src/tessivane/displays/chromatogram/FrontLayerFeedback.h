@@ -1,0 +1,23 @@
+// FrontLayerFeedback - the elements one gesture shows in a layer that other gestures and displays
+// share: each change takes out exactly the elements this one put in before (by identity) and adds
+// the new ones after the others, which stay as they were. Main thread only.
+#pragma once
+
+#include "tessivane/drawing/DrawContainer.h"
+
+namespace tessivane {
+
+class FrontLayerFeedback {
+public:
+  explicit FrontLayerFeedback(DrawContainer& layer) : layer_(layer) {}
+
+  // Shows `elements` in place of those shown before; repaints dirty (the layer's view coordinates).
+  void show(DrawContainer::Drawables elements, const Rect& dirty);
+  void clear(const Rect& dirty) { show({}, dirty); }
+
+private:
+  DrawContainer& layer_;
+  DrawContainer::Drawables own_;
+};
+
+}  // namespace tessivane

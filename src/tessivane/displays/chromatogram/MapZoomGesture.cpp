@@ -1,0 +1,58 @@
+#include "tessivane/displays/chromatogram/MapZoomGesture.h"
+
+#include "foundations/Color.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
+#include "tessivane/drawing/BezierPath.h"
+#include "tessivane/drawing/DrawPrimitive.h"
+
+namespace tessivane {
+
+namespace {
+
+std::shared_ptr<DrawPrimitive> rectanglePrimitive(const Rect& rect, const Color& color, bool filled) {
+  auto primitive = std::make_shared<DrawPrimitive>();
+  BezierPath path;
+  path.path.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
+  primitive->setGraphic(std::move(path));
+  primitive->setColor(color);
+  primitive->setFillBezierPath(filled);
+  primitive->setLineWidth(1.0);
+  return primitive;
+}
+
+}  // namespace
+
+MapZoomGesture::MapZoomGesture(Map_Display& pane, Shape shape)
+    : pane_(pane), shape_(shape), feedback_(*pane.viewOfFrontSelection()) {}
+
+DrawContainer::Drawables MapZoomGesture::makeZoomFrame(const Rect& rect) {
+  return {rectanglePrimitive(rect, Color::sRGB(0.8, 0.8, 0.8, 0.4), true),
+          rectanglePrimitive(rect, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
+}
+
+Gesture::Progress MapZoomGesture::start(const GestureEvent& press) {
+  const Rect region = pane_.mapRegionInPaneView();
+  widthToHeight_ = region.width / region.height;
+  const QPointF inView = pane_.viewOfFrontSelection()->viewPointFromWidget(press.position);
+  press_ = Point{inView.x(), inView.y()};
+  return Progress::tracking;
+}
+
+Gesture::Progress MapZoomGesture::move(const GestureEvent& event) {
+  const QPointF inView = pane_.viewOfFrontSelection()->viewPointFromWidget(event.position);
+  const Point pointer{inView.x(), inView.y()};
+  rect_ = shape_ == Shape::mapProportions ? proportionalRectSpannedBy(press_, pointer, widthToHeight_)
+                                          : rectSpannedBy(press_, pointer);
+  feedback_.show(makeZoomFrame(rect_), unionRect(insetRect(rect_, -1.0, -1.0), shownArea_));
+  shownArea_ = insetRect(rect_, -2.0, -2.0);
+  return Progress::tracking;
+}
+
+Gesture::Progress MapZoomGesture::release(const GestureEvent& /*event*/) {
+  pane_.zoomToPaneViewRect(rect_);
+  feedback_.clear(shownArea_);
+  return Progress::finished;
+}
+
+}  // namespace tessivane
