@@ -6,14 +6,13 @@
 // - the same for a trace of 10 windows;
 // - one redraw of the run's total ion trace (one point per MS1 spectrum): the curve drawn over its
 //   full range and painted into an image of the curve's size.
-#include <algorithm>
-#include <chrono>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
@@ -146,7 +145,8 @@ void BM_TenWindowTraceDrawn(benchmark::State& state) {
   double longest = 0.0;
   for (auto _ : state) {
     std::vector<Interval> windows;
-    for (int i = 0; i < 10; ++i) windows.push_back(Interval{450.0 + 50.0 * i + 0.13 * static_cast<double>(step % 7), 0.02});
+    for (int i = 0; i < 10; ++i)
+      windows.push_back(Interval{450.0 + 50.0 * i + 0.13 * static_cast<double>(step % 7), 0.02});
     ++step;
     const auto start = BenchClock::now();
     bench.pane->displayChromatogramFromXRanges(windows, std::nullopt);

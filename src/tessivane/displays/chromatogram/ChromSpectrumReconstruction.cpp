@@ -1,13 +1,12 @@
 // ChromSpectrum_Display - what the pane shows: the run's stored traces, a given trace, and traces
 // reconstructed in the background under a tinted front layer.
+#include <QtWidgets/QLineEdit>
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <typeinfo>
-
-#include <QtWidgets/QLineEdit>
 
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
@@ -64,7 +63,9 @@ void runCallersCompletion(const std::shared_ptr<Operation>& completion) {
   if (completion != nullptr) enqueueOnMainQueue(completion);
 }
 
-IsotopePeakExtension windowOf(Interval mz) { return IsotopePeakExtension{mz, 1.0}; }
+IsotopePeakExtension windowOf(Interval mz) {
+  return IsotopePeakExtension{mz, 1.0};
+}
 
 // Windows that can be reconstructed: finite bounds and a positive width. The others are left out
 // with one log line.
@@ -73,8 +74,9 @@ std::vector<Interval> usableWindows(const std::vector<Interval>& windows) {
   for (const Interval& window : windows)
     if (std::isfinite(window.location) && std::isfinite(window.length) && window.length > 0.0) usable.push_back(window);
   if (usable.size() != windows.size())
-    logWarning(displaysLogCategory, std::to_string(windows.size() - usable.size()) +
-                                        " m/z window(s) without width or with bounds that are no numbers were left out of a chromatogram.");
+    logWarning(displaysLogCategory,
+               std::to_string(windows.size() - usable.size()) +
+                   " m/z window(s) without width or with bounds that are no numbers were left out of a chromatogram.");
   return usable;
 }
 
@@ -92,9 +94,13 @@ MzRangeList windowsOf(const std::vector<Interval>& intervals) {
   return windows;
 }
 
-double widthOfChromatogram() { return UserDefaults::standard().doubleForKey("widthOfChromatogram"); }
+double widthOfChromatogram() {
+  return UserDefaults::standard().doubleForKey("widthOfChromatogram");
+}
 
-std::string locationsName(std::size_t windows) { return std::to_string(windows) + " location(s) chrom."; }
+std::string locationsName(std::size_t windows) {
+  return std::to_string(windows) + " location(s) chrom.";
+}
 
 // The second time of a spectrum: the end of its time range, else its time.
 std::optional<double> endTimeOf(const SpectrumSingle& spectrum) {
@@ -204,11 +210,13 @@ void ChromSpectrum_Display::displayMZChromatogramWithChromatogram(Chromatogram* 
                                                                   std::shared_ptr<Operation> completion) {
   if (run != nullptr)
     if (ChromatogramSpectrum* shown = shownTrace()) shown->setChromatogramDerived(run);
-  startSingleWindow(run != nullptr ? run : chromatogram(), fromX, toX, nullptr, false, aroundTimePoint, std::move(completion));
+  startSingleWindow(run != nullptr ? run : chromatogram(), fromX, toX, nullptr, false, aroundTimePoint,
+                    std::move(completion));
 }
 
-void ChromSpectrum_Display::startSingleWindow(Chromatogram* run, double fromX, double toX, PrecursorSelection* precursor,
-                                              bool fragment, std::optional<double> aroundTimePoint,
+void ChromSpectrum_Display::startSingleWindow(Chromatogram* run, double fromX, double toX,
+                                              PrecursorSelection* precursor, bool fragment,
+                                              std::optional<double> aroundTimePoint,
                                               std::shared_ptr<Operation> completion) {
   if (run == nullptr) {
     logInfo(displaysLogCategory, "No chromatogram was extracted: the pane shows no trace of a run.");
@@ -236,12 +244,14 @@ void ChromSpectrum_Display::startSingleWindow(Chromatogram* run, double fromX, d
 }
 
 void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass,
-                                                                       std::int64_t chargeState, double degreeOf18OLabel,
+                                                                       std::int64_t chargeState,
+                                                                       double degreeOf18OLabel,
                                                                        std::optional<double> aroundTimePoint,
                                                                        std::shared_ptr<Operation> completion) {
   std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->spectrumModel() : nullptr;
   if (model == nullptr || !mass || !std::isfinite(*mass) || chargeState == 0) {
-    logInfo(displaysLogCategory, "No peptide chromatogram was extracted: it needs a run with a spectrum model, a mass and a charge.");
+    logInfo(displaysLogCategory,
+            "No peptide chromatogram was extracted: it needs a run with a spectrum model, a mass and a charge.");
     runCallersCompletion(completion);
     return;
   }
@@ -249,8 +259,8 @@ void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatog
   const PeptideModel peptide(model, first != nullptr ? first->sharedSpectrumAccess() : SpectrumSingle::nullSpectrum());
   const double degree = std::isfinite(degreeOf18OLabel) ? degreeOf18OLabel : 0.0;
   Expected<std::vector<IsotopePeakExtension>> windows =
-      degree > 0.0 ? peptide.isotopePeakExtensionsForPeptideMassDegreeOf18OLabel(mass, chargeState, degree, peptidePeakThreshold,
-                                                                                  peptideIsotopeThreshold, nullptr)
+      degree > 0.0 ? peptide.isotopePeakExtensionsForPeptideMassDegreeOf18OLabel(
+                         mass, chargeState, degree, peptidePeakThreshold, peptideIsotopeThreshold, nullptr)
                    : peptide.isotopePeakExtensionsForPeptideMass(mass, chargeState, peptidePeakThreshold,
                                                                  peptideIsotopeThreshold, nullptr);
   if (!windows) {
@@ -262,7 +272,8 @@ void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatog
     return;
   }
   if (windows->empty()) {
-    logInfo(displaysLogCategory, "No peptide chromatogram was extracted: the peptide's model gives no isotope windows.");
+    logInfo(displaysLogCategory,
+            "No peptide chromatogram was extracted: the peptide's model gives no isotope windows.");
     runCallersCompletion(completion);
     return;
   }
@@ -275,13 +286,15 @@ void ChromSpectrum_Display::displayPeptideChromatogramWithChromatogram(Chromatog
   start.windowStart = intervals.front().location;
   start.windowEnd = intervals.back().end();
   start.selectionInfo = selectionInfoOfWindows(intervals);
-  start.spectrumName = "Peptide Chrom. Charge: " + std::to_string(chargeState) + ", " + std::to_string(intervals.size()) + " Isotopes";
+  start.spectrumName =
+      "Peptide Chrom. Charge: " + std::to_string(chargeState) + ", " + std::to_string(intervals.size()) + " Isotopes";
   start.infoLayer = InfoLayer::cleared;
   start.completion = std::move(completion);
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange) {
+void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval> windows,
+                                                           std::optional<Interval> timeRange) {
   Chromatogram* run = chromatogram();
   const std::vector<Interval> sorted = sortedMzWindows(usableWindows(windows));
   if (run == nullptr || sorted.empty()) {
@@ -290,7 +303,8 @@ void ChromSpectrum_Display::displayChromatogramFromXRanges(std::vector<Interval>
   }
   TraceStart start;
   start.run = run;
-  start.request = TraceReconstructionRequest{.windows = windowsOf(sorted), .timeRange = timeRange.value_or(run->timeSpan())};
+  start.request =
+      TraceReconstructionRequest{.windows = windowsOf(sorted), .timeRange = timeRange.value_or(run->timeSpan())};
   start.windowStart = sorted.front().location;
   start.windowEnd = sorted.back().end();
   start.selectionInfo = selectionInfoOfWindows(sorted);
@@ -306,14 +320,17 @@ void ChromSpectrum_Display::displayFragmentChromatogramFromXRanges(std::vector<I
   Chromatogram* run = chromatogram();
   const std::vector<Interval> sorted = sortedMzWindows(usableWindows(windows));
   if (run == nullptr || run->fragmentSpectrumModel() == nullptr || sorted.empty()) {
-    logInfo(displaysLogCategory, "No fragment chromatogram was extracted: no run with fragment spectra, or no windows.");
+    logInfo(displaysLogCategory,
+            "No fragment chromatogram was extracted: no run with fragment spectra, or no windows.");
     runCallersCompletion(completion);
     return;
   }
   TraceStart start;
   start.run = run;
-  start.request = TraceReconstructionRequest{
-      .windows = windowsOf(sorted), .timeRange = timeRange.value_or(run->timeSpan()), .fragment = true, .precursor = precursor};
+  start.request = TraceReconstructionRequest{.windows = windowsOf(sorted),
+                                             .timeRange = timeRange.value_or(run->timeSpan()),
+                                             .fragment = true,
+                                             .precursor = precursor};
   start.selectionInfo = selectionInfoOfWindows(sorted);
   start.spectrumName = locationsName(sorted.size());
   start.infoLayer = InfoLayer::cleared;
@@ -321,12 +338,14 @@ void ChromSpectrum_Display::displayFragmentChromatogramFromXRanges(std::vector<I
   startReconstruction(std::move(start));
 }
 
-void ChromSpectrum_Display::displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run, MarkerFragmentGroup* group,
+void ChromSpectrum_Display::displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run,
+                                                                            MarkerFragmentGroup* group,
                                                                             std::optional<double> aroundTimePoint,
                                                                             std::shared_ptr<Operation> completion) {
   std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->fragmentSpectrumModel() : nullptr;
   if (group == nullptr || model == nullptr || !run->parallelFragmentation().value_or(false)) {
-    logInfo(displaysLogCategory, "No fragment ion chromatogram was extracted: it needs a group and a run with parallel fragmentation.");
+    logInfo(displaysLogCategory,
+            "No fragment ion chromatogram was extracted: it needs a group and a run with parallel fragmentation.");
     runCallersCompletion(completion);
     return;
   }
@@ -336,7 +355,8 @@ void ChromSpectrum_Display::displayFragmentIonsChromatogramWithChromatogram(Chro
   for (const double mz : fragments)
     if (std::optional<Interval> extension = model->peakExtensionWithMaximumAtX(mz)) extensions.push_back(*extension);
   if (extensions.empty()) {
-    logInfo(displaysLogCategory, "No fragment ion chromatogram was extracted: no fragment of the group has a peak in the run's model.");
+    logInfo(displaysLogCategory,
+            "No fragment ion chromatogram was extracted: no fragment of the group has a peak in the run's model.");
     runCallersCompletion(completion);
     return;
   }
@@ -361,7 +381,8 @@ void ChromSpectrum_Display::displayChromatogramFromPanelWithChromatogram(Chromat
   displayFromPanel(run, sheet, false);
 }
 
-void ChromSpectrum_Display::displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet) {
+void ChromSpectrum_Display::displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run,
+                                                                                 const QWidget& sheet) {
   displayFromPanel(run, sheet, true);
 }
 
@@ -371,7 +392,8 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
   SpectrumView* view = spectrumDisplayManager().spectrumView();
   ManagedObjectContext* context = run->managedObjectContext();
   if (first == nullptr || view == nullptr || context == nullptr) {
-    logInfo(displaysLogCategory, "No chromatogram was extracted from the sheet: the run has no spectra of the kind asked for.");
+    logInfo(displaysLogCategory,
+            "No chromatogram was extracted from the sheet: the run has no spectra of the kind asked for.");
     return;
   }
   ChromatogramSpectrum* trace = insertEmptyPanelTrace(*run, *first, fragment);
@@ -379,7 +401,8 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
   view->setSpectrum(trace);
   spectrumDisplayManager().drawSpectrum();
   displayTitleOfContent();
-  ignoreResult(context->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
+  ignoreResult(context->processPendingChanges(),
+               "a delete rule that refuses fails the next save, where it is reported");
 
   std::vector<PrecursorSelection*> precursors;
   if (fragment) {
@@ -389,8 +412,10 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
   std::shared_ptr<const SpectrumModel> model = first->spectrumModel();
   const double gridStart = model != nullptr ? model->xForIndex(0) : 0.0;
   const MzRange range = panelMzRange(
-      PanelFields{textOfField(sheet, lowerMzFieldTag), textOfField(sheet, upperMzFieldTag), textOfField(sheet, peakMzFieldTag)},
-      gridStart, [&model](double peak) { return model != nullptr ? model->peakExtensionWithMaximumAtX(peak) : std::nullopt; });
+      PanelFields{textOfField(sheet, lowerMzFieldTag), textOfField(sheet, upperMzFieldTag),
+                  textOfField(sheet, peakMzFieldTag)},
+      gridStart,
+      [&model](double peak) { return model != nullptr ? model->peakExtensionWithMaximumAtX(peak) : std::nullopt; });
   trace->setSelectionInfo(selectionInfoOfWindows(std::vector<Interval>{{range.lower, range.upper - range.lower}}));
   if (fragment)
     displayFragmentChromatogramFromXToX(range.lower, range.upper, precursors.front(), std::nullopt);
@@ -399,10 +424,13 @@ void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& s
 }
 
 // A new stored trace of run with the four points of the empty panel trace in a file of its own.
-ChromatogramSpectrum* ChromSpectrum_Display::insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first, bool fragment) {
-  Expected<ChromatogramSpectrum*> made = run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
+ChromatogramSpectrum* ChromSpectrum_Display::insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first,
+                                                                   bool fragment) {
+  Expected<ChromatogramSpectrum*> made =
+      run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!made) {
-    logError(displaysLogCategory, "The empty trace of the chromatogram sheet could not be made: " + made.error().message());
+    logError(displaysLogCategory,
+             "The empty trace of the chromatogram sheet could not be made: " + made.error().message());
     return nullptr;
   }
   ChromatogramSpectrum* trace = *made;
@@ -414,7 +442,8 @@ ChromatogramSpectrum* ChromSpectrum_Display::insertEmptyPanelTrace(Chromatogram&
   Expected<std::string> path = derivedDataFileRelativePath(run, "nullSpectrum", *trace);
   if (path) {
     Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(points, *path);
-    if (!written) logError(displaysLogCategory, "The points of an empty trace were not written: " + written.error().message());
+    if (!written)
+      logError(displaysLogCategory, "The points of an empty trace were not written: " + written.error().message());
   } else {
     logError(displaysLogCategory, "The points of an empty trace have no place: " + path.error().message());
   }
@@ -442,15 +471,17 @@ void ChromSpectrum_Display::startReconstruction(TraceStart start) {
   std::shared_ptr<Operation> ending = tintEnd(start.mapMarker);
   std::shared_ptr<Operation> handed = ending;
   if (start.completion != nullptr) {
-    ignoreResult(ending->addDependency(start.completion), "an operation not yet added cannot have finished, so the dependency holds");
+    ignoreResult(ending->addDependency(start.completion),
+                 "an operation not yet added cannot have finished, so the dependency holds");
     enqueueOnMainQueue(ending);
     handed = start.completion;
   }
   if (start.infoLayer == InfoLayer::cleared) clearInfoLayerFeedback();
 
   QPointer<ChromSpectrum_Display> pane(this);
-  ChromatogramDisplayBlock display = [pane, traceID = trace->objectID()](const std::string& name, const std::vector<double>& times,
-                                                                         const std::vector<double>& intensities, double deltaXMin) {
+  ChromatogramDisplayBlock display = [pane, traceID = trace->objectID()](
+                                         const std::string& name, const std::vector<double>& times,
+                                         const std::vector<double>& intensities, double deltaXMin) {
     auto show = [pane, traceID, name, times, intensities, deltaXMin] {
       if (pane != nullptr) pane->showReconstructedPoints(traceID, name, times, intensities, deltaXMin);
     };
@@ -508,8 +539,8 @@ std::shared_ptr<Operation> ChromSpectrum_Display::tintEnd(MapMarker mapMarker) {
 }
 
 void ChromSpectrum_Display::showReconstructedPoints(const ManagedObjectID& traceID, const std::string& name,
-                                                    const std::vector<double>& times, const std::vector<double>& intensities,
-                                                    double deltaXMin) {
+                                                    const std::vector<double>& times,
+                                                    const std::vector<double>& intensities, double deltaXMin) {
   ChromatogramSpectrum* shown = shownTrace();
   if (shown == nullptr || shown->objectID() != traceID) {
     logInfo(displaysLogCategory, "The points of an earlier chromatogram were dropped: the pane shows another trace.");

@@ -35,14 +35,22 @@ ChromSpectrum_Display::~ChromSpectrum_Display() = default;
 
 const std::vector<std::string_view>& ChromSpectrum_Display::dropTypeNames() {
   static const std::vector<std::string_view> names{
-      "ChromatogramLinkage",   "SpectrumLinkage",
-      "FragmentLinkage",       "DatabaseSearchLinkage",
-      "DatabaseSearchPeptideLinkage", "PrecursorLinkage",
-      "IonGroupLinkage",       "NormIonGroup",
-      "MapLinkage",            "MolecularReferencesLinkage",
-      "ProteinGroupLinkage",   "MarkerFragmentGroup",
-      "ChromatographicMatchSpectrum", "MolecularMarkerGroupLinkage",
-      "ProteinIDObjects",      "ProteinObjects",
+      "ChromatogramLinkage",
+      "SpectrumLinkage",
+      "FragmentLinkage",
+      "DatabaseSearchLinkage",
+      "DatabaseSearchPeptideLinkage",
+      "PrecursorLinkage",
+      "IonGroupLinkage",
+      "NormIonGroup",
+      "MapLinkage",
+      "MolecularReferencesLinkage",
+      "ProteinGroupLinkage",
+      "MarkerFragmentGroup",
+      "ChromatographicMatchSpectrum",
+      "MolecularMarkerGroupLinkage",
+      "ProteinIDObjects",
+      "ProteinObjects",
       "PrecursorListGroup",
   };
   return names;
@@ -97,21 +105,23 @@ void ChromSpectrum_Display::generateContextMenu() {
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   QList<QAction*> items;
   auto* fullRange = new QAction(QStringLiteral("Full Range"), menu);
-  QObject::connect(fullRange, &QAction::triggered, this, [manager = QPointer<Spectrum_DisplayManager>(&spectrumDisplayManager())] {
-    if (manager != nullptr) manager->drawSpectrum();
-  });
+  QObject::connect(fullRange, &QAction::triggered, this,
+                   [manager = QPointer<Spectrum_DisplayManager>(&spectrumDisplayManager())] {
+                     if (manager != nullptr) manager->drawSpectrum();
+                   });
   items.push_back(fullRange);
   const std::pair<const char*, const char*> paneItems[] = {
-      {"Label Peaks", "labelSelectedPeaks:"},   {"Remove Labels", "removeAllLabels:"},
-      {"Spectrum...", "displaySpectrumPanel:"}, {"Show Normalization", "showNormalization:"},
+      {"Label Peaks", "labelSelectedPeaks:"},      {"Remove Labels", "removeAllLabels:"},
+      {"Spectrum...", "displaySpectrumPanel:"},    {"Show Normalization", "showNormalization:"},
       {"Reset Norm-Protein", "resetNormProtein:"},
   };
   for (const auto& [title, selector] : paneItems) {
     auto* item = new QAction(QString::fromUtf8(title), menu);
     item->setProperty(menuSelectorProperty, QByteArray(selector));
-    QObject::connect(item, &QAction::triggered, this, [pane = QPointer<ChromSpectrum_Display>(this), action = std::string(selector)] {
-      if (pane != nullptr) pane->performAction(action, nullptr);
-    });
+    QObject::connect(item, &QAction::triggered, this,
+                     [pane = QPointer<ChromSpectrum_Display>(this), action = std::string(selector)] {
+                       if (pane != nullptr) pane->performAction(action, nullptr);
+                     });
     items.push_back(item);
   }
   menu->insertActions(first, items);
@@ -121,16 +131,19 @@ void ChromSpectrum_Display::generateContextMenu() {
 QString ChromSpectrum_Display::toolTipAt(QPointF widgetPosition) const {
   if (!UserDefaults::standard().boolForKey("displayInfoMessages")) return {};
   if (const DrawContainer* curve = viewOfSpectrum();
-      curve != nullptr && rectContainsPoint(Rect{static_cast<double>(curve->x()), static_cast<double>(curve->y()),
-                                                 static_cast<double>(curve->width()), static_cast<double>(curve->height())},
-                                            Point{widgetPosition.x(), widgetPosition.y()}))
+      curve != nullptr &&
+      rectContainsPoint(Rect{static_cast<double>(curve->x()), static_cast<double>(curve->y()),
+                             static_cast<double>(curve->width()), static_cast<double>(curve->height())},
+                        Point{widgetPosition.x(), widgetPosition.y()}))
     return QString::fromStdString(composeInfoTextForRegion(std::string(chromatogramRegion)));
   return Spectrum_Display::toolTipAt(widgetPosition);
 }
 
 // ---- Markers of linked spectra
 
-void ChromSpectrum_Display::redrawLinkMarkers() { ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarker(); }
+void ChromSpectrum_Display::redrawLinkMarkers() {
+  ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarker();
+}
 
 void ChromSpectrum_Display::drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) {
   ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarkerForSpectrum(&spectrum, link);

@@ -101,8 +101,9 @@ public:
                                              std::shared_ptr<Operation> completion = nullptr);
   // The isotope windows of the peptide's model; a model error is presented as error 103 and nothing
   // changes. A charge of 0 or a peptide without windows changes nothing.
-  void displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass, std::int64_t chargeState,
-                                                  double degreeOf18OLabel, std::optional<double> aroundTimePoint,
+  void displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass,
+                                                  std::int64_t chargeState, double degreeOf18OLabel,
+                                                  std::optional<double> aroundTimePoint,
                                                   std::shared_ptr<Operation> completion = nullptr);
   // Several m/z windows (start, width), sorted by start; none changes nothing. timeRange: none for the
   // run's time span.

@@ -26,7 +26,9 @@ constexpr LinkKind timeMarkerKinds[] = {LinkKind::ChromSpec, LinkKind::Precursor
 // How far around a band's bounds its old area is repainted, in points.
 constexpr double repaintMargin = 2.0;
 
-Color bandColourOf(const QColor& colour) { return Color::sRGB(colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF()); }
+Color bandColourOf(const QColor& colour) {
+  return Color::sRGB(colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF());
+}
 
 std::shared_ptr<MutableDrawElementSet> bandSetOf(DrawContainer& layer) {
   auto& groups = layer.managedDrawElements();
@@ -59,7 +61,9 @@ SecondRange secondRangeOf(const SpectrumSingle* spectrum) {
 // Whether two bands are the same: their edges agree up to the rounding of a path's corners (a path
 // keeps x and x + width, not the width).
 bool sameBand(const Rect& band, const Rect& previous) {
-  const auto same = [](double a, double b) { return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)}); };
+  const auto same = [](double a, double b) {
+    return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)});
+  };
   return same(band.x, previous.x) && same(band.maxX(), previous.maxX()) && same(band.y, previous.y) &&
          same(band.maxY(), previous.maxY());
 }
@@ -68,7 +72,8 @@ bool sameBand(const Rect& band, const Rect& previous) {
 
 double ChromatogramTimeMarkers::minimumBandWidth() const {
   DrawContainer* layer = main_.infoDisplayManager().view();
-  return std::abs(transformSize(layer->viewToDataTransformation(), QSizeF(minimumBandPoints, minimumBandPoints)).width());
+  return std::abs(
+      transformSize(layer->viewToDataTransformation(), QSizeF(minimumBandPoints, minimumBandPoints)).width());
 }
 
 void ChromatogramTimeMarkers::drawChromatogramTimeMarker() {

@@ -2,14 +2,13 @@
 // while an extracted ion trace is reconstructed, the trace when its points have come, and the band
 // of a linked spectrum. Each is kept as build/<tree>/screenshots/chromatogram-pane-*.png; the
 // tests probe the curve and the band at computed points.
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <QtGui/QImage>
 
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
@@ -51,7 +50,8 @@ protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
-    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS"))
+      qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
     registerChromatogramSpectrumPane();
     registerChromatogramLinkWiring(LinkWiring::shared());
@@ -75,7 +75,8 @@ protected:
   static QPoint pixelOf(ChromSpectrum_Display& pane, QPointF data) {
     DrawContainer* curve = pane.viewOfSpectrum();
     const QPointF view = curve->dataToViewTransformation().map(data);
-    return curve->mapTo(&pane, QPoint(static_cast<int>(std::lround(view.x())), curve->height() - static_cast<int>(std::lround(view.y()))));
+    return curve->mapTo(&pane, QPoint(static_cast<int>(std::lround(view.x())),
+                                      curve->height() - static_cast<int>(std::lround(view.y()))));
   }
 
   std::shared_ptr<Spectrum_DisplayManager> manager_;
@@ -140,12 +141,14 @@ TEST_F(ChromSpectrumPanePicture, ATotalIonTraceAnArrivingExtractedTraceAndALinke
   // A spectrum pane linked to it: the spectrum's time shows as a band over the whole height.
   Spectrum* linked = built->spectra[38];  // 20.0 min, away from the peak
   spectrumPane_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), linked);
-  ASSERT_TRUE(Link::make(spectrumPane_.get(), manager_.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true));
+  ASSERT_TRUE(
+      Link::make(spectrumPane_.get(), manager_.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true));
   const QImage band = picture(*pane, "chromatogram-pane-band");
   const QPoint onBand = pixelOf(*pane, QPointF(*linked->startX2(), 2000.0));
   const QPoint besideBand = pixelOf(*pane, QPointF(*linked->startX2() + 1.5, 2000.0));
   EXPECT_GT(colourDistance(band.pixelColor(onBand), xic.pixelColor(onBand)), 20) << "the band tints the curve region";
-  EXPECT_LT(colourDistance(band.pixelColor(besideBand), xic.pixelColor(besideBand)), 10) << "only at the spectrum's time";
+  EXPECT_LT(colourDistance(band.pixelColor(besideBand), xic.pixelColor(besideBand)), 10)
+      << "only at the spectrum's time";
   EXPECT_TRUE(drawnAround(band, pixelOf(*pane, QPointF(12.0, 4000.0)), background, 3)) << "the curve stays";
 }
 

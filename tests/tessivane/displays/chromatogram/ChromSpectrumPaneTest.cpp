@@ -2,15 +2,14 @@
 // stored traces, the reconstructed traces under their tint with a reconstruction that hands over
 // its points late, is cancelled, fails or outlives the pane, the chromatogram sheet's range, and
 // the time bands of linked spectra with their wiring.
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/ReportSink.h"
 #include "platform/core/ResultIntent.h"
@@ -123,7 +122,8 @@ protected:
 
   // A shown chromatogram pane of trace whose reconstructions are held for the test.
   ChromSpectrum_Display& paneOf(SpectrumSingle* trace) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
+    auto manager =
+        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
     manager->setDeviceWidth(600);
     panes_.push_back(manager);
     auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager->view());
@@ -131,7 +131,8 @@ protected:
     pane->resize(600, 300);
     pane->show();
     pane->setReportSink(&sink_);
-    pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest request, ChromatogramDisplayBlock display,
+    pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest request,
+                                          ChromatogramDisplayBlock display,
                                           std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
       if (failStarts_) return nullptr;
       auto operation = std::make_shared<HeldOperation>();
@@ -177,8 +178,8 @@ TEST_F(ChromSpectrumPaneTest, TheStructureThePaneChangesOnTheSpectrumPane) {
   ASSERT_NE(menu, nullptr);
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-  EXPECT_EQ(titles.mid(0, 7), (QStringList{"Full Range", "Label Peaks", "Remove Labels", "Spectrum...", "Show Normalization",
-                                           "Reset Norm-Protein", "-"}));
+  EXPECT_EQ(titles.mid(0, 7), (QStringList{"Full Range", "Label Peaks", "Remove Labels", "Spectrum...",
+                                           "Show Normalization", "Reset Norm-Protein", "-"}));
   EXPECT_FALSE(titles.contains("Chromatogram...")) << titles.join(",").toStdString();
   EXPECT_TRUE(titles.contains("Delete"));
 
@@ -212,9 +213,12 @@ TEST_F(ChromSpectrumPaneTest, StoredTracesOfThePanesRunOrOfAGivenOne) {
   const std::vector<Case> cases{
       {&ChromSpectrum_Display::displayTotalIonChromatogramWithChromatogram, nullptr, "total ion chromatogram"},
       {&ChromSpectrum_Display::displayBasePeakChromatogramWithChromatogram, nullptr, "base peak chromatogram"},
-      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, nullptr, nullptr},  // no parallel fragmentation
-      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, parallel.run, "total ion fragment chromatogram"},
-      {&ChromSpectrum_Display::displayBasePeakFragmentChromatogramWithChromatogram, nullptr, "base peak fragment chromatogram"},
+      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, nullptr,
+       nullptr},  // no parallel fragmentation
+      {&ChromSpectrum_Display::displayTotalIonFragmentChromatogramWithChromatogram, parallel.run,
+       "total ion fragment chromatogram"},
+      {&ChromSpectrum_Display::displayBasePeakFragmentChromatogramWithChromatogram, nullptr,
+       "base peak fragment chromatogram"},
       {&ChromSpectrum_Display::displayTotalIonChromatogramWithChromatogram, plain.run, "total ion chromatogram"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -268,7 +272,8 @@ TEST_F(ChromSpectrumPaneTest, AReconstructionFillsANewEmptyTraceUnderATintThatAl
   EXPECT_TRUE(trace->dataArray().size() != 5u) << "the points wait for the main queue";
   runMainQueue();
   ASSERT_EQ(trace->dataArray().size(), 5u);
-  EXPECT_TRUE(trace->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("massChromatogram-50050", *trace)));
+  EXPECT_TRUE(
+      trace->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("massChromatogram-50050", *trace)));
   EXPECT_TRUE(pane.isReconstructing()) << "the tint stays until the completion";
   held_[0].complete();
   EXPECT_FALSE(pane.isReconstructing());
@@ -280,7 +285,8 @@ TEST_F(ChromSpectrumPaneTest, ANewerReconstructionCancelsTheOlderWhoseLateResult
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
   pane.displayChromatogramFromXToX(500.0, 501.0, std::nullopt);
   ChromatogramSpectrum* first = pane.shownTrace();
-  EXPECT_EQ(held_[0].request.timeRange.length, built.run->timeSpan().length + 0.5) << "no time point: the run, 0.5 longer";
+  EXPECT_EQ(held_[0].request.timeRange.length, built.run->timeSpan().length + 0.5)
+      << "no time point: the run, 0.5 longer";
   pane.displayChromatogramFromXRanges({{600.0, 1.0}}, std::nullopt);  // several windows cancel too
   ASSERT_EQ(held_.size(), 2u);
   EXPECT_TRUE(held_[0].operation->isCancelled());
@@ -303,7 +309,8 @@ TEST_F(ChromSpectrumPaneTest, TheCallersOperationRunsBeforeThePanesEndAndAFailed
   const SyntheticRun built = run();
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
   bool tintedWhenCallerRan = false;
-  auto callers = std::make_shared<BlockOperation>([&pane, &tintedWhenCallerRan] { tintedWhenCallerRan = pane.isReconstructing(); });
+  auto callers = std::make_shared<BlockOperation>(
+      [&pane, &tintedWhenCallerRan] { tintedWhenCallerRan = pane.isReconstructing(); });
   pane.displayChromatogramFromXToX(500.0, 501.0, 30.0, callers);
   ASSERT_EQ(held_.size(), 1u);
   EXPECT_EQ(held_[0].completion, callers) << "the caller's operation is handed to the reconstruction";
@@ -434,7 +441,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
   chromatogram.drawSpectrumFromXToX(0.0, 30.0);
   const double threePoints = 3.0 * 30.0 / chromatogram.infoDisplayManager().view()->width();
   auto spectrumPane = [this](Spectrum* spectrum) {
-    panes_.push_back(makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum));
+    panes_.push_back(
+        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum));
     return panes_.back();
   };
 
@@ -443,7 +451,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
     LinkKind kind;
     std::size_t spectrum;
   };
-  const std::vector<Case> cases{{LinkKind::ChromSpec, 10}, {LinkKind::PrecursorChrom, 20}, {LinkKind::ChromFragSpec, 30}};
+  const std::vector<Case> cases{
+      {LinkKind::ChromSpec, 10}, {LinkKind::PrecursorChrom, 20}, {LinkKind::ChromFragSpec, 30}};
   std::vector<std::shared_ptr<Link>> links;
   for (const Case& c : cases) {
     links.push_back(Link::make(spectrumPane(built.spectra[c.spectrum]).get(), &chromatogram));
@@ -452,7 +461,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
     const double time = *built.spectra[c.spectrum]->startX2();
     EXPECT_NEAR(band.center().x(), time, 1e-9) << "a single instant gives a band centred on it";
     EXPECT_NEAR(band.width(), threePoints, 1e-6);
-    EXPECT_NEAR(band.bottom() - band.top(), chromatogram.displayedDataBounds().height, 1e-6) << "over the shown intensities";
+    EXPECT_NEAR(band.bottom() - band.top(), chromatogram.displayedDataBounds().height, 1e-6)
+        << "over the shown intensities";
   }
   ASSERT_NE(bandsOf(chromatogram), nullptr);
   EXPECT_EQ(bandsOf(chromatogram)->count(), 3u);
@@ -466,12 +476,16 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
   EXPECT_NEAR(bandOf(chromSpec).center().x(), *built.spectra[12]->startX2(), 1e-9);
   EXPECT_EQ(bandsOf(chromatogram)->count(), 3u) << "the old band of the link is gone";
   EXPECT_EQ(bandsOf(chromatogram)->member(drawn.get()), nullptr);
+  // A spectrum pane reaches the band through the chromatogram pane's manager (its arrow walk, a sum).
+  chromatogram.drawLinkMarkerForSpectrum(*built.spectra[14], chromSpec);
+  EXPECT_NEAR(bandOf(chromSpec).center().x(), *built.spectra[14]->startX2(), 1e-9);
 
   // Only the first link of a kind gets its band from a redraw.
   auto second = Link::make(spectrumPane(built.spectra[40]).get(), &chromatogram);
   ASSERT_TRUE(second->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true));
   EXPECT_TRUE(bandOf(*second).isNull());
-  EXPECT_NEAR(bandOf(chromSpec).center().x(), *built.spectra[10]->startX2(), 1e-9) << "the first link shows its pane's spectrum";
+  EXPECT_NEAR(bandOf(chromSpec).center().x(), *built.spectra[10]->startX2(), 1e-9)
+      << "the first link shows its pane's spectrum";
 
   // Unregistering takes the band out.
   links[1]->unregister();
@@ -481,7 +495,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
 TEST_F(ChromSpectrumPaneTest, ASpectrumPaneShowsTheMzWindowOfAParallelFragmentationTrace) {
   const SyntheticRun built = run();
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
-  panes_.push_back(makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), built.spectra[5]));
+  panes_.push_back(
+      makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), built.spectra[5]));
   Spectrum_DisplayManager& spectrum = *panes_.back();
   spectrum.drawSpectrum();
   ChromatogramSpectrum* trace = pane.shownTrace();

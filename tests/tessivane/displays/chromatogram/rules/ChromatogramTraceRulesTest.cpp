@@ -1,12 +1,12 @@
 // Tests of the chromatogram pane's trace rules: the reconstruction's time range, sorted windows and
 // their description, the sheet's m/z range with bad field texts and the link bands.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tessivane/displays/chromatogram/rules/ChromatogramTraceRules.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
@@ -25,16 +25,16 @@ TEST(ChromatogramTraceRules, TheTimeRangeAroundAPointOrOverTheRun) {
     Interval expected;
   };
   const std::vector<Case> cases{
-      {2.0, 5.0, true, {0.0, 5.0}},      // the start clamped to 0, the length kept
-      {2.5, 5.0, true, {0.0, 5.0}},      // w/2 == t starts at t - w/2 = 0
+      {2.0, 5.0, true, {0.0, 5.0}},  // the start clamped to 0, the length kept
+      {2.5, 5.0, true, {0.0, 5.0}},  // w/2 == t starts at t - w/2 = 0
       {30.0, 5.0, true, {27.5, 5.0}},
-      {58.0, 5.0, false, {55.5, 5.0}},   // may reach past the run's end
-      {30.0, 0.0, true, {0.0, 60.0}},    // width 0: the whole run without the margin
+      {58.0, 5.0, false, {55.5, 5.0}},  // may reach past the run's end
+      {30.0, 0.0, true, {0.0, 60.0}},   // width 0: the whole run without the margin
       {30.0, -2.0, true, {0.0, 60.0}},
       {30.0, notANumberTime, true, {0.0, 60.0}},
       {std::nullopt, 5.0, true, {0.0, 60.5}},
       {std::nullopt, 5.0, false, {0.0, 60.0}},
-      {notANumberTime, 5.0, true, {0.0, 60.5}},     // a time point that is no number centres nothing
+      {notANumberTime, 5.0, true, {0.0, 60.5}},  // a time point that is no number centres nothing
   };
   for (const Case& c : cases) {
     const Interval range = reconstructionTimeRange(c.timePoint, c.width, run, c.widen);
@@ -103,7 +103,7 @@ TEST(ChromatogramTraceRules, TheEmptyPanelTraceIsTheRecognisedPlaceholder) {
   };
   const std::vector<Case> cases{
       {1.0, 61.0, 1.0, 61.0},
-      {5.0, 5.0, 5.0, 6.0},                  // a single instant
+      {5.0, 5.0, 5.0, 6.0},                    // a single instant
       {std::nullopt, std::nullopt, 0.0, 1.0},  // a run without spectra
       {notANumberTime, 3.0, 0.0, 1.0},
   };
@@ -129,8 +129,7 @@ TEST(ChromatogramTraceRules, BandsAreAtLeastThreePointsWideAndSpanTheIntensities
   };
   const double m = 0.2;
   const std::vector<Case> cases{
-      {10.0, 12.0, {10.0, 20.0, 2.0, 1000.0}},
-      {10.0, 10.0, {9.9, 20.0, m, 1000.0}},   // a single instant: centred
+      {10.0, 12.0, {10.0, 20.0, 2.0, 1000.0}}, {10.0, 10.0, {9.9, 20.0, m, 1000.0}},  // a single instant: centred
       {10.0, 10.1, {9.95, 20.0, m, 1000.0}},  // narrower than m: centred on the middle
       {10.0, 9.0, {9.9, 20.0, m, 1000.0}},    // an end below the start is raised
       {0.0, 0.0, {-0.1, 20.0, m, 1000.0}},    // the precursor pane without selection
