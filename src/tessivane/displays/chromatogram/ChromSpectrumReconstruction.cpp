@@ -1,5 +1,6 @@
 // ChromSpectrum_Display - what the pane shows: the run's stored traces, a given trace, and traces
 // reconstructed in the background under a tinted front layer.
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <algorithm>
 #include <cinttypes>
@@ -33,6 +34,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/ChromatogramSheetStandIn.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/ChromatogramTraceRules.h"
@@ -41,6 +43,7 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane {
 
@@ -384,6 +387,23 @@ void ChromSpectrum_Display::displayChromatogramFromPanelWithChromatogram(Chromat
 void ChromSpectrum_Display::displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run,
                                                                                  const QWidget& sheet) {
   displayFromPanel(run, sheet, true);
+}
+
+void ChromSpectrum_Display::displayChromatogramPanel(Chromatogram* run, bool fragment) {
+  if (run == nullptr || run->managedObjectContext() == nullptr) return;
+  QDialog* sheet = makeChromatogramSheetStandIn(this);
+  // The run is looked up again when the sheet ends: it may have gone while the sheet was open.
+  SheetQueue::forWindow(this).enqueue(sheet, [pane = QPointer<ChromSpectrum_Display>(this), asked = QPointer<QDialog>(sheet),
+                                              context = run->managedObjectContext(), runID = run->objectID(),
+                                              fragment](int resultCode) {
+    if (pane == nullptr || asked == nullptr || resultCode != QDialog::Accepted) return;
+    auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
+    if (chosen == nullptr) return;
+    if (fragment)
+      pane->displayFragmentChromatogramFromPanelWithChromatogram(chosen, *asked);
+    else
+      pane->displayChromatogramFromPanelWithChromatogram(chosen, *asked);
+  });
 }
 
 void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment) {

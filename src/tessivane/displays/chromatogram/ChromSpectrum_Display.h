@@ -118,6 +118,9 @@ public:
   // The chromatogram sheet's choice: the m/z range from the fields tagged 1, 2 and 7 of sheet.
   void displayChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
   void displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
+  // Asks for the m/z range in the chromatogram sheet (a stand-in dialog for now) over the pane's
+  // window; "OK" starts the panel method of the form (fragment or not) for run.
+  void displayChromatogramPanel(Chromatogram* run, bool fragment);
 
   // Whether a reconstruction's tint is on.
   bool isReconstructing() const { return tinted_; }

@@ -4,6 +4,7 @@
 // the time bands of linked spectra with their wiring.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <memory>
@@ -37,7 +38,9 @@
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -422,6 +425,20 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
     EXPECT_NEAR(window.location, c.from, 1e-9);
     EXPECT_NEAR(window.end(), c.to, 1e-9);
   }
+  // The stand-in sheet: its fields by tag, "OK" starts the trace, "Cancel" nothing.
+  pane.displayChromatogramPanel(built.run, false);
+  QDialog* asked = SheetQueue::forWindow(&pane).currentSheet();
+  ASSERT_NE(asked, nullptr);
+  qobject_cast<QLineEdit*>(findByTag(asked, ChromSpectrum_Display::lowerMzFieldTag))->setText("600");
+  qobject_cast<QLineEdit*>(findByTag(asked, ChromSpectrum_Display::upperMzFieldTag))->setText("600.5");
+  asked->accept();
+  ASSERT_EQ(held_.size(), cases.size() + 1);
+  EXPECT_EQ(held_.back().request.windows.front().mzInterval, (Interval{600.0, 0.5}));
+  pane.displayChromatogramPanel(built.run, false);
+  ASSERT_NE(SheetQueue::forWindow(&pane).currentSheet(), nullptr);
+  SheetQueue::forWindow(&pane).currentSheet()->reject();
+  EXPECT_EQ(held_.size(), cases.size() + 1);
+
   // A run without spectra makes no trace; the pane keeps what it shows.
   SyntheticRunSpec empty;
   Expected<SyntheticRun> without = buildSyntheticRun(context(), library(), empty);
@@ -431,7 +448,7 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
   EXPECT_EQ(pane.shownTrace(), before);
   // The fragment form needs exactly one precursor: a run without any keeps the empty trace.
   pane.displayFragmentChromatogramFromPanelWithChromatogram(built.run, sheet);
-  EXPECT_EQ(held_.size(), cases.size());
+  EXPECT_EQ(held_.size(), cases.size() + 1);
 }
 
 TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) {
