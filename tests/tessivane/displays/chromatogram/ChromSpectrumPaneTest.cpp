@@ -331,6 +331,22 @@ TEST_F(ChromSpectrumPaneTest, TheCallersOperationRunsBeforeThePanesEndAndAFailed
   EXPECT_FALSE(pane.isReconstructing()) << "nothing started: the tint ends at once";
 }
 
+TEST_F(ChromSpectrumPaneTest, ATraceWithoutRunStartsNothingButTheCallersOperationRuns) {
+  auto& orphan = storedSpectrum<ChromatogramSpectrum>("ChromatogramSpectrum", {{1.0, 0.0}, {2.0, 5.0}, {3.0, 0.0}});
+  ChromSpectrum_Display& pane = paneOf(&orphan);
+  ASSERT_EQ(pane.chromatogram(), nullptr);
+  bool ran = false;
+  pane.displayChromatogramFromXToX(500.0, 501.0, 2.0, std::make_shared<BlockOperation>([&ran] { ran = true; }));
+  pane.displayChromatogramFromXRanges({{500.0, 1.0}}, std::nullopt);
+  pane.displayTotalIonChromatogramWithChromatogram(nullptr);
+  pane.displayNullSpectrum();
+  EXPECT_TRUE(held_.empty());
+  EXPECT_FALSE(pane.isReconstructing()) << "no tint without a run";
+  EXPECT_EQ(pane.shownTrace(), &orphan);
+  runMainQueue();
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(ChromSpectrumPaneTest, AReconstructionThatOutlivesItsPaneIsHarmless) {
   const SyntheticRun built = run();
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
