@@ -143,6 +143,13 @@ fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperat
   return startReconstruction(run, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
 }
 
+std::shared_ptr<ChromatogramReconstruction>
+fragmentChromatogramFromXRangesTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, const PrecursorSelection* selection,
+    ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  return startReconstruction(run, {std::move(ranges), timeRange, true, selection}, std::move(displayBlock), completion);
+}
+
 std::shared_ptr<SpectrumAdding> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   if (spectrumWindowFromTimeToTime(run, t1, t2).size() > atOnceSummingLimit)

@@ -43,6 +43,12 @@ std::shared_ptr<ChromatogramReconstruction>
 fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
     std::shared_ptr<Operation> completion);
+// The same for the fragment spectra of selection (the run's, without one); the selection is set
+// before the operation is queued.
+std::shared_ptr<ChromatogramReconstruction>
+fragmentChromatogramFromXRangesTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, const PrecursorSelection* selection,
+    ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
 // The spectra of the window of two times summed: a window of at most 10 at once (null), a larger
 // one by an operation (answered). displayBlock runs on the main queue.
 std::shared_ptr<SpectrumAdding> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(

@@ -13,6 +13,8 @@ namespace tessivane {
 struct DisplaysErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
       {tessivaneErrorDomain, 100, "spectrumNotSmoothed", "the shown spectrum could not be smoothed"},
+      {tessivaneErrorDomain, 103, "peptideChromatogramNotShown",
+       "the isotope windows of a peptide could not be made for its chromatogram", CodeSharing::severalFailures},
   };
 
   // The code of the row named name; a name no row has does not compile.

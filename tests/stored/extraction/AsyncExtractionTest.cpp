@@ -279,9 +279,11 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionOrTheRunsOnlyOne
     PrecursorSelection* selection;
     bool parallelFragmentation;
     std::size_t points;  // 0: nothing shown, an error
+    bool windows = false;  // the selection handed with a window list
   };
   const Case cases[] = {
       {"the selection's fragment spectra", selection, true, 3},
+      {"the selection's fragment spectra over a window list", selection, true, 3, true},
       {"without a selection: the run's only one", nullptr, true, 3},
       {"without parallel fragmentation: none", nullptr, false, 0},
   };
@@ -296,7 +298,9 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionOrTheRunsOnlyOne
     auto done = completion();
     const MzRangeList ranges{{{100.0, 0.1}, 1.0}};
     auto operation =
-        c.selection != nullptr
+        c.windows ? fragmentChromatogramFromXRangesTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+                        *built.run, ranges, Interval{0.0, 10.0}, c.selection, block, done)
+        : c.selection != nullptr
             ? fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
                   *built.run, 100.0, 100.1, Interval{0.0, 10.0}, c.selection, block, done)
             : fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(

@@ -5,11 +5,13 @@
 #include <QtCore/QPointer>
 
 #include "platform/observe/NotificationCenter.h"
+#include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
 
@@ -46,6 +48,27 @@ void removeBandAndRedrawOvals(Link& link) {
   if (map == nullptr) return;
   map->infoDisplayManager().removeLinkRepresentation(link);
   map->infoDisplayManager().drawIonMarker();
+}
+
+Spectrum_DisplayManager* asChromatogramPane(DisplayPane_DisplayManager* manager) {
+  auto* pane = dynamic_cast<Spectrum_DisplayManager*>(manager);
+  return pane != nullptr && pane->nibName() == Spectrum_DisplayManager::chromSpectrumViewNib ? pane : nullptr;
+}
+
+// The chromatogram end of a time marker link: its target when that is a chromatogram pane, else its
+// source when that is one.
+Spectrum_DisplayManager* chromatogramEndOf(const Link& link) {
+  if (Spectrum_DisplayManager* target = asChromatogramPane(link.targetOfLinkManager())) return target;
+  return asChromatogramPane(link.sourceOfLinkManager());
+}
+
+void drawTimeMarkersOfLink(Link& link, LinkFiling::Filed filed) {
+  if (!filed.any()) return;
+  if (Spectrum_DisplayManager* pane = chromatogramEndOf(link)) ChromatogramTimeMarkers(*pane).drawChromatogramTimeMarker();
+}
+
+void removeTimeMarkerOfLink(Link& link) {
+  if (Spectrum_DisplayManager* pane = chromatogramEndOf(link)) ChromatogramTimeMarkers(*pane).removeLinkBand(link);
 }
 
 // The listener hears the map view of `poster` start extractions; the link holds the observation.
@@ -87,6 +110,10 @@ void registerChromatogramLinkWiring(LinkWiring& wiring) {
   const LinkWiring::KindWiring bands{.wire = drawBandOfLink, .unwire = removeBandOfLink, .replacements = {}};
   wiring.add(kind(LinkKind::ChromMap), bands);
   wiring.add(kind(LinkKind::SpectrumMap), bands);
+  const LinkWiring::KindWiring timeMarkers{.wire = drawTimeMarkersOfLink, .unwire = removeTimeMarkerOfLink, .replacements = {}};
+  wiring.add(kind(LinkKind::ChromSpec), timeMarkers);
+  wiring.add(kind(LinkKind::PrecursorChrom), timeMarkers);
+  wiring.add(kind(LinkKind::ChromFragSpec), timeMarkers);
   wiring.add(kind(LinkKind::PrecursorMap),
              LinkWiring::KindWiring{.wire = drawOvalsOfLink, .unwire = removeBandAndRedrawOvals, .replacements = {}});
   const LinkWiring::KindWiring ovals{.wire = drawOvalsOfLink, .unwire = redrawOvalsWithoutLink, .replacements = {}};

@@ -5,11 +5,13 @@
 
 #include "platform/archive/ArchiveRegistry.h"
 #include "stored/Chromatogram.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -67,6 +69,14 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
   registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;
   });
+}
+
+void registerChromatogramSpectrumPane() {
+  Spectrum_DisplayManager::setPaneMakerForNib(
+      Spectrum_DisplayManager::chromSpectrumViewNib,
+      [](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
+        return new ChromSpectrum_Display(manager, scheduler);
+      });
 }
 
 }  // namespace tessivane

@@ -9,5 +9,7 @@ namespace tessivane {
 class PaneKindRegistry;
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry);
+// The spectrum pane manager's nib "ChromSpectrumView" makes a chromatogram pane (ChromSpectrum_Display).
+void registerChromatogramSpectrumPane();
 
 }  // namespace tessivane

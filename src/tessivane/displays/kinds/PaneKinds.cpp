@@ -13,6 +13,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerFrameworkPaneKinds(registry);
   registerGraphPaneKinds(registry);
   registerSpectrumPaneKinds(registry);
+  registerChromatogramSpectrumPane();
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
 }

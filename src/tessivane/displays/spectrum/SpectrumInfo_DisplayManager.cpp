@@ -273,6 +273,7 @@ void SpectrumInfo_DisplayManager::drawInfoLabels() {
     viewY -= lineHeight;
   }
   layer->setDrawElements(std::move(elements));
+  main_->redrawLinkMarkers();
 }
 
 }  // namespace tessivane

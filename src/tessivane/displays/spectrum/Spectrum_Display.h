@@ -113,7 +113,7 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   CreationInfo creationInfo() const override;
   // The text of the tool tip at a widget position ("displayInfoMessages" off: none).
-  QString toolTipAt(QPointF widgetPosition) const;
+  virtual QString toolTipAt(QPointF widgetPosition) const;
   // "Displayed:<kind>, name: <name>" with the parts the spectrum has.
   std::string info() const;
   void setBackgroundColor(const QColor& color) override;
@@ -124,7 +124,7 @@ public:
 
   // ---- What the pane shows (SpectrumDisplayShownSpectrum.cpp)
   void displaySpectrum(SpectrumSingle* spectrum);
-  void displayNullSpectrum();
+  virtual void displayNullSpectrum();
   // Sums the shown spectrum's run from t0 to t1 into a display-only spectrum and shows it as it
   // arrives; when the sum is complete the pane shows focus (start, width; at least 1.0 wide) when
   // given and the linked chromatogram and map panes redraw their markers. A spectrum without run

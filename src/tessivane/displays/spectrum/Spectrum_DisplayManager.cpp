@@ -1,5 +1,7 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
+#include <map>
+#include <string>
 #include <typeinfo>
 
 #include "platform/core/Log.h"
@@ -72,7 +74,35 @@ DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
   return *scheduler_;
 }
 
-DisplayPane* Spectrum_DisplayManager::makeView() { return new Spectrum_Display(*this, delayedTaskScheduler()); }
+namespace {
+
+std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>>& paneMakers() {
+  static std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>> makers;
+  return makers;
+}
+
+}  // namespace
+
+void Spectrum_DisplayManager::setPaneMakerForNib(std::string_view nib, PaneMaker maker) {
+  if (maker)
+    paneMakers()[std::string(nib)] = std::move(maker);
+  else if (const auto found = paneMakers().find(nib); found != paneMakers().end())
+    paneMakers().erase(found);
+}
+
+DisplayPane* Spectrum_DisplayManager::makeView() {
+  if (const auto found = paneMakers().find(nibName()); found != paneMakers().end())
+    if (Spectrum_Display* pane = found->second(*this, delayedTaskScheduler())) return pane;
+  return new Spectrum_Display(*this, delayedTaskScheduler());
+}
+
+void Spectrum_DisplayManager::redrawLinkMarkers() {
+  if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(viewIfLoaded())) drawer->redrawLinkMarkers();
+}
+
+void Spectrum_DisplayManager::drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) {
+  if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(viewIfLoaded())) drawer->drawLinkMarkerForSpectrum(spectrum, link);
+}
 
 DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
   if (selectionView_ == nullptr) {

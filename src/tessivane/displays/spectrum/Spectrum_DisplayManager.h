@@ -11,6 +11,7 @@
 // made they can be drawn on their own. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/LabelAwareRange.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneTexts.h"
@@ -27,7 +29,9 @@ namespace tessivane {
 
 class Axis_DisplayManager;
 class DelayedTaskScheduler;
+class Operation;
 class ReportSink;
+class Spectrum_Display;
 class SpectrumInfo_DisplayManager;
 class UndoManager;
 
@@ -39,7 +43,7 @@ struct ProjectedProteinMass {
   friend bool operator==(const ProjectedProteinMass&, const ProjectedProteinMass&) = default;
 };
 
-class Spectrum_DisplayManager : public SpectrumGraph_DisplayManager {
+class Spectrum_DisplayManager : public SpectrumGraph_DisplayManager, public LinkedMarkerDrawer {
 public:
   static constexpr std::string_view className = "Spectrum_DisplayManager";
   static constexpr std::string_view spectrumViewNib = "SpectrumView";
@@ -56,6 +60,20 @@ public:
 
   explicit Spectrum_DisplayManager(std::string nibName = std::string(spectrumViewNib), SpectrumSingle* spectrum = nullptr);
   ~Spectrum_DisplayManager() override;
+
+  // The pane of a nib whose pane class lives in a later subsystem (the chromatogram pane of
+  // "ChromSpectrumView"); the other nibs get a Spectrum_Display. Registered at start.
+  using PaneMaker = std::function<Spectrum_Display*(Spectrum_DisplayManager&, DelayedTaskScheduler&)>;
+  static void setPaneMakerForNib(std::string_view nib, PaneMaker maker);
+
+  // The reconstruction of the shown trace that runs or ran last (none before the first); the pane's
+  // stop action cancels it.
+  const std::shared_ptr<Operation>& reconstructionOperation() const { return reconstructionOperation_; }
+  void setReconstructionOperation(std::shared_ptr<Operation> operation) { reconstructionOperation_ = std::move(operation); }
+
+  // The markers of linked spectra are the pane's to draw (a chromatogram pane draws them).
+  void redrawLinkMarkers() override;
+  void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) override;
 
   // ---- Views and parts
   // The container the curve is drawn in (frame 0, 0, 100, 100 when made).
@@ -180,6 +198,7 @@ private:
   QPointer<DrawContainer> selectionView_;
   DelayedTaskScheduler* scheduler_ = nullptr;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
+  std::shared_ptr<Operation> reconstructionOperation_;
 };
 
 }  // namespace tessivane

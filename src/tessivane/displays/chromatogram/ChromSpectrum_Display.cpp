@@ -1,0 +1,152 @@
+// ChromSpectrum_Display - structure: drop types, assistant rows, context menu, tool tip, the
+// markers of linked spectra. What the pane shows is in ChromSpectrumReconstruction.cpp.
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/rules/Rects.h"
+#include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+
+namespace {
+
+// The property by which the pane's menu items name their action (the pane framework validates them).
+constexpr const char* menuSelectorProperty = "selector";
+
+}  // namespace
+
+ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
+    : Spectrum_Display(manager, scheduler), starter_(storedChromatogramReconstructionStarter()) {
+  for (const std::string_view name : dropTypeNames()) dropTypes_.push_back(pasteboardType(name));
+  generateAssistantInfoText();
+}
+
+ChromSpectrum_Display::~ChromSpectrum_Display() = default;
+
+const std::vector<std::string_view>& ChromSpectrum_Display::dropTypeNames() {
+  static const std::vector<std::string_view> names{
+      "ChromatogramLinkage",
+      "SpectrumLinkage",
+      "FragmentLinkage",
+      "DatabaseSearchLinkage",
+      "DatabaseSearchPeptideLinkage",
+      "PrecursorLinkage",
+      "IonGroupLinkage",
+      "NormIonGroup",
+      "MapLinkage",
+      "MolecularReferencesLinkage",
+      "ProteinGroupLinkage",
+      "MarkerFragmentGroup",
+      "ChromatographicMatchSpectrum",
+      "MolecularMarkerGroupLinkage",
+      "ProteinIDObjects",
+      "ProteinObjects",
+      "PrecursorListGroup",
+  };
+  return names;
+}
+
+ChromatogramSpectrum* ChromSpectrum_Display::shownTrace() const {
+  return dynamic_cast<ChromatogramSpectrum*>(spectrumDisplayManager().spectrum());
+}
+
+Chromatogram* ChromSpectrum_Display::chromatogram() const {
+  SpectrumSingle* shown = spectrumDisplayManager().spectrum();
+  return shown != nullptr ? shown->chromatogram() : nullptr;
+}
+
+std::vector<AssistantEntry> ChromSpectrum_Display::generateAssistantInfoText() {
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string command = ModifierMap::keyNameOfCommand().toStdString();
+  const std::string control = ModifierMap::keyNameOfControl().toStdString();
+  const std::string region(chromatogramRegion);
+  std::vector<AssistantEntry> entries = Spectrum_Display::generateAssistantInfoText();
+  const std::vector<AssistantEntry> chromatogramEntries{
+      {region, option + "+" + command + " Click or drag mouse", "Generates a spectrum"},
+      {region, option + " Drag mouse", "Zooms the chromatogram"},
+      {region, "Double click", "Zooms to former view"},
+      {region, command + " Drag mouse",
+       "Measures within the chromatogram or\nif displaying a quantitative ion chromatogram: editing a linked by "
+       "integration calculated ion quantity"},
+      {region, "\u2192", "For a linked spectrum: next spectrum within the chromatogram"},
+      {region, "\u2190", "For a linked spectrum: previous spectrum within the chromatogram"},
+      {region, option + "+\u2192, " + option + "+\u2190", "Slides chromatogram"},
+      {region, control + "+\u2192, " + control + "+\u2190", "Shifts chromatogram"},
+      {region, "Mouse scroll", "Scrolls the chromatogram"},
+      {region, "Shift Mouse scroll", "Scrolls the chromatogram horizontally"},
+      {"x-Axis region", "Drag mouse", "Zooms the chromatogram"},
+      {"x-Axis region", "Double click", "Zooms to full view"},
+      {"y-Axis region", "Double click", "Auto-normalizes"},
+      {"y-Axis region", option + " Double click", "Normalizes to 0"},
+      {"Label", option + " click and drag", "Allows to drop the label into an ion group"},
+  };
+  entries.insert(entries.end(), chromatogramEntries.begin(), chromatogramEntries.end());
+  setAssistantInfo(entries);
+  generateContextMenu();
+  return entries;
+}
+
+// The pane framework's menu (its pane items) with the chromatogram pane's items before them.
+void ChromSpectrum_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  menu->setFont(QApplication::font("QMenu"));
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+  QList<QAction*> items;
+  auto* fullRange = new QAction(QStringLiteral("Full Range"), menu);
+  QObject::connect(fullRange, &QAction::triggered, this,
+                   [manager = QPointer<Spectrum_DisplayManager>(&spectrumDisplayManager())] {
+                     if (manager != nullptr) manager->drawSpectrum();
+                   });
+  items.push_back(fullRange);
+  const std::pair<const char*, const char*> paneItems[] = {
+      {"Label Peaks", "labelSelectedPeaks:"},      {"Remove Labels", "removeAllLabels:"},
+      {"Spectrum...", "displaySpectrumPanel:"},    {"Show Normalization", "showNormalization:"},
+      {"Reset Norm-Protein", "resetNormProtein:"},
+  };
+  for (const auto& [title, selector] : paneItems) {
+    auto* item = new QAction(QString::fromUtf8(title), menu);
+    item->setProperty(menuSelectorProperty, QByteArray(selector));
+    QObject::connect(item, &QAction::triggered, this,
+                     [pane = QPointer<ChromSpectrum_Display>(this), action = std::string(selector)] {
+                       if (pane != nullptr) pane->performAction(action, nullptr);
+                     });
+    items.push_back(item);
+  }
+  menu->insertActions(first, items);
+  if (first != nullptr) menu->insertSeparator(first);
+}
+
+QString ChromSpectrum_Display::toolTipAt(QPointF widgetPosition) const {
+  if (!UserDefaults::standard().boolForKey("displayInfoMessages")) return {};
+  if (const DrawContainer* curve = viewOfSpectrum();
+      curve != nullptr &&
+      rectContainsPoint(Rect{static_cast<double>(curve->x()), static_cast<double>(curve->y()),
+                             static_cast<double>(curve->width()), static_cast<double>(curve->height())},
+                        Point{widgetPosition.x(), widgetPosition.y()}))
+    return QString::fromStdString(composeInfoTextForRegion(std::string(chromatogramRegion)));
+  return Spectrum_Display::toolTipAt(widgetPosition);
+}
+
+// ---- Markers of linked spectra
+
+void ChromSpectrum_Display::redrawLinkMarkers() {
+  ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarker();
+}
+
+void ChromSpectrum_Display::drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) {
+  ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarkerForSpectrum(&spectrum, link);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,172 @@
+// ChromSpectrum_Display - the chromatogram pane: a spectrum pane (Spectrum_Display) that shows one
+// trace of a run, intensity over retention time. Its manager is the spectrum pane's, made for the
+// nib "ChromSpectrumView"; the pane's chromatogram is read from the shown trace on every use, never
+// kept, so that a replaced trace is followed at once.
+//
+// Changed from the spectrum pane: the drop types, the assistant rows and the context menu, the tool
+// tip over the curve, the quantity transmitter (a display that shows a quantitative ion
+// chromatogram here hears the integral the user measures), and the markers of linked spectra (time
+// bands in the info layer, ChromatogramTimeMarkers).
+//
+// What the pane shows (ChromSpectrumReconstruction.cpp): the run's stored traces, a given trace,
+// and traces reconstructed in the background. A reconstruction cancels the one before it, shows a
+// new empty trace of the run at once under a tinted front layer, and fills it when the points
+// come; the tint ends when the completion chain runs (reconstruction, error report, the caller's
+// operation, the pane's), also when the reconstruction was cancelled or failed or could not start.
+// Points come only into the trace made for them, never into one shown since. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+
+class QWidget;
+
+namespace tessivane {
+
+class ChromatogramSpectrum;
+class MarkerFragmentGroup;
+class ReportSink;
+class Spectrum;
+
+class ChromSpectrum_Display : public Spectrum_Display, public LinkedMarkerDrawer {
+public:
+  static constexpr std::string_view chromatogramRegion = "Chromatogram";
+  // The tags of the chromatogram sheet's fields: lower and upper m/z, m/z of a peak maximum.
+  static constexpr int lowerMzFieldTag = 1;
+  static constexpr int upperMzFieldTag = 2;
+  static constexpr int peakMzFieldTag = 7;
+  static constexpr std::string_view peptideChromatogramErrorMessage = "Error when generating a peptide chromatogram.";
+
+  // Called with the integral measured over the shown trace and the range's lower and upper time.
+  using QuantityTransmitter = std::function<void(float quantity, double lowerTime, double upperTime)>;
+
+  ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
+  ~ChromSpectrum_Display() override;
+
+  // The pasteboard types the pane takes, in the order a drop picks them; the spectrum pane's own
+  // types are not among them.
+  static const std::vector<std::string_view>& dropTypeNames();
+  const std::vector<QString>& registeredDropTypes() const { return dropTypes_; }
+
+  // The pane's chromatogram: the shown trace's run; none without trace or run.
+  Chromatogram* chromatogram() const;
+  ChromatogramSpectrum* shownTrace() const;
+
+  // ---- Structure
+  // The spectrum pane's rows, then the chromatogram pane's fifteen; the menu is made anew with them.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // Full Range, Label Peaks, Remove Labels, Spectrum..., Show Normalization, Reset Norm-Protein, then
+  // the pane items.
+  void generateContextMenu() override;
+  QString toolTipAt(QPointF widgetPosition) const override;
+  const QuantityTransmitter& quantityTransmitter() const { return quantityTransmitter_; }
+  void setQuantityTransmitter(QuantityTransmitter transmitter) { quantityTransmitter_ = std::move(transmitter); }
+
+  // ---- Markers of linked spectra (LinkedMarkerDrawer)
+  void redrawLinkMarkers() override;
+  void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) override;
+
+  // ---- Stored and given traces (ChromSpectrumReconstruction.cpp). Without a run nothing changes.
+  void displayTotalIonChromatogramWithChromatogram(Chromatogram* run);
+  void displayBasePeakChromatogramWithChromatogram(Chromatogram* run);
+  // Only for a run with parallel fragmentation.
+  void displayTotalIonFragmentChromatogramWithChromatogram(Chromatogram* run);
+  void displayBasePeakFragmentChromatogramWithChromatogram(Chromatogram* run);
+  // A new empty trace of the pane's run, over the time range shown (whole before the first drawing).
+  void displayNullSpectrum() override;
+  // trace, over the time range shown when it covers it and the pane did not show the empty panel
+  // trace, else whole.
+  void displayChromatogramSpectrum(ChromatogramSpectrum* trace);
+
+  // ---- Reconstructed traces; the points come later. completion (may be null) runs before the
+  // pane's own end of the reconstruction.
+  void displayChromatogramFromXToX(double fromX, double toX, std::optional<double> aroundTimePoint,
+                                   std::shared_ptr<Operation> completion = nullptr);
+  void displayFragmentChromatogramFromXToX(double fromX, double toX, PrecursorSelection* precursor,
+                                           std::optional<double> aroundTimePoint,
+                                           std::shared_ptr<Operation> completion = nullptr);
+  // Makes run the pane's chromatogram (the shown trace is derived from it) and extracts from it.
+  void displayMZChromatogramWithChromatogram(Chromatogram* run, double fromX, double toX,
+                                             std::optional<double> aroundTimePoint,
+                                             std::shared_ptr<Operation> completion = nullptr);
+  // The isotope windows of the peptide's model; a model error is presented as error 103 and nothing
+  // changes. A charge of 0 or a peptide without windows changes nothing.
+  void displayPeptideChromatogramWithChromatogram(Chromatogram* run, std::optional<double> mass,
+                                                  std::int64_t chargeState, double degreeOf18OLabel,
+                                                  std::optional<double> aroundTimePoint,
+                                                  std::shared_ptr<Operation> completion = nullptr);
+  // Several m/z windows (start, width), sorted by start; none changes nothing. timeRange: none for the
+  // run's time span.
+  void displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange);
+  void displayFragmentChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange,
+                                              PrecursorSelection* precursor,
+                                              std::shared_ptr<Operation> completion = nullptr);
+  // The fragment ions of the group's marker, each a window where the fragment model has a peak.
+  void displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run, MarkerFragmentGroup* group,
+                                                       std::optional<double> aroundTimePoint,
+                                                       std::shared_ptr<Operation> completion = nullptr);
+  // The chromatogram sheet's choice: the m/z range from the fields tagged 1, 2 and 7 of sheet.
+  void displayChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
+  void displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
+  // Asks for the m/z range in the chromatogram sheet (a stand-in dialog for now) over the pane's
+  // window; "OK" starts the panel method of the form (fragment or not) for run.
+  void displayChromatogramPanel(Chromatogram* run, bool fragment);
+
+  // Whether a reconstruction's tint is on.
+  bool isReconstructing() const { return tinted_; }
+  // How reconstructions are started; the stored layer's by default. Tests put their own.
+  void setReconstructionStarter(ChromatogramReconstructionStarter starter) { starter_ = std::move(starter); }
+  // Where errors are presented; the run's context's by default.
+  void setReportSink(ReportSink* sink) { reportSink_ = sink; }
+
+private:
+  enum class InfoLayer { kept, cleared };
+  enum class MapMarker { refreshed, left };
+  struct TraceStart {
+    Chromatogram* run = nullptr;
+    TraceReconstructionRequest request;
+    double windowStart = 0.0;  // "startX2" and "endX2" of the new trace
+    double windowEnd = 0.0;
+    PrecursorSelection* tracePrecursor = nullptr;  // of a fragment trace whose operation gets none
+    std::string selectionInfo;
+    std::optional<std::string> spectrumName;
+    bool cancelsRunning = true;
+    InfoLayer infoLayer = InfoLayer::kept;
+    MapMarker mapMarker = MapMarker::refreshed;
+    std::shared_ptr<Operation> completion;
+  };
+  void startSingleWindow(Chromatogram* run, double fromX, double toX, PrecursorSelection* precursor, bool fragment,
+                         std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion);
+  void startReconstruction(TraceStart start);
+  void showStoredTrace(ChromatogramSpectrum* trace, MapMarker mapMarker);
+  ChromatogramSpectrum* showEmptyTraceOf(Chromatogram& run);
+  ChromatogramSpectrum* insertEmptyPanelTrace(Chromatogram& run, const Spectrum& first, bool fragment);
+  void clearInfoLayerFeedback();
+  void fillNewTrace(ChromatogramSpectrum& trace, const TraceStart& start);
+  std::shared_ptr<Operation> tintEnd(MapMarker mapMarker);
+  void showReconstructedPoints(const ManagedObjectID& trace, const std::string& name, const std::vector<double>& times,
+                               const std::vector<double>& intensities, double deltaXMin);
+  void cancelRunningReconstruction();
+  void setReconstructionTint(bool tinted);
+  void refreshMapLinkMarker();
+  void displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment);
+  ReportSink& reportSink() const;
+
+  std::vector<QString> dropTypes_;
+  QuantityTransmitter quantityTransmitter_;
+  ChromatogramReconstructionStarter starter_;
+  ReportSink* reportSink_ = nullptr;
+  bool tinted_ = false;
+};
+
+}  // namespace tessivane
