@@ -305,6 +305,7 @@ void DataCollectionListViewController::setUpTable(DataCollectionTableView& table
   table.setItemDelegate(new CellDelegate(&table));
   model = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
   model->setColumns(columnsFor(table, rows, library));
+  model->setRowsDragEnabled(true);
   showArrangedObjects(*model, rows);
   table.setModel(model.get());
   mirrorSelection(rows, *table.selectionModel(), {});

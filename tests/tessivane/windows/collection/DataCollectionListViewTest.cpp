@@ -383,6 +383,9 @@ TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheir
   Chromatogram* chromatogram = run("Run A");
   member<ChromatogramGroup>("ChromatogramGroup", "Group");
   show(1, 1);
+  for (DataCollectionTableView* table : {&libraryTable(), &dataTable()})
+    EXPECT_TRUE(table->model()->flags(table->model()->index(0, 0)).testFlag(Qt::ItemIsDragEnabled))
+        << "else a press and move on a row selects rows instead of dragging it";
   std::unique_ptr<QMimeData> dragged = list->pasteboardWriterForRow(&libraryTable(), 0);
   ASSERT_NE(dragged, nullptr);
   EXPECT_EQ(dragged->formats(), (QStringList{pasteboardType("LibraryDataObjects"), pasteboardType("Chromatogram")}));
