@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundations/Sorting.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -87,6 +88,36 @@ ManagedObject* containerOf(ManagedObject& object) {
   if (auto* identification = dynamic_cast<ProteinID*>(&object)) return identification->databaseSearchResult();
   if (auto* identification = dynamic_cast<PeptideID*>(&object)) return identification->databaseSearchResult();
   return nullptr;
+}
+
+// A script's value as a stored attribute value: scalars only.
+std::optional<PropertyValue> attributeValueOf(const Value& value) {
+  switch (value.type()) {
+    case Value::Type::null: return PropertyValue();
+    case Value::Type::boolean: return PropertyValue(*value.boolValue());
+    case Value::Type::integer: return PropertyValue(*value.integerValue());
+    case Value::Type::real: return PropertyValue(*value.doubleValue());
+    case Value::Type::string: return PropertyValue(*value.stringValue());
+    default: return std::nullopt;
+  }
+}
+
+std::unexpected<ScriptFailure> scriptFailure(std::string message) {
+  return std::unexpected(ScriptFailure{ScriptCommand::commandFailed, std::move(message)});
+}
+
+// Sets the record's attributes of object's entity on object; other keys are passed over.
+std::expected<void, ScriptFailure> setAttributes(ManagedObject& object, const Value::Dictionary& record) {
+  for (const auto& [key, value] : record) {
+    if (object.entity().attribute(key) == nullptr) continue;
+    std::optional<PropertyValue> converted = attributeValueOf(value);
+    Expected<void> set = converted ? object.setValueForKey(key, std::move(*converted))
+                                   : Expected<void>(unexpected(Error::invalidArgument("not a single value")));
+    if (!set)
+      return scriptFailure(fmt::format("The {} cannot take the value of \"{}\": {}", object.entity().name(), key,
+                                       set.error().description()));
+  }
+  return {};
 }
 
 }  // namespace
@@ -180,6 +211,50 @@ std::expected<void, ScriptFailure> ScriptIdentificationElements::removeValueAtIn
   if (!deleted) return std::unexpected(ScriptFailure{ScriptCommand::commandFailed, deleted.error().description()});
   if (auto* group = dynamic_cast<ProteinGroup*>(&container)) group->refreshMembersCount();
   return {};
+}
+
+std::expected<ObjectList, ScriptFailure> ScriptIdentificationElements::addElement(ManagedObject& container,
+                                                                                const Value::Dictionary& arguments) {
+  auto* group = dynamic_cast<ProteinGroup*>(&container);
+  auto* protein = dynamic_cast<Protein*>(&container);
+  ManagedObjectContext* context = container.managedObjectContext();
+  if ((group == nullptr && protein == nullptr) || context == nullptr)
+    return scriptFailure(fmt::format("A {} has no elements that scripts make.", container.entity().name()));
+  auto records = arguments.find("resolvedKeyDictionaryArray");
+  const Value::Array* list = records != arguments.end() ? records->second.arrayValue() : nullptr;
+  if (list == nullptr) return scriptFailure("The command needs its records (\"resolvedKeyDictionaryArray\").");
+  // The counts as they stand before: the new elements must not be counted twice.
+  ProteinGroup* counted = group != nullptr ? group : protein->proteinGroup();
+  const std::int64_t before =
+      counted == nullptr ? 0 : (group != nullptr ? counted->numberOfProteins() : counted->numberOfPeptides());
+  ObjectList made;
+  const auto discardMade = [&made, context] {
+    for (ManagedObject* object : made) ignoreResult(context->deleteObject(object), "an unsaved new object goes with it");
+  };
+  for (const Value& record : *list) {
+    const Value::Dictionary* fields = record.dictionaryValue();
+    if (fields == nullptr) {
+      discardMade();
+      return scriptFailure("An element is made from a record of its attributes.");
+    }
+    Expected<ManagedObject*> element =
+        context->insertNewObjectForEntityForName(group != nullptr ? "Protein" : "Peptide");
+    if (!element) {
+      discardMade();
+      return scriptFailure(element.error().description());
+    }
+    made.push_back(*element);
+    if (group != nullptr) static_cast<Protein*>(*element)->setProteinGroup(group);
+    else static_cast<Peptide*>(*element)->setProtein(protein);
+    if (std::expected<void, ScriptFailure> set = setAttributes(**element, *fields); !set) {
+      discardMade();
+      return std::unexpected(set.error());
+    }
+  }
+  const std::int64_t after = before + static_cast<std::int64_t>(made.size());
+  if (group != nullptr) group->setNumberOfProteins(after);
+  else if (counted != nullptr) counted->setNumberOfPeptides(after);
+  return made;
 }
 
 }  // namespace tessivane

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/PropertyValue.h"
 #include "tessivane/application/ScriptReply.h"
@@ -72,6 +73,14 @@ public:
   // does nothing. An index outside the list fails with commandFailed, and nothing is deleted.
   [[nodiscard]] std::expected<void, ScriptFailure> removeValueAtIndex(ManagedObject& container, std::int64_t index,
                                                                      std::string_view key);
+
+  // New elements of a protein group (proteins) or a protein (peptides) from the records under
+  // "resolvedKeyDictionaryArray", in record order, in the container's context (unsaved); the
+  // group's count of proteins or peptides grows by their number. A record sets only attributes of
+  // the element's entity and ignores every other key; a value the attribute cannot take, or records
+  // that are not a list of dictionaries, fail with commandFailed and leave nothing made. Another
+  // container makes nothing and fails.
+  static std::expected<ObjectList, ScriptFailure> addElement(ManagedObject& container, const Value::Dictionary& arguments);
 
 private:
   ObjectList keptList(ManagedObject& container, std::string_view key, ObjectList made);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "foundations/Sorting.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
@@ -146,6 +147,56 @@ TEST_F(ScriptIdentificationElementsTest, ARemovalDeletesTheElementOrFailsOutside
   ASSERT_TRUE(context().save().has_value());
   EXPECT_EQ(group->proteins().size(), 1u);
   EXPECT_EQ(group->numberOfProteins(), 1);
+}
+
+TEST_F(ScriptIdentificationElementsTest, RecordsMakeProteinsAndPeptidesFromTheirAttributesOnlyOrNothingAtAll) {
+  auto* group = insert<ProteinGroup>("ProteinGroup");
+  ASSERT_TRUE(context().save().has_value());
+  const std::int64_t proteinsBefore = group->numberOfProteins();
+  const Value::Dictionary two{{"resolvedKeyDictionaryArray",
+                               Value::Array{Value::Dictionary{{"name", "P1"}, {"managedObjectContext", "x"}},
+                                            Value::Dictionary{{"name", "P2"}, {"proteinGroup", "elsewhere"}}}}};
+  auto made = ScriptIdentificationElements::addElement(*group, two);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  ASSERT_EQ(made->size(), 2u);
+  EXPECT_EQ(dynamic_cast<Protein*>((*made)[0])->name(), "P1") << "record order";
+  EXPECT_EQ(dynamic_cast<Protein*>((*made)[1])->proteinGroup(), group) << "a relationship is no record key";
+  EXPECT_EQ(group->numberOfProteins(), proteinsBefore + 2);
+
+  auto* protein = dynamic_cast<Protein*>((*made)[0]);
+  const std::int64_t peptidesBefore = group->numberOfPeptides();
+  auto peptides = ScriptIdentificationElements::addElement(
+      *protein, {{"resolvedKeyDictionaryArray", Value::Array{Value::Dictionary{{"sequence", "PEPTIDEK"}}}}});
+  ASSERT_TRUE(peptides.has_value());
+  EXPECT_EQ(dynamic_cast<Peptide*>(peptides->front())->protein(), protein);
+  EXPECT_EQ(group->numberOfPeptides(), peptidesBefore + 1);
+
+  struct Case {
+    const char* name;
+    ManagedObject* container;
+    Value::Dictionary arguments;
+  };
+  auto* result = insert<DatabaseSearchResult>("DatabaseSearchResult");
+  const Case bad[] = {
+      {"no records", group, {}},
+      {"a record that is no dictionary", group, {{"resolvedKeyDictionaryArray", Value::Array{Value(1)}}}},
+      {"a value of the wrong type", group,
+       {{"resolvedKeyDictionaryArray", Value::Array{Value::Dictionary{{"name", "P3"}},
+                                                    Value::Dictionary{{"name", Value::Array{}}}}}}},
+      {"a container that makes nothing", result,
+       {{"resolvedKeyDictionaryArray", Value::Array{Value::Dictionary{{"name", "P4"}}}}}},
+  };
+  for (const Case& c : bad) {
+    const auto countProteins = [this] {
+      Expected<ObjectList> all = context().executeFetchRequest(FetchRequest{.entityName = "Protein"});
+      return all ? all->size() : 0;
+    };
+    const std::size_t proteins = countProteins();
+    auto refused = ScriptIdentificationElements::addElement(*c.container, c.arguments);
+    ASSERT_FALSE(refused.has_value()) << c.name;
+    EXPECT_EQ(refused.error().number, ScriptCommand::commandFailed) << c.name;
+    EXPECT_EQ(countProteins(), proteins) << c.name << ": nothing left made";
+  }
 }
 
 }  // namespace
