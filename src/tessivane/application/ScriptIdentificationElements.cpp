@@ -20,6 +20,8 @@
 #include "stored/ProteinIDJoined.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/application/ScriptRecordAttributes.h"
 
 namespace tessivane {
 
@@ -38,45 +40,38 @@ constexpr ElementKey keys[] = {
     {"DatabaseSearchJoin", peptides, "PeptideIDJoined", "sequence"},
 };
 
-std::string_view classOf(const ManagedObject& object) { return object.entity().managedObjectClassName(); }
-
 const ElementKey* keyOf(const ManagedObject& container, std::string_view key) {
   for (const ElementKey& entry : keys)
-    if (entry.containerClass == classOf(container) && entry.key == key) return &entry;
+    if (entry.containerClass == scriptClassOf(container) && entry.key == key) return &entry;
   return nullptr;
 }
 
 const ElementKey* keyForElement(const ManagedObject& container, const ManagedObject& element) {
   for (const ElementKey& entry : keys)
-    if (entry.containerClass == classOf(container) && entry.elementClass == classOf(element)) return &entry;
+    if (entry.containerClass == scriptClassOf(container) && entry.elementClass == scriptClassOf(element)) return &entry;
   return nullptr;
-}
-
-template <typename T>
-ObjectList objectsOf(const std::vector<T*>& related) {
-  return ObjectList(related.begin(), related.end());
 }
 
 // The related objects of key, not sorted yet.
 ObjectList relatedObjects(ManagedObject& container, std::string_view key) {
-  if (auto* group = dynamic_cast<ProteinGroup*>(&container)) return objectsOf(group->proteins());
-  if (auto* protein = dynamic_cast<Protein*>(&container)) return objectsOf(protein->peptides());
+  if (auto* group = dynamic_cast<ProteinGroup*>(&container)) return asObjectList(group->proteins());
+  if (auto* protein = dynamic_cast<Protein*>(&container)) return asObjectList(protein->peptides());
   if (auto* join = dynamic_cast<DatabaseSearchJoin*>(&container))
-    return key == proteins ? objectsOf(join->proteinIDsJoined()) : objectsOf(join->peptideIDsJoined());
+    return key == proteins ? asObjectList(join->proteinIDsJoined()) : asObjectList(join->peptideIDsJoined());
   if (auto* result = dynamic_cast<DatabaseSearchResult*>(&container))
-    return key == proteins ? objectsOf(result->proteinID()) : objectsOf(result->peptideID());
+    return key == proteins ? asObjectList(result->proteinID()) : asObjectList(result->peptideID());
   return {};
 }
 
 // Only the key's exact class, in object ID order.
 ObjectList sortedOfClass(ObjectList objects, std::string_view elementClass) {
-  std::erase_if(objects, [elementClass](ManagedObject* object) { return classOf(*object) != elementClass; });
+  std::erase_if(objects, [elementClass](ManagedObject* object) { return scriptClassOf(*object) != elementClass; });
   std::ranges::sort(objects, [](ManagedObject* a, ManagedObject* b) { return compareObjectID(*a, *b) < 0; });
   return objects;
 }
 
 bool keepsItsLists(const ManagedObject& container) {
-  return classOf(container) == "DatabaseSearchResult" || classOf(container) == "DatabaseSearchJoin";
+  return scriptClassOf(container) == "DatabaseSearchResult" || scriptClassOf(container) == "DatabaseSearchJoin";
 }
 
 // The object that holds object in one of its lists, or nullptr for the library's own objects.
@@ -88,36 +83,6 @@ ManagedObject* containerOf(ManagedObject& object) {
   if (auto* identification = dynamic_cast<ProteinID*>(&object)) return identification->databaseSearchResult();
   if (auto* identification = dynamic_cast<PeptideID*>(&object)) return identification->databaseSearchResult();
   return nullptr;
-}
-
-// A script's value as a stored attribute value: scalars only.
-std::optional<PropertyValue> attributeValueOf(const Value& value) {
-  switch (value.type()) {
-    case Value::Type::null: return PropertyValue();
-    case Value::Type::boolean: return PropertyValue(*value.boolValue());
-    case Value::Type::integer: return PropertyValue(*value.integerValue());
-    case Value::Type::real: return PropertyValue(*value.doubleValue());
-    case Value::Type::string: return PropertyValue(*value.stringValue());
-    default: return std::nullopt;
-  }
-}
-
-std::unexpected<ScriptFailure> scriptFailure(std::string message) {
-  return std::unexpected(ScriptFailure{ScriptCommand::commandFailed, std::move(message)});
-}
-
-// Sets the record's attributes of object's entity on object; other keys are passed over.
-std::expected<void, ScriptFailure> setAttributes(ManagedObject& object, const Value::Dictionary& record) {
-  for (const auto& [key, value] : record) {
-    if (object.entity().attribute(key) == nullptr) continue;
-    std::optional<PropertyValue> converted = attributeValueOf(value);
-    Expected<void> set = converted ? object.setValueForKey(key, std::move(*converted))
-                                   : Expected<void>(unexpected(Error::invalidArgument("not a single value")));
-    if (!set)
-      return scriptFailure(fmt::format("The {} cannot take the value of \"{}\": {}", object.entity().name(), key,
-                                       set.error().description()));
-  }
-  return {};
 }
 
 }  // namespace
@@ -178,7 +143,7 @@ std::optional<std::vector<std::int64_t>> ScriptIdentificationElements::indicesOf
                                                                                            std::string_view name) {
   const ElementKey* entry = keyOf(container, key);
   if (entry == nullptr) {
-    if (classOf(container) == "DatabaseSearchJoin") return std::nullopt;
+    if (scriptClassOf(container) == "DatabaseSearchJoin") return std::nullopt;
     return std::vector<std::int64_t>{};
   }
   std::vector<std::int64_t> indices;
@@ -192,14 +157,14 @@ std::optional<std::vector<std::int64_t>> ScriptIdentificationElements::indicesOf
 }
 
 std::optional<std::vector<std::int64_t>> ScriptIdentificationElements::indicesOfOtherSpecifiers(ManagedObject& container) {
-  if (classOf(container) == "DatabaseSearchJoin") return std::nullopt;
+  if (scriptClassOf(container) == "DatabaseSearchJoin") return std::nullopt;
   return std::vector<std::int64_t>{};
 }
 
 std::expected<void, ScriptFailure> ScriptIdentificationElements::removeValueAtIndex(ManagedObject& container,
                                                                                   std::int64_t index,
                                                                                   std::string_view key) {
-  const std::string_view containerClass = classOf(container);
+  const std::string_view containerClass = scriptClassOf(container);
   if (keyOf(container, key) == nullptr || (containerClass != "ProteinGroup" && containerClass != "Protein")) return {};
   const ObjectList list = sortedElements(container, key);
   if (index < 0 || index >= static_cast<std::int64_t>(list.size()))
@@ -219,10 +184,10 @@ std::expected<ObjectList, ScriptFailure> ScriptIdentificationElements::addElemen
   auto* protein = dynamic_cast<Protein*>(&container);
   ManagedObjectContext* context = container.managedObjectContext();
   if ((group == nullptr && protein == nullptr) || context == nullptr)
-    return scriptFailure(fmt::format("A {} has no elements that scripts make.", container.entity().name()));
+    return commandFailure(fmt::format("A {} has no elements that scripts make.", container.entity().name()));
   auto records = arguments.find("resolvedKeyDictionaryArray");
   const Value::Array* list = records != arguments.end() ? records->second.arrayValue() : nullptr;
-  if (list == nullptr) return scriptFailure("The command needs its records (\"resolvedKeyDictionaryArray\").");
+  if (list == nullptr) return commandFailure("The command needs its records (\"resolvedKeyDictionaryArray\").");
   // The counts as they stand before: the new elements must not be counted twice.
   ProteinGroup* counted = group != nullptr ? group : protein->proteinGroup();
   const std::int64_t before =
@@ -235,18 +200,18 @@ std::expected<ObjectList, ScriptFailure> ScriptIdentificationElements::addElemen
     const Value::Dictionary* fields = record.dictionaryValue();
     if (fields == nullptr) {
       discardMade();
-      return scriptFailure("An element is made from a record of its attributes.");
+      return commandFailure("An element is made from a record of its attributes.");
     }
     Expected<ManagedObject*> element =
         context->insertNewObjectForEntityForName(group != nullptr ? "Protein" : "Peptide");
     if (!element) {
       discardMade();
-      return scriptFailure(element.error().description());
+      return commandFailure(element.error().description());
     }
     made.push_back(*element);
     if (group != nullptr) static_cast<Protein*>(*element)->setProteinGroup(group);
     else static_cast<Peptide*>(*element)->setProtein(protein);
-    if (std::expected<void, ScriptFailure> set = setAttributes(**element, *fields); !set) {
+    if (std::expected<void, ScriptFailure> set = setRecordAttributes(**element, *fields); !set) {
       discardMade();
       return std::unexpected(set.error());
     }

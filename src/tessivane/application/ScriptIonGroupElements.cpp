@@ -10,14 +10,11 @@
 #include "stored/ions/ChromatographicIon.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptElementSupport.h"
 
 namespace tessivane {
 
 namespace {
-
-std::unexpected<ScriptFailure> failure(std::string message) {
-  return std::unexpected(ScriptFailure{ScriptCommand::commandFailed, std::move(message)});
-}
 
 struct IonRecord {
   double mzValue = 0.0;
@@ -29,18 +26,18 @@ struct IonRecord {
 
 std::expected<double, ScriptFailure> finiteNumber(const Value& value, std::string_view key) {
   std::optional<double> number = value.doubleValue();
-  if (!number || !std::isfinite(*number)) return failure(fmt::format("The ion's \"{}\" is no number.", key));
+  if (!number || !std::isfinite(*number)) return commandFailure(fmt::format("The ion's \"{}\" is no number.", key));
   return *number;
 }
 
 std::expected<IonRecord, ScriptFailure> ionRecordOf(const Value& record) {
   const Value::Dictionary* fields = record.dictionaryValue();
-  if (fields == nullptr) return failure("An ion is made from a record of its attributes.");
+  if (fields == nullptr) return commandFailure("An ion is made from a record of its attributes.");
   IonRecord ion;
   for (const auto& [key, value] : *fields) {
     if (key == "chargeState") {
       std::optional<std::int64_t> charge = value.integerValue();
-      if (!charge) return failure("The ion's \"chargeState\" is no whole number.");
+      if (!charge) return commandFailure("The ion's \"chargeState\" is no whole number.");
       ion.chargeState = *charge;
       continue;
     }
@@ -78,7 +75,7 @@ std::expected<void, ScriptFailure> ScriptIonGroupElements::removeValueAtIndex(Io
   if (key != sortedIonsKey) return {};
   const ChromatographicIonSet sorted = group.sortedChromatographicIons();
   if (index < 0 || index >= static_cast<std::int64_t>(sorted.size()))
-    return failure(fmt::format("The list {} has no element {}: it has {}.", key, index, sorted.size()));
+    return commandFailure(fmt::format("The list {} has no element {}: it has {}.", key, index, sorted.size()));
   group.removeIons({sorted[static_cast<std::size_t>(index)]});
   return {};
 }
@@ -87,7 +84,7 @@ std::expected<std::vector<std::shared_ptr<ChromatographicIon>>, ScriptFailure> S
     IonGroup& group, const Value::Dictionary& arguments) {
   auto records = arguments.find(recordsArgument);
   const Value::Array* list = records != arguments.end() ? records->second.arrayValue() : nullptr;
-  if (list == nullptr) return failure(fmt::format("The command needs its records (\"{}\").", recordsArgument));
+  if (list == nullptr) return commandFailure(fmt::format("The command needs its records (\"{}\").", recordsArgument));
   // Every record is read before an ion is added: a bad one adds none.
   std::vector<IonRecord> read;
   for (const Value& record : *list) {
