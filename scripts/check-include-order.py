@@ -51,6 +51,7 @@ STORED_AREA_RANKS = {
     "groups": 7,
     "collections": 7,
     "markers": 8,
+    "pasteboard": 8,
     "deletion": 9,
 }
 

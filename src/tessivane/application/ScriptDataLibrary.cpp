@@ -78,7 +78,7 @@ std::string_view ScriptDataLibrary::dataLibraryAccessDescription() {
 }
 
 ScriptSpecifier ScriptDataLibrary::objectSpecifier() {
-  return {std::string(delegateContainerKey), 0, std::nullopt};
+  return {std::string(delegateContainerKey), 0, std::nullopt, {}};
 }
 
 std::vector<ScriptSpecifier> ScriptDataLibrary::delegateContainer(const ScriptDataLibrary* library) {
@@ -152,7 +152,7 @@ std::optional<ScriptSpecifier> ScriptDataLibrary::objectSpecifierForObject(Manag
     found = std::ranges::find(objects, &object);
   }
   if (found == objects.end()) return std::nullopt;
-  return ScriptSpecifier{std::string(list->key), found - objects.begin(), object.objectID().uriRepresentation()};
+  return ScriptSpecifier{std::string(list->key), found - objects.begin(), object.objectID().uriRepresentation(), {}};
 }
 
 std::optional<std::string> ScriptDataLibrary::elementName(ManagedObject& object) {

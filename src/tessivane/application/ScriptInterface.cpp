@@ -6,6 +6,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "tessivane/application/LogCategory.h"
+#include "tessivane/application/ScriptSearchGroupCommands.h"
 
 namespace tessivane {
 
@@ -13,7 +14,9 @@ ScriptInterface::ScriptInterface(ProcessDelegateProtocol& delegate, TaskSchedule
                                  DelayedTaskScheduler& delayedTasks)
     : library_(delegate.managedObjectContext(), delegate.scriptOperationCounter(), delayedTasks),
       dispatcher_(library_, commands_, delegate),
-      bridge_(mainQueue, [this](const Value& request) { return dispatcher_.reply(request); }) {}
+      bridge_(mainQueue, [this](const Value& request) { return dispatcher_.reply(request); }) {
+  ScriptSearchGroupCommands::addTo(commands_, delegate.managedObjectContext(), library_);
+}
 
 ScriptInterface::~ScriptInterface() {
   bridge_.close();

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view accessDescriptionKey = "dataLibraryAccessDescription";
 
 Value elementValue(ManagedObject& object, const std::string& key, std::int64_t index) {
-  ScriptSpecifier specifier{key, index, object.objectID().uriRepresentation()};
+  ScriptSpecifier specifier{key, index, object.objectID().uriRepresentation(), {}};
   std::optional<std::string> name = ScriptDataLibrary::elementName(object);
   return Value::Dictionary{{"specifier", specifier.toValue()}, {"name", name ? Value(*name) : Value()}};
 }

@@ -195,6 +195,7 @@ bool ArrayControllerModel::setData(const QModelIndex& index, const QVariant& val
 Qt::ItemFlags ArrayControllerModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (rowsDragEnabled_) flags |= Qt::ItemIsDragEnabled;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
   const bool editable = !column.isEditable || column.isEditable(static_cast<std::size_t>(index.row()));
   if (column.setValue && editable && kindAt(index) != CellKind::button) flags |= Qt::ItemIsEditable;

@@ -128,6 +128,9 @@ public:
   void reloadColumn(int column);
   // Calls the button action of the cell at index, when it is a button cell.
   void performButtonAction(const QModelIndex& index) const;
+  // Whether rows may be dragged: a view starts a drag from a row only when its cells say so, and
+  // else takes the press and move as a selection.
+  void setRowsDragEnabled(bool enabled) { rowsDragEnabled_ = enabled; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -147,6 +150,7 @@ private:
   SortHandler sortHandler_;
   std::function<void()> filterClearer_;
   std::function<void(const RowFilter&)> rowFilterer_;
+  bool rowsDragEnabled_ = false;
 };
 
 // Shows rows in model: their changes bracketed, their filter cleared and set through the model.

@@ -2,10 +2,14 @@
 // modifier keys.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCborArray>
+#include <QtCore/QCborMap>
+#include <QtCore/QCborValue>
 #include <QtCore/QMimeData>
 
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
@@ -33,6 +37,81 @@ TEST(PromisedMimeData, MakesTheBytesOfAFormatOnlyWhenAskedAndOnce) {
   EXPECT_EQ(data.data(pasteboardType("DisplayPaneLinkage")), QByteArray("archive"));
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(data.data(pasteboardType("DisplayPaneView")).isEmpty());
+}
+
+TEST(PasteboardItems, OneItemIsPlainMimeDataAndSeveralTravelInTheEnvelopeMadeOnlyWhenAsked) {
+  const QString run = pasteboardType("Chromatogram");
+  const QString ions = pasteboardType("IonGroup");
+  const QString library = pasteboardType("LibraryDataObjects");
+  int made = 0;
+  const auto provider = [&made](const char* bytes) {
+    return [&made, bytes] {
+      ++made;
+      return QByteArray(bytes);
+    };
+  };
+  std::unique_ptr<PromisedMimeData> one = PasteboardItems::promisedMimeData({{{run, provider("run 1")}}});
+  EXPECT_EQ(one->formats(), QStringList{run});
+  EXPECT_EQ(PasteboardItems(one.get()).count(), 1u);
+
+  std::unique_ptr<PromisedMimeData> three = PasteboardItems::promisedMimeData(
+      {{{library, provider("lib 1")}, {run, provider("run 1")}},
+       {{library, provider("lib 2")}, {ions, provider("ions 2")}},
+       {{library, provider("lib 3")}, {run, provider("run 3")}}});
+  EXPECT_EQ(three->formats(), (QStringList{library, run, ions, pasteboardType("items")}));
+  EXPECT_EQ(made, 0) << "nothing is made before someone asks";
+  EXPECT_EQ(three->data(ions), QByteArray("ions 2")) << "a type only a later item offers";
+  EXPECT_EQ(three->data(run), QByteArray("run 1"));
+
+  const PasteboardItems items(three.get());
+  EXPECT_EQ(items.count(), 3u);
+  EXPECT_TRUE(items.offers(ions));
+  EXPECT_FALSE(items.offers(pasteboardType("ProteinGroup")));
+  EXPECT_EQ(items.firstOfType(ions), QByteArray("ions 2"));
+  EXPECT_EQ(items.firstOfType(pasteboardType("ProteinGroup")), std::nullopt);
+  EXPECT_EQ(items.allOfType(run), (std::vector<QByteArray>{"run 1", "run 3"})) << "the item without it is left out";
+  EXPECT_EQ(items.allOfType(library).size(), 3u);
+
+  QMimeData none;
+  EXPECT_EQ(PasteboardItems(&none).count(), 0u);
+  EXPECT_EQ(PasteboardItems(nullptr).count(), 0u);
+}
+
+TEST(PasteboardItems, AnEnvelopeOutsideItsSchemaOrLimitsReadsAsNoItems) {
+  const auto cbor = [](const QCborValue& value) { return value.toCbor(); };
+  const QByteArray good = PasteboardItems::envelopeOf({{{QStringLiteral("t"), QByteArray("a")}}});
+  ASSERT_TRUE(PasteboardItems::itemsOfEnvelope(good).has_value());
+  QCborArray tooMany;
+  for (std::size_t i = 0; i <= PasteboardItems::largestItemCount; ++i) tooMany.append(QCborMap{{QStringLiteral("t"), QByteArray("a")}});
+  QCborArray deep;
+  deep.append(QCborArray{QCborArray{QCborArray{}}});
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray()},
+      {"foreign bytes", QByteArray("not cbor at all \xff\xfe")},
+      {"truncated", good.left(good.size() - 1)},
+      {"bytes after the array", good + QByteArray("\x01")},
+      {"a number where the array belongs", cbor(QCborValue(12))},
+      {"a number where an item belongs", cbor(QCborArray{1, 2})},
+      {"a number where the bytes belong", cbor(QCborArray{QCborMap{{QStringLiteral("t"), 5}}})},
+      {"text where the bytes belong", cbor(QCborArray{QCborMap{{QStringLiteral("t"), QStringLiteral("x")}}})},
+      {"a number for a type", cbor(QCborArray{QCborMap{{7, QByteArray("x")}}})},
+      {"nested arrays", cbor(deep)},
+      {"too many items", cbor(tooMany)},
+      {"an overlong type", cbor(QCborArray{QCborMap{{QString(PasteboardItems::largestTypeLength + 1, QLatin1Char('t')), QByteArray("x")}}})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PasteboardItems::itemsOfEnvelope(c.bytes), std::nullopt) << c.name;
+    QMimeData data;
+    data.setData(pasteboardType("items"), c.bytes);
+    data.setData(pasteboardType("Chromatogram"), QByteArray("direct"));
+    const PasteboardItems items(&data);
+    EXPECT_EQ(items.count(), 0u) << c.name;
+    EXPECT_EQ(items.firstOfType(pasteboardType("Chromatogram")), std::nullopt) << c.name << ": nothing read beside it";
+  }
 }
 
 TEST(DragInfo, QtActionsAndTheSystemsMasksTranslateBothWays) {

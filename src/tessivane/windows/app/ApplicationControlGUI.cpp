@@ -45,6 +45,7 @@
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/AttributedTextHtml.h"
+#include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -255,7 +256,17 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .contentWindows = nullptr,
       .mainMenuController = mainMenuController_.get(),
       .userDefaults = &UserDefaults::standard(),
+      .setDataEntryWindowController = [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
   };
+}
+
+void ApplicationControlGUI::setDataEntryWindowController(DataEntryController* controller) {
+  managedWindowControllers_.setController(ManagedWindowControllers::dataEntryWindowControllerKey, controller);
+}
+
+DataEntryController* ApplicationControlGUI::dataEntryWindowController() const {
+  return dynamic_cast<DataEntryController*>(
+      managedWindowControllers_.controller(ManagedWindowControllers::dataEntryWindowControllerKey));
 }
 
 void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {

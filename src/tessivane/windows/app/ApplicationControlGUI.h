@@ -19,6 +19,7 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 
@@ -33,6 +34,7 @@ class ApplicationExportActions;
 class ExportPanels;
 class ProcessServices;
 class ColorManager;
+class DataEntryController;
 class DataImportController;
 class ImportPanels;
 class ManagedObjectContext;
@@ -121,6 +123,11 @@ public:
   // Follows the active pane and the key window for the MS/MS chromatogram menu and the Window menu.
   MenuController& mainMenuController() const { return *mainMenuController_; }
   WindowStateStore& windowStateStore() const { return *windowState_; }
+  // The window controllers kept while they are shown, by key.
+  ManagedWindowControllers& managedWindowControllers() { return managedWindowControllers_; }
+  // The number entry being shown ("dataEntryWindowController"); nullptr lets it go.
+  void setDataEntryWindowController(DataEntryController* controller);
+  DataEntryController* dataEntryWindowController() const;
   // The collection windows' manager (the registered window services), or nullptr when other
   // services were registered first.
   DataCollectionWindowsManager* dataCollectionWindowsManager() const { return windowServices_.get(); }
@@ -158,6 +165,7 @@ private:
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
+  ManagedWindowControllers managedWindowControllers_;
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
   TimerDelayedTaskScheduler delayedTasks_;

@@ -14,6 +14,7 @@ namespace tessivane {
 class ActivePaneFollower;
 class ContentWindows;
 class DataCollectionGraphicsViewController;
+class DataEntryController;
 class UndoManager;
 class UserDefaults;
 
@@ -37,6 +38,8 @@ struct CollectionWindowEnvironment {
   ActivePaneFollower* mainMenuController = nullptr;
   // Where the touch strip keeps the user's arrangements (none: the process's defaults).
   UserDefaults* userDefaults = nullptr;
+  // Hands the number entry being shown to the application, which keeps it; nullptr lets it go.
+  std::function<void(DataEntryController* controller)> setDataEntryWindowController;
 };
 
 }  // namespace tessivane

@@ -27,6 +27,7 @@
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/LogCategory.h"
@@ -304,6 +305,7 @@ void DataCollectionListViewController::setUpTable(DataCollectionTableView& table
   table.setItemDelegate(new CellDelegate(&table));
   model = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
   model->setColumns(columnsFor(table, rows, library));
+  model->setRowsDragEnabled(true);
   showArrangedObjects(*model, rows);
   table.setModel(model.get());
   mirrorSelection(rows, *table.selectionModel(), {});
@@ -418,23 +420,33 @@ QString DataCollectionListViewController::toolTipForColumn(std::string_view iden
 }
 
 std::unique_ptr<QMimeData> DataCollectionListViewController::pasteboardWriterForRow(const QObject* table, int row) {
+  return pasteboardWriterForRows(table, {row});
+}
+
+std::unique_ptr<QMimeData> DataCollectionListViewController::pasteboardWriterForRows(const QObject* table,
+                                                                                 const std::vector<int>& rowNumbers) {
   Rows* rows = controllerOfTable(table);
-  if (rows == nullptr || !CollectionListTables::clickedRowWithin(row, rows->count())) return nullptr;
-  ManagedObject* object = rows->objectAtArrangedIndex(static_cast<std::size_t>(row)).get();
-  if (object == nullptr || object->isDeleted()) return nullptr;
-  const std::vector<std::string> types = CollectionListTables::dragTypeNamesOfClass(draggedClassName(*object));
-  if (types.empty()) return nullptr;
-  auto data = std::make_unique<PromisedMimeData>();
-  const ManagedObjectHandle dragged(object);
-  for (const std::string& type : types) {
-    data->promise(pasteboardType(type), [dragged]() -> QByteArray {
-      const ManagedObject* shown = dragged.get();
-      if (shown == nullptr) return {};
-      const Data reference = StoredObjectPasteboard::archivedObjectReference(*shown);
-      return QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size()));
-    });
+  if (rows == nullptr) return nullptr;
+  std::vector<PasteboardItems::PromisedItem> items;
+  for (int row : rowNumbers) {
+    if (!CollectionListTables::clickedRowWithin(row, rows->count())) continue;
+    ManagedObject* object = rows->objectAtArrangedIndex(static_cast<std::size_t>(row)).get();
+    if (object == nullptr || object->isDeleted()) continue;
+    const std::vector<std::string> types = CollectionListTables::dragTypeNamesOfClass(draggedClassName(*object));
+    if (types.empty()) continue;
+    const ManagedObjectHandle dragged(object);
+    PasteboardItems::PromisedItem item;
+    for (const std::string& type : types)
+      item.emplace_back(pasteboardType(type), [dragged]() -> QByteArray {
+        const ManagedObject* shown = dragged.get();
+        if (shown == nullptr) return {};
+        const Data reference = StoredObjectPasteboard::archivedObjectReference(*shown);
+        return QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size()));
+      });
+    items.push_back(std::move(item));
   }
-  return data;
+  if (items.empty()) return nullptr;
+  return PasteboardItems::promisedMimeData(std::move(items));
 }
 
 std::vector<QString> DataCollectionListViewController::registeredDraggedTypes(const QObject* table) const {

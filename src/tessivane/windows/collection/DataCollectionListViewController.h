@@ -42,6 +42,7 @@ namespace tessivane {
 class ArrayControllerModel;
 class Chromatogram;
 class ChromatogramGroup;
+class DataEntryController;
 class DatabaseSearchJoin;
 class MarkerFragmentGroup;
 struct ColumnDescriptor;
@@ -70,6 +71,8 @@ public:
     std::function<void(ManagedObjectContext& context)> disableSuddenTermination;
     // Queues the deletion program's launch.
     std::function<void(ManagedObjectContext& context)> launchDeletionProgram;
+    // Hands the number entry being shown to the application, which keeps it; nullptr lets it go.
+    std::function<void(DataEntryController* controller)> setDataEntryWindowController;
   };
 
   DataCollectionListViewController();
@@ -113,6 +116,9 @@ public:
   // The drag of the row of table: references of its stored object, or nullptr for a row that
   // cannot be dragged.
   std::unique_ptr<QMimeData> pasteboardWriterForRow(const QObject* table, int row);
+  // The drag of rows of table, one item each in their order; rows that cannot be dragged are left
+  // out, and nullptr when none can.
+  std::unique_ptr<QMimeData> pasteboardWriterForRows(const QObject* table, const std::vector<int>& rows);
   // The MIME types whose drops table takes onto its rows.
   std::vector<QString> registeredDraggedTypes(const QObject* table) const;
   // Whether the acquisition mode cell of the library row shows its selector.

@@ -26,6 +26,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/rules/CollectionListDrops.h"
@@ -42,6 +43,8 @@ constexpr DraggedKind everyKind[] = {DraggedKind::searchResult, DraggedKind::chr
                                      DraggedKind::ionGroup,     DraggedKind::proteinGroup, DraggedKind::markerGroup,
                                      DraggedKind::markerFragmentGroup};
 
+// The kinds any item of the drag offers: the mime data offers every item's types itself, so that
+// the drag's moves are told without reading its items.
 std::vector<DraggedKind> offeredKinds(const QMimeData* data) {
   std::vector<DraggedKind> offered;
   if (data == nullptr) return offered;
@@ -119,12 +122,16 @@ Error dropError(std::int64_t code, std::string message) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::move(message));
 }
 
-// The data of each item of the drag for type: one item per drag here, as rows drag one by one.
+// The data of each item of the drag that offers kind's type, in item order. A reference is one
+// archived URI: an item whose data is empty or larger than any reference is left out.
 std::vector<Data> itemsOfType(const QMimeData* mimeData, DraggedKind kind) {
-  if (mimeData == nullptr) return {};
-  const QByteArray bytes = mimeData->data(pasteboardType(CollectionListDrops::typeNameOf(kind)));
-  if (bytes.isEmpty() || bytes.size() > CollectionListDrops::largestReferenceBytes) return {};
-  return {Data(bytes.begin(), bytes.end())};
+  std::vector<Data> items;
+  for (const QByteArray& bytes :
+       PasteboardItems(mimeData).allOfType(pasteboardType(CollectionListDrops::typeNameOf(kind)))) {
+    if (bytes.isEmpty() || bytes.size() > CollectionListDrops::largestReferenceBytes) continue;
+    items.emplace_back(bytes.begin(), bytes.end());
+  }
+  return items;
 }
 
 // What an item's reference names: nothing (no ID of this store), an object gone, or the object.
@@ -219,8 +226,9 @@ void DataCollectionListViewController::showListAlert(const std::string& message,
 
 ManagedObject* DataCollectionListViewController::readDraggedObject(const DragInfo& info, DraggedKind kind,
                                                                    ManagedObjectContext& context) {
-  const QString type = pasteboardType(CollectionListDrops::typeNameOf(kind));
-  const QByteArray bytes = info.mimeData != nullptr ? info.mimeData->data(type) : QByteArray();
+  // The first item that offers the kind's type.
+  const QByteArray bytes =
+      PasteboardItems(info.mimeData).firstOfType(pasteboardType(CollectionListDrops::typeNameOf(kind))).value_or(QByteArray());
   // A reference is one archived URI: anything larger is not ours.
   if (bytes.isEmpty() || bytes.size() > CollectionListDrops::largestReferenceBytes) {
     showListAlert(CollectionListDrops::dataNotDeliveredAlert(kind), {});
@@ -347,7 +355,11 @@ void DataCollectionListViewController::askPrecursorCount(Chromatogram& chromatog
   const ManagedObjectHandle group(&fragments);
   const ManagedObjectHandle collection(representedCollection());
   QPointer<DataEntryController> asked(entry);
-  auto completion = [asked, run, group, collection](int response) {
+  const std::function<void(DataEntryController*)> keep = services_.setDataEntryWindowController;
+  if (keep) keep(entry);
+  auto completion = [asked, run, group, collection, keep](int response) {
+    // The application lets the entry go once it is answered: it deletes itself.
+    if (keep) keep(nullptr);
     if (response != DataEntryController::okResponse || asked == nullptr) return;
     auto* searched = static_cast<Chromatogram*>(run.get());
     auto* fragmentGroup = static_cast<MarkerFragmentGroup*>(group.get());

@@ -2,6 +2,7 @@
 // dragging rows out.
 #include "tessivane/windows/collection/DataCollectionTableView.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
@@ -241,7 +242,14 @@ void DataCollectionTableView::startDrag(Qt::DropActions supportedActions) {
   if (list_ == nullptr) return;
   const QModelIndex pressed = currentIndex();
   if (!pressed.isValid()) return;
-  std::unique_ptr<QMimeData> data = list_->pasteboardWriterForRow(this, pressed.row());
+  // The selected rows when the pressed one is among them, else the pressed row alone.
+  std::vector<int> rows{pressed.row()};
+  if (selectionModel() != nullptr && selectionModel()->isRowSelected(pressed.row())) {
+    rows.clear();
+    for (const QModelIndex& selected : selectionModel()->selectedRows()) rows.push_back(selected.row());
+    std::sort(rows.begin(), rows.end());
+  }
+  std::unique_ptr<QMimeData> data = list_->pasteboardWriterForRows(this, rows);
   if (data == nullptr) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(data.release());

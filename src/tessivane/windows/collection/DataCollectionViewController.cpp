@@ -46,6 +46,8 @@ DataCollectionViewController::DataCollectionViewController(CollectionWindowEnvir
       list_(std::make_unique<DataCollectionListViewController>()),
       hiddenViews_(std::make_unique<HiddenViewsPaneController>()) {
   hiddenViews_->setAssistant(&utility_->assistantViewController());
+  if (environment_.setDataEntryWindowController)
+    list_->services().setDataEntryWindowController = environment_.setDataEntryWindowController;
   // Panes added from the list are shown: the grid takes the list's place.
   list_->setPanesAddedHandler([this] {
     if (styleButtons_ == nullptr || style() == Style::graphics) return;

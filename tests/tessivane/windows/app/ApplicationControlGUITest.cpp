@@ -41,6 +41,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
@@ -144,6 +145,20 @@ TEST_F(ApplicationControlGUITest, PanesReachTheIsotopeDistributionWindowsThrough
   EXPECT_TRUE(windows->windowControllers().empty());
   gui.reset();
   EXPECT_EQ(WindowServices::shared(), nullptr);
+}
+
+TEST_F(ApplicationControlGUITest, TheNumberEntryShownIsKeptUntilItIsLetGoOrDeleted) {
+  gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
+  EXPECT_EQ(gui->dataEntryWindowController(), nullptr);
+  auto first = std::make_unique<DataEntryController>("NumberOfPrecursorsDataEntry");
+  gui->setDataEntryWindowController(first.get());
+  EXPECT_EQ(gui->dataEntryWindowController(), first.get());
+  EXPECT_EQ(gui->managedWindowControllers().controller("dataEntryWindowController"), first.get());
+  gui->setDataEntryWindowController(nullptr);
+  EXPECT_EQ(gui->managedWindowControllers().controller("dataEntryWindowController"), nullptr);
+  gui->setDataEntryWindowController(first.get());
+  first.reset();
+  EXPECT_EQ(gui->dataEntryWindowController(), nullptr) << "a deleted entry is not kept";
 }
 
 TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {

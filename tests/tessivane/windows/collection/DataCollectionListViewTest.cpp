@@ -31,6 +31,7 @@
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -382,6 +383,9 @@ TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheir
   Chromatogram* chromatogram = run("Run A");
   member<ChromatogramGroup>("ChromatogramGroup", "Group");
   show(1, 1);
+  for (DataCollectionTableView* table : {&libraryTable(), &dataTable()})
+    EXPECT_TRUE(table->model()->flags(table->model()->index(0, 0)).testFlag(Qt::ItemIsDragEnabled))
+        << "else a press and move on a row selects rows instead of dragging it";
   std::unique_ptr<QMimeData> dragged = list->pasteboardWriterForRow(&libraryTable(), 0);
   ASSERT_NE(dragged, nullptr);
   EXPECT_EQ(dragged->formats(), (QStringList{pasteboardType("LibraryDataObjects"), pasteboardType("Chromatogram")}));
@@ -659,10 +663,80 @@ TEST_F(CollectionListDropTest, SearchResultsDroppedOntoASearchGroupJoinOrAreRepo
   EXPECT_TRUE(join->databaseSearchResults().empty());
 }
 
+TEST_F(CollectionListDropTest, SeveralRowsDragAsOneItemEachAndEveryItemOfTheDecidingKindIsTaken) {
+  Chromatogram* runA = run("Run A");
+  Chromatogram* runB = run("Run B");
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  auto* other = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 2");
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  auto* join = member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  show(4, 2);
+  const int rowA = static_cast<int>(rowOfRun(runA));
+  const int rowB = static_cast<int>(rowOfRun(runB));
+  const int rowResult = static_cast<int>(rowOf(library(), result));
+  const int rowOther = static_cast<int>(rowOf(library(), other));
+  const int groupRow = static_cast<int>(rowOf(data(), group));
+  const int joinRow = static_cast<int>(rowOf(data(), join));
+
+  // The runs and a search result: the runs join the group, the search result plays no part.
+  std::unique_ptr<QMimeData> drag = list->pasteboardWriterForRows(&libraryTable(), {rowA, rowResult, rowB, 99});
+  ASSERT_NE(drag, nullptr);
+  EXPECT_TRUE(drag->hasFormat(pasteboardType("items")));
+  EXPECT_EQ(list->validateDrop(&dataTable(), infoOf(*drag), groupRow, false), DragOperation::copy);
+  EXPECT_EQ(list->dropHint()->text(), "Add the chromatogram to the group.");
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), groupRow, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(sheet()->informativeText().toStdString(), "The group \"Group\" consists of 2 chromatograms.");
+  sheet()->done(Alert::firstButtonReturn);
+  EXPECT_EQ(group->chromatograms().size(), 2u);
+  EXPECT_EQ(sheet(), nullptr) << "no error";
+
+  // Two search results onto a search group: a step each, one report naming both.
+  drag = list->pasteboardWriterForRows(&libraryTable(), {rowResult, rowOther});
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), joinRow, false));
+  ASSERT_TRUE(settle([&] { return sheet() != nullptr; }));
+  const std::string told = (sheet()->messageText() + "\n" + sheet()->informativeText()).toStdString();
+  for (const char* name : {"\"Search 1\"", "\"Search 2\""}) EXPECT_NE(told.find(name), std::string::npos) << told;
+  sheet()->done(Alert::firstButtonReturn);
+
+  // Onto a run, the first item offering the deciding kind is read: Search 2 of another raw file.
+  runA->setRawFileName("run-a.raw");
+  other->setRawFileName("run-b.raw");
+  drag = list->pasteboardWriterForRows(&libraryTable(), {rowB, rowOther, rowResult});
+  EXPECT_FALSE(list->acceptDrop(&libraryTable(), infoOf(*drag), rowA, false));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_NE(sheet()->messageText().toStdString().find("\"Search 2\""), std::string::npos);
+  sheet()->done(Alert::firstButtonReturn);
+
+  EXPECT_EQ(list->pasteboardWriterForRows(&dataTable(), {groupRow}), nullptr) << "nothing that drags";
+}
+
+TEST_F(CollectionListDropTest, AnEnvelopeOfTooManyOrDamagedItemsIsNotReadAndNothingJoins) {
+  run("Run A");
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Group");
+  show(1, 1);
+  const Data reference = StoredObjectPasteboard::archivedObjectReference(*run("Run B"));
+  const QByteArray bytes(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size()));
+  std::vector<PasteboardItems::Item> thousand(1000, PasteboardItems::Item{{pasteboardType("Chromatogram"), bytes}});
+  const QByteArray envelopes[] = {PasteboardItems::envelopeOf(thousand), QByteArray("\x82\xa1\x61", 3)};
+  for (const QByteArray& envelope : envelopes) {
+    QMimeData drag;
+    drag.setData(pasteboardType("items"), envelope);
+    drag.setData(pasteboardType("Chromatogram"), bytes);
+    EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(drag), 0, false));
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->informativeText().toStdString(), "The group \"Group\" consists of 0 chromatograms.");
+    sheet()->done(Alert::firstButtonReturn);
+  }
+  EXPECT_TRUE(group->chromatograms().empty());
+}
+
 TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationAskForThePrecursorCount) {
   Chromatogram* chromatogram = run("Run A");
   chromatogram->setParallelFragmentation(true);
   auto* fragments = member<MarkerFragmentGroup>("MarkerFragmentGroup", "Fragments");
+  std::vector<DataEntryController*> kept;
+  list->services().setDataEntryWindowController = [&kept](DataEntryController* entry) { kept.push_back(entry); };
   show(1, 1);
   const std::unique_ptr<QMimeData> drag = dragOf(*fragments, "MarkerFragmentGroup");
   EXPECT_EQ(list->validateDrop(&libraryTable(), infoOf(*drag), 0, false), DragOperation::copy);
@@ -674,7 +748,9 @@ TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationA
   EXPECT_EQ(entry->dataAsNumber(), 30.0);
   EXPECT_EQ(entry->numberField()->toolTip(),
             "Enter the maximum number of precursors reported for every retention time.");
+  EXPECT_EQ(kept, std::vector<DataEntryController*>{entry}) << "the application keeps the entry while it is shown";
   entry->cancel();
+  EXPECT_EQ(kept, (std::vector<DataEntryController*>{entry, nullptr})) << "and lets it go once answered";
   EXPECT_EQ(SheetQueue::forWindow(list->view()->window()).currentSheet(), nullptr) << "Cancel starts nothing";
 }
 

@@ -1,0 +1,18 @@
+#include "tessivane/ui/ManagedWindowControllers.h"
+
+namespace tessivane {
+
+void ManagedWindowControllers::setController(std::string_view key, QObject* controller) {
+  if (controller == nullptr) {
+    if (auto kept = controllers_.find(key); kept != controllers_.end()) controllers_.erase(kept);
+    return;
+  }
+  controllers_.insert_or_assign(std::string(key), QPointer<QObject>(controller));
+}
+
+QObject* ManagedWindowControllers::controller(std::string_view key) const {
+  auto kept = controllers_.find(key);
+  return kept != controllers_.end() ? kept->second.data() : nullptr;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,29 @@
+// ManagedWindowControllers - the window controllers the application keeps by key while they are
+// shown ("dataEntryWindowController" and the like). An entry whose controller was deleted reads as
+// none. Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+namespace tessivane {
+
+class ManagedWindowControllers {
+public:
+  inline static constexpr std::string_view dataEntryWindowControllerKey = "dataEntryWindowController";
+
+  // Keeps controller under key, in place of the one kept before; nullptr removes the entry.
+  void setController(std::string_view key, QObject* controller);
+  // The controller kept under key, or nullptr.
+  QObject* controller(std::string_view key) const;
+
+private:
+  std::map<std::string, QPointer<QObject>, std::less<>> controllers_;
+};
+
+}  // namespace tessivane
