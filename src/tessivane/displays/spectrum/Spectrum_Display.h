@@ -39,9 +39,11 @@
 #include <QtCore/QPointer>
 
 #include "foundations/Interval.h"
+#include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -58,7 +60,7 @@ class SpectrumAdding;
 class SpectrumSingle;
 class Spectrum_DisplayManager;
 
-class Spectrum_Display : public DisplayPane, public RestorableResponder {
+class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
 public:
   static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
   // How long resizing must rest before the labels are drawn again.
@@ -124,6 +126,23 @@ public:
   void setSpectrumSummer(SpectrumSummer summer) { summer_ = std::move(summer); }
   // Smooths the shown spectrum with the undo manager of the pane's window.
   void smoothSpectrum();
+
+  // ---- What the collection window asks of the pane (SpectrumDisplayAccess.cpp)
+  Rect displayedDataBounds() const override;
+  double spectrumStartX() const override;
+  double spectrumEndX() const override;
+  double xUncertaintyAtX(double x) const override;
+  double drawingWidth() const override;
+  bool showsChromatogramTrace() const override;
+  RepresentedObject shownSpectrum() const override;
+  // The slider's moves: the displayed width kept around centre, or width around the centre of the
+  // one selection (else of the displayed range), drawn with room for the labels.
+  void shiftX(double centre, bool released) override;
+  void scaleX(double width, bool released) override;
+  // A curve of spectrum laid over the pane's, following its displayed range; scaled against it (and
+  // opaque) when a factor is given. Nothing for a spectrum that is gone.
+  static constexpr std::string_view overlayViewNib = "OverlayView";
+  void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
 
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
@@ -208,6 +227,7 @@ private:
   bool sumInFlight_ = false;
   bool pinchPushed_ = false;
   bool restoredFromWindow_ = false;
+  std::vector<Subscription> overlaysFollowing_;  // each laid-over curve following the displayed range
 };
 
 }  // namespace tessivane
