@@ -330,18 +330,23 @@ void timeRunOperation(benchmark::State& state, const std::function<void(BenchRun
   ManagedObjectContext& context = delegate().managedObjectContext();
   const double load = bench::machineLoad();
   double seconds = 0.0;
+  double processorSeconds = 0.0;
   double peakAdded = 0.0;
   for (auto _ : state) {
     context.refreshAllObjects();
     const bench::PeakResidentProbe probe;
+    const double processorBefore = bench::processorSeconds();
     const auto start = Clock::now();
     run(bench);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    processorSeconds += bench::processorSeconds() - processorBefore;
     seconds += elapsed;
     state.SetIterationTime(elapsed);
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
   }
   report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+  // All threads' processor time: what the operation costs whatever the load.
+  state.counters["processor ms/query"] = 1000.0 * processorSeconds / static_cast<double>(state.iterations());
 }
 
 // An operation's benchmark on 1, 2 and 8 threads, timed three times each.

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <mutex>
+
+#include "foundations/ProcessWorkers.h"
 #include "numerics/FloatLimits.h"
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/BatchSumsInOrder.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -15,6 +20,7 @@
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "stored/Chromatogram.h"
@@ -39,7 +45,42 @@ namespace {
 // Batches look for a cancel after each group of this many spectra.
 constexpr std::size_t spectraPerAddingGroup = 10;
 
-using BatchSums = Expected<std::vector<double>>;
+// A batch's outcome: its sums went to the batches' sums in order, or the error that stopped it.
+using BatchOutcome = Expected<void>;
+
+// The accumulators of an operation's batches: as many are made as batches run at once, each reused
+// by the batches after it.
+class AccumulatorPool {
+public:
+  explicit AccumulatorPool(std::size_t length) : length_(length) {}
+
+  std::unique_ptr<GridIndexAccumulator> take() {
+    std::lock_guard lock(mutex_);
+    if (idle_.empty()) return std::make_unique<GridIndexAccumulator>(length_);
+    std::unique_ptr<GridIndexAccumulator> accumulator = std::move(idle_.back());
+    idle_.pop_back();
+    return accumulator;
+  }
+  // Requires: accumulator empty (as GridIndexAccumulator::take leaves it).
+  void giveBack(std::unique_ptr<GridIndexAccumulator> accumulator) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(accumulator));
+  }
+
+private:
+  const std::size_t length_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<GridIndexAccumulator>> idle_;
+};
+
+// The points of a spectrum that holds them (no model to read its file on) added at their grid
+// indexes below length.
+void addPointsOfSpectrum(const SpectrumSingle& spectrum, std::size_t length, GridIndexAccumulator& accumulator) {
+  std::vector<double> added(length, 0.0);
+  addDataToSpectra(spectrum, added);
+  for (std::size_t i = 0; i < added.size(); ++i)
+    if (added[i] != 0.0) accumulator.add(i, added[i]);
+}
 
 std::string_view addedEntityName(bool fragments) {
   return fragments ? FragmentSpectrum::entityName : Spectrum::entityName;
@@ -55,6 +96,26 @@ Expected<ObjectList> addedSpectraWithIDs(ManagedObjectContext& context, const st
   request.predicate = std::move(*predicate);
   request.returnsObjectsAsFaults = false;
   return context.executeFetchRequest(request);
+}
+
+// What the batches read of the spectra of ids in context (their files and m/z ranges), in the order
+// the objects are fetched, without making the objects: each would unarchive its spectrum model.
+Expected<std::vector<StoredSpectrumFile>> addedSpectrumFilesWithIDs(ManagedObjectContext& context,
+                                                                    const std::vector<ManagedObjectID>& ids,
+                                                                    bool fragments) {
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
+  if (!predicate) return std::unexpected(predicate.error());
+  FetchRequest request;
+  request.entityName = std::string(addedEntityName(fragments));
+  request.predicate = std::move(*predicate);
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
+  Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(request);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<StoredSpectrumFile> files;
+  files.reserve(rows->size());
+  for (const FetchedDictionary& row : *rows) files.push_back(StoredSpectrumFile::ofRow(row));
+  return files;
 }
 
 template <typename SpectrumType>
@@ -100,9 +161,14 @@ void SpectrumAddingOperation::main() {
   if (!sums || isCancelled()) return;
   std::vector<double> mzValues;
   std::vector<double> intensities;
+  // The grid's x of each index from the axis' shared table: a power per point otherwise.
+  const SpectrumModel& model = *collected->model;
+  const std::shared_ptr<const GridXTable> table =
+      sums->empty() ? nullptr
+                    : GridXTable::tableCovering(model.xForIndexFunction(), model.axisCoefficients(), 0, sums->size() - 1);
   for (std::size_t i = 0; i < sums->size(); ++i) {
     if (!((*sums)[i] > 0.0)) continue;
-    mzValues.push_back(collected->model->xForIndex(static_cast<std::int64_t>(i)));
+    mzValues.push_back(table != nullptr ? table->x(i) : model.xForIndex(static_cast<std::int64_t>(i)));
     intensities.push_back((*sums)[i]);
   }
   if (mzValues.empty() || isCancelled()) return;
@@ -127,19 +193,13 @@ std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::colle
   collected.ids = spectrumIDs(context, *run, range);
   collected.model = isFragmentSpectrum_ ? run->fragmentSpectrumModel() : run->spectrumModel();
   if (collected.ids.empty() || !collected.model) return std::nullopt;
-  Expected<ObjectList> spectra = addedSpectraWithIDs(context, collected.ids, isFragmentSpectrum_);
-  if (!spectra) {
-    addError(spectra.error().withContext("The spectra to add could not be read"));
+  Expected<std::vector<StoredSpectrumFile>> files = addedSpectrumFilesWithIDs(context, collected.ids, isFragmentSpectrum_);
+  if (!files) {
+    addError(files.error().withContext("The spectra to add could not be read"));
     return std::nullopt;
   }
   double largestEndX = -largestFloat;
-  for (ManagedObject* object : *spectra) {
-    if (auto* spectrum = dynamic_cast<SpectrumSingle*>(object)) {
-      largestEndX = std::max(largestEndX, spectrum->endX().value_or(largestEndX));
-      ignoreResult(context.refreshObject(spectrum),
-                   "a refresh only frees memory: the object is read as it is otherwise");
-    }
-  }
+  for (const StoredSpectrumFile& file : *files) largestEndX = std::max(largestEndX, file.endX.value_or(largestEndX));
   if (largestEndX == -largestFloat) return std::nullopt;
   const std::uint64_t lastIndex = collected.model->indexForX(largestEndX);
   if (lastIndex >= maximumSummingCells) {
@@ -177,15 +237,31 @@ std::vector<ManagedObjectID> SpectrumAddingOperation::spectrumIDs(ManagedObjectC
 
 std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(ManagedObjectContext& context,
                                                                          const Collected& collected) {
-  std::vector<std::shared_ptr<BlockResultOperation<BatchSums>>> batchOperations;
+  const std::vector<WorkSlice> slices = batches(collected.ids.size());
+  auto inOrder = std::make_shared<BatchSumsInOrder>(collected.arrayLength, slices.size());
+  auto accumulators = std::make_shared<AccumulatorPool>(collected.arrayLength);
+  const std::size_t workers = std::max<std::size_t>(processWorkerCount(services_), 1);
+  std::vector<std::shared_ptr<BlockResultOperation<BatchOutcome>>> batchOperations;
   std::vector<std::shared_ptr<Operation>> queued;
-  for (const WorkSlice& batch : batches(collected.ids.size())) {
+  for (std::size_t number = 0; number < slices.size(); ++number) {
+    const WorkSlice& batch = slices[number];
     Work work{&context,
               std::vector<ManagedObjectID>(collected.ids.begin() + batch.first, collected.ids.begin() + batch.end()),
               collected.arrayLength, collected.model};
-    auto operation = std::make_shared<BlockResultOperation<BatchSums>>(
-        [this, work = std::move(work)]() -> std::optional<BatchSums> { return addSpectra(work); });
-    if (Expected<void> added = subOperations_.add(operation); !added) {
+    auto operation = std::make_shared<BlockResultOperation<BatchOutcome>>(
+        [this, work = std::move(work), number, inOrder, accumulators]() -> std::optional<BatchOutcome> {
+          std::unique_ptr<GridIndexAccumulator> accumulator = accumulators->take();
+          Expected<GridIndexSums> sums = addSpectra(work, *accumulator);
+          accumulators->giveBack(std::move(accumulator));
+          if (!sums) return BatchOutcome(std::unexpected(sums.error()));
+          inOrder->complete(number, std::move(*sums));
+          return BatchOutcome{};
+        });
+    // At most as many batches run at once as the process has workers: each holds an accumulator.
+    Expected<void> added = number >= workers ? operation->addDependency(batchOperations[number - workers])
+                                             : Expected<void>{};
+    if (added) added = subOperations_.add(operation);
+    if (!added) {
       addError(added.error());
       cancel();
       break;
@@ -205,9 +281,8 @@ std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(Managed
     addError(std::move(error));
     return std::nullopt;
   }
-  std::vector<double> sums(collected.arrayLength, 0.0);
   for (const auto& batch : batchOperations) {
-    std::optional<BatchSums> result = batch->result();
+    std::optional<BatchOutcome> result = batch->result();
     if (!result) return std::nullopt;
     if (!*result) {
       Error error = result->error().withContext("The spectra to add could not be read");
@@ -215,53 +290,66 @@ std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(Managed
       addError(std::move(error));
       return std::nullopt;
     }
-    const std::vector<double>& batchSums = **result;
-    for (std::size_t i = 0; i < sums.size() && i < batchSums.size(); ++i) sums[i] += batchSums[i];
   }
-  return sums;
+  if (!inOrder->isComplete()) return std::nullopt;
+  return inOrder->takeTotals();
 }
 
-Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& work) {
-  std::vector<double> sums(work.yArrayNumberOfPoints, 0.0);
-  if (work.spectraIDs.empty() || work.parentObjectContext == nullptr) return sums;
+Expected<GridIndexSums> SpectrumAddingOperation::addSpectra(const Work& work, GridIndexAccumulator& accumulator) {
+  if (work.spectraIDs.empty() || work.parentObjectContext == nullptr) return GridIndexSums{};
+  const std::size_t length = std::min(work.yArrayNumberOfPoints, accumulator.length());
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
   std::optional<Error> failure;
   std::vector<StoredSpectrumFile> files;  // with a model: the spectra's, read after the context's work
   Expected<void> ran = context->performAndWait([&] {
     const std::uint64_t readErrors = context->readErrorCount();
-    Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
-    if (!spectra) {
-      failure = spectra.error();
-      return;
-    }
-    for (std::size_t i = 0; i < spectra->size(); ++i) {
-      if (auto* spectrum = dynamic_cast<SpectrumSingle*>((*spectra)[i])) {
-        if (work.model)
-          files.push_back(StoredSpectrumFile::of(*spectrum));
-        else
-          addDataToSpectra(*spectrum, sums);
-        ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
+    if (work.model) {
+      Expected<std::vector<StoredSpectrumFile>> fetched =
+          addedSpectrumFilesWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
+      if (!fetched) {
+        failure = fetched.error();
+        return;
       }
-      if ((i + 1) % spectraPerAddingGroup == 0 && isCancelled()) break;
+      files = std::move(*fetched);
+    } else {
+      Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
+      if (!spectra) {
+        failure = spectra.error();
+        return;
+      }
+      for (std::size_t i = 0; i < spectra->size(); ++i) {
+        if (auto* spectrum = dynamic_cast<SpectrumSingle*>((*spectra)[i])) {
+          addPointsOfSpectrum(*spectrum, length, accumulator);
+          ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
+        }
+        if ((i + 1) % spectraPerAddingGroup == 0 && isCancelled()) break;
+      }
     }
     failure = context->readErrorSince(readErrors);
     context->reset();
   });
+  Expected<void> read;
+  if (ran && !failure && !files.empty()) {
+    Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(services_);
+    if (!spectrumFiles) {
+      failure = spectrumFiles.error();
+    } else {
+      // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn. Each
+      // file is read once and not kept: a sum sweeps through a stretch of the run.
+      read = RunSpectraReader(services_, work.model, **spectrumFiles)
+                 .readWithGridIndexes(
+                     files,
+                     [&](std::size_t, std::size_t, std::span<const XYPoint> points,
+                         std::span<const std::uint64_t> gridIndexes) {
+                       for (std::size_t i = 0; i < points.size(); ++i)
+                         if (gridIndexes[i] < length) accumulator.add(gridIndexes[i], points[i].y);
+                     },
+                     {.workers = 1, .keepsFiles = false});
+    }
+  }
+  GridIndexSums sums = accumulator.take();  // leaves the accumulator empty on every path
   if (!ran) return std::unexpected(ran.error());
   if (failure) return std::unexpected(*failure);
-  if (files.empty()) return sums;
-  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(services_);
-  if (!spectrumFiles) return std::unexpected(spectrumFiles.error());
-  // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn.
-  Expected<void> read = RunSpectraReader(services_, work.model, **spectrumFiles)
-                            .readWithGridIndexes(
-                                files,
-                                [&](std::size_t, std::size_t, std::span<const XYPoint> points,
-                                    std::span<const std::uint64_t> gridIndexes) {
-                                  for (std::size_t i = 0; i < points.size(); ++i)
-                                    if (gridIndexes[i] < sums.size()) sums[gridIndexes[i]] += points[i].y;
-                                },
-                                {.workers = 1});
   if (!read && !read.error().is(Error::Code::cancelled)) return std::unexpected(read.error());
   return sums;
 }

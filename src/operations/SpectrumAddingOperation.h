@@ -3,11 +3,14 @@
 // model and hands the summed spectrum to the display block on the main queue.
 //
 // Reads only. The spectra are added in batches of at most 25, each a sub-operation with a context
-// of its own under the operation's, a private child of the main context; each batch fills one
-// intensity array indexed by the grid, which the operation sums. In fragment mode the grid is the
-// run's fragment spectrum model, the grid the fragment points are stored on. Nothing is shown
-// unless every batch was added whole: a batch that cannot read its spectra is an error of the
-// operation, and so is the deadline of the wait passing (the unfinished batches are cancelled).
+// of its own under the operation's, a private child of the main context, as many running at once as
+// the process has workers. Each batch adds its spectra in turn at their grid indexes (into an
+// array reused from batch to batch), and the batches' sums are added in batch order as they end,
+// so the sum is the same bits whatever the number of threads. The files are read once and not
+// kept. In fragment mode the grid is the run's fragment spectrum model, the grid the fragment
+// points are stored on. Nothing is shown unless every batch was added whole: a batch that cannot
+// read its spectra is an error of the operation, and so is the deadline of the wait passing (the
+// unfinished batches are cancelled).
 #pragma once
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "foundations/ProcessServices.h"
+#include "operations/GridIndexAccumulator.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/WorkSlicing.h"
@@ -48,9 +52,10 @@ public:
     std::size_t yArrayNumberOfPoints = 0;
     std::shared_ptr<const SpectrumModel> model{};
   };
-  // The batch's spectra added in turn into an array of the work's length at their stored grid
-  // indices; an error when a spectrum cannot be read. Stops early once cancelled.
-  Expected<std::vector<double>> addSpectra(const Work& work);
+  // The batch's spectra added in turn into accumulator (of the work's length, taken empty and left
+  // empty) at their stored grid indices: the indexes that received intensity with their sums; an
+  // error when a spectrum cannot be read. Stops early once cancelled.
+  Expected<GridIndexSums> addSpectra(const Work& work, GridIndexAccumulator& accumulator);
 
   explicit SpectrumAddingOperation(ProcessServices services);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -149,6 +150,27 @@ TEST_F(SpectrumAddingOperationTest, TheSpectraOfTheRangeAreSummedOnTheModelsGrid
     EXPECT_EQ(shown_->name, c.name) << c.what;
     EXPECT_TRUE(shown_->onMainThread) << c.what;
   }
+}
+
+TEST_F(SpectrumAddingOperationTest, TheSumIsTheSameBitsOnOneWorkerAndOnMany) {
+  // 120 spectra in five batches, which end in any order on several workers.
+  const testing::SyntheticRun built = runOf(120);
+  ASSERT_NE(built.run, nullptr);
+  std::vector<std::vector<double>> sums;
+  for (const std::int64_t threads : {1, 8, 3}) {
+    delegate_.setMaximumNumberOfThreads(threads);
+    auto operation = addingOf(built.run, Interval{1.0, 119.0});
+    run(operation);
+    ASSERT_TRUE(shown_.has_value()) << threads << " threads";
+    sums.push_back(shown_->intensities);
+  }
+  delegate_.setMaximumNumberOfThreads(std::nullopt);
+  for (std::size_t run = 1; run < sums.size(); ++run) {
+    ASSERT_EQ(sums[run].size(), sums[0].size());
+    for (std::size_t i = 0; i < sums[0].size(); ++i)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(sums[run][i]), std::bit_cast<std::uint64_t>(sums[0][i])) << i;
+  }
+  expectSum(addingTimesFrom(1.0, 120.0), false, "120 spectra");
 }
 
 TEST_F(SpectrumAddingOperationTest, FragmentSpectraAreSummedOnTheFragmentGrid) {

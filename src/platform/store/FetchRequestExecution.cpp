@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -416,10 +417,16 @@ Expected<ObjectList> FetchRequestExecution::objects(std::vector<Match>& matches)
 }
 
 Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMemory(const std::vector<Match>& matches) {
+  ObjectList objects;
+  objects.reserve(matches.size());
+  for (const Match& match : matches) objects.push_back(&context_.registeredObject(*match.entity, match.primaryKey));
+  // The stored rows in one statement per entity, not one read per object: with anything pending
+  // in the context's tree, a fetch of a run's spectra reads thousands of them here.
+  ignoreResult(context_.fulfillFaults(objects), "an object that cannot be loaded with the others is loaded, and its failure answered, by its own read below");
   std::vector<FetchedDictionary> rows;
   rows.reserve(matches.size());
-  for (const Match& match : matches) {
-    ManagedObject& object = context_.registeredObject(*match.entity, match.primaryKey);
+  for (ManagedObject* loaded : objects) {
+    ManagedObject& object = *loaded;
     std::vector<FetchedValue> values;
     for (std::size_t i = 0; i < propertyPaths_.size(); ++i) {
       if (request_.propertiesToFetch[i].isEvaluatedObjectID) {

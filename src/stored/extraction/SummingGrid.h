@@ -3,9 +3,10 @@
 // steps of a given spacing from the lower m/z.
 //
 // A stored point lies at the model's x of its grid index, the same x for every spectrum decoded on
-// that model. Summing many spectra, the grid can remember the cell of each grid index on and
-// around it when a point on that index is first met, so that the model's index function (a power
-// on most axes) runs once per index, not once per point.
+// that model. Summing many spectra, the grid can work out the cell of every grid index on and
+// around it once (the axis' x of each index from its shared table, the index of that x stepped
+// along in ascending order), so that a point's cell is one look-up by its stored grid index, with
+// no power of its m/z.
 //
 // Threading: once made, every query may be called from several threads at once.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/core/Error.h"
 
@@ -38,8 +40,9 @@ public:
 
   // The cell of x; nullopt outside the grid.
   std::optional<std::size_t> cellOfX(double x) const;
-  // From now on cellOfStoredPoint remembers the cells of grid indexes (on the model's axis only).
-  // Call it before the queries: it is not thread-safe.
+  // From now on cellOfStoredPoint looks up the cells of the grid indexes on and around the grid (on
+  // the model's axis only, where the axis' table of x covers them). Call it before the queries: it
+  // is not thread-safe.
   void rememberCellsOfGridIndexes();
   // The cell of a stored point decoded at x on grid index gridIndex of the model's axis: cellOfX(x).
   std::optional<std::size_t> cellOfStoredPoint(double x, std::uint64_t gridIndex) const;
@@ -47,8 +50,6 @@ public:
   double xOfCell(std::size_t cell) const;
 
 private:
-  class IndexCells;
-
   SummingGrid();
 
   std::shared_ptr<const SpectrumModel> model_;  // null: steps of delta_ from xmin_
@@ -56,7 +57,10 @@ private:
   double delta_ = 0.0;
   std::int64_t base_ = 0;
   std::int64_t lastCell_ = -1;
-  std::unique_ptr<IndexCells> indexCells_;  // once remembering
+  // Once remembering: the cell of each grid index from firstIndex_ on, noCell for none.
+  static constexpr std::int32_t noCell = -1;
+  std::uint64_t firstIndex_ = 0;
+  std::vector<std::int32_t> cellsOfIndexes_;
 };
 
 }  // namespace tessivane

@@ -3,7 +3,7 @@
 // 1,000 MS1 spectra, from the request until the pane shows it and has lifted its tint (the goal:
 // within 150 ms), with the longest stretch the main thread was busy meanwhile, the time until the
 // sum reached the main queue ("sum ms") and the longest time the pane took to show it ("display
-// max ms": writing the points file, drawing, labels).
+// max ms": writing the points file, drawing, labels), and the processor time of all threads per sum.
 #include <algorithm>
 #include <chrono>
 
@@ -92,6 +92,7 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
     return spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(run, t1, t2, std::move(timed), std::move(completion));
   });
   std::size_t step = 0;
+  const double processorBefore = bench::processorSeconds();
   for (auto _ : state) {
     // 1,000 MS1 spectra, moved along the run so that no cached file serves them all.
     const std::size_t start = (step++ % 3) * (times.size() - summedSpectra) / 3;
@@ -112,6 +113,9 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
   state.counters["sum ms"] = sumMilliseconds / static_cast<double>(std::max<std::size_t>(step, 1));
   state.counters["display max ms"] = longestDisplay;
   state.counters["load"] = load;
+  // All threads' processor time per sum shown: what it costs whatever the load.
+  state.counters["processor ms"] =
+      1000.0 * (bench::processorSeconds() - processorBefore) / static_cast<double>(std::max<std::size_t>(step, 1));
 }
 BENCHMARK(BM_SummedSpectrumShown)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 

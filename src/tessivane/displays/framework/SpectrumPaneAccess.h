@@ -28,10 +28,11 @@ public:
   // The shown spectrum, laid over another pane when this one is dropped on it.
   virtual RepresentedObject shownSpectrum() const = 0;
 
-  // The slider's actions: the displayed range centred at centre, or value as the zoom slider's
-  // value (further right: narrower). released: the last move of the gesture.
+  // The slider's actions: the displayed range centred at centre, or width wide (the zoom slider's
+  // minimum plus maximum minus its value: further right, narrower). released: the last move of the
+  // gesture.
   virtual void shiftX(double centre, bool released) = 0;
-  virtual void scaleX(double value, bool released) = 0;
+  virtual void scaleX(double width, bool released) = 0;
   // Lays spectrum over the pane, scaled dynamically by the factor when given.
   virtual void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) = 0;
 };

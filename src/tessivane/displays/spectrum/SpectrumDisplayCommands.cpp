@@ -187,23 +187,6 @@ void Spectrum_Display::cutPane() {
   }
 }
 
-// ---- The spectrum slider
-
-void Spectrum_Display::scaleX(double sliderMinimum, double sliderMaximum, double sliderValue) {
-  const std::vector<Interval> ranges = getSelectionRanges();
-  const Rect shown = manager_.displayedDataBounds();
-  const double centre = ranges.size() == 1 ? ranges.front().location + ranges.front().length / 2.0 : shown.x + shown.width / 2.0;
-  const std::optional<SpectrumSelectionRules::XRange> range =
-      SpectrumSelectionRules::scaledXRange(sliderMinimum, sliderMaximum, sliderValue, centre);
-  if (range) manager_.drawSpectrumFromXToXConsideringLabels(range->from, range->to, true);
-}
-
-void Spectrum_Display::shiftX(double sliderValue) {
-  if (!std::isfinite(sliderValue)) return;
-  const SpectrumSelectionRules::XRange range = SpectrumSelectionRules::shiftedXRange(sliderValue, manager_.displayedDataBounds().width);
-  manager_.drawSpectrumFromXToXConsideringLabels(range.from, range.to, true);
-}
-
 // ---- The copy look: no selections, no outlines of info paths, info elements on the text background
 
 void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {

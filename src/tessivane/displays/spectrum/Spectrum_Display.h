@@ -48,9 +48,11 @@
 #include <QtGui/QTransform>
 
 #include "foundations/Interval.h"
+#include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
@@ -70,7 +72,7 @@ class SpectrumAdding;
 class SpectrumSingle;
 class Spectrum_DisplayManager;
 
-class Spectrum_Display : public DisplayPane, public RestorableResponder {
+class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
 public:
   static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
   // How long resizing must rest before the labels are drawn again.
@@ -167,11 +169,6 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   // The topmost overlay first, else the pane (through the outermost pane that holds it).
   void cutPane();
-  // The window's spectrum slider as zoom slider: the width shown is minimum + maximum - value,
-  // centred on the one selection or else on the range shown.
-  void scaleX(double sliderMinimum, double sliderMaximum, double sliderValue);
-  // As shift slider: the range shown, its width kept, centred on value.
-  void shiftX(double sliderValue);
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
 
@@ -195,6 +192,22 @@ public:
   // The values of a rectangle in the curve's view points: its width in m/z, its height in
   // intensity, the integral and the sum of intensities over its m/z range.
   virtual MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const;
+  // ---- What the collection window asks of the pane (SpectrumDisplayAccess.cpp)
+  Rect displayedDataBounds() const override;
+  double spectrumStartX() const override;
+  double spectrumEndX() const override;
+  double xUncertaintyAtX(double x) const override;
+  double drawingWidth() const override;
+  bool showsChromatogramTrace() const override;
+  RepresentedObject shownSpectrum() const override;
+  // The slider's moves: the displayed width kept around centre, or width around the centre of the
+  // one selection (else of the displayed range), drawn with room for the labels.
+  void shiftX(double centre, bool released) override;
+  void scaleX(double width, bool released) override;
+  // A curve of spectrum laid over the pane's, following its displayed range; scaled against it (and
+  // opaque) when a factor is given. Nothing for a spectrum that is gone.
+  static constexpr std::string_view overlayViewNib = "OverlayView";
+  void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
 
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
@@ -299,6 +312,7 @@ private:
   std::optional<SpectrumWheelScroll> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
   std::uint64_t wheelScrollGeneration_ = 0;
+  std::vector<Subscription> overlaysFollowing_;  // each laid-over curve following the displayed range
 };
 
 }  // namespace tessivane

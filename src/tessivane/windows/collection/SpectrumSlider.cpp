@@ -84,7 +84,7 @@ void SpectrumSlider::sendEngagedAction(bool released) {
     return;
   }
   if (action_ == Action::shiftX) pane_->shiftX(doubleValue(), released);
-  if (action_ == Action::scaleX) pane_->scaleX(doubleValue(), released);
+  if (action_ == Action::scaleX) pane_->scaleX(minimum_ + maximum_ - doubleValue(), released);
 }
 
 void SpectrumSlider::mousePressEvent(QMouseEvent* event) {

@@ -391,13 +391,13 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
   Spectrum_Display& pane = shownPane(gaussianProfile(0.0, 2000.0, 0.5, {500.0, 1500.0}));
   manager_->drawSpectrumFromXToX(200.0, 400.0);
-  pane.scaleX(10.0, 1000.0, 900.0);
+  pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
   pane.addSelectionFromXToX(1000.0, 1100.0);
-  pane.scaleX(10.0, 1000.0, 900.0);
+  pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
-  pane.shiftX(1500.0);
+  pane.shiftX(1500.0, true);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 1445.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
 

@@ -455,6 +455,78 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
   EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
 }
 
+TEST_F(SpectrumPaneTest, TheSliderShiftsAndScalesTheRangeAroundTheCentreOrTheOneSelection) {
+  Spectrum& shown = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(400.0, 2000.0, 0.5, {500.0, 800.0, 1950.0}));
+  Spectrum_Display& pane = shownPane(shown);
+  SpectrumPaneAccess& access = pane;
+  EXPECT_DOUBLE_EQ(access.spectrumStartX(), 400.0);
+  EXPECT_DOUBLE_EQ(access.spectrumEndX(), 2000.0);
+  EXPECT_DOUBLE_EQ(access.xUncertaintyAtX(1000.0), shown.xUncertaintyAtX(1000.0));
+  EXPECT_DOUBLE_EQ(access.drawingWidth(), pane.viewOfSpectrum()->width());
+  EXPECT_FALSE(access.showsChromatogramTrace());
+  EXPECT_EQ(access.shownSpectrum().storedObject.get(), &shown);
+
+  const auto band = [](double from, double to) {
+    auto element = std::make_shared<DrawElement>();
+    QPainterPath path;
+    path.addRect(QRectF(from, 0.0, to - from, 1000.0));
+    element->setGraphic(BezierPath{.path = path});
+    return element;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::shared_ptr<Drawable>> selections;
+    bool scales;
+    double value;  // the centre to shift to, or the width to scale to
+    double expectedX;
+    double expectedWidth;
+  };
+  const Case cases[] = {
+      {"shifted: the width kept", {}, false, 800.0, 750.0, 100.0},
+      {"scaled around the middle of the range", {}, true, 40.0, 530.0, 40.0},
+      {"scaled around the one selection", {band(900.0, 920.0)}, true, 40.0, 890.0, 40.0},
+      {"two selections: around the middle", {band(900.0, 920.0), band(950.0, 960.0)}, true, 200.0, 450.0, 200.0},
+  };
+  for (const Case& c : cases) {
+    manager_->drawSpectrumFromXToX(500.0, 600.0);
+    pane.viewOfSpectrumSelection()->setDrawElements(c.selections);
+    if (c.scales)
+      access.scaleX(c.value, false);
+    else
+      access.shiftX(c.value, true);
+    // A selection's centre comes from its bounds in the view: within a view point (0.14 here).
+    EXPECT_NEAR(access.displayedDataBounds().x, c.expectedX, 0.1) << c.what;
+    EXPECT_NEAR(access.displayedDataBounds().width, c.expectedWidth, 1e-6) << c.what;
+  }
+}
+
+TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsRange) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {500.0, 700.0})));
+  Spectrum& dropped = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(450.0, 900.0, 0.5, {600.0}));
+  manager_->drawSpectrumFromXToX(500.0, 600.0);
+  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, std::nullopt);
+  ASSERT_EQ(manager_->overlays().size(), 1u);
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
+  EXPECT_EQ(overlay->spectrum(), &dropped);
+  EXPECT_DOUBLE_EQ(overlay->dynamicScaleValue(), 0.0) << "not scaled without a factor";
+  ASSERT_NE(overlay->curveViewIfLoaded(), nullptr);
+  EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), &pane);
+  EXPECT_EQ(overlay->curveViewIfLoaded()->geometry(), pane.viewOfSpectrum()->geometry());
+  EXPECT_TRUE(overlay->curveViewIfLoaded()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_NEAR(overlay->displayedDataBounds().x, 500.0, 1e-6) << "drawn over the pane's range";
+  EXPECT_NEAR(overlay->displayedDataBounds().width, 100.0, 1e-6);
+  manager_->drawSpectrumFromXToX(650.0, 800.0);
+  EXPECT_NEAR(overlay->displayedDataBounds().x, 650.0, 1e-6) << "it follows the pane";
+  EXPECT_NEAR(overlay->displayedDataBounds().width, 150.0, 1e-6);
+
+  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, 2.5);
+  ASSERT_EQ(manager_->overlays().size(), 2u);
+  EXPECT_DOUBLE_EQ(manager_->overlays().back()->dynamicScaleValue(), 2.5);
+  EXPECT_DOUBLE_EQ(manager_->overlays().back()->alpha(), 1.0);
+  pane.addOverlayWithSpectrum(RepresentedObject{}, std::nullopt);
+  EXPECT_EQ(manager_->overlays().size(), 2u) << "nothing for a spectrum that is gone";
+}
+
 TEST_F(SpectrumPaneTest, TheRightArrowStepsOneSpectrumAndHeldWalksTheLinkedMarker) {
   const testing::SyntheticRun built = acquiredRun(8);
   ASSERT_EQ(built.spectra.size(), 8u);

@@ -43,8 +43,7 @@ Rect boundsFromZero(const Rect& fitted) {
   return Rect{fitted.x, 0.0, fitted.width, top};
 }
 
-std::optional<XRange> scaledXRange(double sliderMinimum, double sliderMaximum, double sliderValue, double centre) {
-  const double width = sliderMinimum + sliderMaximum - sliderValue;
+std::optional<XRange> scaledXRange(double width, double centre) {
   if (!(width > 0.0) || !std::isfinite(width) || !std::isfinite(centre)) return std::nullopt;
   return XRange{centre - width / 2.0, centre + width / 2.0};
 }

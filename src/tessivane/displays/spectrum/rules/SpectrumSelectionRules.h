@@ -33,9 +33,9 @@ Rect yAxisBand(double anchorY, double currentY, const Rect& yAxisRegion);
 // reaches from -height to its top, any other from 0 to its top; the x range stays.
 Rect boundsFromZero(const Rect& fitted);
 
-// The range the zoom slider shows: width = minimum + maximum - value, centred on centre. A width
-// that is not a positive number shows nothing (none).
-std::optional<XRange> scaledXRange(double sliderMinimum, double sliderMaximum, double sliderValue, double centre);
+// The range the zoom slider shows: width centred on centre. A width that is not a positive number,
+// or a centre that is no number, shows nothing (none).
+std::optional<XRange> scaledXRange(double width, double centre);
 // The range the shift slider shows: the width kept, centred on the slider's value.
 XRange shiftedXRange(double sliderValue, double width);
 

@@ -53,11 +53,12 @@ TEST(SpectrumSelectionRules, FromZeroKeepsTheSideWithMoreOfTheRange) {
   for (const Case& c : cases) EXPECT_EQ(Rules::boundsFromZero(c.fitted), c.expected) << c.fitted.y;
 }
 
-TEST(SpectrumSelectionRules, TheZoomSliderWidthIsMinimumPlusMaximumLessTheValue) {
-  EXPECT_EQ(Rules::scaledXRange(10.0, 1000.0, 900.0, 500.0), (Rules::XRange{445.0, 555.0}));
-  EXPECT_EQ(Rules::scaledXRange(10.0, 1000.0, 1010.0, 500.0), std::nullopt);  // no width
-  EXPECT_EQ(Rules::scaledXRange(10.0, 1000.0, notANumber, 500.0), std::nullopt);
-  EXPECT_EQ(Rules::scaledXRange(10.0, 1000.0, 900.0, notANumber), std::nullopt);
+TEST(SpectrumSelectionRules, TheZoomSliderShowsItsWidthAroundTheCentre) {
+  EXPECT_EQ(Rules::scaledXRange(110.0, 500.0), (Rules::XRange{445.0, 555.0}));
+  EXPECT_EQ(Rules::scaledXRange(0.0, 500.0), std::nullopt);  // no width
+  EXPECT_EQ(Rules::scaledXRange(-10.0, 500.0), std::nullopt);
+  EXPECT_EQ(Rules::scaledXRange(notANumber, 500.0), std::nullopt);
+  EXPECT_EQ(Rules::scaledXRange(110.0, notANumber), std::nullopt);
   EXPECT_EQ(Rules::shiftedXRange(700.0, 100.0), (Rules::XRange{650.0, 750.0}));
 }
 
