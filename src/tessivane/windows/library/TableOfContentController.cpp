@@ -269,6 +269,11 @@ QVariant TableOfContentController::data(const QModelIndex& index, int role) cons
   if (!index.isValid()) return {};
   const bool isGroup = index.internalId() == groupRowId;
   if (role == isGroupRole) return isGroup;
+  if (role == Qt::ToolTipRole) {
+    const bool tips = environment_.userDefaults != nullptr && environment_.userDefaults->boolForKey(displayInfoMessagesKey);
+    const TableOfContentObject* entry = entryOf(index);
+    return text(std::string(tableOfContentRowToolTip(entry != nullptr ? entry->identifier() : std::string(), entry == nullptr, tips)));
+  }
   if (DataCollection* collection = collectionOf(index)) {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
       return text(collection->name().value_or(std::string()));

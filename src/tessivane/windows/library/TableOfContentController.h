@@ -56,6 +56,7 @@ public:
   static constexpr std::string_view removeCollectionActionName = "Remove Collection";
   static constexpr std::string_view deleteWarningSuppressionKey = "dataCollectionDeleteWarningSuppression";
   static constexpr std::string_view threeDIconsKey = "threeDIcons";
+  static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
 
   explicit TableOfContentController(Environment environment);
   ~TableOfContentController() override;
