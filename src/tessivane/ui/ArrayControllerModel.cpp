@@ -198,6 +198,7 @@ Qt::ItemFlags ArrayControllerModel::flags(const QModelIndex& index) const {
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
   const bool editable = !column.isEditable || column.isEditable(static_cast<std::size_t>(index.row()));
   if (column.setValue && editable && kindAt(index) != CellKind::button) flags |= Qt::ItemIsEditable;
+  if (rowsDraggable_) flags |= Qt::ItemIsDragEnabled;
   return flags;
 }
 

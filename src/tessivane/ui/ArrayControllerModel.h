@@ -108,6 +108,8 @@ public:
   void sort(int column, Qt::SortOrder order) override;
   // What drops the filter of the array controller behind the rows, so that every object shows.
   void setFilterClearer(std::function<void()> clearer) { filterClearer_ = std::move(clearer); }
+  // Whether the rows can be dragged out of the views (the views then start drags on them).
+  void setRowsDraggable(bool draggable) { rowsDraggable_ = draggable; }
   void clearFilter() const {
     if (filterClearer_) filterClearer_();
   }
@@ -146,6 +148,7 @@ private:
   std::vector<ColumnDescriptor> columns_;
   SortHandler sortHandler_;
   std::function<void()> filterClearer_;
+  bool rowsDraggable_ = false;
   std::function<void(const RowFilter&)> rowFilterer_;
 };
 

@@ -1,5 +1,6 @@
 #include "tessivane/windows/library/LibraryListViewController.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -119,6 +120,7 @@ void LibraryListViewController::buildView() {
                                      }});
   const bool hasKindColumn = isObjectStore();
   model_->setColumns(std::move(columns));
+  model_->setRowsDraggable(true);
   showArrangedObjects(*model_, rows_);
   table_->setModel(model_.get());
   mirrorSelection(rows_, *table_->selectionModel(), {});
@@ -143,6 +145,7 @@ void LibraryListViewController::followDisplayedObjects() {
       std::vector<ManagedObjectHandle> added;
       for (ManagedObject* object : entry_.changingObjects()) added.emplace_back(object);
       rows_.addObjects(std::move(added));
+      scheduleRearrangement();
     } else if (change.kind == ChangeKind::removal) {
       const TableOfContentObject::ObjectSet& leaving = entry_.changingObjects();
       Rows::IndexSet indexes;
@@ -154,6 +157,16 @@ void LibraryListViewController::followDisplayedObjects() {
     }
   });
   reloadRows();
+}
+
+// Rows added join at the end; once the additions of a burst are in, the rows are sorted again.
+void LibraryListViewController::scheduleRearrangement() {
+  if (rearrangementScheduled_ || table_ == nullptr) return;
+  rearrangementScheduled_ = true;
+  QTimer::singleShot(0, table_, [this] {
+    rearrangementScheduled_ = false;
+    rows_.rearrangeObjects();
+  });
 }
 
 void LibraryListViewController::reloadRows() {

@@ -2,10 +2,11 @@
 // entries (spectra, chromatograms, database searches, ion groups or the Object Store): a
 // LibraryTableView over the objects the entry displays, following each change of them.
 //
-// Rows start sorted by name (the Object Store's by kind, then name); a click on the "name" header
-// sorts by name, with Option by creation the other way. A dragged row carries its stored object:
-// from the Object Store as a work object ("ObjectStoreObjects"), from the other lists as a library
-// data object and as an object of its entity. With the user default "displayInfoMessages" the
+// Rows are kept sorted (rows that join are sorted in once a burst of them is in): by name at first
+// (the Object Store's by kind, then name); a click on the "name" header sorts by name, with Option
+// by creation the other way. A dragged row carries its stored object: from the Object Store as a
+// work object ("ObjectStoreObjects"), from the other lists as a library data object and as an
+// object of its entity. With the user default "displayInfoMessages" the
 // table and its header have tool tips. Main thread.
 #pragma once
 
@@ -60,6 +61,7 @@ private:
   void buildView();
   void followDisplayedObjects();
   void reloadRows();
+  void scheduleRearrangement();
   void sortRows(const std::vector<LibraryListRules::SortKey>& keys);
   bool isObjectStore() const;
 
@@ -71,6 +73,7 @@ private:
   QPointer<QWidget> view_;
   LibraryTableView* table_ = nullptr;
   Subscription displayedObjectsChanges_;
+  bool rearrangementScheduled_ = false;
 };
 
 }  // namespace tessivane

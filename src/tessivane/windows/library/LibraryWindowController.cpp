@@ -6,12 +6,6 @@
 #include "tessivane/windows/library/TableOfContentView.h"
 
 namespace tessivane {
-namespace {
-
-constexpr QRect initialFrame(120, 90, 980, 600);
-
-}  // namespace
-
 LibraryWindowController::LibraryWindowController(CollectionWindowEnvironment environment,
                                                  LibraryWindowViewController::Environment libraryEnvironment, const MainMenu& menu)
     : DataCollectionWindowController(environment, Kind::viewer, &menu,

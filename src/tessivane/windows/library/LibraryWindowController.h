@@ -24,6 +24,8 @@ class LibraryWindowController final : public DataCollectionWindowController {
 public:
   static constexpr std::string_view nibName = "Viewer";
   static constexpr std::string_view windowTitle = "Tessivane";
+  // The frame at the first start: room for the source list beside a list of several columns.
+  static constexpr QRect initialFrame{120, 90, 980, 600};
 
   LibraryWindowController(CollectionWindowEnvironment environment, LibraryWindowViewController::Environment libraryEnvironment,
                           const MainMenu& menu);

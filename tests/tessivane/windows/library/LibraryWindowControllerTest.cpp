@@ -88,7 +88,7 @@ protected:
     LibraryWindowViewController::Environment library;
     library.tableOfContent.context = &context();
     library.tableOfContent.mainQueue = &MainQueue::shared();
-    library.tableOfContent.dataLibrary = &stack;
+    library.tableOfContent.dataLibrary = stack.dataLibrary.get();
     library.tableOfContent.userDefaults = &defaults;
     library.tableOfContent.applicationUndoManager = environment.applicationUndoManager;
     library.tableOfContent.autosave = environment.autosave;
@@ -166,6 +166,9 @@ TEST_F(LibraryWindowControllerTest, TheSourceListComesFirstWithItsButtonsAndTheC
   qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
   EXPECT_EQ(controller->tableOfContentController().selectionPaths(), (std::vector<TableOfContentPath>{{1, 2}}));
   EXPECT_EQ(collectionNames(controller->tableOfContentController()).size(), 5u);
+  const QModelIndex made = controller->tableOfContentController().indexOfPath({1, 2});
+  EXPECT_EQ(made.data(Qt::DisplayRole).toString(), QStringLiteral("Data Collection")) << "a new collection's row is not blank";
+  EXPECT_EQ(made.data(Qt::EditRole).toString(), QString()) << "it has no name yet";
 }
 
 TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView) {
@@ -183,6 +186,7 @@ TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView)
   ASSERT_NE(runs.libraryObjectsTable(), nullptr);
   const QAbstractItemModel* rows = runs.libraryObjectsTable()->model();
   EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Run A")) << "sorted by name at first";
+  EXPECT_TRUE(rows->flags(rows->index(0, 0)) & Qt::ItemIsDragEnabled) << "rows drag out";
   runs.nameHeaderClicked(true);
   EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Run A"))
       << "Option sorts by creation, the other way: the later run first";
@@ -198,16 +202,21 @@ TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView)
   EXPECT_GT(invalidations, invalidationsBefore) << "the window state is written again";
 }
 
-TEST_F(LibraryWindowControllerTest, AListFollowsTheLibraryChangedFromAWorker) {
+TEST_F(LibraryWindowControllerTest, AListFollowsTheLibraryChangedFromAWorkerAndKeepsItsOrder) {
   auto controller = makeController();
   LibraryListViewController& runs = shownList(*controller, {0, 1}, "Chromatograms", 0);
-  Chromatogram* run = addChromatogram("Run C");
+  Chromatogram* later = addChromatogram("Run D");
+  Chromatogram* earlier = addChromatogram("Run C");
   ASSERT_TRUE(context().save());
-  const ManagedObjectID id = run->objectID();
-  std::thread worker([this, id] { postDataLibraryChanged(reinterpret_cast<const DataLibrary*>(&stack), {id}, PostingStyle::asSoonAsPossible); });
+  const std::vector<ManagedObjectID> ids{later->objectID(), earlier->objectID()};
+  std::thread worker([this, ids] { postDataLibraryChanged(stack.dataLibrary.get(), ids, PostingStyle::asSoonAsPossible); });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runs.libraryListTableController().count() == 1; }, testing::guiWaitLimitMs));
-  EXPECT_EQ(runs.libraryListTableController().objectAtArrangedIndex(0).get(), run);
+  const auto firstRow = [&runs] {
+    return runs.libraryListTableController().count() == 2 ? runs.libraryListTableController().objectAtArrangedIndex(0).get() : nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstRow() == earlier; }, testing::guiWaitLimitMs))
+      << "both runs listed, sorted in by name";
+  EXPECT_EQ(runs.libraryListTableController().objectAtArrangedIndex(1).get(), later);
 }
 
 TEST_F(LibraryWindowControllerTest, DropsLinkLibraryObjectsCopyWorkObjectsAndRefuseTheRest) {
