@@ -252,7 +252,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
           },
       .newDataCollectionWindow =
           [this] {
-            DataCollection* selected = library_ != nullptr ? library_->currentDataCollection() : nullptr;
+            DataCollection* selected = library_ != nullptr ? library_->firstSelectedDataCollection() : nullptr;
             if (selected != nullptr && windowServices_ != nullptr) windowServices_->addWindowFor(selected, RepresentedObject{}, {});
           },
       .currentDataCollectionGraphicViewController = {},

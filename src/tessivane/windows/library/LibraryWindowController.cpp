@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/library/TableOfContentView.h"
 
@@ -31,6 +35,19 @@ TableOfContentController& LibraryWindowController::tableOfContentController() co
 }
 
 DataCollection* LibraryWindowController::currentDataCollection() const { return tableOfContentController().currentDataCollection(); }
+
+DataCollection* LibraryWindowController::firstSelectedDataCollection() const {
+  const std::vector<TableOfContentPath> selected = tableOfContentController().selectionPaths();
+  return selected.empty() ? nullptr : tableOfContentController().collectionOf(tableOfContentController().indexOfPath(selected.front()));
+}
+
+bool LibraryWindowController::validateAction(std::string_view selector) const {
+  if (selector != MainMenu::newWindowForTabSelector) return DataCollectionWindowController::validateAction(selector);
+  const DataCollectionGraphicsViewController* grid = graphicViewController();
+  const bool paneActive = grid != nullptr && grid->isViewLoaded() && grid->activeView() != nullptr &&
+                          windowContentViewController().enableDataViewStyleButton();
+  return paneActive || firstSelectedDataCollection() != nullptr;
+}
 
 UndoManager& LibraryWindowController::windowWillReturnUndoManager() const {
   const TableOfContentView* outline = windowContentViewController().tableOfContentView();

@@ -35,6 +35,12 @@ public:
   TableOfContentController& tableOfContentController() const;
   // The one selected collection of the source list, or nullptr.
   DataCollection* currentDataCollection() const;
+  // The collection of the first selected row of the source list, or nullptr: what Window > New
+  // Window opens a window for when no pane is active.
+  DataCollection* firstSelectedDataCollection() const;
+
+  // New Window is offered while a pane is active or the first selected row is a collection.
+  bool validateAction(std::string_view selector) const override;
 
   UndoManager& windowWillReturnUndoManager() const override;
 };

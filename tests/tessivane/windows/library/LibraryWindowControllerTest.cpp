@@ -193,8 +193,10 @@ TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView)
   runs.nameHeaderClicked(false);
   EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Run B")) << "the name, in the direction shown";
 
+  EXPECT_FALSE(controller->validateAction(MainMenu::newWindowForTabSelector)) << "no collection selected";
   const int invalidationsBefore = invalidations;
   ASSERT_TRUE(controller->tableOfContentController().setSelectionPath({1, 0}));
+  EXPECT_TRUE(controller->validateAction(MainMenu::newWindowForTabSelector)) << "a window for the selected collection";
   EXPECT_EQ(controller->currentDataCollection(), liver);
   EXPECT_EQ(content.displayedDataCollection(), liver);
   EXPECT_TRUE(content.enableDataViewStyleButton());
