@@ -469,6 +469,15 @@ void ApplicationControlGUI::makeLibraryWindowController() {
                   },
           },
       .invalidateRestorableState = [this] { windowState_->invalidateRestorableState(); },
+      .performMenuAction =
+          [this](std::string_view selector) {
+            if (QAction* item = menu_->action(selector); item != nullptr && item->isEnabled()) item->trigger();
+          },
+      .offersMenuAction =
+          [this](std::string_view selector) {
+            const QAction* item = menu_->action(selector);
+            return item != nullptr && item->isEnabled();
+          },
   };
   library_ = std::make_unique<LibraryWindowController>(collectionWindowEnvironment(), std::move(libraryEnvironment), *menu_);
   QMainWindow* window = library_->window();

@@ -3,6 +3,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -78,6 +79,14 @@ QWidget* LibraryWindowViewController::makeLeadingSplitView() {
       .restore = [this](const Value::Dictionary& state) { restoreState(LibraryWindowState::decode(state)); },
   });
   layout->addWidget(tableOfContentView_, 1);
+  tableOfContentView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(tableOfContentView_, &QWidget::customContextMenuRequested, tableOfContentView_, [this](const QPoint& at) {
+    const QModelIndex index = tableOfContentView_->indexAt(at);
+    if (QMenu* menu = contextMenuFor(index, tableOfContentView_)) {
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(tableOfContentView_->viewport()->mapToGlobal(at));
+    }
+  });
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(4, 2, 4, 2);
@@ -111,6 +120,37 @@ void LibraryWindowViewController::resetToolTipRects() {
   set(removeButton_, removeCollectionsToolTip);
   set(dataViewStyleControl(), styleControlToolTip);
   for (const auto& [identifier, list] : lists_) list->resetToolTipRects();
+}
+
+QMenu* LibraryWindowViewController::contextMenuFor(const QModelIndex& index, QWidget* parent) {
+  if (tableOfContent_->collectionOf(index) != nullptr) {
+    auto* menu = new QMenu(parent);
+    // The row clicked becomes the selection when it is not part of it, so that Delete takes it.
+    if (!tableOfContent_->selectionModel()->isSelected(index)) tableOfContent_->setSelectionPath(tableOfContent_->pathOf(index));
+    menu->addAction(QStringLiteral("New Collection"), [this] { tableOfContent_->addCollectionObject(); });
+    QAction* window = menu->addAction(QStringLiteral("New Collection Window"), [this] {
+      if (environment().newDataCollectionWindow) environment().newDataCollectionWindow();
+    });
+    window->setEnabled(static_cast<bool>(environment().newDataCollectionWindow));
+    menu->addAction(QStringLiteral("Delete"), [this] {
+      tableOfContent_->removeSelectedCollectionObjects();
+      tableOfContentView_->setFocus(Qt::OtherFocusReason);
+    });
+    return menu;
+  }
+  const TableOfContentObject* entry = tableOfContent_->entryOf(index);
+  if (entry == nullptr || tableOfContent_->pathOf(index).size() != 2) return nullptr;
+  for (const TableOfContentEntry& known : tableOfContentEntries()) {
+    if (known.identifier != entry->identifier() || known.importAction.empty()) continue;
+    auto* menu = new QMenu(parent);
+    const std::string selector(known.importAction);
+    QAction* import = menu->addAction(QStringLiteral("Import"), [this, selector] {
+      if (libraryEnvironment_.performMenuAction) libraryEnvironment_.performMenuAction(selector);
+    });
+    import->setEnabled(libraryEnvironment_.offersMenuAction && libraryEnvironment_.offersMenuAction(selector));
+    return menu;
+  }
+  return nullptr;
 }
 
 void LibraryWindowViewController::setEnableDataViewStyleButton(bool enabled) {

@@ -22,6 +22,7 @@
 #include "tessivane/windows/library/rules/TableOfContentRules.h"
 
 class QAbstractButton;
+class QMenu;
 
 namespace tessivane {
 
@@ -44,6 +45,10 @@ public:
     TableOfContentController::Environment tableOfContent;
     // Marks the window state changed.
     std::function<void()> invalidateRestorableState;
+    // Triggers the main menu's item of a selector (the entries' "Import"); none: no such items.
+    std::function<void(std::string_view selector)> performMenuAction;
+    // Whether the main menu has an enabled item for a selector.
+    std::function<bool(std::string_view selector)> offersMenuAction;
   };
 
   LibraryWindowViewController(CollectionWindowEnvironment environment, Environment libraryEnvironment);
@@ -65,6 +70,9 @@ public:
   void setupViewBox() override;
   // Sets or removes the tool tips of the three buttons, as "displayInfoMessages" says.
   void resetToolTipRects();
+  // The context menu of the row at index, owned by parent: a collection's "New Collection", "New
+  // Collection Window" and "Delete", an entry's "Import"; nullptr for a row without one.
+  QMenu* contextMenuFor(const QModelIndex& index, QWidget* parent);
 
   // ---- Drops onto the source list (LibraryWindowViewControllerDrops.cpp)
   std::uint32_t validateDrop(const QModelIndex& index, const DragInfo& drag) const;

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 
@@ -93,6 +94,8 @@ protected:
     library.tableOfContent.applicationUndoManager = environment.applicationUndoManager;
     library.tableOfContent.autosave = environment.autosave;
     library.invalidateRestorableState = [this] { ++invalidations; };
+    library.performMenuAction = [this](std::string_view selector) { menuActions.emplace_back(selector); };
+    library.offersMenuAction = [](std::string_view selector) { return selector == "importDataFiles:"; };
     return std::make_unique<LibraryWindowController>(std::move(environment), std::move(library), menu);
   }
 
@@ -130,6 +133,7 @@ protected:
   MainMenu menu;
   int autosaves = 0;
   int invalidations = 0;
+  std::vector<std::string> menuActions;
 };
 
 TEST_F(LibraryWindowControllerTest, TheSourceListComesFirstWithItsButtonsAndTheCollectionsInNameOrder) {
@@ -337,6 +341,36 @@ TEST_F(LibraryWindowControllerTest, TheSelectionAndTheStyleSwitchComeBackAndBadS
   }
   again.tableOfContentView()->restoreState({{"dataViewStyleButtonSelection", Value(5)}});
   EXPECT_EQ(again.selectedStyleSegment(), 0) << "a segment the switch does not have is passed over";
+}
+
+TEST_F(LibraryWindowControllerTest, CollectionsAndImportingEntriesHaveContextMenus) {
+  addCollection("Set 1");
+  auto controller = makeController();
+  LibraryWindowViewController& content = controller->windowContentViewController();
+  TableOfContentController& model = controller->tableOfContentController();
+  QWidget parent;
+  const auto titles = [](const QMenu* menu) {
+    std::vector<std::string> names;
+    for (const QAction* action : menu->actions()) names.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+    return names;
+  };
+  QMenu* collectionMenu = content.contextMenuFor(model.indexOfPath({1, 0}), &parent);
+  ASSERT_NE(collectionMenu, nullptr);
+  EXPECT_THAT(titles(collectionMenu), ElementsAre("New Collection", "New Collection Window (off)", "Delete"));
+  EXPECT_EQ(model.selectionPaths(), (std::vector<TableOfContentPath>{{1, 0}})) << "the row clicked is selected";
+  collectionMenu->actions().front()->trigger();
+  EXPECT_EQ(collectionNames(model).size(), 2u);
+
+  QMenu* runs = content.contextMenuFor(model.indexOfPath({0, 1}), &parent);
+  ASSERT_NE(runs, nullptr);
+  EXPECT_THAT(titles(runs), ElementsAre("Import"));
+  runs->actions().front()->trigger();
+  EXPECT_THAT(menuActions, ElementsAre("importDataFiles:"));
+  QMenu* searches = content.contextMenuFor(model.indexOfPath({0, 2}), &parent);
+  ASSERT_NE(searches, nullptr);
+  EXPECT_THAT(titles(searches), ElementsAre("Import (off)")) << "no import of searches in this application yet";
+  EXPECT_EQ(content.contextMenuFor(model.indexOfPath({0, 4}), &parent), nullptr) << "the Object Store imports nothing";
+  EXPECT_EQ(content.contextMenuFor(model.indexOfPath({0}), &parent), nullptr);
 }
 
 TEST_F(LibraryWindowControllerTest, UndoGoesToTheApplicationUnlessACollectionIsShownAndTheSourceListIsNotFocused) {
