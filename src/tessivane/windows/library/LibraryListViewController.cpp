@@ -28,14 +28,22 @@ const StoredObject* listedObjectAt(const LibraryListViewController::Rows& rows, 
 
 int compareListTexts(const std::string& a, const std::string& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-// The comparison of two rows by one of the lists' sort keys; none for an unknown key.
-std::function<int(const ManagedObjectHandle&, const ManagedObjectHandle&)> listComparatorFor(std::string_view key) {
-  const auto text = [](auto read) {
-    return [read](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-      const auto* first = dynamic_cast<const StoredObject*>(a.get());
-      const auto* second = dynamic_cast<const StoredObject*>(b.get());
-      return compareListTexts(first != nullptr ? read(*first) : std::string(), second != nullptr ? read(*second) : std::string());
+// The comparison of two rows by one of the lists' sort keys; none for an unknown key. Texts are
+// read once per object into texts, since a sort compares each row many times.
+std::function<int(const ManagedObjectHandle&, const ManagedObjectHandle&)> listComparatorFor(
+    std::string_view key, const std::shared_ptr<LibraryListViewController::SortTexts>& texts) {
+  const auto text = [texts](auto read) {
+    const auto textOf = [texts, read](const ManagedObjectHandle& row) -> const std::string& {
+      static const std::string none;
+      if (!row.objectID()) return none;
+      auto [found, added] = texts->try_emplace(*row.objectID());
+      if (added) {
+        const auto* object = dynamic_cast<const StoredObject*>(row.get());
+        if (object != nullptr) found->second = read(*object);
+      }
+      return found->second;
     };
+    return [textOf](const ManagedObjectHandle& a, const ManagedObjectHandle& b) { return compareListTexts(textOf(a), textOf(b)); };
   };
   if (key == LibraryListRules::nameColumn || key == LibraryListRules::objectNameKey)
     return text([](const StoredObject& object) { return object.objectName(); });
@@ -101,7 +109,11 @@ void LibraryListViewController::buildView() {
       },
       .setValue = [this](std::size_t row, const QString& name) {
         if (row >= rows_.count()) return;
-        if (auto* object = dynamic_cast<StoredObject*>(rows_.objectAtArrangedIndex(row).get())) object->setObjectName(name.toStdString());
+        auto* object = dynamic_cast<StoredObject*>(rows_.objectAtArrangedIndex(row).get());
+        if (object == nullptr) return;
+        object->setObjectName(name.toStdString());
+        // The renamed row moves to its place, sorted by its new name.
+        QTimer::singleShot(0, table_, [this] { table_->setSortDescriptors(table_->sortDescriptors()); });
       },
       .width = 260});
   if (isObjectStore())
@@ -170,6 +182,7 @@ void LibraryListViewController::scheduleRearrangement() {
 }
 
 void LibraryListViewController::reloadRows() {
+  for (const std::shared_ptr<SortTexts>& texts : sortTexts_) texts->clear();
   std::vector<ManagedObjectHandle> objects;
   for (ManagedObject* object : entry_.displayedObjects()) objects.emplace_back(object);
   rows_.setContent(std::move(objects));
@@ -177,8 +190,11 @@ void LibraryListViewController::reloadRows() {
 
 void LibraryListViewController::sortRows(const std::vector<LibraryListRules::SortKey>& keys) {
   std::vector<Rows::SortDescriptor> descriptors;
-  for (const LibraryListRules::SortKey& key : keys)
-    if (auto compare = listComparatorFor(key.key)) descriptors.push_back({key.key, key.ascending, std::move(compare)});
+  sortTexts_.clear();
+  for (const LibraryListRules::SortKey& key : keys) {
+    sortTexts_.push_back(std::make_shared<SortTexts>());
+    if (auto compare = listComparatorFor(key.key, sortTexts_.back())) descriptors.push_back({key.key, key.ascending, std::move(compare)});
+  }
   rows_.setSortDescriptors(std::move(descriptors));
   const int nameColumn = model_ != nullptr ? model_->columnIndex(LibraryListRules::nameColumn) : -1;
   if (table_ != nullptr && nameColumn >= 0 && !keys.empty()) {

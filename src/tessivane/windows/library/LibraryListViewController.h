@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <QtCore/QPointer>
 
@@ -33,6 +35,8 @@ class TableOfContentObject;
 class LibraryListViewController final : public PresentedViewController {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
+  // The texts a sort compares, read once per object.
+  using SortTexts = std::unordered_map<ManagedObjectID, std::string>;
 
   static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
 
@@ -74,6 +78,7 @@ private:
   LibraryTableView* table_ = nullptr;
   Subscription displayedObjectsChanges_;
   bool rearrangementScheduled_ = false;
+  std::vector<std::shared_ptr<SortTexts>> sortTexts_;
 };
 
 }  // namespace tessivane

@@ -196,6 +196,10 @@ TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView)
       << "Option sorts by creation, the other way: the later run first";
   runs.nameHeaderClicked(false);
   EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Run B")) << "the name, in the direction shown";
+  ASSERT_TRUE(runs.libraryObjectsTable()->model()->setData(rows->index(0, 0), QStringLiteral("Run 0"), Qt::EditRole));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows->index(0, 0).data().toString() == QStringLiteral("Run A"); }, testing::guiWaitLimitMs))
+      << "a renamed run moves to its place";
+  EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("Run 0"));
 
   EXPECT_FALSE(controller->validateAction(MainMenu::newWindowForTabSelector)) << "no collection selected";
   const int invalidationsBefore = invalidations;
