@@ -7,11 +7,13 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/DataCollection.h"
 #include "tessivane/application/TableOfContentEntries.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
+#include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
@@ -225,6 +227,7 @@ void LibraryWindowViewController::restoreState(const LibraryWindowState& state) 
   }
   const TableOfContentPath wanted = state.selection.value_or(TableOfContentPath{0, 0});
   if (!tableOfContent_->setSelectionPath(wanted)) {
+    logWarning(windowsLogCategory, "The library window's kept selection names no row of its source list: the first entry is selected");
     tableOfContent_->setSelectionPath({0, 0});
   }
   setupViewBox();
