@@ -374,7 +374,8 @@ void ApplicationControl::startTimer() {
 
 // ---- Actions ------------------------------------------------------------------------------------------
 
-// The library window's table of contents shows the new collection once it reads the library again.
+// A store without a data collection gets one: the library window's source list makes it, so that it
+// shows it selected; without that window it is made and announced here.
 void ApplicationControl::checkForDataCollections() {
   if (!container_ || container_->persistentStore() == nullptr) return;
   ManagedObjectContext& context = managedObjectContext();
@@ -384,7 +385,7 @@ void ApplicationControl::checkForDataCollections() {
              fmt::format("The data collections cannot be counted: {}", collections.error().description()));
     return;
   }
-  if (*collections > 0) return;
+  if (*collections > 0 || shell_.addCollectionObject()) return;
   Expected<ManagedObject*> collection = context.insertNewObjectForEntityForName("DataCollection");
   if (!collection) {
     logError(applicationLogCategory,

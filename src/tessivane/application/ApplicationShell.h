@@ -32,6 +32,9 @@ public:
   virtual void openFolder(const std::filesystem::path& folder) = 0;
   // Makes the viewer window when there is none and brings it to the front.
   virtual void showViewer() = 0;
+  // Has the library window's source list make a new data collection and show it selected; false
+  // where there is no such window (the caller then makes the collection itself).
+  virtual bool addCollectionObject() { return false; }
   // Ends the program with exitCode once the alerts shown or waiting have been answered.
   virtual void terminate(int exitCode) = 0;
   // A new display of a long operation's progress, callable from any thread; none where the program

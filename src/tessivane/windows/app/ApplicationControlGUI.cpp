@@ -15,6 +15,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTextBrowser>
@@ -22,9 +23,11 @@
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -62,6 +65,7 @@
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
+#include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -249,7 +253,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
           },
       .newDataCollectionWindow =
           [this] {
-            DataCollection* selected = library_ != nullptr ? library_->currentDataCollection() : nullptr;
+            DataCollection* selected = library_ != nullptr ? library_->firstSelectedDataCollection() : nullptr;
             if (selected != nullptr && windowServices_ != nullptr) windowServices_->addWindowFor(selected, RepresentedObject{}, {});
           },
       .currentDataCollectionGraphicViewController = {},
@@ -321,6 +325,14 @@ void ApplicationControlGUI::showViewer() {
   attachDisplaysToStore();
   if (!windowsRestored_) restoreWindows();
   showTessivaneViewer();
+  // A store without a data collection gets one, made and selected in the source list.
+  if (control_ != nullptr && library_) control_->checkForDataCollections();
+}
+
+bool ApplicationControlGUI::addCollectionObject() {
+  if (!library_) return false;
+  library_->tableOfContentController().addCollectionObject();
+  return true;
 }
 
 void ApplicationControlGUI::terminate(int exitCode) {
@@ -431,8 +443,54 @@ void ApplicationControlGUI::restoreWindowWithIdentifier(const std::string& ident
 
 QWidget* ApplicationControlGUI::mainWindow() const { return library_ ? library_->window() : nullptr; }
 
+// A question the removal needs answered before it goes on: the alert runs modally, in a loop of its
+// own, with the box that stops the question from being asked again.
+bool ApplicationControlGUI::confirmCollectionRemoval(const std::string& question, bool& suppress) {
+  Alert alert(mainWindow());
+  alert.setAlertStyle(Alert::Style::warning);
+  alert.setMessageText(QString::fromStdString(question));
+  alert.addButtonWithTitle(QStringLiteral("OK"));
+  alert.addButtonWithTitle(QStringLiteral("Cancel"));
+  auto* box = new QCheckBox(QStringLiteral("Do not ask again"));
+  alert.setAccessoryView(box);
+  alert.setWindowModality(Qt::ApplicationModal);
+  const int response = alert.exec();
+  suppress = box->isChecked();
+  return response == Alert::firstButtonReturn;
+}
+
 void ApplicationControlGUI::makeLibraryWindowController() {
-  library_ = std::make_unique<LibraryWindowController>(control_->managedObjectContext(), *menu_);
+  ManagedObjectContext& context = control_->managedObjectContext();
+  LibraryWindowViewController::Environment libraryEnvironment{
+      .tableOfContent =
+          {
+              .context = &context,
+              .mainQueue = &MainQueue::shared(),
+              .dataLibrary = control_->dataLibrary(),
+              .userDefaults = &UserDefaults::standard(),
+              .applicationUndoManager = [this]() -> UndoManager& { return *undoManager_; },
+              .autosave = collectionWindowEnvironment().autosave,
+              .confirmRemoval = [this](const std::string& question, bool& suppress) { return confirmCollectionRemoval(question, suppress); },
+              .disableSuddenTermination =
+                  [control = control_] {
+                    ProcessDelegateProtocol& delegate = *control;
+                    const std::vector<std::string> reasons = delegate.terminationActivityCounter().activeReasons();
+                    if (std::find(reasons.begin(), reasons.end(), collectionRemovalReason) == reasons.end())
+                      delegate.disableSuddenAndAutomaticTermination(std::string(collectionRemovalReason));
+                  },
+          },
+      .invalidateRestorableState = [this] { windowState_->invalidateRestorableState(); },
+      .performMenuAction =
+          [this](std::string_view selector) {
+            if (QAction* item = menu_->action(selector); item != nullptr && item->isEnabled()) item->trigger();
+          },
+      .offersMenuAction =
+          [this](std::string_view selector) {
+            const QAction* item = menu_->action(selector);
+            return item != nullptr && item->isEnabled();
+          },
+  };
+  library_ = std::make_unique<LibraryWindowController>(collectionWindowEnvironment(), std::move(libraryEnvironment), *menu_);
   QMainWindow* window = library_->window();
   frameWatcher_ = std::make_unique<FrameWatcher>(*windowState_);
   window->installEventFilter(frameWatcher_.get());

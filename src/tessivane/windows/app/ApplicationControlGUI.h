@@ -69,6 +69,7 @@ public:
   // The error of a window the restoration cannot make.
   static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
+  static constexpr std::string_view collectionRemovalReason = "Removed data collections wait for the save";
 
   // Alert sheets on the viewer (application-modal without it), application-modal alerts for
   // questions, the desktop's opener, and the event loop's exit.
@@ -89,6 +90,7 @@ public:
   void openFolder(const std::filesystem::path& folder) override;
   // Restores the saved windows the first time, then shows the viewer.
   void showViewer() override;
+  bool addCollectionObject() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
   DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks_; }
@@ -143,6 +145,7 @@ private:
   CollectionWindowEnvironment collectionWindowEnvironment();
   void restoreWindows();
   void makeLibraryWindowController();
+  bool confirmCollectionRemoval(const std::string& question, bool& suppress);
   // Once the store stack exists: the displays' main context and the panes of its collections. The
   // main context set before is put back when the GUI goes.
   void attachDisplaysToStore();

@@ -61,16 +61,6 @@ bool selectorIsVisible(const ManagedObject* object) {
   return false;
 }
 
-// The class an object drags as: the first of the draggable classes it is a kind of.
-std::string draggedClassName(const ManagedObject& object) {
-  for (const EntityDescription* entity = &object.entity(); entity != nullptr; entity = entity->parentEntity()) {
-    const std::string& name = entity->managedObjectClassName();
-    const auto draggable = CollectionListTables::draggableClassNames();
-    if (std::find(draggable.begin(), draggable.end(), name) != draggable.end()) return name;
-  }
-  return {};
-}
-
 // The order new rows join in: as the store made their objects.
 std::int64_t creationOrder(const ManagedObject* object) {
   return object != nullptr ? CollectionListSorting::sqlRowNumber(object->objectID().uriRepresentation()) : 0;
@@ -432,7 +422,7 @@ std::unique_ptr<QMimeData> DataCollectionListViewController::pasteboardWriterFor
     if (!CollectionListTables::clickedRowWithin(row, rows->count())) continue;
     ManagedObject* object = rows->objectAtArrangedIndex(static_cast<std::size_t>(row)).get();
     if (object == nullptr || object->isDeleted()) continue;
-    const std::vector<std::string> types = CollectionListTables::dragTypeNamesOfClass(draggedClassName(*object));
+    const std::vector<std::string> types = CollectionListTables::dragTypeNamesOfObject(*object);
     if (types.empty()) continue;
     const ManagedObjectHandle dragged(object);
     PasteboardItems::PromisedItem item;

@@ -1,5 +1,7 @@
 #include "tessivane/windows/collection/DataCollectionViewController.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -82,7 +84,8 @@ void DataCollectionViewController::buildView() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   if (styleSwitch_ == StyleSwitch::shown) {
-    auto* bar = new QHBoxLayout;
+    styleControl_ = new QWidget(view_);
+    auto* bar = new QHBoxLayout(styleControl_);
     bar->setContentsMargins(4, 2, 4, 2);
     styleButtons_ = new QButtonGroup(view_);
     styleButtons_->setExclusive(true);
@@ -91,7 +94,7 @@ void DataCollectionViewController::buildView() {
       const char* title;
     } buttons[] = {{Style::list, "List"}, {Style::graphics, "Panes"}};
     for (const auto& button : buttons) {
-      auto* toolButton = new QToolButton(view_);
+      auto* toolButton = new QToolButton(styleControl_);
       toolButton->setText(QString::fromLatin1(button.title));
       toolButton->setCheckable(true);
       styleButtons_->addButton(toolButton, static_cast<int>(button.style));
@@ -100,19 +103,24 @@ void DataCollectionViewController::buildView() {
     bar->addStretch(1);
     styleButtons_->button(static_cast<int>(Style::graphics))->setChecked(true);
     QObject::connect(styleButtons_, &QButtonGroup::idClicked, view_, [this](int) { dataViewStyleButtonClicked(); });
-    layout->addLayout(bar);
+    layout->addWidget(styleControl_);
   }
   splitter_ = new QSplitter(Qt::Horizontal, view_);
+  QWidget* leading = makeLeadingSplitView();
+  if (leading != nullptr) splitter_->addWidget(leading);
   box_ = new ViewBox(splitter_);
   hiddenViewsPane_ = hiddenViews_->view();
   splitter_->addWidget(box_);
   splitter_->addWidget(utility_->view());
   splitter_->addWidget(hiddenViewsPane_);
   for (int index = 0; index < splitter_->count(); ++index) splitter_->setCollapsible(index, true);
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 0);
-  splitter_->setStretchFactor(2, 0);
-  splitter_->setSizes({1, 0, 0});  // the side panes start collapsed
+  const int boxIndex = splitter_->indexOf(box_);
+  for (int index = 0; index < splitter_->count(); ++index) splitter_->setStretchFactor(index, index == boxIndex ? 1 : 0);
+  // The side panes start collapsed; a leading view keeps its own width.
+  QList<int> sizes(splitter_->count(), 0);
+  if (leading != nullptr) sizes[0] = std::max(1, leading->sizeHint().width());
+  sizes[boxIndex] = std::max(1, view_->width() - sizes[0]);
+  splitter_->setSizes(sizes);
   layout->addWidget(splitter_, 1);
 }
 

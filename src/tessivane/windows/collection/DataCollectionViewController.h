@@ -69,7 +69,7 @@ public:
   // The arrangement the grid shows, or nullptr.
   const std::shared_ptr<PaneArrangement>& representedArrangement() const { return arrangement_; }
 
-  void setupViewBox();
+  virtual void setupViewBox();
   void dataViewStyleButtonClicked() { setupViewBox(); }
   Style style() const;
 
@@ -83,6 +83,8 @@ public:
   ViewBox* dataViewBox() const { return box_; }
   QSplitter* dataCollectionSplitView() const { return splitter_; }
   QButtonGroup* dataViewStyleButton() const { return styleButtons_; }
+  // The widget holding the style switch's buttons, or nullptr without a switch.
+  QWidget* dataViewStyleControl() const { return styleControl_; }
   UtilityViewController& utilityViewController() const { return *utility_; }
   QWidget* hiddenViewsPane() const { return hiddenViewsPane_; }
   HiddenViewsPaneController& hiddenViewsPaneController() const { return *hiddenViews_; }
@@ -107,12 +109,17 @@ public:
 
 protected:
   std::optional<TouchBar> makeTouchBar() override;
+  // The view put first in the split view, left of the view box (the library's source list); none
+  // for a collection's window. Called once, while the view is built.
+  virtual QWidget* makeLeadingSplitView() { return nullptr; }
+  const CollectionWindowEnvironment& environment() const { return environment_; }
+  // Gives the content's view the focus.
+  void focusContent();
 
 private:
   void buildView();
   void show(std::shared_ptr<PaneArrangement> arrangement, std::shared_ptr<DataCollectionProxy> proxy);
   void moveDivider(std::size_t divider, double position);
-  void focusContent();
 
   CollectionWindowEnvironment environment_;
   StyleSwitch styleSwitch_;
@@ -127,6 +134,7 @@ private:
   ViewBox* box_ = nullptr;
   QWidget* hiddenViewsPane_ = nullptr;
   QButtonGroup* styleButtons_ = nullptr;
+  QWidget* styleControl_ = nullptr;
 };
 
 }  // namespace tessivane

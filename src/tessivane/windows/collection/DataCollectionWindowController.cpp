@@ -48,9 +48,14 @@ void paintFitted(QWidget& view, QPainter& painter, const QRectF& page) {
 }  // namespace
 
 DataCollectionWindowController::DataCollectionWindowController(CollectionWindowEnvironment environment, Kind kind, const MainMenu* menu)
-    : environment_(std::move(environment)),
-      content_(std::make_unique<DataCollectionViewController>(
-          environment_, kind == Kind::viewer ? DataCollectionViewController::StyleSwitch::shown : DataCollectionViewController::StyleSwitch::none)) {
+    : DataCollectionWindowController(environment, kind, menu,
+                                     std::make_unique<DataCollectionViewController>(
+                                         environment, kind == Kind::viewer ? DataCollectionViewController::StyleSwitch::shown
+                                                                           : DataCollectionViewController::StyleSwitch::none)) {}
+
+DataCollectionWindowController::DataCollectionWindowController(CollectionWindowEnvironment environment, Kind kind, const MainMenu* menu,
+                                                               std::unique_ptr<DataCollectionViewController> content)
+    : environment_(std::move(environment)), content_(std::move(content)) {
   const Qt::WindowFlags flags =
       kind == Kind::zoom ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus : Qt::WindowFlags(Qt::Window);
   window_ = new DataCollectionWindow(*content_, flags);

@@ -33,7 +33,7 @@ class MainMenu;
 class TouchStrip;
 class UndoManager;
 
-class DataCollectionWindowController final : public QObject, public PaneWindow, public Responder {
+class DataCollectionWindowController : public QObject, public PaneWindow, public Responder {
   Q_OBJECT
 
 public:
@@ -65,7 +65,7 @@ public:
   void newWindowForTab();
   // The field editor for object: none, the standard one serves.
   QObject* windowWillReturnFieldEditor(QObject* object) const;
-  UndoManager& windowWillReturnUndoManager() const;
+  virtual UndoManager& windowWillReturnUndoManager() const;
   // A sheet of the window is shown.
   void windowWillPositionSheet(QDialog* sheet);
 
@@ -89,6 +89,12 @@ public:
 
 signals:
   void windowWillClose(tessivane::DataCollectionWindowController* controller);
+
+protected:
+  // A window of kind with content of a subclass (the library's).
+  DataCollectionWindowController(CollectionWindowEnvironment environment, Kind kind, const MainMenu* menu,
+                                 std::unique_ptr<DataCollectionViewController> content);
+  const CollectionWindowEnvironment& environment() const { return environment_; }
 
 private:
   void windowClosed();

@@ -1,70 +1,48 @@
-// LibraryWindowController - the viewer window ("Viewer"), as it stands until the library window is
-// built: a main window with the application's menus that lists the stored chromatograms and data
-// collections by name, read again whenever "dataLibraryChanged" is posted. A run double-clicked
-// opens in a window of its own through the registered window services.
+// LibraryWindowController - the library window ("Viewer"), shown at start: a collection window
+// whose content (LibraryWindowViewController) has the source list of the library's entries and the
+// user's collections before its view box. It counts as a collection window everywhere (the Window
+// menu, the side panes, the touch strip, printing and copying).
 //
-// Main thread only. Objects marked for deletion are not listed.
+// Undo goes to the application's undo manager while no single collection is selected or the source
+// list has the focus (removing collections registers there), else to the shown collection's.
+// Main thread.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string_view>
 
-#include "platform/observe/Subscription.h"
-#include "platform/store/ManagedObjectID.h"
+#include <QtWidgets/QMainWindow>
 
-class QMainWindow;
-class QTreeWidget;
-class QTreeWidgetItem;
+#include "tessivane/windows/collection/DataCollectionWindowController.h"
+#include "tessivane/windows/collection/LibraryWindowViewController.h"
 
 namespace tessivane {
 
 class DataCollection;
-class MainMenu;
-class ManagedObjectContext;
+class TableOfContentController;
 
-class LibraryWindowController {
+class LibraryWindowController final : public DataCollectionWindowController {
 public:
   static constexpr std::string_view nibName = "Viewer";
-  static constexpr std::string_view dataLibraryChangedNotification = "dataLibraryChanged";
-  static constexpr std::string_view chromatogramsTitle = "CHROMATOGRAMS";
-  static constexpr std::string_view collectionsTitle = "COLLECTIONS";
+  static constexpr std::string_view windowTitle = "Tessivane";
+  // The frame at the first start: room for the source list beside a list of several columns.
+  static constexpr QRect initialFrame{120, 90, 980, 600};
 
-  // The window, not shown yet, listing what context holds.
-  LibraryWindowController(ManagedObjectContext& context, const MainMenu& menu);
-  ~LibraryWindowController();
-  LibraryWindowController(const LibraryWindowController&) = delete;
-  LibraryWindowController& operator=(const LibraryWindowController&) = delete;
+  LibraryWindowController(CollectionWindowEnvironment environment, LibraryWindowViewController::Environment libraryEnvironment,
+                          const MainMenu& menu);
 
-  QMainWindow* window() const { return window_.get(); }
-  // The source list: a node per kind, the names beneath.
-  QTreeWidget* tableOfContentView() const { return tableOfContent_; }
-
-  // Reads the names again (done after each "dataLibraryChanged", once for several in a row).
-  void reloadTableOfContent();
-  // Opens the run or the collection of a listed item in a window of its own (the double click's
-  // action); a line in the log when it cannot be shown, nothing for any other item.
-  void openObjectOfItem(const QTreeWidgetItem& item);
-  // The collection of the current row of the table of contents, or nullptr.
+  QMainWindow* window() const override;
+  LibraryWindowViewController& windowContentViewController() const;
+  TableOfContentController& tableOfContentController() const;
+  // The one selected collection of the source list, or nullptr.
   DataCollection* currentDataCollection() const;
+  // The collection of the first selected row of the source list, or nullptr: what Window > New
+  // Window opens a window for when no pane is active.
+  DataCollection* firstSelectedDataCollection() const;
 
-private:
-  struct Liveness;
+  // New Window is offered while a pane is active or the first selected row is a collection.
+  bool validateAction(std::string_view selector) const override;
 
-  void fillNode(QTreeWidgetItem& node, std::string_view entity, std::string_view nameKey,
-                std::string_view unnamedTitle);
-  static void scheduleReload(const std::weak_ptr<Liveness>& liveness);
-
-  ManagedObjectContext& context_;
-  std::unique_ptr<QMainWindow> window_;
-  QTreeWidget* tableOfContent_;
-  QTreeWidgetItem* chromatograms_;
-  QTreeWidgetItem* collections_;
-  std::map<const QTreeWidgetItem*, ManagedObjectID> objectOfItem_;
-  bool reloadScheduled_ = false;
-  // Tasks queued for the main thread hold this weakly: they do nothing once the controller is gone.
-  std::shared_ptr<Liveness> liveness_;
-  Subscription libraryChanges_;
+  UndoManager& windowWillReturnUndoManager() const override;
 };
 
 }  // namespace tessivane

@@ -269,9 +269,16 @@ QVariant TableOfContentController::data(const QModelIndex& index, int role) cons
   if (!index.isValid()) return {};
   const bool isGroup = index.internalId() == groupRowId;
   if (role == isGroupRole) return isGroup;
+  if (role == Qt::ToolTipRole) {
+    const bool tips = environment_.userDefaults != nullptr && environment_.userDefaults->boolForKey(displayInfoMessagesKey);
+    const TableOfContentObject* entry = entryOf(index);
+    return text(std::string(tableOfContentRowToolTip(entry != nullptr ? entry->identifier() : std::string(), entry == nullptr, tips)));
+  }
   if (DataCollection* collection = collectionOf(index)) {
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-      return text(collection->name().value_or(std::string()));
+    const std::string name = collection->name().value_or(std::string());
+    if (role == Qt::EditRole) return text(name);
+    // A collection not named yet is shown by its kind, so that its row is not blank.
+    if (role == Qt::DisplayRole) return text(name.empty() ? std::string(untitledCollectionTitle) : name);
     if (role == iconNameRole) {
       const bool threeD = environment_.userDefaults != nullptr && environment_.userDefaults->boolForKey(threeDIconsKey);
       return threeD ? QStringLiteral("DataCollection-Icon") : QStringLiteral("DataCollection-Icon-17");

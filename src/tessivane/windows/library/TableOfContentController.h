@@ -56,6 +56,9 @@ public:
   static constexpr std::string_view removeCollectionActionName = "Remove Collection";
   static constexpr std::string_view deleteWarningSuppressionKey = "dataCollectionDeleteWarningSuppression";
   static constexpr std::string_view threeDIconsKey = "threeDIcons";
+  static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
+  // The title of a collection without a name.
+  static constexpr std::string_view untitledCollectionTitle = "Data Collection";
 
   explicit TableOfContentController(Environment environment);
   ~TableOfContentController() override;

@@ -192,7 +192,7 @@ TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsF
 TEST_F(ApplicationControlGUITest, ADamagedWindowStateStartsWithTheViewersOwnFrame) {
   std::ofstream(home.path() / "window-state.cbor") << "damaged";
   startUp();
-  EXPECT_EQ(viewer()->geometry(), QRect(120, 90, 760, 520));
+  EXPECT_EQ(viewer()->geometry(), LibraryWindowController::initialFrame);
 }
 
 // Quitting from the menu, or by the viewer's close button (the last window closed quits), keeps the

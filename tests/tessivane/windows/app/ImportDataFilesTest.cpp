@@ -10,7 +10,6 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
-#include <QtWidgets/QTreeWidget>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -28,6 +27,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/StoredObject.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -38,7 +38,9 @@
 #include "tessivane/windows/import/MassDataImportController.h"
 #include "tessivane/windows/import/PreviewTextView.h"
 #include "tessivane/windows/import/ScriptedImportPanels.h"
+#include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
+#include "tessivane/windows/library/TableOfContentController.h"
 
 namespace tessivane {
 namespace {
@@ -98,16 +100,21 @@ protected:
     return gui && gui->libraryWindowController() ? gui->libraryWindowController()->window() : nullptr;
   }
 
-  // The names listed under the viewer's node of title.
-  QStringList listed(const char* title) const {
+  // The names in the library window's list of runs (shown for this).
+  QStringList listedRuns() const {
+    LibraryWindowController* library = gui->libraryWindowController();
+    library->tableOfContentController().setSelectionPath({0, 1});
+    LibraryListViewController* runs = library->windowContentViewController().listViewControllerOf("Chromatograms");
     QStringList names;
-    QTreeWidget* tree = gui->libraryWindowController()->tableOfContentView();
-    for (int index = 0; index < tree->topLevelItemCount(); ++index) {
-      QTreeWidgetItem* node = tree->topLevelItem(index);
-      if (node->text(0) != QLatin1String(title)) continue;
-      for (int child = 0; child < node->childCount(); ++child) names << node->child(child)->text(0);
-    }
+    for (std::size_t row = 0; runs != nullptr && row < runs->libraryListTableController().count(); ++row)
+      if (const auto* run = runs->libraryListTableController().objectAtArrangedIndex(row).as<StoredObject>())
+        names << QString::fromStdString(run->objectName());
     return names;
+  }
+
+  int listedCollections() const {
+    const TableOfContentController& model = gui->libraryWindowController()->tableOfContentController();
+    return model.rowCount(model.indexOfPath({1}));
   }
 
   // The fragment spectra of the imported run are centroided and stored with the description file's
@@ -177,7 +184,7 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
   EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(0), Keys::typeOfData), "m/z-intensity pairs");
   EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(1), Keys::typeOfData), "mzML");
   EXPECT_EQ(control->xpcConnections().size(), 1u);
-  EXPECT_EQ(listed(LibraryWindowController::collectionsTitle.data()).size(), 1) << "a data collection was made";
+  EXPECT_EQ(listedCollections(), 1) << "a data collection was made";
 
   // The mzML file's preview, with its type mark in orange, and a description file for both files.
   window->fileTableController().setSelectionIndexes({1});
@@ -201,10 +208,9 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
   EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(control->terminationActivityCounter().isIdle());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return listed(LibraryWindowController::chromatogramsTitle.data()) ==
-                                             QStringList{QStringLiteral("generated-12min")}; },
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listedRuns() == QStringList{QStringLiteral("generated-12min")}; },
                               testing::guiWaitLimitMs))
-      << listed(LibraryWindowController::chromatogramsTitle.data()).join(QStringLiteral(", ")).toStdString();
+      << listedRuns().join(QStringLiteral(", ")).toStdString();
   keepPicture("import-viewer-with-runs");
   EXPECT_TRUE(otherAlerts.empty());
   expectCentroidsStored(mzML);

@@ -1,8 +1,9 @@
-// The program tessivane started on a real X server over a store holding one small run: a double
-// click on the run in the viewer (xdotool, as a user would) opens the run's map in a window of its
-// own, the map is painted, and the wheel over it slides the map and draws it anew once it rests.
-// The viewer, the map as it opened, while the wheel slides it and after the wheel are kept as
-// pictures (run-map-viewer.png, run-map-opened.png, run-map-sliding.png, run-map-after-wheel.png).
+// The program tessivane started on a real X server over a store holding one small run: the run
+// dragged from the library window's list of runs onto the collection made at start (xdotool, as a
+// user would) gets a pane, the collection shows the run's map, the map is painted, and the wheel
+// over it slides the map and draws it anew once it rests. The viewer, the map as it opened, while
+// the wheel slides it and after the wheel are kept as pictures (run-map-viewer.png,
+// run-map-opened.png, run-map-sliding.png, run-map-after-wheel.png).
 //
 // Structure and probes only: the window found by its title, ion colours in the map's middle, and a
 // map that changed after the wheel.
@@ -25,6 +26,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/XServerDriver.h"
 #include "support/stored/SyntheticRun.h"
 
 namespace tessivane {
@@ -77,22 +79,6 @@ QRect geometryOf(const QString& window) {
 
 QImage screenPart(const QRect& frame) {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(frame).convertToFormat(QImage::Format_RGB32);
-}
-
-// The bands of rows holding dark (text) pixels in the left part of image, top to bottom.
-std::vector<std::pair<int, int>> textBands(const QImage& image) {
-  std::vector<std::pair<int, int>> bands;
-  for (int y = 0; y < image.height(); ++y) {
-    bool dark = false;
-    for (int x = 4; x < std::min(image.width(), 260) && !dark; ++x) dark = qGray(image.pixel(x, y)) < 110;
-    if (!dark) continue;
-    if (!bands.empty() && bands.back().second >= y - 1) {
-      bands.back().second = y;
-    } else {
-      bands.emplace_back(y, y);
-    }
-  }
-  return bands;
 }
 
 // The pixels of an ion's colour (blue well above red, as the map stains ions) in the middle of
@@ -150,7 +136,7 @@ protected:
   testing::TemporaryFolder runtime{"tessivane-run-map-run"};
 };
 
-TEST_F(RunMapPicture, ARunDoubleClickedInTheViewerOpensItsMapWhichTheWheelPans) {
+TEST_F(RunMapPicture, ARunDroppedOntoACollectionShowsItsMapWhichTheWheelPans) {
   fillStore();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -170,17 +156,28 @@ TEST_F(RunMapPicture, ARunDoubleClickedInTheViewerOpensItsMapWhichTheWheelPans) 
   const QImage listed = screenPart(viewerFrame);
   testing::saveScreenshot(listed, "run-map-viewer");
 
-  // The text rows from the top: the menu bar, "CHROMATOGRAMS", then the run.
-  const std::vector<std::pair<int, int>> bands = textBands(listed);
-  ASSERT_GE(bands.size(), 3u) << "the menu bar, the heading and the run";
-  const QPoint onRun = viewerFrame.topLeft() + QPoint(120, (bands[2].first + bands[2].second) / 2);
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onRun.x()), QString::number(onRun.y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+  // The source list's rows, 26 points high: LIBRARY, the five entries, COLLECTIONS and the
+  // collection made at start.
+  const std::vector<std::pair<int, int>> rows = testing::evenlySpacedBands(testing::textBands(listed, 4, 120), 8, 26);
+  ASSERT_EQ(rows.size(), 8u) << "the source list's rows; see run-map-viewer.png";
+  const auto chromatograms = rows[2];
+  const auto collection = rows[7];
+  ASSERT_TRUE(testing::clickAt(viewerFrame.topLeft() + QPoint(60, testing::middleOf(chromatograms))));
+  QTest::qWait(1000);  // the runs' list fills from the main queue
+  const QImage runs = screenPart(viewerFrame);
+  int listLeft = 140;
+  while (listLeft < runs.width() && qGray(runs.pixel(listLeft, testing::middleOf(rows[0]))) >= 245) ++listLeft;
+  listLeft += 6;
+  const std::vector<std::pair<int, int>> listRows = testing::textBands(runs, listLeft, listLeft + 120, rows[0].first - 20);
+  ASSERT_GE(listRows.size(), 2u) << "the header and the run";
 
-  const QString mapWindow = waitForWindow(QStringLiteral("^Data Collection$"));
-  ASSERT_FALSE(mapWindow.isEmpty()) << "the run opens in a window of its own";
-  const QRect mapFrame = geometryOf(mapWindow);
+  // The run dragged onto the collection gets a pane there, which the window shows once the
+  // collection is selected.
+  ASSERT_TRUE(testing::dragWithPointer(viewerFrame.topLeft() + QPoint(listLeft + 12, testing::middleOf(listRows[1])),
+                                       viewerFrame.topLeft() + QPoint(40, testing::middleOf(collection))));
+  QTest::qWait(500);
+  ASSERT_TRUE(testing::clickAt(viewerFrame.topLeft() + QPoint(40, testing::middleOf(collection))));
+  const QRect mapFrame = viewerFrame.adjusted(listLeft, rows[0].first, 0, -60);
   ASSERT_FALSE(mapFrame.isEmpty());
   QImage opened;
   EXPECT_TRUE(QTest::qWaitFor(

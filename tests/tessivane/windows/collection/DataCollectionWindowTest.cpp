@@ -18,6 +18,7 @@
 #include <QtWidgets/QSplitter>
 
 #include "platform/core/UndoManager.h"
+#include "platform/ops/MainQueue.h"
 #include "stored/IonGroup.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
@@ -340,7 +341,11 @@ TEST_F(DataCollectionWindowTest, TheViewTogglesSwitchTheStyleAndOpenOrCloseTheSi
 }
 
 TEST_F(DataCollectionWindowTest, TheViewerOffersTheStyleButtonOnlyWhileACollectionIsSelected) {
-  LibraryWindowViewController content(environment);
+  LibraryWindowViewController::Environment library;
+  library.tableOfContent.context = &context();
+  library.tableOfContent.mainQueue = &MainQueue::shared();
+  library.tableOfContent.applicationUndoManager = environment.applicationUndoManager;
+  LibraryWindowViewController content(environment, std::move(library));
   content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
   content.setupViewBox();
   int discards = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
+
 namespace tessivane::CollectionListTables {
 
 namespace {
@@ -43,6 +46,15 @@ std::vector<std::string> dragTypeNamesOfClass(std::string_view className) {
     types.emplace_back(objectStoreObjectsTypeName);
   types.emplace_back(className);
   return types;
+}
+
+std::vector<std::string> dragTypeNamesOfObject(const ManagedObject& object) {
+  const auto draggable = draggableClassNames();
+  for (const EntityDescription* entity = &object.entity(); entity != nullptr; entity = entity->parentEntity()) {
+    const std::string& name = entity->managedObjectClassName();
+    if (std::find(draggable.begin(), draggable.end(), name) != draggable.end()) return dragTypeNamesOfClass(name);
+  }
+  return {};
 }
 
 std::vector<AssistantEntry> tableAssistantInfo() {

@@ -14,6 +14,10 @@
 #include "platform/store/DeleteRule.h"
 #include "tessivane/ui/rules/AssistantEntry.h"
 
+namespace tessivane {
+class ManagedObject;
+}
+
 namespace tessivane::CollectionListTables {
 
 inline constexpr std::string_view nameColumn = "objectName";
@@ -39,6 +43,9 @@ std::span<const std::string_view> draggableClassNames();
 // The pasteboard type names a dragged row of class className writes: the library type and its class
 // name, and the object store type for the kinds the object store keeps.
 std::vector<std::string> dragTypeNamesOfClass(std::string_view className);
+// The types of object on the drag pasteboard: those of the first draggable class of its entity or
+// an entity it derives from; none for another object.
+std::vector<std::string> dragTypeNamesOfObject(const ManagedObject& object);
 
 // The help of both tables, in display order.
 std::vector<AssistantEntry> tableAssistantInfo();

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundations/ValueComparisons.h"
 
@@ -46,6 +47,65 @@ std::optional<std::string> editedCollectionName(std::string_view typed) {
     name.resize(cut);
   }
   return name;
+}
+
+std::string_view tableOfContentRowToolTip(std::string_view identifier, bool isCollection, bool showInfoMessages) {
+  if (!showInfoMessages) return {};
+  if (isCollection) return "Displays the data objects of the data collection";
+  static constexpr std::pair<std::string_view, std::string_view> tips[] = {
+      {"LIBRARY", "Displays all imported data objects"},
+      {"COLLECTIONS", "Displays all user created data collections"},
+      {"Spectra", "Displays the imported spectra"},
+      {"Chromatograms", "Displays the imported chromatograms"},
+      {"Database Searches", "Displays the imported database searches"},
+      {"Ion Groups", "Displays the imported ion groups"},
+      {"Object Store", "Displays the stored work-objects"},
+  };
+  for (const auto& [entry, tip] : tips)
+    if (entry == identifier) return tip;
+  return {};
+}
+
+Value::Dictionary LibraryWindowState::encode() const {
+  Value::Dictionary state;
+  if (selection) {
+    Value::Array path;
+    for (std::size_t index : *selection) path.emplace_back(static_cast<std::int64_t>(index));
+    state.emplace(std::string(selectionKey), Value(std::move(path)));
+  }
+  state.emplace(std::string(styleButtonStateKey), Value(styleButtonEnabled.value_or(false)));
+  state.emplace(std::string(styleButtonSelectionKey), Value(styleSegment));
+  return state;
+}
+
+namespace {
+
+std::optional<TableOfContentPath> decodedPath(const Value* value) {
+  const Value::Array* array = value != nullptr ? value->arrayValue() : nullptr;
+  if (array == nullptr || array->empty() || array->size() > 2) return std::nullopt;
+  TableOfContentPath path;
+  for (const Value& index : *array) {
+    const std::optional<std::int64_t> number = index.integerValue();
+    if (!number || *number < 0) return std::nullopt;
+    path.push_back(static_cast<std::size_t>(*number));
+  }
+  return path;
+}
+
+}  // namespace
+
+LibraryWindowState LibraryWindowState::decode(const Value::Dictionary& state) {
+  LibraryWindowState decoded;
+  const auto find = [&state](std::string_view key) -> const Value* {
+    const auto found = state.find(key);
+    return found != state.end() ? &found->second : nullptr;
+  };
+  decoded.selection = decodedPath(find(selectionKey)).value_or(TableOfContentPath{0, 0});
+  if (const Value* enabled = find(styleButtonStateKey)) {
+    if (const std::optional<bool> flag = enabled->boolValue()) decoded.styleButtonEnabled = *flag;
+  }
+  if (const Value* segment = find(styleButtonSelectionKey)) decoded.styleSegment = segment->integerValue().value_or(0);
+  return decoded;
 }
 
 }  // namespace tessivane

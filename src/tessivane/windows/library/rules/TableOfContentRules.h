@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/Value.h"
 
 namespace tessivane {
 
@@ -35,5 +38,26 @@ std::string collectionRemovalQuestion(const std::vector<std::string>& names);
 // cut at a character boundary.
 inline constexpr std::size_t maximumCollectionNameLength = 1024;
 std::optional<std::string> editedCollectionName(std::string_view typed);
+
+// The tool tip of a row of the source list (a collection's, or the entry's with identifier); empty
+// for other rows and whenever info messages are not shown.
+std::string_view tableOfContentRowToolTip(std::string_view identifier, bool isCollection, bool showInfoMessages);
+
+// The library window's restorable state of its source list and style control.
+struct LibraryWindowState {
+  static constexpr std::string_view selectionKey = "tableOfContentSelection";
+  // Spelt as the window state files have it.
+  static constexpr std::string_view styleButtonStateKey = "dataViewStypeButtonState";
+  static constexpr std::string_view styleButtonSelectionKey = "dataViewStyleButtonSelection";
+
+  std::optional<TableOfContentPath> selection;  // none: nothing selected
+  std::optional<bool> styleButtonEnabled;  // none: left as it is
+  std::int64_t styleSegment = 0;
+
+  Value::Dictionary encode() const;
+  // The state read back: a selection that is no index path of one or two non-negative numbers
+  // falls back to [0,0]; a style state of the wrong type is absent; a segment that is no number is 0.
+  static LibraryWindowState decode(const Value::Dictionary& state);
+};
 
 }  // namespace tessivane

@@ -61,3 +61,65 @@ TEST(TableOfContentRules, TypedNamesBecomeOneBoundedLine) {
 
 }  // namespace
 }  // namespace tessivane
+
+namespace tessivane {
+namespace {
+
+// What the library window keeps of its source list and style switch, and what damaged state gives.
+TEST(LibraryWindowStateRules, TheStateGoesOutAndComesBackAndDamagedEntriesFallBack) {
+  const LibraryWindowState kept{.selection = TableOfContentPath{1, 2}, .styleButtonEnabled = true, .styleSegment = 1};
+  const LibraryWindowState back = LibraryWindowState::decode(kept.encode());
+  EXPECT_EQ(back.selection, kept.selection);
+  EXPECT_EQ(back.styleButtonEnabled, true);
+  EXPECT_EQ(back.styleSegment, 1);
+
+  const struct {
+    Value::Dictionary state;
+    TableOfContentPath selection;
+    std::optional<bool> enabled;
+    std::int64_t segment;
+    const char* what;
+  } cases[] = {
+      {{}, {0, 0}, std::nullopt, 0, "nothing kept"},
+      {{{"tableOfContentSelection", Value("1,2")}, {"dataViewStypeButtonState", Value(3)}}, {0, 0}, std::nullopt, 0,
+       "entries of the wrong type"},
+      {{{"tableOfContentSelection", Value(Value::Array{Value(-1), Value(2)})}}, {0, 0}, std::nullopt, 0, "a negative index"},
+      {{{"tableOfContentSelection", Value(Value::Array{Value(1), Value(2), Value(3)})}}, {0, 0}, std::nullopt, 0, "too deep"},
+      {{{"tableOfContentSelection", Value(Value::Array{})}}, {0, 0}, std::nullopt, 0, "an empty path"},
+      {{{"tableOfContentSelection", Value(Value::Array{Value(1)})}, {"dataViewStyleButtonSelection", Value("one")}}, {1},
+       std::nullopt, 0, "a group row, kept for the list to refuse; a segment that is no number"},
+      {{{"dataViewStypeButtonState", Value(false)}, {"dataViewStyleButtonSelection", Value(5)}}, {0, 0}, false, 5,
+       "a segment out of range, kept for the switch to pass over"},
+  };
+  for (const auto& each : cases) {
+    const LibraryWindowState decoded = LibraryWindowState::decode(each.state);
+    EXPECT_EQ(decoded.selection, each.selection) << each.what;
+    EXPECT_EQ(decoded.styleButtonEnabled, each.enabled) << each.what;
+    EXPECT_EQ(decoded.styleSegment, each.segment) << each.what;
+  }
+}
+
+TEST(TableOfContentRules, RowsHaveToolTipsOnlyWhenInfoMessagesAreShown) {
+  const struct {
+    std::string_view identifier;
+    bool collection;
+    std::string_view tip;
+  } rows[] = {
+      {"LIBRARY", false, "Displays all imported data objects"},
+      {"COLLECTIONS", false, "Displays all user created data collections"},
+      {"Spectra", false, "Displays the imported spectra"},
+      {"Chromatograms", false, "Displays the imported chromatograms"},
+      {"Database Searches", false, "Displays the imported database searches"},
+      {"Ion Groups", false, "Displays the imported ion groups"},
+      {"Object Store", false, "Displays the stored work-objects"},
+      {"", true, "Displays the data objects of the data collection"},
+      {"12345", false, ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(tableOfContentRowToolTip(row.identifier, row.collection, true), row.tip) << row.identifier;
+    EXPECT_EQ(tableOfContentRowToolTip(row.identifier, row.collection, false), "") << row.identifier;
+  }
+}
+
+}  // namespace
+}  // namespace tessivane
