@@ -24,14 +24,14 @@ void appendMemberElement(XMLElement& parent, XMLElement member) {
   parent.addChild(std::move(member));
 }
 
-std::string namespacedDescriptionDocument(std::string_view rootName, const std::optional<XMLElement>& description,
+std::string namespacedDescriptionDocument(std::string_view rootName, std::optional<XMLElement> description,
                                           std::span<const std::string> declarations, std::string_view namespaceURI) {
   XMLWriter writer;
   writer.writeDeclaration();
   writer.writeDocumentType(rootName, declarations);
   XMLElement root{std::string(rootName)};
   root.setAttribute("xmlns:ruv", std::string(namespaceURI));
-  if (description) appendMemberElement(root, *description);
+  if (description) appendMemberElement(root, std::move(*description));
   writer.writeElement(root);
   writer.writeRaw("\n");
   return writer.takeText();

@@ -29,7 +29,7 @@ void appendMemberElement(XMLElement& parent, XMLElement member);
 // type with declarations, and the root rootName, which declares namespaceURI with the prefix "ruv"
 // and holds description as its only child (none: an empty root). The description is placed without
 // a namespace declaration of its own. Four blanks per level, each line ended by a line feed.
-std::string namespacedDescriptionDocument(std::string_view rootName, const std::optional<XMLElement>& description,
+std::string namespacedDescriptionDocument(std::string_view rootName, std::optional<XMLElement> description,
                                           std::span<const std::string> declarations, std::string_view namespaceURI);
 
 inline void addValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {

@@ -5,9 +5,9 @@
 
 namespace tessivane {
 
-std::string proteinQuantitationDocument(const std::optional<XMLElement>& description,
+std::string proteinQuantitationDocument(std::optional<XMLElement> description,
                                         std::span<const std::string> declarations, std::string_view namespaceURI) {
-  return namespacedDescriptionDocument("proteinQuantifications", description, declarations, namespaceURI);
+  return namespacedDescriptionDocument("proteinQuantifications", std::move(description), declarations, namespaceURI);
 }
 
 }  // namespace tessivane

@@ -16,7 +16,7 @@
 
 namespace tessivane {
 
-std::string proteinQuantitationDocument(const std::optional<XMLElement>& description,
+std::string proteinQuantitationDocument(std::optional<XMLElement> description,
                                         std::span<const std::string> declarations, std::string_view namespaceURI);
 
 }  // namespace tessivane

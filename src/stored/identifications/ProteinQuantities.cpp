@@ -86,13 +86,6 @@ bool eraseProteinQuantitiesOfChromatogram(ManagedObjectContext& context, Protein
   return quantities.size() != before;
 }
 
-std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities, const Chromatogram* chromatogram,
-                                            const ManagedObject* referenceGroup) {
-  if (chromatogram == nullptr) return 0.0;
-  auto found = quantities.find(proteinQuantityKey(*chromatogram, referenceGroup));
-  if (found == quantities.end()) return std::nullopt;
-  return found->second;
-}
 
 // value divided by the norm's quantity when that is shown and above 0.
 double normalizedProteinQuantity(std::optional<double> value, const std::optional<double>& normQuantity,
@@ -104,6 +97,14 @@ double normalizedProteinQuantity(std::optional<double> value, const std::optiona
 }
 
 }  // namespace
+
+std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities, const Chromatogram* chromatogram,
+                                            const ManagedObject* referenceGroup) {
+  if (chromatogram == nullptr) return 0.0;
+  auto found = quantities.find(proteinQuantityKey(*chromatogram, referenceGroup));
+  if (found == quantities.end()) return std::nullopt;
+  return found->second;
+}
 
 // ---- protein identifications
 

@@ -16,6 +16,7 @@
 
 namespace tessivane {
 
+class Chromatogram;
 class ManagedObject;
 class ManagedObjectContext;
 
@@ -26,6 +27,11 @@ using ProteinQuantityMap = std::map<std::string, double, std::less<>>;
 std::string_view proteinQuantityURISeparator(const ManagedObjectContext* context);
 // The key of a chromatogram's quantity, with respect to reference when given.
 std::string proteinQuantityKey(const ManagedObject& chromatogram, const ManagedObject* reference = nullptr);
+
+// The quantity stored under chromatogram's key (with respect to referenceGroup when given); 0 for no
+// chromatogram, none when nothing is stored.
+std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities, const Chromatogram* chromatogram,
+                                            const ManagedObject* referenceGroup);
 
 ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner);
 ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities);

@@ -183,17 +183,18 @@ QuantificationRow ProteinID::quantificationDescription() const {
   row.append("Accession Number", proteinAccession());
   const ContainerChromatograms container = chromatogramsOfContainer(*this);
   ChromatogramLabels labels(container, ionNormalizedSuffix);
+  const ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);  // read once for every column
   for (const Chromatogram* chromatogram : container.chromatograms) {
     const std::string label = labels.label(*chromatogram);
     const MolecularReferenceGroup* references = chromatogram->molecularReferenceGroup();
     const ProteinGroup* referenceProteins = chromatogram->referenceProteinGroup();
-    row.append(label, number(ionVolumeInChromatogram(chromatogram, nullptr), 0));
+    row.append(label, number(storedProteinQuantity(quantities, chromatogram, nullptr), 0));
     if (references != nullptr)
       row.append(referenceHeader(label, "Reference", references->name()),
-                 number(ionVolumeInChromatogram(chromatogram, references), 4));
+                 number(storedProteinQuantity(quantities, chromatogram, references), 4));
     if (referenceProteins != nullptr)
       row.append(referenceHeader(label, "Reference", proteinGroupReferenceName(*referenceProteins)),
-                 number(ionVolumeInChromatogram(chromatogram, referenceProteins), 4));
+                 number(storedProteinQuantity(quantities, chromatogram, referenceProteins), 4));
     const ProteinID* norm = chromatogram->normProteinID();
     if (norm == nullptr) continue;
     row.append(std::string(proteinNormalizationHeader), norm->proteinDescription().value_or(std::string()));
@@ -243,13 +244,14 @@ QuantificationRow Protein::quantificationDescription() const {
   row.append("Info", info());
   const ContainerChromatograms container = chromatogramsOfContainer(*this);
   ChromatogramLabels labels(container, ionNormalizedSuffix);
+  const ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);  // read once for every column
   for (const Chromatogram* chromatogram : container.chromatograms) {
     const std::string label = labels.label(*chromatogram);
     const MolecularReferenceGroup* references = chromatogram->molecularReferenceGroup();
-    row.append(label, number(ionVolumeInChromatogram(chromatogram, nullptr), 0));
+    row.append(label, number(storedProteinQuantity(quantities, chromatogram, nullptr), 0));
     if (references != nullptr)
       row.append(referenceHeader(label, "Reference", references->name()),
-                 number(ionVolumeInChromatogram(chromatogram, references), 4));
+                 number(storedProteinQuantity(quantities, chromatogram, references), 4));
     const Protein* norm = chromatogram->normProtein();
     if (norm == nullptr) continue;
     row.append(std::string(proteinNormalizationHeader), norm->name().value_or(std::string()));
