@@ -122,12 +122,10 @@ void fillRowCells(std::span<const MapColumn> columns, float* cells, MaximumOf ma
 }
 
 // A piece filled earlier as the composition takes it, starting at its rectangle's start. Cells in
-// the stored form are read here, on the fill's thread, straight into the piece: a map's worth of
-// memory is not copied twice.
+// the stored form stay so: the composition reads them row by row.
 MapDataPiece composedPieceOf(const MapDataPiece& filled) {
-  MapDataPiece piece{.xyRange = filled.xyRange, .mapSize = filled.mapSize, .mapData = std::nullopt,
-                     .yStart = static_cast<float>(filled.xyRange.y)};
-  piece.mapData = filled.mapData ? *filled.mapData : cellsOfStoredBytes(*filled.storedMapData);
+  MapDataPiece piece = filled;
+  piece.yStart = static_cast<float>(filled.xyRange.y);
   return piece;
 }
 
