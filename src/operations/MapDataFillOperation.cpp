@@ -129,18 +129,35 @@ MapDataPiece composedPieceOf(const MapDataPiece& filled) {
   return piece;
 }
 
-// How many of the threads each request's slices may take: a share by its cells, at least one.
-std::vector<std::uint64_t> threadSharesOfRequests(const std::vector<MapDataPiece*>& requests, std::uint64_t threads) {
-  std::vector<double> cells;
-  double total = 0;
-  for (const MapDataPiece* request : requests) {
-    const MapSize size = atLeastOneByOne(request->mapSize);
-    cells.push_back(static_cast<double>(size.width) * static_cast<double>(size.height));
-    total += cells.back();
+// How many spectra of the run there are from spectrum on that start before end: counted in the
+// run's time index, which lists them in the order of their links; along the links, loading each,
+// when the spectrum is not in the index.
+std::uint64_t spectraStartingFromUntil(Chromatogram& run, Spectrum& spectrum, double end) {
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  const std::span<const ManagedObjectID> fromSpectrum = spectrumIDsFrom(*index, spectrum);
+  if (!fromSpectrum.empty()) {
+    const auto first = index->timeIndex.end() - static_cast<std::ptrdiff_t>(fromSpectrum.size());
+    return static_cast<std::uint64_t>(std::lower_bound(first, index->timeIndex.end(), end) - first);
   }
+  std::uint64_t spectra = 0;
+  walkSerialLinks({.from = &spectrum, .limit = index->size()}, [&](Spectrum& next) {
+    if (startOf(&next) >= end) return false;
+    ++spectra;
+    return true;
+  });
+  return spectra;
+}
+
+// How many of the threads each request's slices may take: a share by its rows, at least one. A row
+// costs the reading of its spectrum, however few columns it has.
+std::vector<std::uint64_t> threadSharesOfRequests(const std::vector<MapDataPiece*>& requests, std::uint64_t threads) {
+  double total = 0;
+  for (const MapDataPiece* request : requests) total += static_cast<double>(atLeastOneByOne(request->mapSize).height);
   std::vector<std::uint64_t> shares;
-  for (const double each : cells)
-    shares.push_back(std::max<std::uint64_t>(1, std::llround(static_cast<double>(threads) * each / total)));
+  for (const MapDataPiece* request : requests) {
+    const double rows = static_cast<double>(atLeastOneByOne(request->mapSize).height);
+    shares.push_back(std::max<std::uint64_t>(1, std::llround(static_cast<double>(threads) * rows / total)));
+  }
   return shares;
 }
 
@@ -321,23 +338,14 @@ void MapDataFillOperation::adjustRequestSizes(Chromatogram& run, std::vector<Map
     const double uncertainty = spectrum->xUncertaintyAtX(range.x + range.width / 3);
     if (uncertainty > 0 && static_cast<double>(size.width) * uncertainty > range.width)
       size.width = static_cast<std::uint64_t>(std::floor(range.width / uncertainty));
-    std::uint64_t spectra = 0;
-    // The spectra ahead are loaded in batches from the run's index instead of one fault each.
-    const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
-    const SerialLinkWalk walk{.from = spectrum, .limit = index->size(), .upcoming = spectrumIDsFrom(*index, *spectrum)};
-    walkSerialLinks(walk, [&](Spectrum& next) {
-      if (spectra >= size.height || startOf(&next) >= range.y + range.height) return false;
-      ++spectra;
-      return true;
-    });
-    size.height = std::min(size.height, spectra);
+    size.height = std::min(size.height, spectraStartingFromUntil(run, *spectrum, range.y + range.height));
   }
 }
 
 std::vector<std::shared_ptr<Operation>> MapDataFillOperation::queueSubOperations(
     ManagedObjectContext& context, const std::vector<MapDataPiece*>& requests,
     std::vector<std::optional<MapDataPiece>>& results) {
-  // Every request is cut into slices of rows, the threads shared out by the requests' cells, so
+  // Every request is cut into slices of rows, the threads shared out by the requests' rows, so
   // that one large strip does not fill on one thread while the others wait. A slice's piece keeps
   // its request's start, so that the composition orders the pieces as it would the requests.
   struct SliceWork {
