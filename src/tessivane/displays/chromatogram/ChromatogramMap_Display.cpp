@@ -118,7 +118,9 @@ bool ChromatogramMap_Display::event(QEvent* event) {
     case QEvent::DragMove:
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      // Other drags are the pane's as before.
+      // Other drags go on to the widgets around the pane (moving panes in their grid): left
+      // unaccepted, an entering or moving drag is offered to them, and its drop goes where it was
+      // accepted.
       if (!drop->mimeData()->hasFormat(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName))) break;
       const DragInfo info = dragInfoFromDropEvent(*drop, *this);
       const bool accepted =

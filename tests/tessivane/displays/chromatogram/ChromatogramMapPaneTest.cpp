@@ -511,6 +511,65 @@ TEST_F(ChromatogramMapPaneTest, DroppedRunsOfTheGroupBecomeOverlaysAndAnotherGro
   EXPECT_EQ(menuTitles(*pane->overlayControls()), (QStringList{"Third"}));
 }
 
+// A widget around panes that takes every drag, as the grid that moves panes does; counts them.
+class DropCounter : public QWidget {
+public:
+  int entered = 0;
+  int dropped = 0;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    ++entered;
+    event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    ++dropped;
+    event->acceptProposedAction();
+  }
+};
+
+TEST_F(ChromatogramMapPaneTest, OtherDragsOverThePaneReachTheWidgetAroundIt) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  DropCounter around;
+  around.setAcceptDrops(true);
+  around.resize(900, 600);
+  pane->setParent(&around);
+  pane->move(50, 50);
+  pane->show();
+  around.show();
+
+  QMimeData paneMove;
+  paneMove.setData(pasteboardType("DisplayPaneView"), QByteArray("pane"));
+  const std::unique_ptr<QMimeData> runs = groupDrag(uriOfObject(*savedGroup({run, other})), {other});
+  const QPointF at(100, 100);
+  // A drag enters, then drops, as the application delivers them.
+  const auto dragAndDrop = [&](const QMimeData* data) {
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(pane, &enter);
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+  };
+  EXPECT_TRUE(dragAndDrop(&paneMove));
+  EXPECT_EQ(around.entered, 1);
+  EXPECT_EQ(around.dropped, 1) << "a pane moved over the map reaches the widget around it";
+  EXPECT_TRUE(map->overlays().empty());
+
+  EXPECT_TRUE(dragAndDrop(runs.get()));
+  EXPECT_EQ(around.entered, 1);
+  EXPECT_EQ(around.dropped, 1) << "runs of the pane's group stay with the pane";
+  EXPECT_EQ(map->overlays().size(), 1u);
+  pane->setParent(nullptr);
+}
+
 TEST_F(ChromatogramMapPaneTest, ThePasteboardItemIsOnePromisedMapLinkageNamingTheMapAndItsRange) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
