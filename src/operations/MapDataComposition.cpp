@@ -2,8 +2,10 @@
 #include "operations/MapDataComposition.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "operations/MapDataBlock.h"
@@ -48,12 +50,28 @@ std::vector<std::size_t> pieceColumnsOfMap(const MapDataPiece& piece, const MapR
   return columns;
 }
 
+// The cells of a row of a piece: in place for cells in memory; read into scratch for cells in the
+// stored form, one row at a time, so that a stored map is not copied whole first.
+const float* pieceRow(const MapDataPiece& piece, std::size_t row, std::vector<float>& scratch) {
+  const std::size_t stride = mapRowStride(piece.mapSize.width);
+  if (piece.mapData) return piece.mapData->data() + row * stride;
+  const auto bytes = std::span(*piece.storedMapData).subspan(row * stride * sizeof(float), stride * sizeof(float));
+  if constexpr (std::endian::native == std::endian::little) {
+    scratch.resize(stride);
+    std::memcpy(scratch.data(), bytes.data(), bytes.size());
+  } else {
+    scratch = cellsOfStoredBytes(bytes);
+  }
+  return scratch.data();
+}
+
 }  // namespace
 
 bool hasCompleteMapData(const MapDataPiece& piece) {
-  if (!piece.mapData || piece.mapSize.width == 0 || piece.mapSize.height == 0) return false;
+  if ((!piece.mapData && !piece.storedMapData) || piece.mapSize.width == 0 || piece.mapSize.height == 0) return false;
   if (piece.mapSize.width > maximumMapCells / piece.mapSize.height) return false;
-  return piece.mapData->size() == mapRowStride(piece.mapSize.width) * piece.mapSize.height;
+  const std::size_t cells = mapRowStride(piece.mapSize.width) * piece.mapSize.height;
+  return piece.mapData ? piece.mapData->size() == cells : piece.storedMapData->size() == cells * sizeof(float);
 }
 
 std::vector<float> composeMapData(std::span<const MapDataPiece> pieces, const MapRect& range, MapSize size) {
@@ -71,14 +89,15 @@ std::vector<float> composeMapData(std::span<const MapDataPiece> pieces, const Ma
     const std::vector<std::size_t>* columns;
   };
   std::vector<RowPiece> rowPieces;
+  std::vector<std::vector<float>> storedRows(pieces.size());
   for (std::size_t row = 0; row < size.height; ++row) {
     const double y = range.y + static_cast<double>(row) * cellHeight;
     rowPieces.clear();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const MapDataPiece& piece = pieces[i];
       if (!(y >= piece.xyRange.y && y < piece.xyRange.y + piece.xyRange.height)) continue;
-      const std::size_t pieceRow = nearestPieceCell(y, piece.xyRange.y, piece.xyRange.height, piece.mapSize.height);
-      rowPieces.push_back({piece.mapData->data() + pieceRow * mapRowStride(piece.mapSize.width), &columnsOfPieces[i]});
+      const std::size_t nearestRow = nearestPieceCell(y, piece.xyRange.y, piece.xyRange.height, piece.mapSize.height);
+      rowPieces.push_back({pieceRow(piece, nearestRow, storedRows[i]), &columnsOfPieces[i]});
     }
     if (rowPieces.empty()) continue;
     for (std::size_t column = 0; column < size.width; ++column) {

@@ -121,6 +121,46 @@ void fillRowCells(std::span<const MapColumn> columns, float* cells, MaximumOf ma
   }
 }
 
+// A piece filled earlier as the composition takes it, starting at its rectangle's start. Cells in
+// the stored form stay so: the composition reads them row by row.
+MapDataPiece composedPieceOf(const MapDataPiece& filled) {
+  MapDataPiece piece = filled;
+  piece.yStart = static_cast<float>(filled.xyRange.y);
+  return piece;
+}
+
+// How many spectra of the run there are from spectrum on that start before end: counted in the
+// run's time index, which lists them in the order of their links; along the links, loading each,
+// when the spectrum is not in the index.
+std::uint64_t spectraStartingFromUntil(Chromatogram& run, Spectrum& spectrum, double end) {
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  const std::span<const ManagedObjectID> fromSpectrum = spectrumIDsFrom(*index, spectrum);
+  if (!fromSpectrum.empty()) {
+    const auto first = index->timeIndex.end() - static_cast<std::ptrdiff_t>(fromSpectrum.size());
+    return static_cast<std::uint64_t>(std::lower_bound(first, index->timeIndex.end(), end) - first);
+  }
+  std::uint64_t spectra = 0;
+  walkSerialLinks({.from = &spectrum, .limit = index->size()}, [&](Spectrum& next) {
+    if (startOf(&next) >= end) return false;
+    ++spectra;
+    return true;
+  });
+  return spectra;
+}
+
+// How many of the threads each request's slices may take: a share by its rows, at least one. A row
+// costs the reading of its spectrum, however few columns it has.
+std::vector<std::uint64_t> threadSharesOfRequests(const std::vector<MapDataPiece*>& requests, std::uint64_t threads) {
+  double total = 0;
+  for (const MapDataPiece* request : requests) total += static_cast<double>(atLeastOneByOne(request->mapSize).height);
+  std::vector<std::uint64_t> shares;
+  for (const MapDataPiece* request : requests) {
+    const double rows = static_cast<double>(atLeastOneByOne(request->mapSize).height);
+    shares.push_back(std::max<std::uint64_t>(1, std::llround(static_cast<double>(threads) * rows / total)));
+  }
+  return shares;
+}
+
 // The value of a cell from the largest intensity of its spectra, folded from the lowest float.
 double cellValue(double maximum) {
   return maximum == std::numeric_limits<float>::lowest() ? 0.0 : maximum;
@@ -245,8 +285,7 @@ void MapDataFillOperation::main() {
   std::vector<MapDataPiece*> requests;
   std::vector<const MapDataPiece*> filled;
   for (MapDataPiece& piece : mapDatas_) {
-    if (piece.storedMapData && !piece.mapData) piece.mapData = cellsOfStoredBytes(*piece.storedMapData);
-    if (piece.mapData)
+    if (piece.mapData || piece.storedMapData)
       filled.push_back(&piece);
     else
       requests.push_back(&piece);
@@ -274,10 +313,7 @@ void MapDataFillOperation::main() {
   std::vector<MapDataPiece> pieces;
   for (std::optional<MapDataPiece>& result : results)
     if (result) pieces.push_back(std::move(*result));
-  for (const MapDataPiece* piece : filled) {
-    pieces.push_back(*piece);
-    pieces.back().yStart = static_cast<float>(piece->xyRange.y);
-  }
+  for (const MapDataPiece* piece : filled) pieces.push_back(composedPieceOf(*piece));
   std::erase_if(pieces, [](const MapDataPiece& piece) { return !hasCompleteMapData(piece); });
   if (pieces.empty()) return;
   std::stable_sort(pieces.begin(), pieces.end(),
@@ -302,36 +338,37 @@ void MapDataFillOperation::adjustRequestSizes(Chromatogram& run, std::vector<Map
     const double uncertainty = spectrum->xUncertaintyAtX(range.x + range.width / 3);
     if (uncertainty > 0 && static_cast<double>(size.width) * uncertainty > range.width)
       size.width = static_cast<std::uint64_t>(std::floor(range.width / uncertainty));
-    std::uint64_t spectra = 0;
-    walkSerialLinks({.from = spectrum, .limit = spectrumIndex(run)->size()}, [&](Spectrum& next) {
-      if (spectra >= size.height || startOf(&next) >= range.y + range.height) return false;
-      ++spectra;
-      return true;
-    });
-    size.height = std::min(size.height, spectra);
+    size.height = std::min(size.height, spectraStartingFromUntil(run, *spectrum, range.y + range.height));
   }
 }
 
 std::vector<std::shared_ptr<Operation>> MapDataFillOperation::queueSubOperations(
     ManagedObjectContext& context, const std::vector<MapDataPiece*>& requests,
     std::vector<std::optional<MapDataPiece>>& results) {
-  std::vector<Work> works;
-  if (requests.size() == 1) {
-    const MapDataPiece& request = *requests.front();
-    const auto threads = static_cast<std::uint64_t>(services_.threadCount());
-    for (const MapDataSlice& slice : mapDataSlices(request.xyRange, request.mapSize, threads))
-      works.push_back({&context, *chromatogramID_, slice.xyRange, slice.mapSize.width, slice.mapSize.height});
-  } else {
-    for (const MapDataPiece* request : requests) {
-      const MapSize size = atLeastOneByOne(request->mapSize);
-      works.push_back({&context, *chromatogramID_, request->xyRange, size.width, size.height});
-    }
+  // Every request is cut into slices of rows, the threads shared out by the requests' rows, so
+  // that one large strip does not fill on one thread while the others wait. A slice's piece keeps
+  // its request's start, so that the composition orders the pieces as it would the requests.
+  struct SliceWork {
+    Work work;
+    float requestStart;
+  };
+  std::vector<SliceWork> works;
+  const auto threads = static_cast<std::uint64_t>(std::max<std::int64_t>(services_.threadCount(), 1));
+  const std::vector<std::uint64_t> shares = threadSharesOfRequests(requests, threads);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const MapDataPiece& request = *requests[i];
+    // A request beside others is filled at one row at least, as a lone request without rows is not.
+    const MapSize size = requests.size() == 1 ? request.mapSize : atLeastOneByOne(request.mapSize);
+    for (const MapDataSlice& slice : mapDataSlices(request.xyRange, size, shares[i]))
+      works.push_back({{&context, *chromatogramID_, slice.xyRange, slice.mapSize.width, slice.mapSize.height},
+                       static_cast<float>(request.xyRange.y)});
   }
   results.resize(works.size());
   std::vector<std::shared_ptr<Operation>> operations;
   for (std::size_t i = 0; i < works.size(); ++i) {
-    auto operation = std::make_shared<BlockOperation>([this, work = works[i], &result = results[i]] {
-      result = extractData(work);
+    auto operation = std::make_shared<BlockOperation>([this, slice = works[i], &result = results[i]] {
+      result = extractData(slice.work);
+      if (result) result->yStart = slice.requestStart;
     });
     if (Expected<void> added = subOperations_.add(operation); !added) {
       addError(added.error());

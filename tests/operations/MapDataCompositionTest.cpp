@@ -107,5 +107,27 @@ TEST(MapDataComposition, IncompletePiecesAreRecognised) {
   EXPECT_FALSE(hasCompleteMapData(piece)) << "a request";
 }
 
+TEST(MapDataComposition, PiecesInTheStoredFormComposeAsInMemory) {
+  const std::vector<MapDataPiece> inMemory{pieceOf({0, 2, 5, 6}, {5, 6}, 100), pieceOf({0, 4, 5, 6}, {5, 6}, 500),
+                                           pieceOf({5, 0, 5, 10}, {3, 7}, 900)};
+  std::vector<MapDataPiece> stored;
+  for (const MapDataPiece& piece : inMemory)
+    stored.push_back(
+        MapDataPiece{piece.xyRange, piece.mapSize, std::nullopt, piece.yStart, storedCellBytes(*piece.mapData)});
+  // One of each form too, the stored one first.
+  std::vector<MapDataPiece> mixed{stored[0], inMemory[1], stored[2]};
+  const MapSize size{10, 10};
+  const std::vector<float> expected = composeMapData(inMemory, {0, 0, 10, 10}, size);
+  EXPECT_EQ(composeMapData(stored, {0, 0, 10, 10}, size), expected);
+  EXPECT_EQ(composeMapData(mixed, {0, 0, 10, 10}, size), expected);
+
+  for (const MapDataPiece& piece : stored) EXPECT_TRUE(hasCompleteMapData(piece));
+  MapDataPiece shortened = stored[0];
+  Data bytes = *shortened.storedMapData;
+  bytes.pop_back();
+  shortened.storedMapData = std::make_shared<const Data>(std::move(bytes));
+  EXPECT_FALSE(hasCompleteMapData(shortened)) << "stored bytes that are not rows x (columns + 1) floats";
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -18,7 +18,7 @@ struct MapDataPiece {
   // The rectangle's start time, by which pieces are composed (the earliest wins).
   float yStart = 0.0f;
   // A piece filled earlier may come with its cells in the stored form instead (a pane's map as its
-  // ChromatogramMap holds it): the fill reads them into mapData on its own thread.
+  // ChromatogramMap holds it): the composition reads them row by row on the fill's thread.
   std::shared_ptr<const Data> storedMapData = nullptr;
 };
 

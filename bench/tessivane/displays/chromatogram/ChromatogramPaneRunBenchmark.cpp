@@ -72,7 +72,8 @@ PaneBench& paneBench() {
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
     if (run == nullptr) bench::failBenchSetup("the imported run is gone");
-    PaneBench made{.run = run};
+    PaneBench made;
+    made.run = run;
     made.manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
                                                         totalIonChromatogram(*run));
     made.manager->setDeviceWidth(1920);

@@ -5,7 +5,8 @@
 //   - one wheel event over the map with the repaint it causes (60 frames per second leave 16 ms);
 //   - the refined map after the wheel rests: from the rest to the new map shown;
 //   - the layout of the pane with its axes at a new size;
-//   - 5,000 ion ovals of a linked display drawn into the info layer and painted.
+//   - 5,000 ion ovals of a linked display drawn into the info layer and painted ("marking ms": the
+//     part that made them).
 // Each prints the machine's load; the first also the peak resident memory the pane added
 // ("peak MB") and the process's ("process peak MB"), which bench/peers/toppview-map.sh sets beside
 // the peer's.
@@ -250,12 +251,17 @@ void BM_FiveThousandIonOvals(benchmark::State& state) {
   if (!link->registerForLink(LinkKinds::value(LinkKind::IonGroupMap), true))
     bench::failBenchSetup("the ions could not be linked to the map");
   MapInfo_DisplayManager& info = open.manager->infoDisplayManager();
+  double markingMs = 0;
   for (auto _ : state) {
+    const auto start = BenchClock::now();
     info.drawIonMarker();
+    markingMs += std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
     paint(*open.pane);
   }
   link->unregister();
   closePane(open);
+  // The part of the time the ovals took to be made; the rest is the pane's paint.
+  state.counters["marking ms"] = markingMs / static_cast<double>(state.iterations());
   state.counters["ovals"] = ovalCount;
   state.counters["load"] = load;
 }

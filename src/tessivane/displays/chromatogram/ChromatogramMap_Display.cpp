@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolTip>
@@ -15,15 +17,19 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
 #include "stored/groups/ChromatogramTimeTransformator.h"
+#include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapOverlayControls.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
@@ -40,6 +46,24 @@ PixelColor pixelColorOfOverlay(const QColor& colour) {
 
 bool isEmptyMapDataEntry(const ChromatogramMapDataDictionary& entry) { return entry == ChromatogramMapDataDictionary{}; }
 
+// The runs of a group a drag carries, and the group, when it resolves in the main context.
+struct DraggedGroupRuns {
+  ChromatogramGroup* group = nullptr;
+  std::vector<std::string> chromatogramURIs;
+};
+
+std::optional<DraggedGroupRuns> draggedGroupRuns(const DragInfo& info) {
+  const QString type = pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName);
+  if (info.mimeData == nullptr || !info.mimeData->hasFormat(type)) return std::nullopt;
+  const QByteArray bytes = info.mimeData->data(type);
+  std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+  if (!payload) return std::nullopt;
+  auto* group = dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI));
+  if (group == nullptr) return std::nullopt;
+  return DraggedGroupRuns{group, std::move(payload->chromatogramURIs)};
+}
+
 }  // namespace
 
 ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -47,6 +71,7 @@ ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager&
   setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies map and chromatogram"));
   resetColorStack();
+  setAcceptDrops(true);
   MapView* map = viewOfMap();
   map->installEventFilter(this);
   filteredMapView_ = map;
@@ -88,6 +113,32 @@ QString ChromatogramMap_Display::toolTipAt(QPointF widgetPosition) const {
 }
 
 bool ChromatogramMap_Display::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      // Other drags go on to the widgets around the pane (moving panes in their grid): left
+      // unaccepted, an entering or moving drag is offered to them, and its drop goes where it was
+      // accepted.
+      if (!drop->mimeData()->hasFormat(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName))) break;
+      const DragInfo info = dragInfoFromDropEvent(*drop, *this);
+      const bool accepted =
+          event->type() == QEvent::Drop ? performDragOperation(info) : draggingEntered(info) == DragOperation::link;
+      if (accepted) {
+        drop->setDropAction(Qt::LinkAction);
+        drop->accept();
+      } else {
+        drop->ignore();
+      }
+      return true;
+    }
+    case QEvent::DragLeave:
+      closePopover();
+      break;
+    default:
+      break;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     DrawContainer* controls = viewOfPaneControl();
@@ -236,6 +287,38 @@ void ChromatogramMap_Display::overlaysChanged() {
   for (auto each = overlays.rbegin(); each != overlays.rend(); ++each) topmostFirst.push_back(each->get());
   overlayControls_->setMenuOverlays(topmostFirst);
   if (overlayControls_->boundOverlay() != topmostFirst.front()) overlayControls_->bind(topmostFirst.front());
+}
+
+// ---- The group drop
+
+std::uint32_t ChromatogramMap_Display::draggingEntered(const DragInfo& info) {
+  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(info);
+  const std::vector<Chromatogram*> runs = dragged ? dragged->group->chromatograms() : std::vector<Chromatogram*>{};
+  const Chromatogram* own = manager_.chromatogram();
+  if (own != nullptr && std::find(runs.begin(), runs.end(), own) != runs.end()) {
+    displayPopoverInfoWith(fromView(overlayingDropInfo));
+    return DragOperation::link;
+  }
+  closePopover();
+  return DragOperation::none;
+}
+
+bool ChromatogramMap_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  if (Map_Display::performDragOperation(info)) return true;
+  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(info);
+  if (!dragged) return false;
+  ChromatogramGroup* group = dragged->group;
+  std::vector<Chromatogram*> runs;
+  for (const std::string& uri : dragged->chromatogramURIs)
+    if (auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri))) runs.push_back(run);
+  if (runs.empty()) return true;
+  ChromatogramMap* paneMap = manager_.chromatogramMap();
+  if (paneMap != nullptr && paneMap->chromatogramGroup() != nullptr && paneMap->chromatogramGroup() != group)
+    removeAllOverlayMapsWithDisplay(false);
+  if (paneMap != nullptr) paneMap->setChromatogramGroup(group);
+  addOverlayMapsWithChromatograms(runs);
+  return true;
 }
 
 void ChromatogramMap_Display::performAction(std::string_view selector, QObject* sender) {

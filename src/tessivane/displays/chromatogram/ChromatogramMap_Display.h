@@ -7,12 +7,14 @@
 // drawn in the run's time through the group's alignment. While overlays exist, controls at the right
 // edge of the map act on the topmost one (MapOverlayControls); Cut takes the topmost out. The run's
 // own staining slider shows the run's map alone while it moves and composes the overlays back when
-// it is released; its fields compose them back at once. Zooming the map keeps each overlay's history
-// of map data in step, and the double click takes each overlay back one step with the map.
+// it is released; its fields compose them back at once. Runs dragged out of a group that holds the
+// pane's run are dropped on as overlays. Zooming the map keeps each overlay's history of map data in
+// step, and the double click takes each overlay back one step with the map.
 //
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -65,6 +67,14 @@ public:
   void resetColorStack();
 
   void performAction(std::string_view selector, QObject* sender) override;
+
+  // ---- The group drop: runs dragged out of the pane's own run group become overlays
+  static constexpr std::string_view overlayingDropInfo = "Overlaying chromatogram maps";
+  // Link for runs of a group that holds the pane's run (with the info popover), else none.
+  std::uint32_t draggingEntered(const DragInfo& info);
+  // Runs of another group than the one overlaid replace the overlays; false for a drag without a
+  // group that resolves.
+  bool performDragOperation(const DragInfo& info) override;
 
 protected:
   bool event(QEvent* event) override;

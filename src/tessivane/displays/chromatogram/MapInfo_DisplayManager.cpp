@@ -9,6 +9,7 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/Spectrum.h"
 #include "tessivane/displays/chromatogram/MapMarkerSource.h"
+#include "tessivane/displays/chromatogram/MapOvalMarks.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -33,12 +34,41 @@ std::shared_ptr<DrawElement> filledPath(const QPainterPath& path, const Color& c
   return element;
 }
 
-std::shared_ptr<DrawElement> ovalElement(Point centre, DataExtent size, const Color& colour, DrawContainer* layer) {
-  const Rect oval = ovalRect(centre, size);
-  QPainterPath path;
-  path.addEllipse(QRectF(oval.x, oval.y, oval.width, oval.height));
-  return filledPath(path, colour, layer);
-}
+// Ovals in drawing order; a run of them of one size and colour becomes one element, so that
+// thousands of ovals are a few elements, drawn in the same order.
+class OvalRuns {
+public:
+  explicit OvalRuns(DrawContainer* layer) : layer_(layer) {}
+
+  void add(Point centre, DataExtent size, const Color& colour) {
+    const bool continues = !centres_.empty() && size.width == size_.width && size.height == size_.height &&
+                           colour_ == colour;
+    if (!continues) {
+      close();
+      size_ = size;
+      colour_ = colour;
+    }
+    centres_.push_back(centre);
+  }
+
+  DrawContainer::Drawables take() {
+    close();
+    return std::move(marks_);
+  }
+
+private:
+  void close() {
+    if (!centres_.empty())
+      marks_.push_back(std::make_shared<MapOvalMarks>(std::move(centres_), size_, *colour_, layer_));
+    centres_.clear();
+  }
+
+  DrawContainer* layer_;
+  DrawContainer::Drawables marks_;
+  std::vector<Point> centres_;
+  DataExtent size_{};
+  std::optional<Color> colour_;
+};
 
 // The display at the other end of a link of the map.
 DisplayPane_DisplayManager* otherEnd(const Link& link, const Map_DisplayManager& map) {
@@ -153,7 +183,7 @@ void MapInfo_DisplayManager::drawIonMarker() {
   const DataExtent small = dataExtentOfPoints(sizeOfUnidentifiedPrecursorMarker);
   const Color identified = Color::sRGB(0.0, 1.0, 0.0, 0.8);
   const Color unidentified = Color::sRGB(1.0, 0.0, 0.0, 0.5);
-  DrawContainer::Drawables ovals;
+  OvalRuns ovals(layer);
   for (LinkKind kind : {LinkKind::IonGroupMap, LinkKind::PrecursorMap, LinkKind::DatabaseSearchMap}) {
     for (const std::shared_ptr<Link>& link : linksOfKind(map_, kind)) {
       const auto* source = dynamic_cast<const MapMarkerSource*>(otherEnd(*link, map_));
@@ -162,13 +192,13 @@ void MapInfo_DisplayManager::drawIonMarker() {
         if (!isMarkedMapPoint(oval.point, shown)) continue;
         switch (oval.look) {
           case MapOval::Look::identified:
-            ovals.push_back(ovalElement(oval.point, large, identified, layer));
+            ovals.add(oval.point, large, identified);
             break;
           case MapOval::Look::unidentified:
-            ovals.push_back(ovalElement(oval.point, small, unidentified, layer));
+            ovals.add(oval.point, small, unidentified);
             break;
           case MapOval::Look::linkColour:
-            ovals.push_back(ovalElement(oval.point, large, colourOf(link->displayColor()), layer));
+            ovals.add(oval.point, large, colourOf(link->displayColor()));
             break;
           default:
             break;  // marker looks belong to "MarkerMap" links
@@ -176,7 +206,7 @@ void MapInfo_DisplayManager::drawIonMarker() {
       }
     }
   }
-  layer->setDrawElements(std::move(ovals));
+  layer->setDrawElements(ovals.take());
   drawMarkerLabels();
   layer->update();
 }
@@ -187,7 +217,7 @@ void MapInfo_DisplayManager::drawMarkerLabels() {
   DrawContainer* layer = view();
   const Rect shown = map_.displayedDataBounds();
   const DataExtent large = dataExtentOfPoints(sizeOfIdentifiedPrecursorMarker);
-  DrawContainer::Drawables markers;
+  OvalRuns runs(layer);
   for (const std::shared_ptr<Link>& link : links) {
     const auto* source = dynamic_cast<const MapMarkerSource*>(otherEnd(*link, map_));
     if (source == nullptr) continue;
@@ -197,9 +227,10 @@ void MapInfo_DisplayManager::drawMarkerLabels() {
       if (oval.look == MapOval::Look::markerDetected) colour = Color::named(NamedColor::systemGreen);
       if (oval.look == MapOval::Look::markerCorrelated) colour = Color::sRGB(1.0, 0.71, 0.35, 1.0);
       if (oval.look == MapOval::Look::markerWeak) colour = Color::sRGB(1.0, 0.33, 0.0, 1.0);
-      if (colour) markers.push_back(ovalElement(oval.point, large, *colour, layer));
+      if (colour) runs.add(oval.point, large, *colour);
     }
   }
+  DrawContainer::Drawables markers = runs.take();
   const DrawContainer::Drawables present = layer->drawElements();
   markers.insert(markers.end(), present.begin(), present.end());
   layer->setDrawElements(std::move(markers));

@@ -1,10 +1,12 @@
 // Tests of a run's map pane in a data collection: made by the display factory for a run, described
 // by its run, its tool tips, overlays composed at paint time, saved and read back (entries that are
-// no map left out), dropped when their runs go, the overlays' controls, colours and history, and the
-// pasteboard item that names the map.
+// no map left out), dropped when their runs go, the overlays' controls, colours and history, runs
+// dropped on from a run group, and the pasteboard item that names the map.
 #include <QtCore/QMimeData>
 #include <QtGui/QImage>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSlider>
@@ -14,7 +16,9 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
+#include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapOverlayControls.h"
@@ -27,6 +31,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/drawing/ColorManager.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane::testing {
@@ -56,6 +61,36 @@ protected:
     auto overlay = newManager(run);
     overlay->setIsOverlay(true);
     return overlay;
+  }
+
+  ChromatogramGroup* savedGroup(const std::vector<Chromatogram*>& runs) {
+    auto* group = *context().insertNewObject<ChromatogramGroup>("ChromatogramGroup");
+    group->addChromatograms(runs);
+    save();
+    return group;
+  }
+
+  // A drag of runs out of a run group, as the group's pane writes it.
+  static std::unique_ptr<QMimeData> groupDrag(const std::string& groupURI, const std::vector<Chromatogram*>& runs) {
+    ChromatogramGroupDragPayload payload{.chromatogramGroupURI = groupURI, .chromatogramURIs = {}};
+    for (Chromatogram* run : runs) payload.chromatogramURIs.push_back(uriOfObject(*run));
+    const Data bytes = payload.archivedData();
+    auto data = std::make_unique<QMimeData>();
+    data->setData(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return data;
+  }
+
+  static DragInfo dragOf(const QMimeData* data) {
+    DragInfo info;
+    info.mimeData = data;
+    return info;
+  }
+
+  static QString popoverText(const DisplayPane& pane) {
+    const QWidget* popover = pane.infoPopover();
+    const auto* label = popover != nullptr && popover->isVisible() ? popover->findChild<QLabel*>() : nullptr;
+    return label != nullptr ? label->text() : QString();
   }
 };
 
@@ -387,6 +422,152 @@ TEST_F(ChromatogramMapPaneTest, ZoomsKeepEachOverlaysHistoryAndTheDoubleClickTak
   EXPECT_EQ(overlay->mapDataStack()[0], ChromatogramMapDataDictionary{});
   pane->actionMouseDownInMapRegion(doubleClick);
   EXPECT_EQ(overlay->mapData(), firstData) << "an empty entry leaves the overlay as it is";
+}
+
+TEST_F(ChromatogramMapPaneTest, ARunGroupsDragIsOfferedOnlyWhenItsGroupHoldsThePanesRun) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  const std::string withRun = uriOfObject(*savedGroup({run, other}));
+  const std::string withoutRun = uriOfObject(*savedGroup({other}));
+  const std::string gone = withoutRun + "9";
+  struct Case {
+    const char* what;
+    std::string groupURI;
+    std::uint32_t answer;
+  };
+  const Case cases[] = {{"the pane's group", withRun, DragOperation::link},
+                        {"a group without the pane's run", withoutRun, DragOperation::none},
+                        {"a group that is not in the store", gone, DragOperation::none}};
+  for (const Case& c : cases) {
+    pane->displayPopoverInfoWith(QStringLiteral("left over"));
+    const std::unique_ptr<QMimeData> drag = groupDrag(c.groupURI, {other});
+    EXPECT_EQ(pane->draggingEntered(dragOf(drag.get())), c.answer) << c.what;
+    EXPECT_EQ(popoverText(*pane), c.answer == DragOperation::link ? QString("Overlaying chromatogram maps") : QString())
+        << c.what << ": the info shows while the drop is offered, else it closes";
+  }
+  EXPECT_FALSE(pane->performDragOperation(dragOf(groupDrag(gone, {other}).get())))
+      << "a group that does not resolve refuses the drop";
+  EXPECT_TRUE(map->overlays().empty());
+
+  // Through the widget's events, as a drag over the screen arrives.
+  const std::unique_ptr<QMimeData> drag = groupDrag(withRun, {other});
+  const QPointF centre = QRectF(pane->rect()).center();
+  QDragEnterEvent enter(centre.toPoint(), Qt::LinkAction | Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+  QDropEvent drop(centre, Qt::LinkAction | Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_EQ(map->overlays().size(), 1u);
+  EXPECT_EQ(map->topmostOverlay()->chromatogram(), other);
+  EXPECT_EQ(popoverText(*pane), QString()) << "the drop closes the info";
+}
+
+TEST_F(ChromatogramMapPaneTest, DroppedRunsOfTheGroupBecomeOverlaysAndAnotherGroupsRunsReplaceThem) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* first = threePeakRun();
+  Chromatogram* second = threePeakRun();
+  Chromatogram* third = threePeakRun();
+  ASSERT_TRUE(run != nullptr && first != nullptr && second != nullptr && third != nullptr);
+  first->setChromatogramName("First");
+  second->setChromatogramName("Second");
+  third->setChromatogramName("Third");
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  ChromatogramGroup* group = savedGroup({run, first, second});
+  ChromatogramGroup* otherGroup = savedGroup({run, third});
+
+  EXPECT_TRUE(pane->performDragOperation(dragOf(groupDrag(uriOfObject(*group), {first, run, second}).get())));
+  ASSERT_EQ(map->overlays().size(), 2u) << "the pane's own run is skipped";
+  EXPECT_EQ(map->chromatogramMap()->chromatogramGroup(), group);
+  for (const auto& overlay : map->overlays()) EXPECT_EQ(overlay->chromatogramMap()->chromatogramGroup(), group);
+  ASSERT_NE(pane->overlayControls(), nullptr);
+  EXPECT_EQ(menuTitles(*pane->overlayControls()), (QStringList{"Second", "First"}));
+
+  // Runs that are gone are passed over; the drop is still taken.
+  const std::string goneRun = uriOfObject(*third) + "9";
+  ChromatogramGroupDragPayload payload{.chromatogramGroupURI = uriOfObject(*group), .chromatogramURIs = {goneRun}};
+  const Data bytes = payload.archivedData();
+  QMimeData onlyGone;
+  onlyGone.setData(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName),
+                   QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  EXPECT_TRUE(pane->performDragOperation(dragOf(&onlyGone)));
+  EXPECT_EQ(map->overlays().size(), 2u);
+
+  EXPECT_TRUE(pane->performDragOperation(dragOf(groupDrag(uriOfObject(*otherGroup), {third}).get())));
+  ASSERT_EQ(map->overlays().size(), 1u) << "runs of another group replace the overlays";
+  EXPECT_EQ(map->topmostOverlay()->chromatogram(), third);
+  EXPECT_EQ(map->chromatogramMap()->chromatogramGroup(), otherGroup);
+  EXPECT_EQ(menuTitles(*pane->overlayControls()), (QStringList{"Third"}));
+}
+
+// A widget around panes that takes every drag, as the grid that moves panes does; counts them.
+class DropCounter : public QWidget {
+public:
+  int entered = 0;
+  int dropped = 0;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    ++entered;
+    event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    ++dropped;
+    event->acceptProposedAction();
+  }
+};
+
+TEST_F(ChromatogramMapPaneTest, OtherDragsOverThePaneReachTheWidgetAroundIt) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* other = threePeakRun();
+  ASSERT_TRUE(run != nullptr && other != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  DropCounter around;
+  around.setAcceptDrops(true);
+  around.resize(900, 600);
+  pane->setParent(&around);
+  pane->move(50, 50);
+  pane->show();
+  around.show();
+
+  QMimeData paneMove;
+  paneMove.setData(pasteboardType("DisplayPaneView"), QByteArray("pane"));
+  const std::unique_ptr<QMimeData> runs = groupDrag(uriOfObject(*savedGroup({run, other})), {other});
+  const QPointF at(100, 100);
+  // A drag enters, then drops, as the application delivers them.
+  const auto dragAndDrop = [&](const QMimeData* data) {
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(pane, &enter);
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+  };
+  EXPECT_TRUE(dragAndDrop(&paneMove));
+  EXPECT_EQ(around.entered, 1);
+  EXPECT_EQ(around.dropped, 1) << "a pane moved over the map reaches the widget around it";
+  EXPECT_TRUE(map->overlays().empty());
+
+  EXPECT_TRUE(dragAndDrop(runs.get()));
+  EXPECT_EQ(around.entered, 1);
+  EXPECT_EQ(around.dropped, 1) << "runs of the pane's group stay with the pane";
+  EXPECT_EQ(map->overlays().size(), 1u);
+  pane->setParent(nullptr);
 }
 
 TEST_F(ChromatogramMapPaneTest, ThePasteboardItemIsOnePromisedMapLinkageNamingTheMapAndItsRange) {

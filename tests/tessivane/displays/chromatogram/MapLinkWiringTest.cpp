@@ -1,8 +1,14 @@
 // Tests of what links to maps wire: maps linked "MapMap" cancel an extraction that no longer serves
 // what they must follow, bands of linked spectra and chromatograms come and go with their links
 // whichever end the map is, ovals of linked displays, the newest "MarkerMap" link a marker pane
-// keeps, and a picture of a pane with a band and ovals.
+// keeps, ovals of one look in a row drawn as one element by stamps, and a picture of a pane with a
+// band and ovals.
+#include <algorithm>
+#include <cstdlib>
+
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
 
 #include "platform/observe/NotificationCenter.h"
 #include "stored/Spectrum.h"
@@ -12,6 +18,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMarkerSource.h"
+#include "tessivane/displays/chromatogram/MapOvalMarks.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -198,6 +205,101 @@ TEST_F(MapLinkWiringTest, OvalsOfLinkedDisplaysOnlyForPointsShownAndWithATime) {
   EXPECT_EQ(pane->viewOfMapInfo()->drawElements().size(), 2u) << "the marker's oval goes with its link";
   precursorLink->unregister();
   EXPECT_TRUE(pane->viewOfMapInfo()->drawElements().empty());
+}
+
+TEST_F(MapLinkWiringTest, OvalsOfOneLookInARowAreOneElementAndKeepTheirOrder) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto map = newMap(run);
+  auto* pane = dynamic_cast<Map_Display*>(map->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(800, 500);
+  pane->show();
+  ASSERT_TRUE(extractionsDone(*map));
+  const Rect shown = map->displayedDataBounds();
+  const auto at = [&](double fraction) {
+    return Point{shown.x + shown.width * fraction, shown.y + shown.height / 2.0};
+  };
+  auto precursors = makeManager<OvalSource>();
+  precursors->ovals = {{at(0.1), MapOval::Look::identified},   {at(0.2), MapOval::Look::identified},
+                       {at(0.3), MapOval::Look::identified},   {at(0.4), MapOval::Look::unidentified},
+                       {at(0.5), MapOval::Look::identified}};
+  std::shared_ptr<Link> precursorLink = link(*map, *precursors, LinkKind::PrecursorMap);
+  const DrawContainer::Drawables& ovals = pane->viewOfMapInfo()->drawElements();
+  ASSERT_EQ(ovals.size(), 3u);
+  const std::size_t expectedCounts[] = {3, 1, 1};
+  for (std::size_t i = 0; i < ovals.size(); ++i) {
+    const auto marks = std::dynamic_pointer_cast<MapOvalMarks>(ovals[i]);
+    ASSERT_NE(marks, nullptr) << i;
+    EXPECT_EQ(marks->centres().size(), expectedCounts[i]) << i;
+  }
+  EXPECT_EQ(std::dynamic_pointer_cast<MapOvalMarks>(ovals[2])->centres().front(), at(0.5)) << "drawn last, as listed";
+  precursorLink->unregister();
+}
+
+// Paints the drawables of a container the size of the image into it, the container placed at
+// offset in a parent widget.
+QImage paintedContainer(const std::shared_ptr<Drawable>& drawable, QSize size, QPoint offset, double pixelRatio) {
+  QWidget parent;
+  parent.resize(size + QSize(offset.x(), offset.y()));
+  auto* layer = new DrawContainer(&parent);
+  layer->setGeometry(QRect(offset, size));
+  layer->zoomToDataBounds(Rect{0.0, 0.0, 100.0, 50.0});
+  layer->setDrawElements({drawable});
+  QImage image((QSizeF(parent.size()) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(Qt::white);
+  parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+TEST(MapOvalMarksTest, StampedOvalsPaintAsTheirPathDoes) {
+  // Centres that fall on whole pixels, halves, quarters and between them.
+  const std::vector<Point> centres{{10.0, 10.0}, {25.3, 12.9}, {40.55, 30.1}, {61.17, 20.62}, {80.9, 40.4}};
+  const DataExtent size{7.1, 5.3};
+  const Color colour = Color::sRGB(0.0, 1.0, 0.0, 0.8);
+  QPainterPath path;
+  for (const Point& centre : centres) {
+    const Rect oval = ovalRect(centre, size);
+    path.addEllipse(QRectF(oval.x, oval.y, oval.width, oval.height));
+  }
+  struct Case {
+    const char* what;
+    QPoint offset;
+    double pixelRatio;
+  };
+  const Case cases[] = {
+      {"alone", {0, 0}, 1.0}, {"placed in its parent", {13, 7}, 1.0}, {"at twice the pixels", {5, 3}, 2.0}};
+  for (const Case& c : cases) {
+    auto stamped = std::make_shared<MapOvalMarks>(centres, size, colour, nullptr);
+    auto drawn = std::make_shared<DrawElement>();
+    drawn->setGraphic(BezierPath{.path = path});
+    drawn->setFillBezierPath(true);
+    drawn->setLineWidth(0.0);
+    drawn->setColor(colour);
+    const QImage expected = paintedContainer(drawn, QSize(400, 200), c.offset, c.pixelRatio);
+    const QImage painted = paintedContainer(stamped, QSize(400, 200), c.offset, c.pixelRatio);
+    ASSERT_EQ(painted.size(), expected.size()) << c.what;
+    int largest = 0;
+    long long total = 0;
+    long long inked = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QRgb a = expected.pixel(x, y);
+        const QRgb b = painted.pixel(x, y);
+        const int difference =
+            std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        largest = std::max(largest, difference);
+        total += difference;
+        if (qRed(a) < 128) ++inked;
+      }
+    }
+    EXPECT_GT(inked, 100) << c.what << ": the ovals are painted";
+    // Edges may move by a sixteenth of a pixel at most; the ovals' insides are the same.
+    EXPECT_LE(largest, 32) << c.what;
+    EXPECT_LT(static_cast<double>(total) / static_cast<double>(inked), 2.0) << c.what;
+  }
 }
 
 TEST_F(MapLinkWiringTest, AMarkerPaneKeepsOnlyItsNewestMarkerMapLink) {
