@@ -57,6 +57,13 @@ if(TESSIVANE_SANITIZE)
   # starts with none of that work.
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)
+  # AddressSanitizer keeps freed memory unused (its quarantine) until 256 MB more have been freed,
+  # so that a late use of it is caught; meanwhile every allocation takes fresh pages, and each
+  # page fault (with its shadow's) costs. With 64 MB the tests run on a quarter less CPU time
+  # (fewer faults, less kernel time) and a use of freed memory is still caught while 64 MB of
+  # later frees have not reused it. Prepended, so that the caller's own ASAN_OPTIONS decide:
+  # ASAN_OPTIONS=quarantine_size_mb=256 to hunt a use long after the free.
+  set(tessivane_sanitizer_test_environment "ASAN_OPTIONS=string_prepend:quarantine_size_mb=64:")
 elseif(TESSIVANE_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -107,6 +114,8 @@ function(tessivane_tests)
   # The entries are made when CTest starts, from the executable's own list of its tests; listing
   # the tests of a sanitizer build takes more than a few seconds on a loaded machine.
   set(entries "${CMAKE_CURRENT_BINARY_DIR}/${name}-entries")
+  set(environment_modification "TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  list(APPEND environment_modification ${tessivane_sanitizer_test_environment})
   file(GENERATE OUTPUT "${entries}.cmake" CONTENT "\
 set(executable [==[$<TARGET_FILE:${name}>]==])
 set(entries_file [==[${entries}]==])
@@ -116,7 +125,7 @@ set(long_suites [==[${arg_LONG}]==])
 set(discovery_timeout 120)
 set(labels [==[${name}]==])
 set(environment [==[TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data]==])
-set(environment_modification [==[TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures]==])
+set(environment_modification [==[${environment_modification}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TessivaneTestEntries.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${entries}.cmake")

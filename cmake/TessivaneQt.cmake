@@ -112,6 +112,7 @@ function(tessivane_xvfb_test name)
       LABELS "xvfb;${name}"
       RESOURCE_LOCK xvfb
       COST 2000
-      ENVIRONMENT "${environment}")
+      ENVIRONMENT "${environment}"
+      ENVIRONMENT_MODIFICATION "${tessivane_sanitizer_test_environment}")
   endforeach()
 endfunction()

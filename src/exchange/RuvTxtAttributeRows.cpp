@@ -2,6 +2,7 @@
 #include "exchange/RuvTxtAttributeRows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/store/ManagedObject.h"
@@ -32,14 +33,21 @@ void appendSeparated(std::string& row, std::string_view cell) {
 
 }  // namespace
 
+// A cell may be a whole spectrum's worth of text: memchr finds the few separators in it far faster
+// than a loop over every byte in an unoptimised build.
 std::size_t appendRuvTxtCellText(std::string& cells, std::string_view text) {
   std::size_t replaced = 0;
-  std::size_t start = cells.size();
+  const std::size_t start = cells.size();
   cells += text;
-  for (std::size_t i = start; i < cells.size(); ++i) {
-    if (cells[i] == '\t' || cells[i] == '\r') {
-      cells[i] = ' ';
+  for (const char separator : {'\t', '\r'}) {
+    char* at = cells.data() + start;
+    char* const end = cells.data() + cells.size();
+    while (at < end) {
+      auto* found = static_cast<char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
+      if (found == nullptr) break;
+      *found = ' ';
       ++replaced;
+      at = found + 1;
     }
   }
   return replaced;

@@ -2,6 +2,7 @@
 #include "exchange/RuvTxtLineStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,22 @@
 #include "platform/text/Utf8Text.h"
 
 namespace tessivane {
+namespace {
+
+// Whether line holds at least count tabs. memchr skips the long cells a byte loop would crawl
+// through in an unoptimised build.
+bool holdsTabs(std::string_view line, std::size_t count) {
+  const char* at = line.data();
+  const char* const end = line.data() + line.size();
+  for (std::size_t found = 0; found < count; ++found) {
+    const auto* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    if (tab == nullptr) return false;
+    at = tab + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 Expected<RuvTxtLineStream> RuvTxtLineStream::open(const std::filesystem::path& file, Limits limits) {
   std::error_code status;
@@ -73,7 +90,7 @@ std::optional<std::string> RuvTxtLineStream::finishedLine(std::string line) {
   if (std::optional<std::size_t> offset = firstMalformedUtf8Offset(line))
     return fail(Error::malformedInput(fmt::format(
         "The text is not UTF-8: the byte in line {}, column {} begins no character.", number, *offset + 1)));
-  if (static_cast<std::size_t>(std::ranges::count(line, '\t')) >= limits_.maximumCells)
+  if (holdsTabs(line, limits_.maximumCells))
     return fail(Error::limitExceeded(fmt::format("line {} has more than {} cells", number, limits_.maximumCells)));
   ++linesRead_;
   return line;
