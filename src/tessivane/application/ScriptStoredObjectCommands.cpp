@@ -76,6 +76,7 @@ void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
       {quantitySelector, &ScriptStoredObjectCommands::quantity},
       {ScriptSearchGroupCommands::addInObjectsSelector, &ScriptStoredObjectCommands::addInObjects},
       {ScriptSearchGroupCommands::moveOutObjectsSelector, &ScriptStoredObjectCommands::moveOutObjects},
+      {descriptorSelector, &ScriptStoredObjectCommands::scriptingSpecifierDescriptor},
   };
   for (const auto& [selector, member] : entries) {
     commands.add(std::string(selector),
@@ -271,6 +272,26 @@ Value ScriptStoredObjectCommands::moveOutObjects(const Value& receiver, const Va
   if (auto* set = dynamic_cast<MarkerSet*>(referencedObject(receiver, context_)))
     return ScriptMarkerSetCommands::moveOutObjects(*set, arguments, command, context_);
   return ScriptSearchGroupCommands::moveOutObjects(receiver, arguments, command, context_, library_);
+}
+
+std::optional<ScriptSpecifier> ScriptStoredObjectCommands::objectSpecifier(ManagedObject& object) {
+  const std::string_view objectClass = scriptClassOf(object);
+  if (objectClass == "MolecularMarkerGroup" || objectClass == "MolecularMarker" || objectClass == "MarkerSet")
+    return markers_.objectSpecifier(object);
+  const bool isIdentificationElement = std::ranges::any_of(
+      ScriptIdentificationElements::elementKeys(),
+      [&](const auto& entry) { return entry.containerClass == objectClass || entry.elementClass == objectClass; });
+  if (isIdentificationElement) return identifications_.objectSpecifier(object);
+  return library_.objectSpecifierForObject(object);
+}
+
+Value ScriptStoredObjectCommands::scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary&,
+                                                               ScriptCommand& command) {
+  if (std::shared_ptr<MarkerFragment> fragment = referencedFragment(receiver))
+    return specifierValue(markers_.objectSpecifierForFragment(*fragment));
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  return specifierValue(objectSpecifier(*object));
 }
 
 }  // namespace tessivane

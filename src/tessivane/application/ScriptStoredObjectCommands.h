@@ -10,6 +10,8 @@
 //                                               records, answered by their references
 //   "quantity:"                                 chromatogram: a marker set's or fragment's quantity
 //   "addInObjects:", "moveOutObjects:"          objects: to a search group or a marker set
+//   "scriptingSpecifierDescriptor"              the receiver's own reference as its family names
+//                                               it (null when it has none)
 // A reference that names no container of the key fails with objectNotFound; an index outside the
 // list with commandFailed (-10000).
 //
@@ -44,6 +46,7 @@ public:
   static constexpr std::string_view removeSelector = "removeValueAtIndex:fromPropertyWithKey:";
   static constexpr std::string_view addElementSelector = "addElement:";
   static constexpr std::string_view quantitySelector = "quantity:";
+  static constexpr std::string_view descriptorSelector = "scriptingSpecifierDescriptor";
 
   // Both outlive this object.
   ScriptStoredObjectCommands(ManagedObjectContext& context, ScriptDataLibrary& library);
@@ -57,6 +60,11 @@ public:
   Value quantity(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
   Value addInObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
   Value moveOutObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
+  Value scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
+
+  // The reference object names itself by: through its containers for the elements of the families
+  // above, the data library's for the objects it lists; none for an object no list holds.
+  std::optional<ScriptSpecifier> objectSpecifier(ManagedObject& object);
 
   // The fragment a reference names: the element at its index of the sorted fragments of the marker
   // its container path ends with; nullptr for anything else.

@@ -16,6 +16,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonGroup.h"
+#include "stored/MarkerFragmentGroup.h"
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -336,6 +337,30 @@ TEST_F(ScriptStoredObjectCommandsTest, AMarkerSetTakesInOnlyMarkersOfItsGroupAnd
   EXPECT_EQ(moved.find("error"), nullptr);
   EXPECT_EQ(resultOf(moved).arrayValue()->size(), 2u) << "objects of any kind are taken";
   EXPECT_EQ(set->molecularMarkers(), std::vector<MolecularMarker*>{second});
+}
+
+// An object's descriptor is the reference its family answers: a bare URI comes back with its place
+// and containers, and a full reference as it went in.
+TEST_F(ScriptStoredObjectCommandsTest, AnObjectsDescriptorIsItsReferenceThroughItsContainers) {
+  const auto listed = [&](const ManagedObject& container, std::string_view key, std::int64_t index) {
+    return *resultOf(elements(reference(container), {{"key", std::string(key)}, {"index", index}})).find("specifier");
+  };
+  const auto descriptor = [&](const Value& receiver) {
+    return resultOf(send("scriptingSpecifierDescriptor", receiver, {}));
+  };
+  const Value protein = listed(*proteinGroup, "sortedProteins", 2);
+  const Value markerSet = listed(*markerGroup, "sortedMarkerSets", 0);
+  const Value fragment = listed(*marker, "sortedMarkerFragments", 1);
+  EXPECT_EQ(descriptor(Value::Dictionary{{"uri", *protein.find("uri")}}), protein);
+  EXPECT_EQ(descriptor(reference(*set)), markerSet);
+  EXPECT_EQ(descriptor(fragment), fragment);
+  const Value ofGroup = descriptor(reference(*ionGroup));
+  EXPECT_EQ(*ofGroup.find("key")->stringValue(), "sortedIonGroups");
+  EXPECT_EQ(ofGroup.find("container"), nullptr) << "an element of the data library has no containers";
+  EXPECT_EQ(descriptor(reference(*marker->markerFragmentGroup())), Value()) << "no list holds a fragment group";
+  EXPECT_EQ(errorNumberOf(
+                send("scriptingSpecifierDescriptor", Value::Dictionary{{"uri", "x-store://nowhere/Protein/p1"}}, {})),
+            ScriptCommand::objectNotFound);
 }
 
 // The application's script interface enters the commands: a script reaches them through the client.
