@@ -6,16 +6,16 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "tessivane/application/LogCategory.h"
-#include "tessivane/application/ScriptSearchGroupCommands.h"
 
 namespace tessivane {
 
 ScriptInterface::ScriptInterface(ProcessDelegateProtocol& delegate, TaskScheduler& mainQueue,
                                  DelayedTaskScheduler& delayedTasks)
     : library_(delegate.managedObjectContext(), delegate.scriptOperationCounter(), delayedTasks),
+      storedObjects_(delegate.managedObjectContext(), library_),
       dispatcher_(library_, commands_, delegate),
       bridge_(mainQueue, [this](const Value& request) { return dispatcher_.reply(request); }) {
-  ScriptSearchGroupCommands::addTo(commands_, delegate.managedObjectContext(), library_);
+  storedObjects_.addTo(commands_);
 }
 
 ScriptInterface::~ScriptInterface() {

@@ -13,6 +13,7 @@
 #include "tessivane/application/ScriptMainQueueBridge.h"
 #include "tessivane/application/ScriptRequestDispatcher.h"
 #include "tessivane/application/ScriptSocketServer.h"
+#include "tessivane/application/ScriptStoredObjectCommands.h"
 
 namespace tessivane {
 
@@ -40,6 +41,7 @@ public:
 private:
   ScriptDataLibrary library_;
   ScriptCommandTable commands_;
+  ScriptStoredObjectCommands storedObjects_;
   ScriptRequestDispatcher dispatcher_;
   ScriptMainQueueBridge bridge_;
   std::unique_ptr<ScriptSocketServer> server_;

@@ -5,30 +5,15 @@
 #include <vector>
 
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "tessivane/application/ScriptCommand.h"
-#include "tessivane/application/ScriptCommandTable.h"
 #include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptObjectReference.h"
 
 namespace tessivane {
 
 namespace {
-
-// The existing object a reference ({"uri": ...}) names in context, or nullptr.
-ManagedObject* objectOf(const Value& reference, ManagedObjectContext& context) {
-  const Value::Dictionary* fields = reference.dictionaryValue();
-  if (fields == nullptr) return nullptr;
-  auto uri = fields->find("uri");
-  const std::string* text = uri != fields->end() ? uri->second.stringValue() : nullptr;
-  PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
-  if (text == nullptr || coordinator == nullptr) return nullptr;
-  std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(*text);
-  if (!id) return nullptr;
-  Expected<ManagedObject*> object = context.existingObjectWithID(*id);
-  return object && *object != nullptr && !(*object)->isDeleted() ? *object : nullptr;
-}
 
 struct Collected {
   DatabaseSearchJoin* join = nullptr;
@@ -42,7 +27,7 @@ struct Collected {
 std::optional<Collected> collect(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command,
                                  ManagedObjectContext& context, ScriptDataLibrary& library) {
   Collected collected;
-  collected.join = dynamic_cast<DatabaseSearchJoin*>(objectOf(receiver, context));
+  collected.join = dynamic_cast<DatabaseSearchJoin*>(referencedObject(receiver, context));
   if (collected.join == nullptr) {
     command.setScriptErrorNumber(ScriptCommand::objectNotFound);
     command.setScriptErrorString("The command is sent to no database search group of the data library.");
@@ -51,15 +36,15 @@ std::optional<Collected> collect(const Value& receiver, const Value::Dictionary&
   auto objects = arguments.find(ScriptSearchGroupCommands::objectsArgument);
   if (objects == arguments.end() || objects->second.isNull()) {
     command.setScriptErrorNumber(ScriptCommand::argumentMissing);
-    command.setScriptErrorString(fmt::format("The command needs the argument \"{}\".",
-                                             ScriptSearchGroupCommands::objectsArgument));
+    command.setScriptErrorString(
+        fmt::format("The command needs the argument \"{}\".", ScriptSearchGroupCommands::objectsArgument));
     return std::nullopt;
   }
   // One object is a list of one.
   const Value::Array* many = objects->second.arrayValue();
   const Value::Array one{objects->second};
   for (const Value& reference : many != nullptr ? *many : one) {
-    auto* result = dynamic_cast<DatabaseSearchResult*>(objectOf(reference, context));
+    auto* result = dynamic_cast<DatabaseSearchResult*>(referencedObject(reference, context));
     if (result == nullptr) {
       collected.somethingElse = true;
       continue;
@@ -79,24 +64,13 @@ void failWhenSomethingElse(const Collected& collected, ScriptCommand& command, s
 
 }  // namespace
 
-void ScriptSearchGroupCommands::addTo(ScriptCommandTable& commands, ManagedObjectContext& context,
-                                      ScriptDataLibrary& library) {
-  commands.add(std::string(addInObjectsSelector),
-               [&context, &library](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {
-                 return addInObjects(receiver, arguments, command, context, library);
-               });
-  commands.add(std::string(moveOutObjectsSelector),
-               [&context, &library](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {
-                 return moveOutObjects(receiver, arguments, command, context, library);
-               });
-}
-
 Value ScriptSearchGroupCommands::addInObjects(const Value& receiver, const Value::Dictionary& arguments,
                                               ScriptCommand& command, ManagedObjectContext& context,
                                               ScriptDataLibrary& library) {
   std::optional<Collected> collected = collect(receiver, arguments, command, context, library);
   if (!collected) return Value();
-  if (!collected->results.empty()) collected->join->addDatabaseSearchResultsToJoinWithCompletionHandler(collected->results, {});
+  if (!collected->results.empty())
+    collected->join->addDatabaseSearchResultsToJoinWithCompletionHandler(collected->results, {});
   failWhenSomethingElse(*collected, command, notAddedMessage);
   return Value(std::move(collected->references));
 }

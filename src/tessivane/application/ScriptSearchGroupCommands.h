@@ -17,7 +17,6 @@ namespace tessivane {
 
 class ManagedObjectContext;
 class ScriptCommand;
-class ScriptCommandTable;
 class ScriptDataLibrary;
 
 class ScriptSearchGroupCommands {
@@ -30,9 +29,7 @@ public:
   static constexpr std::string_view notRemovedMessage =
       "Error when trying to remove objects from a database search group. At least one object could not be removed.";
 
-  // Adds both commands to commands; objects are found in context, references made by library.
-  static void addTo(ScriptCommandTable& commands, ManagedObjectContext& context, ScriptDataLibrary& library);
-
+  // Entered in the command table by ScriptStoredObjectCommands, which sends a marker set's to it.
   static Value addInObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command,
                             ManagedObjectContext& context, ScriptDataLibrary& library);
   static Value moveOutObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command,

@@ -18,6 +18,7 @@
 #include "tessivane/application/ScriptDataLibrary.h"
 #include "tessivane/application/ScriptRequestDispatcher.h"
 #include "tessivane/application/ScriptSearchGroupCommands.h"
+#include "tessivane/application/ScriptStoredObjectCommands.h"
 
 namespace tessivane {
 namespace {
@@ -30,7 +31,8 @@ protected:
     delegate.openStore(tessivaneModel());
     library.emplace(context(), delegate.scriptOperationCounter(), delayedTasks);
     dispatcher.emplace(*library, commands, delegate);
-    ScriptSearchGroupCommands::addTo(commands, context(), *library);
+    storedObjects.emplace(context(), *library);
+    storedObjects->addTo(commands);
     join = *context().insertNewObject<DatabaseSearchJoin>("DatabaseSearchJoin");
     result = *context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult");
     result->setDatabaseSearchResultName("Search 1");
@@ -51,6 +53,7 @@ protected:
   testing::RecordingDelayedTaskScheduler delayedTasks;
   ScriptCommandTable commands;
   std::optional<ScriptDataLibrary> library;
+  std::optional<ScriptStoredObjectCommands> storedObjects;
   std::optional<ScriptRequestDispatcher> dispatcher;
   DatabaseSearchJoin* join = nullptr;
   DatabaseSearchResult* result = nullptr;

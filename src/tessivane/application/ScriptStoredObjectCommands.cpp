@@ -1,0 +1,297 @@
+#include "tessivane/application/ScriptStoredObjectCommands.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/core/ValueCodec.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/IonGroup.h"
+#include "stored/MarkerSet.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/groups/IonVolume.h"
+#include "stored/ions/ChromatographicIon.h"
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptCommandTable.h"
+#include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/application/ScriptMarkerSetCommands.h"
+#include "tessivane/application/ScriptObjectReference.h"
+#include "tessivane/application/ScriptSearchGroupCommands.h"
+
+namespace tessivane {
+
+namespace {
+
+std::optional<std::string> textAttribute(ManagedObject& object, std::string_view attribute) {
+  Expected<PropertyValue> value = object.valueForKey(attribute);
+  const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+const ScriptIdentificationElements::ElementKey* identificationKey(const ManagedObject& container,
+                                                                  std::string_view key) {
+  for (const ScriptIdentificationElements::ElementKey& entry : ScriptIdentificationElements::elementKeys())
+    if (entry.containerClass == scriptClassOf(container) && entry.key == key) return &entry;
+  return nullptr;
+}
+
+bool isIdentificationContainer(const ManagedObject& container) {
+  return std::ranges::any_of(ScriptIdentificationElements::elementKeys(),
+                             [&](const auto& entry) { return entry.containerClass == scriptClassOf(container); });
+}
+
+Value specifierValue(const std::optional<ScriptSpecifier>& specifier) {
+  return specifier ? specifier->toValue() : Value();
+}
+
+void fail(ScriptCommand& command, std::int64_t number, std::string message) {
+  command.setScriptErrorNumber(number);
+  command.setScriptErrorString(std::move(message));
+}
+
+Value failed(ScriptCommand& command, const ScriptFailure& failure) {
+  fail(command, failure.number, failure.message);
+  return Value();
+}
+
+const Value* argument(const Value::Dictionary& arguments, std::string_view key) {
+  auto found = arguments.find(std::string(key));
+  return found != arguments.end() && !found->second.isNull() ? &found->second : nullptr;
+}
+
+}  // namespace
+
+ScriptStoredObjectCommands::ScriptStoredObjectCommands(ManagedObjectContext& context, ScriptDataLibrary& library)
+    : context_(context), library_(library), identifications_(library), ions_(library), markers_(library) {}
+
+void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
+  using Member = Value (ScriptStoredObjectCommands::*)(const Value&, const Value::Dictionary&, ScriptCommand&);
+  const std::pair<std::string_view, Member> entries[] = {
+      {elementsSelector, &ScriptStoredObjectCommands::elements},
+      {removeSelector, &ScriptStoredObjectCommands::removeValueAtIndex},
+      {addElementSelector, &ScriptStoredObjectCommands::addElement},
+      {quantitySelector, &ScriptStoredObjectCommands::quantity},
+      {ScriptSearchGroupCommands::addInObjectsSelector, &ScriptStoredObjectCommands::addInObjects},
+      {ScriptSearchGroupCommands::moveOutObjectsSelector, &ScriptStoredObjectCommands::moveOutObjects},
+      {descriptorSelector, &ScriptStoredObjectCommands::scriptingSpecifierDescriptor},
+  };
+  for (const auto& [selector, member] : entries) {
+    commands.add(std::string(selector),
+                 [this, member](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {
+                   return (this->*member)(receiver, arguments, command);
+                 });
+  }
+}
+
+ManagedObject* ScriptStoredObjectCommands::container(const Value& receiver, ScriptCommand& command) {
+  ManagedObject* object = referencedObject(receiver, context_);
+  if (object == nullptr)
+    fail(command, ScriptCommand::objectNotFound, "The command is sent to no object of the data library.");
+  return object;
+}
+
+std::optional<std::vector<ScriptStoredObjectCommands::Element>> ScriptStoredObjectCommands::elementsOf(
+    ManagedObject& container, std::string_view key) {
+  std::vector<Element> elements;
+  if (const ScriptIdentificationElements::ElementKey* entry = identificationKey(container, key)) {
+    for (ManagedObject* element : identifications_.sortedElements(container, key))
+      elements.push_back({identifications_.objectSpecifierForObject(container, *element),
+                          textAttribute(*element, entry->nameAttribute)});
+    return elements;
+  }
+  if (auto* group = dynamic_cast<IonGroup*>(&container);
+      group != nullptr && key == ScriptIonGroupElements::sortedIonsKey) {
+    for (const auto& ion : group->sortedChromatographicIons())
+      elements.push_back({ions_.objectSpecifierForObject(*group, *ion), std::nullopt});
+    return elements;
+  }
+  if (auto* group = dynamic_cast<MolecularMarkerGroup*>(&container)) {
+    ObjectList list;
+    if (key == ScriptMarkerElements::sortedMarkersKey)
+      list = asObjectList(group->sortedMolecularMarkers());
+    else if (key == ScriptMarkerElements::sortedMarkerSetsKey)
+      list = asObjectList(group->sortedMarkerSets());
+    else
+      return std::nullopt;
+    for (ManagedObject* element : list)
+      elements.push_back({markers_.objectSpecifier(*element), textAttribute(*element, "name")});
+    return elements;
+  }
+  if (auto* marker = dynamic_cast<MolecularMarker*>(&container);
+      marker != nullptr && key == ScriptMarkerElements::sortedFragmentsKey) {
+    for (const auto& fragment : marker->sortedMarkerFragments())
+      elements.push_back({markers_.objectSpecifierForFragment(*fragment), std::nullopt});
+    return elements;
+  }
+  return std::nullopt;
+}
+
+Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::Dictionary& arguments,
+                                           ScriptCommand& command) {
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  const Value* keyArgument = argument(arguments, "key");
+  const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
+  if (key == nullptr) {
+    fail(command, ScriptCommand::argumentMissing, "The command needs the text argument \"key\".");
+    return Value();
+  }
+  std::optional<std::vector<Element>> found = elementsOf(*object, *key);
+  if (!found) {
+    fail(command, ScriptCommand::objectNotFound,
+         fmt::format("A {} has no element list \"{}\".", scriptClassOf(*object), *key));
+    return Value();
+  }
+  const auto asValue = [](const Element& element) -> Value {
+    return Value::Dictionary{{"specifier", specifierValue(element.specifier)},
+                             {"name", element.name ? Value(*element.name) : Value()}};
+  };
+  if (const Value* index = argument(arguments, "index")) {
+    std::optional<std::int64_t> position = index->integerValue();
+    if (!position || *position < 0 || *position >= static_cast<std::int64_t>(found->size())) {
+      fail(command, ScriptCommand::commandFailed,
+           fmt::format("The list {} has no element {}: it has {}.", *key, encodeJsonText(*index), found->size()));
+      return Value();
+    }
+    return asValue((*found)[static_cast<std::size_t>(*position)]);
+  }
+  const Value* name = argument(arguments, "name");
+  if (name != nullptr && name->stringValue() == nullptr) {
+    fail(command, ScriptCommand::commandFailed, "A name is a text.");
+    return Value();
+  }
+  Value::Array answered;
+  for (const Element& element : *found)
+    if (name == nullptr || element.name == *name->stringValue()) answered.push_back(asValue(element));
+  return answered;
+}
+
+Value ScriptStoredObjectCommands::removeValueAtIndex(const Value& receiver, const Value::Dictionary& arguments,
+                                                     ScriptCommand& command) {
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  const Value* keyArgument = argument(arguments, "key");
+  const Value* indexArgument = argument(arguments, "index");
+  const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
+  std::optional<std::int64_t> index = indexArgument != nullptr ? indexArgument->integerValue() : std::nullopt;
+  if (key == nullptr || !index) {
+    fail(command, ScriptCommand::argumentMissing, "The command needs a text \"key\" and a whole number \"index\".");
+    return Value();
+  }
+  std::expected<void, ScriptFailure> removed;
+  if (isIdentificationContainer(*object))
+    removed = identifications_.removeValueAtIndex(*object, *index, *key);
+  else if (auto* group = dynamic_cast<IonGroup*>(object))
+    removed = ScriptIonGroupElements::removeValueAtIndex(*group, *index, *key);
+  else
+    removed = ScriptMarkerElements::removeValueAtIndex(*object, *index, *key);
+  if (!removed) return failed(command, removed.error());
+  return Value();
+}
+
+Value ScriptStoredObjectCommands::addElement(const Value& receiver, const Value::Dictionary& arguments,
+                                             ScriptCommand& command) {
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  Value::Array made;
+  if (isIdentificationContainer(*object)) {
+    std::expected<ObjectList, ScriptFailure> elements = ScriptIdentificationElements::addElement(*object, arguments);
+    if (!elements) return failed(command, elements.error());
+    for (ManagedObject* element : *elements) made.push_back(specifierValue(identifications_.objectSpecifier(*element)));
+  } else if (auto* group = dynamic_cast<IonGroup*>(object)) {
+    auto ions = ScriptIonGroupElements::addElement(*group, arguments);
+    if (!ions) return failed(command, ions.error());
+    for (const auto& ion : *ions) made.push_back(specifierValue(ions_.objectSpecifierForObject(*group, *ion)));
+  } else if (auto* markerGroup = dynamic_cast<MolecularMarkerGroup*>(object)) {
+    std::expected<ObjectList, ScriptFailure> elements = ScriptMarkerElements::addElement(*markerGroup, arguments);
+    if (!elements) return failed(command, elements.error());
+    for (ManagedObject* element : *elements) made.push_back(specifierValue(markers_.objectSpecifier(*element)));
+  } else if (auto* marker = dynamic_cast<MolecularMarker*>(object)) {
+    auto fragments = ScriptMarkerElements::addElement(*marker, arguments);
+    if (!fragments) return failed(command, fragments.error());
+    for (const auto& fragment : *fragments)
+      made.push_back(specifierValue(markers_.objectSpecifierForFragment(*fragment)));
+  } else {
+    fail(command, ScriptCommand::commandFailed, fmt::format("A {} has no elements to make.", scriptClassOf(*object)));
+    return Value();
+  }
+  return made;
+}
+
+std::shared_ptr<MarkerFragment> ScriptStoredObjectCommands::referencedFragment(const Value& reference) {
+  const Value::Dictionary* fields = reference.dictionaryValue();
+  if (fields == nullptr) return nullptr;
+  auto key = fields->find("key");
+  auto index = fields->find("index");
+  auto path = fields->find("container");
+  if (key == fields->end() || index == fields->end() || path == fields->end()) return nullptr;
+  const Value::Array* containers = path->second.arrayValue();
+  std::optional<std::int64_t> position = index->second.integerValue();
+  if (key->second.stringValue() == nullptr || *key->second.stringValue() != ScriptMarkerElements::sortedFragmentsKey ||
+      containers == nullptr || containers->empty() || !position)
+    return nullptr;
+  auto* marker = dynamic_cast<MolecularMarker*>(referencedObject(containers->back(), context_));
+  if (marker == nullptr) return nullptr;
+  const MarkerFragmentSet sorted = marker->sortedMarkerFragments();
+  if (*position < 0 || *position >= static_cast<std::int64_t>(sorted.size())) return nullptr;
+  return sorted[static_cast<std::size_t>(*position)];
+}
+
+Value ScriptStoredObjectCommands::quantity(const Value& receiver, const Value::Dictionary& arguments,
+                                           ScriptCommand& command) {
+  if (std::shared_ptr<MarkerFragment> fragment = referencedFragment(receiver)) {
+    const Value* named = argument(arguments, "chromatogram");
+    auto* chromatogram = named != nullptr ? dynamic_cast<Chromatogram*>(referencedObject(*named, context_)) : nullptr;
+    if (chromatogram == nullptr) {
+      fail(command, ScriptCommand::commandFailed, std::string(ScriptMarkerSetCommands::noChromatogramMessage));
+      return Value();
+    }
+    std::shared_ptr<IonVolume> volume = fragment->ionVolumeFor(chromatogram);
+    return volume != nullptr && volume->value() ? *volume->value() : 0.0;
+  }
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  if (auto* set = dynamic_cast<MarkerSet*>(object))
+    return ScriptMarkerSetCommands::quantity(*set, arguments, command, context_);
+  fail(command, ScriptCommand::commandNotUnderstood, fmt::format("A {} answers no quantity.", scriptClassOf(*object)));
+  return Value();
+}
+
+Value ScriptStoredObjectCommands::addInObjects(const Value& receiver, const Value::Dictionary& arguments,
+                                               ScriptCommand& command) {
+  if (auto* set = dynamic_cast<MarkerSet*>(referencedObject(receiver, context_)))
+    return ScriptMarkerSetCommands::addInObjects(*set, arguments, command, context_, markers_);
+  return ScriptSearchGroupCommands::addInObjects(receiver, arguments, command, context_, library_);
+}
+
+Value ScriptStoredObjectCommands::moveOutObjects(const Value& receiver, const Value::Dictionary& arguments,
+                                                 ScriptCommand& command) {
+  if (auto* set = dynamic_cast<MarkerSet*>(referencedObject(receiver, context_)))
+    return ScriptMarkerSetCommands::moveOutObjects(*set, arguments, command, context_);
+  return ScriptSearchGroupCommands::moveOutObjects(receiver, arguments, command, context_, library_);
+}
+
+std::optional<ScriptSpecifier> ScriptStoredObjectCommands::objectSpecifier(ManagedObject& object) {
+  const std::string_view objectClass = scriptClassOf(object);
+  if (objectClass == "MolecularMarkerGroup" || objectClass == "MolecularMarker" || objectClass == "MarkerSet")
+    return markers_.objectSpecifier(object);
+  const bool isIdentificationElement = std::ranges::any_of(
+      ScriptIdentificationElements::elementKeys(),
+      [&](const auto& entry) { return entry.containerClass == objectClass || entry.elementClass == objectClass; });
+  if (isIdentificationElement) return identifications_.objectSpecifier(object);
+  return library_.objectSpecifierForObject(object);
+}
+
+Value ScriptStoredObjectCommands::scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary&,
+                                                               ScriptCommand& command) {
+  if (std::shared_ptr<MarkerFragment> fragment = referencedFragment(receiver))
+    return specifierValue(markers_.objectSpecifierForFragment(*fragment));
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  return specifierValue(objectSpecifier(*object));
+}
+
+}  // namespace tessivane
