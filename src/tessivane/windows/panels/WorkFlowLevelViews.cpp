@@ -65,7 +65,7 @@ QWidget* calibrationTable(CalibrationWorkFlow& flow) {
   };
   model->setColumns({selected, desired});
   table->setModel(model);
-  table->horizontalHeader()->setStretchLastSection(true);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   layout->addWidget(table);
   view->resize(levelViewWidth, 140);
   return view;

@@ -81,6 +81,16 @@ TEST(CalibrationWorkFlow, OnlyOneOrTwoSelectedPeaksAreMeasured) {
   }
 }
 
+TEST(CalibrationWorkFlow, APeakWithoutMeasuredMzStaysAtTheFirstLevel) {
+  // A spectrum without points measures 0 in every range.
+  CalibrationFixture f;
+  f.selectPeaksAt({0.0});
+  EXPECT_EQ(f.flow->currentLevel(), 0);
+  EXPECT_EQ(infoText(*f.flow), "Choose one or two peaks from the spectrum for calibration.");
+  ASSERT_EQ(f.flow->calibrationValues().size(), 1u);
+  EXPECT_EQ(f.flow->calibrationValues()[0].selectedMZ, 0.0);
+}
+
 TEST(CalibrationWorkFlow, OnePeakScalesTheAxisShowsTheSameDataPointsAndUndoes) {
   CalibrationFixture f;
   const std::shared_ptr<const SpectrumModel> before = f.pane.model;
