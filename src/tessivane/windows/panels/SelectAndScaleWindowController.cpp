@@ -57,7 +57,14 @@ SelectAndScaleWindowController::SelectAndScaleWindowController(SelectAndScaleShe
 
 SelectAndScaleWindowController::~SelectAndScaleWindowController() {
   bindings_.clear();
-  if (window_ != nullptr && !window_->isVisible()) delete window_.data();
+  if (window_ == nullptr) return;
+  // A sheet still shown ends as Cancel would (its controls call this controller); one not shown yet
+  // leaves its queue.
+  if (window_->isVisible()) {
+    window_->done(QDialog::Rejected);
+  } else {
+    delete window_.data();
+  }
 }
 
 QDialog* SelectAndScaleWindowController::window() const { return window_.data(); }
@@ -102,31 +109,31 @@ void SelectAndScaleWindowController::buildControls(bool showsToolTips) {
   buttons->addWidget(ok);
   layout->addLayout(buttons);
 
-  QObject::connect(lower, &QLineEdit::editingFinished, &sheet, [this, lower] {
+  QObject::connect(lower, &QLineEdit::editingFinished, connections_.get(), [this, lower] {
     model_.setXRange1(numberIn(*lower));
     model_.setSpectrumSelection();
   });
-  QObject::connect(upper, &QLineEdit::editingFinished, &sheet, [this, upper] {
+  QObject::connect(upper, &QLineEdit::editingFinished, connections_.get(), [this, upper] {
     model_.setXRange2(numberIn(*upper));
     model_.setSpectrumSelection();
   });
-  QObject::connect(amplification, &QLineEdit::editingFinished, &sheet, [this, amplification] {
+  QObject::connect(amplification, &QLineEdit::editingFinished, connections_.get(), [this, amplification] {
     model_.setYAmplification(numberIn(*amplification));
     model_.scaleYFromPanel();
   });
-  QObject::connect(amplificationSlider, &QSlider::valueChanged, &sheet, [this](int value) {
+  QObject::connect(amplificationSlider, &QSlider::valueChanged, connections_.get(), [this](int value) {
     if (showingValues_) return;
     model_.setYAmplification(value / amplificationSliderScale);
     model_.scaleYFromPanel();
   });
-  QObject::connect(zoom, &QSlider::valueChanged, &sheet, [this](int value) {
+  QObject::connect(zoom, &QSlider::valueChanged, connections_.get(), [this](int value) {
     if (showingValues_) return;
     model_.setXSliderValue(value);
     model_.scaleXFromPanel();
   });
-  QObject::connect(reset, &QPushButton::clicked, &sheet, [this] { model_.resetMagnifiers(); });
-  QObject::connect(ok, &QPushButton::clicked, &sheet, [this] { executeSelectScaleSheet(); });
-  QObject::connect(cancel, &QPushButton::clicked, &sheet, [this] { cancelSelectScaleSheet(); });
+  QObject::connect(reset, &QPushButton::clicked, connections_.get(), [this] { model_.resetMagnifiers(); });
+  QObject::connect(ok, &QPushButton::clicked, connections_.get(), [this] { executeSelectScaleSheet(); });
+  QObject::connect(cancel, &QPushButton::clicked, connections_.get(), [this] { cancelSelectScaleSheet(); });
 }
 
 void SelectAndScaleWindowController::showModelValues() {
@@ -147,7 +154,9 @@ void SelectAndScaleWindowController::showModelValues() {
 
 void SelectAndScaleWindowController::beginSheetOn(QWidget* window) {
   if (window_ == nullptr) return;
-  SheetQueue::forWindow(window).enqueue(window_, [this](int resultCode) {
+  SheetQueue::forWindow(window).enqueue(window_, [this, alive = std::weak_ptr<bool>(alive_)](int resultCode) {
+    // A controller replaced by the next sheet leaves the pane to that one.
+    if (alive.expired()) return;
     model_.endSheet(resultCode == QDialog::Accepted ? SelectAndScaleSheetModel::okReturnCode
                                                     : SelectAndScaleSheetModel::cancelReturnCode);
     logInfo(windowsLogCategory, "Window Controller removed");

@@ -44,10 +44,15 @@ private:
   void showModelValues();
 
   SelectAndScaleSheetModel model_;
+  // The context of the controls' connections, which end with this controller: the sheet queue
+  // deletes the sheet only later.
+  std::unique_ptr<QObject> connections_ = std::make_unique<QObject>();
   QPointer<QDialog> window_;  // the sheet queue deletes it once the sheet has ended
   std::vector<Subscription> bindings_;
   std::function<void()> windowWillClose_;
   bool showingValues_ = false;
+  // Lets the sheet's completion find out whether this controller still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tessivane

@@ -145,5 +145,27 @@ TEST(SelectAndScaleSheet, CancelRestoresTheMagnifiersAndOkKeepsThem) {
   }
 }
 
+TEST(SelectAndScaleSheet, TheNextSheetEndsTheOneBeforeAsCancelWould) {
+  PanelFixture f;
+  const Rect opening{1000.0, 5.0, 20.0, 2.0};
+  f.pane.shownMagnifiers = {opening};
+  f.pane.selection = {Rect{810.0, 0.0, 10.0, 100.0}};
+  f.panels.beginSelectAndScaleSheet(f.resolver());
+  SelectAndScaleWindowController* first = f.panels.selectAndScaleWindowController();
+  auto* amplification = qobject_cast<QLineEdit*>(findByTag(first->window(), 3));
+  amplification->setText("3");
+  emit amplification->editingFinished();
+  ASSERT_EQ(f.pane.shownMagnifiers.size(), 2u);
+
+  f.panels.beginSelectAndScaleSheet(f.resolver());
+  SelectAndScaleWindowController* second = f.panels.selectAndScaleWindowController();
+  ASSERT_NE(second, nullptr);
+  dropReleasedControllers();
+  EXPECT_EQ(f.pane.shownMagnifiers, std::vector<Rect>{opening});
+  EXPECT_EQ(f.panels.selectAndScaleWindowController(), second);
+  second->cancelSelectScaleSheet();
+  EXPECT_EQ(f.panels.selectAndScaleWindowController(), nullptr);
+}
+
 }  // namespace
 }  // namespace tessivane
