@@ -25,8 +25,8 @@ struct WorkFlowLevel {
   AttributedText infoText;
   std::string viewControllerClassName;
   std::string builderName;
-  std::function<void()> flowLevelAction;   // run first when the user continues from this level
-  std::function<bool()> flowControl;       // true when the level is done; none: always done
+  std::function<void()> flowLevelAction;  // run first when the user continues from this level
+  std::function<bool()> flowControl;      // true when the level is done; none: always done
 };
 
 // What a work flow asks of the view controller that shows it.

@@ -34,7 +34,9 @@ public:
   bool closed = false;
 };
 
-AttributedText text(const std::string& words) { return AttributedText(words, WorkFlow::infoTextAttributes()); }
+AttributedText text(const std::string& words) {
+  return AttributedText(words, WorkFlow::infoTextAttributes());
+}
 
 // Three levels; done[i] answers level i's test, and each action is counted.
 struct ThreeLevels {

@@ -1,11 +1,11 @@
 #include "tessivane/windows/panels/CalibrationWorkFlow.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "numerics/spectrum/MassCalibration.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -20,7 +20,9 @@ constexpr const char* fillInText = "Fill in the \"Desired m/z Value\" column.";
 constexpr const char* successText = "Calibration successfully completed.";
 constexpr const char* failureText = "Calibration was not successful.";
 
-bool isMissingOrZero(std::optional<double> value) { return !value.has_value() || *value == 0.0; }
+bool isMissingOrZero(std::optional<double> value) {
+  return !value.has_value() || *value == 0.0;
+}
 
 std::size_t countCompletePairs(const std::vector<CalibrationRecord>& records) {
   std::size_t count = 0;
@@ -74,8 +76,8 @@ void CalibrationWorkFlow::setupWorkFlow() {
   setSteps({
       WorkFlowLevel{AttributedText(selectPeaksText, attributes), "NSViewController", "CalibrationWorkFlow1",
                     selectMZValues(), checkSelectedMZValues()},
-      WorkFlowLevel{AttributedText(fillInText, attributes), "CalibrationWorkFlow2", "CalibrationWorkFlow2",
-                    calibrate(), checkCalibration()},
+      WorkFlowLevel{AttributedText(fillInText, attributes), "CalibrationWorkFlow2", "CalibrationWorkFlow2", calibrate(),
+                    checkCalibration()},
       WorkFlowLevel{AttributedText(successText, attributes), "NSViewController", "CalibrationWorkFlow3", {}, {}},
   });
 }
@@ -124,9 +126,9 @@ void CalibrationWorkFlow::measureSelectedPeaks() {
   if (spectrumPane == nullptr) return;
   const std::vector<Rect> selection = spectrumPane->selectionDataBounds();
   if (selection.empty() || selection.size() > 2) {
-    setCurrentInfoText(AttributedText(
-        fmt::format("{} selected peaks found. You have to select one or two peaks.", selection.size()),
-        infoTextAttributes()));
+    setCurrentInfoText(
+        AttributedText(fmt::format("{} selected peaks found. You have to select one or two peaks.", selection.size()),
+                       infoTextAttributes()));
     return;
   }
   std::vector<CalibrationRecord> records;
@@ -192,7 +194,8 @@ void CalibrationWorkFlow::calibrateSpectrum() {
 
 void CalibrationWorkFlow::reportCalibrationFailure(const std::string& reason) {
   calibrationSuccess_ = false;
-  const std::string text = reason.empty() ? std::string(failureText) : fmt::format("{} Reason: {}", failureText, reason);
+  const std::string text =
+      reason.empty() ? std::string(failureText) : fmt::format("{} Reason: {}", failureText, reason);
   setCurrentInfoText(AttributedText(text, infoTextAttributes()));
 }
 

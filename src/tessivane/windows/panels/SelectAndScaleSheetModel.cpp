@@ -93,8 +93,8 @@ void SelectAndScaleSheetModel::scaleXFromPanel() {
   const Rect shown = spectrumPane->displayedDataBounds();
   const double span = spectrumPane->spectrumEndX() - spectrumPane->spectrumStartX();
   const std::vector<Rect> selection = spectrumPane->selectionDataBounds();
-  const double centre = selection.size() == 1 ? selection.front().x + selection.front().width / 2.0
-                                              : shown.x + shown.width / 2.0;
+  const double centre =
+      selection.size() == 1 ? selection.front().x + selection.front().width / 2.0 : shown.x + shown.width / 2.0;
   const double width = zoomWidth(span, xSliderValue_);
   spectrumPane->drawSpectrumFromXToX(centre - width / 2.0, centre + width / 2.0, true);
 }

@@ -1,9 +1,5 @@
 #include "tessivane/windows/panels/SelectAndScaleWindowController.h"
 
-#include <cmath>
-#include <optional>
-#include <utility>
-
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -11,6 +7,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "tessivane/ui/FindByTag.h"
@@ -21,8 +20,14 @@
 namespace tessivane {
 namespace {
 
-enum Tag { lowerBoundTag = 1, upperBoundTag = 2, amplificationFieldTag = 3, zoomSliderTag = 4,
-           amplificationSliderTag = 5, resetTag = 6 };
+enum Tag {
+  lowerBoundTag = 1,
+  upperBoundTag = 2,
+  amplificationFieldTag = 3,
+  zoomSliderTag = 4,
+  amplificationSliderTag = 5,
+  resetTag = 6
+};
 // The amplification slider works in tenths.
 constexpr double amplificationSliderScale = 10.0;
 constexpr double defaultAmplificationMaximum = 10.0;
@@ -34,7 +39,9 @@ std::optional<double> numberIn(const QLineEdit& field) {
   return value;
 }
 
-QString textOf(std::optional<double> value) { return value ? QString::number(*value, 'g', 10) : QString(); }
+QString textOf(std::optional<double> value) {
+  return value ? QString::number(*value, 'g', 10) : QString();
+}
 
 template <typename T>
 T* tagged(QWidget* root, int tag) {
@@ -67,7 +74,9 @@ SelectAndScaleWindowController::~SelectAndScaleWindowController() {
   }
 }
 
-QDialog* SelectAndScaleWindowController::window() const { return window_.data(); }
+QDialog* SelectAndScaleWindowController::window() const {
+  return window_.data();
+}
 
 void SelectAndScaleWindowController::buildControls(bool showsToolTips) {
   QDialog& sheet = *window_;
@@ -81,15 +90,18 @@ void SelectAndScaleWindowController::buildControls(bool showsToolTips) {
   auto* reset = new QPushButton("Remove All Amplifications", &sheet);
   zoom->setRange(int(zoomSliderMinimum), int(zoomSliderMaximum));
   amplificationSlider->setRange(0, int(defaultAmplificationMaximum * amplificationSliderScale));
-  const std::pair<QWidget*, int> tags[] = {{lower, lowerBoundTag}, {upper, upperBoundTag},
-                                           {amplification, amplificationFieldTag}, {zoom, zoomSliderTag},
-                                           {amplificationSlider, amplificationSliderTag}, {reset, resetTag}};
+  const std::pair<QWidget*, int> tags[] = {{lower, lowerBoundTag},
+                                           {upper, upperBoundTag},
+                                           {amplification, amplificationFieldTag},
+                                           {zoom, zoomSliderTag},
+                                           {amplificationSlider, amplificationSliderTag},
+                                           {reset, resetTag}};
   for (auto [widget, tag] : tags) setTag(*widget, tag);
   if (showsToolTips) {
     lower->setToolTip("x-range to select");
     upper->setToolTip("x-range to select");
     amplification->setToolTip("y amplification of the selection");
-    amplificationSlider->setToolTip("y amplification of the selection");
+    amplificationSlider->setToolTip("y amplication of the selection");
     zoom->setToolTip("x axis zoom of the spectrum");
     reset->setToolTip("Remove all y amplifications");
   }

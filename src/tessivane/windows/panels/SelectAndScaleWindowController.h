@@ -4,13 +4,12 @@
 // SelectAndScaleSheetModel; the sheet runs through the pane window's sheet queue. Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
-#include <QtWidgets/QDialog>
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/windows/panels/SelectAndScaleSheetModel.h"

@@ -1,9 +1,8 @@
 #include "tessivane/windows/panels/SpectrumPanels.h"
 
-#include <utility>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <utility>
 
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/windows/panels/CalibrationWorkFlow.h"

@@ -1,11 +1,10 @@
 #include "tessivane/windows/panels/WorkFlowLevelViews.h"
 
-#include <optional>
-
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <optional>
 
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"

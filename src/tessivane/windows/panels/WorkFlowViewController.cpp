@@ -1,14 +1,13 @@
 #include "tessivane/windows/panels/WorkFlowViewController.h"
 
-#include <cmath>
-#include <utility>
-
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <cmath>
+#include <utility>
 
 #include "tessivane/drawing/TextRunLayout.h"
 #include "tessivane/ui/AttributedTextDocument.h"

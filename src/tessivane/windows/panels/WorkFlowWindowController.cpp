@@ -1,10 +1,9 @@
 #include "tessivane/windows/panels/WorkFlowWindowController.h"
 
-#include <utility>
-
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <utility>
 
 #include "tessivane/application/WorkFlow.h"
 #include "tessivane/windows/panels/WorkFlowViewController.h"
@@ -42,7 +41,9 @@ WorkFlowWindowController::~WorkFlowWindowController() {
   viewController_.reset();
 }
 
-QWidget* WorkFlowWindowController::window() const { return window_.get(); }
+QWidget* WorkFlowWindowController::window() const {
+  return window_.get();
+}
 
 void WorkFlowWindowController::startWorkFlow(std::shared_ptr<WorkFlow> workFlow) {
   viewController_->setRepresentedObject(workFlow);
@@ -56,7 +57,9 @@ void WorkFlowWindowController::showWindow() {
   window_->activateWindow();
 }
 
-void WorkFlowWindowController::close() { window_->close(); }
+void WorkFlowWindowController::close() {
+  window_->close();
+}
 
 void WorkFlowWindowController::windowWillClose() {
   if (windowWillClose_) windowWillClose_();

@@ -161,7 +161,9 @@ TEST(CalibrationWorkFlow, BadPairsAndFailedCalibrationsStayAtTheLevelAndKeepTheM
       {"desired not a number", {500.2}, {nan}, notAboveZero},
       // One complete pair of two records: the record without a desired value is refused by name.
       {"one of two desired", {400.0, 900.0}, {400.2, std::nullopt}, notAboveZero},
-      {"equal desired values", {400.0, 900.0}, {500.0, 500.0},
+      {"equal desired values",
+       {400.0, 900.0},
+       {500.0, 500.0},
        "Calibration was not successful. Reason: Error when calibrating the spectra.\r\rThe m/z values of the "
        "calibration points must be all different."},
   };
@@ -189,7 +191,8 @@ TEST(CalibrationWorkFlow, AModelThatCannotBeCalibratedIsReportedAndKept) {
   auto withoutCoefficients = std::make_shared<SpectrumModel>();
   withoutCoefficients->setXAxisModelCoefficients({});
   const Case cases[] = {
-      {"no model", nullptr, "Calibration was not successful. Reason: Error when calibrating the spectra.\r\rNo spectra to calibrate "
+      {"no model", nullptr,
+       "Calibration was not successful. Reason: Error when calibrating the spectra.\r\rNo spectra to calibrate "
        "assigned."},
       {"no coefficients", withoutCoefficients, "Calibration was not successful."},
   };

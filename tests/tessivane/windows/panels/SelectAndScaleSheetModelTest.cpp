@@ -136,7 +136,10 @@ TEST(SelectAndScaleSheetModel, ZoomingCentresOnTheSingleSelectionOrTheShownRange
   const Case cases[] = {
       {"one unit around the selection", {Rect{700.0, 0.0, 10.0, 1.0}}, 100.0, 704.5, 705.5},
       {"one unit around the shown centre", {}, 100.0, 499.5, 500.5},
-      {"two selections: the shown centre", {Rect{700.0, 0.0, 10.0, 1.0}, Rect{900.0, 0.0, 10.0, 1.0}}, 100.0, 499.5,
+      {"two selections: the shown centre",
+       {Rect{700.0, 0.0, 10.0, 1.0}, Rect{900.0, 0.0, 10.0, 1.0}},
+       100.0,
+       499.5,
        500.5},
       {"the whole spectrum", {}, 1.0, 0.0, 1000.0},
   };

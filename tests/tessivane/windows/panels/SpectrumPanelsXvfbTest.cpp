@@ -11,7 +11,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
-
 #include <cmath>
 
 #include "FakeSpectrumPane.h"
@@ -37,8 +36,10 @@ public:
   explicit StoredSpectrumPane(SpectrumSingle& spectrum) : spectrum_(spectrum) {}
   std::shared_ptr<const SpectrumModel> spectrumModel() const override { return spectrum_.spectrumModel(); }
   void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> changed) override {
-    if (Chromatogram* run = spectrum_.chromatogram()) run->setSpectrumModel(std::move(changed));
-    else spectrum_.setMySpectrumModel(std::move(changed));
+    if (Chromatogram* run = spectrum_.chromatogram())
+      run->setSpectrumModel(std::move(changed));
+    else
+      spectrum_.setMySpectrumModel(std::move(changed));
     ++modelSaves;
   }
 
@@ -96,7 +97,8 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationAndSelectAndScaleSheet) {
   // The info text area has the rules' height for its text over the level view.
   const AttributedText& info = viewController.representedObject()->currentInfoText();
   const QSizeF oneLine = TextRunLayout(info).size();
-  const InfoTextMetrics metrics{false, {oneLine.width(), oneLine.height()},
+  const InfoTextMetrics metrics{false,
+                                {oneLine.width(), oneLine.height()},
                                 double(TextRunLayout::fontFor(info.runs().back().attributes).pixelSize())};
   EXPECT_EQ(viewController.infoTextView()->height(),
             int(std::ceil(workFlowInfoTextHeight(metrics, viewController.flowLevelView()->width()))));

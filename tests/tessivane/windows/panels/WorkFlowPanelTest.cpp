@@ -11,7 +11,6 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
-
 #include <cmath>
 #include <memory>
 
@@ -47,7 +46,10 @@ struct PanelFixture {
   }
 };
 
-void dropReleasedControllers() { QCoreApplication::sendPostedEvents(); QTest::qWait(0); }
+void dropReleasedControllers() {
+  QCoreApplication::sendPostedEvents();
+  QTest::qWait(0);
+}
 
 TEST(WorkFlowPanel, ContinueFromTheTableCalibratesAndUndoRestoresTheModel) {
   PanelFixture f;
@@ -86,11 +88,14 @@ TEST(WorkFlowPanel, TheInfoTextAreaHasTheHeightOfThePanelsRules) {
   WorkFlowViewController& viewController = f.panels.workFlowWindowController()->workFlowViewController();
   const WorkFlow& flow = *viewController.representedObject();
   const QSizeF oneLine = TextRunLayout(flow.currentInfoText()).size();
-  const InfoTextMetrics metrics{false, {oneLine.width(), oneLine.height()},
-                                double(TextRunLayout::fontFor(flow.currentInfoText().runs().back().attributes).pixelSize())};
+  const InfoTextMetrics metrics{
+      false,
+      {oneLine.width(), oneLine.height()},
+      double(TextRunLayout::fontFor(flow.currentInfoText().runs().back().attributes).pixelSize())};
   const QWidget* levelView = viewController.flowLevelView();
   ASSERT_NE(levelView, nullptr);
-  EXPECT_EQ(viewController.infoTextView()->height(), int(std::ceil(workFlowInfoTextHeight(metrics, levelView->width()))));
+  EXPECT_EQ(viewController.infoTextView()->height(),
+            int(std::ceil(workFlowInfoTextHeight(metrics, levelView->width()))));
   EXPECT_EQ(viewController.infoTextView()->width(), levelView->width());
   EXPECT_EQ(viewController.flowLevelViewContainer()->size(), levelView->size());
 }

@@ -19,7 +19,9 @@ std::optional<OrderedRange> orderedSelectionRange(double bound1, double bound2) 
   return OrderedRange{bound1, bound2, false};
 }
 
-bool isUsableAmplification(double factor) { return std::isfinite(factor) && factor > 0.0; }
+bool isUsableAmplification(double factor) {
+  return std::isfinite(factor) && factor > 0.0;
+}
 
 std::optional<Rect> selectionMagnifier(const OrderedRange& range, double factor, double base) {
   if (!isUsableAmplification(factor) || factor == 1.0) return std::nullopt;
