@@ -19,6 +19,7 @@ class DisplayPane;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindowOpener;
 class PaneGridHost;
+class SpectrumPanelOpener;
 
 // A window made for panes: a collection window, or the zoom window of a pane.
 class PaneWindow {
@@ -53,8 +54,13 @@ public:
   IsotopeDistributionWindowOpener* isotopeDistributionWindows() const { return isotopeDistributionWindows_; }
   void setIsotopeDistributionWindows(IsotopeDistributionWindowOpener* windows) { isotopeDistributionWindows_ = windows; }
 
+  // The work flow panel and the select-and-scale sheet of spectrum panes; nullptr until registered.
+  SpectrumPanelOpener* spectrumPanels() const { return spectrumPanels_; }
+  void setSpectrumPanels(SpectrumPanelOpener* panels) { spectrumPanels_ = panels; }
+
 private:
   IsotopeDistributionWindowOpener* isotopeDistributionWindows_ = nullptr;
+  SpectrumPanelOpener* spectrumPanels_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -67,6 +67,7 @@
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
+#include "tessivane/windows/panels/SpectrumPanels.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
 namespace tessivane {
@@ -205,6 +206,10 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       std::make_unique<IsotopeDistributionWindows>([colours = colorManager_.get()] { return colours->colorStack(); });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->isotopeDistributionWindows() == nullptr)
     WindowServices::shared()->setIsotopeDistributionWindows(isotopeDistributionWindows_.get());
+  spectrumPanels_ =
+      std::make_unique<SpectrumPanels>([] { return UserDefaults::standard().boolForKey("displayInfoMessages"); });
+  if (WindowServices::shared() != nullptr && WindowServices::shared()->spectrumPanels() == nullptr)
+    WindowServices::shared()->setSpectrumPanels(spectrumPanels_.get());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
@@ -228,6 +233,10 @@ ApplicationControlGUI::~ApplicationControlGUI() {
       services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
     services->setIsotopeDistributionWindows(nullptr);
   isotopeDistributionWindows_.reset();
+  if (WindowServices* services = WindowServices::shared();
+      services != nullptr && services->spectrumPanels() == spectrumPanels_.get())
+    services->setSpectrumPanels(nullptr);
+  spectrumPanels_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }

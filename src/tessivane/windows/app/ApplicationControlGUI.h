@@ -44,6 +44,7 @@ class MenuController;
 struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
 class IsotopeDistributionWindows;
+class SpectrumPanels;
 class UndoManager;
 class WindowStateStore;
 
@@ -165,6 +166,7 @@ private:
   // The isotope distribution windows ("isotopeDistributionWindowControllers"), which panes open
   // through the window services.
   std::unique_ptr<IsotopeDistributionWindows> isotopeDistributionWindows_;
+  std::unique_ptr<SpectrumPanels> spectrumPanels_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
