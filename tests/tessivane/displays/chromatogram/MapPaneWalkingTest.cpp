@@ -1,0 +1,267 @@
+// Tests of walking a run from its map: the Option-Command line that opens an extracted ion
+// chromatogram or a spectrum in a linked pane (made below the map once, then reused), the arrow
+// keys that move the linked chromatogram's m/z window and scroll the map, and the Option-Command line
+// of a chromatogram pane that opens the spectrum of a time range.
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/core/UndoManager.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
+#include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+
+namespace tessivane::testing {
+namespace {
+
+class WalkTimers final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds /*delay*/, Task task) override { tasks.push_back(std::move(task)); }
+  std::vector<Task> tasks;
+};
+
+// A grid that keeps the panes added to it and answers one location for every pane.
+class KeepingGrid final : public PaneGridHost {
+public:
+  DataCollection* representedCollection() const override { return nullptr; }
+  PaneArrangement& arrangement() const override { std::abort(); }
+  UndoManager& undoManager() const override { return undo; }
+  DisplayPane* activeView() const override { return nullptr; }
+  void setActiveView(DisplayPane*) override {}
+  void activatePaneOfView(QWidget*) override {}
+  DisplayPane* paneOfView(QWidget*) const override { return nullptr; }
+  Point viewLocation(const DisplayPane&) const override { return location; }
+  Managers visibleViewControllersArray() const override { return {}; }
+  Managers hiddenViewControllers() const override { return {}; }
+  std::vector<DisplayPane*> visibleViews() const override { return {}; }
+  void hideView(DisplayPane&) override {}
+  void unhideViews(const std::vector<DisplayPane*>&) override {}
+  void focusView(DisplayPane&) override {}
+  void unfocusView(DisplayPane&) override {}
+  void removeView(DisplayPane&) override {}
+  void addViewOfViewControllerAsColumnBeforeColumnInRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager,
+                                                        std::size_t /*column*/, std::size_t row) override {
+    added.push_back({manager, row});
+  }
+  void addViewOfViewControllerAsRowBeforeRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager, std::size_t row) override {
+    added.push_back({manager, row});
+  }
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+
+  struct Added {
+    std::shared_ptr<DisplayPane_DisplayManager> manager;
+    std::size_t row = 0;
+  };
+  Point location{0.0, 2.0};
+  std::vector<Added> added;
+  mutable UndoManager undo;
+};
+
+const Qt::KeyboardModifiers optionCommand = Qt::AltModifier | Qt::ControlModifier;
+
+class MapPaneWalkingTest : public MapViewWorld {
+protected:
+  void SetUp() override {
+    MapViewWorld::SetUp();
+    registerChromatogramSpectrumPane();
+  }
+  void TearDown() override {
+    grid_.added.clear();
+    mapManager_.reset();
+    MapViewWorld::TearDown();
+  }
+
+  void showMapOf(Chromatogram* run) {
+    mapManager_ = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    mapManager_->setScreenPixelsSource([] { return screen; });
+    mapManager_->setDelayedTaskScheduler(&timers_);
+    mapManager_->setParentViewController(&grid_);
+    map_ = dynamic_cast<Map_Display*>(mapManager_->view());
+    ASSERT_NE(map_, nullptr);
+    map_->resize(800, 500);
+    map_->show();
+    map_->gestureTracker().setClock([this] { return now_; });
+  }
+
+  void mouse(QWidget* pane, QEvent::Type type, QPointF at, Qt::KeyboardModifiers keys) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, pane->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, keys);
+    QApplication::sendEvent(pane, &event);
+  }
+  void drag(QWidget* pane, QPointF from, QPointF to, Qt::KeyboardModifiers keys = optionCommand) {
+    now_ += 10.0;
+    mouse(pane, QEvent::MouseButtonPress, from, keys);
+    if (from != to) {
+      mouse(pane, QEvent::MouseMove, (from + to) / 2.0, keys);
+      mouse(pane, QEvent::MouseMove, to, keys);
+    }
+    now_ += 0.5;
+    mouse(pane, QEvent::MouseButtonRelease, to, keys);
+  }
+  void tapKey(QWidget* pane, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    now_ += 10.0;
+    QKeyEvent press(QEvent::KeyPress, key, keys);
+    QApplication::sendEvent(pane, &press);
+    now_ += 0.1;
+    QKeyEvent release(QEvent::KeyRelease, key, keys);
+    QApplication::sendEvent(pane, &release);
+  }
+  QPointF inMap(double fx, double fy) const {
+    const QRect region = map_->mapDisplayRegion();
+    return QPointF(region.left() + fx * region.width(), region.top() + fy * region.height());
+  }
+  Rect dataRectBetween(QPointF first, QPointF second) const {
+    DrawContainer& front = *map_->viewOfFrontSelection();
+    const QPointF a = front.viewPointFromWidget(first);
+    const QPointF b = front.viewPointFromWidget(second);
+    const Rect spanned{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y())};
+    return map_->dataRectFromMapView(map_->mapViewRectFromPaneView(spanned));
+  }
+  std::shared_ptr<Link> mapLink(LinkKind kind) const { return firstLinkOfKind(mapManager_->viewLinks(), kind); }
+
+  WalkTimers timers_;
+  KeepingGrid grid_;
+  double now_ = 0.0;
+  std::shared_ptr<Map_DisplayManager> mapManager_;
+  Map_Display* map_ = nullptr;
+};
+
+TEST_F(MapPaneWalkingTest, AnOptionCommandLineOpensLinkedPanesBelowTheMapOnceAndReusesThem) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  // Sideways: an extracted ion chromatogram of the line's m/z range, in a new row below the map.
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.45));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_EQ(grid_.added[0].row, 3U);
+  const std::shared_ptr<Link> chromatogramLink = mapLink(LinkKind::ChromMap);
+  ASSERT_NE(chromatogramLink, nullptr);
+  EXPECT_TRUE(chromatogramLink->bilateral());
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  EXPECT_EQ(linkedPaneOfClass<ChromSpectrum_Display>(*chromatogramLink), chromatogramPane);
+  ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+  const Rect expected = dataRectBetween(inMap(0.2, 0.5), inMap(0.4, 0.5));
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), expected.x, 0.05);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->endX2().value_or(0.0), expected.maxX(), 0.05);
+
+  // The next sideways line fills the same pane; a diagonal one with equal distances is upright and
+  // opens a spectrum pane; a click then fills that one.
+  drag(map_, inMap(0.5, 0.5), inMap(0.7, 0.5));
+  EXPECT_EQ(grid_.added.size(), 1U);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), dataRectBetween(inMap(0.5, 0.5), inMap(0.7, 0.5)).x, 0.05);
+  const QPointF diagonalFrom = inMap(0.3, 0.3);
+  drag(map_, diagonalFrom, diagonalFrom + QPointF(40.0, 40.0));
+  ASSERT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view()), nullptr);
+  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  ASSERT_NE(mapLink(LinkKind::SpectrumMap), nullptr);
+  drag(map_, inMap(0.6, 0.6), inMap(0.6, 0.6));
+  EXPECT_EQ(grid_.added.size(), 2U);
+  // The line is gone from the front layer once the button is up.
+  EXPECT_TRUE(map_->viewOfFrontSelection()->drawElements().empty());
+}
+
+TEST_F(MapPaneWalkingTest, AMapWithoutRunIgnoresTheOptionCommandLine) {
+  showMapOf(nullptr);
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  drag(map_, inMap(0.2, 0.5), inMap(0.2, 0.5));
+  EXPECT_TRUE(grid_.added.empty());
+  EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr);
+}
+
+TEST_F(MapPaneWalkingTest, ArrowsMoveTheLinkedWindowAndScrollTheMapWithinTheRun) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  // Without a linked chromatogram pane the arrows do nothing.
+  tapKey(map_, Qt::Key_Left);
+  EXPECT_TRUE(grid_.added.empty());
+
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->displayChromatogramFromXToX(405.0, 406.0, std::nullopt);
+  struct Case {
+    const char* what;
+    int key;
+    double from, to;
+  };
+  const Case cases[] = {
+      {"a tap of Left moves by the width and narrows to 0.5", Qt::Key_Left, 404.0, 404.5},
+      {"a tap of Right then moves by 0.5", Qt::Key_Right, 404.5, 405.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tapKey(map_, c.key);
+    ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+    EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), c.from, 1e-4);
+    EXPECT_NEAR(chromatogramPane->shownTrace()->endX2().value_or(0.0), c.to, 1e-4);
+  }
+  // Past the map's m/z range nothing is committed.
+  chromatogramPane->displayChromatogramFromXToX(409.6, 409.9, std::nullopt);
+  tapKey(map_, Qt::Key_Right);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), 409.6, 1e-4);
+
+  // Option-Right at the upper m/z limit puts the shown range's end on the run's end.
+  const Rect before = mapManager_->displayedDataBounds();
+  tapKey(map_, Qt::Key_Right, Qt::AltModifier);
+  const Rect after = mapManager_->displayedDataBounds();
+  EXPECT_NEAR(after.width, before.width, 1e-6);
+  EXPECT_LE(after.maxX(), before.maxX() + 1e-6);
+}
+
+TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectrumOfItsTimeRange) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->resize(600, 300);
+  chromatogramPane->show();
+  chromatogramPane->gestureTracker().setClock([this] { return now_; });
+
+  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
+  const QPointF from(curve.left() + 0.3 * curve.width(), curve.center().y());
+  drag(chromatogramPane, from, from + QPointF(60.0, 0.0));
+  ASSERT_EQ(grid_.added.size(), 2U);
+  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  const std::shared_ptr<Link> link =
+      firstLinkOfKind(grid_.added[0].manager->viewLinks(), LinkKind::ChromSpec);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->bilateral());
+  // A second line reuses the linked spectrum pane.
+  drag(chromatogramPane, from, from);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_TRUE(chromatogramPane->viewOfFrontSelection()->drawElements().empty());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
