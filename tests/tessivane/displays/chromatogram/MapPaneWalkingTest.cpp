@@ -12,20 +12,27 @@
 #include <vector>
 
 #include "platform/core/UndoManager.h"
+#include "stored/Spectrum.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/MutableDrawElementSet.h"
 
 namespace tessivane::testing {
 namespace {
@@ -81,15 +88,18 @@ protected:
   void SetUp() override {
     MapViewWorld::SetUp();
     registerChromatogramSpectrumPane();
+    registerChromatogramLinkWiring(LinkWiring::shared());
   }
   void TearDown() override {
+    for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
+      LinkWiring::shared().remove(LinkKinds::value(kind));
     grid_.added.clear();
     mapManager_.reset();
     MapViewWorld::TearDown();
   }
 
   void showMapOf(Chromatogram* run) {
-    mapManager_ = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    mapManager_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     mapManager_->setScreenPixelsSource([] { return screen; });
     mapManager_->setDelayedTaskScheduler(&timers_);
     mapManager_->setParentViewController(&grid_);
@@ -139,7 +149,7 @@ protected:
   WalkTimers timers_;
   KeepingGrid grid_;
   double now_ = 0.0;
-  std::shared_ptr<Map_DisplayManager> mapManager_;
+  std::shared_ptr<ChromatogramMap_DisplayManager> mapManager_;
   Map_Display* map_ = nullptr;
 };
 
@@ -261,6 +271,84 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectru
   drag(chromatogramPane, from, from);
   EXPECT_EQ(grid_.added.size(), 2U);
   EXPECT_TRUE(chromatogramPane->viewOfFrontSelection()->drawElements().empty());
+}
+
+// Holds key on pane from now for seconds, with key repeats every 0.05 s, then releases it.
+void holdKey(QWidget* pane, double& now, int key, double seconds) {
+  const double pressed = now;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(pane, &press);
+  while (now < pressed + seconds) {
+    now += 0.05;
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(pane, &repeat);
+  }
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(pane, &release);
+}
+
+TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramToItsSpectra) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  RegisteredRunOperations operations(delegate_.services());
+  showMapOf(run);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mapManager_->mapData().mapData != nullptr; }, guiWaitLimitMs));
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  // Across the ion at m/z 405 (10 min): the chromatogram pane below and the band on the map.
+  const Rect shown = mapManager_->displayedDataBounds();
+  const QPointF atIon = inMap((405.0 - shown.x) / shown.width, 1.0 - (10.0 - shown.y) / shown.height);
+  drag(map_, atIon - QPointF(15.0, 0.0), atIon + QPointF(15.0, 0.0));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->resize(800, 300);
+  chromatogramPane->show();
+  chromatogramPane->gestureTracker().setClock([this] { return now_; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chromatogramPane->isReconstructing(); }, guiWaitLimitMs));
+  ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+  EXPECT_FALSE(chromatogramPane->shownTrace()->dataArray().empty());
+  const std::shared_ptr<Link> band = mapLink(LinkKind::ChromMap);
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(band->drawElements(), nullptr);
+  EXPECT_GT(band->drawElements()->count(), 0U) << "the map shows the chromatogram's band";
+  const QImage mapPicture = map_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(mapPicture, "walking-1-map-with-band");
+  // The band stands over the chosen m/z window, away from the ion, in the link's colour.
+  const QPoint onBand = (atIon + QPointF(0.0, -100.0)).toPoint();
+  const QRgb bandPixel = mapPicture.pixel(onBand);
+  const QRgb besideBand = mapPicture.pixel(onBand + QPoint(60, 0));
+  EXPECT_NE(bandPixel, besideBand) << "the band is drawn over the map";
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-2-chromatogram");
+
+  // An Option-Command click on the peak: the spectrum pane below the chromatogram.
+  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
+  DrawContainer& curveView = *chromatogramPane->viewOfSpectrum();
+  const QPointF peakInCurve = curveView.dataToViewTransformation().map(QPointF(10.0, 0.0));
+  const QPointF peak(curve.left() + peakInCurve.x(), curve.center().y());
+  drag(chromatogramPane, peak, peak);
+  ASSERT_EQ(grid_.added.size(), 2U);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  spectrumPane->resize(800, 300);
+  spectrumPane->show();
+  auto& spectrumManager = spectrumPane->spectrumDisplayManager();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !spectrumPane->isSumming(); }, guiWaitLimitMs));
+  ASSERT_NE(spectrumManager.spectrum(), nullptr);
+  const auto* first = dynamic_cast<Spectrum*>(spectrumManager.spectrum());
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->startX2().value_or(0.0), 10.0, 0.3) << "the spectrum of the time clicked";
+  saveScreenshot(spectrumPane->grab().toImage(), "walking-3-spectrum");
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-4-chromatogram-with-time-band");
+
+  // Holding Right in the chromatogram walks on through later spectra, shown at the release.
+  now_ += 10.0;
+  holdKey(chromatogramPane, now_, Qt::Key_Right, 2.0);
+  const auto* walked = dynamic_cast<Spectrum*>(spectrumManager.spectrum());
+  ASSERT_NE(walked, nullptr);
+  EXPECT_GT(walked->startX2().value_or(0.0), first->startX2().value_or(0.0) + 0.5);
+  QApplication::processEvents();
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-5-chromatogram-time-band-moved");
 }
 
 }  // namespace
