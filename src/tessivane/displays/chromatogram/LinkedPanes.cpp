@@ -18,7 +18,7 @@ std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind) {
   return found->second.front();
 }
 
-DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder, LinkKind kind) {
+DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder) {
   DisplayPane_DisplayManager* manager = pane.displayManager();
   PaneGridHost* host = manager != nullptr ? manager->parentViewController() : nullptr;
   if (host == nullptr || placeholder == nullptr) {
@@ -31,10 +31,16 @@ DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholde
   auto made = makeManager<Spectrum_DisplayManager>(std::string(nib), placeholder);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsRowBeforeRow(made, rowBelowPane(pane.viewLocationInWindow()));
-  const std::shared_ptr<Link> link = Link::make(manager, made.get());
+  return made->view();
+}
+
+DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder, LinkKind kind) {
+  DisplayPane* made = insertPaneBelow(pane, placeholder);
+  if (made == nullptr) return nullptr;
+  const std::shared_ptr<Link> link = Link::make(pane.displayManager(), made->displayManager());
   if (!link->registerForLink(LinkKinds::value(kind), true))
     logWarning(displaysLogCategory, "A new pane could not be linked to the pane it was opened from.");
-  return made->view();
+  return made;
 }
 
 }  // namespace tessivane

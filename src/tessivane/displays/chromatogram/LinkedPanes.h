@@ -26,8 +26,10 @@ Pane* linkedPaneOfClass(const Link& link) {
 }
 
 // A new pane showing placeholder (a chromatogram pane for a trace, else a spectrum pane) in a row of
-// its own below pane's row (row 1 when pane's place is unknown), linked to pane by kind both ways.
-// nullptr, with a log line, when pane is in no window.
+// its own below pane's row (row 1 when pane's place is unknown). nullptr, with a log line, when
+// pane is in no window.
+DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder);
+// The same, linked to pane by kind both ways.
 DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder, LinkKind kind);
 
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 // Control arrows that scroll the map, and the cursor for the modifier keys.
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -79,6 +80,51 @@ void Map_Display::showChromatogramOrSpectrumFromPaneViewRect(const Rect& paneVie
   }
   const Rect shown = manager_.displayedDataBounds();
   if (target != nullptr) target->displaySpectrumFromTimeToTime(data.y, data.maxY(), Interval{shown.x, shown.width});
+}
+
+// ---- New panes below the map
+
+ChromSpectrum_Display* Map_Display::newChromatogramViewWithChromatogramFromTo(double fromMz, double toMz) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr) return nullptr;
+  auto* made = dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(*this, nullChromatogram(*run)));
+  if (made != nullptr) made->displayChromatogramFromXToX(std::min(fromMz, toMz), std::max(fromMz, toMz), std::nullopt);
+  return made;
+}
+
+ChromSpectrum_Display* Map_Display::newChromatogramViewWithChromatogramFromMZRanges(const std::vector<Interval>& windows) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr) return nullptr;
+  auto* made = dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(*this, nullChromatogram(*run)));
+  if (made != nullptr) made->displayChromatogramFromXRanges(windows, std::nullopt);
+  return made;
+}
+
+ChromSpectrum_Display* Map_Display::newChromatogramViewWithFragmentChromatogramFromToForPrecursor(
+    double fromMz, double toMz, PrecursorSelection* precursor) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr || !run->parallelFragmentation().value_or(false)) return nullptr;
+  auto* made = dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(*this, nullFragmentChromatogram(*run)));
+  if (made != nullptr)
+    made->displayFragmentChromatogramFromXToX(std::min(fromMz, toMz), std::max(fromMz, toMz), precursor, std::nullopt);
+  return made;
+}
+
+ChromSpectrum_Display* Map_Display::newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(
+    const std::vector<Interval>& windows, PrecursorSelection* precursor) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr || !run->parallelFragmentation().value_or(false)) return nullptr;
+  auto* made = dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(*this, nullFragmentChromatogram(*run)));
+  if (made != nullptr) made->displayFragmentChromatogramFromXRanges(windows, std::nullopt, precursor);
+  return made;
+}
+
+Spectrum_Display* Map_Display::newSpectrumViewWithSpectrumFromTo(double fromTime, double toTime) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr) return nullptr;
+  auto* made = dynamic_cast<Spectrum_Display*>(insertPaneBelow(*this, nullSpectrum(*run)));
+  if (made != nullptr) made->displaySpectrumFromTimeToTime(std::min(fromTime, toTime), std::max(fromTime, toTime), std::nullopt);
+  return made;
 }
 
 // ---- Keys

@@ -53,7 +53,10 @@ class DrawElement;
 class Gesture;
 class MapView;
 class Map_DisplayManager;
+class ChromSpectrum_Display;
 class Operation;
+class PrecursorSelection;
+class Spectrum_Display;
 
 class Map_Display : public DisplayPane {
 public:
@@ -157,6 +160,19 @@ public:
   // upright line or a click the spectrum of its time range in the linked spectrum pane. A missing
   // linked pane is made in a new row below this one and linked both ways.
   void showChromatogramOrSpectrumFromPaneViewRect(const Rect& paneViewRange, bool sideways);
+  // New panes in a row below the map, not linked to it: the extracted ion chromatogram of one m/z
+  // window (either order) or of several, the fragment chromatogram of a precursor over them (none,
+  // and no pane, for a run without parallel fragmentation) and the spectrum summed over a time
+  // range (either order). Each answers the new pane, whose content arrives later; nullptr when the
+  // map shows no run or is in no window.
+  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromTo(double fromMz, double toMz);
+  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromMZRanges(const std::vector<Interval>& windows);
+  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromToForPrecursor(double fromMz, double toMz,
+                                                                                     PrecursorSelection* precursor);
+  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(
+      const std::vector<Interval>& windows, PrecursorSelection* precursor);
+  Spectrum_Display* newSpectrumViewWithSpectrumFromTo(double fromTime, double toTime);
+
   // The arrow keys: plain ones walk the linked chromatogram's m/z window (Left, Right) or the linked
   // spectrum (Up, Down) while held, committing at the release; Option scrolls the map by 3 % and
   // Control by 90 % of its extent, within the run's limits.

@@ -29,6 +29,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -271,6 +272,43 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectru
   drag(chromatogramPane, from, from);
   EXPECT_EQ(grid_.added.size(), 2U);
   EXPECT_TRUE(chromatogramPane->viewOfFrontSelection()->drawElements().empty());
+}
+
+TEST_F(MapPaneWalkingTest, NewViewsFromTheMapTakeARowOfTheirOwnBelowItAndAreNotLinked) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  ChromSpectrum_Display* single = map_->newChromatogramViewWithChromatogramFromTo(406.3, 405.8);
+  ASSERT_NE(single, nullptr);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_EQ(grid_.added[0].row, 3U);
+  EXPECT_NEAR(single->shownTrace()->startX2().value_or(0.0), 405.8, 1e-9);
+  EXPECT_NEAR(single->shownTrace()->endX2().value_or(0.0), 406.3, 1e-9);
+  EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr) << "new views make no links";
+
+  ChromSpectrum_Display* several =
+      map_->newChromatogramViewWithChromatogramFromMZRanges({Interval{408.0, 0.5}, Interval{402.0, 0.5}});
+  ASSERT_NE(several, nullptr);
+  EXPECT_NEAR(several->shownTrace()->startX2().value_or(0.0), 402.0, 1e-9) << "the windows are sorted";
+
+  // Without parallel fragmentation no fragment chromatogram pane is made.
+  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromToForPrecursor(405.0, 406.0, nullptr), nullptr);
+  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor({Interval{405.0, 1.0}}, nullptr), nullptr);
+  EXPECT_EQ(grid_.added.size(), 2U);
+
+  // A map whose place is unknown puts the new pane in row 1.
+  grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
+  Spectrum_Display* spectrum = map_->newSpectrumViewWithSpectrumFromTo(12.0, 8.0);
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_EQ(grid_.added.size(), 3U);
+  EXPECT_EQ(grid_.added[2].row, 1U);
+  const auto* summed = dynamic_cast<Spectrum*>(spectrum->spectrumDisplayManager().spectrum());
+  ASSERT_NE(summed, nullptr);
+  EXPECT_NEAR(summed->startX2().value_or(0.0), 8.0, 1e-5);
+  EXPECT_NEAR(summed->endX2().value_or(0.0), 12.0, 1e-5);
 }
 
 // Holds key on pane from now for seconds, with key repeats every 0.05 s, then releases it.
