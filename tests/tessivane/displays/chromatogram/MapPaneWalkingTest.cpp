@@ -13,6 +13,7 @@
 
 #include "platform/core/UndoManager.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
@@ -243,6 +244,38 @@ TEST_F(MapPaneWalkingTest, ArrowsMoveTheLinkedWindowAndScrollTheMapWithinTheRun)
   const Rect after = mapManager_->displayedDataBounds();
   EXPECT_NEAR(after.width, before.width, 1e-6);
   EXPECT_LE(after.maxX(), before.maxX() + 1e-6);
+}
+
+TEST_F(MapPaneWalkingTest, UpStepsTheLinkedSpectrumAndAWalkOffTheRunChangesNothing) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  drag(map_, inMap(0.5, 0.5), inMap(0.5, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  // The spectra are compared by their start times, 0.1 min apart.
+  const auto shownTime = [&] {
+    const auto* spectrum = dynamic_cast<Spectrum*>(spectrumPane->spectrumDisplayManager().spectrum());
+    return spectrum != nullptr ? spectrum->startX2().value_or(-1.0) : -1.0;
+  };
+  spectrumPane->displaySpectrum(spectrumAtTimePoint(*run, 10.0));
+  const double start = shownTime();
+  ASSERT_GT(start, 9.0);
+  tapKey(map_, Qt::Key_Up);
+  const double up = shownTime();
+  EXPECT_GT(up, start);
+  EXPECT_LT(up, start + 0.25) << "one spectrum later";
+  const double beforeShift = shownTime();
+  tapKey(map_, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(shownTime(), beforeShift) << "Shift arrows are not the walk's";
+  spectrumPane->displaySpectrum(spectrumAtTimePoint(*run, 20.0));
+  const double last = shownTime();
+  ASSERT_GT(last, 19.0);
+  tapKey(map_, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(shownTime(), last) << "Up on the last spectrum commits nothing";
 }
 
 TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectrumOfItsTimeRange) {
