@@ -202,6 +202,35 @@ TEST_F(MapPaneWalkingTest, AMapWithoutRunIgnoresTheOptionCommandLine) {
   EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr);
 }
 
+TEST_F(MapPaneWalkingTest, TheModifierKeysChooseTheCursorOverTheMap) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  struct Case {
+    const char* what;
+    LogicalModifiers keys;
+    bool overMap;
+    Qt::CursorShape cursor;
+  };
+  const Case cases[] = {
+      {"Option-Command over the map", LogicalModifiers{.command = true, .option = true}, true, Qt::PointingHandCursor},
+      {"Option over the map", LogicalModifiers{.option = true}, true, Qt::CrossCursor},
+      {"no keys", LogicalModifiers{}, true, Qt::ArrowCursor},
+      {"Option-Command beside the map", LogicalModifiers{.command = true, .option = true}, false, Qt::ArrowCursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map_->flagsChanged(c.keys, c.overMap ? inMap(0.5, 0.5) : QPointF(2.0, 2.0));
+    EXPECT_EQ(map_->cursor().shape(), c.cursor);
+  }
+  // A map without run leaves the cursor as it was for Option-Command.
+  showMapOf(nullptr);
+  map_->setCursor(Qt::CrossCursor);
+  map_->flagsChanged(LogicalModifiers{.command = true, .option = true}, inMap(0.5, 0.5));
+  EXPECT_EQ(map_->cursor().shape(), Qt::CrossCursor);
+}
+
 TEST_F(MapPaneWalkingTest, ArrowsMoveTheLinkedWindowAndScrollTheMapWithinTheRun) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
