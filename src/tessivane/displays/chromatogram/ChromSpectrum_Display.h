@@ -122,12 +122,23 @@ public:
   // window; "OK" starts the panel method of the form (fragment or not) for run.
   void displayChromatogramPanel(Chromatogram* run, bool fragment);
 
+  // ---- Spectra from the trace (ChromSpectrumWalking.cpp)
+  // The end of an Option-Command line over paneViewRange (the front layer's view coordinates): the
+  // linked spectrum pane (made below this one when missing) shows the spectrum of the line's time
+  // range, focused on the trace's m/z window when that is narrower than 4.0.
+  void showSpectrumOfFrontViewRect(const Rect& frontViewRange);
+
   // Whether a reconstruction's tint is on.
   bool isReconstructing() const { return tinted_; }
   // How reconstructions are started; the stored layer's by default. Tests put their own.
   void setReconstructionStarter(ChromatogramReconstructionStarter starter) { starter_ = std::move(starter); }
   // Where errors are presented; the run's context's by default.
   void setReportSink(ReportSink* sink) { reportSink_ = sink; }
+
+protected:
+  // An Option-Command line chooses a time range; a double click goes back to the former time range.
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
+  void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press) override;
 
 private:
   enum class InfoLayer { kept, cleared };

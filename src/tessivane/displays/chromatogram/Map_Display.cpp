@@ -288,8 +288,6 @@ std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const Gestu
   return std::make_unique<MapMeasuringGesture>(*this);
 }
 
-// The chromatogram or spectrum taken from the map is not offered yet.
-std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltCmd(const GestureEvent& /*press*/) { return nullptr; }
 void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& /*press*/) {}
 
 void Map_Display::wheelEvent(QWheelEvent* event) {

@@ -19,6 +19,10 @@
 // its fragment spectra as an MGF list for a Mascot search; panels and alerts come as sheets on the
 // pane's window.
 //
+// An Option-Command line over the map opens the extracted ion chromatogram of its m/z range or the
+// spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
+// walk those linked panes while held, and with Option or Control scroll the map.
+//
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
 #pragma once
@@ -34,7 +38,9 @@
 
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 
 class QLabel;
@@ -47,7 +53,10 @@ class DrawElement;
 class Gesture;
 class MapView;
 class Map_DisplayManager;
+class ChromSpectrum_Display;
 class Operation;
+class PrecursorSelection;
+class Spectrum_Display;
 
 class Map_Display : public DisplayPane {
 public:
@@ -145,6 +154,44 @@ public:
   // The MGF export to file once the panel was answered.
   void exportMascotMGFFileTo(const std::filesystem::path& file);
 
+  // ---- Walking the run (MapDisplayWalking.cpp)
+  // The end of an Option-Command line over paneViewRange (the pane's view coordinates): a sideways
+  // line shows the extracted ion chromatogram of its m/z range in the linked chromatogram pane, an
+  // upright line or a click the spectrum of its time range in the linked spectrum pane. A missing
+  // linked pane is made in a new row below this one and linked both ways.
+  void showChromatogramOrSpectrumFromPaneViewRect(const Rect& paneViewRange, bool sideways);
+  // New panes in a row below the map, not linked to it: the extracted ion chromatogram of one m/z
+  // window (either order) or of several, the fragment chromatogram of a precursor over them (none,
+  // and no pane, for a run without parallel fragmentation) and the spectrum summed over a time
+  // range (either order). Each answers the new pane, whose content arrives later; nullptr when the
+  // map shows no run or is in no window.
+  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromTo(double fromMz, double toMz);
+  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromMZRanges(const std::vector<Interval>& windows);
+  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromToForPrecursor(double fromMz, double toMz,
+                                                                                     PrecursorSelection* precursor);
+  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(
+      const std::vector<Interval>& windows, PrecursorSelection* precursor);
+  Spectrum_Display* newSpectrumViewWithSpectrumFromTo(double fromTime, double toTime);
+
+  // The arrow keys: plain ones walk the linked chromatogram's m/z window (Left, Right) or the linked
+  // spectrum (Up, Down) while held, committing at the release; Option scrolls the map by 3 % and
+  // Control by 90 % of its extent, within the run's limits.
+  void keyDown(QKeyEvent& event);
+  void actionForLeftArrowFunctionKey(const GestureEvent& press);
+  void actionForRightArrowFunctionKey(const GestureEvent& press);
+  void actionForUpArrowFunctionKey(const GestureEvent& press);
+  void actionForDownArrowFunctionKey(const GestureEvent& press);
+  void actionForAltLeftArrowFunctionKey();
+  void actionForAltRightArrowFunctionKey();
+  void actionForAltUpArrowFunctionKey();
+  void actionForAltDownArrowFunctionKey();
+  void actionForControlLeftArrowFunctionKey();
+  void actionForControlRightArrowFunctionKey();
+  void actionForControlUpArrowFunctionKey();
+  void actionForControlDownArrowFunctionKey();
+  // The cursor over the map for the modifier keys held with the pointer at widgetPosition.
+  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
+
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
@@ -160,6 +207,8 @@ protected:
   virtual void actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press);
 
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // The context menu opens over the map only.
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -175,6 +224,9 @@ private:
   void pushMapDataToMapDataStack();
   std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
   void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
+  void walkChromatogramWindow(bool higher, const GestureEvent& press);
+  void walkLinkedSpectrum(bool forward, const GestureEvent& press);
+  void scrollMap(MapScrollDirection direction, double fraction);
 
   Map_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;

@@ -2,7 +2,8 @@
 
 namespace tessivane {
 
-HoldToStepGesture::HoldToStepGesture(std::function<void(int stride)> step) : step_(std::move(step)) {}
+HoldToStepGesture::HoldToStepGesture(std::function<void(int stride)> step, std::function<void()> released)
+    : step_(std::move(step)), released_(std::move(released)) {}
 
 Gesture::Progress HoldToStepGesture::start(const GestureEvent& keyPress) {
   key_ = keyPress.key;
@@ -13,7 +14,9 @@ Gesture::Progress HoldToStepGesture::start(const GestureEvent& keyPress) {
 Gesture::Progress HoldToStepGesture::key(const GestureEvent& event, bool pressed) {
   if (event.key != key_ || (pressed && !event.isAutoRepeat)) return Progress::tracking;
   if (const int stride = hold_->keyEvent(event.time); stride > 0) step_(stride);
-  return pressed ? Progress::tracking : Progress::finished;
+  if (pressed) return Progress::tracking;
+  if (released_) released_();
+  return Progress::finished;
 }
 
 }  // namespace tessivane

@@ -36,22 +36,6 @@ Dispatch::ArrowKey arrowKeyOf(int key) {
   return Dispatch::ArrowKey::other;
 }
 
-// A held arrow: steps while held (HoldToStep), then does what the release asks.
-class ArrowWalkGesture : public HoldToStepGesture {
-public:
-  ArrowWalkGesture(std::function<void(int)> step, std::function<void()> released)
-      : HoldToStepGesture(std::move(step)), released_(std::move(released)) {}
-
-  Progress key(const GestureEvent& event, bool pressed) override {
-    const Progress progress = HoldToStepGesture::key(event, pressed);
-    if (progress == Progress::finished) released_();
-    return progress;
-  }
-
-private:
-  std::function<void()> released_;
-};
-
 // The first link of kind in links, or none.
 std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind) {
   const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
@@ -262,7 +246,7 @@ void Spectrum_Display::walkSpectra(bool forward, const GestureEvent& press) {
     else
       drawer->drawLinkMarkerForSpectrum(*walk->current, *walkedLink);
   };
-  gestureTracker().begin(std::make_unique<ArrowWalkGesture>(step, released), press);
+  gestureTracker().begin(std::make_unique<HoldToStepGesture>(step, released), press);
 }
 
 }  // namespace tessivane

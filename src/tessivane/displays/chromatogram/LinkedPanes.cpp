@@ -1,0 +1,46 @@
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
+
+#include <string>
+
+#include "platform/core/Log.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+
+namespace tessivane {
+
+std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind) {
+  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
+  if (found == links.end() || found->second.empty()) return nullptr;
+  return found->second.front();
+}
+
+DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder) {
+  DisplayPane_DisplayManager* manager = pane.displayManager();
+  PaneGridHost* host = manager != nullptr ? manager->parentViewController() : nullptr;
+  if (host == nullptr || placeholder == nullptr) {
+    logWarning(displaysLogCategory, "No linked pane could be opened below a pane that is in no window.");
+    return nullptr;
+  }
+  const std::string_view nib = dynamic_cast<const ChromatogramSpectrum*>(placeholder) != nullptr
+                                   ? Spectrum_DisplayManager::chromSpectrumViewNib
+                                   : Spectrum_DisplayManager::spectrumViewNib;
+  auto made = makeManager<Spectrum_DisplayManager>(std::string(nib), placeholder);
+  made->setParentViewController(host);
+  host->addViewOfViewControllerAsRowBeforeRow(made, rowBelowPane(pane.viewLocationInWindow()));
+  return made->view();
+}
+
+DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder, LinkKind kind) {
+  DisplayPane* made = insertPaneBelow(pane, placeholder);
+  if (made == nullptr) return nullptr;
+  const std::shared_ptr<Link> link = Link::make(pane.displayManager(), made->displayManager());
+  if (!link->registerForLink(LinkKinds::value(kind), true))
+    logWarning(displaysLogCategory, "A new pane could not be linked to the pane it was opened from.");
+  return made;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,455 @@
+// Tests of walking a run from its map: the Option-Command line that opens an extracted ion
+// chromatogram or a spectrum in a linked pane (made below the map once, then reused), the arrow
+// keys that move the linked chromatogram's m/z window and scroll the map, and the Option-Command line
+// of a chromatogram pane that opens the spectrum of a time range.
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/core/UndoManager.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "support/operations/RegisteredRunOperations.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
+#include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
+#include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/MutableDrawElementSet.h"
+
+namespace tessivane::testing {
+namespace {
+
+class WalkTimers final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds /*delay*/, Task task) override { tasks.push_back(std::move(task)); }
+  std::vector<Task> tasks;
+};
+
+// A grid that keeps the panes added to it and answers one location for every pane.
+class KeepingGrid final : public PaneGridHost {
+public:
+  DataCollection* representedCollection() const override { return nullptr; }
+  PaneArrangement& arrangement() const override { std::abort(); }
+  UndoManager& undoManager() const override { return undo; }
+  DisplayPane* activeView() const override { return nullptr; }
+  void setActiveView(DisplayPane*) override {}
+  void activatePaneOfView(QWidget*) override {}
+  DisplayPane* paneOfView(QWidget*) const override { return nullptr; }
+  Point viewLocation(const DisplayPane&) const override { return location; }
+  Managers visibleViewControllersArray() const override { return {}; }
+  Managers hiddenViewControllers() const override { return {}; }
+  std::vector<DisplayPane*> visibleViews() const override { return {}; }
+  void hideView(DisplayPane&) override {}
+  void unhideViews(const std::vector<DisplayPane*>&) override {}
+  void focusView(DisplayPane&) override {}
+  void unfocusView(DisplayPane&) override {}
+  void removeView(DisplayPane&) override {}
+  void addViewOfViewControllerAsColumnBeforeColumnInRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager,
+                                                        std::size_t /*column*/, std::size_t row) override {
+    added.push_back({manager, row});
+  }
+  void addViewOfViewControllerAsRowBeforeRow(const std::shared_ptr<DisplayPane_DisplayManager>& manager, std::size_t row) override {
+    added.push_back({manager, row});
+  }
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+
+  struct Added {
+    std::shared_ptr<DisplayPane_DisplayManager> manager;
+    std::size_t row = 0;
+  };
+  Point location{0.0, 2.0};
+  std::vector<Added> added;
+  mutable UndoManager undo;
+};
+
+const Qt::KeyboardModifiers optionCommand = Qt::AltModifier | Qt::ControlModifier;
+
+class MapPaneWalkingTest : public MapViewWorld {
+protected:
+  void SetUp() override {
+    MapViewWorld::SetUp();
+    registerChromatogramSpectrumPane();
+    registerChromatogramLinkWiring(LinkWiring::shared());
+  }
+  void TearDown() override {
+    for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
+      LinkWiring::shared().remove(LinkKinds::value(kind));
+    grid_.added.clear();
+    mapManager_.reset();
+    MapViewWorld::TearDown();
+  }
+
+  void showMapOf(Chromatogram* run) {
+    mapManager_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+    mapManager_->setScreenPixelsSource([] { return screen; });
+    mapManager_->setDelayedTaskScheduler(&timers_);
+    mapManager_->setParentViewController(&grid_);
+    map_ = dynamic_cast<Map_Display*>(mapManager_->view());
+    ASSERT_NE(map_, nullptr);
+    map_->resize(800, 500);
+    map_->show();
+    map_->gestureTracker().setClock([this] { return now_; });
+  }
+
+  void mouse(QWidget* pane, QEvent::Type type, QPointF at, Qt::KeyboardModifiers keys) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, pane->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, keys);
+    QApplication::sendEvent(pane, &event);
+  }
+  void drag(QWidget* pane, QPointF from, QPointF to, Qt::KeyboardModifiers keys = optionCommand) {
+    now_ += 10.0;
+    mouse(pane, QEvent::MouseButtonPress, from, keys);
+    if (from != to) {
+      mouse(pane, QEvent::MouseMove, (from + to) / 2.0, keys);
+      mouse(pane, QEvent::MouseMove, to, keys);
+    }
+    now_ += 0.5;
+    mouse(pane, QEvent::MouseButtonRelease, to, keys);
+  }
+  void tapKey(QWidget* pane, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    now_ += 10.0;
+    QKeyEvent press(QEvent::KeyPress, key, keys);
+    QApplication::sendEvent(pane, &press);
+    now_ += 0.1;
+    QKeyEvent release(QEvent::KeyRelease, key, keys);
+    QApplication::sendEvent(pane, &release);
+  }
+  QPointF inMap(double fx, double fy) const {
+    const QRect region = map_->mapDisplayRegion();
+    return QPointF(region.left() + fx * region.width(), region.top() + fy * region.height());
+  }
+  Rect dataRectBetween(QPointF first, QPointF second) const {
+    DrawContainer& front = *map_->viewOfFrontSelection();
+    const QPointF a = front.viewPointFromWidget(first);
+    const QPointF b = front.viewPointFromWidget(second);
+    const Rect spanned{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y())};
+    return map_->dataRectFromMapView(map_->mapViewRectFromPaneView(spanned));
+  }
+  std::shared_ptr<Link> mapLink(LinkKind kind) const { return firstLinkOfKind(mapManager_->viewLinks(), kind); }
+
+  WalkTimers timers_;
+  KeepingGrid grid_;
+  double now_ = 0.0;
+  std::shared_ptr<ChromatogramMap_DisplayManager> mapManager_;
+  Map_Display* map_ = nullptr;
+};
+
+TEST_F(MapPaneWalkingTest, AnOptionCommandLineOpensLinkedPanesBelowTheMapOnceAndReusesThem) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  // Sideways: an extracted ion chromatogram of the line's m/z range, in a new row below the map.
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.45));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_EQ(grid_.added[0].row, 3U);
+  const std::shared_ptr<Link> chromatogramLink = mapLink(LinkKind::ChromMap);
+  ASSERT_NE(chromatogramLink, nullptr);
+  EXPECT_TRUE(chromatogramLink->bilateral());
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  EXPECT_EQ(linkedPaneOfClass<ChromSpectrum_Display>(*chromatogramLink), chromatogramPane);
+  ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+  const Rect expected = dataRectBetween(inMap(0.2, 0.5), inMap(0.4, 0.5));
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), expected.x, 0.05);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->endX2().value_or(0.0), expected.maxX(), 0.05);
+
+  // The next sideways line fills the same pane; a diagonal one with equal distances is upright and
+  // opens a spectrum pane; a click then fills that one.
+  drag(map_, inMap(0.5, 0.5), inMap(0.7, 0.5));
+  EXPECT_EQ(grid_.added.size(), 1U);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), dataRectBetween(inMap(0.5, 0.5), inMap(0.7, 0.5)).x, 0.05);
+  const QPointF diagonalFrom = inMap(0.3, 0.3);
+  drag(map_, diagonalFrom, diagonalFrom + QPointF(40.0, 40.0));
+  ASSERT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view()), nullptr);
+  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  ASSERT_NE(mapLink(LinkKind::SpectrumMap), nullptr);
+  drag(map_, inMap(0.6, 0.6), inMap(0.6, 0.6));
+  EXPECT_EQ(grid_.added.size(), 2U);
+  // The line is gone from the front layer once the button is up.
+  EXPECT_TRUE(map_->viewOfFrontSelection()->drawElements().empty());
+}
+
+TEST_F(MapPaneWalkingTest, AMapWithoutRunIgnoresTheOptionCommandLine) {
+  showMapOf(nullptr);
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  drag(map_, inMap(0.2, 0.5), inMap(0.2, 0.5));
+  EXPECT_TRUE(grid_.added.empty());
+  EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr);
+}
+
+TEST_F(MapPaneWalkingTest, TheModifierKeysChooseTheCursorOverTheMap) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  struct Case {
+    const char* what;
+    LogicalModifiers keys;
+    bool overMap;
+    Qt::CursorShape cursor;
+  };
+  const Case cases[] = {
+      {"Option-Command over the map", LogicalModifiers{.command = true, .option = true}, true, Qt::PointingHandCursor},
+      {"Option over the map", LogicalModifiers{.option = true}, true, Qt::CrossCursor},
+      {"no keys", LogicalModifiers{}, true, Qt::ArrowCursor},
+      {"Option-Command beside the map", LogicalModifiers{.command = true, .option = true}, false, Qt::ArrowCursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map_->flagsChanged(c.keys, c.overMap ? inMap(0.5, 0.5) : QPointF(2.0, 2.0));
+    EXPECT_EQ(map_->cursor().shape(), c.cursor);
+  }
+  // A map without run leaves the cursor as it was for Option-Command.
+  showMapOf(nullptr);
+  map_->setCursor(Qt::CrossCursor);
+  map_->flagsChanged(LogicalModifiers{.command = true, .option = true}, inMap(0.5, 0.5));
+  EXPECT_EQ(map_->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(MapPaneWalkingTest, ArrowsMoveTheLinkedWindowAndScrollTheMapWithinTheRun) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  // Without a linked chromatogram pane the arrows do nothing.
+  tapKey(map_, Qt::Key_Left);
+  EXPECT_TRUE(grid_.added.empty());
+
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->displayChromatogramFromXToX(405.0, 406.0, std::nullopt);
+  struct Case {
+    const char* what;
+    int key;
+    double from, to;
+  };
+  const Case cases[] = {
+      {"a tap of Left moves by the width and narrows to 0.5", Qt::Key_Left, 404.0, 404.5},
+      {"a tap of Right then moves by 0.5", Qt::Key_Right, 404.5, 405.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tapKey(map_, c.key);
+    ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+    EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), c.from, 1e-4);
+    EXPECT_NEAR(chromatogramPane->shownTrace()->endX2().value_or(0.0), c.to, 1e-4);
+  }
+  // Past the map's m/z range nothing is committed.
+  chromatogramPane->displayChromatogramFromXToX(409.6, 409.9, std::nullopt);
+  tapKey(map_, Qt::Key_Right);
+  EXPECT_NEAR(chromatogramPane->shownTrace()->startX2().value_or(0.0), 409.6, 1e-4);
+
+  // Option-Right at the upper m/z limit puts the shown range's end on the run's end.
+  const Rect before = mapManager_->displayedDataBounds();
+  tapKey(map_, Qt::Key_Right, Qt::AltModifier);
+  const Rect after = mapManager_->displayedDataBounds();
+  EXPECT_NEAR(after.width, before.width, 1e-6);
+  EXPECT_LE(after.maxX(), before.maxX() + 1e-6);
+}
+
+TEST_F(MapPaneWalkingTest, UpStepsTheLinkedSpectrumAndAWalkOffTheRunChangesNothing) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  drag(map_, inMap(0.5, 0.5), inMap(0.5, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  // The spectra are compared by their start times, 0.1 min apart.
+  const auto shownTime = [&] {
+    const auto* spectrum = dynamic_cast<Spectrum*>(spectrumPane->spectrumDisplayManager().spectrum());
+    return spectrum != nullptr ? spectrum->startX2().value_or(-1.0) : -1.0;
+  };
+  spectrumPane->displaySpectrum(spectrumAtTimePoint(*run, 10.0));
+  const double start = shownTime();
+  ASSERT_GT(start, 9.0);
+  tapKey(map_, Qt::Key_Up);
+  const double up = shownTime();
+  EXPECT_GT(up, start);
+  EXPECT_LT(up, start + 0.25) << "one spectrum later";
+  const double beforeShift = shownTime();
+  tapKey(map_, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(shownTime(), beforeShift) << "Shift arrows are not the walk's";
+  spectrumPane->displaySpectrum(spectrumAtTimePoint(*run, 20.0));
+  const double last = shownTime();
+  ASSERT_GT(last, 19.0);
+  tapKey(map_, Qt::Key_Up);
+  EXPECT_DOUBLE_EQ(shownTime(), last) << "Up on the last spectrum commits nothing";
+}
+
+TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectrumOfItsTimeRange) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  drag(map_, inMap(0.2, 0.5), inMap(0.4, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->resize(600, 300);
+  chromatogramPane->show();
+  chromatogramPane->gestureTracker().setClock([this] { return now_; });
+
+  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
+  const QPointF from(curve.left() + 0.3 * curve.width(), curve.center().y());
+  drag(chromatogramPane, from, from + QPointF(60.0, 0.0));
+  ASSERT_EQ(grid_.added.size(), 2U);
+  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  const std::shared_ptr<Link> link =
+      firstLinkOfKind(grid_.added[0].manager->viewLinks(), LinkKind::ChromSpec);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->bilateral());
+  // A second line reuses the linked spectrum pane.
+  drag(chromatogramPane, from, from);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_TRUE(chromatogramPane->viewOfFrontSelection()->drawElements().empty());
+}
+
+TEST_F(MapPaneWalkingTest, NewViewsFromTheMapTakeARowOfTheirOwnBelowItAndAreNotLinked) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  ChromSpectrum_Display* single = map_->newChromatogramViewWithChromatogramFromTo(406.3, 405.8);
+  ASSERT_NE(single, nullptr);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_EQ(grid_.added[0].row, 3U);
+  EXPECT_NEAR(single->shownTrace()->startX2().value_or(0.0), 405.8, 1e-9);
+  EXPECT_NEAR(single->shownTrace()->endX2().value_or(0.0), 406.3, 1e-9);
+  EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr) << "new views make no links";
+
+  ChromSpectrum_Display* several =
+      map_->newChromatogramViewWithChromatogramFromMZRanges({Interval{408.0, 0.5}, Interval{402.0, 0.5}});
+  ASSERT_NE(several, nullptr);
+  EXPECT_NEAR(several->shownTrace()->startX2().value_or(0.0), 402.0, 1e-9) << "the windows are sorted";
+
+  // Without parallel fragmentation no fragment chromatogram pane is made.
+  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromToForPrecursor(405.0, 406.0, nullptr), nullptr);
+  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor({Interval{405.0, 1.0}}, nullptr), nullptr);
+  EXPECT_EQ(grid_.added.size(), 2U);
+
+  // A map whose place is unknown puts the new pane in row 1.
+  grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
+  Spectrum_Display* spectrum = map_->newSpectrumViewWithSpectrumFromTo(12.0, 8.0);
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_EQ(grid_.added.size(), 3U);
+  EXPECT_EQ(grid_.added[2].row, 1U);
+  const auto* summed = dynamic_cast<Spectrum*>(spectrum->spectrumDisplayManager().spectrum());
+  ASSERT_NE(summed, nullptr);
+  EXPECT_NEAR(summed->startX2().value_or(0.0), 8.0, 1e-5);
+  EXPECT_NEAR(summed->endX2().value_or(0.0), 12.0, 1e-5);
+}
+
+// Holds key on pane from now for seconds, with key repeats every 0.05 s, then releases it.
+void holdKey(QWidget* pane, double& now, int key, double seconds) {
+  const double pressed = now;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(pane, &press);
+  while (now < pressed + seconds) {
+    now += 0.05;
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(pane, &repeat);
+  }
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(pane, &release);
+}
+
+TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramToItsSpectra) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  RegisteredRunOperations operations(delegate_.services());
+  showMapOf(run);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mapManager_->mapData().mapData != nullptr; }, guiWaitLimitMs));
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  // Across the ion at m/z 405 (10 min): the chromatogram pane below and the band on the map.
+  const Rect shown = mapManager_->displayedDataBounds();
+  const QPointF atIon = inMap((405.0 - shown.x) / shown.width, 1.0 - (10.0 - shown.y) / shown.height);
+  drag(map_, atIon - QPointF(15.0, 0.0), atIon + QPointF(15.0, 0.0));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->resize(800, 300);
+  chromatogramPane->show();
+  chromatogramPane->gestureTracker().setClock([this] { return now_; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chromatogramPane->isReconstructing(); }, guiWaitLimitMs));
+  ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+  EXPECT_FALSE(chromatogramPane->shownTrace()->dataArray().empty());
+  const std::shared_ptr<Link> band = mapLink(LinkKind::ChromMap);
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(band->drawElements(), nullptr);
+  EXPECT_GT(band->drawElements()->count(), 0U) << "the map shows the chromatogram's band";
+  const QImage mapPicture = map_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(mapPicture, "walking-1-map-with-band");
+  // The band stands over the chosen m/z window, away from the ion, in the link's colour.
+  const QPoint onBand = (atIon + QPointF(0.0, -100.0)).toPoint();
+  const QRgb bandPixel = mapPicture.pixel(onBand);
+  const QRgb besideBand = mapPicture.pixel(onBand + QPoint(60, 0));
+  EXPECT_NE(bandPixel, besideBand) << "the band is drawn over the map";
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-2-chromatogram");
+
+  // An Option-Command click on the peak: the spectrum pane below the chromatogram.
+  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
+  DrawContainer& curveView = *chromatogramPane->viewOfSpectrum();
+  const QPointF peakInCurve = curveView.dataToViewTransformation().map(QPointF(10.0, 0.0));
+  const QPointF peak(curve.left() + peakInCurve.x(), curve.center().y());
+  drag(chromatogramPane, peak, peak);
+  ASSERT_EQ(grid_.added.size(), 2U);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  spectrumPane->resize(800, 300);
+  spectrumPane->show();
+  auto& spectrumManager = spectrumPane->spectrumDisplayManager();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !spectrumPane->isSumming(); }, guiWaitLimitMs));
+  ASSERT_NE(spectrumManager.spectrum(), nullptr);
+  const auto* first = dynamic_cast<Spectrum*>(spectrumManager.spectrum());
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(first->startX2().value_or(0.0), 10.0, 0.3) << "the spectrum of the time clicked";
+  saveScreenshot(spectrumPane->grab().toImage(), "walking-3-spectrum");
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-4-chromatogram-with-time-band");
+
+  // Holding Right in the chromatogram walks on through later spectra, shown at the release.
+  now_ += 10.0;
+  holdKey(chromatogramPane, now_, Qt::Key_Right, 2.0);
+  const auto* walked = dynamic_cast<Spectrum*>(spectrumManager.spectrum());
+  ASSERT_NE(walked, nullptr);
+  EXPECT_GT(walked->startX2().value_or(0.0), first->startX2().value_or(0.0) + 0.5);
+  QApplication::processEvents();
+  saveScreenshot(chromatogramPane->grab().toImage(), "walking-5-chromatogram-time-band-moved");
+}
+
+}  // namespace
+}  // namespace tessivane::testing
