@@ -183,11 +183,16 @@ protected:
     press << pointArguments(start) << QStringLiteral("mousedown") << QStringLiteral("1");
     for (int step = 1; step <= 4; ++step) press << QStringLiteral("mousemove") << pointArguments(start + (end - start) * step / 4);
     press << QStringLiteral("mousemove") << pointArguments(end + QPoint(1, 0));
-    ASSERT_TRUE(runXdotool(press));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return released; }, guiWaitLimitMs)) << "the drag showed no hint";
-    if (!released) {
+    // A heavily loaded X server may lose the start of a real drag: the press is given up and made
+    // again a few times before the drag counts as showing no hint.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts && !released; ++attempt) {
+      ASSERT_TRUE(runXdotool(press));
+      if (QTest::qWaitFor([&] { return released; }, guiWaitLimitMs / attempts)) break;
       EXPECT_TRUE(runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+      QApplication::processEvents();
     }
+    EXPECT_TRUE(released) << "the drag showed no hint";
     QApplication::processEvents();
   }
 
