@@ -15,6 +15,7 @@
 #include "tessivane/displays/chromatogram/FrontLayerFeedback.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawPrimitive.h"
 
 namespace tessivane {
 
