@@ -10,6 +10,7 @@
 #include "platform/core/UndoManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
@@ -45,7 +46,7 @@ std::shared_ptr<SpectrumGraph_DisplayManager> Spectrum_DisplayManager::addOverla
   return overlay;
 }
 
-void Spectrum_DisplayManager::addOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay, double opacity) {
+void Spectrum_DisplayManager::addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, double opacity) {
   if (overlay == nullptr || std::ranges::find(overlays_, overlay) != overlays_.end()) return;
   followByOverlay(overlay);
   overlay->setDisplayedDataBounds(displayedDataBounds());
@@ -88,7 +89,7 @@ void Spectrum_DisplayManager::stopFollowingByOverlay(const SpectrumGraph_Display
   std::erase_if(overlaysFollowing_, [&overlay](const auto& following) { return following.first == &overlay; });
 }
 
-void Spectrum_DisplayManager::setMovableOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay) {
+void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay) {
   if (overlay != nullptr && std::ranges::find(overlays_, overlay) == overlays_.end()) return;
   Spectrum_Display* pane = loadedPane();
   if (const std::shared_ptr<SpectrumGraph_DisplayManager> former = movableOverlay_) {
@@ -108,7 +109,7 @@ void Spectrum_DisplayManager::setMovableOverlay(const std::shared_ptr<SpectrumGr
   invalidateState();
 }
 
-void Spectrum_DisplayManager::removeOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay, UndoManager* undo) {
+void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo) {
   if (overlay == nullptr || std::ranges::find(overlays_, overlay) == overlays_.end()) return;
   std::optional<OverlayUndoData> undoData;
   if (const SpectrumSingle* laid = overlay->spectrum(); laid != nullptr && undo != nullptr) {
@@ -158,6 +159,23 @@ void Spectrum_DisplayManager::removeAllOverlays(UndoManager* undo) {
     removeOverlay(overlays_.back(), undo);
     if (overlays_.size() == before) break;
   }
+}
+
+void Spectrum_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  const auto goes = [&objects](const SpectrumGraph_DisplayManager& overlay) {
+    SpectrumSingle* laid = overlay.spectrum();
+    if (laid == nullptr) return false;
+    const ManagedObject* run = laid->chromatogram();
+    return std::ranges::any_of(objects, [&](const ManagedObject* object) { return object == laid || (run != nullptr && object == run); });
+  };
+  if (movableOverlay_ != nullptr && goes(*movableOverlay_)) {
+    removeAllOverlays(nullptr);
+    return;
+  }
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> going;
+  for (const auto& overlay : overlays_)
+    if (goes(*overlay)) going.push_back(overlay);
+  for (const auto& overlay : going) removeOverlay(overlay, nullptr);
 }
 
 void Spectrum_DisplayManager::zoomOfViewDidEnd() {

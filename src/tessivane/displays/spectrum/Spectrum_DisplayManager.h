@@ -103,16 +103,20 @@ public:
                                                                        std::optional<double> dynamicScaleFactor);
   // Lays overlay on top with its opacity kept within (0, 1] and the next colour of the stack; nothing
   // for none or one already laid over.
-  void addOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay,
+  void addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay,
                   double opacity = SpectrumGraph_DisplayManager::defaultOverlayOpacity);
   // Takes overlay out (its view entity deleted); with an undo manager, Undo lays its spectrum over
   // again with its scale factor and Redo takes the top overlay out again.
-  void removeOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay, UndoManager* undo);
+  void removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo);
   void removeAllOverlays(UndoManager* undo);
   // The overlay that lies on top in a draggable view, or none.
   const std::shared_ptr<SpectrumGraph_DisplayManager>& movableOverlay() const { return movableOverlay_; }
-  // Moves overlay to the top and makes it the movable one; none resets it.
-  void setMovableOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
+  // Moves overlay to the top and makes it the movable one; none resets it. Overlays are taken by
+  // value: callers pass elements of overlays(), which these change.
+  void setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay);
+  // When the movable overlay's spectrum or its run is about to be deleted every overlay goes; any
+  // other overlay whose spectrum or run goes is taken out alone. No undo: what it showed is gone.
+  void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
   // After a zoom the overlays' views are laid anew.
   void zoomOfViewDidEnd();
   // What a removal keeps to lay the spectrum over again.

@@ -590,6 +590,24 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
 }
 
+TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOnesTakesAllWithIt) {
+  shownPane();
+  std::vector<SpectrumSingle*> laid;
+  for (int i = 0; i < 3; ++i) {
+    laid.push_back(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + 10.0 * i})));
+    manager_->addOverlayWithSpectrum(laid.back(), std::nullopt);
+  }
+  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->dataLibraryObjectsWillBeDeleted({laid[1]});
+  ASSERT_EQ(manager_->overlays().size(), 2u) << "the other overlay goes alone";
+  EXPECT_EQ(manager_->overlays().front()->spectrum(), laid[2]);
+  EXPECT_EQ(manager_->movableOverlay()->spectrum(), laid[0]);
+  EXPECT_FALSE(grid_.undo.canUndo()) << "no undo for what is deleted";
+  manager_->dataLibraryObjectsWillBeDeleted({laid[0]});
+  EXPECT_TRUE(manager_->overlays().empty()) << "the movable overlay's spectrum takes every overlay";
+  EXPECT_EQ(manager_->movableOverlay(), nullptr);
+}
+
 class SpectrumOverlayDragTest : public SpectrumPaneInputTest {
 protected:
   // A pane with one overlay of a known peak made movable.
