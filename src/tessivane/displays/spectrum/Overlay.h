@@ -15,13 +15,12 @@
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 #include "tessivane/displays/spectrum/rules/SpectrumOverlayRules.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawShadow.h"
-
-class QLabel;
-class QLineEdit;
 
 namespace tessivane {
 

@@ -118,7 +118,7 @@ public:
   // other overlay whose spectrum or run goes is taken out alone. No undo: what it showed is gone.
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
   // After a zoom the overlays' views are laid anew.
-  void zoomOfViewDidEnd();
+  void zoomOfViewDidEnd() override;
   // What a removal keeps to lay the spectrum over again.
   struct OverlayUndoData {
     ManagedObjectID spectrumID;

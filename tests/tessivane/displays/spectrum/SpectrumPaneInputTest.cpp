@@ -754,6 +754,13 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   }
   ASSERT_NE(restored->overlayPopUpButton(), nullptr);
   EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+
+  // The end of a zoom lays the overlays' views anew: the same overlays, views and items.
+  const Overlays before = decoded->overlays();
+  decoded->zoomOfViewDidEnd();
+  EXPECT_EQ(decoded->overlays(), before);
+  for (const auto& overlay : decoded->overlays()) EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
+  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
 }
 }  // namespace
 }  // namespace tessivane::testing
