@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -35,6 +36,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/NamedColors.h"
 #include "stored/DataPointsObject.h"
+#include "stored/Spectrum.h"
 
 namespace tessivane::testing {
 namespace {
@@ -606,6 +608,27 @@ TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOn
   manager_->dataLibraryObjectsWillBeDeleted({laid[0]});
   EXPECT_TRUE(manager_->overlays().empty()) << "the movable overlay's spectrum takes every overlay";
   EXPECT_EQ(manager_->movableOverlay(), nullptr);
+}
+
+TEST_F(SpectrumPaneInputTest, ASpectrumWithoutPointsIsLaidOverWithNothingToDragOrDraw) {
+  Spectrum_Display& pane = shownPane();
+  Expected<Spectrum*> empty = context().insertNewObject<Spectrum>("Spectrum");
+  ASSERT_TRUE(empty.has_value());
+  (*empty)->setMySpectrumModel(std::make_shared<SpectrumModel>());
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->addOverlayWithSpectrum(*empty, std::nullopt);
+  ASSERT_NE(overlay, nullptr);
+  manager_->setMovableOverlay(overlay);
+  auto* view = dynamic_cast<Overlay*>(overlay->curveViewIfLoaded());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(overlay->pointsOfDrawnSpectrum().empty());
+  const QPointF above(view->width() / 2.0, 10.0);
+  QMouseEvent press(QEvent::MouseButtonPress, above, view->mapToGlobal(above), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(view, &press);
+  EXPECT_FALSE(view->isDragging()) << "no curve to grab above the zero line";
+  QImage image(pane.size(), QImage::Format_ARGB32);
+  pane.render(&image);  // paints without points
+  pane.cutPane();
+  EXPECT_TRUE(manager_->overlays().empty());
 }
 
 class SpectrumOverlayDragTest : public SpectrumPaneInputTest {
