@@ -74,6 +74,8 @@ Binding::ValueTransformer shiftTransformer(const char* digitsKey, int minimumFra
 
 }  // namespace
 
+Color Overlay::transparentBackground() { return Color::sRGB(1.0, 1.0, 1.0, 0.0); }
+
 DrawShadow Overlay::overlayShadow() {
   return DrawShadow{.blurRadius = 6.0, .offset = QPointF(4.0, -4.0), .color = Color::sRGB(0.7, 0.7, 0.7, 0.8)};
 }
@@ -84,7 +86,7 @@ Overlay::Overlay(QWidget* parent)
       yCaption_(newCaption("y-shift:", this)),
       xShiftField_(newShiftField(this)),
       yShiftField_(newShiftField(this)) {
-  DrawContainer::setBackgroundColor(Color::sRGB(1.0, 1.0, 1.0, 0.0));
+  DrawContainer::setBackgroundColor(transparentBackground());
   setHandleMouseDownEvent(true);
   yShiftField_->setProperty("tag", shiftFieldTag);
   QPalette palette = xCaption_->palette();
@@ -165,10 +167,16 @@ void Overlay::resizeEvent(QResizeEvent* event) {
   placeFields();
 }
 
-// The drawing at half opacity with the overlay's shadow; the background is never filled.
+// The drawing at half opacity with the overlay's shadow; the background is never filled, and
+// drawables that bring a background of their own get the overlay's transparent one.
 void Overlay::paintEvent(QPaintEvent* event) {
   const DrawShadow shadow = overlayShadow();
-  for (const auto& drawable : drawElements()) drawable->setShadow(shadow);
+  for (const auto& drawable : drawElements()) {
+    drawable->setShadow(shadow);
+    auto* primitive = dynamic_cast<DrawPrimitive*>(drawable.get());
+    if (primitive != nullptr && primitive->backgroundColor() && *primitive->backgroundColor() != transparentBackground())
+      primitive->setBackgroundColor(transparentBackground());
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setOpacity(drawingOpacity);

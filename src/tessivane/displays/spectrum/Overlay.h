@@ -33,6 +33,7 @@ public:
   static constexpr int shiftFieldTag = 4;
   static constexpr int textPixelSize = 11;
   static DrawShadow overlayShadow();
+  static Color transparentBackground();
 
   explicit Overlay(QWidget* parent = nullptr);
   ~Overlay() override;

@@ -31,6 +31,7 @@
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/Alert.h"
@@ -726,6 +727,30 @@ TEST_F(SpectrumOverlayDragTest, MovesOutsideTheCurveAreaAreIgnoredAndDoubleClick
   QApplication::sendEvent(&view, &second);
   EXPECT_FALSE(view.isDragging()) << "a double click is the pane's";
   EXPECT_DOUBLE_EQ(overlay_->xShift(), afterDrag);
+}
+
+TEST_F(SpectrumOverlayDragTest, TheOverlayKeepsItsTransparentBackgroundAndGivesItToItsDrawables) {
+  Spectrum_Display& pane = shownPane();
+  Overlay& view = movableOverlay(pane);
+  DrawContainer& container = view;
+  container.setBackgroundColor(Color::sRGB(1.0, 0.0, 0.0, 1.0));
+  auto boxed = std::make_shared<DrawElement>();
+  boxed->setGraphic(QStringLiteral("label"));
+  boxed->setViewX(20.0);
+  boxed->setViewY(20.0);
+  boxed->setBackgroundColor(Color::sRGB(0.0, 0.0, 1.0, 1.0));
+  auto plain = std::make_shared<DrawElement>();
+  plain->setGraphic(QStringLiteral("plain"));
+  plain->setViewX(80.0);
+  plain->setViewY(20.0);
+  view.setDrawElements({boxed, plain});
+  QImage image(view.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(image.pixel(view.width() - 3, view.height() / 2)), 0) << "no background is filled";
+  EXPECT_EQ(boxed->backgroundColor(), Overlay::transparentBackground());
+  EXPECT_EQ(plain->backgroundColor(), std::nullopt) << "a drawable without background gets none";
+  EXPECT_EQ(boxed->shadow(), Overlay::overlayShadow());
 }
 
 TEST_F(SpectrumOverlayDragTest, TheShiftFieldsTakeNumbersAndRefuseTextNotANumberAndHugeValues) {
