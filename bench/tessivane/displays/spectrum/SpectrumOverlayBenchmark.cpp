@@ -89,12 +89,15 @@ void BM_MovableOverlayDragMove(benchmark::State& state) {
   OverlaidPane bench(1);
   bench.manager->setMovableOverlay(bench.manager->overlays().back());
   auto* view = dynamic_cast<Overlay*>(bench.manager->overlays().back()->curveViewIfLoaded());
-  const QPointF start(view->width() / 2.0, view->height() - 5.0);  // just above the bottom: below the curve
+  // On the flank of a peak of the overlay (apexes at 430 + 80 k m/z), below its curve.
+  const QPointF inView = view->dataToViewTransformation().map(QPointF(830.0, 200.0));
+  const QPointF start(inView.x(), view->height() - inView.y());
   const auto send = [view](QEvent::Type type, QPointF at) {
     QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
     QApplication::sendEvent(view, &event);
   };
   send(QEvent::MouseButtonPress, start);
+  QApplication::processEvents();  // the first paint of the overlay and its shadows
   double step = 1.0;
   for (auto _ : state) {
     send(QEvent::MouseMove, view->mapFromParent(view->mapToParent(start) + QPointF(step, -step / 2.0)));
