@@ -77,6 +77,7 @@ class Link;
 class Operation;
 class SpectrumAdding;
 class SpectrumSingle;
+class SpectrumGraph_DisplayManager;
 class Spectrum_DisplayManager;
 
 class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
