@@ -67,36 +67,7 @@ void Spectrum_Display::scaleX(double width, bool /*released*/) {
 // ---- Curves laid over the pane's
 
 void Spectrum_Display::addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) {
-  SpectrumSingle* laid = spectrum.storedObject.as<SpectrumSingle>();
-  if (laid == nullptr) {
-    logInfo(displaysLogCategory, "No spectrum was laid over the pane: the spectrum is gone.");
-    return;
-  }
-  auto overlay = std::make_shared<SpectrumGraph_DisplayManager>(std::string(overlayViewNib), laid);
-  if (dynamicScaleFactor) {
-    overlay->setDynamicScaleValue(*dynamicScaleFactor);
-    overlay->setAlpha(1.0);
-  }
-  overlay->setDataCollection(manager_.dataCollection());
-  overlay->setDisplayedDataBounds(manager_.displayedDataBounds());
-  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_.overlays();
-  overlays.push_back(overlay);
-  manager_.setOverlays(std::move(overlays));
-
-  // Its curve lies over the pane's, transparent to the mouse, and follows the range shown.
-  DrawContainer* curve = overlay->curveView();
-  curve->setParent(this);
-  curve->setHandleMouseDownEvent(false);
-  curve->stackUnder(manager_.xAxisDisplayManager().view());
-  curve->show();
-  std::weak_ptr<SpectrumGraph_DisplayManager> follower = overlay;
-  overlaysFollowing_.push_back(manager_.observe(std::string(Spectrum_DisplayManager::displayedDataBoundsKey), [this, follower](const Change&) {
-    if (const std::shared_ptr<SpectrumGraph_DisplayManager> laidOver = follower.lock()) laidOver->followDisplayedDataBoundsOf(manager_);
-  }));
-  overlay->drawSpectrum();
-  layoutSpectrumPane();
-  manager_.redrawSpectrum();
-  overlay->followDisplayedDataBoundsOf(manager_);
+  manager_.addOverlayWithSpectrum(spectrum.storedObject.as<SpectrumSingle>(), dynamicScaleFactor);
 }
 
 }  // namespace tessivane

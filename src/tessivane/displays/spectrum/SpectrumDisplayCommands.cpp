@@ -166,25 +166,12 @@ void Spectrum_Display::cutPane() {
     viewer->performAction(cutSelector, nullptr);
     return;
   }
-  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_.overlays();
-  if (overlays.empty()) {
+  if (manager_.overlays().empty()) {
     cut();
     return;
   }
-  const std::shared_ptr<SpectrumGraph_DisplayManager> topmost = overlays.back();
-  const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> before = overlays;
-  overlays.pop_back();
-  manager_.setOverlays(std::move(overlays));
-  QPointer<DrawContainer> curve = topmost->curveViewIfLoaded();
-  if (curve != nullptr) curve->hide();
-  if (PaneGridHost* host = gridHost()) {
-    QPointer<Spectrum_Display> self(this);
-    host->undoManager().registerUndo(this, [self, before, curve] {
-      if (self == nullptr) return;
-      self->manager_.setOverlays(before);
-      if (curve != nullptr) curve->show();
-    });
-  }
+  PaneGridHost* host = gridHost();
+  manager_.removeOverlay(manager_.overlays().back(), host != nullptr ? &host->undoManager() : nullptr);
 }
 
 // ---- The copy look: no selections, no outlines of info paths, info elements on the text background

@@ -79,6 +79,13 @@ void SpectrumGraph_DisplayManager::setCurveView(DrawContainer* container) {
   if (container != nullptr) container->setDisplayManager(this);
 }
 
+void SpectrumGraph_DisplayManager::adoptCurveView(DrawContainer* container) {
+  DrawContainer* former = ownCurveView_;
+  ownCurveView_ = container;
+  setCurveView(container);
+  if (former != container) delete former;
+}
+
 double SpectrumGraph_DisplayManager::deviceWidth() const {
   if (deviceWidth_) return *deviceWidth_;
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -94,6 +101,20 @@ void SpectrumGraph_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   displayedDataBounds_ = bounds;
   didChangeValueForKey(displayedDataBoundsKey);
   invalidateState();
+}
+
+void SpectrumGraph_DisplayManager::setXShift(double shift) {
+  if (shift == xShift_) return;
+  willChangeValueForKey(xShiftKey);
+  xShift_ = shift;
+  didChangeValueForKey(xShiftKey);
+}
+
+void SpectrumGraph_DisplayManager::setYShift(double shift) {
+  if (shift == yShift_) return;
+  willChangeValueForKey(yShiftKey);
+  yShift_ = shift;
+  didChangeValueForKey(yShiftKey);
 }
 
 void SpectrumGraph_DisplayManager::setMagnifiers(std::vector<Rect> magnifiers) {

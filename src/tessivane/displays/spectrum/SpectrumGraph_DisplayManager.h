@@ -45,6 +45,7 @@ public:
   static constexpr std::string_view dynamicScaleValueKey = "dynamicScaleValue";
   static constexpr std::string_view magnifiersKey = "magnifiers";
   static constexpr std::string_view entityNameOfView = "SpectrumView";
+  static constexpr double defaultOverlayOpacity = 0.75;
 
   // A new stored SpectrumView of spectrum in the spectrum's context becomes the represented object;
   // without a spectrum there is none (a manager to decode into).
@@ -76,6 +77,9 @@ public:
   virtual DrawContainer* curveView();
   DrawContainer* curveViewIfLoaded() const;
   void setCurveView(DrawContainer* container);
+  // Draws into container from now on and owns it (an overlay's view exchanged by its pane); the
+  // container it owned before goes.
+  void adoptCurveView(DrawContainer* container);
 
   // The screen width in device pixels that bounds the curve's steps; the main screen's
   // (times its device pixel ratio, 0 without a screen) unless set.
@@ -95,9 +99,10 @@ public:
   // Keeps the elements and hands them to the curve view.
   virtual void setDrawObjects(DrawContainer::Drawables elements);
   double xShift() const { return xShift_; }
-  void setXShift(double shift) { xShift_ = shift; }
+  // The shifts are observable under their keys (the movable overlay's fields show them).
+  void setXShift(double shift);
   double yShift() const { return yShift_; }
-  void setYShift(double shift) { yShift_ = shift; }
+  void setYShift(double shift);
   const Color& lineColor() const { return lineColor_; }
   void setLineColor(Color color) { lineColor_ = std::move(color); }
   double alpha() const { return alpha_; }

@@ -87,20 +87,6 @@ double labelFontSize() {
   return size > 0.0 ? size : 9.0;
 }
 
-// A value formatter of the labels: at most the fraction digits the user chose, grouped by three
-// with a blank.
-NumberFormatter labelValueFormatter(std::string_view digitsKey, int minimumFractionDigits) {
-  const auto digits = static_cast<int>(std::clamp<std::int64_t>(UserDefaults::standard().integerForKey(digitsKey), 0, 15));
-  NumberFormatter formatter;
-  formatter.setUsesGroupingSeparator(true);
-  formatter.setGroupingSeparator(" ");
-  formatter.setGroupingSize(3);
-  formatter.setMinimumIntegerDigits(1);
-  formatter.setMaximumFractionDigits(std::max(digits, minimumFractionDigits));
-  formatter.setMinimumFractionDigits(minimumFractionDigits);
-  return formatter;
-}
-
 struct PeakLabelFormat {
   std::optional<NumberFormatter> x;
   std::optional<NumberFormatter> y;
@@ -126,12 +112,26 @@ std::shared_ptr<DrawElement> textElement(const std::string& text, const TextAttr
 
 }  // namespace
 
+// A value formatter of the labels: at most the fraction digits the user chose, grouped by three
+// with a blank.
+NumberFormatter spectrumLabelValueFormatter(std::string_view digitsKey, int minimumFractionDigits) {
+  const auto digits = static_cast<int>(std::clamp<std::int64_t>(UserDefaults::standard().integerForKey(digitsKey), 0, 15));
+  NumberFormatter formatter;
+  formatter.setUsesGroupingSeparator(true);
+  formatter.setGroupingSeparator(" ");
+  formatter.setGroupingSize(3);
+  formatter.setMinimumIntegerDigits(1);
+  formatter.setMaximumFractionDigits(std::max(digits, minimumFractionDigits));
+  formatter.setMinimumFractionDigits(minimumFractionDigits);
+  return formatter;
+}
+
 std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::peakLabels() {
   std::vector<std::shared_ptr<Drawable>> labels;
   if (main_ == nullptr) return labels;
   PeakLabelFormat format;
-  if (UserDefaults::standard().boolForKey("AutomaticPeakXLabeling")) format.x = labelValueFormatter("NumberOfXLabelDigits", 1);
-  if (UserDefaults::standard().boolForKey("AutomaticPeakYLabeling")) format.y = labelValueFormatter("NumberOfYLabelDigits", 0);
+  if (UserDefaults::standard().boolForKey("AutomaticPeakXLabeling")) format.x = spectrumLabelValueFormatter("NumberOfXLabelDigits", 1);
+  if (UserDefaults::standard().boolForKey("AutomaticPeakYLabeling")) format.y = spectrumLabelValueFormatter("NumberOfYLabelDigits", 0);
   const std::vector<XYPoint>& points = main_->pointsOfDrawnSpectrum();
   if ((!format.x && !format.y) || points.empty()) return labels;
   format.attributes.fontSize = labelFontSize();
@@ -164,7 +164,7 @@ std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::magnifierLab
   TextAttributes attributes;
   attributes.fontSize = labelFontSize();
   attributes.bold = true;
-  const NumberFormatter formatter = labelValueFormatter("NumberOfXLabelDigits", 1);
+  const NumberFormatter formatter = spectrumLabelValueFormatter("NumberOfXLabelDigits", 1);
   for (const Rect& magnifier : main_->magnifiers()) {
     const std::string text = "x " + formatter.stringFromNumber(static_cast<double>(static_cast<float>(magnifier.height)));
     const XYPoint anchor = magnifierLabelAnchor(visible, magnifier, 1.5 * scale.perPointY);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QtCore/QObject>
@@ -17,6 +18,7 @@
 #include <QtGui/QColor>
 
 #include "platform/observe/Observable.h"
+#include "platform/text/NumberFormatter.h"
 
 namespace tessivane {
 
@@ -24,6 +26,10 @@ class DrawContainer;
 class Drawable;
 class Spectrum_DisplayManager;
 class SpectrumView;
+
+// A value formatter of the pane's numbers: at most the fraction digits the user chose under
+// digitsKey (at least minimumFractionDigits), grouped by three with a blank.
+NumberFormatter spectrumLabelValueFormatter(std::string_view digitsKey, int minimumFractionDigits);
 
 class SpectrumInfo_DisplayManager : public QObject {
 public:

@@ -120,7 +120,7 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   projectedProteinMasses_ = std::move(masses);
   spectrumLabelData_ = std::move(labels);
   axisIntervalStack_.assign(3, zeroRect);
-  overlays_ = std::move(overlays);
+  setOverlays(std::move(overlays));
   setHasChanges(false);
   return {};
 }

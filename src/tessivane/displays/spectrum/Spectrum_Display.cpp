@@ -68,6 +68,8 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   setToolTipForViewLinker(QStringLiteral("Dropping onto another spectrum links the x-axis,\r") + ModifierMap::keyNameOfOption() +
                           QStringLiteral(" Drag links the x-axis and the y-axis."));
   displayTitleOfContent();
+  // Overlays restored with the pane lie over it in plain views: none is movable yet.
+  for (const auto& overlay : manager_.overlays()) addViewOfOverlay(*overlay);
 }
 
 // The layers go with the pane; the manager makes new ones when it is shown again.
@@ -117,6 +119,7 @@ void Spectrum_Display::layoutSpectrumPane() {
   placeLayers(frames);
   fitCurve(frames);
   followCurve(frames);
+  placeOverlayViewsAndControls();
 }
 
 void Spectrum_Display::placeLayers(const Layout::Frames& frames) {

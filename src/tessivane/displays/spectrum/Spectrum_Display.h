@@ -27,13 +27,18 @@
 // double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
 // (the bands into the selection layer); subclasses replace single actions.
 //
+// Overlays lie over the curve in views of their own that follow its coordinates; the movable one
+// lies on top in a draggable Overlay. The pull-down at the top right chooses it ("None" resets
+// it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
+// go with the last and show while the pointer is over them.
+//
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
 // routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
 // SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
 // SpectrumDisplaySelections.cpp the selections and the panes made of them;
 // SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
 // SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
-// smoothing. Main thread only.
+// smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +50,8 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 #include <QtGui/QTransform>
 
 #include "foundations/Interval.h"
@@ -70,6 +77,7 @@ class Link;
 class Operation;
 class SpectrumAdding;
 class SpectrumSingle;
+class SpectrumGraph_DisplayManager;
 class Spectrum_DisplayManager;
 
 class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
@@ -209,6 +217,26 @@ public:
   static constexpr std::string_view overlayViewNib = "OverlayView";
   void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
 
+  // ---- Overlays (SpectrumDisplayOverlays.cpp)
+  static constexpr const char* setTopOverlayTitle = "Set Top Overlay";
+  static constexpr const char* noOverlayTitle = "None";
+  static constexpr const char* untitledOverlayTitle = "Spectrum";
+  static constexpr int transparencySteps = 1000;
+  // Takes every overlay out, with undo on the collection's undo manager.
+  void removeAllOverlays();
+  // The overlay's view over the curve and its item in the pull-down (the controls made with the
+  // first), or both taken out.
+  void addViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
+  void removeViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
+  // Gives the overlay a draggable Overlay view (movable) or a plain container, in the same place.
+  void exchangeViewOfOverlay(SpectrumGraph_DisplayManager& overlay, bool movable);
+  // The slider follows the movable overlay's opacity, or rests without one.
+  void movableOverlayChanged();
+  QToolButton* overlayPopUpButton() const { return overlayPopUpButton_; }
+  QSlider* overlayTransparencySlider() const { return overlayTransparencySlider_; }
+  // Over the controls' area the controls show; elsewhere they hide.
+  void setPointerOverOverlayControls(bool over);
+
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
   void actionMouseDownInXAxisRegion(const GestureEvent& press);
@@ -247,6 +275,8 @@ protected:
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -312,7 +342,16 @@ private:
   std::optional<SpectrumWheelScroll> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
   std::uint64_t wheelScrollGeneration_ = 0;
-  std::vector<Subscription> overlaysFollowing_;  // each laid-over curve following the displayed range
+  void attachViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
+  void detachViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
+  void overlayControlsHover(QPointF widgetPosition);
+  void setupOverlayControlElements();
+  void removeOverlayControlElements();
+  void placeOverlayViewsAndControls();
+  QPointer<QToolButton> overlayPopUpButton_;
+  QPointer<QSlider> overlayTransparencySlider_;
+  Subscription movableAlphaObservation_;
+  bool pointerOverOverlayControls_ = false;
 };
 
 }  // namespace tessivane

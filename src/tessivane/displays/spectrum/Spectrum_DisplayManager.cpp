@@ -118,10 +118,6 @@ DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
 // The info layer follows the spectrum of the new view entity.
 void Spectrum_DisplayManager::spectrumViewChanged() { info_->setMainDisplayManager(this); }
 
-void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
-  overlays_ = std::move(overlays);
-}
-
 void Spectrum_DisplayManager::setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses) {
   projectedProteinMasses_ = std::move(masses);
   invalidateState();

@@ -1,7 +1,9 @@
 // Tests of what a person does in a spectrum pane: selection drags under the 0.3 s rule, Option drag
 // zooms walked back by double clicks, axis drags and double clicks, wheel scrolling that slides the
 // layers and draws once at rest, measuring, and the commands (selections, the subview and data
-// table, cut, the slider, the copy look, the enabling of the context menu and the script commands).
+// table, cut, the slider, the copy look, the enabling of the context menu and the script commands),
+// and the overlays: their colours and opacity, the controls, the movable overlay's drag and fields,
+// and removal with undo.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 
 #include "platform/core/UndoManager.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
@@ -20,13 +26,18 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
+#include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
+#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/NamedColors.h"
 #include "stored/DataPointsObject.h"
+#include "stored/Spectrum.h"
 
 namespace tessivane::testing {
 namespace {
@@ -425,9 +436,9 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
 
 TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWhole) {
   Spectrum_Display& pane = shownPane();
-  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays;
-  for (int i = 0; i < 3; ++i) overlays.push_back(makeManager<SpectrumGraph_DisplayManager>());
-  manager_->setOverlays(overlays);
+  for (int i = 0; i < 3; ++i)
+    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + i})), std::nullopt);
+  const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_->overlays();
   pane.performAction("cut:", nullptr);
   EXPECT_EQ(manager_->overlays(), (std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>{overlays[0], overlays[1]}));
   grid_.undo.undo();
@@ -473,5 +484,331 @@ TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheT
   EXPECT_NEAR(manager_->displayedDataBounds().width, 200.0, 1e-9);
 }
 
+
+// ---- Overlays
+
+using Overlays = std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>;
+
+QAction* menuItemTitled(const Spectrum_Display& pane, const QString& title) {
+  for (QAction* item : pane.overlayPopUpButton()->menu()->actions())
+    if (item->text() == title) return item;
+  return nullptr;
+}
+
+TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacityKeptWithinRange) {
+  Spectrum_Display& pane = shownPane();
+  const std::vector<QColor> stack = ColorManager(UserDefaults::standard()).colorStack();
+  ASSERT_GE(stack.size(), 4u);
+  struct Case {
+    double asked;
+    double alpha;
+  };
+  const Case cases[] = {{0.75, 0.75}, {-0.5, 0.1}, {1.7, 1.0}, {0.3, 0.3}};
+  Overlays added;
+  for (const Case& c : cases) {
+    added.push_back(makeManager<SpectrumGraph_DisplayManager>());
+    manager_->addOverlay(added.back(), c.asked);
+    EXPECT_DOUBLE_EQ(added.back()->alpha(), c.alpha) << c.asked;
+  }
+  for (std::size_t k = 0; k < added.size(); ++k)
+    EXPECT_EQ(NamedColors::resolve(added[k]->lineColor()).rgb(), stack[stack.size() - 1 - k].rgb()) << "overlay " << k;
+  manager_->addOverlay(added.front(), 0.5);
+  manager_->addOverlay(nullptr, 0.5);
+  EXPECT_EQ(manager_->overlays(), added) << "an overlay already laid over, or none, changes nothing";
+  EXPECT_DOUBLE_EQ(added.front()->alpha(), 0.75);
+
+  // Fifty overlays: the colours cycle through the stack and every one has its menu item.
+  for (int i = 0; i < 46; ++i) manager_->addOverlay(makeManager<SpectrumGraph_DisplayManager>());
+  ASSERT_EQ(manager_->overlays().size(), 50u);
+  const std::size_t n = stack.size();
+  EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
+  EXPECT_EQ(pane.overlayPopUpButton()->menu()->actions().size(), 52) << "\"Set Top Overlay\" title, \"None\" and fifty";
+  EXPECT_DOUBLE_EQ(manager_->overlays()[49]->alpha(), 0.75) << "the default opacity";
+}
+
+TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFollowsIt) {
+  Spectrum_Display& pane = shownPane();
+  SpectrumSingle& first = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
+  first.setSpectrumName("First");
+  manager_->addOverlayWithSpectrum(&first, std::nullopt);
+  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
+  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
+  ASSERT_NE(pane.overlayTransparencySlider(), nullptr);
+  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
+  const std::shared_ptr<SpectrumGraph_DisplayManager> chosen = manager_->overlays().front();
+
+  QAction* item = menuItemTitled(pane, QString::fromStdString(first.descriptiveName()));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_EQ(manager_->movableOverlay(), chosen);
+  EXPECT_EQ(manager_->overlays().back(), chosen) << "moved to the top";
+  auto* draggable = dynamic_cast<Overlay*>(chosen->curveViewIfLoaded());
+  ASSERT_NE(draggable, nullptr);
+  EXPECT_EQ(draggable->parent(), &pane);
+  EXPECT_EQ(draggable->geometry(), pane.viewOfSpectrum()->geometry());
+  EXPECT_TRUE(pane.overlayTransparencySlider()->isEnabled());
+  EXPECT_EQ(pane.overlayTransparencySlider()->value(), 750);
+  pane.overlayTransparencySlider()->setValue(400);
+  EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4);
+
+  menuItemTitled(pane, "None")->trigger();
+  EXPECT_EQ(manager_->movableOverlay(), nullptr);
+  EXPECT_EQ(dynamic_cast<Overlay*>(chosen->curveViewIfLoaded()), nullptr) << "a plain container again";
+  EXPECT_EQ(chosen->curveViewIfLoaded()->parent(), &pane);
+  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled());
+  pane.overlayTransparencySlider()->setValue(900);
+  EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4) << "the slider is unbound";
+}
+
+TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRedoFollow) {
+  Spectrum_Display& pane = shownPane();
+  SpectrumSingle& laid = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
+  manager_->addOverlayWithSpectrum(&laid, 2.5);
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
+  manager_->setMovableOverlay(overlay);
+  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
+
+  pane.cutPane();
+  EXPECT_TRUE(manager_->overlays().empty());
+  EXPECT_EQ(manager_->movableOverlay(), nullptr);
+  EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
+  EXPECT_EQ(pane.overlayTransparencySlider(), nullptr);
+  EXPECT_EQ(grid_.undo.undoActionName(), "Remove Overlay");
+  manager_->removeOverlay(overlay, &grid_.undo);
+  EXPECT_TRUE(manager_->overlays().empty()) << "removing it twice does nothing";
+
+  grid_.undo.undo();
+  ASSERT_EQ(manager_->overlays().size(), 1u);
+  EXPECT_EQ(manager_->overlays().front()->spectrum(), &laid);
+  EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
+  EXPECT_NE(pane.overlayPopUpButton(), nullptr) << "the controls come back";
+  grid_.undo.redo();
+  EXPECT_TRUE(manager_->overlays().empty());
+
+  // An undo after the overlaid spectrum was deleted does nothing.
+  ASSERT_TRUE(context().deleteObject(&laid).has_value());
+  ASSERT_TRUE(context().processPendingChanges().has_value());
+  grid_.undo.undo();
+  EXPECT_TRUE(manager_->overlays().empty());
+  EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
+}
+
+TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOnesTakesAllWithIt) {
+  shownPane();
+  std::vector<SpectrumSingle*> laid;
+  for (int i = 0; i < 3; ++i) {
+    laid.push_back(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + 10.0 * i})));
+    manager_->addOverlayWithSpectrum(laid.back(), std::nullopt);
+  }
+  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->dataLibraryObjectsWillBeDeleted({laid[1]});
+  ASSERT_EQ(manager_->overlays().size(), 2u) << "the other overlay goes alone";
+  EXPECT_EQ(manager_->overlays().front()->spectrum(), laid[2]);
+  EXPECT_EQ(manager_->movableOverlay()->spectrum(), laid[0]);
+  EXPECT_FALSE(grid_.undo.canUndo()) << "no undo for what is deleted";
+  manager_->dataLibraryObjectsWillBeDeleted({laid[0]});
+  EXPECT_TRUE(manager_->overlays().empty()) << "the movable overlay's spectrum takes every overlay";
+  EXPECT_EQ(manager_->movableOverlay(), nullptr);
+}
+
+TEST_F(SpectrumPaneInputTest, ASpectrumWithoutPointsIsLaidOverWithNothingToDragOrDraw) {
+  Spectrum_Display& pane = shownPane();
+  Expected<Spectrum*> empty = context().insertNewObject<Spectrum>("Spectrum");
+  ASSERT_TRUE(empty.has_value());
+  (*empty)->setMySpectrumModel(std::make_shared<SpectrumModel>());
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->addOverlayWithSpectrum(*empty, std::nullopt);
+  ASSERT_NE(overlay, nullptr);
+  manager_->setMovableOverlay(overlay);
+  auto* view = dynamic_cast<Overlay*>(overlay->curveViewIfLoaded());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(overlay->pointsOfDrawnSpectrum().empty());
+  const QPointF above(view->width() / 2.0, 10.0);
+  QMouseEvent press(QEvent::MouseButtonPress, above, view->mapToGlobal(above), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(view, &press);
+  EXPECT_FALSE(view->isDragging()) << "no curve to grab above the zero line";
+  QImage image(pane.size(), QImage::Format_ARGB32);
+  pane.render(&image);  // paints without points
+  pane.cutPane();
+  EXPECT_TRUE(manager_->overlays().empty());
+}
+
+class SpectrumOverlayDragTest : public SpectrumPaneInputTest {
+protected:
+  // A pane with one overlay of a known peak made movable.
+  Overlay& movableOverlay(Spectrum_Display& pane) {
+    manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 600.0, 0.0, 1200.0, false);
+    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0}, 5.0)), std::nullopt);
+    overlay_ = manager_->overlays().back();
+    manager_->setMovableOverlay(overlay_);
+    auto* view = dynamic_cast<Overlay*>(overlay_->curveViewIfLoaded());
+    EXPECT_NE(view, nullptr);
+    EXPECT_EQ(view->parent(), &pane);
+    return *view;
+  }
+
+  // The widget point of a data point in the overlay.
+  static QPointF at(const Overlay& view, double x, double y) {
+    const QPointF inView = view.dataToViewTransformation().map(QPointF(x, y));
+    return QPointF(inView.x(), view.height() - inView.y());
+  }
+
+  void send(QWidget& target, QEvent::Type type, QPointF where, Qt::KeyboardModifiers keys = {}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, where, target.mapToGlobal(where), Qt::LeftButton, held, keys);
+    QApplication::sendEvent(&target, &event);
+  }
+
+  std::shared_ptr<SpectrumGraph_DisplayManager> overlay_;
+};
+
+TEST_F(SpectrumOverlayDragTest, APressOnOrBelowTheCurveDragsItAndTheShiftIsTheDataMovement) {
+  Spectrum_Display& pane = shownPane();
+  Overlay& view = movableOverlay(pane);
+  const QRect frame = view.geometry();
+  const QTransform toData = view.viewToDataTransformation();
+  const double mzPerPoint = toData.m11();
+  const double intensityPerPoint = toData.m22();
+
+  // Above the curve the press goes to the pane: nothing is dragged.
+  send(view, QEvent::MouseButtonPress, at(view, 450.0, 800.0));
+  EXPECT_FALSE(view.isDragging());
+  send(view, QEvent::MouseButtonRelease, at(view, 450.0, 800.0));
+
+  struct Case {
+    const char* what;
+    QPointF movement;  // widget points, y down
+    Qt::KeyboardModifiers keys;
+    double xShift;  // in points of the view
+    double yShift;
+  };
+  const Case cases[] = {
+      {"free", {40.0, -20.0}, {}, 40.0, 20.0},
+      {"Shift keeps the larger component", {40.0, -20.0}, Qt::ShiftModifier, 40.0, 0.0},
+      {"equal ones keep the vertical", {-15.0, 15.0}, Qt::ShiftModifier, 0.0, -15.0},
+  };
+  for (const Case& c : cases) {
+    overlay_->setXShift(0.0);
+    overlay_->setYShift(0.0);
+    overlay_->redrawSpectrum();
+    const QPointF start = at(view, 500.0, 500.0);  // below the apex of 1000
+    send(view, QEvent::MouseButtonPress, start);
+    ASSERT_TRUE(view.isDragging()) << c.what;
+    send(view, QEvent::MouseMove, start + c.movement, c.keys);
+    EXPECT_EQ(view.geometry().topLeft(), frame.topLeft() + QPoint(static_cast<int>(c.xShift), static_cast<int>(-c.yShift)))
+        << c.what << ": the view moves with the pointer";
+    send(view, QEvent::MouseButtonRelease, start + c.movement, c.keys);
+    EXPECT_FALSE(view.isDragging());
+    EXPECT_EQ(view.geometry(), frame) << c.what << ": the frame comes back";
+    EXPECT_NEAR(overlay_->xShift(), c.xShift * mzPerPoint, 1e-9) << c.what;
+    EXPECT_NEAR(overlay_->yShift(), c.yShift * intensityPerPoint, 1e-6) << c.what;
+  }
+  EXPECT_NEAR(overlay_->highestDrawnPointBetweenXAndX(400.0, 600.0).x, 500.0, 0.2) << "the peak is drawn where it was dragged";
+}
+
+TEST_F(SpectrumOverlayDragTest, MovesOutsideTheCurveAreaAreIgnoredAndDoubleClicksGoToThePane) {
+  Spectrum_Display& pane = shownPane();
+  Overlay& view = movableOverlay(pane);
+  // Pointer places in the pane, sent in the coordinates of the view where it is at that moment.
+  const QPointF start = view.mapToParent(at(view, 500.0, 300.0));
+  const auto sendInPane = [&](QEvent::Type type, QPointF inPane) { send(view, type, view.mapFromParent(inPane)); };
+  sendInPane(QEvent::MouseButtonPress, start);
+  ASSERT_TRUE(view.isDragging());
+  sendInPane(QEvent::MouseMove, start + QPointF(10.0, 0.0));
+  const double inside = overlay_->xShift();
+  sendInPane(QEvent::MouseMove, QPointF(-5.0, start.y()));  // left of the curve, over the y axis
+  EXPECT_DOUBLE_EQ(overlay_->xShift(), inside) << "outside the curve nothing moves";
+  sendInPane(QEvent::MouseMove, start + QPointF(20.0, 0.0));
+  EXPECT_NEAR(overlay_->xShift(), 20.0 * view.viewToDataTransformation().m11(), 1e-9) << "measured from the press";
+  sendInPane(QEvent::MouseButtonRelease, start + QPointF(20.0, 0.0));
+  const QPointF startInView = view.mapFromParent(start);
+
+  const double afterDrag = overlay_->xShift();
+  QMouseEvent second(QEvent::MouseButtonDblClick, startInView, view.mapToGlobal(startInView), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&view, &second);
+  EXPECT_FALSE(view.isDragging()) << "a double click is the pane's";
+  EXPECT_DOUBLE_EQ(overlay_->xShift(), afterDrag);
+}
+
+TEST_F(SpectrumOverlayDragTest, TheOverlayKeepsItsTransparentBackgroundAndGivesItToItsDrawables) {
+  Spectrum_Display& pane = shownPane();
+  Overlay& view = movableOverlay(pane);
+  DrawContainer& container = view;
+  container.setBackgroundColor(Color::sRGB(1.0, 0.0, 0.0, 1.0));
+  auto boxed = std::make_shared<DrawElement>();
+  boxed->setGraphic(QStringLiteral("label"));
+  boxed->setViewX(20.0);
+  boxed->setViewY(20.0);
+  boxed->setBackgroundColor(Color::sRGB(0.0, 0.0, 1.0, 1.0));
+  auto plain = std::make_shared<DrawElement>();
+  plain->setGraphic(QStringLiteral("plain"));
+  plain->setViewX(80.0);
+  plain->setViewY(20.0);
+  view.setDrawElements({boxed, plain});
+  QImage image(view.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(image.pixel(view.width() - 3, view.height() / 2)), 0) << "no background is filled";
+  EXPECT_EQ(boxed->backgroundColor(), Overlay::transparentBackground());
+  EXPECT_EQ(plain->backgroundColor(), std::nullopt) << "a drawable without background gets none";
+  EXPECT_EQ(boxed->shadow(), Overlay::overlayShadow());
+}
+
+TEST_F(SpectrumOverlayDragTest, TheShiftFieldsTakeNumbersAndRefuseTextNotANumberAndHugeValues) {
+  Spectrum_Display& pane = shownPane();
+  Overlay& view = movableOverlay(pane);
+  struct Case {
+    QLineEdit* field;
+    const char* typed;
+    double expected;
+  };
+  const Case cases[] = {
+      {view.xShiftField(), "1.5", 1.5},   {view.xShiftField(), "text", 1.5}, {view.xShiftField(), "nan", 1.5},
+      {view.xShiftField(), "1e308", 1.5}, {view.yShiftField(), "-200", -200.0}, {view.yShiftField(), "", -200.0},
+  };
+  for (const Case& c : cases) {
+    c.field->setText(QString::fromUtf8(c.typed));
+    emit c.field->editingFinished();
+    const double shift = c.field == view.xShiftField() ? overlay_->xShift() : overlay_->yShift();
+    EXPECT_DOUBLE_EQ(shift, c.expected) << c.typed;
+  }
+  EXPECT_EQ(view.xShiftField()->text().toStdString(), "1.5") << "refused text is put back";
+  EXPECT_NEAR(overlay_->highestDrawnPointBetweenXAndX(400.0, 600.0).x, 501.5, 0.2) << "redrawn with the typed shift";
+  EXPECT_EQ(view.yShiftField()->property("tag").toInt(), Overlay::shiftFieldTag);
+
+  overlay_->setXShift(-3.0);
+  EXPECT_EQ(view.xShiftField()->text().toStdString(), "-3.0") << "the field shows the manager's shift";
+  view.setOverlayManager(overlay_.get());
+  EXPECT_EQ(view.overlayManager(), overlay_.get()) << "the same manager keeps its bindings";
+}
+
+TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
+  shownPane();
+  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0})), std::nullopt);
+  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {520.0})), std::nullopt);
+  manager_->setMovableOverlay(manager_->overlays().front());
+  ASSERT_TRUE(context().save().has_value());
+
+  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager_)));
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_EQ(decoded->overlays().size(), 2u);
+  EXPECT_EQ(decoded->movableOverlay(), nullptr);
+  decoded->setDelayedTaskScheduler(&tasks_);
+  auto* restored = dynamic_cast<Spectrum_Display*>(decoded->view());
+  ASSERT_NE(restored, nullptr);
+  for (const auto& overlay : decoded->overlays()) {
+    ASSERT_NE(overlay->curveViewIfLoaded(), nullptr);
+    EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
+    EXPECT_EQ(dynamic_cast<Overlay*>(overlay->curveViewIfLoaded()), nullptr);
+  }
+  ASSERT_NE(restored->overlayPopUpButton(), nullptr);
+  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+
+  // The end of a zoom lays the overlays' views anew: the same overlays, views and items.
+  const Overlays before = decoded->overlays();
+  decoded->zoomOfViewDidEnd();
+  EXPECT_EQ(decoded->overlays(), before);
+  for (const auto& overlay : decoded->overlays()) EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
+  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+}
 }  // namespace
 }  // namespace tessivane::testing

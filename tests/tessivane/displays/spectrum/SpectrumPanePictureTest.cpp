@@ -1,6 +1,6 @@
 // Pictures of an 800 x 400 spectrum pane of a synthetic spectrum: axes, the title line, peak labels
 // and a magnifier bracket, in the light and the dark appearance, and a pane whose sum is running
-// under the tinted front layer. Each is kept as build/<tree>/screenshots/spectrum-pane-*.png; the
+// under the tinted front layer, and a pane with two overlays, the top one dragged with its fields. Each is kept as build/<tree>/screenshots/spectrum-pane-*.png; the
 // tests probe the labels' places and pixels at computed points.
 #include <memory>
 #include <string>
@@ -12,18 +12,23 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 
 #include "stored/Spectrum.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/drawing/DrawElement.h"
+#include "tessivane/ui/NamedColors.h"
 
 namespace tessivane::testing {
 namespace {
@@ -277,5 +282,73 @@ TEST_F(SpectrumPanePicture, AnOptionZoomADoubleClickBackAndAWheelScroll) {
   EXPECT_NEAR(manager_->displayedDataBounds().x, full.x + 60.0 * mzPerPoint, 1e-6);
 }
 
+
+// How much darker than the background the darkest pixel within 1 of point is (summed over the channels).
+int darkening(const QImage& image, QPoint point, QColor background) {
+  int darkest = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QColor pixel = image.pixelColor(point + QPoint(dx, dy));
+      darkest = std::max(darkest, (background.red() - pixel.red()) + (background.green() - pixel.green()) +
+                                      (background.blue() - pixel.blue()));
+    }
+  return darkest;
+}
+
+TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {430.0}, 0.6)));
+  manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 600.0, 0.0, 1200.0, false);
+  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {470.0}, 0.6)), std::nullopt);
+  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.02, {520.0}, 0.05)), std::nullopt);
+  const std::shared_ptr<SpectrumGraph_DisplayManager> plain = manager_->overlays().front();
+  const std::shared_ptr<SpectrumGraph_DisplayManager> top = manager_->overlays().back();
+  manager_->setMovableOverlay(top);
+  auto* view = dynamic_cast<Overlay*>(top->curveViewIfLoaded());
+  ASSERT_NE(view, nullptr);
+
+  // Drag the top overlay's peak 60 points to the right.
+  const auto widgetOf = [&](double x, double y) {
+    const QPointF inView = view->dataToViewTransformation().map(QPointF(x, y));
+    return QPointF(inView.x(), view->height() - inView.y());
+  };
+  const QPointF start = widgetOf(520.0, 200.0);
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, start}, std::pair{QEvent::MouseMove, start + QPointF(60.0, 0.0)},
+                                 std::pair{QEvent::MouseButtonRelease, start + QPointF(60.0, 0.0)}}) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QApplication::sendEvent(view, &event);
+  }
+  const double shiftedApex = 520.0 + top->xShift();
+  EXPECT_NEAR(top->xShift(), 60.0 * view->viewToDataTransformation().m11(), 1e-9);
+  pane.setPointerOverOverlayControls(true);
+  const QImage image = picture(pane, "spectrum-overlays-dragged", false);
+  const QColor background = image.pixelColor(pane.width() - 3, pane.height() / 2);
+
+  // The plain overlay's apex in its stack colour.
+  const auto inPane = [&](const DrawContainer& layer, double x, double y) {
+    const QPointF inView = layer.dataToViewTransformation().map(QPointF(x, y));
+    return layer.mapTo(&pane, QPoint(static_cast<int>(std::lround(inView.x())), layer.height() - static_cast<int>(std::lround(inView.y()))));
+  };
+  const QColor plainColour = NamedColors::resolve(plain->lineColor());
+  bool colourFound = false;
+  const QPoint plainApex = inPane(*plain->curveViewIfLoaded(), 470.0, 1000.0);
+  for (int dy = -2; dy <= 3 && !colourFound; ++dy)
+    for (int dx = -2; dx <= 2 && !colourFound; ++dx) {
+      const QColor pixel = image.pixelColor(plainApex + QPoint(dx, dy));
+      colourFound = std::abs(pixel.hslHue() - plainColour.hslHue()) < 20 && pixel.hslSaturation() > 60;
+    }
+  EXPECT_TRUE(colourFound) << "the plain overlay is drawn in its colour of the stack";
+
+  // The dragged peak is drawn at its shifted place and no longer where it was.
+  EXPECT_TRUE(drawnNear(image, inPane(*view, shiftedApex, 1000.0), background, 3));
+  EXPECT_FALSE(drawnNear(image, inPane(*view, 520.0, 1000.0) + QPoint(0, 10), background, 2));
+  // Its shadow falls 4 points right and 4 down: darker there than at the mirrored place.
+  const QPoint apex = inPane(*view, shiftedApex, 700.0);
+  EXPECT_GT(darkening(image, apex + QPoint(4, 4), background), darkening(image, apex + QPoint(-4, 4), background) + 8);
+  // The fields at the overlay's top left, the controls at the pane's top right.
+  EXPECT_TRUE(view->xShiftField()->isVisible());
+  EXPECT_NE(view->xShiftField()->text(), QStringLiteral("0.0"));
+  EXPECT_TRUE(pane.overlayPopUpButton()->isVisible());
+  EXPECT_TRUE(pane.overlayTransparencySlider()->isVisible());
+}
 }  // namespace
 }  // namespace tessivane::testing

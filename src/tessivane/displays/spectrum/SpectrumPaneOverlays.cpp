@@ -1,0 +1,187 @@
+// Spectrum_DisplayManager - the curves laid over the pane's: adding them with a colour of the stack
+// and an opacity, following the pane's range, the movable overlay on top, and taking them out with
+// undo and redo.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/UndoManager.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/SpectrumView.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/SpectrumOverlayRules.h"
+#include "tessivane/drawing/ColorManager.h"
+
+namespace tessivane {
+
+namespace PaneOverlayRules = SpectrumOverlayRules;
+
+Spectrum_Display* Spectrum_DisplayManager::loadedPane() const { return dynamic_cast<Spectrum_Display*>(viewIfLoaded()); }
+
+std::shared_ptr<SpectrumGraph_DisplayManager> Spectrum_DisplayManager::addOverlayWithSpectrum(SpectrumSingle* spectrum,
+                                                                                              std::optional<double> dynamicScaleFactor) {
+  if (spectrum == nullptr || spectrum->isDeleted()) {
+    logInfo(displaysLogCategory, "No spectrum was laid over the pane: the spectrum is gone.");
+    return nullptr;
+  }
+  auto overlay = std::make_shared<SpectrumGraph_DisplayManager>(std::string(overlayViewNib), spectrum);
+  overlay->setDataCollection(dataCollection());
+  if (dynamicScaleFactor) {
+    overlay->setDynamicScaleValue(*dynamicScaleFactor);
+    addOverlay(overlay, PaneOverlayRules::scaledOpacity);
+  } else {
+    addOverlay(overlay);
+  }
+  overlay->drawSpectrum();
+  if (Spectrum_Display* pane = loadedPane()) pane->layoutSpectrumPane();
+  redrawSpectrum();
+  overlay->followDisplayedDataBoundsOf(*this);
+  return overlay;
+}
+
+void Spectrum_DisplayManager::addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, double opacity) {
+  if (overlay == nullptr || std::ranges::find(overlays_, overlay) != overlays_.end()) return;
+  followByOverlay(overlay);
+  overlay->setDisplayedDataBounds(displayedDataBounds());
+  const std::vector<QColor> stack = ColorManager(UserDefaults::standard()).colorStack();
+  if (const std::optional<std::size_t> number = PaneOverlayRules::colourNumber(overlays_.size(), stack.size())) {
+    const QColor& colour = stack[*number];
+    overlay->setLineColor(Color::sRGB(colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF()));
+  }
+  overlay->setAlpha(PaneOverlayRules::clampedOpacity(opacity));
+  overlays_.push_back(overlay);
+  if (Spectrum_Display* pane = loadedPane()) pane->addViewOfOverlay(*overlay);
+  invalidateState();
+}
+
+void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
+  if (overlays == overlays_) return;
+  Spectrum_Display* pane = loadedPane();
+  if (movableOverlay_ != nullptr) setMovableOverlay(nullptr);
+  for (const auto& overlay : overlays_) {
+    stopFollowingByOverlay(*overlay);
+    if (pane != nullptr) pane->removeViewOfOverlay(*overlay);
+  }
+  overlays_ = std::move(overlays);
+  for (const auto& overlay : overlays_) {
+    followByOverlay(overlay);
+    if (pane != nullptr) pane->addViewOfOverlay(*overlay);
+  }
+  invalidateState();
+}
+
+void Spectrum_DisplayManager::followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay) {
+  stopFollowingByOverlay(*overlay);
+  std::weak_ptr<SpectrumGraph_DisplayManager> follower = overlay;
+  overlaysFollowing_.emplace_back(overlay.get(), observe(std::string(displayedDataBoundsKey), [this, follower](const Change&) {
+    if (const auto laidOver = follower.lock()) laidOver->followDisplayedDataBoundsOf(*this);
+  }));
+}
+
+void Spectrum_DisplayManager::stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay) {
+  std::erase_if(overlaysFollowing_, [&overlay](const auto& following) { return following.first == &overlay; });
+}
+
+void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay) {
+  if (overlay != nullptr && std::ranges::find(overlays_, overlay) == overlays_.end()) return;
+  Spectrum_Display* pane = loadedPane();
+  if (const std::shared_ptr<SpectrumGraph_DisplayManager> former = movableOverlay_) {
+    movableOverlay_ = nullptr;
+    former->setDrawsAsTopOverlay(false);
+    if (pane != nullptr) pane->exchangeViewOfOverlay(*former, false);
+  }
+  movableOverlay_ = overlay;
+  if (overlay != nullptr) {
+    if (overlays_.back() != overlay) {
+      std::erase(overlays_, overlay);
+      overlays_.push_back(overlay);
+    }
+    if (pane != nullptr) pane->exchangeViewOfOverlay(*overlay, true);
+  }
+  if (pane != nullptr) pane->movableOverlayChanged();
+  invalidateState();
+}
+
+void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo) {
+  if (overlay == nullptr || std::ranges::find(overlays_, overlay) == overlays_.end()) return;
+  std::optional<OverlayUndoData> undoData;
+  if (const SpectrumSingle* laid = overlay->spectrum(); laid != nullptr && undo != nullptr) {
+    undoData = OverlayUndoData{.spectrumID = laid->objectID(), .dynamicScaleFactor = std::nullopt};
+    if (overlay->dynamicScaleValue() != 0.0) undoData->dynamicScaleFactor = overlay->dynamicScaleValue();
+  }
+  if (movableOverlay_ == overlay) setMovableOverlay(nullptr);
+  Spectrum_Display* pane = loadedPane();
+  if (pane != nullptr) pane->removeViewOfOverlay(*overlay);
+  stopFollowingByOverlay(*overlay);
+  if (SpectrumView* view = overlay->spectrumView(); view != nullptr && view->managedObjectContext() != nullptr) {
+    ManagedObjectContext* context = view->managedObjectContext();
+    overlay->setSpectrumView(nullptr);
+    logIfFailed(context->deleteObject(view), "The view of a removed overlay stays");
+  }
+  std::erase(overlays_, overlay);
+  invalidateState();
+  if (!undoData) return;
+  std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
+  undo->registerUndo(this, [weak, data = *undoData, undo] {
+    if (auto pane = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock())) pane->undoRemoveOverlayWithData(data, undo);
+  });
+  undo->setActionName(std::string(removeOverlayActionName));
+}
+
+void Spectrum_DisplayManager::undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo) {
+  ManagedObjectContext* context = mainContext();
+  Expected<ManagedObject*> object = context != nullptr ? context->existingObjectWithID(data.spectrumID)
+                                                       : unexpected(Error::notFound("no main context"));
+  auto* spectrum = object ? dynamic_cast<SpectrumSingle*>(*object) : nullptr;
+  if (spectrum == nullptr || spectrum->isDeleted()) {
+    logInfo(displaysLogCategory, "The removed overlay is not laid over again: its spectrum was deleted.");
+    return;
+  }
+  if (addOverlayWithSpectrum(spectrum, data.dynamicScaleFactor) == nullptr || undo == nullptr) return;
+  // Redo takes the top overlay out again.
+  std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
+  undo->registerUndo(this, [weak, undo] {
+    auto pane = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
+    if (pane != nullptr && !pane->overlays().empty()) pane->removeOverlay(pane->overlays().back(), undo);
+  });
+}
+
+void Spectrum_DisplayManager::removeAllOverlays(UndoManager* undo) {
+  while (!overlays_.empty()) {
+    const std::size_t before = overlays_.size();
+    removeOverlay(overlays_.back(), undo);
+    if (overlays_.size() == before) break;
+  }
+}
+
+void Spectrum_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  const auto goes = [&objects](const SpectrumGraph_DisplayManager& overlay) {
+    SpectrumSingle* laid = overlay.spectrum();
+    if (laid == nullptr) return false;
+    const ManagedObject* run = laid->chromatogram();
+    return std::ranges::any_of(objects, [&](const ManagedObject* object) { return object == laid || (run != nullptr && object == run); });
+  };
+  if (movableOverlay_ != nullptr && goes(*movableOverlay_)) {
+    removeAllOverlays(nullptr);
+    return;
+  }
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> going;
+  for (const auto& overlay : overlays_)
+    if (goes(*overlay)) going.push_back(overlay);
+  for (const auto& overlay : going) removeOverlay(overlay, nullptr);
+}
+
+void Spectrum_DisplayManager::zoomOfViewDidEnd() {
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> kept = overlays_;
+  setOverlays({});
+  setOverlays(std::move(kept));
+}
+
+}  // namespace tessivane
