@@ -42,6 +42,7 @@
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/ui/ModifierMap.h"
 
 class QLabel;
 
