@@ -200,7 +200,8 @@ void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const Gesture
 
 // ---- The axes
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) {
+std::unique_ptr<Gesture> Spectrum_Display::axisDragGesture(const GestureEvent& press, AxisBand bandBetween,
+                                                          AxisBandCommit commit) {
   struct Drag {
     LayerFeedback feedback;
     Point anchor;
@@ -210,22 +211,30 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const G
   QPointer<Spectrum_Display> self(this);
   const double pressTime = press.time;
   SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, drag](const GestureEvent& event) {
+  handlers.moved = [self, drag, bandBetween](const GestureEvent& event) {
     if (self == nullptr) return;
-    drag->band = Rules::xAxisBand(drag->anchor.x, self->viewPointIn(*self->frontView_, event.position).x, self->xAxisRegion_);
+    drag->band = bandBetween(*self, drag->anchor, self->viewPointIn(*self->frontView_, event.position));
     drag->feedback.show(rubberBand(drag->band), drag->band);
   };
-  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
+  handlers.released = [self, drag, pressTime, commit](const GestureEvent& event) {
     if (self == nullptr) return;
-    DrawContainer* axis = self->viewOfXAxis();
-    if (!isClickDuration(pressTime, event.time) && axis != nullptr && !isZeroRect(drag->band)) {
-      self->pushShownRange();
-      const Interval range = xInData(*axis, self->convertRect(drag->band, *self->frontView_, *axis));
-      self->manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
-    }
+    if (!isClickDuration(pressTime, event.time) && !isZeroRect(drag->band)) commit(*self, drag->band);
     drag->feedback.remove();
   };
   return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+}
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) {
+  return axisDragGesture(
+      press,
+      [](const Spectrum_Display& pane, Point anchor, Point at) { return Rules::xAxisBand(anchor.x, at.x, pane.xAxisRegion_); },
+      [](Spectrum_Display& pane, const Rect& band) {
+        DrawContainer* axis = pane.viewOfXAxis();
+        if (axis == nullptr) return;
+        pane.pushShownRange();
+        const Interval range = xInData(*axis, pane.convertRect(band, *pane.frontView_, *axis));
+        pane.manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
+      });
 }
 
 void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) {
@@ -234,32 +243,17 @@ void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEve
 }
 
 std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) {
-  struct Drag {
-    LayerFeedback feedback;
-    Point anchor;
-    Rect band;
-  };
-  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
-  QPointer<Spectrum_Display> self(this);
-  const double pressTime = press.time;
-  SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, drag](const GestureEvent& event) {
-    if (self == nullptr) return;
-    drag->band = Rules::yAxisBand(drag->anchor.y, self->viewPointIn(*self->frontView_, event.position).y, self->yAxisRegion_);
-    drag->feedback.show(rubberBand(drag->band), drag->band);
-  };
-  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
-    if (self == nullptr) return;
-    DrawContainer* axis = self->viewOfYAxis();
-    if (!isClickDuration(pressTime, event.time) && axis != nullptr && !isZeroRect(drag->band)) {
-      const Rect shown = self->manager_.displayedDataBounds();
-      self->pushShownRange();
-      const Rect data = rectInData(*axis, self->convertRect(drag->band, *self->frontView_, *axis));
-      self->manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
-    }
-    drag->feedback.remove();
-  };
-  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
+  return axisDragGesture(
+      press,
+      [](const Spectrum_Display& pane, Point anchor, Point at) { return Rules::yAxisBand(anchor.y, at.y, pane.yAxisRegion_); },
+      [](Spectrum_Display& pane, const Rect& band) {
+        DrawContainer* axis = pane.viewOfYAxis();
+        if (axis == nullptr) return;
+        const Rect shown = pane.manager_.displayedDataBounds();
+        pane.pushShownRange();
+        const Rect data = rectInData(*axis, pane.convertRect(band, *pane.frontView_, *axis));
+        pane.manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
+      });
 }
 
 void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) {

@@ -288,6 +288,11 @@ protected:
   Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
 
 private:
+  // A drag over an axis region: the band between the press and the pointer follows it; a release
+  // later than a click commits the band.
+  using AxisBand = std::function<Rect(const Spectrum_Display& pane, Point anchor, Point at)>;
+  using AxisBandCommit = std::function<void(Spectrum_Display& pane, const Rect& band)>;
+  std::unique_ptr<Gesture> axisDragGesture(const GestureEvent& press, AxisBand bandBetween, AxisBandCommit commit);
   void stackLayers();
   void placeLayers(const SpectrumPaneLayout::Frames& frames);
   void fitCurve(const SpectrumPaneLayout::Frames& frames);
