@@ -3,6 +3,7 @@
 #include <QtCore/QMimeData>
 
 #include "platform/store/ManagedObject.h"
+#include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -78,6 +79,29 @@ std::unique_ptr<PromisedMimeData> StoredObjectMimeData::written(const std::vecto
 std::unique_ptr<PromisedMimeData> StoredObjectMimeData::provided(const std::vector<ManagedObject*>& objects,
                                                                  PasteboardKind pasteboard) {
   return itemsOf(objects, pasteboard, &StoredObjectPayloads::providedTypes, &StoredObjectPayloads::providedData);
+}
+
+PasteboardItems::PromisedItem StoredObjectMimeData::draggedRowItem(ManagedObject& object,
+                                                                  const std::vector<std::string>& otherTypes) {
+  const ManagedObjectHandle handle(&object);
+  PasteboardItems::PromisedItem item;
+  const std::span<const StoredObjectPayloads::Codec> codecs = StoredObjectPayloads::codecsOf(object);
+  if (!codecs.empty()) {
+    for (std::string_view type : StoredObjectPayloads::writableTypes(codecs.front().className, PasteboardKind::drag))
+      item.emplace_back(pasteboardType(type), [handle, type]() -> QByteArray {
+        const ManagedObject* shown = handle.get();
+        if (shown == nullptr) return {};
+        std::optional<Data> answer = StoredObjectPayloads::providedData(*shown, PasteboardKind::drag, type);
+        return bytesOf(answer ? answer : StoredObjectPayloads::propertyList(*shown, type));
+      });
+  }
+  if (!item.empty()) return item;
+  for (const std::string& type : otherTypes)
+    item.emplace_back(pasteboardType(type), [handle]() -> QByteArray {
+      const ManagedObject* shown = handle.get();
+      return shown != nullptr ? bytesOf(StoredObjectPasteboard::archivedObjectReference(*shown)) : QByteArray();
+    });
+  return item;
 }
 
 std::vector<ManagedObject*> StoredObjectMimeData::read(const QMimeData* data, std::string_view className,

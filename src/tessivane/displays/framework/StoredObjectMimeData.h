@@ -9,10 +9,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "stored/pasteboard/StoredObjectPayloads.h"
+#include "tessivane/ui/PasteboardItems.h"
 
 class QMimeData;
 
@@ -30,6 +32,12 @@ public:
   // The items a list makes: each object fills the types its class provides on pasteboard.
   static std::unique_ptr<PromisedMimeData> provided(const std::vector<ManagedObject*>& objects,
                                                     PasteboardKind pasteboard);
+  // The item of a row dragged from a list: the types the object's class writes on the drag
+  // pasteboard, each filled with what the object provides for it, else with what it writes, so
+  // that every type a drop reads carries the object's reference. A class that writes nothing there
+  // (a run, a sequence) travels under otherTypes, each with its reference. Empty when both are.
+  static PasteboardItems::PromisedItem draggedRowItem(ManagedObject& object,
+                                                      const std::vector<std::string>& otherTypes);
   // The objects className reads from data, one per item offering the first of the class's readable
   // types on pasteboard that data offers; items that give nothing are left out. Plain text without
   // an envelope gives one item per line.

@@ -20,8 +20,8 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
@@ -422,18 +422,10 @@ std::unique_ptr<QMimeData> DataCollectionListViewController::pasteboardWriterFor
     if (!CollectionListTables::clickedRowWithin(row, rows->count())) continue;
     ManagedObject* object = rows->objectAtArrangedIndex(static_cast<std::size_t>(row)).get();
     if (object == nullptr || object->isDeleted()) continue;
-    const std::vector<std::string> types = CollectionListTables::dragTypeNamesOfObject(*object);
-    if (types.empty()) continue;
-    const ManagedObjectHandle dragged(object);
-    PasteboardItems::PromisedItem item;
-    for (const std::string& type : types)
-      item.emplace_back(pasteboardType(type), [dragged]() -> QByteArray {
-        const ManagedObject* shown = dragged.get();
-        if (shown == nullptr) return {};
-        const Data reference = StoredObjectPasteboard::archivedObjectReference(*shown);
-        return QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size()));
-      });
-    items.push_back(std::move(item));
+    const std::vector<std::string> ownTypes = CollectionListTables::dragTypeNamesOfObject(*object);
+    if (ownTypes.empty()) continue;  // not a kind the list lets go
+    PasteboardItems::PromisedItem item = StoredObjectMimeData::draggedRowItem(*object, ownTypes);
+    if (!item.empty()) items.push_back(std::move(item));
   }
   if (items.empty()) return nullptr;
   return PasteboardItems::promisedMimeData(std::move(items));

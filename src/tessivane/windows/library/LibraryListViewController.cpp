@@ -10,9 +10,11 @@
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/application/TableOfContentEntries.h"
 #include "tessivane/application/TableOfContentObject.h"
+#include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
@@ -213,23 +215,19 @@ std::unique_ptr<QMimeData> LibraryListViewController::pasteboardWriterForRow(int
   const ManagedObjectHandle dragged = rows_.objectAtArrangedIndex(static_cast<std::size_t>(row));
   const ManagedObject* object = dragged.get();
   if (object == nullptr || object->isDeleted()) return nullptr;
-  std::vector<QString> types;
+  PasteboardItems::PromisedItem item;
   if (isObjectStore()) {
-    types.push_back(listText(StoredObjectPasteboard::objectStoreObjectsType));
-  } else {
-    for (const std::string& name : CollectionListTables::dragTypeNamesOfObject(*object)) types.push_back(pasteboardType(name));
-  }
-  if (types.empty()) return nullptr;
-  auto data = std::make_unique<PromisedMimeData>();
-  for (const QString& type : types) {
-    data->promise(type, [dragged]() -> QByteArray {
+    item.emplace_back(listText(StoredObjectPasteboard::objectStoreObjectsType), [dragged]() -> QByteArray {
       const ManagedObject* shown = dragged.get();
       if (shown == nullptr) return {};
       const Data reference = StoredObjectPasteboard::archivedObjectReference(*shown);
       return QByteArray(reinterpret_cast<const char*>(reference.data()), static_cast<qsizetype>(reference.size()));
     });
+  } else {
+    item = StoredObjectMimeData::draggedRowItem(*dragged.get(), CollectionListTables::dragTypeNamesOfObject(*object));
   }
-  return data;
+  if (item.empty()) return nullptr;
+  return PasteboardItems::promisedMimeData({std::move(item)});
 }
 
 void LibraryListViewController::resetToolTipRects() {

@@ -403,6 +403,34 @@ TEST_F(DataCollectionListViewTest, RowsDragAsReferencesAndTheTablesRegisterTheir
   EXPECT_EQ(collectionTypes[1], pasteboardType("Chromatogram"));
 }
 
+TEST_F(DataCollectionListViewTest, StoredKindsDragWithTheTypesTheirClassWritesEachCarryingTheReference) {
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  auto* join = member<DatabaseSearchJoin>("DatabaseSearchJoin", "Join");
+  show(1, 1);
+  struct Case {
+    DataCollectionTableView* table;
+    ManagedObject* object;
+    QStringList types;
+  };
+  const Case cases[] = {
+      // A search result's own type is one the class leaves empty as a writer and fills as a provider.
+      {&libraryTable(), result, {pasteboardType("LibraryDataObjects"), pasteboardType("DatabaseSearchResult")}},
+      // A search group travels as a work object, not as a library object.
+      {&dataTable(), join, {pasteboardType("ObjectStoreObjects"), pasteboardType("DatabaseSearchJoin")}},
+  };
+  for (const Case& test : cases) {
+    std::unique_ptr<QMimeData> dragged = list->pasteboardWriterForRow(test.table, 0);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->formats(), test.types);
+    for (const QString& type : test.types) {
+      const QByteArray bytes = dragged->data(type);
+      EXPECT_EQ(StoredObjectPasteboard::objectForArchivedReference(Data(bytes.begin(), bytes.end()), context()),
+                test.object)
+          << type.toStdString();
+    }
+  }
+}
+
 TEST_F(DataCollectionListViewTest, EmptyGroupsAreMadeUnsavedAndWithoutAStoreTheChromatogramGroupIsRefused) {
   show(0, 0);
   // The View menu's items reach the list along the responder chain.
