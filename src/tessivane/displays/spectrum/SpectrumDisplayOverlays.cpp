@@ -19,6 +19,7 @@
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/TintedMenuStyle.h"
 
 namespace tessivane {
 namespace {
@@ -144,6 +145,7 @@ void Spectrum_Display::setupOverlayControlElements() {
   overlayPopUpButton_->setPopupMode(QToolButton::InstantPopup);
   overlayPopUpButton_->setText(QString::fromUtf8(setTopOverlayTitle));
   auto* menu = new QMenu(overlayPopUpButton_);
+  TintedMenuStyle::applyTo(*menu);
   menu->addAction(QString::fromUtf8(setTopOverlayTitle))->setEnabled(false);
   QAction* none = menu->addAction(QString::fromUtf8(noOverlayTitle));
   QObject::connect(none, &QAction::triggered, this, [this] { manager_.setMovableOverlay(nullptr); });
