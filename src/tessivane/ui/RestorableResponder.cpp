@@ -1,6 +1,7 @@
 // RestorableResponder - the restorable state of the widgets inside a window.
 #include "tessivane/ui/RestorableResponder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QWidget>
 
 namespace tessivane {
@@ -21,6 +22,19 @@ RestoredStateHolder* holderOf(QWidget& window) {
 }
 
 }  // namespace
+
+QEvent::Type restorableStateChangedEvent() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+void RestorableResponder::invalidateRestorableState(QWidget& widget) const {
+  if (invalidator_) {
+    invalidator_();
+    return;
+  }
+  QCoreApplication::postEvent(widget.window(), new QEvent(restorableStateChangedEvent()));
+}
 
 std::string responderPath(const QWidget& widget) {
   std::string path;

@@ -9,7 +9,10 @@
 // not made this time are written back unchanged. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <QtCore/QEvent>
 
 #include "platform/core/Value.h"
 
@@ -24,7 +27,21 @@ public:
   virtual Value::Dictionary encodeRestorableState() const = 0;
   // state may come from a damaged file: entries of the wrong type are passed over.
   virtual void restoreState(const Value::Dictionary& state) = 0;
+
+  // Replaces what invalidateRestorableState does (a test counts the calls).
+  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidator_ = std::move(invalidate); }
+
+protected:
+  // The state changed: posts restorableStateChanged to widget's window, which has it written soon.
+  void invalidateRestorableState(QWidget& widget) const;
+
+private:
+  std::function<void()> invalidator_;
 };
+
+// The event a window receives when the state of a widget inside it changed; whoever writes the
+// window state watches windows for it.
+QEvent::Type restorableStateChangedEvent();
 
 // The path of widget in its window.
 std::string responderPath(const QWidget& widget);

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include "platform/core/ValueCodec.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/WindowStateStore.h"
 
 namespace tessivane {
@@ -85,6 +88,43 @@ TEST(WindowStateStore, InvalidationsBeforeTheDelayWriteOnce) {
   EXPECT_FALSE(store.isWritePending());
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(store.read().size(), 1u);
+}
+
+// A widget whose state the window keeps.
+class SelectionsWidget final : public QWidget, public RestorableResponder {
+public:
+  explicit SelectionsWidget(QWidget* parent) : QWidget(parent) {}
+  Value::Dictionary encodeRestorableState() const override { return {}; }
+  void restoreState(const Value::Dictionary&) override {}
+  void selectionsChanged() { invalidateRestorableState(*this); }
+};
+
+// Counts the windows' "state changed" events.
+class StateChangeCounter final : public QObject {
+public:
+  int count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == restorableStateChangedEvent()) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST(WindowStateStore, AWidgetWhoseStateChangedTellsItsWindowUnlessItWasGivenItsOwnInvalidator) {
+  QWidget window;
+  auto* inner = new QWidget(&window);
+  auto* widget = new SelectionsWidget(inner);
+  StateChangeCounter counter;
+  window.installEventFilter(&counter);
+  widget->selectionsChanged();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(counter.count, 1) << "the window, not the widget's parent, hears of it";
+
+  int invalidations = 0;
+  widget->setRestorableStateInvalidator([&] { ++invalidations; });
+  widget->selectionsChanged();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(invalidations, 1);
+  EXPECT_EQ(counter.count, 1);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ void DatabaseSearchPeptide_Display::showTable(DatabaseSearchPeptide_DisplayManag
   showArrangedObjects(*model_, rows);
   peptideIDTable_->setModel(model_.get());
   mirrorSelection(rows, *peptideIDTable_->selectionModel(), [this] {
-    if (invalidateRestorableState_) invalidateRestorableState_();
+    invalidateRestorableState(*this);
   });
   QPointer<DatabaseSearchPeptide_Display> self(this);
   model_->sortOnHeaderClicks(*peptideIDTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {

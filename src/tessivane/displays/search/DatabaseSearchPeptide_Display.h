@@ -84,8 +84,6 @@ public:
   // ---- Window state ----
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
-  // What marks the window state changed when the selection changes; none: nothing is marked.
-  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
 
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
@@ -108,7 +106,6 @@ private:
   CellDelegate* delegate_ = nullptr;
   std::unique_ptr<ArrayControllerModel> model_;
   std::vector<ToolTipRect> toolTipRects_;
-  std::function<void()> invalidateRestorableState_;
   bool restoredFromWindow_ = false;
 };
 

@@ -68,7 +68,7 @@ std::shared_ptr<DrawElement> Spectrum_Display::selectionBand(double x1, double x
 // Redraws area (selection layer view points, grown by 2) and lets the window know.
 void Spectrum_Display::selectionsChanged(const Rect& viewArea) {
   if (!isZeroRect(viewArea)) selectionView_->update(selectionView_->widgetRectFromView(insetRect(viewArea, -redrawMargin, -redrawMargin)).toAlignedRect());
-  if (invalidateRestorableState_) invalidateRestorableState_();
+  invalidateRestorableState(*this);
 }
 
 void Spectrum_Display::addSelectionFromXToX(double x1, double x2) {

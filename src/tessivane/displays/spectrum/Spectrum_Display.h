@@ -164,8 +164,6 @@ public:
   // A data table pane of the selected points (newest selection first) left of the pane; the
   // selections stay.
   void createDataDisplayFromSelection();
-  // Called whenever the selections change, so that the window writes its state.
-  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
 
   // ---- Commands (SpectrumDisplayCommands.cpp)
   static constexpr std::string_view calibrateSpectrumSelector = "calibrateSpectrum:";
@@ -342,7 +340,6 @@ private:
   bool sumInFlight_ = false;
   bool pinchPushed_ = false;
   bool restoredFromWindow_ = false;
-  std::function<void()> invalidateRestorableState_;
   // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
   std::optional<SpectrumWheelScroll> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;

@@ -68,8 +68,6 @@ public:
   // The context whose objects object table columns stand for; unset: the displays' main context.
   void setManagedObjectContext(ManagedObjectContext* context) { context_ = context; }
   void setColumnVisibilityPresenter(ColumnVisibilityPresenter presenter) { columnVisibilityPresenter_ = std::move(presenter); }
-  // What marks the window state changed (the window state store's invalidation).
-  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
 
   // ---- Column state (RestorableTableViewColumns.cpp) ----
   // Keeps the column order, widths and visibility under "TableColumns <autosaveName>" in defaults
@@ -155,7 +153,6 @@ private:
   QPointer<QMenu> aimedMenu_;  // the menu whose section acts on this table
   QPointer<TableFilterController> tableFilterController_;
   QPointer<TableCostumizerWindowController> tableCostumizerWindowController_;
-  std::function<void()> invalidateRestorableState_;
   UserDefaults* columnDefaults_ = nullptr;
   std::string autosaveName_;
   bool followsHeader_ = false;     // saves the columns on each move and resize of its header

@@ -50,7 +50,7 @@ void RestorableTableView::customizeTable() {
 
 void RestorableTableView::columnVisibilityPanelClosed() {
   tableCostumizerWindowController_ = nullptr;
-  if (invalidateRestorableState_) invalidateRestorableState_();
+  invalidateRestorableState(*this);
 }
 
 }  // namespace tessivane

@@ -140,7 +140,8 @@ std::int64_t runAlert(const AlertRequest& request) {
   return alert->exec();
 }
 
-// Marks the window state changed whenever the watched window is moved, resized, shown or hidden.
+// Marks the window state changed whenever the watched window is moved, resized, shown or hidden, or
+// a restorable widget inside it says its state changed.
 class FrameWatcher final : public QObject {
 public:
   explicit FrameWatcher(WindowStateStore& store) : store_(store) {}
@@ -154,6 +155,7 @@ public:
         store_.invalidateRestorableState();
         break;
       default:
+        if (event->type() == restorableStateChangedEvent()) store_.invalidateRestorableState();
         break;
     }
     return QObject::eventFilter(watched, event);
