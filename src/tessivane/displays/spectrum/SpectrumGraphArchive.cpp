@@ -158,25 +158,31 @@ void SpectrumGraph_DisplayManager::deleteWithUndo(UndoManager* undo) {
   });
 }
 
+SpectrumSingle* SpectrumGraph_DisplayManager::restoredSpectrum(const SpectrumRestoration& restoration,
+                                                               ManagedObjectContext& context) {
+  if (restoration.spectrumID) {
+    Expected<ManagedObject*> object = context.existingObjectWithID(*restoration.spectrumID);
+    auto* existing = object ? dynamic_cast<SpectrumSingle*>(*object) : nullptr;
+    if (existing != nullptr && !existing->isDeleted()) return existing;
+  }
+  if (!restoration.spectrumDictionary) return nullptr;
+  Expected<SpectrumSingle*> made = context.insertNewObject<SpectrumSingle>(restoration.spectrumDictionary->entityName);
+  if (!made) return nullptr;
+  SpectrumSingle* restored = *made;
+  logIfFailed(restoreObjectFromDictionary(*restored, *restoration.spectrumDictionary), "The restored spectrum lacks attributes");
+  // The import takes a free name beside the old file, which may still be the deleted spectrum's.
+  const std::optional<std::string> path = restored->dataFileRelativePath();
+  if (path && !restoration.spectrumData.empty()) {
+    Expected<bool> written = restored->importDataPointsDataToRelativeFilePath(restoration.spectrumData, *path);
+    if (!written) logError(displaysLogCategory, "The restored spectrum has no points: " + written.error().message());
+  }
+  return restored;
+}
+
 void SpectrumGraph_DisplayManager::restoreAfterDeletion(const SpectrumRestoration& restoration) {
   ManagedObjectContext* context = mainContext();
   if (context == nullptr) return;
-  SpectrumSingle* restored = nullptr;
-  if (restoration.spectrumID) {
-    Expected<ManagedObject*> object = context->existingObjectWithID(*restoration.spectrumID);
-    restored = object ? dynamic_cast<SpectrumSingle*>(*object) : nullptr;
-  } else if (restoration.spectrumDictionary) {
-    Expected<SpectrumSingle*> made = context->insertNewObject<SpectrumSingle>(restoration.spectrumDictionary->entityName);
-    if (made) {
-      restored = *made;
-      logIfFailed(restoreObjectFromDictionary(*restored, *restoration.spectrumDictionary), "The restored spectrum lacks attributes");
-      const std::optional<std::string> path = restored->dataFileRelativePath();
-      if (path && !restoration.spectrumData.empty()) {
-        Expected<bool> written = restored->importDataPointsDataToRelativeFilePath(restoration.spectrumData, *path);
-        if (!written) logError(displaysLogCategory, "The restored spectrum has no points: " + written.error().message());
-      }
-    }
-  }
+  SpectrumSingle* restored = restoredSpectrum(restoration, *context);
   Expected<SpectrumView*> view = context->insertNewObject<SpectrumView>(entityNameOfView);
   if (!view) return;
   (*view)->setSpectrum(restored);

@@ -147,6 +147,9 @@ public:
     std::vector<XYPoint> spectrumData;
   };
   void restoreAfterDeletion(const SpectrumRestoration& restoration);
+  // The spectrum a restoration names: the existing one by ID while it is not deleted, else a new one
+  // in context with the saved attributes and points; nullptr when neither gives one.
+  static SpectrumSingle* restoredSpectrum(const SpectrumRestoration& restoration, ManagedObjectContext& context);
 
   // Whether other is of this manager's class or a subclass of it.
   virtual bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const;

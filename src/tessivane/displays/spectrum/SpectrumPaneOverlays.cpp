@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/AttributesCopyDelete.h"
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/settings/UserDefaults.h"
@@ -112,8 +113,11 @@ void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_Di
 void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo) {
   if (overlay == nullptr || std::ranges::find(overlays_, overlay) == overlays_.end()) return;
   std::optional<OverlayUndoData> undoData;
-  if (const SpectrumSingle* laid = overlay->spectrum(); laid != nullptr && undo != nullptr) {
-    undoData = OverlayUndoData{.spectrumID = laid->objectID(), .dynamicScaleFactor = std::nullopt};
+  if (SpectrumSingle* laid = overlay->spectrum(); laid != nullptr && undo != nullptr) {
+    undoData.emplace();
+    undoData->spectrum.spectrumID = laid->objectID();
+    if (Expected<ObjectDictionary> dictionary = objectAsDictionary(*laid)) undoData->spectrum.spectrumDictionary = std::move(*dictionary);
+    undoData->spectrum.spectrumData = laid->dataArray();
     if (overlay->dynamicScaleValue() != 0.0) undoData->dynamicScaleFactor = overlay->dynamicScaleValue();
   }
   if (movableOverlay_ == overlay) setMovableOverlay(nullptr);
@@ -137,11 +141,9 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
 
 void Spectrum_DisplayManager::undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo) {
   ManagedObjectContext* context = mainContext();
-  Expected<ManagedObject*> object = context != nullptr ? context->existingObjectWithID(data.spectrumID)
-                                                       : unexpected(Error::notFound("no main context"));
-  auto* spectrum = object ? dynamic_cast<SpectrumSingle*>(*object) : nullptr;
-  if (spectrum == nullptr || spectrum->isDeleted()) {
-    logInfo(displaysLogCategory, "The removed overlay is not laid over again: its spectrum was deleted.");
+  SpectrumSingle* spectrum = context != nullptr ? restoredSpectrum(data.spectrum, *context) : nullptr;
+  if (spectrum == nullptr) {
+    logInfo(displaysLogCategory, "The removed overlay is not laid over again: its spectrum is gone.");
     return;
   }
   if (addOverlayWithSpectrum(spectrum, data.dynamicScaleFactor) == nullptr || undo == nullptr) return;

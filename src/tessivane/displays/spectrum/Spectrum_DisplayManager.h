@@ -120,8 +120,9 @@ public:
   // After a zoom the overlays' views are laid anew.
   void zoomOfViewDidEnd() override;
   // What a removal keeps to lay the spectrum over again.
+  // What brings a removed overlay back, also after its spectrum was deleted.
   struct OverlayUndoData {
-    ManagedObjectID spectrumID;
+    SpectrumRestoration spectrum;
     std::optional<double> dynamicScaleFactor;
   };
   void undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo);

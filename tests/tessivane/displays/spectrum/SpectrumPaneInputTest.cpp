@@ -4,6 +4,7 @@
 // table, cut, the slider, the copy look, the enabling of the context menu and the script commands),
 // and the overlays: their colours and opacity, the controls, the movable overlay's drag and fields,
 // and removal with undo.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -585,12 +586,27 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   grid_.undo.redo();
   EXPECT_TRUE(manager_->overlays().empty());
 
-  // An undo after the overlaid spectrum was deleted does nothing.
+  // An undo after the overlaid spectrum was deleted lays a new spectrum with its attributes and
+  // points over the pane.
+  const std::vector<XYPoint> points = laid.dataArray();
+  const std::string name = laid.descriptiveName();
   ASSERT_TRUE(context().deleteObject(&laid).has_value());
   ASSERT_TRUE(context().processPendingChanges().has_value());
   grid_.undo.undo();
-  EXPECT_TRUE(manager_->overlays().empty());
-  EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
+  ASSERT_EQ(manager_->overlays().size(), 1u);
+  SpectrumSingle* rebuilt = manager_->overlays().front()->spectrum();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_NE(rebuilt, &laid);
+  EXPECT_FALSE(rebuilt->isDeleted());
+  EXPECT_EQ(rebuilt->descriptiveName(), name);
+  // Stored again, the points lose their runs of zeros, as every stored spectrum's do.
+  const auto highest = [](const std::vector<XYPoint>& some) {
+    return *std::ranges::max_element(some, {}, &XYPoint::y);
+  };
+  ASSERT_FALSE(rebuilt->dataArray().empty());
+  EXPECT_EQ(highest(rebuilt->dataArray()), highest(points));
+  EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
+  EXPECT_NE(pane.overlayPopUpButton(), nullptr);
 }
 
 TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOnesTakesAllWithIt) {
