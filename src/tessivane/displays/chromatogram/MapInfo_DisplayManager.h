@@ -58,9 +58,11 @@ public:
   // Takes the band of a link that is unregistered out of the layer.
   void removeLinkRepresentation(Link& link);
 
+  // A square of `points` view points in data units (m/z, time), by the layer's transform.
+  DataExtent dataExtentOfPoints(double points);
+
 private:
   void placeBand(const Rect& band, Link& link);
-  DataExtent dataExtentOfPoints(double points);
 
   Map_DisplayManager& map_;
   QPointer<DrawContainer> view_;

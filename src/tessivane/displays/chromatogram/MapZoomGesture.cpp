@@ -1,6 +1,8 @@
 #include "tessivane/displays/chromatogram/MapZoomGesture.h"
 
 #include "foundations/Color.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
 #include "tessivane/drawing/BezierPath.h"

@@ -288,8 +288,6 @@ std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const Gestu
   return std::make_unique<MapMeasuringGesture>(*this);
 }
 
-void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& /*press*/) {}
-
 void Map_Display::wheelEvent(QWheelEvent* event) {
   const bool inMap = mapDisplayRegion().contains(event->position().toPoint());
   if (magnification() != 1.0 || !inMap) {

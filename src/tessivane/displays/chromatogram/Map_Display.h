@@ -52,6 +52,7 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
+class MapMarkerClickTarget;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
@@ -196,6 +197,15 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
+  // A click on a marker of a linked display (MapMarkerClicks.cpp): the first kind with a link,
+  // "PrecursorMap", "DatabaseSearchMap", "IonGroupMap" then "MarkerMap", asks its display to show
+  // the object under the click.
+  virtual void actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press);
+  void displayPrecursorMapLink(const GestureEvent& press);
+  void displayDatabaseSearchMapLink(const GestureEvent& press);
+  void displayIonGroupMapLink(const GestureEvent& press);
+  void displayMarkerMapLink(const GestureEvent& press);
+
 protected:
   // The actions a press in the map starts. Those that follow the mouse answer their gesture, which
   // runs over the map region until the release; nothing when the action is over at once.
@@ -205,7 +215,6 @@ protected:
   virtual std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltShift(const GestureEvent& press);
   virtual std::unique_ptr<Gesture> actionMouseDownInMapRegion_Cmd(const GestureEvent& press);
   virtual std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltCmd(const GestureEvent& press);
-  virtual void actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press);
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -215,6 +224,9 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+  // The data rectangle a marker click hits: an identified precursor's marker centred on the press.
+  Rect markerHitRect(const GestureEvent& press) const;
+  MapMarkerClickTarget* markerClickTarget(LinkKind kind) const;
   Rect mapRegionRect() const;
   void trackInMapRegion(std::unique_ptr<Gesture> gesture, const GestureEvent& press);
   void checkWheelRest();

@@ -12,16 +12,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Value.h"
+#include "stored/ions/ChromatographicIon.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 
 namespace tessivane {
 
 class Axis_DisplayManager;
 class DelayedTaskScheduler;
+class FragmentSpectrum;
 class Link;
 class MapInfo_DisplayManager;
+class MolecularMarker;
+class Peptide;
 
 class Map_DisplayManager : public MapView_DisplayManager {
 public:
@@ -63,6 +68,16 @@ public:
   // The shift a link carries; none when it has none or one that is not a finite point.
   static std::optional<Point> coordinateShiftOfLink(const Link& link);
   static void setCoordinateShiftOfLink(Link& link, Point shift);
+
+  // The first object, in time order, whose map point (m/z, time) lies in rect (edges included); none
+  // when none does. A fragment spectrum is marked at its one precursor's m/z (spectra with another
+  // number of precursors take no part), an ion at its m/z and retention time, a peptide at its m/z,
+  // a molecular marker at its correlation time in run (its retention time without run).
+  FragmentSpectrum* firstChromatographicObject(const std::vector<FragmentSpectrum*>& spectra, const Rect& rect) const;
+  std::shared_ptr<ChromatographicIon> firstChromatographicObject(const ChromatographicIonSet& ions, const Rect& rect) const;
+  Peptide* firstChromatographicObject(const std::vector<Peptide*>& peptides, const Rect& rect) const;
+  MolecularMarker* firstChromatographicObject(const std::vector<MolecularMarker*>& markers, const Rect& rect,
+                                              const Chromatogram* run) const;
 
   bool viewHasPaneControllers() const { return viewHasPaneControllers_; }
   void setViewHasPaneControllers(bool has) { viewHasPaneControllers_ = has; }
