@@ -13,7 +13,9 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -125,6 +127,7 @@ void Spectrum_Display::generateContextMenu() {
 }
 
 bool Spectrum_Display::respondsToAction(std::string_view selector) const {
+  if (selector == calibrationFlowSelector) return spectrumPanels() != nullptr;
   return isOwnCommand(selector) || isPendingCommand(selector) || DisplayPane::respondsToAction(selector);
 }
 
@@ -153,9 +156,25 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == createDataDisplaySelector) createDataDisplayFromSelection();
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
+  else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == cutSelector) cutPane();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
+}
+
+// ---- The panels
+
+SpectrumPanelOpener* Spectrum_Display::spectrumPanels() {
+  WindowServices* services = WindowServices::shared();
+  return services != nullptr ? services->spectrumPanels() : nullptr;
+}
+
+SpectrumPanelOpener::PaneResolver Spectrum_Display::paneResolver() {
+  return [pane = QPointer<Spectrum_Display>(this)]() -> SpectrumPaneAccess* { return pane.data(); };
+}
+
+void Spectrum_Display::startCalibrationWorkFlow() {
+  if (SpectrumPanelOpener* panels = spectrumPanels()) panels->startCalibrationWorkFlow(paneResolver());
 }
 
 // ---- Cut

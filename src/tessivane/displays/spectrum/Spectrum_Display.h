@@ -60,6 +60,7 @@
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
@@ -150,7 +151,7 @@ public:
   // ---- Selections (SpectrumDisplaySelections.cpp): bands in the selection layer, newest first,
   // each over an m/z range and -2 to +2 times the spectrum's largest intensity magnitude (at least 1)
   void addSelectionFromXToX(double x1, double x2);
-  void setSelectionFromXToX(double x1, double x2);
+  void setSelectionFromXToX(double x1, double x2) override;
   void removeAllSelections();
   void selectAll();
   // (lowest m/z, width in m/z) of each selection, newest first.
@@ -177,6 +178,12 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   // The topmost overlay first, else the pane (through the outermost pane that holds it).
   void cutPane();
+  // Starts the calibration work flow over the pane in the work flow panel.
+  void startCalibrationWorkFlow();
+  // The work flow panel and the select-and-scale sheet; nullptr until the panels registered.
+  static SpectrumPanelOpener* spectrumPanels();
+  // Answers the pane while it lives, then nullptr.
+  SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
 
@@ -216,6 +223,22 @@ public:
   // opaque) when a factor is given. Nothing for a spectrum that is gone.
   static constexpr std::string_view overlayViewNib = "OverlayView";
   void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
+  // What the calibration work flow and the select-and-scale sheet ask: the selections oldest first,
+  // each from -2 to +2 times the band height; the shown range, magnifiers and points of the curve.
+  std::vector<Rect> selectionDataBounds() const override;
+  void drawSpectrumFromXToX(double x1, double x2, bool consideringLabels) override;
+  void redrawSpectrum() override;
+  std::vector<Rect> magnifiers() const override;
+  void setMagnifiers(std::vector<Rect> magnifiers) override;
+  XYPoint highestDrawnPointBetween(double x1, double x2) const override;
+  double weightedAverageBetween(double x1, double x2) const override;
+  std::vector<XYPoint> yExtremaBetween(double x1, double x2) const override;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
+  // Stores model where the shown spectrum's model comes from (its run's, else its own) and decodes
+  // its points again under it.
+  void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) override;
+  QWidget* paneWindow() const override;
+  UndoManager* windowUndoManager() const override;
 
   // ---- Overlays (SpectrumDisplayOverlays.cpp)
   static constexpr const char* setTopOverlayTitle = "Set Top Overlay";
