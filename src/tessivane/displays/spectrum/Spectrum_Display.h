@@ -67,6 +67,8 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
 
+class QDialog;
+
 namespace tessivane {
 
 class Chromatogram;
@@ -187,6 +189,29 @@ public:
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
 
+  // ---- The shared sheets (SpectrumDisplaySheets.cpp)
+  // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum
+  // of no run (or, for the fragment form, of a run without it) gets alert B1 instead.
+  void displayChromatogramPanel(bool fragment);
+  // The spectrum sheet; a spectrum of no run or of a run without MS1 spectra gets alert B2 instead.
+  void displaySpectrumPanel();
+  void zoomPanel();
+  void selectScalePanel();
+  // Shows the x range typed into the zoom sheet (blank fields: the shown range's ends, in the order
+  // typed), and its y range when both y fields are filled; a field that is no number changes nothing.
+  void zoomSpectrumFromPanel(const QDialog& sheet);
+  // Sums run's MS1 spectra over the time range typed into the spectrum sheet (blank start: the first
+  // spectrum; blank end: 1.8 spacings later; clamped to the run). A run without MS1 spectra leaves
+  // the pane as it is and gets alert B2.
+  void displaySpectrumFromPanelWithChromatogram(Chromatogram* run, const QDialog& sheet);
+  // Shows the chromatogram sheet's choice (its return code, the fragment form or not) of run for the
+  // pane that asked: the chromatogram panes set it when they are registered.
+  using ChromatogramSheetResult = std::function<void(Spectrum_Display& requester, Chromatogram& run, int returnCode,
+                                                     bool fragment, const QDialog& sheet)>;
+  static void setChromatogramSheetResult(ChromatogramSheetResult result);
+  // The run of the shown spectrum, or nullptr.
+  Chromatogram* chromatogramOfShownSpectrum() const;
+
   // ---- Script commands (SpectrumDisplayCommands.cpp), arguments as the script interface evaluates
   // them: "xRange" a record {"location", "length"} (addSelection also a list of them)
   // The URI of the shown spectrum; empty without one.
@@ -295,6 +320,11 @@ protected:
   // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
   // range they slid to is drawn once it rests (SpectrumDisplayScrolling.cpp).
   virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
+
+  // The pane that shows the spectrum sheet's sum of run: this pane when it is exactly a spectrum
+  // pane, else a new spectrum pane in the row below the active pane; nullptr when none was made.
+  virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
+  Spectrum_Display* insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder);
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
