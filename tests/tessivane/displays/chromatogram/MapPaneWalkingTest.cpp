@@ -539,5 +539,46 @@ TEST_F(MapPaneWalkingTest, AMapWithoutRunOrFragmentsGetsTheAlertsInsteadOfTheShe
   EXPECT_TRUE(grid_.added.empty());
 }
 
+TEST_F(MapPaneWalkingTest, ThePanesSheetsFindTheirPartnerPaneOrMakeOneBelow) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  map_->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::totalIonTag);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->show();
+
+  // The chromatogram pane's spectrum sheet: a new spectrum pane linked to it; the next one reuses it.
+  for (std::size_t round = 0; round < 2; ++round) {
+    chromatogramPane->performAction("displaySpectrumPanel:", nullptr);
+    clickTagged(currentSheetOf(chromatogramPane), SharedSheets::executeSpectrumTag);
+    ASSERT_EQ(grid_.added.size(), 2U) << round;
+  }
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  const std::shared_ptr<Link> link = firstLinkOfKind(grid_.added[0].manager->viewLinks(), LinkKind::ChromSpec);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(linkedPaneOfClass<Spectrum_Display>(*link), spectrumPane);
+
+  // The spectrum pane's chromatogram sheet fills its partner over that link.
+  spectrumPane->show();
+  const ChromatogramSpectrum* before = chromatogramPane->shownTrace();
+  spectrumPane->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(spectrumPane), SharedSheets::basePeakTag);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(chromatogramPane->shownTrace(), before);
+
+  // The chromatogram pane's own chromatogram sheet fills itself.
+  before = chromatogramPane->shownTrace();
+  chromatogramPane->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(chromatogramPane), SharedSheets::totalIonTag);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(chromatogramPane->shownTrace(), before);
+}
+
 }  // namespace
 }  // namespace tessivane::testing

@@ -4,7 +4,7 @@
 // restores it); the info text area has the height of the panel's rules; the sheet's Cancel restores
 // the magnifiers. Screenshots calibration-work-flow.png and select-and-scale-sheet.png. The same
 // calibration started from a real spectrum pane's command, with its peaks selected in the pane:
-// calibration-on-spectrum-pane.png.
+// calibration-on-spectrum-pane.png; then its select-and-scale sheet: select-and-scale-on-spectrum-pane.png.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -261,6 +261,34 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromItsCommand) {
   EXPECT_EQ(spectrum->spectrumModel()->calibratedXAxisModelCoefficients(), known->calibratedXAxisModelCoefficients());
   panel->close();
   QApplication::processEvents();
+
+  // The select-and-scale sheet over the pane: an amplification adds a magnifier, Cancel puts back
+  // the magnifiers in force when it opened.
+  pane->setSelectionFromXToX(405.9, 406.1);
+  pane->setMagnifiers({Rect{401.8, 0.0, 0.4, 3.0}});
+  const std::vector<Rect> opening = pane->magnifiers();
+  ASSERT_EQ(opening.size(), 1u);
+  ASSERT_TRUE(pane->validateAction("selectScalePanel:"));
+  pane->performAction("selectScalePanel:", nullptr);
+  SelectAndScaleWindowController* sheet = panels.selectAndScaleWindowController();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->window(), guiWaitLimitMs));
+  auto* amplification = qobject_cast<QLineEdit*>(findByTag(sheet->window(), 3));
+  ASSERT_NE(amplification, nullptr);
+  amplification->setText("4");
+  emit amplification->editingFinished();
+  EXPECT_EQ(pane->magnifiers().size(), 2u);
+  QApplication::processEvents();
+  QImage withSheet = paneWindow.grab().toImage();
+  {
+    QPainter painter(&withSheet);
+    const QImage sheetImage = sheet->window()->grab().toImage();
+    painter.drawImage((withSheet.width() - sheetImage.width()) / 2, 0, sheetImage);
+  }
+  saveScreenshot(withSheet, "select-and-scale-on-spectrum-pane");
+  sheet->cancelSelectScaleSheet();
+  QApplication::processEvents();
+  EXPECT_EQ(pane->magnifiers(), opening);
   services.setSpectrumPanels(nullptr);
   WindowServices::setShared(before);
 }
