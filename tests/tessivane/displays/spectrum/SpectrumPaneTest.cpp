@@ -769,6 +769,21 @@ TEST_F(SpectrumPaneTest, EverySheetButtonEndsItsSheetWithItsCodeAndTheFieldsKeep
   zoom->reject();
   EXPECT_EQ(SheetQueue::forWindow(&window).currentSheet(), second);
   second->reject();
+
+  // A window closed with its sheet open takes the sheet along; what was typed stays.
+  auto* closing = new QWidget;
+  closing->show();
+  bool ended = false;
+  QDialog* open = SharedSheets::shared().begin(Sheet::zoom, closing, false, [&ended](int, const QDialog&) { ended = true; });
+  fieldTagged(open, SharedSheets::toXTag)->setText("7");
+  QPointer<QDialog> gone(open);
+  delete closing;
+  EXPECT_EQ(gone, nullptr);
+  EXPECT_FALSE(ended);
+  zoom = SharedSheets::shared().begin(Sheet::zoom, &window, false, nullptr);
+  EXPECT_EQ(fieldTagged(zoom, SharedSheets::toXTag)->text(), "7");
+  fieldTagged(zoom, SharedSheets::toXTag)->clear();
+  zoom->reject();
 }
 
 TEST_F(SpectrumPaneTest, TheChromatogramSheetsToolTipsFollowTheFormAndTheUserDefault) {
@@ -872,6 +887,19 @@ TEST_F(SpectrumPaneTest, TheSpectrumSheetSumsTheTypedTimesAndSpectraWithoutRunGe
   EXPECT_EQ(sums_.size(), std::size(cases));
   SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::startTimeTag, {});
   SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::endTimeTag, {});
+
+  // A run without spectra leaves the pane's spectrum as it is and says so.
+  Expected<SyntheticRun> empty = buildSyntheticRun(context(), library(), SyntheticRunSpec{});
+  ASSERT_TRUE(empty.has_value());
+  SpectrumSingle* shownBefore = manager_->spectrum();
+  QDialog blank;
+  pane.displaySpectrumFromPanelWithChromatogram(empty->run, blank);
+  EXPECT_EQ(manager_->spectrum(), shownBefore);
+  EXPECT_EQ(sums_.size(), std::size(cases));
+  auto* noSpectra = dynamic_cast<Alert*>(SheetQueue::forWindow(&pane).currentSheet());
+  ASSERT_NE(noSpectra, nullptr);
+  EXPECT_EQ(noSpectra->messageText(), "Can not display underlying spectra.");
+  noSpectra->reject();
 
   // A spectrum of no run: both sheets give way to their alerts.
   Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0})));
