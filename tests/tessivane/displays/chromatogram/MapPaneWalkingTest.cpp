@@ -520,6 +520,32 @@ TEST_F(MapPaneWalkingTest, TheMapsSheetsFillTheLinkedPanesBelowItAndZoomToTypedR
     SharedSheets::shared().setFieldText(SharedSheets::Sheet::zoom, tag, {});
 }
 
+TEST_F(MapPaneWalkingTest, TheMSMSMenusFragmentFormOpensTheChromatogramSheetForFragments) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  auto* refused = dynamic_cast<Alert*>(currentSheetOf(map_));
+  ASSERT_NE(refused, nullptr) << "a run without parallel fragmentation has no fragment traces";
+  refused->reject();
+
+  run->setParallelFragmentation(true);
+  ASSERT_TRUE(mapManager_->hasMSMSChromatogramMenu());
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  QDialog* sheet = currentSheetOf(map_);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(dynamic_cast<Alert*>(sheet), nullptr);
+  clickTagged(sheet, SharedSheets::cancelChromatogramTag);
+  EXPECT_TRUE(grid_.added.empty()) << "Cancel makes no pane";
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::totalIonTag);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_NE(dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view()), nullptr);
+  EXPECT_NE(mapLink(LinkKind::ChromMap), nullptr);
+}
+
 TEST_F(MapPaneWalkingTest, AMapWithoutRunOrFragmentsGetsTheAlertsInsteadOfTheSheets) {
   showMapOf(nullptr);
   struct Case {
