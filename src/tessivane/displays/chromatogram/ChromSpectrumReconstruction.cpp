@@ -34,16 +34,16 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
-#include "tessivane/displays/chromatogram/ChromatogramSheetStandIn.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/ChromatogramTraceRules.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/FindByTag.h"
-#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane {
 
@@ -391,19 +391,52 @@ void ChromSpectrum_Display::displayFragmentChromatogramFromPanelWithChromatogram
 
 void ChromSpectrum_Display::displayChromatogramPanel(Chromatogram* run, bool fragment) {
   if (run == nullptr || run->managedObjectContext() == nullptr) return;
-  QDialog* sheet = makeChromatogramSheetStandIn(this);
+  const SharedSheets::ChromatogramForm form =
+      fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::chromatogram;
   // The run is looked up again when the sheet ends: it may have gone while the sheet was open.
-  SheetQueue::forWindow(this).enqueue(sheet, [pane = QPointer<ChromSpectrum_Display>(this), asked = QPointer<QDialog>(sheet),
-                                              context = run->managedObjectContext(), runID = run->objectID(),
-                                              fragment](int resultCode) {
-    if (pane == nullptr || asked == nullptr || resultCode != QDialog::Accepted) return;
-    auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
-    if (chosen == nullptr) return;
-    if (fragment)
-      pane->displayFragmentChromatogramFromPanelWithChromatogram(chosen, *asked);
-    else
-      pane->displayChromatogramFromPanelWithChromatogram(chosen, *asked);
-  });
+  SharedSheets::shared().begin(
+      SharedSheets::Sheet::chromatogram, window(), UserDefaults::standard().boolForKey("displayInfoMessages"),
+      [pane = QPointer<ChromSpectrum_Display>(this), context = run->managedObjectContext(), runID = run->objectID(),
+       fragment](int returnCode, const QDialog& sheet) {
+        if (pane == nullptr) return;
+        auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
+        pane->showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
+      },
+      form);
+}
+
+void ChromSpectrum_Display::showChromatogramSheetResult(Chromatogram* run, int returnCode, bool fragment,
+                                                        const QWidget& sheet) {
+  if (run == nullptr) return;
+  switch (returnCode) {
+    case SharedSheets::executeCode:
+      displayFromPanel(run, sheet, fragment);
+      break;
+    case SharedSheets::basePeakCode:
+      fragment ? displayBasePeakFragmentChromatogramWithChromatogram(run) : displayBasePeakChromatogramWithChromatogram(run);
+      break;
+    case SharedSheets::totalIonCode:
+      fragment ? displayTotalIonFragmentChromatogramWithChromatogram(run) : displayTotalIonChromatogramWithChromatogram(run);
+      break;
+    default:
+      break;
+  }
+}
+
+ChromSpectrum_Display* ChromSpectrum_Display::chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run,
+                                                                      bool fragment) {
+  if (typeid(requester) == typeid(ChromSpectrum_Display)) return static_cast<ChromSpectrum_Display*>(&requester);
+  const LinkKind kind = fragment ? LinkKind::ChromFragSpec : LinkKind::ChromSpec;
+  if (const std::shared_ptr<Link> link = firstLinkOfKind(requester.spectrumDisplayManager().viewLinks(), kind))
+    if (ChromSpectrum_Display* partner = linkedPaneOfClass<ChromSpectrum_Display>(*link)) return partner;
+  ChromatogramSpectrum* placeholder = fragment ? nullFragmentChromatogram(run) : nullChromatogram(run);
+  return dynamic_cast<ChromSpectrum_Display*>(insertPaneBelow(requester, placeholder));
+}
+
+Spectrum_Display* ChromSpectrum_Display::spectrumSheetTarget(Chromatogram& run) {
+  if (const std::shared_ptr<Link> link = firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromSpec))
+    if (Spectrum_Display* partner = linkedPaneOfClass<Spectrum_Display>(*link)) return partner;
+  return dynamic_cast<Spectrum_Display*>(insertLinkedPaneBelow(*this, nullSpectrum(run), LinkKind::ChromSpec));
 }
 
 void ChromSpectrum_Display::displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment) {

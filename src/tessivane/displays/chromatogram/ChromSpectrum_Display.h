@@ -118,9 +118,18 @@ public:
   // The chromatogram sheet's choice: the m/z range from the fields tagged 1, 2 and 7 of sheet.
   void displayChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
   void displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
-  // Asks for the m/z range in the chromatogram sheet (a stand-in dialog for now) over the pane's
-  // window; "OK" starts the panel method of the form (fragment or not) for run.
+  // Asks for the m/z range in the shared chromatogram sheet over the pane's window; its choice is
+  // shown for run as showChromatogramSheetResult says.
+  using Spectrum_Display::displayChromatogramPanel;
   void displayChromatogramPanel(Chromatogram* run, bool fragment);
+  // The chromatogram sheet's choice for run: OK (1) the typed m/z range, 2 the base peak and 3 the
+  // total ion trace, of the fragment spectra in the fragment form; anything else nothing.
+  void showChromatogramSheetResult(Chromatogram* run, int returnCode, bool fragment, const QWidget& sheet);
+  // The chromatogram pane that shows a chromatogram sheet's choice asked for by requester: the
+  // requester when it is exactly a chromatogram pane, else its partner over "ChromSpec" (fragment
+  // form: "ChromFragSpec"), else a new, unlinked chromatogram pane in the row below; nullptr when
+  // none could be made.
+  static ChromSpectrum_Display* chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run, bool fragment);
 
   // ---- Spectra from the trace (ChromSpectrumWalking.cpp)
   // The end of an Option-Command line over paneViewRange (the front layer's view coordinates): the
@@ -136,6 +145,8 @@ public:
   void setReportSink(ReportSink* sink) { reportSink_ = sink; }
 
 protected:
+  // The spectrum sheet's sum goes to the linked spectrum pane, made below this one when missing.
+  Spectrum_Display* spectrumSheetTarget(Chromatogram& run) override;
   // An Option-Command line chooses a time range; a double click goes back to the former time range.
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
   void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press) override;

@@ -49,6 +49,12 @@ PaneKind::Manager makeChromatogramMap(const RepresentedObject& dataObject, const
 }  // namespace
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
+  // The chromatogram sheet of a spectrum pane shows its choice in a chromatogram pane.
+  Spectrum_Display::setChromatogramSheetResult(
+      [](Spectrum_Display& requester, Chromatogram& run, int returnCode, bool fragment, const QDialog& sheet) {
+        if (ChromSpectrum_Display* pane = ChromSpectrum_Display::chromatogramPaneForSheet(requester, run, fragment))
+          pane->showChromatogramSheetResult(&run, returnCode, fragment, sheet);
+      });
   // The map pane archives its axes.
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
   registry.add(PaneKind{.tag = std::string(MapView_DisplayManager::className),

@@ -23,6 +23,10 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view chromatogramPanelSelector = "displayChromatogramPanel:";
+constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
+constexpr std::string_view zoomPanelSelector = "zoomPanel:";
 constexpr std::string_view saveSpectrumModelSelector = "saveSpectrumModel:";
 constexpr std::string_view exportMGFSelector = "exportMascotMGFFile:";
 
@@ -69,11 +73,17 @@ void Map_Display::showAlertOnWindow(const QString& message, const QString& infor
 
 bool Map_Display::respondsToAction(std::string_view selector) const {
   return selector == exportMZMLSelector || selector == saveSpectrumModelSelector || selector == exportMGFSelector ||
+         selector == chromatogramPanelSelector || selector == fragmentChromatogramPanelSelector ||
+         selector == spectrumPanelSelector || selector == zoomPanelSelector ||
          DisplayPane::respondsToAction(selector);
 }
 
 void Map_Display::performAction(std::string_view selector, QObject* sender) {
-  if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
+  if (selector == chromatogramPanelSelector) displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) zoomPanel();
+  else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == saveSpectrumModelSelector) saveSpectrumModel();
   else if (selector == exportMGFSelector) exportMascotMGFFile();
   else DisplayPane::performAction(selector, sender);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
@@ -156,6 +158,15 @@ void Map_Display::generateContextMenu() {
   QObject::connect(items[1], &QAction::triggered, this, [manager = QPointer<Map_DisplayManager>(&manager_)] {
     if (manager != nullptr) manager->drawMap();
   });
+  // The three sheets.
+  const std::pair<qsizetype, std::string_view> sheetItems[] = {
+      {0, "zoomPanel:"}, {4, "displayChromatogramPanel:"}, {5, "displaySpectrumPanel:"}};
+  for (const auto& [index, selector] : sheetItems) {
+    items[index]->setEnabled(true);
+    QObject::connect(items[index], &QAction::triggered, this, [self = QPointer<Map_Display>(this), selector] {
+      if (self != nullptr) self->performAction(selector, nullptr);
+    });
+  }
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }

@@ -46,6 +46,8 @@
 
 class QLabel;
 
+class QDialog;
+
 namespace tessivane {
 
 class DelayedTaskScheduler;
@@ -205,6 +207,19 @@ public:
   void displayDatabaseSearchMapLink(const GestureEvent& press);
   void displayIonGroupMapLink(const GestureEvent& press);
   void displayMarkerMapLink(const GestureEvent& press);
+
+  // ---- The shared sheets (MapDisplaySheets.cpp)
+  // The chromatogram sheet, in its fragment form for the fragment traces of a run with parallel
+  // fragmentation (a map without run, or fragment form without it: an alert instead); its choice
+  // shows in the linked chromatogram pane, else in a new one below the map, linked to it.
+  void displayChromatogramPanel(bool fragment);
+  // The spectrum sheet (a run without spectra: an alert instead); the sum shows in the linked
+  // spectrum pane, else in a new one below the map, linked to it.
+  void displaySpectrumPanel();
+  void zoomPanel();
+  // Shows the m/z and time ranges typed into the zoom sheet: a blank field keeps its end of the
+  // shown range, reversed entries are turned round, a field that is no number changes nothing.
+  void zoomFromPanel(const QDialog& sheet);
 
 protected:
   // The actions a press in the map starts. Those that follow the mouse answer their gesture, which

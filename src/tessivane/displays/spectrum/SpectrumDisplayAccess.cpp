@@ -1,13 +1,18 @@
 // Spectrum_Display - what the collection window asks of the pane: the extent and range the
-// spectrum slider follows, the slider's moves, and the curves of spectra dropped onto the pane.
+// spectrum slider follows, the slider's moves, the curves of spectra dropped onto the pane, and
+// what the calibration work flow and the select-and-scale sheet read and change.
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -68,6 +73,58 @@ void Spectrum_Display::scaleX(double width, bool /*released*/) {
 
 void Spectrum_Display::addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) {
   manager_.addOverlayWithSpectrum(spectrum.storedObject.as<SpectrumSingle>(), dynamicScaleFactor);
+}
+
+// ---- What the panels read and change
+
+void Spectrum_Display::drawSpectrumFromXToX(double x1, double x2, bool consideringLabels) {
+  if (manager_.spectrum() == nullptr || !std::isfinite(x1) || !std::isfinite(x2)) return;
+  manager_.drawSpectrumFromXToXConsideringLabels(x1, x2, consideringLabels);
+}
+
+void Spectrum_Display::redrawSpectrum() { manager_.redrawSpectrum(); }
+
+std::vector<Rect> Spectrum_Display::magnifiers() const { return manager_.magnifiers(); }
+
+void Spectrum_Display::setMagnifiers(std::vector<Rect> magnifiers) { manager_.setMagnifiers(std::move(magnifiers)); }
+
+XYPoint Spectrum_Display::highestDrawnPointBetween(double x1, double x2) const {
+  return manager_.highestDrawnPointBetweenXAndX(x1, x2);
+}
+
+double Spectrum_Display::weightedAverageBetween(double x1, double x2) const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? weightedAverageBetweenAndX(*shown, x1, x2, SpectrumSingle::drawingPurpose) : 0.0;
+}
+
+std::vector<XYPoint> Spectrum_Display::yExtremaBetween(double x1, double x2) const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? yExtremaBetweenXAndX(*shown, x1, x2, SpectrumSingle::drawingPurpose) : std::vector<XYPoint>{};
+}
+
+std::shared_ptr<const SpectrumModel> Spectrum_Display::spectrumModel() const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? shown->describingSpectrumModel() : nullptr;
+}
+
+void Spectrum_Display::saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) {
+  SpectrumSingle* shown = manager_.spectrum();
+  if (shown == nullptr || model == nullptr) return;
+  Chromatogram* run = shown->chromatogram();
+  if (run != nullptr && shown->describingSpectrumModel() == run->spectrumModel())
+    run->setSpectrumModel(std::move(model));
+  else
+    shown->setMySpectrumModel(std::move(model));
+  // The points were decoded under the former axis.
+  shown->caches().dataArray = std::vector<XYPoint>();
+  shown->caches().modeledDataArray = std::vector<XYPoint>();
+}
+
+QWidget* Spectrum_Display::paneWindow() const { return window(); }
+
+UndoManager* Spectrum_Display::windowUndoManager() const {
+  PaneGridHost* host = manager_.parentViewController();
+  return host != nullptr ? &host->undoManager() : nullptr;
 }
 
 }  // namespace tessivane

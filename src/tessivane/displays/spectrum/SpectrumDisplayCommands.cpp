@@ -1,7 +1,7 @@
 // Spectrum_Display - the commands: the context menu and the enabling of every command the pane
 // answers, the responder actions, cut (the topmost overlay first, else the pane), the copy look, the
-// window's spectrum slider as zoom and shift slider, the triggers of smoothing, calibration and the
-// mzML export, and the functions behind the pane's script commands.
+// window's spectrum slider as zoom and shift slider, the triggers of smoothing, calibration, the shared
+// sheets and the mzML export, and the functions behind the pane's script commands.
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <typeinfo>
@@ -13,7 +13,9 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -34,11 +36,16 @@ constexpr std::string_view createSubviewSelector = "createSubviewFromSelection:"
 constexpr std::string_view createDataDisplaySelector = "createDataDisplayFromSelection:";
 constexpr std::string_view smoothSpectrumSelector = "smoothSpectrum:";
 constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view chromatogramPanelSelector = "displayChromatogramPanel:";
+constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
+constexpr std::string_view zoomPanelSelector = "zoomPanel:";
+constexpr std::string_view selectScalePanelSelector = "selectScalePanel:";
 
 // Commands of the pane whose work comes with other features: answered, and disabled until then.
 constexpr std::string_view pendingCommands[] = {
     "labelSelectedPeaks:",       "removeAllLabels:",          "displayCorrespondingFragmentSpectrum:",
-    "displayChromatogramPanel:", "displaySpectrumPanel:",     "multipleIonChromatogram:",
+    "multipleIonChromatogram:",
     "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
     "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
     "displayFragmentSpectrumForSelectedPrecursor:",
@@ -50,7 +57,9 @@ bool isPendingCommand(std::string_view selector) {
 
 bool isOwnCommand(std::string_view selector) {
   for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
-                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector})
+                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, chromatogramPanelSelector,
+                               fragmentChromatogramPanelSelector, spectrumPanelSelector, zoomPanelSelector,
+                               selectScalePanelSelector})
     if (own == selector) return true;
   return false;
 }
@@ -125,6 +134,7 @@ void Spectrum_Display::generateContextMenu() {
 }
 
 bool Spectrum_Display::respondsToAction(std::string_view selector) const {
+  if (selector == calibrationFlowSelector) return spectrumPanels() != nullptr;
   return isOwnCommand(selector) || isPendingCommand(selector) || DisplayPane::respondsToAction(selector);
 }
 
@@ -132,6 +142,7 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
   if (isPendingCommand(selector)) return false;
   if (selector == calibrateSpectrumSelector)
     return tessivane::validateAction(calibrationFlowSelector, const_cast<Spectrum_Display*>(this));
+  if (selector == selectScalePanelSelector) return spectrumPanels() != nullptr;
   const SpectrumSingle* shown = manager_.spectrum();
   const SpectrumCommandEnabling::PaneFacts facts{
       .selections = selectionView_->drawElements().size(),
@@ -153,9 +164,30 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == createDataDisplaySelector) createDataDisplayFromSelection();
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
+  else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
+  else if (selector == chromatogramPanelSelector) displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) zoomPanel();
+  else if (selector == selectScalePanelSelector) selectScalePanel();
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == cutSelector) cutPane();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
+}
+
+// ---- The panels
+
+SpectrumPanelOpener* Spectrum_Display::spectrumPanels() {
+  WindowServices* services = WindowServices::shared();
+  return services != nullptr ? services->spectrumPanels() : nullptr;
+}
+
+SpectrumPanelOpener::PaneResolver Spectrum_Display::paneResolver() {
+  return [pane = QPointer<Spectrum_Display>(this)]() -> SpectrumPaneAccess* { return pane.data(); };
+}
+
+void Spectrum_Display::startCalibrationWorkFlow() {
+  if (SpectrumPanelOpener* panels = spectrumPanels()) panels->startCalibrationWorkFlow(paneResolver());
 }
 
 // ---- Cut

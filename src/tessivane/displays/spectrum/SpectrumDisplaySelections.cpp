@@ -3,6 +3,7 @@
 // points to the left).
 #include <QtCore/QPointer>
 #include <QtGui/QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -113,6 +114,20 @@ std::vector<Interval> Spectrum_Display::getSelectionRanges() const {
   for (const std::shared_ptr<Drawable>& band : selectionView_->drawElements())
     if (const std::optional<Interval> extent = bandExtent(*band)) ranges.push_back(*extent);
   return ranges;
+}
+
+std::vector<Rect> Spectrum_Display::selectionDataBounds() const {
+  std::vector<Rect> bounds;
+  for (const std::shared_ptr<Drawable>& band : selectionView_->drawElements()) {
+    const auto* element = dynamic_cast<const DrawElement*>(band.get());
+    const auto* path = element != nullptr ? std::get_if<BezierPath>(&element->graphic()) : nullptr;
+    if (path == nullptr) continue;
+    const QRectF extent = path->path.boundingRect();
+    bounds.push_back(Rect{extent.x(), extent.y(), extent.width(), extent.height()});
+  }
+  // The layer holds the newest band first.
+  std::reverse(bounds.begin(), bounds.end());
+  return bounds;
 }
 
 void Spectrum_Display::createSubviewFromSelection() {

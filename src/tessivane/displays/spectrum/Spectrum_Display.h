@@ -60,11 +60,14 @@
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
+
+class QDialog;
 
 namespace tessivane {
 
@@ -150,7 +153,7 @@ public:
   // ---- Selections (SpectrumDisplaySelections.cpp): bands in the selection layer, newest first,
   // each over an m/z range and -2 to +2 times the spectrum's largest intensity magnitude (at least 1)
   void addSelectionFromXToX(double x1, double x2);
-  void setSelectionFromXToX(double x1, double x2);
+  void setSelectionFromXToX(double x1, double x2) override;
   void removeAllSelections();
   void selectAll();
   // (lowest m/z, width in m/z) of each selection, newest first.
@@ -175,8 +178,37 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   // The topmost overlay first, else the pane (through the outermost pane that holds it).
   void cutPane();
+  // Starts the calibration work flow over the pane in the work flow panel.
+  void startCalibrationWorkFlow();
+  // The work flow panel and the select-and-scale sheet; nullptr until the panels registered.
+  static SpectrumPanelOpener* spectrumPanels();
+  // Answers the pane while it lives, then nullptr.
+  SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
+
+  // ---- The shared sheets (SpectrumDisplaySheets.cpp)
+  // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum
+  // of no run (or, for the fragment form, of a run without it) gets alert B1 instead.
+  void displayChromatogramPanel(bool fragment);
+  // The spectrum sheet; a spectrum of no run or of a run without MS1 spectra gets alert B2 instead.
+  void displaySpectrumPanel();
+  void zoomPanel();
+  void selectScalePanel();
+  // Shows the x range typed into the zoom sheet (blank fields: the shown range's ends, in the order
+  // typed), and its y range when both y fields are filled; a field that is no number changes nothing.
+  void zoomSpectrumFromPanel(const QDialog& sheet);
+  // Sums run's MS1 spectra over the time range typed into the spectrum sheet (blank start: the first
+  // spectrum; blank end: 1.8 spacings later; clamped to the run). A run without MS1 spectra leaves
+  // the pane as it is and gets alert B2.
+  void displaySpectrumFromPanelWithChromatogram(Chromatogram* run, const QDialog& sheet);
+  // Shows the chromatogram sheet's choice (its return code, the fragment form or not) of run for the
+  // pane that asked: the chromatogram panes set it when they are registered.
+  using ChromatogramSheetResult = std::function<void(Spectrum_Display& requester, Chromatogram& run, int returnCode,
+                                                     bool fragment, const QDialog& sheet)>;
+  static void setChromatogramSheetResult(ChromatogramSheetResult result);
+  // The run of the shown spectrum, or nullptr.
+  Chromatogram* chromatogramOfShownSpectrum() const;
 
   // ---- Script commands (SpectrumDisplayCommands.cpp), arguments as the script interface evaluates
   // them: "xRange" a record {"location", "length"} (addSelection also a list of them)
@@ -214,6 +246,22 @@ public:
   // opaque) when a factor is given. Nothing for a spectrum that is gone.
   static constexpr std::string_view overlayViewNib = "OverlayView";
   void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
+  // What the calibration work flow and the select-and-scale sheet ask: the selections oldest first,
+  // each from -2 to +2 times the band height; the shown range, magnifiers and points of the curve.
+  std::vector<Rect> selectionDataBounds() const override;
+  void drawSpectrumFromXToX(double x1, double x2, bool consideringLabels) override;
+  void redrawSpectrum() override;
+  std::vector<Rect> magnifiers() const override;
+  void setMagnifiers(std::vector<Rect> magnifiers) override;
+  XYPoint highestDrawnPointBetween(double x1, double x2) const override;
+  double weightedAverageBetween(double x1, double x2) const override;
+  std::vector<XYPoint> yExtremaBetween(double x1, double x2) const override;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
+  // Stores model where the shown spectrum's model comes from (its run's, else its own) and decodes
+  // its points again under it.
+  void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) override;
+  QWidget* paneWindow() const override;
+  UndoManager* windowUndoManager() const override;
 
   // ---- Overlays (SpectrumDisplayOverlays.cpp)
   static constexpr const char* setTopOverlayTitle = "Set Top Overlay";
@@ -270,6 +318,11 @@ protected:
   // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
   // range they slid to is drawn once it rests (SpectrumDisplayScrolling.cpp).
   virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
+
+  // The pane that shows the spectrum sheet's sum of run: this pane when it is exactly a spectrum
+  // pane, else a new spectrum pane in the row below the active pane; nullptr when none was made.
+  virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
+  Spectrum_Display* insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder);
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

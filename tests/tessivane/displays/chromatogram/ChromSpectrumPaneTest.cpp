@@ -441,7 +441,7 @@ TEST_F(ChromSpectrumPaneTest, TheSheetsRangeWithAnEmptyTraceOfItsOwn) {
     EXPECT_NEAR(window.location, c.from, 1e-9);
     EXPECT_NEAR(window.end(), c.to, 1e-9);
   }
-  // The stand-in sheet: its fields by tag, "OK" starts the trace, "Cancel" nothing.
+  // The shared chromatogram sheet: its fields by tag, "OK" starts the trace, "Cancel" nothing.
   pane.displayChromatogramPanel(built.run, false);
   QDialog* asked = SheetQueue::forWindow(&pane).currentSheet();
   ASSERT_NE(asked, nullptr);

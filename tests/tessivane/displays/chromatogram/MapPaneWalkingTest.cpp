@@ -4,6 +4,9 @@
 // of a chromatogram pane that opens the spectrum of a time range.
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -32,9 +35,13 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -449,6 +456,154 @@ TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramTo
   EXPECT_GT(walked->startX2().value_or(0.0), first->startX2().value_or(0.0) + 0.5);
   QApplication::processEvents();
   saveScreenshot(chromatogramPane->grab().toImage(), "walking-5-chromatogram-time-band-moved");
+}
+
+QDialog* currentSheetOf(QWidget* pane) { return SheetQueue::forWindow(pane).currentSheet(); }
+
+void clickTagged(QDialog* sheet, int tag) {
+  ASSERT_NE(sheet, nullptr);
+  auto* button = qobject_cast<QPushButton*>(findByTag(sheet, tag));
+  ASSERT_NE(button, nullptr) << tag;
+  button->click();
+}
+
+TEST_F(MapPaneWalkingTest, TheMapsSheetsFillTheLinkedPanesBelowItAndZoomToTypedRanges) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+
+  // The total ion button: a new chromatogram pane below the map, linked to it; the base peak
+  // button then fills the same pane.
+  map_->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::totalIonTag);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_EQ(grid_.added[0].row, 3U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  ASSERT_NE(mapLink(LinkKind::ChromMap), nullptr);
+  ASSERT_NE(chromatogramPane->shownTrace(), nullptr);
+  const ChromatogramSpectrum* totalIon = chromatogramPane->shownTrace();
+  map_->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::basePeakTag);
+  EXPECT_EQ(grid_.added.size(), 1U);
+  EXPECT_NE(chromatogramPane->shownTrace(), totalIon);
+  // Cancel changes nothing.
+  map_->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::cancelChromatogramTag);
+  EXPECT_EQ(grid_.added.size(), 1U);
+
+  // The spectrum sheet's OK: a new spectrum pane linked to the map.
+  map_->performAction("displaySpectrumPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::executeSpectrumTag);
+  ASSERT_EQ(grid_.added.size(), 2U);
+  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  EXPECT_NE(mapLink(LinkKind::SpectrumMap), nullptr);
+
+  // The zoom sheet: x typed backwards is turned round, blank time fields keep the shown times.
+  const Rect shown = mapManager_->displayedDataBounds();
+  const double lower = shown.x + 0.2 * shown.width;
+  const double upper = shown.x + 0.6 * shown.width;
+  map_->performAction("zoomPanel:", nullptr);
+  QDialog* zoom = currentSheetOf(map_);
+  ASSERT_NE(zoom, nullptr);
+  qobject_cast<QLineEdit*>(findByTag(zoom, SharedSheets::fromXTag))->setText(QString::number(upper, 'f', 3));
+  qobject_cast<QLineEdit*>(findByTag(zoom, SharedSheets::toXTag))->setText(QString::number(lower, 'f', 3));
+  clickTagged(zoom, SharedSheets::executeZoomTag);
+  const Rect zoomed = mapManager_->displayedDataBounds();
+  EXPECT_NEAR(zoomed.x, lower, 0.01 * shown.width);
+  EXPECT_NEAR(zoomed.maxX(), upper, 0.01 * shown.width);
+  EXPECT_NEAR(zoomed.y, shown.y, 0.01 * shown.height);
+  EXPECT_NEAR(zoomed.maxY(), shown.maxY(), 0.01 * shown.height);
+  for (int tag : {SharedSheets::fromXTag, SharedSheets::toXTag})
+    SharedSheets::shared().setFieldText(SharedSheets::Sheet::zoom, tag, {});
+}
+
+TEST_F(MapPaneWalkingTest, TheMSMSMenusFragmentFormOpensTheChromatogramSheetForFragments) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  auto* refused = dynamic_cast<Alert*>(currentSheetOf(map_));
+  ASSERT_NE(refused, nullptr) << "a run without parallel fragmentation has no fragment traces";
+  refused->reject();
+
+  run->setParallelFragmentation(true);
+  ASSERT_TRUE(mapManager_->hasMSMSChromatogramMenu());
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  QDialog* sheet = currentSheetOf(map_);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(dynamic_cast<Alert*>(sheet), nullptr);
+  clickTagged(sheet, SharedSheets::cancelChromatogramTag);
+  EXPECT_TRUE(grid_.added.empty()) << "Cancel makes no pane";
+  map_->performAction("displayFragmentChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::totalIonTag);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  EXPECT_NE(dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view()), nullptr);
+  EXPECT_NE(mapLink(LinkKind::ChromMap), nullptr);
+}
+
+TEST_F(MapPaneWalkingTest, AMapWithoutRunOrFragmentsGetsTheAlertsInsteadOfTheSheets) {
+  showMapOf(nullptr);
+  struct Case {
+    const char* selector;
+    const char* message;
+  };
+  const Case cases[] = {{"displayChromatogramPanel:", "Can not display the underlying chromatogram."},
+                        {"displayFragmentChromatogramPanel:", "Can not display the underlying chromatogram."},
+                        {"displaySpectrumPanel:", "Can not display underlying spectra."}};
+  for (const Case& c : cases) {
+    map_->performAction(c.selector, nullptr);
+    auto* alert = dynamic_cast<Alert*>(currentSheetOf(map_));
+    ASSERT_NE(alert, nullptr) << c.selector;
+    EXPECT_EQ(alert->messageText(), QString::fromUtf8(c.message));
+    alert->reject();
+  }
+  EXPECT_TRUE(grid_.added.empty());
+}
+
+TEST_F(MapPaneWalkingTest, ThePanesSheetsFindTheirPartnerPaneOrMakeOneBelow) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  map_->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(map_), SharedSheets::totalIonTag);
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(chromatogramPane, nullptr);
+  chromatogramPane->show();
+
+  // The chromatogram pane's spectrum sheet: a new spectrum pane linked to it; the next one reuses it.
+  for (std::size_t round = 0; round < 2; ++round) {
+    chromatogramPane->performAction("displaySpectrumPanel:", nullptr);
+    clickTagged(currentSheetOf(chromatogramPane), SharedSheets::executeSpectrumTag);
+    ASSERT_EQ(grid_.added.size(), 2U) << round;
+  }
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  const std::shared_ptr<Link> link = firstLinkOfKind(grid_.added[0].manager->viewLinks(), LinkKind::ChromSpec);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(linkedPaneOfClass<Spectrum_Display>(*link), spectrumPane);
+
+  // The spectrum pane's chromatogram sheet fills its partner over that link.
+  spectrumPane->show();
+  const ChromatogramSpectrum* before = chromatogramPane->shownTrace();
+  spectrumPane->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(spectrumPane), SharedSheets::basePeakTag);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(chromatogramPane->shownTrace(), before);
+
+  // The chromatogram pane's own chromatogram sheet fills itself.
+  before = chromatogramPane->shownTrace();
+  chromatogramPane->performAction("displayChromatogramPanel:", nullptr);
+  clickTagged(currentSheetOf(chromatogramPane), SharedSheets::totalIonTag);
+  EXPECT_EQ(grid_.added.size(), 2U);
+  EXPECT_NE(chromatogramPane->shownTrace(), before);
 }
 
 }  // namespace

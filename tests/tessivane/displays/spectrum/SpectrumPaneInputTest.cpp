@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -25,6 +26,8 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/spectrum/Overlay.h"
@@ -483,6 +486,88 @@ TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheT
   manager_->drawSpectrumFromXToX(450.0, 460.0);
   sendAction("drawSpectrum", &pane, nullptr);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 200.0, 1e-9);
+}
+
+
+// Window services that only hand out the panels of spectrum panes.
+class PanelsOnlyServices final : public WindowServices {
+public:
+  PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
+  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
+    return nullptr;
+  }
+};
+
+class RecordingPanels final : public SpectrumPanelOpener {
+public:
+  void startCalibrationWorkFlow(PaneResolver pane) override { calibrated.push_back(std::move(pane)); }
+  void beginSelectAndScaleSheet(PaneResolver pane) override { scaled.push_back(std::move(pane)); }
+  std::vector<PaneResolver> calibrated;
+  std::vector<PaneResolver> scaled;
+};
+
+TEST_F(SpectrumPaneInputTest, CalibrationStartsTheWorkFlowOverThePaneWhileThePanelsAreRegistered) {
+  Spectrum_Display& pane = shownPane();
+  PanelsOnlyServices services;
+  RecordingPanels panels;
+  ScopedWindowServices scoped(&services);
+  EXPECT_FALSE(pane.validateAction(Spectrum_Display::calibrateSpectrumSelector)) << "no panels registered yet";
+  services.setSpectrumPanels(&panels);
+  EXPECT_TRUE(pane.validateAction(Spectrum_Display::calibrateSpectrumSelector));
+  pane.performAction(Spectrum_Display::calibrateSpectrumSelector, nullptr);
+  ASSERT_EQ(panels.calibrated.size(), 1u);
+  EXPECT_EQ(panels.calibrated.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+
+  // The pane gone, the work flow's resolver answers nothing.
+  manager_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(panels.calibrated.front()(), nullptr);
+}
+
+TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeRangeMagnifiersAndModel) {
+  Spectrum_Display& pane = shownPane();
+  SpectrumPaneAccess& access = pane;
+  pane.addSelectionFromXToX(449.8, 450.2);
+  pane.addSelectionFromXToX(519.8, 520.2);
+  const std::vector<Rect> bounds = access.selectionDataBounds();
+  ASSERT_EQ(bounds.size(), 2u);
+  EXPECT_NEAR(bounds[0].x, 449.8, 1e-9) << "the oldest selection first";
+  EXPECT_NEAR(bounds[1].x + bounds[1].width, 520.2, 1e-9);
+  EXPECT_LT(bounds[0].y, 0.0);
+  EXPECT_GT(bounds[0].y + bounds[0].height, 1000.0);
+  access.setSelectionFromXToX(470.0, 480.0);
+  EXPECT_EQ(access.selectionDataBounds().size(), 1u);
+
+  // A symmetric peak's weighted mean is its apex; the extrema come lowest first.
+  EXPECT_NEAR(access.weightedAverageBetween(450.3, 449.7), 450.0, 1e-4);
+  const std::vector<XYPoint> extrema = access.yExtremaBetween(449.5, 450.5);
+  ASSERT_EQ(extrema.size(), 2u);
+  EXPECT_LT(extrema[0].y, extrema[1].y);
+  EXPECT_NEAR(extrema[1].x, 450.0, 1e-4);  // points are stored in single precision
+  EXPECT_TRUE(access.yExtremaBetween(700.0, 710.0).empty());
+
+  access.drawSpectrumFromXToX(440.0, 460.0, false);
+  EXPECT_NEAR(access.displayedDataBounds().x, 440.0, 1e-9);
+  EXPECT_NEAR(access.displayedDataBounds().width, 20.0, 1e-9);
+  access.drawSpectrumFromXToX(std::nan(""), 470.0, false);
+  EXPECT_NEAR(access.displayedDataBounds().width, 20.0, 1e-9) << "a range that is not a number is refused";
+  EXPECT_NEAR(access.highestDrawnPointBetween(449.0, 451.0).y, 1000.0, 1.0);
+
+  const std::vector<Rect> magnifiers{Rect{448.0, 0.0, 4.0, 5.0}};
+  access.setMagnifiers(magnifiers);
+  EXPECT_EQ(access.magnifiers(), magnifiers);
+  EXPECT_EQ(access.windowUndoManager(), &grid_.undo);
+  EXPECT_EQ(access.paneWindow(), pane.window());
+
+  // A changed copy of the model is stored with the spectrum that had it.
+  SpectrumSingle* shown = manager_->spectrum();
+  ASSERT_NE(access.spectrumModel(), nullptr);
+  EXPECT_EQ(access.spectrumModel(), shown->mySpectrumModel());
+  auto changed = std::make_shared<SpectrumModel>(*access.spectrumModel());
+  access.saveChangedSpectrumModel(changed);
+  EXPECT_EQ(shown->mySpectrumModel(), changed);
+  EXPECT_EQ(access.spectrumModel(), changed);
 }
 
 

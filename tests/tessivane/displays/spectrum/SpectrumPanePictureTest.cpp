@@ -1,6 +1,7 @@
 // Pictures of an 800 x 400 spectrum pane of a synthetic spectrum: axes, the title line, peak labels
 // and a magnifier bracket, in the light and the dark appearance, and a pane whose sum is running
-// under the tinted front layer, and a pane with two overlays, the top one dragged with its fields. Each is kept as build/<tree>/screenshots/spectrum-pane-*.png; the
+// under the tinted front layer, and a pane with two overlays, the top one dragged with its fields. Each is kept as build/<tree>/screenshots/spectrum-pane-*.png
+// (the shared chromatogram, spectrum and zoom sheets over a pane as sheets-*.png); the
 // tests probe the labels' places and pixels at computed points.
 #include <memory>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
@@ -22,13 +25,16 @@
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/drawing/DrawElement.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -350,5 +356,53 @@ TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   EXPECT_TRUE(pane.overlayPopUpButton()->isVisible());
   EXPECT_TRUE(pane.overlayTransparencySlider()->isVisible());
 }
+// The pane with a sheet hung from its top edge, centred, as a sheet shows over its window.
+QImage paneWithSheet(Spectrum_Display& pane, QDialog& sheet) {
+  sheet.adjustSize();
+  QImage image(pane.size().expandedTo(QSize(sheet.width(), sheet.height() + 20)), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  pane.render(&image);
+  QImage sheetImage(sheet.size(), QImage::Format_ARGB32);
+  sheetImage.fill(Qt::transparent);
+  sheet.render(&sheetImage);
+  QPainter painter(&image);
+  painter.setOpacity(sheet.windowOpacity());
+  painter.drawImage((image.width() - sheet.width()) / 2, 0, sheetImage);
+  return image;
+}
+
+TEST_F(SpectrumPanePicture, TheChromatogramSpectrumAndZoomSheetsOverTheirPane) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(6, 1.0, 0.5);
+  spec.ions = {SyntheticIon{.mz = 401.0, .apexTime = 2.0, .timeSigma = 0.5}};
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  Spectrum_Display& pane = shownPane(*built->spectra[2]);
+  pane.layoutSpectrumPane();
+  struct Case {
+    const char* selector;
+    const char* picture;
+    int firstFieldTag;
+    const char* typed;
+  };
+  const Case cases[] = {{"displayChromatogramPanel:", "sheets-chromatogram", SharedSheets::lowerMzTag, "400.5"},
+                        {"displaySpectrumPanel:", "sheets-spectrum", SharedSheets::startTimeTag, "1.5"},
+                        {"zoomPanel:", "sheets-zoom", SharedSheets::fromXTag, "400.2"}};
+  for (const Case& c : cases) {
+    pane.performAction(c.selector, nullptr);
+    QDialog* sheet = SheetQueue::forWindow(&pane).currentSheet();
+    ASSERT_NE(sheet, nullptr) << c.selector;
+    auto* field = qobject_cast<QLineEdit*>(findByTag(sheet, c.firstFieldTag));
+    ASSERT_NE(field, nullptr);
+    field->setText(c.typed);
+    const QImage image = paneWithSheet(pane, *sheet);
+    saveScreenshot(image, c.picture);
+    // The sheet hangs over the middle of the pane's top: its background covers the curve there.
+    EXPECT_EQ(image.width(), std::max(pane.width(), sheet->width()));
+    field->clear();
+    sheet->reject();
+  }
+}
+
 }  // namespace
 }  // namespace tessivane::testing

@@ -7,14 +7,20 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -36,6 +42,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -43,6 +50,10 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawingArchive.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -711,6 +722,219 @@ TEST_F(SpectrumPaneTest, ASpectrumShorterThanTheSmoothingBoxIsReportedAndKept) {
   EXPECT_EQ(manager_->spectrum(), &shortSpectrum);
   EXPECT_EQ(shortSpectrum.dataFileRelativePath(), file);
   EXPECT_FALSE(undo.canUndo());
+}
+
+// ---- The shared sheets
+
+QPushButton* buttonTagged(QDialog* sheet, int tag) { return qobject_cast<QPushButton*>(findByTag(sheet, tag)); }
+QLineEdit* fieldTagged(QDialog* sheet, int tag) { return qobject_cast<QLineEdit*>(findByTag(sheet, tag)); }
+
+TEST_F(SpectrumPaneTest, EverySheetButtonEndsItsSheetWithItsCodeAndTheFieldsKeepTheirText) {
+  using Sheet = SharedSheets::Sheet;
+  QWidget window;
+  window.show();
+  struct Case {
+    Sheet sheet;
+    int tag;
+    int code;
+  };
+  const Case cases[] = {
+      {Sheet::chromatogram, 6, 1}, {Sheet::chromatogram, 5, 0}, {Sheet::chromatogram, 3, 2},
+      {Sheet::chromatogram, 4, 3}, {Sheet::spectrum, 4, 1},      {Sheet::spectrum, 3, 0},
+      {Sheet::zoom, 1, 1},         {Sheet::zoom, 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<int> ended;
+    QDialog* sheet = SharedSheets::shared().begin(c.sheet, &window, false, [&ended](int code, const QDialog&) { ended = code; });
+    ASSERT_EQ(SheetQueue::forWindow(&window).currentSheet(), sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_NEAR(sheet->windowOpacity(), SharedSheets::sheetOpacity, 0.01);  // kept in eight bits
+    ASSERT_NE(buttonTagged(sheet, c.tag), nullptr) << c.tag;
+    buttonTagged(sheet, c.tag)->click();
+    EXPECT_EQ(ended, c.code) << "button " << c.tag;
+  }
+
+  // What was typed comes back with the next showing, also after Cancel.
+  QDialog* zoom = SharedSheets::shared().begin(Sheet::zoom, &window, false, nullptr);
+  fieldTagged(zoom, SharedSheets::fromXTag)->setText("450");
+  buttonTagged(zoom, SharedSheets::cancelZoomTag)->click();
+  zoom = SharedSheets::shared().begin(Sheet::zoom, &window, false, nullptr);
+  EXPECT_EQ(fieldTagged(zoom, SharedSheets::fromXTag)->text(), "450");
+  fieldTagged(zoom, SharedSheets::fromXTag)->clear();
+
+  // A second request on the same window waits for the first.
+  QDialog* second = SharedSheets::shared().begin(Sheet::spectrum, &window, false, nullptr);
+  EXPECT_EQ(SheetQueue::forWindow(&window).currentSheet(), zoom);
+  EXPECT_EQ(SheetQueue::forWindow(&window).waitingCount(), 1u);
+  zoom->reject();
+  EXPECT_EQ(SheetQueue::forWindow(&window).currentSheet(), second);
+  second->reject();
+
+  // A window closed with its sheet open takes the sheet along; what was typed stays.
+  auto* closing = new QWidget;
+  closing->show();
+  bool ended = false;
+  QDialog* open = SharedSheets::shared().begin(Sheet::zoom, closing, false, [&ended](int, const QDialog&) { ended = true; });
+  fieldTagged(open, SharedSheets::toXTag)->setText("7");
+  QPointer<QDialog> gone(open);
+  delete closing;
+  EXPECT_EQ(gone, nullptr);
+  EXPECT_FALSE(ended);
+  zoom = SharedSheets::shared().begin(Sheet::zoom, &window, false, nullptr);
+  EXPECT_EQ(fieldTagged(zoom, SharedSheets::toXTag)->text(), "7");
+  fieldTagged(zoom, SharedSheets::toXTag)->clear();
+  zoom->reject();
+}
+
+TEST_F(SpectrumPaneTest, TheChromatogramSheetsToolTipsFollowTheFormAndTheUserDefault) {
+  using Form = SharedSheets::ChromatogramForm;
+  QWidget window;
+  window.show();
+  struct Case {
+    Form form;
+    bool shown;
+    int tag;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {Form::chromatogram, true, 1, "Mass range to add for the chromatogram"},
+      {Form::chromatogram, true, 7, "m/z value for the ion chromatogram"},
+      {Form::fragment, true, 3, "Display base peak fragment chromatogram"},
+      {Form::fragment, true, 7, "m/z value for the fragment ion chromatogram"},
+      {Form::map, true, 2, "Mass range to add"},
+      {Form::map, true, 4, "Display total ion chromatogram"},
+      {Form::fragment, false, 7, ""},
+      {Form::chromatogram, true, 6, ""},
+  };
+  for (const Case& c : cases) {
+    QDialog* sheet = SharedSheets::shared().begin(SharedSheets::Sheet::chromatogram, &window, c.shown, nullptr, c.form);
+    EXPECT_EQ(findByTag(sheet, c.tag)->toolTip(), QString::fromUtf8(c.tip)) << c.tag;
+    sheet->reject();
+  }
+}
+
+TEST_F(SpectrumPaneTest, TheZoomSheetShowsTheTypedRangesAndRefusesText) {
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0, 700.0})));
+  manager_->drawSpectrumFromXToX(450.0, 550.0);
+  struct Case {
+    const char* x1;
+    const char* x2;
+    const char* y1;
+    const char* y2;
+    double fromX;
+    double toX;
+    std::optional<double> toY;
+  };
+  const Case cases[] = {
+      {"", "", "", "", 450.0, 550.0, std::nullopt},
+      {"500", "520", "", "", 500.0, 520.0, std::nullopt},
+      {"", "", "300", "", 500.0, 520.0, std::nullopt},  // one y field is ignored
+      {"480", "490", "800", "100", 480.0, 490.0, 800.0},
+      {"abc", "490", "", "", 480.0, 490.0, 800.0},     // text: the range stays
+  };
+  for (const Case& c : cases) {
+    sendAction("zoomPanel:", &pane, nullptr);
+    QDialog* sheet = SheetQueue::forWindow(&pane).currentSheet();
+    ASSERT_NE(sheet, nullptr);
+    fieldTagged(sheet, SharedSheets::fromXTag)->setText(c.x1);
+    fieldTagged(sheet, SharedSheets::toXTag)->setText(c.x2);
+    fieldTagged(sheet, SharedSheets::fromYTag)->setText(c.y1);
+    fieldTagged(sheet, SharedSheets::toYTag)->setText(c.y2);
+    buttonTagged(sheet, SharedSheets::executeZoomTag)->click();
+    const Rect shown = manager_->displayedDataBounds();
+    EXPECT_NEAR(shown.x, c.fromX, 1e-3) << c.x1 << "|" << c.x2 << "|" << c.y1 << "|" << c.y2;
+    EXPECT_NEAR(shown.x + shown.width, c.toX, 1e-3) << c.x1 << "|" << c.x2;
+    if (c.toY) {
+      EXPECT_NEAR(shown.y + shown.height, *c.toY, 1e-3);
+    }
+  }
+  for (int tag : {SharedSheets::fromXTag, SharedSheets::toXTag, SharedSheets::fromYTag, SharedSheets::toYTag})
+    SharedSheets::shared().setFieldText(SharedSheets::Sheet::zoom, tag, {});
+}
+
+TEST_F(SpectrumPaneTest, TheSpectrumSheetSumsTheTypedTimesAndSpectraWithoutRunGetAnAlert) {
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum_Display& pane = shownPane(*built.spectra[2]);
+  const double first = built.spectra.front()->startX2().value_or(0.0);
+  const double last = built.spectra.back()->startX2().value_or(0.0);
+  const double spacing = built.run->deltaTimeMin().value_or(0.0);
+  struct Case {
+    const char* start;
+    const char* end;
+    double from;
+    double to;
+  };
+  const Case cases[] = {
+      {"", "", first, std::min(last, first + 1.8 * spacing)},
+      {"0", "1e308", first, last},
+      {"2.5", "2", 2.0, 2.5},
+  };
+  for (const Case& c : cases) {
+    SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::startTimeTag, c.start);
+    SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::endTimeTag, c.end);
+    const std::size_t sums = sums_.size();
+    sendAction("displaySpectrumPanel:", &pane, nullptr);
+    QDialog* sheet = SheetQueue::forWindow(&pane).currentSheet();
+    ASSERT_NE(sheet, nullptr);
+    buttonTagged(sheet, SharedSheets::executeSpectrumTag)->click();
+    ASSERT_EQ(sums_.size(), sums + 1) << c.start << "|" << c.end;
+    EXPECT_NEAR(sums_.back().t1, c.from, 1e-5) << c.start << "|" << c.end;
+    EXPECT_NEAR(sums_.back().t2, c.to, 1e-5) << c.start << "|" << c.end;
+  }
+  // Cancel sums nothing.
+  sendAction("displaySpectrumPanel:", &pane, nullptr);
+  SheetQueue::forWindow(&pane).currentSheet()->reject();
+  EXPECT_EQ(sums_.size(), std::size(cases));
+  SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::startTimeTag, {});
+  SharedSheets::shared().setFieldText(SharedSheets::Sheet::spectrum, SharedSheets::endTimeTag, {});
+
+  // A run without spectra leaves the pane's spectrum as it is and says so.
+  Expected<SyntheticRun> empty = buildSyntheticRun(context(), library(), SyntheticRunSpec{});
+  ASSERT_TRUE(empty.has_value());
+  SpectrumSingle* shownBefore = manager_->spectrum();
+  QDialog blank;
+  pane.displaySpectrumFromPanelWithChromatogram(empty->run, blank);
+  EXPECT_EQ(manager_->spectrum(), shownBefore);
+  EXPECT_EQ(sums_.size(), std::size(cases));
+  auto* noSpectra = dynamic_cast<Alert*>(SheetQueue::forWindow(&pane).currentSheet());
+  ASSERT_NE(noSpectra, nullptr);
+  EXPECT_EQ(noSpectra->messageText(), "Can not display underlying spectra.");
+  noSpectra->reject();
+
+  // A spectrum of no run: both sheets give way to their alerts.
+  Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0})));
+  struct Refusal {
+    const char* selector;
+    const char* message;
+  };
+  for (const Refusal& refusal : {Refusal{"displaySpectrumPanel:", "Can not display underlying spectra."},
+                                 Refusal{"displayChromatogramPanel:", "Can not display the underlying chromatogram."},
+                                 Refusal{"displayFragmentChromatogramPanel:", "Can not display the underlying chromatogram."}}) {
+    alone.performAction(refusal.selector, nullptr);
+    auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(&alone).currentSheet());
+    ASSERT_NE(alert, nullptr) << refusal.selector;
+    EXPECT_EQ(alert->messageText(), QString::fromUtf8(refusal.message));
+    alert->reject();
+  }
+}
+
+TEST_F(SpectrumPaneTest, ASheetThatEndsAfterItsPaneWasRemovedChangesNothing) {
+  QWidget window;
+  window.resize(800, 400);
+  Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0})));
+  pane.setParent(&window);
+  window.show();
+  pane.performAction("zoomPanel:", nullptr);
+  QDialog* sheet = SheetQueue::forWindow(&window).currentSheet();
+  ASSERT_NE(sheet, nullptr);
+  fieldTagged(sheet, SharedSheets::fromXTag)->setText("450");
+  QPointer<Spectrum_Display> gone(&pane);
+  manager_.reset();
+  for (int round = 0; round < 2; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(gone, nullptr);
+  buttonTagged(sheet, SharedSheets::executeZoomTag)->click();
+  EXPECT_TRUE(SheetQueue::forWindow(&window).isEmpty());
+  SharedSheets::shared().setFieldText(SharedSheets::Sheet::zoom, SharedSheets::fromXTag, {});
 }
 
 }  // namespace

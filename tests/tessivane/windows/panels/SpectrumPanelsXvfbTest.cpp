@@ -2,22 +2,31 @@
 // store stack: a stored spectrum of a synthetic run with a known linear axis, shown by a stand-in
 // pane. The panel at level 2 with two records calibrates on Continue (the saved model changes, undo
 // restores it); the info text area has the height of the panel's rules; the sheet's Cancel restores
-// the magnifiers. Screenshots calibration-work-flow.png and select-and-scale-sheet.png.
+// the magnifiers. Screenshots calibration-work-flow.png and select-and-scale-sheet.png. The same
+// calibration started from a real spectrum pane's command, with its peaks selected in the pane:
+// calibration-on-spectrum-pane.png; then its select-and-scale sheet: select-and-scale-on-spectrum-pane.png.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
 #include "FakeSpectrumPane.h"
+#include "platform/core/UndoManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/TextRunLayout.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/windows/panels/SelectAndScaleWindowController.h"
@@ -47,14 +56,51 @@ private:
   SpectrumSingle& spectrum_;
 };
 
+// The grid of a pane window as far as the calibration asks: the window's undo manager.
+class UndoOnlyGrid final : public PaneGridHost {
+public:
+  DataCollection* representedCollection() const override { return nullptr; }
+  PaneArrangement& arrangement() const override { std::abort(); }
+  UndoManager& undoManager() const override { return undo; }
+  DisplayPane* activeView() const override { return nullptr; }
+  void setActiveView(DisplayPane*) override {}
+  void activatePaneOfView(QWidget*) override {}
+  DisplayPane* paneOfView(QWidget*) const override { return nullptr; }
+  Point viewLocation(const DisplayPane&) const override { return {0.0, 0.0}; }
+  Managers visibleViewControllersArray() const override { return {}; }
+  Managers hiddenViewControllers() const override { return {}; }
+  std::vector<DisplayPane*> visibleViews() const override { return {}; }
+  void hideView(DisplayPane&) override {}
+  void unhideViews(const std::vector<DisplayPane*>&) override {}
+  void focusView(DisplayPane&) override {}
+  void unfocusView(DisplayPane&) override {}
+  void removeView(DisplayPane&) override {}
+  void addViewOfViewControllerAsColumnBeforeColumnInRow(const std::shared_ptr<DisplayPane_DisplayManager>&, std::size_t,
+                                                        std::size_t) override {}
+  void addViewOfViewControllerAsRowBeforeRow(const std::shared_ptr<DisplayPane_DisplayManager>&, std::size_t) override {}
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+  mutable UndoManager undo{20};
+};
+
+// Window services that only hand out the panels.
+class PanelsOnlyServices final : public WindowServices {
+public:
+  PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
+  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
+    return nullptr;
+  }
+};
+
 class SpectrumPanelsOnScreen : public SyntheticRunStoreTest {
 protected:
-  Spectrum* storedSpectrum() {
+  Spectrum* storedSpectrum(std::vector<SyntheticIon> ions = {peptideIon(900.45, 2, 0.05, 0.1, 3000.0)}) {
     SyntheticRunSpec spec;
     spec.startTimes = evenStartTimes(3, 0.0, 0.05);
     spec.grid = {400.0, 0.005, 1400};
     spec.mzSigma = 0.004;
-    spec.ions.push_back(peptideIon(900.45, 2, 0.05, 0.1, 3000.0));
+    spec.ions = std::move(ions);
     SyntheticRun built = savedRun(spec);
     EXPECT_FALSE(built.spectra.empty());
     return built.spectra.empty() ? nullptr : built.spectra.front();
@@ -136,6 +182,115 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationAndSelectAndScaleSheet) {
   QApplication::processEvents();
   EXPECT_EQ(pane.shownMagnifiers, std::vector<Rect>{opening});
   EXPECT_EQ(panels.selectAndScaleWindowController(), nullptr);
+}
+
+TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromItsCommand) {
+  // Two single peaks at 402.0 and 406.0 on the run's known axis.
+  std::vector<SyntheticIon> peaks;
+  for (double mz : {402.0, 406.0})
+    peaks.push_back(SyntheticIon{.mz = mz, .charge = 1, .isotopeIntensities = {1.0}, .apexTime = 0.05, .height = 2000.0});
+  Spectrum* spectrum = storedSpectrum(peaks);
+  ASSERT_NE(spectrum, nullptr);
+  auto known = std::make_shared<SpectrumModel>(*spectrum->chromatogram()->spectrumModel());
+  known->setXAxisModelCoefficients({400.0, 0.005});
+  spectrum->chromatogram()->setSpectrumModel(known);
+  save();
+
+  QWidget paneWindow;
+  paneWindow.resize(760, 420);
+  paneWindow.setWindowTitle("Spectrum");
+  auto* layout = new QVBoxLayout(&paneWindow);
+  layout->setContentsMargins(0, 0, 0, 0);
+  UndoOnlyGrid grid;
+  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum);
+  manager->setParentViewController(&grid);
+  auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
+  ASSERT_NE(pane, nullptr);
+  layout->addWidget(pane);
+  paneWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&paneWindow, guiWaitLimitMs));
+  manager->drawSpectrumFromXToX(400.0, 407.0);
+  pane->addSelectionFromXToX(401.95, 402.05);
+  pane->addSelectionFromXToX(405.95, 406.05);
+
+  PanelsOnlyServices services;
+  SpectrumPanels panels([] { return true; });
+  WindowServices* before = WindowServices::setShared(&services);
+  services.setSpectrumPanels(&panels);
+  EXPECT_TRUE(pane->validateAction(Spectrum_Display::calibrateSpectrumSelector)) << "the menu item is enabled";
+  pane->performAction(Spectrum_Display::calibrateSpectrumSelector, nullptr);
+  WorkFlowWindowController* panel = panels.workFlowWindowController();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window(), guiWaitLimitMs));
+  panel->window()->move(paneWindow.geometry().right() + 12, paneWindow.geometry().top());
+  WorkFlowViewController& viewController = panel->workFlowViewController();
+  panel->window()->findChild<QPushButton*>("doWorkFlowLevelAction")->click();
+  ASSERT_EQ(viewController.flowLevelViewKind(), WorkFlowLevelView::calibrationValues);
+  auto* table = viewController.flowLevelView()->findChild<QTableView*>("calibrationValuesTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->model()->rowCount(), 2);
+  // The pane measured its peaks' weighted means.
+  EXPECT_NEAR(table->model()->index(0, 0).data().toDouble(), 402.0, 0.01);
+  EXPECT_NEAR(table->model()->index(1, 0).data().toDouble(), 406.0, 0.01);
+  ASSERT_TRUE(table->model()->setData(table->model()->index(0, 1), "402.01", Qt::EditRole));
+  ASSERT_TRUE(table->model()->setData(table->model()->index(1, 1), "406.02", Qt::EditRole));
+  QApplication::processEvents();
+  saveScreenshot(panel->window()->grab().toImage(), "calibration-on-spectrum-pane");
+
+  const Rect shownBefore = manager->displayedDataBounds();
+  panel->window()->findChild<QPushButton*>("doWorkFlowLevelAction")->click();
+  EXPECT_EQ(viewController.flowLevelViewKind(), WorkFlowLevelView::calibrationDone);
+  const std::shared_ptr<const SpectrumModel> calibrated = spectrum->spectrumModel();
+  ASSERT_NE(calibrated, known);
+  EXPECT_NEAR(calibrated->xForIndex(std::llround((402.0 - 400.0) / 0.005)), 402.01, 1e-3);
+  // The pane shows the same data points under the new axis, and its points moved with it.
+  EXPECT_NEAR(manager->displayedDataBounds().x, calibrated->xForIndex(known->indexForX(shownBefore.x)), 1e-6);
+  EXPECT_NEAR(pane->weightedAverageBetween(401.95, 402.1), 402.01, 0.01);
+  QApplication::processEvents();
+  QImage both(paneWindow.width() + panel->window()->width() + 12, std::max(paneWindow.height(), panel->window()->height()),
+              QImage::Format_ARGB32);
+  both.fill(Qt::white);
+  {
+    QPainter painter(&both);
+    painter.drawImage(0, 0, paneWindow.grab().toImage());
+    painter.drawImage(paneWindow.width() + 12, 0, panel->window()->grab().toImage());
+  }
+  saveScreenshot(both, "calibration-on-spectrum-pane-done");
+
+  grid.undo.undo();
+  EXPECT_EQ(spectrum->spectrumModel()->calibratedXAxisModelCoefficients(), known->calibratedXAxisModelCoefficients());
+  panel->close();
+  QApplication::processEvents();
+
+  // The select-and-scale sheet over the pane: an amplification adds a magnifier, Cancel puts back
+  // the magnifiers in force when it opened.
+  pane->setSelectionFromXToX(405.9, 406.1);
+  pane->setMagnifiers({Rect{401.8, 0.0, 0.4, 3.0}});
+  const std::vector<Rect> opening = pane->magnifiers();
+  ASSERT_EQ(opening.size(), 1u);
+  ASSERT_TRUE(pane->validateAction("selectScalePanel:"));
+  pane->performAction("selectScalePanel:", nullptr);
+  SelectAndScaleWindowController* sheet = panels.selectAndScaleWindowController();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->window(), guiWaitLimitMs));
+  auto* amplification = qobject_cast<QLineEdit*>(findByTag(sheet->window(), 3));
+  ASSERT_NE(amplification, nullptr);
+  amplification->setText("4");
+  emit amplification->editingFinished();
+  EXPECT_EQ(pane->magnifiers().size(), 2u);
+  QApplication::processEvents();
+  QImage withSheet = paneWindow.grab().toImage();
+  {
+    QPainter painter(&withSheet);
+    const QImage sheetImage = sheet->window()->grab().toImage();
+    painter.drawImage((withSheet.width() - sheetImage.width()) / 2, 0, sheetImage);
+  }
+  saveScreenshot(withSheet, "select-and-scale-on-spectrum-pane");
+  sheet->cancelSelectScaleSheet();
+  QApplication::processEvents();
+  EXPECT_EQ(pane->magnifiers(), opening);
+  services.setSpectrumPanels(nullptr);
+  WindowServices::setShared(before);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Map_Display - the shared sheets of the map pane: the chromatogram of an m/z range (or the base
+// peak or total ion trace) and the spectrum of a time range, each shown in the pane linked to the
+// map ("ChromMap", "SpectrumMap") or in a new one below it, linked to it; and the zoom to typed
+// m/z and time ranges. The map that asked receives the sheet's return code; a map removed while
+// its sheet was open receives nothing.
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+
+#include "platform/core/Log.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/LocaleNumberSymbols.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/rules/SheetFieldRules.h"
+#include "tessivane/ui/FindByTag.h"
+
+namespace tessivane {
+namespace {
+
+using Sheet = SharedSheets::Sheet;
+
+bool showsToolTips() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
+
+SheetFieldRules::FieldValue fieldOf(const QDialog& sheet, int tag) {
+  const auto* field = qobject_cast<const QLineEdit*>(findByTag(const_cast<QDialog*>(&sheet), tag));
+  return SheetFieldRules::readField(field != nullptr ? field->text().toStdString() : std::string(),
+                                    userDecimalSeparator());
+}
+
+// The pane of exactly class Pane over the map's first link of kind, else a new one below the map
+// showing placeholder and linked to it both ways.
+template <class Pane>
+Pane* linkedOrNewPane(Map_Display& map, LinkKind kind, SpectrumSingle* placeholder) {
+  if (const std::shared_ptr<Link> link = firstLinkOfKind(map.mapDisplayManager().viewLinks(), kind))
+    if (Pane* linked = linkedPaneOfClass<Pane>(*link)) return linked;
+  return dynamic_cast<Pane*>(insertLinkedPaneBelow(map, placeholder, kind));
+}
+
+}  // namespace
+
+void Map_Display::displayChromatogramPanel(bool fragment) {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr || run->managedObjectContext() == nullptr ||
+      (fragment && !run->parallelFragmentation().value_or(false))) {
+    showAlertOnWindow(QStringLiteral("Can not display the underlying chromatogram."),
+                      QStringLiteral("No chromatogram could be found."), false);
+    return;
+  }
+  SharedSheets::shared().begin(
+      Sheet::chromatogram, window(), showsToolTips(),
+      [map = QPointer<Map_Display>(this), context = run->managedObjectContext(), runID = run->objectID(), fragment](
+          int returnCode, const QDialog& sheet) {
+        if (map == nullptr || returnCode == SharedSheets::cancelCode) return;
+        auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
+        if (chosen == nullptr) return;
+        ChromatogramSpectrum* placeholder = fragment ? nullFragmentChromatogram(*chosen) : nullChromatogram(*chosen);
+        if (ChromSpectrum_Display* pane = linkedOrNewPane<ChromSpectrum_Display>(*map, LinkKind::ChromMap, placeholder))
+          pane->showChromatogramSheetResult(chosen, returnCode, fragment, sheet);
+      },
+      fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::map);
+}
+
+void Map_Display::displaySpectrumPanel() {
+  Chromatogram* run = manager_.chromatogram();
+  if (run == nullptr || run->managedObjectContext() == nullptr || firstSpectrum(*run) == nullptr) {
+    showAlertOnWindow(QStringLiteral("Can not display underlying spectra."),
+                      QStringLiteral("No chromatogram with spectra could be found."), false);
+    return;
+  }
+  SharedSheets::shared().begin(
+      Sheet::spectrum, window(), showsToolTips(),
+      [map = QPointer<Map_Display>(this), context = run->managedObjectContext(), runID = run->objectID()](
+          int returnCode, const QDialog& sheet) {
+        if (map == nullptr || returnCode != SharedSheets::executeCode) return;
+        auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
+        if (chosen == nullptr) return;
+        if (Spectrum_Display* pane = linkedOrNewPane<Spectrum_Display>(*map, LinkKind::SpectrumMap, nullSpectrum(*chosen)))
+          pane->displaySpectrumFromPanelWithChromatogram(chosen, sheet);
+      });
+}
+
+void Map_Display::zoomPanel() {
+  SharedSheets::shared().begin(Sheet::zoom, window(), showsToolTips(),
+                               [map = QPointer<Map_Display>(this)](int returnCode, const QDialog& sheet) {
+                                 if (map != nullptr && returnCode == SharedSheets::executeCode) map->zoomFromPanel(sheet);
+                               });
+}
+
+void Map_Display::zoomFromPanel(const QDialog& sheet) {
+  const SheetFieldRules::ZoomFields fields{fieldOf(sheet, SharedSheets::fromXTag), fieldOf(sheet, SharedSheets::toXTag),
+                                           fieldOf(sheet, SharedSheets::fromYTag), fieldOf(sheet, SharedSheets::toYTag)};
+  const std::optional<Rect> zoom = SheetFieldRules::mapZoom(fields, manager_.displayedDataBounds());
+  if (!zoom) {
+    logInfo(displaysLogCategory, "The zoom sheet holds a field that is no number; the map keeps its range.");
+    return;
+  }
+  manager_.drawMapFromXToXFromYToY(zoom->x, zoom->maxX(), zoom->y, zoom->maxY());
+}
+
+}  // namespace tessivane
