@@ -34,10 +34,12 @@ constexpr std::string_view createSubviewSelector = "createSubviewFromSelection:"
 constexpr std::string_view createDataDisplaySelector = "createDataDisplayFromSelection:";
 constexpr std::string_view smoothSpectrumSelector = "smoothSpectrum:";
 constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view labelSelectedPeaksSelector = "labelSelectedPeaks:";
+constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 
 // Commands of the pane whose work comes with other features: answered, and disabled until then.
 constexpr std::string_view pendingCommands[] = {
-    "labelSelectedPeaks:",       "removeAllLabels:",          "displayCorrespondingFragmentSpectrum:",
+    "displayCorrespondingFragmentSpectrum:",
     "displayChromatogramPanel:", "displaySpectrumPanel:",     "multipleIonChromatogram:",
     "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
     "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
@@ -50,7 +52,8 @@ bool isPendingCommand(std::string_view selector) {
 
 bool isOwnCommand(std::string_view selector) {
   for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
-                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector})
+                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, labelSelectedPeaksSelector,
+                               removeAllLabelsSelector})
     if (own == selector) return true;
   return false;
 }
@@ -137,6 +140,7 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
       .selections = selectionView_->drawElements().size(),
       .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
       .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
+      .hasLabels = !labels().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
       .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
@@ -154,6 +158,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
+  else if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
+  else if (selector == removeAllLabelsSelector) removeAllLabels();
   else if (selector == cutSelector) cutPane();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
 }
@@ -236,6 +242,23 @@ void Spectrum_Display::addSelection(const Value::Dictionary& arguments) {
     }
     addSelectionFromXToX(*location, *location + *length);
   }
+}
+
+void Spectrum_Display::addLabel(const Value::Dictionary& arguments) {
+  removeAllSelections();
+  addSelection(arguments);
+  labelSelectedPeaks();
+}
+
+void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
+  const auto info = arguments.find("info");
+  const std::string* text = info != arguments.end() ? info->second.stringValue() : nullptr;
+  const std::optional<double> x = numberField(arguments, "xPosition");
+  if (text == nullptr || !x) {
+    logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
+    return;
+  }
+  addTextLabel(*text, *x);
 }
 
 }  // namespace tessivane

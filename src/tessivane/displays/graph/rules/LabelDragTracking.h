@@ -16,16 +16,18 @@ namespace tessivane {
 class LabelDragTracking {
 public:
   LabelDragTracking(const Rect& startFrame, Point pressPoint, const Rect& allowedRegion)
-      : frame_(startFrame), lastTaken_(pressPoint), allowed_(allowedRegion) {}
+      : start_(startFrame), frame_(startFrame), lastTaken_(pressPoint), allowed_(allowedRegion) {}
 
   // Takes a pointer move; answers whether the frame moved. The area the move dirties (the old frame
   // grown by 4 on every side) is in dirtyArea() afterwards.
   bool moveTo(Point pointer);
 
+  const Rect& startFrame() const { return start_; }
   const Rect& frame() const { return frame_; }
   const Rect& dirtyArea() const { return dirty_; }
 
 private:
+  Rect start_;
   Rect frame_;
   Point lastTaken_;
   Rect allowed_;

@@ -2,8 +2,11 @@
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 
 #include <algorithm>
+#include <any>
 #include <string>
 
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/archive/ValueTransformerRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/ValueCodec.h"
 #include "tessivane/displays/LogCategory.h"
@@ -84,6 +87,27 @@ Expected<LabelRecords> labelsOfArchiveValue(const ArchiveValue& value) {
     logWarning(displaysLogCategory, "A pane's archive holds " + std::to_string(records->size()) + " labels; the first " +
                                         std::to_string(kept) + " are shown");
   return labels;
+}
+
+LabelRecords decodeLabels(KeyedUnarchiver& unarchiver, std::string_view key, std::string_view olderKey,
+                          std::string_view transformerName) {
+  if (unarchiver.containsValueForKey(key)) {
+    Expected<ArchiveValue> value = unarchiver.decodeValue(key, AllowedTypes{});
+    Expected<LabelRecords> labels = value ? labelsOfArchiveValue(*value) : Expected<LabelRecords>(unexpected(value.error()));
+    if (labels) return std::move(*labels);
+    logWarning(displaysLogCategory, "A pane's labels could not be read and are left out: " + labels.error().message());
+    return {};
+  }
+  if (!unarchiver.containsValueForKey(olderKey)) return {};
+  Expected<Data> older = unarchiver.decodeData(olderKey);
+  const ValueTransformer* transformer = ValueTransformerRegistry::shared().transformer(transformerName);
+  if (!older || transformer == nullptr) {
+    logWarning(displaysLogCategory, "A pane's labels of the older form could not be read and are left out");
+    return {};
+  }
+  Expected<std::any> read = transformer->reverseTransformedValue(*older);
+  const auto* labels = read ? std::any_cast<LabelRecords>(&*read) : nullptr;
+  return labels != nullptr ? *labels : LabelRecords{};
 }
 
 }  // namespace tessivane

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/ArchiveValue.h"
@@ -17,6 +18,8 @@
 #include "tessivane/drawing/rules/Rects.h"
 
 namespace tessivane {
+
+class KeyedUnarchiver;
 
 struct LabelRecord {
   Point location;
@@ -32,6 +35,12 @@ inline constexpr std::size_t maxStoredLabels = 10'000;
 ArchiveValue archiveValueOfLabels(std::span<const LabelRecord> labels);
 // An error names what does not fit the schema; nothing is read from such an archive.
 [[nodiscard]] Expected<LabelRecords> labelsOfArchiveValue(const ArchiveValue& value);
+
+// The labels of a pane's archive: the records under key, or when key is missing the older form's
+// bytes under olderKey read through the value transformer named transformerName. What cannot be
+// read is left out with a log line: a pane is never refused for its labels.
+LabelRecords decodeLabels(KeyedUnarchiver& unarchiver, std::string_view key, std::string_view olderKey,
+                          std::string_view transformerName);
 
 // The text of a label as archive bytes and back (the CBOR of its runs).
 Data archivedLabelText(const AttributedText& text);
