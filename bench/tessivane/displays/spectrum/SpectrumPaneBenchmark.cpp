@@ -129,7 +129,13 @@ void BM_LabelsFollowAZoom(benchmark::State& state) {
     zoomedIn = !zoomedIn;
     manager->setDisplayedDataBounds(zoomedIn ? zoomed : whole);
   }
+  // How far the middle label moves between the two zooms (0 would mean the labels did not follow).
+  SpectrumLabel* middle = pane->labels()[count / 2];
+  manager->setDisplayedDataBounds(whole);
+  const int before = middle->x();
+  manager->setDisplayedDataBounds(zoomed);
   state.counters["labels"] = static_cast<double>(pane->labels().size());
+  state.counters["middleMoved"] = static_cast<double>(middle->x() - before);
 }
 BENCHMARK(BM_LabelsFollowAZoom)->ArgNames({"labels"})->Arg(500)->Unit(benchmark::kMillisecond);
 

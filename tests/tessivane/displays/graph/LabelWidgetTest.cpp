@@ -9,10 +9,12 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolTip>
 
 #include "platform/core/ResultIntent.h"
 #include "platform/core/ValueCodec.h"
@@ -228,6 +230,23 @@ TEST_F(LabelWidgetTest, TheOptionDragOffersTheDataPointOnlyWhenAsked) {
   // Map labels read m/z, intensity and time from their own text.
   MapLabel* map = labelAt<MapLabel>(host, {300.0, 1000.0}, "500.25\n31.2");
   EXPECT_EQ(map->dataPoint(), (LabelDataPoint{500.25f, 0.0, 31.2f}));
+}
+
+TEST_F(LabelWidgetTest, TheToolTipExplainsTheOptionDragWhenTheUserWantsToolTips) {
+  host.show();
+  SpectrumLabel* label = labelAt<SpectrumLabel>(host, {300.0, 1000.0});
+  for (const bool wanted : {true, false}) {
+    mustSucceed(UserDefaults::standard().setObject("displayInfoMessages", Value(wanted)));
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &help);
+    if (wanted) {
+      EXPECT_EQ(QToolTip::text(), QString::fromUtf8(SpectrumLabel::toolTipText));
+    } else {
+      EXPECT_FALSE(help.isAccepted());  // no tool tip: the event goes on to the pane
+    }
+  }
+  mustSucceed(UserDefaults::standard().removeObjectForKey("displayInfoMessages"));
 }
 
 TEST_F(LabelWidgetTest, DataGraphLabelsHideOutsideTheGraphAndOfferNothing) {

@@ -180,8 +180,14 @@ TEST_F(SpectrumLabelsTest, LabelsFollowTheZoomAndComeBackFromThePanesArchive) {
   manager_->drawSpectrumFromXToX(450.0, 650.0);
   for (const SpectrumLabel* label : pane.labels())
     if (label->location().x < 650.0) expectCentredOverAnchor(pane, *label);
-  // The y range makes room for labels inside the x range.
-  EXPECT_FALSE(manager_->placedLabels().empty());
+  // The y range makes room for the labels inside the x range; the labels take the pane's background.
+  ASSERT_EQ(manager_->placedLabels().size(), 3u);
+  manager_->drawSpectrumFromXToXConsideringLabels(450.0, 650.0, false);
+  const double withoutLabels = manager_->displayedDataBounds().maxY();
+  manager_->drawSpectrumFromXToXConsideringLabels(450.0, 650.0, true);
+  EXPECT_GT(manager_->displayedDataBounds().maxY(), withoutLabels);
+  pane.setBackgroundColor(QColor(10, 20, 30));
+  for (const SpectrumLabel* label : pane.labels()) EXPECT_EQ(label->backgroundColor(), QColor(10, 20, 30));
 
   const LabelRecords before = manager_->labelRecords();
   const Data archive = PaneKindRegistry::shared().encode(*manager_);
