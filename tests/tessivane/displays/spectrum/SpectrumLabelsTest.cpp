@@ -143,6 +143,7 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   Spectrum_Display& pane = shownPane(twoPeaks());
   manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 1000.0, 0.0, 4000.0, false);
   ASSERT_EQ(manager_->displayedDataBounds().height, 4000.0);
+  EXPECT_EQ(pane.labelPaneKind(), SpectrumLabelPane::spectrum);
   pane.addTextLabel("", 600.0);
   EXPECT_TRUE(pane.labels().empty());
   pane.addTextLabel("note", 600.0);
