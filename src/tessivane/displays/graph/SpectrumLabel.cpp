@@ -46,7 +46,6 @@ TextAttributes leadingAttributes(const AttributedText& text) {
 
 SpectrumLabel::SpectrumLabel(QWidget* parent) : QWidget(parent), background_(NamedColors::color(NamedColor::textBackgroundColor)) {
   setGeometry(1, 1, 1, 1);
-  setAttribute(Qt::WA_MouseTracking, false);
   setFocusPolicy(Qt::ClickFocus);
   setText(AttributedText());
 }
@@ -176,10 +175,16 @@ void SpectrumLabel::beginEditing() {
   editor_->moveCursor(QTextCursor::End);
   editor_->installEventFilter(this);
   QObject::connect(editor_, &QPlainTextEdit::textChanged, this, [this] { editorTextChanged(); });
-  editor_->setGeometry(QRect(static_cast<int>(horizontalInset), static_cast<int>(verticalInset),
-                             std::max(1, width() - static_cast<int>(2 * horizontalInset)) + 8, height()));
+  placeEditor();
   editor_->show();
   editor_->setFocus(Qt::MouseFocusReason);
+}
+
+// Over the text, reaching past the right edge by the caret's room so that the last character never
+// scrolls out of sight.
+void SpectrumLabel::placeEditor() {
+  constexpr int caretRoom = 8;
+  editor_->setGeometry(QRect(static_cast<int>(horizontalInset), static_cast<int>(verticalInset), width() + caretRoom, height()));
 }
 
 // The field grows with the text while it is edited.
@@ -191,7 +196,7 @@ void SpectrumLabel::editorTextChanged() {
   const double height = std::ceil(size.height()) + 2.0 * verticalInset;
   // The top edge stays put: the frame's origin (lower left, y up) moves down by the growth.
   applyViewFrame(Rect{viewFrame_.x, viewFrame_.maxY() - height, width, height});
-  editor_->setGeometry(QRect(static_cast<int>(horizontalInset), static_cast<int>(verticalInset), this->width() + 8, this->height()));
+  placeEditor();
   update();
 }
 

@@ -118,6 +118,7 @@ private:
   Point pointerInLayer(QPointF labelPosition) const;
   void startOptionDrag();
   void editorTextChanged();
+  void placeEditor();
 
   Point location_;
   AttributedText text_;
