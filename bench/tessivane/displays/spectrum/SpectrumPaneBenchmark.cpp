@@ -1,7 +1,9 @@
 // Benchmarks of the spectrum pane, one core: the info layer's labels of a 50,000-point spectrum with
 // 200 peaks (the goal: within 16 ms), and a layout pass of an 800 x 400 pane whose axes keep their
-// labels (within 2 ms). The counters say how many labels were placed and how often the x axis was
-// laid out anew during the passes (0: the pass only moved transforms).
+// labels (within 2 ms), and a zoom of a 1920 x 1080 pane carrying 500 movable labels, which the
+// labels follow by placing themselves again (within 8 ms of main-thread time). The counters say how
+// many labels were placed and how often the x axis was laid out anew during the passes (0: the pass
+// only moved transforms).
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -99,6 +102,42 @@ void BM_LayoutPassWithoutAxisRedraw(benchmark::State& state) {
   state.counters["labels"] = static_cast<double>(manager->infoDisplayManager().drawObjects().size());
 }
 BENCHMARK(BM_LayoutPassWithoutAxisRedraw)->Unit(benchmark::kMillisecond);
+
+// The displayed range switches between two zooms; every label places itself again at each switch.
+void BM_LabelsFollowAZoom(benchmark::State& state) {
+  DroppingScheduler scheduler;
+  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                      &peakSpectrum(50'000, 200));
+  manager->setDeviceWidth(1920);
+  manager->setDelayedTaskScheduler(&scheduler);
+  auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
+  pane->resize(1920, 1080);
+  pane->show();
+  pane->layoutSpectrumPane();
+  const auto count = static_cast<std::size_t>(state.range(0));
+  LabelRecords labels;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = 400.0 + 1600.0 * static_cast<double>(i) / static_cast<double>(count);
+    labels.push_back(LabelRecord{Point{x, 200.0 + static_cast<double>(i % 7) * 100.0},
+                                 SpectrumLabel::labelText("m/z " + std::to_string(x)), true});
+  }
+  pane->insertLabels(labels);
+  const Rect whole = manager->displayedDataBounds();
+  const Rect zoomed{800.0, whole.y, 400.0, whole.height / 2.0};
+  bool zoomedIn = false;
+  for (auto _ : state) {
+    zoomedIn = !zoomedIn;
+    manager->setDisplayedDataBounds(zoomedIn ? zoomed : whole);
+  }
+  // How far the middle label moves between the two zooms (0 would mean the labels did not follow).
+  SpectrumLabel* middle = pane->labels()[count / 2];
+  manager->setDisplayedDataBounds(whole);
+  const int before = middle->x();
+  manager->setDisplayedDataBounds(zoomed);
+  state.counters["labels"] = static_cast<double>(pane->labels().size());
+  state.counters["middleMoved"] = static_cast<double>(middle->x() - before);
+}
+BENCHMARK(BM_LabelsFollowAZoom)->ArgNames({"labels"})->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

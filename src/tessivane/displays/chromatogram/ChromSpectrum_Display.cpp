@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <typeinfo>
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
@@ -63,6 +64,10 @@ ChromatogramSpectrum* ChromSpectrum_Display::shownTrace() const {
 Chromatogram* ChromSpectrum_Display::chromatogram() const {
   SpectrumSingle* shown = spectrumDisplayManager().spectrum();
   return shown != nullptr ? shown->chromatogram() : nullptr;
+}
+
+SpectrumLabelPane ChromSpectrum_Display::labelPaneKind() const {
+  return typeid(*this) == typeid(ChromSpectrum_Display) ? SpectrumLabelPane::chromatogramSpectrum : SpectrumLabelPane::other;
 }
 
 std::vector<AssistantEntry> ChromSpectrum_Display::generateAssistantInfoText() {

@@ -65,6 +65,8 @@ public:
   // ---- Structure
   // The spectrum pane's rows, then the chromatogram pane's fifteen; the menu is made anew with them.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // The first number of a label's text is the time here (exactly this class).
+  SpectrumLabelPane labelPaneKind() const override;
   // Full Range, Label Peaks, Remove Labels, Spectrum..., Show Normalization, Reset Norm-Protein, then
   // the pane items.
   void generateContextMenu() override;

@@ -27,6 +27,7 @@
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
 
@@ -77,6 +78,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   gestureTracker().setScheduler(&scheduler);
   displayTitleOfContent();
   generateAssistantInfoText();
+  insertLabels(manager.takeStoredLabels());
 }
 
 Map_Display::~Map_Display() = default;
@@ -167,6 +169,10 @@ void Map_Display::generateContextMenu() {
       if (self != nullptr) self->performAction(selector, nullptr);
     });
   }
+  items[2]->setEnabled(!selectionView_->drawElements().empty());
+  QObject::connect(items[2], &QAction::triggered, this, [this] { labelSelectedPeaks(); });
+  items[3]->setEnabled(!labels().empty());
+  QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }
@@ -224,6 +230,7 @@ void Map_Display::layoutMapPane() {
     xAxis.drawAxis();
   if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()))
     yAxis.drawAxis();
+  moveLabelsToLocations();
 }
 
 bool Map_Display::mouseDown(const GestureEvent& press) {

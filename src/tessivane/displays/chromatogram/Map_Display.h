@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/graph/LabelHost.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/ui/ModifierMap.h"
 
 class QLabel;
@@ -54,6 +57,7 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
+class MapLabel;
 class MapMarkerClickTarget;
 class MapView;
 class Map_DisplayManager;
@@ -62,7 +66,7 @@ class Operation;
 class PrecursorSelection;
 class Spectrum_Display;
 
-class Map_Display : public DisplayPane {
+class Map_Display : public DisplayPane, public LabelHost {
 public:
   // scheduler: where the wheel's rest checks run; it must outlive the pane.
   Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler);
@@ -91,8 +95,9 @@ public:
   // The base pane's rows, then the map's: the mouse actions in the map, its keys, the staining
   // controls and the labels, with the keys named as the user presses them.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  // The map's eight items, then the base pane's. "Full Range" shows the whole run; the others stay
-  // disabled until the map's labelling, sheets and normalisation are built.
+  // The map's eight items, then the base pane's. "Full Range" shows the whole run, "Label Peaks"
+  // (with selection areas) and "Remove Labels" (with labels) act on the labels; the others stay
+  // disabled until the map's sheets and normalisation are built.
   void generateContextMenu() override;
 
   // ---- The mouse in the map
@@ -123,6 +128,24 @@ public:
   void removeAllSelections();
   // A selection area over dataRect: filled in the selected-text colour at alpha 0.6.
   std::shared_ptr<DrawElement> makeSelectionArea(const Rect& dataRect) const;
+
+  // ---- Labels (MapDisplayLabels.cpp): MapLabel children of the pane over the info layer
+  // A fixed label at the most intense point of each selection area that has one, "(m/z; time)" (with
+  // "ManualYLabeling" "(m/z; intensity; time)"); the areas go.
+  void labelSelectedPeaks();
+  // A movable label of text at mz, three quarters up the displayed times; nothing for an empty text.
+  void addTextLabel(const std::string& text, double mz);
+  void removeAllLabels();
+  std::vector<MapLabel*> labels() const;
+  LabelRecords collectLabels() const;
+  void insertLabels(const LabelRecords& records);
+  void moveLabelsToLocations();
+  const void* labelCoordinateMaster() const override;
+  QTransform labelDataToViewTransformation() const override;
+  DrawContainer* labelPlacementLayer() const override { return mapInfoView_; }
+  Rect labelDataRange() const override;
+  LabelDataPoint labelDataPointOfText(std::string_view text) const override;
+  void labelsChanged() override;
 
   // ---- Measuring
   // Starts the background sum of the intensities in dataRect; deliver runs on the main thread with

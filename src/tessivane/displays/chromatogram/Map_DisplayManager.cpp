@@ -16,6 +16,7 @@
 #include "tessivane/displays/chromatogram/rules/LinkedMapBounds.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 
 namespace tessivane {
@@ -154,12 +155,17 @@ Rect Map_DisplayManager::desiredDataBoundsAccordingToLinkedMap(const MapView_Dis
   return own;
 }
 
+LabelRecords Map_DisplayManager::labelRecords() const {
+  if (const auto* pane = dynamic_cast<const Map_Display*>(viewIfLoaded())) return pane->collectLabels();
+  return storedLabels_;
+}
+
 void Map_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   MapView_DisplayManager::encodeState(archiver);
   archiver.encodeObject(xAxisDisplayManagerKey, *xAxis_);
   archiver.encodeObject(yAxisDisplayManagerKey, *yAxis_);
   archiver.encodeBool(viewHasPaneControllersKey, viewHasPaneControllers_);
-  if (mapLabelData_) archiver.encodeData(mapLabelDataKey, *mapLabelData_);
+  if (const LabelRecords labels = labelRecords(); !labels.empty()) archiver.encodeValue(mapLabelsKey, archiveValueOfLabels(labels));
 }
 
 Expected<void> Map_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
@@ -176,19 +182,15 @@ Expected<void> Map_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
     if (!decoded) return unexpected(decoded.error());
     keepsControls = *decoded;
   }
-  std::optional<Data> labels;
-  if (unarchiver.containsValueForKey(mapLabelDataKey)) {
-    Expected<Data> decoded = unarchiver.decodeData(mapLabelDataKey);
-    if (!decoded) return unexpected(decoded.error());
-    labels = std::move(*decoded);
-  }
+  LabelRecords labels =
+      decodeLabels(unarchiver, mapLabelsKey, mapLabelDataKey, LabelSetTransformer::mapLabelTransformerName);
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   xAxis_ = std::move(*xAxis);
   yAxis_ = std::move(*yAxis);
   attachAxes();
   viewHasPaneControllers_ = keepsControls;
-  mapLabelData_ = std::move(labels);
+  storedLabels_ = std::move(labels);
   setHasChanges(false);
   return {};
 }

@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Value.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 
 namespace tessivane {
 
@@ -34,6 +36,8 @@ public:
   static constexpr std::string_view mapNib = "Map";
   static constexpr std::string_view targetCoordinateShiftKey = "TargetCoordinateShift";
   static constexpr std::string_view viewHasPaneControllersKey = "viewHasPaneControllers";
+  static constexpr std::string_view mapLabelsKey = "mapLabels";
+  // The older form of the labels, read through "MapLabelTransformer" when "mapLabels" is missing.
   static constexpr std::string_view mapLabelDataKey = "mapLabelData";
   static constexpr std::string_view xAxisDisplayManagerKey = "xAxisDisplayManager";
   static constexpr std::string_view yAxisDisplayManagerKey = "yAxisDisplayManager";
@@ -81,8 +85,11 @@ public:
 
   bool viewHasPaneControllers() const { return viewHasPaneControllers_; }
   void setViewHasPaneControllers(bool has) { viewHasPaneControllers_ = has; }
-  const std::optional<Data>& mapLabelData() const { return mapLabelData_; }
-  void setMapLabelData(std::optional<Data> data) { mapLabelData_ = std::move(data); }
+  // The labels: those of the pane once it is loaded, else those kept for it (read from an archive),
+  // which the pane takes when it is made.
+  LabelRecords labelRecords() const;
+  void setStoredLabels(LabelRecords labels) { storedLabels_ = std::move(labels); }
+  LabelRecords takeStoredLabels() { return std::exchange(storedLabels_, {}); }
   const std::string& titleAddedText() const { return titleAddedText_; }
   void setTitleAddedText(std::string text) { titleAddedText_ = std::move(text); }
 
@@ -104,7 +111,7 @@ private:
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
   DelayedTaskScheduler* scheduler_ = nullptr;
   bool viewHasPaneControllers_ = true;
-  std::optional<Data> mapLabelData_;
+  LabelRecords storedLabels_;
   std::string titleAddedText_;
 };
 

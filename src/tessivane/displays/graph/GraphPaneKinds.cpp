@@ -8,6 +8,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
+#include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 
 namespace tessivane {
 namespace {
@@ -34,6 +35,8 @@ PaneKind::Manager makeDataTablePane(const RepresentedObject& dataObject, const V
 }  // namespace
 
 void registerGraphPaneKinds(PaneKindRegistry& registry) {
+  // The older form of the labels that spectrum and map panes still read.
+  LabelSetTransformer::registerShared();
   registry.registerModelClass(typeid(DataPointsObject), {"DataPointsObject"});
   registry.add(PaneKind{.tag = std::string(Text_DisplayManager::className),
                         .version = 1,

@@ -41,11 +41,12 @@ constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentC
 constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
 constexpr std::string_view zoomPanelSelector = "zoomPanel:";
 constexpr std::string_view selectScalePanelSelector = "selectScalePanel:";
+constexpr std::string_view labelSelectedPeaksSelector = "labelSelectedPeaks:";
+constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 
 // Commands of the pane whose work comes with other features: answered, and disabled until then.
 constexpr std::string_view pendingCommands[] = {
-    "labelSelectedPeaks:",       "removeAllLabels:",          "displayCorrespondingFragmentSpectrum:",
-    "multipleIonChromatogram:",
+    "displayCorrespondingFragmentSpectrum:", "multipleIonChromatogram:",
     "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
     "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
     "displayFragmentSpectrumForSelectedPrecursor:",
@@ -59,7 +60,7 @@ bool isOwnCommand(std::string_view selector) {
   for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
                                Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, chromatogramPanelSelector,
                                fragmentChromatogramPanelSelector, spectrumPanelSelector, zoomPanelSelector,
-                               selectScalePanelSelector})
+                               selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector})
     if (own == selector) return true;
   return false;
 }
@@ -148,6 +149,7 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
       .selections = selectionView_->drawElements().size(),
       .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
       .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
+      .hasLabels = !labels().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
       .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
@@ -171,6 +173,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == zoomPanelSelector) zoomPanel();
   else if (selector == selectScalePanelSelector) selectScalePanel();
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
+  else if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
+  else if (selector == removeAllLabelsSelector) removeAllLabels();
   else if (selector == cutSelector) cutPane();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
 }
@@ -268,6 +272,23 @@ void Spectrum_Display::addSelection(const Value::Dictionary& arguments) {
     }
     addSelectionFromXToX(*location, *location + *length);
   }
+}
+
+void Spectrum_Display::addLabel(const Value::Dictionary& arguments) {
+  removeAllSelections();
+  addSelection(arguments);
+  labelSelectedPeaks();
+}
+
+void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
+  const auto info = arguments.find("info");
+  const std::string* text = info != arguments.end() ? info->second.stringValue() : nullptr;
+  const std::optional<double> x = numberField(arguments, "xPosition");
+  if (text == nullptr || !x) {
+    logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
+    return;
+  }
+  addTextLabel(*text, *x);
 }
 
 }  // namespace tessivane

@@ -10,6 +10,7 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -75,7 +76,8 @@ void Spectrum_DisplayManager::encodeState(KeyedArchiver& archiver) const {
     archiver.encodeValue(overlaysKey, ArchiveValue(std::move(overlays)));
   }
   if (projectedProteinMasses_) archiver.encodeValue(projectedProteinMassesKey, archiveValueOfMasses(*projectedProteinMasses_));
-  if (spectrumLabelData_) archiver.encodeData(spectrumLabelDataKey, *spectrumLabelData_);
+  if (const LabelRecords labels = labelRecords(); !labels.empty())
+    archiver.encodeValue(spectrumLabelsKey, archiveValueOfLabels(labels));
 }
 
 Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
@@ -92,12 +94,8 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
     if (!decoded) return unexpected(decoded.error());
     masses = std::move(*decoded);
   }
-  std::optional<Data> labels;
-  if (unarchiver.containsValueForKey(spectrumLabelDataKey)) {
-    Expected<Data> data = unarchiver.decodeData(spectrumLabelDataKey);
-    if (!data) return unexpected(data.error());
-    labels = std::move(*data);
-  }
+  LabelRecords labels = decodeLabels(unarchiver, spectrumLabelsKey, spectrumLabelDataKey,
+                                     LabelSetTransformer::spectrumLabelTransformerName);
   std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays;
   if (unarchiver.containsValueForKey(overlaysKey)) {
     Expected<ArchiveValue> value = unarchiver.decodeValue(overlaysKey, AllowedTypes{});
@@ -118,7 +116,7 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   attachParts();
   xAxis_->setAxisLabel(massToChargeAxisLabel);
   projectedProteinMasses_ = std::move(masses);
-  spectrumLabelData_ = std::move(labels);
+  storedLabels_ = std::move(labels);
   axisIntervalStack_.assign(3, zeroRect);
   setOverlays(std::move(overlays));
   setHasChanges(false);

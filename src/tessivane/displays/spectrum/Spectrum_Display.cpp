@@ -18,6 +18,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -70,6 +71,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   displayTitleOfContent();
   // Overlays restored with the pane lie over it in plain views: none is movable yet.
   for (const auto& overlay : manager_.overlays()) addViewOfOverlay(*overlay);
+  insertLabels(manager_.takeStoredLabels());
 }
 
 // The layers go with the pane; the manager makes new ones when it is shown again.
@@ -120,6 +122,7 @@ void Spectrum_Display::layoutSpectrumPane() {
   fitCurve(frames);
   followCurve(frames);
   placeOverlayViewsAndControls();
+  moveLabelsToLocations();
 }
 
 void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
@@ -342,6 +345,7 @@ void Spectrum_Display::setBackgroundColor(const QColor& color) {
   if (color == backgroundColor()) return;
   DisplayPane::setBackgroundColor(color);
   manager_.infoDisplayManager().adjustBackgroundColor(color);
+  for (SpectrumLabel* label : labels()) label->setBackgroundColor(color);
 }
 
 // ---- Restorable state

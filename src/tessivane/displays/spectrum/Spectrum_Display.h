@@ -37,6 +37,7 @@
 // SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
 // SpectrumDisplaySelections.cpp the selections and the panes made of them;
 // SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
+// SpectrumDisplayLabels.cpp the movable labels of peaks and free text (graph/SpectrumLabel);
 // SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
 // smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls. Main thread only.
 #pragma once
@@ -61,6 +62,8 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
+#include "tessivane/displays/graph/LabelHost.h"
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
@@ -81,9 +84,10 @@ class Operation;
 class SpectrumAdding;
 class SpectrumSingle;
 class SpectrumGraph_DisplayManager;
+class SpectrumLabel;
 class Spectrum_DisplayManager;
 
-class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
+class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess, public LabelHost {
 public:
   static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
   // How long resizing must rest before the labels are drawn again.
@@ -219,6 +223,34 @@ public:
   // Adds a selection for each record with both fields; the others are skipped (logged).
   void addSelection(const Value::Dictionary& arguments);
   void removeSelections() { removeAllSelections(); }
+
+  // ---- Labels (SpectrumDisplayLabels.cpp): SpectrumLabel children of the pane over the info layer
+  // One label at the highest point of each selected range that has points (its m/z, and with
+  // "ManualYLabeling" "(m/z; intensity)"), anchored on the magnified curve; the selections go.
+  void labelSelectedPeaks();
+  // A label of text at x, three quarters up the displayed intensities; nothing for an empty text.
+  void addTextLabel(const std::string& text, double x);
+  void removeAllLabels();
+  std::vector<SpectrumLabel*> labels() const;
+  LabelRecords collectLabels() const;
+  // Labels for the records, each on the pane's background, placed and following the curve.
+  void insertLabels(const LabelRecords& records);
+  // Places every label again (after a layout).
+  void moveLabelsToLocations();
+  // The script commands: "xRange" a record or a list of them; "info" and "xPosition".
+  void addLabel(const Value::Dictionary& arguments);
+  void addTextLabel(const Value::Dictionary& arguments);
+  void removeLabels() { removeAllLabels(); }
+  // What the labels ask of their pane.
+  const void* labelCoordinateMaster() const override;
+  QTransform labelDataToViewTransformation() const override;
+  DrawContainer* labelPlacementLayer() const override;
+  Rect labelDataRange() const override;
+  LabelDataPoint labelDataPointOfText(std::string_view text) const override;
+  void labelsChanged() override;
+  // What the first number of a label's text means: the m/z here (exactly this class), the time on a
+  // chromatogram-spectrum pane.
+  virtual SpectrumLabelPane labelPaneKind() const;
 
   // ---- Measuring (SpectrumDisplayMeasuring.cpp)
   struct MeasurementValues {

@@ -18,6 +18,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
@@ -198,6 +199,28 @@ void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   if (DrawContainer* graph = curveViewIfLoaded()) graph->zoomToDataBounds(bounds);
 }
 
+LabelRecords Spectrum_DisplayManager::labelRecords() const {
+  if (const auto* pane = dynamic_cast<const Spectrum_Display*>(viewIfLoaded())) return pane->collectLabels();
+  return storedLabels_;
+}
+
+void Spectrum_DisplayManager::setStoredLabels(LabelRecords labels) {
+  if (auto* pane = dynamic_cast<Spectrum_Display*>(viewIfLoaded())) {
+    pane->removeAllLabels();
+    pane->insertLabels(labels);
+    return;
+  }
+  storedLabels_ = std::move(labels);
+}
+
+std::vector<PlacedLabel> Spectrum_DisplayManager::placedLabels() const {
+  std::vector<PlacedLabel> placed;
+  if (const auto* pane = dynamic_cast<const Spectrum_Display*>(viewIfLoaded()))
+    for (const SpectrumLabel* label : pane->labels())
+      placed.push_back(PlacedLabel{label->location(), label->viewFrame().width, label->viewFrame().height});
+  return placed;
+}
+
 void Spectrum_DisplayManager::setDisplayedDataBoundsConsideringLabels(const Rect& bounds) {
   const DrawContainer* graph = curveViewIfLoaded();
   const std::vector<PlacedLabel> labels = placedLabels();
@@ -335,7 +358,7 @@ void Spectrum_DisplayManager::mutateToViewController(DisplayPane_DisplayManager&
         logError(displaysLogCategory, "A sequence of the replaced spectrum display was not carried over: " + added.error().message());
   auto* pane = dynamic_cast<Spectrum_DisplayManager*>(&other);
   if (pane == nullptr) return;
-  spectrumLabelData_ = pane->spectrumLabelData_;
+  setStoredLabels(pane->labelRecords());
   if (const DrawContainer* theirSelection = pane->spectrumSelectionViewIfLoaded()) {
     DrawContainer::Drawables selection;
     for (const std::shared_ptr<Drawable>& band : theirSelection->drawElements()) selection.push_back(band->copyDrawable());

@@ -18,8 +18,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/LabelAwareRange.h"
@@ -54,6 +56,8 @@ public:
   static constexpr std::string_view yAxisDisplayManagerKey = "yAxisDisplayManager";
   static constexpr std::string_view overlaysKey = "overlays";
   static constexpr std::string_view projectedProteinMassesKey = "projectedProteinMasses";
+  static constexpr std::string_view spectrumLabelsKey = "spectrumLabels";
+  // The older form of the labels, read through "SpectrumLabelTransformer" when "spectrumLabels" is missing.
   static constexpr std::string_view spectrumLabelDataKey = "spectrumLabelData";
   static constexpr std::string_view timeAxisLabel = "Time [min]";
   static constexpr std::string_view massToChargeAxisLabel = "Mass to Charge m/z";
@@ -130,9 +134,11 @@ public:
   void setAxisIntervalStack(std::vector<Rect> stack) { axisIntervalStack_ = std::move(stack); }
   const std::optional<std::vector<ProjectedProteinMass>>& projectedProteinMasses() const { return projectedProteinMasses_; }
   void setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses);
-  // The labels' archive, kept as it was read until the pane's labels take it over.
-  const std::optional<Data>& spectrumLabelData() const { return spectrumLabelData_; }
-  void setSpectrumLabelData(std::optional<Data> data) { spectrumLabelData_ = std::move(data); }
+  // The labels: those of the pane once it is loaded, else those kept for it (read from an archive,
+  // or carried over from a replaced pane), which the pane takes when it is made.
+  LabelRecords labelRecords() const;
+  void setStoredLabels(LabelRecords labels);
+  LabelRecords takeStoredLabels() { return std::exchange(storedLabels_, {}); }
 
   // ---- Drawing
   void drawSpectrum() override;
@@ -144,8 +150,8 @@ public:
   double dynamicScaleValue() const override { return 0.0; }
   void setDisplayedDataBounds(const Rect& bounds) override;
   void setDisplayedDataBoundsConsideringLabels(const Rect& bounds);
-  // The labels of the pane, placed (none until the pane's labels exist).
-  virtual std::vector<PlacedLabel> placedLabels() const { return {}; }
+  // The labels of the pane, placed (none until the pane is loaded).
+  virtual std::vector<PlacedLabel> placedLabels() const;
 
   // Shows another spectrum: over the x range shown when the pane did not show its run's four-point
   // placeholder and the new spectrum covers that range (with labels), else whole.
@@ -234,7 +240,7 @@ private:
   std::vector<std::pair<const SpectrumGraph_DisplayManager*, Subscription>> overlaysFollowing_;
   std::vector<Rect> axisIntervalStack_;
   std::optional<std::vector<ProjectedProteinMass>> projectedProteinMasses_;
-  std::optional<Data> spectrumLabelData_;
+  LabelRecords storedLabels_;
   QPointer<DrawContainer> graphView_;
   QPointer<DrawContainer> selectionView_;
   DelayedTaskScheduler* scheduler_ = nullptr;

@@ -204,6 +204,18 @@ TEST_F(ChromSpectrumPaneTest, TheStructureThePaneChangesOnTheSpectrumPane) {
   EXPECT_EQ(heard, 12.5F);
 }
 
+TEST_F(ChromSpectrumPaneTest, AnOptionDraggedLabelOffersItsFirstNumberAsTheTime) {
+  const SyntheticRun built = run(10);
+  SpectrumSingle* trace = totalIonChromatogram(*built.run);
+  ChromSpectrum_Display& pane = paneOf(trace);
+  EXPECT_EQ(pane.labelPaneKind(), SpectrumLabelPane::chromatogramSpectrum);
+  const auto* timed = dynamic_cast<const Spectrum*>(trace);
+  ASSERT_NE(timed, nullptr);
+  const double middle = (static_cast<double>(static_cast<float>(timed->startX2().value_or(0.0))) +
+                         static_cast<double>(static_cast<float>(timed->endX2().value_or(0.0)))) * 0.5;
+  EXPECT_EQ(pane.labelDataPointOfText("t 12.5\nI 300"), (LabelDataPoint{middle, 300.0, 12.5}));
+}
+
 TEST_F(ChromSpectrumPaneTest, StoredTracesOfThePanesRunOrOfAGivenOne) {
   const SyntheticRun plain = run(10);
   const SyntheticRun parallel = run(10, true);

@@ -105,13 +105,15 @@ TEST_F(MapPaneControllerTest, AMapWantsTheLinkedMapsRangeMovedByTheShift) {
 TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   auto map = makeManager<Map_DisplayManager>();
   map->setViewHasPaneControllers(false);
-  map->setMapLabelData(Data{1, 2, 3});
+  const LabelRecords labels{LabelRecord{Point{500.25, 31.2}, AttributedText("(500.25; 31.2)"), false},
+                            LabelRecord{Point{612.5, 40.0}, AttributedText("free"), true}};
+  map->setStoredLabels(labels);
   const Data archive = PaneKindRegistry::shared().encode(*map);
   auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(PaneKindRegistry::shared().decode(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_FALSE(decoded->couldNotBeRestored());
   EXPECT_FALSE(decoded->viewHasPaneControllers());
-  EXPECT_EQ(decoded->mapLabelData(), (Data{1, 2, 3}));
+  EXPECT_EQ(decoded->labelRecords(), labels);
   EXPECT_FALSE(decoded->hasChanges());
   EXPECT_EQ(decoded->xAxisDisplayManager().mainDisplayManager(), decoded.get());
   EXPECT_EQ(decoded->yAxisDisplayManager().axisLabel(), Map_DisplayManager::timeAxisLabel);
@@ -123,7 +125,6 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   };
   const Case wrongTypes[] = {
       {"pane controls as text", Map_DisplayManager::viewHasPaneControllersKey, ArchiveValue("yes")},
-      {"labels as a number", Map_DisplayManager::mapLabelDataKey, ArchiveValue(3.0)},
       {"an axis as text", Map_DisplayManager::xAxisDisplayManagerKey, ArchiveValue("axis")},
   };
   for (const Case& c : wrongTypes) {
@@ -138,6 +139,19 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
     EXPECT_TRUE(fresh->viewHasPaneControllers()) << c.what << ": nothing half-read";
   }
 
+  // Labels that cannot be read are left out (logged); the pane is not refused for them.
+  for (const std::string_view key : {Map_DisplayManager::mapLabelsKey, Map_DisplayManager::mapLabelDataKey}) {
+    KeyedArchiver archiver;
+    makeManager<Map_DisplayManager>()->encodeState(archiver);
+    archiver.encodeValue(key, ArchiveValue(3.0));
+    const Data bad = archiver.encodedData();
+    Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bad);
+    ASSERT_TRUE(unarchiver.has_value());
+    auto fresh = makeManager<Map_DisplayManager>();
+    EXPECT_TRUE(fresh->decodeState(*unarchiver).has_value()) << key;
+    EXPECT_TRUE(fresh->labelRecords().empty()) << key;
+  }
+
   KeyedArchiver withoutKeys;
   makeManager<MapView_DisplayManager>()->encodeState(withoutKeys);
   const Data older = withoutKeys.encodedData();
@@ -146,7 +160,7 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   auto fromOlder = makeManager<Map_DisplayManager>();
   ASSERT_TRUE(fromOlder->decodeState(*olderReader).has_value());
   EXPECT_TRUE(fromOlder->viewHasPaneControllers());
-  EXPECT_EQ(fromOlder->mapLabelData(), std::nullopt);
+  EXPECT_TRUE(fromOlder->labelRecords().empty());
 }
 
 TEST_F(MapPaneControllerTest, TheMapKindMakesAMapPaneForARunAskedWithItsViewType) {

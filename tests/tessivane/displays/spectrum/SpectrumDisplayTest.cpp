@@ -228,7 +228,8 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   pane->setMagnifiers({Rect{403.0, 1.0, 2.0, 4.0}});
   pane->setXShift(0.5);
   pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{{12000.5, 0.8, 17}, {8000.0, 0.0, std::nullopt}});
-  pane->setSpectrumLabelData(Data{1, 2, 3});
+  const LabelRecords labels{LabelRecord{Point{405.0, 1000.0}, AttributedText("405.0"), true}};
+  pane->setStoredLabels(labels);
   ASSERT_TRUE(context().save().has_value());
 
   const Data archive = PaneKindRegistry::shared().encode(*pane);
@@ -241,7 +242,7 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   EXPECT_EQ(decoded->magnifiers(), pane->magnifiers());
   EXPECT_EQ(decoded->xShift(), 0.5);
   EXPECT_EQ(decoded->projectedProteinMasses(), pane->projectedProteinMasses());
-  EXPECT_EQ(decoded->spectrumLabelData(), (std::optional<Data>(Data{1, 2, 3})));  // kept as bytes
+  EXPECT_EQ(decoded->labelRecords(), labels);
   EXPECT_TRUE(decoded->overlays().empty());
   EXPECT_EQ(decoded->xAxisDisplayManager().axisLabel(), "Mass to Charge m/z");
   EXPECT_EQ(decoded->axisIntervalStack(), (std::vector<Rect>(3, zeroRect)));
@@ -366,12 +367,13 @@ TEST_F(SpectrumDisplayTest, CopiesShowANewViewAndMutationCarriesLinksAndState) {
   SpectrumSingle& other = storedSpectrum("Spectrum", gaussianProfile(400.0, 410.0, 0.01, {406.0}));
   auto partner = paneFor(other);
   ASSERT_TRUE(Link::make(pane.get(), partner.get())->registerForLink(LinkKinds::value(LinkKind::XAxis), true));
-  pane->setSpectrumLabelData(Data{9});
+  const LabelRecords carried{LabelRecord{Point{406.0, 5.0}, AttributedText("carried"), true}};
+  pane->setStoredLabels(carried);
   auto successor = paneFor(other);
   successor->mutateToViewController(*pane);
   EXPECT_EQ(successor->displayedDataBounds(), pane->displayedDataBounds());
   EXPECT_EQ(successor->magnifiers(), pane->magnifiers());
-  EXPECT_EQ(successor->spectrumLabelData(), (std::optional<Data>(Data{9})));
+  EXPECT_EQ(successor->labelRecords(), carried);
   EXPECT_EQ(successor->viewLinksNamed("XAxis").size(), 1u);
   EXPECT_EQ(partner->viewLinksNamed("XAxis").size(), 2u);  // the old link and the re-made one
 
