@@ -53,7 +53,7 @@ void Spectrum_Display::addTextLabel(const std::string& text, double x) {
   if (text.empty()) return;
   const Rect shown = manager_.displayedDataBounds();
   insertLabels({LabelRecord{Point{x, shown.y + 0.75 * shown.height}, SpectrumLabel::labelText(text), true}});
-  if (invalidateRestorableState_) invalidateRestorableState_();
+  invalidateRestorableState(*this);
   manager_.invalidateState();
 }
 
