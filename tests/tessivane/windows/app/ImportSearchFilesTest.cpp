@@ -59,10 +59,11 @@ void keepPicture(const char* name) {
   testing::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
 }
 
-bool progressWindowShown() {
+// The progress window being shown, or nullptr.
+QWidget* shownProgressWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (dynamic_cast<ProgressWindow*>(widget) != nullptr && widget->isVisible()) return true;
-  return false;
+    if (dynamic_cast<ProgressWindow*>(widget) != nullptr && widget->isVisible()) return widget;
+  return nullptr;
 }
 
 // The picture run on a real X server names its suite apart from the offscreen run.
@@ -130,20 +131,23 @@ protected:
     return nullptr;
   }
 
-  // Waits for the alert after an import, keeping a picture of the progress window when it shows.
-  bool waitForImportAlert(std::size_t count, const char* progressPicture) {
-    bool pictured = false;
-    const bool arrived = QTest::qWaitFor(
+  // Waits for the alert after an import. The progress window of a small import is gone within a
+  // moment: the first one seen is kept at once, on the screen while it is still there, else on
+  // its own.
+  bool waitForImportAlert(std::size_t count) {
+    return QTest::qWaitFor(
         [&] {
-          if (!pictured && progressWindowShown()) {
-            keepPicture(progressPicture);
-            pictured = true;
+          QWidget* progress = shownProgressWindow();
+          if (progress != nullptr && !progressPictured && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            QImage picture = progress->grab().toImage();
+            QCoreApplication::processEvents();  // let it paint on the screen
+            if (shownProgressWindow() != nullptr) picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            testing::saveScreenshot(picture, "search-import-progress");
+            progressPictured = true;
           }
           return panels->alerts.size() >= count;
         },
         testing::guiWaitLimitMs);
-    progressSeen = progressSeen || pictured;
-    return arrived;
   }
 
   // Shows the alert as the application would, for its picture, and closes it.
@@ -161,7 +165,7 @@ protected:
   std::unique_ptr<ApplicationControlGUI> gui;
   std::unique_ptr<ApplicationControl> control;
   std::vector<std::string> otherAlerts;
-  bool progressSeen = false;
+  bool progressPictured = false;
 };
 
 TEST_F(TESSIVANE_IMPORT_SEARCH_FILES_SUITE, SearchFilesAndAMaxQuantFolderAreImportedAndListed) {
@@ -215,7 +219,7 @@ TEST_F(TESSIVANE_IMPORT_SEARCH_FILES_SUITE, SearchFilesAndAMaxQuantFolderAreImpo
 
   // The search files first; the shared connection stays for the MaxQuant window.
   files->importFiles();
-  ASSERT_TRUE(waitForImportAlert(1, "search-import-progress"));
+  ASSERT_TRUE(waitForImportAlert(1));
   const AlertRequest first = panels->alerts[0].alert;
   EXPECT_EQ(first.messageText, "Database search files successfully imported.") << first.informativeText;
   EXPECT_EQ(first.informativeText.substr(0, 23), "2 searches with 6 pepti") << first.informativeText;
@@ -223,7 +227,7 @@ TEST_F(TESSIVANE_IMPORT_SEARCH_FILES_SUITE, SearchFilesAndAMaxQuantFolderAreImpo
   EXPECT_EQ(control->xpcConnections().size(), 1u);
 
   folders->importFiles();
-  ASSERT_TRUE(waitForImportAlert(2, "search-import-progress"));
+  ASSERT_TRUE(waitForImportAlert(2));
   const AlertRequest second = panels->alerts[1].alert;
   EXPECT_EQ(second.messageText, "Database search files successfully imported.") << second.informativeText;
   EXPECT_EQ(second.informativeText.substr(0, 13), "13 searches w") << second.informativeText;
