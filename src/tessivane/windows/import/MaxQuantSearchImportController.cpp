@@ -4,6 +4,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QWidget>
 
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "platform/io/FileReference.h"
@@ -93,6 +94,7 @@ std::vector<ColumnDescriptor> MaxQuantSearchImportController::tableColumns() {
 }
 
 void MaxQuantSearchImportController::windowDidLoad() {
+  window()->setWindowTitle(QString::fromLatin1(maxQuantWindowTitle));
   textFileModel_ = new ArrayControllerModel([this] { return textFiles_.count(); }, window());
   auto textColumn = [this](std::string_view key, QString title, int width) {
     return ColumnDescriptor{

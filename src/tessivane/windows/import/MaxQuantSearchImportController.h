@@ -17,6 +17,7 @@ namespace tessivane {
 class MaxQuantSearchImportController final : public XMLSearchImportController {
 public:
   static constexpr const char* nibName = "MaxQuantImportWindow";
+  static constexpr const char* maxQuantWindowTitle = "Import MaxQuant Result Folders";
   static constexpr const char* maxQuantImportableToolTip =
       "A search result file is importable when its file type has been recognized and all required text files and "
       "column headers had been found. ";

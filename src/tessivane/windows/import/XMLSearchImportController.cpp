@@ -113,6 +113,8 @@ void XMLSearchImportController::setSearchImportConnection(std::shared_ptr<Search
   }
 }
 
+void XMLSearchImportController::windowDidLoad() { window()->setWindowTitle(QString::fromLatin1(windowTitle)); }
+
 // ---- Columns ------------------------------------------------------------------------------------
 
 ColumnDescriptor XMLSearchImportController::importableColumnDescriptor(const char* toolTip) {

@@ -29,6 +29,7 @@ class SearchImportConnection;
 class XMLSearchImportController : public DataImportController {
 public:
   static constexpr const char* nibName = "MascotImportWindow";
+  static constexpr const char* windowTitle = "Import Search Result Files";
   static constexpr const char* importReason = "Database search result import";
   static constexpr const char* importFinishedReason = "Database search result import finished";
   static constexpr const char* importableColumn = "importable";
@@ -59,6 +60,8 @@ protected:
   XMLSearchImportController(std::string nib, UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
                             ProcessServices services);
 
+  // Names the window; the search result and MaxQuant windows of one analysis open side by side.
+  void windowDidLoad() override;
   std::vector<ColumnDescriptor> tableColumns() override;
   std::uint64_t portionLength() const override { return PreviewPortion::searchResultLength; }
   std::optional<std::filesystem::path> previewFileOfRow(const Value::Dictionary& row) const override;

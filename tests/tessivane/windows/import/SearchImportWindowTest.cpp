@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <set>
 #include <tuple>
 #include <type_traits>
@@ -235,6 +236,7 @@ TEST_F(SearchImportWindow, OneAnalysisOpensBothWindowsOnOneConnection) {
   ASSERT_NE(folders, nullptr);
   EXPECT_EQ(files->window()->objectName(), QStringLiteral("MascotImportWindow"));
   EXPECT_EQ(folders->window()->objectName(), QStringLiteral("MaxQuantImportWindow"));
+  EXPECT_NE(files->window()->windowTitle(), folders->window()->windowTitle()) << "two windows told apart";
   ASSERT_EQ(files->fileTableController().count(), 2u) << "the file of no known type is in neither window";
   EXPECT_EQ(rowText(files->fileTableController().objectAtArrangedIndex(0), Keys::fileName), "F001");
   EXPECT_EQ(rowText(files->fileTableController().objectAtArrangedIndex(1), Keys::fileName), "run");
@@ -509,6 +511,32 @@ TEST_F(SearchImportWindow, AddedFilesAndFoldersAreAppendedAndTheFirstSelected) {
   }
 }
 
+// Rows removed while an analysis runs: the added rows go after those left, the first of them selected.
+TEST_F(SearchImportWindow, RowsRemovedWhileAnAnalysisRunsLeaveTheNewRowsSelected) {
+  openWindowsFor({file("a.mzid"), file("b.mzid")}, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  auto window = windowOf<XMLSearchImportController>();
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  service.setAnalysisAnswer([answered](const Value::Array& request) -> std::optional<Value::Array> {
+    answered.wait();
+    std::vector<Value::Dictionary> rows;
+    for (const Value& reference : *request.at(0).arrayValue())
+      rows.push_back(analysedFile(FileReference::fromValue(reference)->canonicalPath()));
+    return testing::InProcessIdforge::analysisReply(std::move(rows));
+  });
+  panels->answerNextOpenPanel({file("c.mzid"), file("d.mzid")});
+  window->addFile();
+  EXPECT_EQ(panels->sheetsBegun, 2);
+  window->fileTableController().setSelectionIndexes({0, 1});
+  window->removeFile();
+  answer.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->fileTableController().count() == 2; }, testing::guiWaitLimitMs));
+  EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(0), Keys::fileName), "c");
+  EXPECT_EQ(window->fileTableController().selectionIndexes(), std::set<std::size_t>{0});
+  EXPECT_EQ(panels->sheetsEnded, 2);
+}
+
 // ---- Previews and tool tips ---------------------------------------------------------------------------
 
 TEST_F(SearchImportWindow, SearchFilePreviewShowsItsTypeMarkAtTheStart) {
@@ -534,6 +562,12 @@ TEST_F(SearchImportWindow, SearchFilePreviewShowsItsTypeMarkAtTheStart) {
     EXPECT_EQ(window->endByteLocation(), 300'000u);
     EXPECT_FALSE(window->fileTextView()->highlights().empty());
   }
+
+  // A file gone since its analysis leaves the preview as it was.
+  fs::remove(folder.path() / "b.mzid");
+  window->fileTableController().setSelectionIndexes({1});
+  EXPECT_EQ(window->endByteLocation(), 300'000u);
+  EXPECT_EQ(window->fileTextView()->text().size(), 300'000);
 
   // With two rows selected the actions leave the preview as it is.
   window->fileTableController().setSelectionIndexes({0, 1});
