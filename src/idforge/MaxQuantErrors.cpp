@@ -7,8 +7,13 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/protocols/IdforgeProtocol.h"
 
 namespace tessivane {
+
+// The application tells a cancellation that made results by this code.
+static_assert(MaxQuantErrors::cancelledAfterResultsCode == IdforgeProtocol::cancelledAfterResultsErrorCode);
+
 namespace {
 
 constexpr std::string_view maxQuantResultText = "Error when trying to import a MaxQuant database search result.";

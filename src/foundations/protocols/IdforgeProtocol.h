@@ -7,6 +7,7 @@
 // SearchResultFileDictionary.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/ipc/InterfaceDescription.h"
@@ -22,6 +23,10 @@ struct IdforgeProtocol {
   static constexpr std::string_view importDatabaseSearchFiles = "importDatabaseSearchFilesWithReplyBlock";
   // One way: stops the running import.
   static constexpr std::string_view cancelImportOperation = "cancelImportOperation";
+
+  // The error (in rawforgeErrorDomain) of an import cancelled after some search results were made:
+  // the reply carries those results and says how many folders they came from.
+  static constexpr std::int64_t cancelledAfterResultsErrorCode = 48;
 
   static InterfaceDescription interface();
 };

@@ -36,4 +36,8 @@ bool ConnectionSet::waitUntilEmpty(std::chrono::milliseconds timeout) const {
   return changed_.wait_for(lock, timeout, [&] { return connections_.empty(); });
 }
 
+void ConnectionSet::remove(const std::weak_ptr<ConnectionSet>& set, const ServiceConnection* connection) {
+  if (std::shared_ptr<ConnectionSet> held = set.lock()) held->remove(connection);
+}
+
 }  // namespace tessivane

@@ -18,6 +18,8 @@ public:
   void add(std::shared_ptr<ServiceConnection> connection);
   // Removing a connection that is not in the set does nothing.
   void remove(const ServiceConnection* connection);
+  // Removes connection from the set of a weak handle, when the set is still there.
+  static void remove(const std::weak_ptr<ConnectionSet>& set, const ServiceConnection* connection);
   std::size_t size() const;
   bool isEmpty() const { return size() == 0; }
   // True once the set is empty; false when it still holds connections after `timeout`.

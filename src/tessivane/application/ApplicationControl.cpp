@@ -103,7 +103,7 @@ ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<
       mainQueue_(mainQueue),
       reportSink_(std::make_shared<AlertReportSink>(shell, mainQueue)),
       userInteraction_(std::make_unique<AlertUserInteraction>(shell, mainQueue)),
-      xpcConnections_(std::make_unique<ConnectionSet>()),
+      xpcConnections_(std::make_shared<ConnectionSet>()),
       alive_(std::make_shared<ApplicationControl*>(this)) {
   ProcessAlias::setDelegate(this);
 }

@@ -111,6 +111,9 @@ public:
   // leaves the set when it is closed or its service ends. Quitting waits while it is not empty.
   // Thread-safe.
   ConnectionSet& xpcConnections() { return *xpcConnections_; }
+  // The same set for the import actions and windows, which may outlive this object: they hold it
+  // weakly.
+  std::weak_ptr<ConnectionSet> xpcConnectionsHandle() const { return xpcConnections_; }
 
   // The script interface, made and serving once the store is loaded; none before.
   ScriptInterface* scriptInterface() { return scriptInterface_.get(); }
@@ -147,7 +150,7 @@ private:
   std::shared_ptr<AlertReportSink> reportSink_;
   std::unique_ptr<AlertUserInteraction> userInteraction_;
   std::optional<ProcessLockFile> applicationLock_;
-  std::unique_ptr<ConnectionSet> xpcConnections_;
+  std::shared_ptr<ConnectionSet> xpcConnections_;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> dataLibrary_;
   std::unique_ptr<ResidueLibrary> residueLibrary_;

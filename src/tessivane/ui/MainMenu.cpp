@@ -20,6 +20,7 @@ MainMenu::MainMenu()
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))),
       msmsChromatogram_(std::make_unique<QMenu>(QStringLiteral("MS/MS Chromatogram"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
+  addAction(*file_, "Import Database Search Files...", importDatabaseSearchFilesSelector);
   file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
   file_->addSeparator();

@@ -1,7 +1,9 @@
-// Benchmark of the MS data import window's preview: selecting a file shows its first portion of
-// 5,000,000 bytes with the highlights of its type and centroid marks. Two files: an mzML file whose
-// binary arrays are lines of about 1,000,000 characters, and a text file of short lines. Reports the
-// main thread's time from the selection to the text and highlights painted (goal: 250 ms).
+// Benchmark of the import windows' previews. The MS data import window: selecting a file shows its
+// first portion of 5,000,000 bytes with the highlights of its type and centroid marks. Two files: an
+// mzML file whose binary arrays are lines of about 1,000,000 characters, and a text file of short
+// lines. Reports the main thread's time from the selection to the text and highlights painted (goal:
+// 250 ms). The MaxQuant import window: each step through a text file of short lines shows its next
+// portion of 1,000,000 bytes and moves the slider (goal: 100 ms a step).
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +19,13 @@
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/ops/MainQueue.h"
+#include "foundations/ProcessServices.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/MassDataImportController.h"
+#include "tessivane/windows/import/MaxQuantSearchImportController.h"
 #include "tessivane/windows/import/PreviewTextView.h"
 
 namespace tessivane {
@@ -75,7 +80,7 @@ fs::path shortLineFile() {
 void previewSelection(benchmark::State& state, const fs::path& file, const char* type) {
   ensurePreviewBenchApplication();
   UserDefaults defaults(previewBenchFolder() / "defaults.json");
-  ConnectionSet connections;
+  auto connections = std::make_shared<ConnectionSet>();
   auto controller = MassDataImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), connections);
   controller->loadWindow();
   controller->window()->resize(900, 700);
@@ -104,11 +109,43 @@ void previewSelection(benchmark::State& state, const fs::path& file, const char*
   controller->setCloseHandler({});
 }
 
+void BM_MaxQuantPreviewSteps(benchmark::State& state) {
+  ensurePreviewBenchApplication();
+  UserDefaults defaults(previewBenchFolder() / "defaults.json");
+  ProcessServices services(bench::installBenchProcessDelegate("bench-import-preview"));
+  auto controller = MaxQuantSearchImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), services);
+  controller->loadWindow();
+  controller->window()->resize(1000, 700);
+  controller->showWindow();
+  const fs::path file = shortLineFile();
+  Value::Dictionary textFile{{"fileName", "msms.txt"}, {"urlData", FileReference::toFile(file)->toValue()}};
+  controller->fileTableController().setContent(
+      {Value::Dictionary{{"typeOfData", "MaxQuant"}, {"textFiles", Value::Array{Value(std::move(textFile))}}}});
+  controller->fileTableController().setSelectionIndexes({0});
+  controller->textFileController().setSelectionIndexes({0});
+  QApplication::processEvents();
+  double longest = 0;
+  for (auto _ : state) {
+    if (controller->endByteLocation() == fs::file_size(file)) controller->reloadText(0);
+    const auto start = std::chrono::steady_clock::now();
+    controller->stepFileContentDown();
+    controller->fileTextView()->viewport()->repaint();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    longest = std::max(longest, seconds);
+    state.SetIterationTime(seconds);
+  }
+  if (controller->endByteLocation() - controller->startByteLocation() != PreviewPortion::searchResultLength)
+    state.SkipWithError("the preview did not show a whole portion");
+  state.counters["longest_ms"] = longest * 1e3;
+  controller->setCloseHandler({});
+}
+
 void BM_PreviewOfLongLines(benchmark::State& state) { previewSelection(state, longLineFile(), "mzML"); }
 void BM_PreviewOfShortLines(benchmark::State& state) { previewSelection(state, shortLineFile(), "m/z-intensity pairs"); }
 
 BENCHMARK(BM_PreviewOfLongLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PreviewOfShortLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MaxQuantPreviewSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace tessivane

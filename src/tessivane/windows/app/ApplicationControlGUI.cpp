@@ -215,6 +215,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
+  menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -388,7 +389,7 @@ void ApplicationControlGUI::importDataFiles() {
   MassDataImportAction::Host host{
       .panels = services_.importPanels,
       .defaults = &UserDefaults::standard(),
-      .connections = &control_->xpcConnections(),
+      .connections = control_->xpcConnectionsHandle(),
       .libraryWindow = [this] { return mainWindow(); },
       .checkForDataCollections = [control = control_] { control->checkForDataCollections(); },
       .connect = services_.connectToRawforge,
@@ -396,14 +397,34 @@ void ApplicationControlGUI::importDataFiles() {
       .storeFile = [control = control_] { return control->URLForStore(); },
       .shippedDescriptionsFolder = services_.spectrumDescriptionsFolder,
       .addImportWindowController =
-          [this](std::shared_ptr<DataImportController> controller) {
-            controller->setCloseHandler([this](DataImportController& closed) {
-              std::erase_if(importWindowControllers_, [&closed](const auto& held) { return held.get() == &closed; });
-            });
-            importWindowControllers_.insert(std::move(controller));
-          },
+          [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
   };
   MassDataImportAction(std::move(host)).importDataFiles();
+}
+
+void ApplicationControlGUI::importDatabaseSearchFiles() {
+  if (control_ == nullptr || control_->persistentStore() == nullptr) return;
+  SearchImportAction::Host host{
+      .panels = services_.importPanels,
+      .defaults = &UserDefaults::standard(),
+      .connections = control_->xpcConnectionsHandle(),
+      .libraryWindow = [this] { return mainWindow(); },
+      .checkForDataCollections = [control = control_] { control->checkForDataCollections(); },
+      .connect = services_.connectToIdforge,
+      .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
+      .storeFile = [control = control_] { return control->URLForStore(); },
+      .services = control_->services(),
+      .addImportWindowController =
+          [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
+  };
+  SearchImportAction(std::move(host)).importDatabaseSearchFiles();
+}
+
+void ApplicationControlGUI::addImportWindowController(std::shared_ptr<DataImportController> controller) {
+  controller->setCloseHandler([this](DataImportController& closed) {
+    std::erase_if(importWindowControllers_, [&closed](const auto& held) { return held.get() == &closed; });
+  });
+  importWindowControllers_.insert(std::move(controller));
 }
 
 std::filesystem::path ApplicationControlGUI::helpIndexFile() {

@@ -22,6 +22,7 @@
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
+#include "tessivane/windows/import/SearchImportAction.h"
 
 class QObject;
 class QUrl;
@@ -62,6 +63,8 @@ public:
     std::shared_ptr<ExportPanels> exportPanels{};
     // How the MS data import service is started; none: rawforge beside the program.
     MassDataImportAction::ServiceConnector connectToRawforge{};
+    // How the search result import service is started; none: idforge beside the program.
+    SearchImportAction::ServiceConnector connectToIdforge{};
     // The spectrum description files that come with the program (shippedSpectrumDescriptionsFolder).
     std::filesystem::path spectrumDescriptionsFolder{};
   };
@@ -105,6 +108,9 @@ public:
   void showHelp();
   // File > Import Data Files...: MS data files through the MS data import service.
   void importDataFiles();
+  // File > Import Database Search Files...: search result files and MaxQuant folders through the
+  // search result import service.
+  void importDatabaseSearchFiles();
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this
@@ -151,6 +157,8 @@ private:
   // main context set before is put back when the GUI goes.
   void attachDisplaysToStore();
   void makeExportActions(const ProcessServices& processServices);
+  // Keeps an import window's controller while its window is open.
+  void addImportWindowController(std::shared_ptr<DataImportController> controller);
 
   Services services_;
   ApplicationControl* control_ = nullptr;

@@ -197,9 +197,11 @@ void DataImportController::buildWindow() {
   previewColumn->setContentsMargins(0, 0, 0, 0);
   previewColumn->addWidget(fileTextView_, 1);
   previewColumn->addLayout(portionRow);
+  previewArea_ = new QSplitter(Qt::Horizontal);
+  previewArea_->addWidget(preview);
   auto* splitter = new QSplitter(Qt::Vertical);
   splitter->addWidget(fileTable_);
-  splitter->addWidget(preview);
+  splitter->addWidget(previewArea_);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 2);
 
@@ -223,6 +225,7 @@ void DataImportController::buildWindow() {
   auto* layout = new QVBoxLayout(content);
   layout->addWidget(splitter, 1);
   layout->addLayout(buttonRow);
+  windowDidLoad();
 }
 
 std::vector<ColumnDescriptor> DataImportController::tableColumns() {
@@ -371,12 +374,22 @@ void DataImportController::showPortion(std::vector<std::uint8_t> bytes, bool sta
   fileTextView_->setHighlights(std::move(highlights));
 }
 
-void DataImportController::updateSlider() {
-  sliderScale_ = PreviewSliderScale::forFileSize(fileSize_);
+void DataImportController::updateSlider() { setSliderRange(0, fileSize_, startByteLocation_); }
+
+void DataImportController::setSliderRange(std::uint64_t minimum, std::uint64_t maximum, std::uint64_t value) {
+  sliderScale_ = PreviewSliderScale::forFileSize(maximum);
   const QSignalBlocker blocker(fileLocationSlider_);
-  fileLocationSlider_->setRange(0, sliderScale_.sliderMaximum(fileSize_));
+  fileLocationSlider_->setRange(sliderScale_.sliderValue(minimum), sliderScale_.sliderValue(maximum));
   fileLocationSlider_->setPageStep(std::max(1, sliderScale_.sliderValue(portionLength())));
-  fileLocationSlider_->setValue(sliderScale_.sliderValue(startByteLocation_));
+  fileLocationSlider_->setValue(sliderScale_.sliderValue(value));
+}
+
+void DataImportController::showText(std::string_view text) {
+  if (!window_) return;
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  if (bytes.empty()) bytes.push_back(' ');
+  fileTextView_->setBytes(std::move(bytes));
+  fileTextView_->setHighlights({});
 }
 
 void DataImportController::reloadText(std::int64_t bytePosition) {

@@ -28,6 +28,7 @@
 
 class QFont;
 class QSlider;
+class QSplitter;
 class QTableView;
 class QWidget;
 
@@ -82,11 +83,13 @@ public:
   virtual void cancelImportingFiles();
   // Loads the portion at bytePosition of file into the preview.
   void loadTextFromFile(const std::filesystem::path& file, std::int64_t bytePosition);
-  void reloadText(std::int64_t bytePosition);
-  void stepFileContentDown();
-  void stepFileContentUp();
+  // Loads the portion the slider names (its byte position).
+  virtual void reloadText(std::int64_t bytePosition);
+  // The portion before the one shown, and the one after it.
+  virtual void stepFileContentDown();
+  virtual void stepFileContentUp();
   // The preview follows a single selected row.
-  void tableViewSelectionDidChange();
+  virtual void tableViewSelectionDidChange();
   virtual void windowWillClose();
 
 protected:
@@ -103,6 +106,10 @@ protected:
   // The stretches of the file highlighted when the portion starts with the file.
   virtual std::vector<ByteRange> highlightsOfRow(const Value::Dictionary& row) const;
   virtual QFont previewFont() const;
+  // Called once the window has been made, to add to it.
+  virtual void windowDidLoad() {}
+  // Sets the slider after a portion was loaded; by default it marks the portion's start.
+  virtual void updateSlider();
   // Told before a portion is loaded by loadTextFromFile (not when a selection shows a file's head).
   virtual void willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) {
     (void)portion;
@@ -114,8 +121,16 @@ protected:
   bool displayInfoMessages() const;
   // The text of a row's entry, or empty.
   static std::string rowText(const Value::Dictionary& row, std::string_view key);
-  // The file of the single selected row, or none.
-  std::optional<std::filesystem::path> selectedPreviewFile() const;
+  // The file the preview shows: that of the single selected row, or none.
+  virtual std::optional<std::filesystem::path> selectedPreviewFile() const;
+  // Shows the portion at bytePosition of file; announced: tell willLoadPortion first.
+  void loadPortion(const std::filesystem::path& file, std::int64_t bytePosition, bool announced);
+  // Shows text in the preview in place of a file's bytes, without highlights.
+  void showText(std::string_view text);
+  // The slider's range and value, as byte positions of the file.
+  void setSliderRange(std::uint64_t minimum, std::uint64_t maximum, std::uint64_t value);
+  // The horizontal splitter that holds the preview, for windows that put more beside it.
+  QSplitter* previewArea() const { return previewArea_; }
   // Closes the window as its close button would.
   void performClose();
 
@@ -123,9 +138,7 @@ private:
   class Window;
 
   void buildWindow();
-  void loadPortion(const std::filesystem::path& file, std::int64_t bytePosition, bool announced);
   void showPortion(std::vector<std::uint8_t> bytes, bool startsAtFileBeginning);
-  void updateSlider();
 
   std::string nibName_;
   UserDefaults& defaults_;
@@ -136,6 +149,7 @@ private:
   QTableView* fileTable_ = nullptr;
   PreviewTextView* fileTextView_ = nullptr;
   QSlider* fileLocationSlider_ = nullptr;
+  QSplitter* previewArea_ = nullptr;
   PreviewSliderScale sliderScale_;
   std::uint64_t startByteLocation_ = 0;
   std::uint64_t endByteLocation_ = 0;

@@ -18,10 +18,13 @@ class QWidget;
 namespace tessivane {
 
 struct OpenPanelRequest {
+  enum class Choose { files, folders, filesAndFolders };
+
   std::string message;
-  std::vector<std::string> allowedFileTypes;  // extensions without the dot
+  std::vector<std::string> allowedFileTypes;  // extensions without the dot; they filter files only
   bool allowsMultipleSelection = true;
   std::filesystem::path directory{};  // where the panel opens; empty: where it last was
+  Choose choose = Choose::files;
 
   friend bool operator==(const OpenPanelRequest&, const OpenPanelRequest&) = default;
 };
@@ -40,8 +43,8 @@ public:
   explicit ImportPanels(AlertPresenter presentAlert) : presentAlert_(std::move(presentAlert)) {}
   virtual ~ImportPanels() = default;
 
-  // Lets the user choose files (no folders); nothing when the user cancels. The panel is modal:
-  // the call returns once it is closed.
+  // Lets the user choose files, folders or both as the request says; nothing when the user cancels.
+  // The panel is modal: the call returns once it is closed.
   virtual std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request, QWidget* parent);
   // The panel's filters: the allowed types first, then every file.
   static QStringList nameFilters(const OpenPanelRequest& request);

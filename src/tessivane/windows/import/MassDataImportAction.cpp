@@ -63,15 +63,15 @@ void MassDataImportAction::importDataFiles() {
     return;
   }
   std::shared_ptr<ServiceConnection> connection = *connected;
-  ConnectionSet& connections = *host_.connections;
-  connections.add(connection);
+  std::weak_ptr<ConnectionSet> connections = host_.connections;
+  if (std::shared_ptr<ConnectionSet> set = connections.lock()) set->add(connection);
   std::weak_ptr<ServiceConnection> weakConnection = connection;
-  connection->setInvalidationHandler([&connections, weakConnection] {
-    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) connections.remove(ended.get());
+  connection->setInvalidationHandler([connections, weakConnection] {
+    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) ConnectionSet::remove(connections, ended.get());
   });
   std::shared_ptr<ImportPanels> sharedPanels = host_.panels;
-  connection->setInterruptionHandler([&connections, weakConnection, sharedPanels] {
-    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) connections.remove(ended.get());
+  connection->setInterruptionHandler([connections, weakConnection, sharedPanels] {
+    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) ConnectionSet::remove(connections, ended.get());
     MainQueue::shared().post([sharedPanels] { sharedPanels->presentAlert(interruptionAlert(), nullptr, {}); });
   });
   manager->setConnectionToImportObject(connection);
@@ -86,7 +86,7 @@ void MassDataImportAction::importDataFiles() {
         if (!reply) {
           // A service that ended is reported by the interruption alert; the sheet is gone either way.
           logInfo(windowsLogCategory, "No analysis: " + reply.error().description());
-          host.connections->remove(connection.get());
+          ConnectionSet::remove(host.connections, connection.get());
           connection->invalidate();
           return;
         }
@@ -98,12 +98,12 @@ void MassDataImportAction::importDataFiles() {
         }
         if (rows.empty()) {
           host.panels->presentAlert(analysisFailureAlert(), sheetWindow.data(), {});
-          host.connections->remove(connection.get());
+          ConnectionSet::remove(host.connections, connection.get());
           connection->invalidate();
           return;
         }
         std::shared_ptr<MassDataImportController> controller =
-            MassDataImportController::make(*host.defaults, host.panels, *host.connections);
+            MassDataImportController::make(*host.defaults, host.panels, host.connections);
         controller->loadWindow();
         controller->showWindow();
         controller->fileTableController().setContent(std::move(rows));

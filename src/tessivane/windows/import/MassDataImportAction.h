@@ -36,7 +36,8 @@ public:
   struct Host {
     std::shared_ptr<ImportPanels> panels;
     UserDefaults* defaults = nullptr;
-    ConnectionSet* connections = nullptr;
+    // The application's open connections; the action holds them weakly.
+    std::weak_ptr<ConnectionSet> connections;
     // The library window, on which the sheets of the action appear; nullptr: none.
     std::function<QWidget*()> libraryWindow;
     // Makes sure the library holds a data collection.

@@ -86,14 +86,14 @@ std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Ar
 
 std::shared_ptr<MassDataImportController> MassDataImportController::make(UserDefaults& defaults,
                                                                          std::shared_ptr<ImportPanels> panels,
-                                                                         ConnectionSet& connections) {
+                                                                         std::weak_ptr<ConnectionSet> connections) {
   return std::shared_ptr<MassDataImportController>(
-      new MassDataImportController(defaults, std::move(panels), connections));
+      new MassDataImportController(defaults, std::move(panels), std::move(connections)));
 }
 
 MassDataImportController::MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                                   ConnectionSet& connections)
-    : DataImportController(nibName, defaults, std::move(panels)), connections_(connections) {}
+                                                   std::weak_ptr<ConnectionSet> connections)
+    : DataImportController(nibName, defaults, std::move(panels)), connections_(std::move(connections)) {}
 
 MassDataImportController::~MassDataImportController() = default;
 
@@ -411,7 +411,7 @@ void MassDataImportController::windowWillClose() {
 void MassDataImportController::closeConnection() {
   if (!connection_) return;
   std::shared_ptr<ServiceConnection> connection = std::move(connection_);
-  connections_.remove(connection.get());
+  ConnectionSet::remove(connections_, connection.get());
   connection->invalidate();
 }
 

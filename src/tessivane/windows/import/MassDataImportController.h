@@ -37,7 +37,7 @@ public:
   static OpenPanelRequest dataFilesOpenPanelRequest();
 
   static std::shared_ptr<MassDataImportController> make(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                                        ConnectionSet& connections);
+                                                        std::weak_ptr<ConnectionSet> connections);
   ~MassDataImportController() override;
 
   void setMsImportConnection(std::shared_ptr<ServiceConnection> connection) { connection_ = std::move(connection); }
@@ -70,7 +70,8 @@ protected:
   void willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) override;
 
 private:
-  MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels, ConnectionSet& connections);
+  MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
+                           std::weak_ptr<ConnectionSet> connections);
 
   ColumnDescriptor popUpColumn(std::string identifier, QString title, std::string key, QStringList choices,
                                const char* toolTip);
@@ -81,7 +82,7 @@ private:
   void importReplied(const Expected<Value::Array>& reply);
   void closeConnection();
 
-  ConnectionSet& connections_;
+  std::weak_ptr<ConnectionSet> connections_;
   std::shared_ptr<ServiceConnection> connection_;
   std::filesystem::path shippedDescriptionsFolder_;
   bool importPending_ = false;

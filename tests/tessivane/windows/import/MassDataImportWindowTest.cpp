@@ -36,7 +36,7 @@
 #include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
-#include "InProcessRawforge.h"
+#include "InProcessImportService.h"
 #include "ScriptedImportPanels.h"
 
 namespace tessivane {
@@ -101,14 +101,14 @@ protected:
     service.die();
     // The service's end reaches each open connection's handlers on the connection's own thread,
     // and they remove it from the set: wait for that before the set goes with this test.
-    EXPECT_TRUE(connections.waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
+    EXPECT_TRUE(connections->waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
   }
 
   MassDataImportAction::Host host() {
     return MassDataImportAction::Host{
         .panels = panels,
         .defaults = &defaults,
-        .connections = &connections,
+        .connections = connections,
         .libraryWindow = [this] { return &library; },
         .checkForDataCollections = [this] { ++dataCollectionChecks; },
         .connect = service.connector(),
@@ -145,7 +145,7 @@ protected:
   testing::TestProcessDelegate delegate;
   testing::TemporaryFolder folder{"mass-data-import"};
   UserDefaults defaults{folder.path() / "defaults.json"};
-  ConnectionSet connections;
+  std::shared_ptr<ConnectionSet> connections = std::make_shared<ConnectionSet>();
   std::shared_ptr<testing::ScriptedImportPanels> panels = std::make_shared<testing::ScriptedImportPanels>();
   testing::InProcessRawforge service;
   QWidget library;
@@ -178,7 +178,7 @@ TEST_F(MassDataImportWindow, ChosenFilesAreAnalysedAndListedInTheWindow) {
   EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(1), Keys::fileName), "second");
   EXPECT_TRUE(window->window()->isVisible());
   EXPECT_EQ(window->window()->objectName(), QStringLiteral("MassDataImportWindow"));
-  EXPECT_EQ(connections.size(), 1u) << "the window keeps the connection";
+  EXPECT_EQ(connections->size(), 1u) << "the window keeps the connection";
   EXPECT_NE(window->msImportConnection(), nullptr);
   EXPECT_EQ(window->fileTableController().singleSelectionIndex(), 0u);
   EXPECT_TRUE(panels->alerts.empty());
@@ -204,7 +204,7 @@ TEST_F(MassDataImportWindow, EmptyAnalysisShowsTheFailureSheetAndClosesTheConnec
   EXPECT_EQ(panels->alerts[0].alert.informativeText, "The contents of the files could not be analyzed.");
   EXPECT_EQ(panels->alerts[0].window, &library);
   EXPECT_EQ(panels->sheetsEnded, 1);
-  EXPECT_TRUE(connections.isEmpty());
+  EXPECT_TRUE(connections->isEmpty());
   EXPECT_TRUE(windows.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheAnalysisIsReportedOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.analysisRequests().size() == 1; }, testing::guiWaitLimitMs));
   service.die();
   ASSERT_TRUE(waitForAlerts(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return connections.isEmpty() && panels->sheetsEnded == 1; }, testing::guiWaitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connections->isEmpty() && panels->sheetsEnded == 1; }, testing::guiWaitLimitMs));
   QTest::qWait(0);
   ASSERT_EQ(panels->alerts.size(), 1u);
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
@@ -248,7 +248,7 @@ TEST_F(MassDataImportWindow, ImportSendsTheRowsAndReportsWhatWasCreated) {
   Value::Array sent;
   for (const Value::Dictionary& row : rows) sent.emplace_back(row);
   EXPECT_EQ(service.importRequests()[0].at(0), Value(sent));
-  EXPECT_TRUE(connections.isEmpty());
+  EXPECT_TRUE(connections->isEmpty());
   EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
   EXPECT_EQ(delegate.lastTerminationEnablingReason(), "Spectra import finished");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !userInfo.isNull(); }, testing::guiWaitLimitMs));
@@ -293,7 +293,7 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheImportEnablesTerminationAgain
   ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.terminationActivityCounter().isIdle(); }, testing::guiWaitLimitMs));
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
-  EXPECT_TRUE(connections.isEmpty());
+  EXPECT_TRUE(connections->isEmpty());
   EXPECT_FALSE(window->isImportPending());
 }
 
@@ -343,15 +343,15 @@ TEST_F(MassDataImportWindow, CancelOrTheCloseBoxClosesTheConnection) {
   std::shared_ptr<MassDataImportController> cancelled = openWindowFor({textFile("a.txt")});
   ASSERT_NE(cancelled, nullptr);
   cancelled->cancelImportingFiles();
-  EXPECT_TRUE(connections.isEmpty());
+  EXPECT_TRUE(connections->isEmpty());
   EXPECT_FALSE(cancelled->window()->isVisible());
   EXPECT_TRUE(windows.empty());
 
   std::shared_ptr<MassDataImportController> closed = openWindowFor({textFile("b.txt")});
   ASSERT_NE(closed, nullptr);
-  EXPECT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections->size(), 1u);
   closed->window()->close();
-  EXPECT_TRUE(connections.isEmpty()) << "a window closed without an import pending closes its connection";
+  EXPECT_TRUE(connections->isEmpty()) << "a window closed without an import pending closes its connection";
   EXPECT_TRUE(windows.empty());
 }
 

@@ -8,8 +8,10 @@
 namespace tessivane {
 
 struct PreviewPortion {
-  // Portion lengths: the import window base, and the MS data import window.
+  // Portion lengths: the import window base, the search result and MaxQuant import windows, and the
+  // MS data import window.
   static constexpr std::uint64_t baseLength = 100'000;
+  static constexpr std::uint64_t searchResultLength = 1'000'000;
   static constexpr std::uint64_t massDataLength = 5'000'000;
 
   std::uint64_t start = 0;  // offset of the first byte shown

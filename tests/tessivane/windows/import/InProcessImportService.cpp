@@ -1,9 +1,11 @@
-// InProcessRawforge - a scripted MS data import service in the test process.
-#include "InProcessRawforge.h"
+// InProcessImportService - a scripted import service in the test process.
+#include "InProcessImportService.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "foundations/protocols/IdforgeManagerProtocol.h"
+#include "foundations/protocols/IdforgeProtocol.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
 #include "foundations/protocols/RawforgeProtocol.h"
 #include "platform/ipc/ErrorValue.h"
@@ -12,7 +14,9 @@
 
 namespace tessivane::testing {
 
-struct InProcessRawforge::State {
+struct InProcessImportService::State {
+  explicit State(Protocol described) : protocol(std::move(described)) {}
+  Protocol protocol;
   std::mutex mutex;
   Answer analysis;
   Answer import;
@@ -24,21 +28,34 @@ struct InProcessRawforge::State {
   int connections = 0;
 };
 
-InProcessRawforge::InProcessRawforge() : state_(std::make_shared<State>()) {}
+InProcessImportService::Protocol InProcessImportService::rawforge() {
+  return Protocol{RawforgeProtocol::interface(), RawforgeManagerProtocol::interface(),
+                  RawforgeProtocol::analyzeFilesForImport, RawforgeProtocol::importMassDataFiles,
+                  RawforgeProtocol::cancelImportOperation};
+}
 
-InProcessRawforge::~InProcessRawforge() { die(); }
+InProcessImportService::Protocol InProcessImportService::idforge() {
+  return Protocol{IdforgeProtocol::interface(), IdforgeManagerProtocol::interface(),
+                  IdforgeProtocol::analyzeFilesForImport, IdforgeProtocol::importDatabaseSearchFiles,
+                  IdforgeProtocol::cancelImportOperation};
+}
 
-void InProcessRawforge::setAnalysisAnswer(Answer answer) {
+InProcessImportService::InProcessImportService(Protocol protocol)
+    : state_(std::make_shared<State>(std::move(protocol))) {}
+
+InProcessImportService::~InProcessImportService() { die(); }
+
+void InProcessImportService::setAnalysisAnswer(Answer answer) {
   std::lock_guard lock(state_->mutex);
   state_->analysis = std::move(answer);
 }
 
-void InProcessRawforge::setImportAnswer(Answer answer) {
+void InProcessImportService::setImportAnswer(Answer answer) {
   std::lock_guard lock(state_->mutex);
   state_->import = std::move(answer);
 }
 
-void InProcessRawforge::die() {
+void InProcessImportService::die() {
   std::vector<std::shared_ptr<ServiceConnection>> sides;
   std::vector<ReplyBlock> held;
   {
@@ -50,14 +67,15 @@ void InProcessRawforge::die() {
   held.clear();  // after the connection has gone, so that no reply reaches the application
 }
 
-std::function<Expected<std::shared_ptr<ServiceConnection>>(ConnectionConfiguration)> InProcessRawforge::connector() {
+std::function<Expected<std::shared_ptr<ServiceConnection>>(ConnectionConfiguration)> InProcessImportService::connector() {
   std::weak_ptr<State> weakState = state_;
   return [weakState](ConnectionConfiguration configuration) -> Expected<std::shared_ptr<ServiceConnection>> {
     std::shared_ptr<State> state = weakState.lock();
     if (!state) return unexpected(Error::invalidArgument("the test service is gone"));
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return unexpected(Error::ioFromErrno("socketpair"));
-    auto service = std::make_shared<ExportedObject>(RawforgeProtocol::interface());
+    const Protocol& protocol = state->protocol;
+    auto service = std::make_shared<ExportedObject>(protocol.service);
     auto answerWith = [weakState](Answer State::*which, std::vector<Value::Array> State::*record) {
       return [weakState, which, record](Value::Array arguments, ReplyBlock reply) {
         std::shared_ptr<State> state = weakState.lock();
@@ -77,12 +95,11 @@ std::function<Expected<std::shared_ptr<ServiceConnection>>(ConnectionConfigurati
         }
       };
     };
-    service->setCallHandler(RawforgeProtocol::analyzeFilesForImport,
-                            answerWith(&State::analysis, &State::analysisRequests));
-    service->setCallHandler(RawforgeProtocol::importMassDataFiles, answerWith(&State::import, &State::importRequests));
-    service->setOneWayHandler(RawforgeProtocol::cancelImportOperation, [](Value::Array) {});
+    service->setCallHandler(protocol.analyze, answerWith(&State::analysis, &State::analysisRequests));
+    service->setCallHandler(protocol.import, answerWith(&State::import, &State::importRequests));
+    service->setOneWayHandler(protocol.cancel, [](Value::Array) {});
     Expected<std::shared_ptr<ServiceConnection>> serviceSide = ServiceConnection::adopt(
-        pair[1], PeerRequirement::sameUser(), {service, RawforgeManagerProtocol::interface()});
+        pair[1], PeerRequirement::sameUser(), {service, protocol.manager});
     if (!serviceSide) {
       ::close(pair[0]);
       return unexpected(serviceSide.error());
@@ -97,25 +114,34 @@ std::function<Expected<std::shared_ptr<ServiceConnection>>(ConnectionConfigurati
   };
 }
 
-std::vector<Value::Array> InProcessRawforge::analysisRequests() {
+std::vector<Value::Array> InProcessImportService::analysisRequests() {
   std::lock_guard lock(state_->mutex);
   return state_->analysisRequests;
 }
 
-std::vector<Value::Array> InProcessRawforge::importRequests() {
+std::vector<Value::Array> InProcessImportService::importRequests() {
   std::lock_guard lock(state_->mutex);
   return state_->importRequests;
 }
 
-int InProcessRawforge::connectionsMade() {
+int InProcessImportService::connectionsMade() {
   std::lock_guard lock(state_->mutex);
   return state_->connections;
 }
 
-Value::Array InProcessRawforge::analysisReply(std::vector<Value::Dictionary> rows) {
+Value::Array InProcessImportService::analysisReply(std::vector<Value::Dictionary> rows) {
   Value::Array entries;
   for (Value::Dictionary& row : rows) entries.emplace_back(std::move(row));
   return {Value(std::move(entries))};
+}
+
+Value::Array InProcessIdforge::searchImportReply(std::vector<std::string> resultURIs, std::vector<Error> errors,
+                                                bool cancelled) {
+  Value::Array uris;
+  for (std::string& uri : resultURIs) uris.emplace_back(std::move(uri));
+  Value::Array errorValues;
+  for (const Error& error : errors) errorValues.push_back(errorToValue(error));
+  return {Value(std::move(uris)), Value(std::move(errorValues)), Value(cancelled)};
 }
 
 Value::Array InProcessRawforge::importReply(std::size_t spectra, std::size_t chromatograms, std::vector<Error> errors,
