@@ -19,6 +19,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
@@ -41,11 +42,17 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
+  linkedSequences_.reset();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   info_->setMainDisplayManager(nullptr);
   if (selectionView_ != nullptr && selectionView_->parent() == nullptr) delete selectionView_.data();
   delete graphView_.data();
+}
+
+SpectrumPaneSequences& Spectrum_DisplayManager::linkedSequences() {
+  if (linkedSequences_ == nullptr) linkedSequences_ = std::make_unique<SpectrumPaneSequences>(*this);
+  return *linkedSequences_;
 }
 
 void Spectrum_DisplayManager::attachParts() {

@@ -1,0 +1,241 @@
+// The sequence pane: a typed peptide read into the fragment ion table, the terminal masses, the ion
+// columns the defaults switch on, the narrow pane, the restored column selection, the drag it
+// offers, and the labels of selected ions in a linked spectrum pane.
+#include <QtCore/QMimeData>
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTableView>
+
+#include "platform/archive/KeyedUnarchiver.h"
+#include "stored/SpectrumView.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/displays/sequence/SequencePaneWorld.h"
+
+namespace tessivane::testing {
+namespace {
+
+constexpr double proton = 1.007276466812;
+
+class SequencePane : public SequencePaneWorld {
+protected:
+  static QString cellText(Sequence_Display& pane, int row, std::string_view column) {
+    ArrayControllerModel* model = pane.fragmentIonModel();
+    return model->index(row, model->columnIndex(column)).data(Qt::DisplayRole).toString();
+  }
+  static void switchSeries(std::string_view key, bool on) {
+    ASSERT_TRUE(UserDefaults::standard().setObject(key, Value(on)).has_value());
+  }
+  static QColor characterColour(Sequence_Display& pane, int position) {
+    QTextCursor cursor(pane.sequenceEntry()->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color();
+  }
+};
+
+TEST_F(SequencePane, ATypedPeptideFillsTheTableAndItsNormalisedTextIsStored) {
+  Sequence& sequence = storedSequence("Angiotensin", "PEPTIDE");
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  ASSERT_EQ(pane.fragmentIonModel()->rowCount(), 7);
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(cellText(pane, row, "ResidueNumber"), QString::number(row + 1));
+  EXPECT_EQ(cellText(pane, 3, "Code"), "T");
+  EXPECT_EQ(sequence.value(), "PEPTIDE");
+
+  struct Case {
+    const char* what;
+    QString typed;
+    std::string stored;
+    int rows;
+    std::vector<int> redPositions;  // in the corrected entry text
+  };
+  const Case cases[] = {
+      {"blanks and line breaks go", "PE P\nK", "PEPK", 4, {}},
+      {"a long code in parentheses", "PM(Mox)K", "PM(Mox)K", 4, {}},
+      {"an unknown letter and a one-letter code in parentheses", "PBK(A)", "PBKA", 4, {1, 4}},
+      {"an unclosed parenthesis", "K(Mox", "K(Mox)", 2, {}},
+  };
+  for (const Case& c : cases) {
+    pane.sequenceEntry()->setPlainText(c.typed);  // as typed: every edit is read
+    EXPECT_EQ(sequence.value(), c.stored) << c.what;
+    EXPECT_EQ(pane.fragmentIonModel()->rowCount(), c.rows) << c.what;
+    const QString shown = pane.sequenceEntry()->toPlainText();
+    const QColor red = NamedColors::resolve(Color::named(NamedColor::systemRed));
+    for (int position = 0; position < shown.size(); ++position) {
+      const bool marked = std::find(c.redPositions.begin(), c.redPositions.end(), position) != c.redPositions.end();
+      EXPECT_EQ(characterColour(pane, position) == red, marked) << c.what << ", character " << position;
+    }
+  }
+
+  pane.sequenceEntry()->setPlainText(QString());
+  EXPECT_EQ(sequence.value(), "K(Mox)") << "an empty entry changes nothing";
+  EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 2);
+}
+
+TEST_F(SequencePane, MassesOfTerminiResiduesAndIons) {
+  Sequence& sequence = storedSequence("", "GK");
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  EXPECT_EQ(pane.nTerminalMass()->text(), "(1.01)");
+  EXPECT_EQ(pane.cTerminalMass()->text(), "(17.0)");
+  const double glycine = static_cast<float>(57.02146);
+  const double lysine = static_cast<float>(128.09496);
+  EXPECT_NEAR(manager->residueMass().monoisotopic, glycine + lysine, 1e-9);
+  const double hydrogen = static_cast<float>(1.00783);
+  const double hydroxyl = static_cast<float>(17.00274);
+  EXPECT_NEAR(*manager->fragmentIonMass("b", 0), hydrogen + glycine + proton - 1.00783, 0.01) << "b1 of G";
+  EXPECT_NEAR(*manager->fragmentIonMass("y", 1), lysine + hydroxyl + hydrogen + proton, 0.01) << "y1 of K";
+  EXPECT_FALSE(manager->fragmentIonMass("b", 2).has_value()) << "no third row";
+
+  for (const auto& group : residueLibrary().nTerminalResidues()) group->setActive(false);
+  pane.labelTermini();
+  EXPECT_EQ(pane.nTerminalMass()->text(), "(0)") << "without an active N-terminal group";
+
+  // An unknown code adds no mass.
+  pane.sequenceEntry()->setPlainText("GBK");
+  EXPECT_NEAR(manager->residueMass().monoisotopic, glycine + lysine, 1e-9);
+  EXPECT_EQ(cellText(pane, 1, "ResidueMass").toDouble(), 0.0) << "shown as mass 0";
+}
+
+TEST_F(SequencePane, TheDefaultsChooseTheIonColumnsAndARebuildKeepsTheSelection) {
+  auto manager = sequencePane(storedSequence("", "PEPTIDEK"));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  EXPECT_EQ(pane.columnIdentifiers(), (std::vector<std::string>{"ResidueNumber", "Code", "ResidueMass", "a", "b18", "b17",
+                                                                "b", "c", "y18", "y17", "z1", "y", "x"}));
+  EXPECT_EQ(pane.fragmentIonModel()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), "b-ions");
+  for (int column = 3; column < 13; ++column) EXPECT_GE(pane.fragmentIonTable()->columnWidth(column), 64) << column;
+
+  pane.selectColumns({6, 11}, false);  // b and y
+  pane.selectRows({2});
+  pane.selectColumns({6, 11}, true);
+  switchSeries("b17", false);
+  switchSeries("y", false);
+  pane.rebuildTableWithLinks();
+  EXPECT_EQ(pane.columnIdentifiers(), (std::vector<std::string>{"ResidueNumber", "Code", "ResidueMass", "a", "b18", "b",
+                                                                "c", "y18", "y17", "z1", "x"}));
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{5})) << "b stays selected, y is gone";
+  switchSeries("b17", true);
+  switchSeries("y", true);
+  pane.rebuildTableWithLinks();
+  EXPECT_EQ(pane.columnIdentifiers().size(), 13u);
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{6}));
+}
+
+TEST_F(SequencePane, ANarrowPaneHidesTheEntryAndTerminalMasses) {
+  auto manager = sequencePane(storedSequence("", "PEPTIDE"));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.show();
+  struct Case {
+    int width;
+    bool shown;
+  };
+  for (const Case& c : {Case{172, false}, Case{173, true}, Case{120, false}, Case{500, true}}) {
+    pane.resize(c.width, 200);
+    EXPECT_EQ(pane.sequenceEntry()->isVisible(), c.shown) << c.width;
+    EXPECT_EQ(pane.nTerminalMass()->isVisible(), c.shown) << c.width;
+    EXPECT_EQ(pane.cTerminalMass()->isVisible(), c.shown) << c.width;
+    EXPECT_TRUE(pane.fragmentIonTable()->isVisible()) << c.width;
+  }
+}
+
+TEST_F(SequencePane, ARestoredColumnSelectionKeepsOnlyExistingColumns) {
+  auto manager = sequencePane(storedSequence("", "PEPTIDE"));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.selectColumns({4, 9}, false);
+  const Value::Dictionary saved = pane.encodeRestorableState();
+  pane.selectColumns({}, false);
+  pane.restoreState(saved);
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{4, 9}));
+  pane.restoreState(Value::Dictionary{{"columnsSelection", Value(Value::Array{Value(std::int64_t{5}), Value(std::int64_t{13}),
+                                                                              Value(std::int64_t{40})})}});
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{5}));
+  pane.restoreState(Value::Dictionary{{"columnsSelection", Value("not a list")}});
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{5})) << "a damaged entry changes nothing";
+}
+
+TEST_F(SequencePane, WithoutAResidueLibraryNothingIsWritten) {
+  Sequence& sequence = storedSequence("", "PEPTIDE");
+  delegate.setResidueLibrary(nullptr);
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.sequenceEntry()->setPlainText("GGG");
+  EXPECT_EQ(sequence.value(), "PEPTIDE");
+  EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 0);
+  EXPECT_EQ(pane.nTerminalMass()->text(), "(0)");
+}
+
+TEST_F(SequencePane, TheDragCarriesOnlyTheSequencesAddress) {
+  Sequence& sequence = storedSequence("", "PEPTIDE");
+  auto manager = sequencePane(sequence);
+  EXPECT_EQ(manager->linkageType(), "LabelFragmentIons");
+  std::unique_ptr<QMimeData> data = manager->pasteboardWriter();
+  ASSERT_TRUE(data->hasFormat(pasteboardType("LabelFragmentIons")));
+  const Data bytes = manager->pasteboardData();
+  Expected<KeyedUnarchiver> archive = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(archive.has_value());
+  Expected<Url> uri = archive->decodeUrl(Sequence_DisplayManager::representedObjectURIKey);
+  ASSERT_TRUE(uri.has_value());
+  EXPECT_EQ(uri->absoluteString, sequence.objectID().uriRepresentation());
+}
+
+TEST_F(SequencePane, SelectedIonsAreLabelledInALinkedSpectrumPaneInTheSequencesColour) {
+  // G K: b1 and y1 peaks, and a peak where no ion is selected.
+  const double b1 = 57.02146 + 1.00783 - 1.00783 + proton;
+  const double y1 = 128.09496 + 17.00274 + 1.00783 + proton;
+  SpectrumSingle& spectrum = storedSpectrum("SpectrumSingle", gaussianProfile(50.0, 160.0, 0.01, {b1, 100.0, y1}));
+  auto spectrumPane = paneFor(spectrum);
+  spectrumPane->view()->resize(800, 400);
+  spectrumPane->view()->show();
+  Sequence& sequence = storedSequence("", "GK");
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+
+  auto link = Link::make(manager.get(), spectrumPane.get());
+  ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true));
+  EXPECT_EQ(spectrumPane->spectrumView()->sequences(), std::vector<Sequence*>{&sequence});
+  const Color colour = manager->colorOfSelectedColumns();
+  EXPECT_NE(colour, Color::named(NamedColor::textColor)) << "a palette colour";
+
+  pane.selectColumns({6, 11}, false);  // b and y
+  const std::vector<FragmentIonLabelSource::Label> labels = manager->selectedFragmentIonLabels();
+  ASSERT_EQ(labels.size(), 4u) << "b1, b2, y1, y2";
+  EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.mz < b.mz; }));
+  EXPECT_EQ(manager->colorOfColumn("b"), colour);
+  EXPECT_EQ(manager->colorOfColumn("a"), Color::named(NamedColor::textColor));
+  EXPECT_EQ(manager->colorOfColumn("Code"), Color::named(NamedColor::textColor)) << "fixed columns keep their colour";
+
+  // Labels stand over the b1 and y1 peaks; b2 and y2 lie outside the spectrum.
+  std::vector<std::string> texts;
+  for (const auto& drawn : spectrumPane->infoDisplayManager().drawObjects())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawn.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic()); text != nullptr && std::isalpha(text->string()[0]))
+        texts.push_back(text->string());
+  EXPECT_EQ(texts, (std::vector<std::string>{"b1", "y1"})) << "beside the automatic peak labels";
+
+  pane.selectRows({0});
+  EXPECT_EQ(manager->colorOfColumn("a"), colour) << "a selected row colours every ion column";
+
+  link->unregister();
+  EXPECT_TRUE(spectrumPane->spectrumView()->sequences().empty());
+  EXPECT_EQ(manager->colorOfColumn("b"), Color::named(NamedColor::textColor));
+  EXPECT_EQ(manager->colorOfSelectedColumns(), Color::named(NamedColor::textColor));
+}
+
+TEST_F(SequencePane, TenThousandResiduesFillTheTableAtOnce) {
+  std::string typed;
+  for (int i = 0; i < 1000; ++i) typed += "PEPTIDEK(Mox)R";
+  auto manager = sequencePane(storedSequence("", std::nullopt));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.sequenceEntry()->setPlainText(QString::fromStdString(typed));
+  ASSERT_EQ(pane.fragmentIonModel()->rowCount(), 10000);
+  EXPECT_EQ(cellText(pane, 9999, "Code"), "R");
+  EXPECT_FALSE(cellText(pane, 9999, "y").isEmpty());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
