@@ -11,9 +11,11 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/displays/sequence/SequencePaneWorld.h"
 
@@ -235,6 +237,43 @@ TEST_F(SequencePane, TenThousandResiduesFillTheTableAtOnce) {
   ASSERT_EQ(pane.fragmentIonModel()->rowCount(), 10000);
   EXPECT_EQ(cellText(pane, 9999, "Code"), "R");
   EXPECT_FALSE(cellText(pane, 9999, "y").isEmpty());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(SequencePane, ASequenceLinkerDroppedOnASpectrumPaneLinksThemOnlyFromInsideAndWithCopyOrLink) {
+  SpectrumSingle& spectrum = storedSpectrum("SpectrumSingle", gaussianProfile(50.0, 160.0, 0.01, {100.0}));
+  auto spectrumPane = paneFor(spectrum);
+  auto* target = dynamic_cast<Spectrum_Display*>(spectrumPane->view());
+  ASSERT_NE(target, nullptr);
+  Sequence& sequence = storedSequence("", "GK");
+  auto manager = sequencePane(sequence);
+  std::unique_ptr<QMimeData> data = manager->pasteboardWriter();
+  struct Case {
+    const char* what;
+    QWidget* source;
+    std::uint32_t mask;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"from another program (no source pane)", nullptr, DragOperation::link, false},
+      {"from a pane that is no sequence pane", target, DragOperation::link, false},
+      {"only the generic operation", manager->view(), DragOperation::generic, false},
+      {"copy alone (the option key held)", manager->view(), DragOperation::copy, true},
+      {"link", manager->view(), DragOperation::link | DragOperation::move, true},
+  };
+  for (const Case& c : cases) {
+    const DragInfo info{.sourceManager = nullptr, .sourcePane = c.source, .mimeData = data.get(), .sourceOperationMask = c.mask,
+                        .location = QPointF(10.0, 10.0), .destinationWindow = nullptr};
+    EXPECT_EQ(target->acceptsSequenceDrag(info), c.linked) << c.what;
+    EXPECT_EQ(target->performSequenceDrop(info), c.linked) << c.what;
+    EXPECT_EQ(spectrumPane->spectrumView()->sequences().size(), c.linked ? 1u : 0u) << c.what;
+    manager->unlinkAllViewsWithUndo(nullptr);
+  }
 }
 
 }  // namespace
