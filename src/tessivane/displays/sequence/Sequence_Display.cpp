@@ -20,6 +20,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/Sequence.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/sequence/FragmentIonCellDelegate.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/sequence/rules/FragmentIonColumns.h"
 #include "tessivane/displays/tables/MassValueTableColumn.h"
@@ -125,7 +126,7 @@ Sequence_Display::Sequence_Display() {
   cTerminal_ = new QLabel(QStringLiteral("(0)"), this);
   cTerminal_->setObjectName(QStringLiteral("cTerminalMass"));
   for (QLabel* label : {nTerminal_, cTerminal_}) label->setFont(smallSystemFont());
-  properties_ = new QPushButton(QStringLiteral("AA"), this);
+  properties_ = new QPushButton(QApplication::translate("Sequence_Display", "Residues"), this);
   properties_->setObjectName(QStringLiteral("properties"));
   properties_->setFont(smallSystemFont());
   properties_->setFocusPolicy(Qt::NoFocus);
@@ -140,6 +141,7 @@ Sequence_Display::Sequence_Display() {
   table_->verticalHeader()->setVisible(false);
   table_->verticalHeader()->setDefaultSectionSize(17);
   table_->horizontalHeader()->setHighlightSections(true);
+  table_->setItemDelegate(new FragmentIonCellDelegate(table_));
 }
 
 Sequence_Display::~Sequence_Display() = default;
@@ -367,7 +369,7 @@ void Sequence_Display::layoutParts() {
   const bool showsEntry = FragmentIonColumns::showsEntryAndTermini(w);
   for (QWidget* part : std::initializer_list<QWidget*>{entry_, nTerminal_, cTerminal_}) part->setVisible(showsEntry);
   const double top = margin + 16.0;  // below the pane controls
-  const double buttonWidth = 30.0;
+  const double buttonWidth = 64.0;
   properties_->setGeometry(QRectF(w - margin - buttonWidth, top, buttonWidth, entryRowHeight).toRect());
   double right = w - margin - buttonWidth - margin;
   if (showsEntry) {
