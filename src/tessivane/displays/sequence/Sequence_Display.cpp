@@ -318,10 +318,16 @@ void Sequence_Display::labelTermini() {
   layoutParts();
 }
 
-void Sequence_Display::calculateMasses() {
+// The rows are made anew; the selection stays where it was (on the rows that remain), so that
+// linked spectra label the same ions at their new masses.
+void Sequence_Display::calculateMasses() { calculateMasses(tableSelection()); }
+
+void Sequence_Display::calculateMasses(const TableSelection& kept) {
   if (Sequence_DisplayManager* manager = sequenceDisplayManager()) manager->calculateMasses();
   if (model_ == nullptr) return;
   model_->setColumns(model_->columns());
+  selectRows(kept.rows);
+  selectColumns(kept.columns, true);
 }
 
 void Sequence_Display::displaySequenceIonsAfterInsertion() {

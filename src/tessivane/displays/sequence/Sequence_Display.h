@@ -77,8 +77,16 @@ public:
   // The ion columns anew from the series defaults, keeping the selection by identifier.
   void rebuildTableWithLinks();
   void labelTermini();
-  // Recalculates through the manager and shows the new values.
+  struct TableSelection {
+    std::set<std::size_t> columns;
+    std::set<std::size_t> rows;
+  };
+  TableSelection tableSelection() const { return {selectedColumns(), selectedRows()}; }
+  // Recalculates through the manager and shows the new values, the selection kept.
   void calculateMasses();
+  // The same after the rows changed: kept is the selection taken before, selected again on the
+  // rows that remain.
+  void calculateMasses(const TableSelection& kept);
   // Reads the entry's text through the manager (after other code filled the entry).
   void displaySequenceIonsAfterInsertion();
   void setEntryText(const std::string& text);

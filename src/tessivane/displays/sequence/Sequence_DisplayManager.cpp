@@ -13,6 +13,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/Sequence.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
@@ -47,7 +48,17 @@ Sequence_DisplayManager::Sequence_DisplayManager(Sequence* sequence)
 Sequence_DisplayManager::~Sequence_DisplayManager() {
   libraryLoaded_.cancel();
   nameObservation_.cancel();
-  FragmentIonLabelSource::unregisterSource(registeredSequence_, this);
+  unregisterSequenceLinks();
+  FragmentIonLabelSource::unregisterSource(registeredKey_, this);
+}
+
+// While this is still a sequence pane, so that the spectrum panes let go of its sequence.
+void Sequence_DisplayManager::unregisterSequenceLinks() {
+  const std::string kind(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SequenceLink)));
+  auto found = viewLinks().find(kind);
+  if (found == viewLinks().end()) return;
+  const LinkList links = found->second;
+  for (const std::shared_ptr<Link>& link : links) link->unregister();
 }
 
 Sequence* Sequence_DisplayManager::sequence() const { return representedObject().storedObject.as<Sequence>(); }
@@ -60,9 +71,8 @@ void Sequence_DisplayManager::setSequence(Sequence* sequence) {
 }
 
 void Sequence_DisplayManager::registerAsSourceOf(Sequence* sequence) {
-  FragmentIonLabelSource::unregisterSource(registeredSequence_, this);
-  registeredSequence_ = sequence;
-  FragmentIonLabelSource::registerSource(sequence, this);
+  FragmentIonLabelSource::unregisterSource(registeredKey_, this);
+  registeredKey_ = sequence != nullptr ? FragmentIonLabelSource::registerSource(*sequence, this) : std::string();
 }
 
 void Sequence_DisplayManager::followNameOfSequence() {
@@ -103,8 +113,11 @@ TypedSequence Sequence_DisplayManager::generateResiduesFromSequence(std::string_
     return TypedSequence{.residues = {}, .runs = {{std::string(text), false}}};
   }
   TypedSequence parsed = parseTypedSequence(text, *library->snapshot());
+  auto* pane = static_cast<Sequence_Display*>(viewIfLoaded());
+  const std::optional<Sequence_Display::TableSelection> kept =
+      pane != nullptr ? std::optional(pane->tableSelection()) : std::nullopt;
   setSequenceOfResidues(parsed.residues);
-  if (auto* pane = static_cast<Sequence_Display*>(viewIfLoaded())) pane->calculateMasses();
+  if (pane != nullptr) pane->calculateMasses(*kept);
   return parsed;
 }
 

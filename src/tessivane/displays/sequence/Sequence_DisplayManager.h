@@ -109,6 +109,7 @@ protected:
 
 private:
   void registerAsSourceOf(Sequence* sequence);
+  void unregisterSequenceLinks();
   void followNameOfSequence();
 
   Residues residues_;
@@ -123,7 +124,7 @@ private:
   std::map<std::uint64_t, std::function<void()>> selectionObservers_;
   std::uint64_t nextObserver_ = 0;
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-  const Sequence* registeredSequence_ = nullptr;
+  std::string registeredKey_;
   Subscription libraryLoaded_;
   Subscription nameObservation_;
 };

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/Color.h"
@@ -40,9 +42,11 @@ public:
 
   // The pane showing sequence, or nullptr.
   static FragmentIonLabelSource* ofSequence(const Sequence* sequence);
-  // source becomes the pane of sequence; nullptr removes the registration when it is from.
-  static void registerSource(const Sequence* sequence, FragmentIonLabelSource* source);
-  static void unregisterSource(const Sequence* sequence, const FragmentIonLabelSource* from);
+  // source becomes the pane of sequence; the answer is the key to unregister it with (valid also
+  // once the sequence is gone).
+  static std::string registerSource(const Sequence& sequence, FragmentIonLabelSource* source);
+  // Removes the registration under key when it is from's.
+  static void unregisterSource(std::string_view key, const FragmentIonLabelSource* from);
 };
 
 }  // namespace tessivane

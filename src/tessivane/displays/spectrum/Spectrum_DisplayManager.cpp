@@ -42,6 +42,10 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
+  // Sequence links go while this is still a spectrum pane, so that the sequences' panes hear it.
+  const std::string sequenceLinks(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SequenceLink)));
+  if (auto found = viewLinks().find(sequenceLinks); found != viewLinks().end())
+    for (const std::shared_ptr<Link>& link : LinkList(found->second)) link->unregister();
   linkedSequences_.reset();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);

@@ -5,11 +5,15 @@
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/observe/NotificationCenter.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/sequence/SequencePaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -17,6 +21,7 @@
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/Responder.h"
 #include "tessivane/displays/sequence/SequencePaneWorld.h"
 
 namespace tessivane::testing {
@@ -274,6 +279,99 @@ TEST_F(SequencePane, ASequenceLinkerDroppedOnASpectrumPaneLinksThemOnlyFromInsid
     EXPECT_EQ(spectrumPane->spectrumView()->sequences().size(), c.linked ? 1u : 0u) << c.what;
     manager->unlinkAllViewsWithUndo(nullptr);
   }
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+// A widget of the window that opens the residue library window, as the application's windows do.
+class LibraryWindowOpener final : public QWidget, public Responder {
+public:
+  bool respondsToAction(std::string_view selector) const override { return selector == "showResidueLibraryWindow:"; }
+  void performAction(std::string_view, QObject*) override { ++opened; }
+  int opened = 0;
+};
+
+TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow) {
+  auto manager = sequencePane(storedSequence("", "PEPTIDE"));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.validateLibraryButton();
+  EXPECT_FALSE(pane.properties()->isEnabled()) << "nothing answers";
+
+  LibraryWindowOpener opener;
+  pane.setParent(&opener);
+  pane.validateLibraryButton();
+  ASSERT_TRUE(pane.properties()->isEnabled());
+  pane.properties()->click();
+  EXPECT_EQ(opener.opened, 1);
+  pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
+  EXPECT_EQ(opener.opened, 2) << "the context menu's item opens it too";
+  pane.setParent(nullptr);
+}
+
+TEST_F(SequencePane, ALoadedResidueLibraryReadsTheStoredTextAgain) {
+  residueLibrary().setModifiedResidues({});
+  Sequence& sequence = storedSequence("", "G(Mox)K");
+  auto manager = sequencePane(sequence);
+  EXPECT_EQ(manager->massOfResidue(1), 0.0) << "unknown before the library has it";
+  residueLibrary().setModifiedResidues(residueLibrary().standardModifiedAA());
+  NotificationCenter::defaultCenter().post("sequenceLibraryLoaded", nullptr);
+  EXPECT_NEAR(*manager->massOfResidue(1), 131.0405 + 15.99491, 1e-3);
+  EXPECT_EQ(sequence.value(), "G(Mox)K");
+}
+
+TEST_F(SequencePane, ThePaneKindShowsASequenceAndComesBackFromItsArchiveWhileTheSequenceLasts) {
+  registerSequencePaneKinds(PaneKindRegistry::shared());
+  Sequence& sequence = storedSequence("Kept", "PEPTIDE");
+  ASSERT_TRUE(context().save().has_value());
+  auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = &sequence}, {});
+  auto* manager = dynamic_cast<Sequence_DisplayManager*>(made.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->nibName(), "SequenceView");
+  EXPECT_EQ(manager->titleOfContent(), "Kept");
+
+  const Data archive = PaneKindRegistry::shared().encode(*manager);
+  auto restored = PaneKindRegistry::shared().decode(archive);
+  auto* back = dynamic_cast<Sequence_DisplayManager*>(restored.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->couldNotBeRestored());
+  EXPECT_EQ(back->sequence(), &sequence);
+
+  ASSERT_TRUE(context().deleteObject(&sequence).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  auto orphan = PaneKindRegistry::shared().decode(archive);
+  EXPECT_TRUE(orphan->couldNotBeRestored()) << "the sequence is gone";
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(SequencePane, TypingKeepsTheSelectionAndAClosedPaneLetsGoOfTheSpectrum) {
+  SpectrumSingle& spectrum = storedSpectrum("SpectrumSingle", gaussianProfile(50.0, 400.0, 0.01, {100.0}));
+  auto spectrumPane = paneFor(spectrum);
+  Sequence& sequence = storedSequence("", "GK");
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  ASSERT_TRUE(Link::make(manager.get(), spectrumPane.get())->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true));
+  pane.selectColumns({6}, false);
+  const double b1Before = manager->selectedFragmentIonLabels().front().mz;
+
+  pane.sequenceEntry()->setPlainText("AGK");
+  EXPECT_EQ(pane.selectedColumns(), (std::set<std::size_t>{6})) << "the b column stays selected";
+  const std::vector<FragmentIonLabelSource::Label> labels = manager->selectedFragmentIonLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_NEAR(labels.front().mz - b1Before, 71.03711 - 57.02146, 1e-3) << "b1 of A now, not of G";
+
+  manager.reset();
+  QApplication::processEvents();
+  EXPECT_TRUE(spectrumPane->spectrumView()->sequences().empty());
+  EXPECT_EQ(FragmentIonLabelSource::ofSequence(&sequence), nullptr);
 }
 
 }  // namespace
