@@ -25,6 +25,7 @@
 #include "tessivane/displays/sequence/rules/FragmentIonColumns.h"
 #include "tessivane/displays/tables/MassValueTableColumn.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/Responder.h"
 
@@ -295,12 +296,12 @@ void Sequence_Display::redrawColumn(std::string_view identifier) {
   if (int column = model_->columnIndex(identifier); column >= 0) model_->reloadColumn(column);
 }
 
-// A click on a cell selects its row (with the command key, adds or removes it), as in the ion
-// tables users know; the column headers select columns.
+// A click on a cell selects its row (with the command key, adds or removes it), as table rows are
+// selected elsewhere in the application; the column headers select columns.
 void Sequence_Display::tableClicked(const QModelIndex& index) {
   if (PaneGridHost* host = gridHost(); host != nullptr && host->activeView() != this) host->setActiveView(this);
   if (!index.isValid()) return;
-  const bool adding = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  const bool adding = ModifierMap::current().command;
   const QItemSelectionModel::SelectionFlags flags =
       (adding ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
   table_->selectionModel()->select(index, flags);
