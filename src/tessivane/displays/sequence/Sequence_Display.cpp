@@ -13,6 +13,7 @@
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolTip>
 
+#include "platform/core/UndoManager.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/LocaleNumberSymbols.h"
@@ -369,6 +370,20 @@ void Sequence_Display::setBackgroundColor(const QColor& color) {
   }
   DisplayPane::setBackgroundColor(color);
   validateLibraryButton();
+}
+
+void Sequence_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
+  DisplayPane::prepareViewForCopyWithUndo(undo);
+  QPointer<QTableView> table(table_);
+  undo.registerUndo(this, [table, palette = table_->palette(), alternating = table_->alternatingRowColors()] {
+    if (table == nullptr) return;
+    table->setPalette(palette);
+    table->setAlternatingRowColors(alternating);
+  });
+  QPalette copyLook = table_->palette();
+  copyLook.setColor(QPalette::Base, NamedColors::color(NamedColor::textBackgroundColor));
+  table_->setPalette(copyLook);
+  table_->setAlternatingRowColors(false);
 }
 
 void Sequence_Display::layoutParts() {

@@ -99,6 +99,8 @@ public:
   void redrawColumn(std::string_view identifier);
 
   void setBackgroundColor(const QColor& color) override;
+  // The base's copy look, and the table on the text background (Undo gives its colours back).
+  void prepareViewForCopyWithUndo(UndoManager& undo) override;
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   CreationInfo creationInfo() const override;

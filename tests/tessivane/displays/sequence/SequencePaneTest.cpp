@@ -9,6 +9,7 @@
 #include <QtWidgets/QTableView>
 
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/UndoManager.h"
 #include "platform/observe/NotificationCenter.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/Link.h"
@@ -372,6 +373,26 @@ TEST_F(SequencePane, TypingKeepsTheSelectionAndAClosedPaneLetsGoOfTheSpectrum) {
   QApplication::processEvents();
   EXPECT_TRUE(spectrumPane->spectrumView()->sequences().empty());
   EXPECT_EQ(FragmentIonLabelSource::ofSequence(&sequence), nullptr);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(SequencePane, TheCopyLookPutsTheTableOnTheTextBackgroundUntilUndone) {
+  auto manager = sequencePane(storedSequence("", "PEPTIDE"));
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  pane.setBackgroundColor(pane.inactiveBackgroundColor());
+  const QColor before = pane.fragmentIonTable()->palette().color(QPalette::Base);
+  UndoManager undo;
+  undo.beginUndoGrouping();
+  pane.prepareViewForCopyWithUndo(undo);
+  undo.endUndoGrouping();
+  EXPECT_EQ(pane.fragmentIonTable()->palette().color(QPalette::Base), NamedColors::color(NamedColor::textBackgroundColor));
+  undo.undo();
+  EXPECT_EQ(pane.fragmentIonTable()->palette().color(QPalette::Base), before);
 }
 
 }  // namespace
