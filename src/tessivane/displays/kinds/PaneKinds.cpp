@@ -5,6 +5,8 @@
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
+#include "tessivane/displays/sequence/SequenceLinkWiring.h"
+#include "tessivane/displays/sequence/SequencePaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
 namespace tessivane {
@@ -16,8 +18,12 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramSpectrumPane();
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
+  registerSequencePaneKinds(registry);
 }
 
-void registerLinkWirings(LinkWiring& wiring) { registerChromatogramLinkWiring(wiring); }
+void registerLinkWirings(LinkWiring& wiring) {
+  registerChromatogramLinkWiring(wiring);
+  registerSequenceLinkWiring(wiring);
+}
 
 }  // namespace tessivane

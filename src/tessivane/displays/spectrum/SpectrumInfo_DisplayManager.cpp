@@ -10,6 +10,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/SpectrumView.h"
+#include "tessivane/displays/spectrum/FragmentIonLabelSource.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/graph/rules/InfoLabelPlacement.h"
 #include "tessivane/displays/graph/rules/InfoMarkGeometry.h"
@@ -19,6 +20,7 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/TextRunLayout.h"
+#include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
 namespace {
@@ -110,6 +112,16 @@ std::shared_ptr<DrawElement> textElement(const std::string& text, const TextAttr
   return element;
 }
 
+// The panes of the sequences linked to view, the last linked first.
+std::vector<FragmentIonLabelSource*> linkedSequencePanes(const SpectrumView* view) {
+  std::vector<FragmentIonLabelSource*> panes;
+  if (view == nullptr) return panes;
+  for (Sequence* sequence : view->sequences())
+    if (FragmentIonLabelSource* pane = FragmentIonLabelSource::ofSequence(sequence)) panes.push_back(pane);
+  std::reverse(panes.begin(), panes.end());
+  return panes;
+}
+
 }  // namespace
 
 // A value formatter of the labels: at most the fraction digits the user chose, grouped by three
@@ -188,6 +200,46 @@ std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::magnifierLab
   return labels;
 }
 
+std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::fragmentIonLabels(FragmentIonLabelSource& sequencePane) {
+  std::vector<std::shared_ptr<Drawable>> labels;
+  if (main_ == nullptr) return labels;
+  const std::vector<FragmentIonLabelSource::Label> ions = sequencePane.selectedFragmentIonLabels();
+  if (ions.empty()) return labels;
+  DrawContainer* layer = view();
+  const DataScale scale = DataScale::of(*main_->graphView());
+  const double bottom = main_->displayedDataBounds().y;
+  // Lines start just above the bottom, also when it is 0.
+  const double base = 1.01 * bottom + 1.1754943508222875e-38;
+  const QColor text = NamedColors::resolve(sequencePane.colorOfSelectedColumns());
+  const Color lineColour = Color::sRGB(text.redF(), text.greenF(), text.blueF(), 0.5);
+  const std::vector<Rect>& magnifiers = main_->magnifiers();
+  std::size_t magnifier = 0;
+  for (const FragmentIonLabelSource::Label& ion : ions) {
+    const double halfWidth = TextRunLayout(ion.text).size().width() * scale.perPointX;
+    const XYPoint highest = main_->highestDrawnPointBetweenXAndX(ion.mz - halfWidth, ion.mz + halfWidth);
+    if (highest.x == 0.0 && highest.y == 0.0) continue;
+    XYPoint at{ion.mz, (std::isnan(highest.y) ? bottom : std::max(bottom, highest.y)) + scale.perPointY};
+    if (magnifier < magnifiers.size()) magnifier = applyMagnifierToPoint(at, magnifiers, magnifier);
+    auto label = std::make_shared<DrawElement>();
+    label->setGraphic(ion.text);
+    label->setDataX(at.x);
+    label->setDataY(at.y);
+    label->setRelativeShift(QPointF(-0.5, 0.0));
+    label->setDrawView(layer);
+    labels.push_back(label);
+    QPainterPath path;
+    path.moveTo(at.x, base);
+    path.lineTo(at.x, base + 0.7 * (at.y - base));
+    auto line = std::make_shared<DrawElement>();
+    line->setGraphic(BezierPath{.path = path});
+    line->setColor(lineColour);
+    line->setLineWidth(2.0);
+    line->setDrawView(layer);
+    labels.push_back(line);
+  }
+  return labels;
+}
+
 void SpectrumInfo_DisplayManager::generateDrawObjects(const std::vector<std::vector<std::shared_ptr<Drawable>>>& groups) {
   std::vector<std::shared_ptr<Drawable>> candidates;
   for (const auto& group : groups) candidates.insert(candidates.end(), group.begin(), group.end());
@@ -256,6 +308,8 @@ void SpectrumInfo_DisplayManager::drawInfoLabels() {
   const Rect shown = main_->displayedDataBounds();
   std::vector<std::vector<std::shared_ptr<Drawable>>> groups;
   if (auto magnified = magnifierLabels(); !magnified.empty()) groups.push_back(std::move(magnified));
+  for (FragmentIonLabelSource* sequencePane : linkedSequencePanes(main_->spectrumView()))
+    if (auto ions = fragmentIonLabels(*sequencePane); !ions.empty()) groups.push_back(std::move(ions));
   if (auto peaks = peakLabels(); !peaks.empty()) groups.push_back(std::move(peaks));
   generateDrawObjects(groups);
   const std::vector<ProjectedMass> masses = projectedMassesOf(*main_);

@@ -23,6 +23,7 @@
 namespace tessivane {
 
 class DrawContainer;
+class FragmentIonLabelSource;
 class Drawable;
 class Spectrum_DisplayManager;
 class SpectrumView;
@@ -60,6 +61,9 @@ public:
   std::vector<std::shared_ptr<Drawable>> peakLabels();
   // A bracket and a label ("x 5.0") per magnifier, the bracket first.
   std::vector<std::shared_ptr<Drawable>> magnifierLabels();
+  // A label standing over the highest drawn point near each selected ion of a linked sequence's
+  // pane, and a line from the bottom up to it; ions with no drawn point near them give nothing.
+  std::vector<std::shared_ptr<Drawable>> fragmentIonLabels(FragmentIonLabelSource& sequencePane);
   // Places the groups' labels, earlier ones first, leaving out any that leaves the layer or
   // overlaps one placed before it.
   void generateDrawObjects(const std::vector<std::vector<std::shared_ptr<Drawable>>>& groups);

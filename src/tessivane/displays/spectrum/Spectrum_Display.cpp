@@ -59,6 +59,7 @@ DrawContainer* stackedLayer(DrawContainer* layer, QWidget* pane) {
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : manager_(manager), scheduler_(scheduler) {
   setFocusPolicy(Qt::ClickFocus);
+  setAcceptDrops(true);
   gestureTracker().setScheduler(&scheduler);
   stackLayers();
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
@@ -227,6 +228,7 @@ void Spectrum_Display::endLiveResize() {
 // ---- Entering a window: the view entity takes the manager's collection a little later
 
 bool Spectrum_Display::event(QEvent* event) {
+  if (handleSequenceDrag(event)) return true;
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) scheduleDataCollection();
   if (event->type() == QEvent::NativeGesture) {
     auto* pinch = static_cast<QNativeGestureEvent*>(event);

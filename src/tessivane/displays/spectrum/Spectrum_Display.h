@@ -74,6 +74,8 @@ class QDialog;
 
 namespace tessivane {
 
+struct DragInfo;
+
 class Chromatogram;
 class DrawElement;
 class UndoManager;
@@ -113,6 +115,11 @@ public:
   DrawContainer* viewOfFrontSelection() const { return frontView_; }
   DrawContainer* viewOfInfoText() const { return infoTextView_; }
   Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
+  // A sequence pane's linker ("LabelFragmentIons"), dragged from inside the application only, is
+  // accepted while it offers copy or link; its drop links the sequence pane to this one both ways
+  // ("SequenceLink"), so that its selected ions are labelled here.
+  bool acceptsSequenceDrag(const DragInfo& info) const;
+  bool performSequenceDrop(const DragInfo& info);
 
   // ---- Regions (pane coordinates, y up), as the last layout left them
   const Rect& spectrumDisplayRegion() const { return spectrumRegion_; }
@@ -364,6 +371,9 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  // A drag of a sequence pane's linker ("LabelFragmentIons") seen by the pane; false for every
+  // other event and drag, which go on as before.
+  bool handleSequenceDrag(QEvent* event);
 
   // A point of the pane's widget in container's view coordinates.
   Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;

@@ -20,6 +20,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
@@ -42,11 +43,21 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
+  // Sequence links go while this is still a spectrum pane, so that the sequences' panes hear it.
+  const std::string sequenceLinks(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SequenceLink)));
+  if (auto found = viewLinks().find(sequenceLinks); found != viewLinks().end())
+    for (const std::shared_ptr<Link>& link : LinkList(found->second)) link->unregister();
+  linkedSequences_.reset();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   info_->setMainDisplayManager(nullptr);
   if (selectionView_ != nullptr && selectionView_->parent() == nullptr) delete selectionView_.data();
   delete graphView_.data();
+}
+
+SpectrumPaneSequences& Spectrum_DisplayManager::linkedSequences() {
+  if (linkedSequences_ == nullptr) linkedSequences_ = std::make_unique<SpectrumPaneSequences>(*this);
+  return *linkedSequences_;
 }
 
 void Spectrum_DisplayManager::attachParts() {

@@ -36,6 +36,7 @@ class Operation;
 class ReportSink;
 class Spectrum_Display;
 class SpectrumInfo_DisplayManager;
+class SpectrumPaneSequences;
 class UndoManager;
 
 // A protein mass projected into the spectrum from a charge series.
@@ -88,6 +89,8 @@ public:
   Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
   Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
   SpectrumInfo_DisplayManager& infoDisplayManager() const { return *info_; }
+  // The pane's side of the sequences linked to its spectrum view (made on first use).
+  SpectrumPaneSequences& linkedSequences();
   // The layer of the selected x ranges (one draw element per range, its path in data coordinates),
   // made on first use and following the graph view's coordinates; the pane view shows it beneath
   // the curve.
@@ -235,6 +238,7 @@ private:
   std::shared_ptr<Axis_DisplayManager> xAxis_;
   std::shared_ptr<Axis_DisplayManager> yAxis_;
   std::shared_ptr<SpectrumInfo_DisplayManager> info_;
+  std::unique_ptr<SpectrumPaneSequences> linkedSequences_;
   std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays_;
   std::shared_ptr<SpectrumGraph_DisplayManager> movableOverlay_;
   std::vector<std::pair<const SpectrumGraph_DisplayManager*, Subscription>> overlaysFollowing_;

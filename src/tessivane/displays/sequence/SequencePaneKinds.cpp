@@ -1,0 +1,30 @@
+#include "tessivane/displays/sequence/SequencePaneKinds.h"
+
+#include <string>
+
+#include "stored/Sequence.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/sequence/Sequence_DisplayManager.h"
+
+namespace tessivane {
+namespace {
+
+PaneKind::Manager makeSequencePane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+  auto* sequence = dataObject.storedObject.as<Sequence>();
+  if (sequence == nullptr) return nullptr;
+  return makeManager<Sequence_DisplayManager>(sequence);
+}
+
+}  // namespace
+
+void registerSequencePaneKinds(PaneKindRegistry& registry) {
+  registry.add(PaneKind{.tag = std::string(Sequence_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Sequence_DisplayManager>(); },
+                        .factory = makeSequencePane});
+  registry.registerKindTest(std::string(Sequence_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const Sequence_DisplayManager*>(&manager) != nullptr;
+  });
+}
+
+}  // namespace tessivane
