@@ -185,6 +185,7 @@ void Sequence_Display::awakeWithManager() {
   table_->setColumnWidth(2, 64);
   QObject::connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (Sequence_DisplayManager* owner = sequenceDisplayManager()) owner->tableViewSelectionDidChange();
+    invalidateRestorableState(*this);
   });
   QObject::connect(table_, &QTableView::pressed, this, [this](const QModelIndex& index) { tableClicked(index); });
   buildIonColumns();
