@@ -21,6 +21,8 @@ MainMenu::MainMenu()
       msmsChromatogram_(std::make_unique<QMenu>(QStringLiteral("MS/MS Chromatogram"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
   file_->addSeparator();
+  addAction(*file_, "Check Application Store", cleanDatabaseSelector);
+  file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
   file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);

@@ -34,6 +34,7 @@ public:
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view deleteSelector = "delete:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
+  static constexpr std::string_view cleanDatabaseSelector = "cleanDatabase:";
   // Sent along the responder chain to the key collection window (always enabled).
   static constexpr std::string_view printWindowSelector = "printWindow:";
   static constexpr std::string_view copyWindowSelector = "copyWindow:";

@@ -105,6 +105,8 @@ public:
   void showHelp();
   // File > Import Data Files...: MS data files through the MS data import service.
   void importDataFiles();
+  // Checks the store for orphaned objects with a progress window and tells the outcome.
+  void cleanDatabase();
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this

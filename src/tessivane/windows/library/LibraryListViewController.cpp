@@ -16,6 +16,7 @@
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
+#include "tessivane/windows/library/rules/LibraryTableActionRules.h"
 
 namespace tessivane {
 namespace {
@@ -145,6 +146,20 @@ void LibraryListViewController::buildView() {
     if (model_->columns().at(static_cast<std::size_t>(column)).identifier == LibraryListRules::nameColumn)
       nameHeaderClicked(ModifierMap::current().option);
   });
+  table_->setCutHandler([this] { cut(); });
+  table_->setMenuProvider([this] {
+    std::vector<LibraryTableView::MenuEntry> entries;
+    for (LibraryTableActionRules::MenuItem item : LibraryTableActionRules::menuItems(entry_.identifier())) {
+      std::function<void()> action;
+      switch (item) {
+        case LibraryTableActionRules::MenuItem::exportObjects: action = [this] { exportSelected(); }; break;
+        case LibraryTableActionRules::MenuItem::deleteObjects: action = [this] { cut(); }; break;
+        case LibraryTableActionRules::MenuItem::joinSearchResults: action = [this] { joinSelectedDatabaseSearchResults(); }; break;
+      }
+      entries.push_back({listText(LibraryTableActionRules::menuTitle(item)), std::move(action)});
+    }
+    return entries;
+  });
   followDisplayedObjects();
   table_->setSortDescriptors(LibraryListRules::initialSorting(hasKindColumn));
   resetToolTipRects();
@@ -230,6 +245,30 @@ std::unique_ptr<QMimeData> LibraryListViewController::pasteboardWriterForRow(int
     });
   }
   return data;
+}
+
+std::vector<ManagedObject*> LibraryListViewController::selectedObjects() const {
+  std::vector<ManagedObject*> objects;
+  for (std::size_t row : rows_.selectionIndexes()) {
+    if (row >= rows_.count()) continue;
+    ManagedObject* object = rows_.objectAtArrangedIndex(row).get();
+    if (object != nullptr && !object->isDeleted()) objects.push_back(object);
+  }
+  return objects;
+}
+
+void LibraryListViewController::exportSelected() {
+  if (actions_.exportObjects) actions_.exportObjects(selectedObjects());
+}
+
+void LibraryListViewController::cut() {
+  std::vector<ManagedObject*> objects = selectedObjects();
+  rows_.setSelectionIndexes({});
+  if (!objects.empty() && actions_.deleteObjects) actions_.deleteObjects(objects);
+}
+
+void LibraryListViewController::joinSelectedDatabaseSearchResults() {
+  if (actions_.joinSearchResults) actions_.joinSearchResults(selectedObjects());
 }
 
 void LibraryListViewController::resetToolTipRects() {
