@@ -198,6 +198,27 @@ TEST_F(RemoteDeletionMergeStoreTest, WithoutAChromatogramNothingIsPostedAndNoFil
   EXPECT_EQ(environmentalChanges, 0);
 }
 
+// A pass that deleted very many objects: the list is taken whole, and IDs of objects this
+// application never loaded change nothing.
+TEST_F(RemoteDeletionMergeStoreTest, AHundredThousandURIsAreMergedInOnePass) {
+  ManagedObject* gone = savedChromatogram(true);
+  ManagedObject* kept = savedChromatogram(false);
+  deleteRowsElsewhere({gone->objectID()});
+  const std::string uri = gone->objectID().uriRepresentation();
+  const std::string prefix = uri.substr(0, uri.rfind('p') + 1);
+  DeletionInfoFile file{.chromatogramDeleted = true};
+  for (int key = 1'000'000; key < 1'100'000; ++key) file.uris.push_back(Url{prefix + std::to_string(key)});
+  file.uris.push_back(Url{uri});
+  fs::create_directories(infoFolder());
+  writeData(infoFolder() / fileName(), file.encode());
+
+  runPass();
+
+  EXPECT_TRUE(gone->isDeleted());
+  EXPECT_FALSE(kept->isDeleted());
+  EXPECT_TRUE(delegate.recordingSink().reports().empty());
+}
+
 // An unreadable file loses the list of what went: the marked objects whose rows are gone leave the
 // context all the same, and the user hears of the file in one alert.
 TEST_F(RemoteDeletionMergeStoreTest, AfterAnUnreadableFileMarkedObjectsWithoutRowsLeave) {
