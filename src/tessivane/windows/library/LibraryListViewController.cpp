@@ -5,7 +5,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundations/Sorting.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/StoredObject.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/application/TableOfContentEntries.h"
@@ -192,8 +194,23 @@ void LibraryListViewController::scheduleRearrangement() {
   rearrangementScheduled_ = true;
   QTimer::singleShot(0, table_, [this] {
     rearrangementScheduled_ = false;
+    loadRowFaults();
     rows_.rearrangeObjects();
   });
+}
+
+// The sort reads each row's name: the rows not read yet are read with one request, not one each.
+void LibraryListViewController::loadRowFaults() {
+  ObjectList faults;
+  ManagedObjectContext* context = nullptr;
+  for (const ManagedObjectHandle& row : rows_.content()) {
+    ManagedObject* object = row.get();
+    if (object == nullptr || !object->isFault()) continue;
+    context = object->managedObjectContext();
+    faults.push_back(object);
+  }
+  if (context == nullptr) return;
+  ignoreResult(context->loadFaults(faults), "a row that cannot be read is sorted by what it shows");
 }
 
 void LibraryListViewController::reloadRows() {

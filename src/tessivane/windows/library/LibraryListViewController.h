@@ -84,6 +84,7 @@ private:
   void followDisplayedObjects();
   void reloadRows();
   void scheduleRearrangement();
+  void loadRowFaults();
   void sortRows(const std::vector<LibraryListRules::SortKey>& keys);
   bool isObjectStore() const;
 
