@@ -11,11 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
-#include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
-#include "stored/DatabaseSearchResult.h"
-#include "stored/IonGroup.h"
-#include "stored/SpectrumSingle.h"
 #include "tessivane/application/TableOfContentEntries.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/ui/FindByTag.h"
@@ -25,6 +21,7 @@
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/LibraryObjectDeletion.h"
+#include "tessivane/windows/library/LibraryObjectExport.h"
 #include "tessivane/windows/library/SearchResultJoin.h"
 #include "tessivane/windows/library/TableOfContentView.h"
 #include "tessivane/windows/library/UtilityViewController.h"
@@ -74,24 +71,15 @@ LibraryListViewController::TableActions LibraryWindowViewController::libraryTabl
   auto join = std::make_shared<SearchResultJoin>(SearchResultJoin::Environment{
       .context = store.context, .dataLibrary = static_cast<const DataLibrary*>(store.dataLibrary), .present = present});
   return LibraryListViewController::TableActions{
-      .exportObjects = [](const std::vector<ManagedObject*>& objects) { exportLibraryObjects(objects); },
+      .exportObjects =
+          [](const std::vector<ManagedObject*>& objects) {
+            if (ExportActions* actions = ExportActions::shared()) LibraryObjectExport::exportObjects(objects, *actions);
+          },
       .deleteObjects = [deletion](const std::vector<ManagedObject*>& objects) {
         ignoreResult(deletion->deleteObjects(objects), "the deletion runs on the main queue by itself");
       },
       .joinSearchResults = [join](const std::vector<ManagedObject*>& objects) { join->joinSelected(objects); },
   };
-}
-
-void LibraryWindowViewController::exportLibraryObjects(const std::vector<ManagedObject*>& objects) {
-  ExportActions* actions = ExportActions::shared();
-  if (actions == nullptr) return;
-  for (ManagedObject* object : objects) {
-    if (auto* chromatogram = dynamic_cast<Chromatogram*>(object)) actions->exportChromatogramInMZMLFormat(chromatogram);
-    else if (typeid(*object) == typeid(DatabaseSearchResult))
-      actions->exportDatabaseSearchResultInMascotXMLFormat(static_cast<DatabaseSearchResult*>(object));
-    else if (auto* group = dynamic_cast<IonGroup*>(object)) actions->exportIonGroupInTextFormat(group);
-    else if (auto* spectrum = dynamic_cast<SpectrumSingle*>(object)) actions->exportSpectrumInTextFormat(spectrum);
-  }
 }
 
 // The view box lets go of the lists before they go.

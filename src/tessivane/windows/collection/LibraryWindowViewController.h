@@ -28,7 +28,6 @@ class QMenu;
 
 namespace tessivane {
 
-class ManagedObject;
 class Operation;
 class TableOfContentView;
 struct DragInfo;
@@ -105,7 +104,6 @@ private:
   bool boolDefault(std::string_view key) const;
   // What the lists' context menus do.
   LibraryListViewController::TableActions libraryTableActions();
-  static void exportLibraryObjects(const std::vector<ManagedObject*>& objects);
   bool acceptLibraryObjects(DataCollection& collection, const DragInfo& drag);
   bool acceptWorkObjectsIntoCollection(DataCollection& collection, const DragInfo& drag);
   bool acceptWorkObjectsIntoObjectStore(TableOfContentObject& objectStore, const DragInfo& drag);

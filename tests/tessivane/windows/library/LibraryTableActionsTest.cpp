@@ -25,13 +25,16 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/application/TableOfContentEntries.h"
 #include "tessivane/application/TableOfContentObject.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/windows/library/LibraryObjectDeletion.h"
+#include "tessivane/windows/library/LibraryObjectExport.h"
 #include "tessivane/windows/library/SearchResultJoin.h"
 
 namespace tessivane {
@@ -252,6 +255,28 @@ TEST_F(LibraryTableActionsTest, EachListOffersItsItemsAndDeleteClearsTheSelectio
   menu->actions().at(1)->trigger();
   EXPECT_EQ(handed, std::vector<ManagedObject*>{result});
   EXPECT_TRUE(list.libraryListTableController().selectionIndexes().empty());
+}
+
+class RecordingExports final : public ExportActions {
+public:
+  void exportChromatogramInMZMLFormat(Chromatogram* run) override { calls.push_back("mzML " + run->objectName()); }
+  void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* result) override {
+    calls.push_back("Mascot " + result->objectName());
+  }
+  void exportIonGroupInTextFormat(IonGroup* group) override { calls.push_back("ions " + group->objectName()); }
+  void exportSpectrumInTextFormat(SpectrumSingle* spectrum) override { calls.push_back("spectrum " + spectrum->objectName()); }
+  std::vector<std::string> calls;
+};
+
+// Each object goes to the export of its class in list order; a search join is no search result.
+TEST_F(LibraryTableActionsTest, ExportHandsEachObjectToTheExportOfItsClass) {
+  auto* result = saved<DatabaseSearchResult>("DatabaseSearchResult", "search");
+  auto* searchJoin = saved<DatabaseSearchJoin>("DatabaseSearchJoin");
+  auto* run = saved<Chromatogram>("Chromatogram", "run");
+  auto* ions = saved<IonGroup>("IonGroup", "ions");
+  RecordingExports exports;
+  LibraryObjectExport::exportObjects({result, searchJoin, run, ions}, exports);
+  EXPECT_EQ(exports.calls, (std::vector<std::string>{"Mascot search", "mzML run", "ions ions"}));
 }
 
 TEST_F(LibraryTableActionsTest, AnEntryShowsItsNameAndTheCountOfItsObjects) {
