@@ -60,7 +60,7 @@ Expected<std::filesystem::path> ServiceLauncher::executablePath(const ServiceLau
 Expected<pid_t> ServiceLauncher::spawn(const std::filesystem::path& path, int childDescriptor) {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, childDescriptor, inheritedDescriptor);
+  if (childDescriptor >= 0) ::posix_spawn_file_actions_adddup2(&actions, childDescriptor, inheritedDescriptor);
   std::string program = path.string();
   char* arguments[] = {program.data(), nullptr};
   pid_t child = 0;
@@ -91,6 +91,12 @@ Expected<LaunchedService> ServiceLauncher::launch(const ServiceLaunch& launch) {
     return unexpected(child.error());
   }
   return LaunchedService{pair[0], *child};
+}
+
+Expected<pid_t> ServiceLauncher::launchWithoutConnection(const ServiceLaunch& launch) {
+  Expected<std::filesystem::path> path = executablePath(launch);
+  if (!path) return unexpected(path.error());
+  return spawn(*path, -1);
 }
 
 }  // namespace tessivane

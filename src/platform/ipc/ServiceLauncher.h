@@ -30,11 +30,15 @@ public:
   static constexpr int inheritedDescriptor = 3;
 
   [[nodiscard]] static Expected<LaunchedService> launch(const ServiceLaunch& launch);
+  // Starts the executable with no connection and no argument but its path, for a program that
+  // finds its work by itself; answers its process, which the caller reaps (ChildProcessWatch).
+  [[nodiscard]] static Expected<pid_t> launchWithoutConnection(const ServiceLaunch& launch);
   // The folder of the running executable (from /proc/self/exe).
   [[nodiscard]] static Expected<std::filesystem::path> executableDirectory();
 
 private:
   [[nodiscard]] static Expected<std::filesystem::path> executablePath(const ServiceLaunch& launch);
+  // childDescriptor becomes the child's inheritedDescriptor; -1: the child inherits none.
   [[nodiscard]] static Expected<pid_t> spawn(const std::filesystem::path& path, int childDescriptor);
 };
 

@@ -40,7 +40,9 @@
 #include "tessivane/application/LogCategory.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/application/RemoteDeletionMerge.h"
 #include "tessivane/application/ScriptInterface.h"
+#include "tessivane/application/TidekeeperLaunch.h"
 #include "exchange/EntityExchangeFamily.h"
 #include "exchange/RuvTxtEntityReaders.h"
 
@@ -200,8 +202,7 @@ void ApplicationControl::registerDefaults() {
   defaults_.registerDefaults(RegisteredDefaults::dictionary());
 }
 
-// Merging the deletions of the deletion program comes with that program; until then its
-// notification is only logged.
+// The notice arrives on the listener's thread; the pass runs on the main thread.
 void ApplicationControl::observeRemoteDeletions() {
   Expected<std::filesystem::path> folder = DistributedNotificationCenter::defaultSocketFolder();
   if (!folder) {
@@ -210,14 +211,21 @@ void ApplicationControl::observeRemoteDeletions() {
     return;
   }
   distributedCenter_ = std::make_unique<DistributedNotificationCenter>(*folder);
+  MainThreadRunner onMain(mainQueue_, alive_);
   Expected<std::uint64_t> observer = distributedCenter_->addObserver(
-      std::string(remoteObjectsDeleteNotification), std::string(tidekeeperName), [](const DistributedNotification&) {
-        logInfo(applicationLogCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
+      std::string(remoteObjectsDeleteNotification), std::string(tidekeeperName),
+      [onMain](const DistributedNotification&) {
+        onMain([](ApplicationControl& control) { control.acceptRemoteDeletions(); });
       });
   if (!observer) {
     logWarning(applicationLogCategory,
                fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
   }
+}
+
+void ApplicationControl::acceptRemoteDeletions() {
+  if (!container_ || persistentStore() == nullptr) return;
+  RemoteDeletionMerge(managedObjectContext(), this, reportSink()).acceptRemoteDeletions(container_->temporaryFolderURL());
 }
 
 // The store block runs on the default queue and hands everything it shows or ends to the main
@@ -312,12 +320,10 @@ void ApplicationControl::openResidueLibrary() {
   }
 }
 
-// The deletion program is not built yet, so its launch is a log line. It follows the store block
-// by dependency, never by a wait on the main thread.
+// The deletion program starts after the store block by dependency, never by a wait on the main
+// thread.
 void ApplicationControl::queueTidekeeperLaunch() {
-  auto launchOperation = std::make_shared<BlockOperation>([] {
-    logInfo(applicationLogCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
-  });
+  std::shared_ptr<Operation> launchOperation = TidekeeperLaunch::makeOperation();
   if (storeOperation_) {
     if (Expected<void> chained = launchOperation->addDependency(storeOperation_); !chained)
       fatalError(chained.error().description());

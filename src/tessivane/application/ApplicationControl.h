@@ -124,6 +124,9 @@ public:
   void checkForDataCollections();
   // Shows the data library folder in the file browser.
   void showStoreFolder();
+  // Takes in the info files the deletion program left (RemoteDeletionMerge); the notice
+  // "remoteObjectsDelete" runs it. Main thread; nothing before the store is loaded.
+  void acceptRemoteDeletions();
   // Saves the main context (quitting saves this way until the orderly termination is built). Does
   // nothing before the store is loaded.
   [[nodiscard]] Expected<void> saveMainContext();

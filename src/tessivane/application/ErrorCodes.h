@@ -22,6 +22,10 @@ struct ApplicationErrorCodes {
        "a search result without raw file name dropped onto a chromatogram group", CodeSharing::severalFailures},
       {tessivaneErrorDomain, 141, "droppedChromatogramNotRead", "a chromatogram dropped onto a group that is gone"},
       {tessivaneErrorDomain, 142, "droppedSearchNotRead", "a search result or search group dropped onto a group that cannot be read"},
+      {tessivaneErrorDomain, 172, "remoteDeletionInfoNotRead", "an info file of the deletion program that cannot be read"},
+      {tessivaneErrorDomain, 173, "remoteDeletionInfoNotRemoved", "an info file of the deletion program that cannot be removed"},
+      {tessivaneErrorDomain, 175, "remoteDeletionSeveralErrors",
+       "several failures while taking in the deletion program's info files"},
   };
 
   // The code of the row named name; a name no row has does not compile.

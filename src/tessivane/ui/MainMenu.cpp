@@ -22,6 +22,8 @@ MainMenu::MainMenu()
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
   addAction(*file_, "Import Database Search Files...", importDatabaseSearchFilesSelector);
   file_->addSeparator();
+  addAction(*file_, "Check Application Store", cleanDatabaseSelector);
+  file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
   file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);

@@ -35,6 +35,7 @@ public:
   static constexpr std::string_view deleteSelector = "delete:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
   static constexpr std::string_view importDatabaseSearchFilesSelector = "importDatabaseSearchFiles:";
+  static constexpr std::string_view cleanDatabaseSelector = "cleanDatabase:";
   // Sent along the responder chain to the key collection window (always enabled).
   static constexpr std::string_view printWindowSelector = "printWindow:";
   static constexpr std::string_view copyWindowSelector = "copyWindow:";

@@ -32,9 +32,12 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataCollection.h"
+#include "stored/deletion/DatabaseCleanOperation.h"
+#include "stored/deletion/DatabaseCleaning.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/ScriptInterface.h"
+#include "tessivane/application/TidekeeperLaunch.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -216,6 +219,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
   menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
+  menu_->setHandler(MainMenu::cleanDatabaseSelector, [this] { cleanDatabase(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -295,6 +299,25 @@ void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
        },
        [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
   makeExportActions(control->services());
+}
+
+void ApplicationControlGUI::cleanDatabase() {
+  if (control_ == nullptr || control_->persistentStore() == nullptr) return;
+  std::shared_ptr<ProgressManager> progress(ProgressWindowManager::make());
+  progress->setMessageText("Checking the application store");
+  progress->showWindow();
+  auto tell = [this](const Report& report) {
+    services_.presentAlert(AlertRequest::fromReport(report), mainWindow(), {});
+  };
+  Expected<std::shared_ptr<DatabaseCleanOperation>> started =
+      tessivane::cleanDatabase(control_->services(), progress, [progress, tell](const Report& report) {
+        progress->closeWindow();
+        tell(report);
+      });
+  if (!started) {
+    progress->closeWindow();
+    tell(Report{ReportStyle::warning, "The application store could not be checked.", started.error().message(), started.error()});
+  }
 }
 
 void ApplicationControlGUI::makeExportActions(const ProcessServices& processServices) {
@@ -520,6 +543,14 @@ void ApplicationControlGUI::makeLibraryWindowController() {
           [this](std::string_view selector) {
             const QAction* item = menu_->action(selector);
             return item != nullptr && item->isEnabled();
+          },
+      .presentAlert =
+          [this](const AlertRequest& alert, QWidget* window, std::function<void(std::int64_t)> answer) {
+            services_.presentAlert(alert, window, std::move(answer));
+          },
+      .launchDeletionProgram =
+          [control = control_](std::shared_ptr<Operation> after) {
+            TidekeeperLaunch::queueAfter(after, control->defaultOperationQueue());
           },
   };
   library_ = std::make_unique<LibraryWindowController>(collectionWindowEnvironment(), std::move(libraryEnvironment), *menu_);

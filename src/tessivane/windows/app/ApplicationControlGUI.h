@@ -111,6 +111,8 @@ public:
   // File > Import Database Search Files...: search result files and MaxQuant folders through the
   // search result import service.
   void importDatabaseSearchFiles();
+  // Checks the store for orphaned objects with a progress window and tells the outcome.
+  void cleanDatabase();
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this

@@ -11,7 +11,6 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
-#include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -20,6 +19,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/SpectrumSingle.h"
+#include "tessivane/application/TidekeeperLaunch.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/ui/Alert.h"
@@ -134,17 +134,10 @@ DataCollectionListViewController::DataCollectionListViewController() {
     if (std::find(reasons.begin(), reasons.end(), deletionProgramReason) == reasons.end())
       delegate.disableSuddenAndAutomaticTermination(deletionProgramReason);
   };
-  // The deletion program is not part of this build yet: its launch is a log line on the queue.
   services_.launchDeletionProgram = [](ManagedObjectContext& context) {
     std::optional<ProcessServices> process = ProcessServices::of(context);
     if (!process) return;
-    auto launch = std::make_shared<BlockOperation>([] {
-      logInfo(windowsLogCategory,
-              "Tidekeeper is not part of this build yet: the search groups marked for deletion stay in the store");
-    });
-    if (Expected<void> added = process->defaultQueue().addOperation(launch); !added)
-      logWarning(windowsLogCategory,
-                 "Error when launching the delete operation. Reason: " + added.error().description());
+    TidekeeperLaunch::queueAfter(nullptr, process->defaultQueue());
   };
 }
 

@@ -7,16 +7,22 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/DataCollection.h"
 #include "tessivane/application/TableOfContentEntries.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
+#include "tessivane/windows/library/LibraryObjectDeletion.h"
+#include "tessivane/windows/library/LibraryObjectExport.h"
+#include "tessivane/windows/library/SearchResultJoin.h"
 #include "tessivane/windows/library/TableOfContentView.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
@@ -33,11 +39,47 @@ LibraryWindowViewController::LibraryWindowViewController(CollectionWindowEnviron
       libraryEnvironment_(std::move(libraryEnvironment)),
       tableOfContent_(std::make_unique<TableOfContentController>(libraryEnvironment_.tableOfContent)) {
   for (const TableOfContentEntry& entry : tableOfContentEntries()) {
-    if (TableOfContentObject* object = tableOfContent_->entryWithIdentifier(entry.identifier))
-      lists_.emplace(std::string(entry.identifier),
-                     std::make_unique<LibraryListViewController>(*object, std::string(entry.listLayoutName),
-                                                                 [this](std::string_view key) { return boolDefault(key); }));
+    if (TableOfContentObject* object = tableOfContent_->entryWithIdentifier(entry.identifier)) {
+      auto list = std::make_unique<LibraryListViewController>(*object, std::string(entry.listLayoutName),
+                                                              [this](std::string_view key) { return boolDefault(key); });
+      list->setTableActions(libraryTableActions());
+      lists_.emplace(std::string(entry.identifier), std::move(list));
+    }
   }
+}
+
+// Exports go to the application's export actions by class; deletions and joins ask over the window.
+LibraryListViewController::TableActions LibraryWindowViewController::libraryTableActions() {
+  const TableOfContentController::Environment& store = libraryEnvironment_.tableOfContent;
+  auto present = [this](AlertRequest alert, std::function<void(std::int64_t)> answer) {
+    if (libraryEnvironment_.presentAlert) libraryEnvironment_.presentAlert(alert, view(), std::move(answer));
+  };
+  auto deletion = std::make_shared<LibraryObjectDeletion>(LibraryObjectDeletion::Environment{
+      .context = store.context,
+      .mainQueue = store.mainQueue,
+      .dataLibrary = store.dataLibrary,
+      .present = present,
+      .objectsWillBeDeleted = [this](const std::vector<ManagedObject*>& objects) {
+        tableOfContent_->dataLibraryObjectsWillBeDeleted(objects);
+      },
+      .postponesDeleteOperations = [this] { return boolDefault(postPoneDeleteOperationsKey); },
+      .disableSuddenTermination = store.disableSuddenTermination,
+      .launchDeletionProgram = [this](std::shared_ptr<Operation> after) {
+        if (libraryEnvironment_.launchDeletionProgram) libraryEnvironment_.launchDeletionProgram(std::move(after));
+      },
+  });
+  auto join = std::make_shared<SearchResultJoin>(SearchResultJoin::Environment{
+      .context = store.context, .dataLibrary = static_cast<const DataLibrary*>(store.dataLibrary), .present = present});
+  return LibraryListViewController::TableActions{
+      .exportObjects =
+          [](const std::vector<ManagedObject*>& objects) {
+            if (ExportActions* actions = ExportActions::shared()) LibraryObjectExport::exportObjects(objects, *actions);
+          },
+      .deleteObjects = [deletion](const std::vector<ManagedObject*>& objects) {
+        ignoreResult(deletion->deleteObjects(objects), "the deletion runs on the main queue by itself");
+      },
+      .joinSearchResults = [join](const std::vector<ManagedObject*>& objects) { join->joinSelected(objects); },
+  };
 }
 
 // The view box lets go of the lists before they go.
@@ -186,8 +228,8 @@ void LibraryWindowViewController::showEntry(TableOfContentObject& entry) {
   LibraryListViewController* list = listViewControllerOf(entry.identifier());
   if (list != nullptr && dataViewBox()->presentedViewController() != list) dataViewBox()->setPresentedViewController(list);
   if (environment().mainMenuController != nullptr) environment().mainMenuController->setRepresentedObject(nullptr);
-  // The properties table shows stored objects; an entry's own two rows are not among them.
-  utilityViewController().propertiesViewController().setRepresentedObject(nullptr);
+  utilityViewController().propertiesViewController().setRepresentedEntry(
+      &entry, ProcessDelegateProtocol::standardXValueFormatter());
   dataViewBox()->updateAssistantInfo();
 }
 

@@ -17,7 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "tessivane/application/AlertRequest.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
+#include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/library/rules/TableOfContentRules.h"
 
@@ -26,7 +28,7 @@ class QMenu;
 
 namespace tessivane {
 
-class LibraryListViewController;
+class Operation;
 class TableOfContentView;
 struct DragInfo;
 
@@ -49,6 +51,11 @@ public:
     std::function<void(std::string_view selector)> performMenuAction;
     // Whether the main menu has an enabled item for a selector.
     std::function<bool(std::string_view selector)> offersMenuAction;
+    // Shows an alert over window and hands the button's code on (the lists' delete and join); none:
+    // those actions do nothing.
+    std::function<void(const AlertRequest& alert, QWidget* window, std::function<void(std::int64_t)> answer)> presentAlert;
+    // Queues the deletion program's start to follow the operation; none: it is not started.
+    std::function<void(std::shared_ptr<Operation> after)> launchDeletionProgram;
   };
 
   LibraryWindowViewController(CollectionWindowEnvironment environment, Environment libraryEnvironment);
@@ -59,6 +66,9 @@ public:
   TableOfContentView* tableOfContentView() const { return tableOfContentView_; }
   // The list of the entry with that identifier ("Spectra", ..., "Object Store"), or nullptr.
   LibraryListViewController* listViewControllerOf(std::string_view identifier) const;
+  // Whether "postPoneDeleteOperations" holds: deleted runs and search results then wait for the
+  // end of the application.
+  static constexpr std::string_view postPoneDeleteOperationsKey = "postPoneDeleteOperations";
 
   // True while the selected library entry is a data collection, false while it is a folder; false
   // at first. A change drops the window's bar, so that the strip shows the group anew.
@@ -92,6 +102,8 @@ private:
   void showEntry(TableOfContentObject& entry);
   void showCollection(DataCollection& collection);
   bool boolDefault(std::string_view key) const;
+  // What the lists' context menus do.
+  LibraryListViewController::TableActions libraryTableActions();
   bool acceptLibraryObjects(DataCollection& collection, const DragInfo& drag);
   bool acceptWorkObjectsIntoCollection(DataCollection& collection, const DragInfo& drag);
   bool acceptWorkObjectsIntoObjectStore(TableOfContentObject& objectStore, const DragInfo& drag);

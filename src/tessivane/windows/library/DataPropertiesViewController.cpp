@@ -12,6 +12,7 @@
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
 #include "stored/StoredObject.h"
+#include "tessivane/application/TableOfContentObject.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/NamedColors.h"
@@ -102,9 +103,21 @@ QTableView* DataPropertiesViewController::view() {
   return view_;
 }
 
+void DataPropertiesViewController::setRepresentedEntry(TableOfContentObject* entry, const NumberFormatter& countFormatter) {
+  setRepresentedObject(nullptr);
+  if (entry == nullptr) return;
+  showsEntry_ = true;
+  rows_.setContent(entry->propertiesDescription(countFormatter));
+  // The count is read when shown: the table shows it anew as the entry's objects change.
+  descriptionObservation_ = entry->observe(std::string(TableOfContentObject::displayedObjectsKey), [this](const Change&) {
+    if (view_ != nullptr) view_->viewport()->update();
+  });
+}
+
 void DataPropertiesViewController::setRepresentedObject(ManagedObject* object) {
   descriptionObservation_.cancel();
   deletionObservation_.cancel();
+  showsEntry_ = false;
   described_ = ManagedObjectHandle(object);
   if (object != nullptr) {
     descriptionObservation_ =
@@ -129,8 +142,10 @@ void DataPropertiesViewController::reloadProperties() {
 
 const PropertyDescriptor* DataPropertiesViewController::descriptorAt(std::size_t row) const {
   // The rows' generators and edits reach into the object: nothing once it is gone.
+  if (row >= rows_.count()) return nullptr;
+  if (showsEntry_) return &rows_.objectAtArrangedIndex(row);
   ManagedObject* object = described_.get();
-  if (row >= rows_.count() || object == nullptr || object->isDeleted()) return nullptr;
+  if (object == nullptr || object->isDeleted()) return nullptr;
   return &rows_.objectAtArrangedIndex(row);
 }
 

@@ -7,7 +7,8 @@
 //
 // The rows are the object's property descriptors, read again whenever its "propertiesDescription"
 // changes. The object is held by a guarded handle: once it is deleted the table shows no rows and
-// writes nothing. Main thread.
+// writes nothing. A LIBRARY entry of the source list shows its own two rows instead (its name and
+// the number of its objects), read again as its objects change. Main thread.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -28,6 +29,8 @@ namespace tessivane {
 class ArrayControllerModel;
 class CellDelegate;
 class ManagedObject;
+class NumberFormatter;
+class TableOfContentObject;
 
 class DataPropertiesViewController {
 public:
@@ -48,6 +51,8 @@ public:
   // The object described; nullptr for none or once it is gone.
   ManagedObject* representedObject() const { return described_.get(); }
   void setRepresentedObject(ManagedObject* object);
+  // Shows the rows of entry (none: no rows), its count written by countFormatter.
+  void setRepresentedEntry(TableOfContentObject* entry, const NumberFormatter& countFormatter);
   // The rows: the described object's property descriptors.
   const ArrangedObjects<PropertyDescriptor>& propertiesController() const { return rows_; }
 
@@ -65,6 +70,8 @@ private:
   const PropertyDescriptor* descriptorAt(std::size_t row) const;
 
   ManagedObjectHandle described_;
+  // The rows shown are an entry's, which need no stored object.
+  bool showsEntry_ = false;
   ArrangedObjects<PropertyDescriptor> rows_;
   std::unique_ptr<ArrayControllerModel> model_;
   std::unique_ptr<CellDelegate> delegate_;

@@ -5,7 +5,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundations/Sorting.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/StoredObject.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/application/TableOfContentEntries.h"
@@ -18,6 +20,7 @@
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
+#include "tessivane/windows/library/rules/LibraryTableActionRules.h"
 
 namespace tessivane {
 namespace {
@@ -147,6 +150,20 @@ void LibraryListViewController::buildView() {
     if (model_->columns().at(static_cast<std::size_t>(column)).identifier == LibraryListRules::nameColumn)
       nameHeaderClicked(ModifierMap::current().option);
   });
+  table_->setCutHandler([this] { cut(); });
+  table_->setMenuProvider([this] {
+    std::vector<LibraryTableView::MenuEntry> entries;
+    for (LibraryTableActionRules::MenuItem item : LibraryTableActionRules::menuItems(entry_.identifier())) {
+      std::function<void()> action;
+      switch (item) {
+        case LibraryTableActionRules::MenuItem::exportObjects: action = [this] { exportSelected(); }; break;
+        case LibraryTableActionRules::MenuItem::deleteObjects: action = [this] { cut(); }; break;
+        case LibraryTableActionRules::MenuItem::joinSearchResults: action = [this] { joinSelectedDatabaseSearchResults(); }; break;
+      }
+      entries.push_back({listText(LibraryTableActionRules::menuTitle(item)), std::move(action)});
+    }
+    return entries;
+  });
   followDisplayedObjects();
   table_->setSortDescriptors(LibraryListRules::initialSorting(hasKindColumn));
   resetToolTipRects();
@@ -179,8 +196,23 @@ void LibraryListViewController::scheduleRearrangement() {
   rearrangementScheduled_ = true;
   QTimer::singleShot(0, table_, [this] {
     rearrangementScheduled_ = false;
+    loadRowFaults();
     rows_.rearrangeObjects();
   });
+}
+
+// The sort reads each row's name: the rows not read yet are read with one request, not one each.
+void LibraryListViewController::loadRowFaults() {
+  ObjectList faults;
+  ManagedObjectContext* context = nullptr;
+  for (const ManagedObjectHandle& row : rows_.content()) {
+    ManagedObject* object = row.get();
+    if (object == nullptr || !object->isFault()) continue;
+    context = object->managedObjectContext();
+    faults.push_back(object);
+  }
+  if (context == nullptr) return;
+  ignoreResult(context->loadFaults(faults), "a row that cannot be read is sorted by what it shows");
 }
 
 void LibraryListViewController::reloadRows() {
@@ -228,6 +260,30 @@ std::unique_ptr<QMimeData> LibraryListViewController::pasteboardWriterForRow(int
   }
   if (item.empty()) return nullptr;
   return PasteboardItems::promisedMimeData({std::move(item)});
+}
+
+std::vector<ManagedObject*> LibraryListViewController::selectedObjects() const {
+  std::vector<ManagedObject*> objects;
+  for (std::size_t row : rows_.selectionIndexes()) {
+    if (row >= rows_.count()) continue;
+    ManagedObject* object = rows_.objectAtArrangedIndex(row).get();
+    if (object != nullptr && !object->isDeleted()) objects.push_back(object);
+  }
+  return objects;
+}
+
+void LibraryListViewController::exportSelected() {
+  if (actions_.exportObjects) actions_.exportObjects(selectedObjects());
+}
+
+void LibraryListViewController::cut() {
+  std::vector<ManagedObject*> objects = selectedObjects();
+  rows_.setSelectionIndexes({});
+  if (!objects.empty() && actions_.deleteObjects) actions_.deleteObjects(objects);
+}
+
+void LibraryListViewController::joinSelectedDatabaseSearchResults() {
+  if (actions_.joinSearchResults) actions_.joinSearchResults(selectedObjects());
 }
 
 void LibraryListViewController::resetToolTipRects() {

@@ -7,7 +7,8 @@
 // by creation the other way. A dragged row carries its stored object: from the Object Store as a
 // work object ("ObjectStoreObjects"), from the other lists as a library data object and as an
 // object of its entity. With the user default "displayInfoMessages" the
-// table and its header have tool tips. Main thread.
+// table and its header have tool tips. The table's context menu exports, deletes and joins the
+// selected objects through the actions the window hands it. Main thread.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,14 @@ public:
 
   static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
 
+  // What the context menu's items do with the selected objects, in list order; none: the item
+  // does nothing.
+  struct TableActions {
+    std::function<void(const std::vector<ManagedObject*>& objects)> exportObjects;
+    std::function<void(const std::vector<ManagedObject*>& objects)> deleteObjects;
+    std::function<void(const std::vector<ManagedObject*>& objects)> joinSearchResults;
+  };
+
   // The list of entry, built as the layout nibName says; boolDefault reads the user defaults.
   LibraryListViewController(TableOfContentObject& entry, std::string nibName, std::function<bool(std::string_view key)> boolDefault);
   ~LibraryListViewController() override;
@@ -61,11 +70,21 @@ public:
   // Sets or removes the tool tips of the table and its header, as "displayInfoMessages" says.
   void resetToolTipRects();
 
+  void setTableActions(TableActions actions) { actions_ = std::move(actions); }
+  // The objects of the selected rows, in row order.
+  std::vector<ManagedObject*> selectedObjects() const;
+  // The context menu's actions: "Export" each selected object, "Delete" them (the selection is
+  // emptied first), "Join" the selected search results.
+  void exportSelected();
+  void cut();
+  void joinSelectedDatabaseSearchResults();
+
 private:
   void buildView();
   void followDisplayedObjects();
   void reloadRows();
   void scheduleRearrangement();
+  void loadRowFaults();
   void sortRows(const std::vector<LibraryListRules::SortKey>& keys);
   bool isObjectStore() const;
 
@@ -79,6 +98,7 @@ private:
   Subscription displayedObjectsChanges_;
   bool rearrangementScheduled_ = false;
   std::vector<std::shared_ptr<SortTexts>> sortTexts_;
+  TableActions actions_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,6 @@
 // LibraryTableView - the table of a list of the library window (LibraryListViewController): a
-// restorable table whose rows drag out as the stored objects they show, and whose sort keys come
-// in pairs (kind with name). Main thread.
+// restorable table whose rows drag out as the stored objects they show, whose sort keys come in
+// pairs (kind with name), and whose context menu offers the list's actions. Main thread.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/windows/library/rules/LibraryListRules.h"
 
+class QMenu;
 class QMimeData;
 
 namespace tessivane {
@@ -18,11 +19,22 @@ class LibraryTableView final : public RestorableTableView {
 public:
   using RowWriter = std::function<std::unique_ptr<QMimeData>(int row)>;
   using SortSetter = std::function<void(const std::vector<LibraryListRules::SortKey>& keys)>;
+  struct MenuEntry {
+    QString title;
+    std::function<void()> action;
+  };
+  using MenuProvider = std::function<std::vector<MenuEntry>()>;
 
   explicit LibraryTableView(QWidget* parent = nullptr);
 
   // What a dragged row puts on the pasteboard (nothing: no drag).
   void setRowWriter(RowWriter writer) { rowWriter_ = std::move(writer); }
+  // The items of the context menu, in order.
+  void setMenuProvider(MenuProvider provider) { menuProvider_ = std::move(provider); }
+  // What "cut:" of the Edit menu does (⌘X): the list's "Delete"; none: the table does not answer it.
+  void setCutHandler(std::function<void()> handler) { cutHandler_ = std::move(handler); }
+  // The context menu as it would open now; nullptr without items.
+  std::unique_ptr<QMenu> menuForEvent();
   // Where the sort keys go once paired.
   void setSortSetter(SortSetter setter) { sortSetter_ = std::move(setter); }
 
@@ -32,10 +44,16 @@ public:
 
 protected:
   void startDrag(Qt::DropActions supportedActions) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
 
 private:
   RowWriter rowWriter_;
   SortSetter sortSetter_;
+  MenuProvider menuProvider_;
+  std::function<void()> cutHandler_;
   std::vector<LibraryListRules::SortKey> sortKeys_;
 };
 

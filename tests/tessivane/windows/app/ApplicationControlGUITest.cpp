@@ -225,6 +225,17 @@ TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
   }
 }
 
+TEST_F(ApplicationControlGUITest, CheckingTheStoreEndsWithItsResultAlert) {
+  startUp();
+  QAction* check = gui->mainMenu().action(MainMenu::cleanDatabaseSelector);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->text(), QStringLiteral("Check Application Store"));
+  ASSERT_TRUE(check->isEnabled());
+  check->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts.empty(); }, testing::guiWaitLimitMs));
+  EXPECT_THAT(alerts, ElementsAre("Application store successfully checked."));
+}
+
 TEST_F(ApplicationControlGUITest, TheProgramEndsOnlyOnceTheAlertsBeforeItAreAnswered) {
   startUp(/*realAlerts=*/true);
   std::vector<std::int64_t> answers;
