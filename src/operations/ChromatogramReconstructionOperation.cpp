@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -16,7 +18,10 @@
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
@@ -48,6 +53,37 @@ Expected<ObjectList> reconstructionSpectraWithIDs(ManagedObjectContext& context,
   request.predicate = std::move(*predicate);
   request.returnsObjectsAsFaults = false;
   return context.executeFetchRequest(request);
+}
+
+// The sums of the spectrum's stored points between the bounds, its file read through files only
+// as far as the bounds need (a file kept in the process's cache is not read again); the
+// spectrum's own reading, which notes what fails, when it has decoded points or no model, or its
+// file cannot be read that way.
+std::vector<double> windowSums(const Spectrum& spectrum, const RunSpectrumFiles* files,
+                               std::span<const XBounds> bounds, Data& scratch) {
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  const StoredSpectrumFile file = StoredSpectrumFile::of(spectrum);
+  if (files == nullptr || model == nullptr || !spectrum.caches().dataArray.empty() || file.relativePath.empty() ||
+      !file.threshold)
+    return ySumsOfStoredPointsBetween(spectrum, bounds);
+  bool failed = false;
+  const auto pointsOrNone = [&failed](Expected<std::vector<XYPoint>> points) {
+    if (points) return std::move(*points);
+    failed = true;
+    return std::vector<XYPoint>{};
+  };
+  const StoredPointsSource source{
+      .startX = spectrum.startX(),
+      .endX = spectrum.endX(),
+      .uncertaintyAt = [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
+      .all = [&] { return pointsOrNone(files->decode(file.relativePath, *file.threshold, *model, nullptr, scratch)); },
+      .around =
+          [&](double lo, double hi) {
+            return pointsOrNone(
+                files->decodeAround(file.relativePath, *file.threshold, *model, lo, hi, nullptr, scratch));
+          }};
+  std::vector<double> sums = ySumsOfStoredPointsBetween(source, bounds);
+  return failed ? ySumsOfStoredPointsBetween(spectrum, bounds) : sums;
 }
 
 }  // namespace
@@ -238,7 +274,10 @@ Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialGener
   if (ids.empty()) return std::vector<XYPoint>{};
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
   Expected<std::vector<XYPoint>> points = std::vector<XYPoint>{};
-  const Interval window = work.xRanges.front().mzInterval;
+  std::vector<XBounds> bounds;
+  for (const auto& range : work.xRanges) bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(context.get());
+  Data scratch;
   Expected<void> ran = context->performAndWait([&] {
     const std::uint64_t readErrors = context->readErrorCount();
     Expected<ObjectList> spectra = reconstructionSpectraWithIDs(*context, ids);
@@ -251,8 +290,10 @@ Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialGener
     for (ManagedObject* object : *spectra) {
       auto* spectrum = dynamic_cast<Spectrum*>(object);
       if (spectrum == nullptr) continue;
-      const double y = multipleLocations ? spectrumRangeValue(*spectrum, work.xRanges).value
-                                         : ySumBetweenXAndX(*spectrum, window.location, window.end());
+      // Only the part of each file that holds the windows is decoded; the sums are those of the
+      // spectrum's decoded points.
+      const std::vector<double> sums = windowSums(*spectrum, files.get(), bounds, scratch);
+      const double y = multipleLocations ? spectrumRangeValueOfSums(work.xRanges, sums).value : sums.front();
       points->push_back({startTimeOf(spectrum), y});
       ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
       if (++done % reconstructionCancelCheckInterval == 0 && isCancelled()) break;

@@ -84,11 +84,10 @@ public:
   // (startX2, endX2 - startX2) and (startX, endX - startX).
   Interval mzRange() const;
   Interval timeRange() const;
-  // ---- end of a trace over time ------------------------------------------------------------------
-
-private:
-  // Sets the run's time grid as the own model when the trace has none.
+  // Sets the run's time grid as the own model when the trace has none: points are written on it
+  // and read back on it, whatever the run's grid becomes.
   void keepTimeGridOfWrittenPoints();
+  // ---- end of a trace over time ------------------------------------------------------------------
 };
 
 }  // namespace tessivane

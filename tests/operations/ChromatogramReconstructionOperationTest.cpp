@@ -20,6 +20,9 @@
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/ChromatogramReconstructionOperation.h"
 #include "support/operations/RegisteredRunOperations.h"
@@ -182,6 +185,42 @@ TEST_F(ChromatogramReconstructionOperationTest, SeveralWindowsTakeTheSmallestSca
     for (std::size_t i = 0; i < shown[0].times.size(); ++i) {
       const double sum = expectedSum(ion.location, ion.end(), shown[0].times[i]);
       EXPECT_NEAR(shown[0].intensities[i], c.silenced ? 0.0 : sum, 1e-9 * sum) << c.what << " at " << i;
+    }
+  }
+}
+
+// The trace holds, bit for bit, the sums of each spectrum's decoded points: windows over part of
+// the points, all of them, none, and between two grid points (the interpolated middle).
+TEST_F(ChromatogramReconstructionOperationTest, TheTraceHoldsTheSumsOfTheDecodedPoints) {
+  const testing::SyntheticRun built = runOf(12);
+  ASSERT_NE(built.run, nullptr);
+  const Interval part{400.055, 0.1};
+  const Interval all{399.0, 5.0};
+  const Interval none{500.0, 1.0};
+  const Interval between{400.101, 0.003};
+  struct Case {
+    const char* what;
+    MzRangeList ranges;
+  };
+  const Case cases[] = {
+      {"part", {{part, 1.0}}},
+      {"all", {{all, 1.0}}},
+      {"none", {{none, 1.0}}},
+      {"between", {{between, 1.0}}},
+      {"several", {{part, 0.5}, {between, 0.25}, {all, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    displays_.clear();
+    run(reconstructionOf(built.run, c.ranges, Interval{0.0, 20.0}));
+    const std::vector<ReconstructionDisplay> shown = displays();
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    ASSERT_EQ(shown[0].times.size(), built.spectra.size()) << c.what;
+    for (std::size_t i = 0; i < built.spectra.size(); ++i) {
+      const Spectrum& spectrum = *built.spectra[i];
+      const double expected = c.ranges.size() > 1 ? spectrumRangeValue(spectrum, c.ranges).value
+                                                  : ySumBetweenXAndX(spectrum, c.ranges[0].mzInterval.location,
+                                                                     c.ranges[0].mzInterval.end());
+      EXPECT_EQ(shown[0].intensities[i], expected) << c.what << " at " << i;
     }
   }
 }

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
@@ -99,6 +101,28 @@ void writePlaceholder(Chromatogram& run, SpectrumSingle& spectrum, const std::ve
   spectrum.setYSum(0.0);
 }
 
+// The points moved to the grid's x of their indexes, each on an index of its own and in their
+// order; the ends keep theirs where they can. On a time grid coarser than a thousandth of the run
+// the placeholder's zeros would share an index with its ends and be lost in them.
+std::vector<XYPoint> onOwnGridIndexes(std::vector<XYPoint> points, const SpectrumModel& grid) {
+  std::vector<std::int64_t> indexes;
+  for (const XYPoint& point : points) indexes.push_back(static_cast<std::int64_t>(grid.indexForX(point.x)));
+  for (std::size_t k = indexes.size(); k-- > 1;)
+    if (k + 1 < indexes.size()) indexes[k] = std::min(indexes[k], indexes[k + 1] - 1);
+  for (std::size_t k = 1; k < indexes.size(); ++k) indexes[k] = std::max(indexes[k], indexes[k - 1] + 1);
+  for (std::size_t k = 0; k < points.size(); ++k) points[k].x = grid.xForIndex(indexes[k]);
+  return points;
+}
+
+// The flat placeholder of a trace, written on the trace's time grid and kept with it.
+void writeTracePlaceholder(Chromatogram& run, ChromatogramSpectrum& trace) {
+  trace.keepTimeGridOfWrittenPoints();
+  std::vector<XYPoint> points = nullChromatogramData(run);
+  if (const std::shared_ptr<const SpectrumModel> grid = trace.describingSpectrumModel())
+    points = onOwnGridIndexes(std::move(points), *grid);
+  writePlaceholder(run, trace, points, "nullChromatogram");
+}
+
 ChromatogramSpectrum* traceOfSpectra(Chromatogram& run, Spectrum* first, std::size_t count, LinkedSpectraValue value,
                                      std::string selectionInfo, bool isFragment, std::string_view fileName) {
   ChromatogramSpectrum* trace =
@@ -152,13 +176,13 @@ ChromatogramSpectrum* totalFragmentIonChromatogram(Chromatogram& run) {
 
 ChromatogramSpectrum* nullChromatogram(Chromatogram& run) {
   ChromatogramSpectrum* trace = newTrace(run, "null chromatogram", false);
-  if (trace != nullptr) writePlaceholder(run, *trace, nullChromatogramData(run), "nullChromatogram");
+  if (trace != nullptr) writeTracePlaceholder(run, *trace);
   return trace;
 }
 
 ChromatogramSpectrum* nullFragmentChromatogram(Chromatogram& run) {
   ChromatogramSpectrum* trace = newTrace(run, "null fragment chromatogram", true);
-  if (trace != nullptr) writePlaceholder(run, *trace, nullChromatogramData(run), "nullChromatogram");
+  if (trace != nullptr) writeTracePlaceholder(run, *trace);
   return trace;
 }
 

@@ -46,6 +46,42 @@ TEST_F(ChromatogramDerivedTracesTest, NullChromatogramSpansTheRun) {
   EXPECT_EQ(points.yMax, 0.0);
 }
 
+// The waiting trace reads back as its four points, zeros included, whatever the run's time grid:
+// with fewer the pane draws a slope where the trace is flat.
+TEST_F(ChromatogramDerivedTracesTest, NullChromatogramReadsBackItsFourPoints) {
+  struct Case {
+    const char* what;
+    std::vector<double> starts;
+    double duration;
+  };
+  const Case cases[] = {
+      {"no spectra", {}, 30.0},
+      {"spectra 0.1 min apart: a grid coarser than a thousandth of the run", {1.0, 1.1, 1.2, 1.3}, 30.0},
+      {"spectra 2 s apart on a long run", {0.5, 0.533, 0.567}, 60.0},
+      {"a first spectrum late in the run", {15.0, 15.1, 15.2}, 30.0},
+  };
+  for (const Case& c : cases) {
+    Chromatogram* run = newRun();
+    addSpectraAt(run, c.starts);
+    save();
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
+    run->setDuration(c.duration);
+    ChromatogramSpectrum* trace = nullChromatogram(*run);
+    ASSERT_NE(trace, nullptr) << c.what;
+    save();
+    ASSERT_TRUE(context().refreshObject(trace).has_value());
+    const std::vector<XYPoint> read = trace->dataArray();
+    ASSERT_EQ(read.size(), 4U) << c.what;
+    EXPECT_EQ(read[1].y, 0.0) << c.what;
+    EXPECT_EQ(read[2].y, 0.0) << c.what;
+    for (const XYPoint& end : {read.front(), read.back()}) EXPECT_NEAR(end.y, 1e-10, 1e-16) << c.what;
+    for (std::size_t i = 1; i < read.size(); ++i) EXPECT_LT(read[i - 1].x, read[i].x) << c.what;
+    EXPECT_NEAR(read.back().x, c.duration, 0.1) << c.what << ": the trace spans the run";
+    EXPECT_LE(read.front().x, c.starts.empty() ? 0.0 : c.starts.front()) << c.what;
+  }
+}
+
 TEST_F(ChromatogramDerivedTracesTest, NullSpectrumRunsFromGridZeroToTheSpectraEnd) {
   Chromatogram* run = newRun();
   EXPECT_EQ(nullSpectrumDataPoints(*run), (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.001}, {99.9, 0.001}, {100.0, 1.0}}))

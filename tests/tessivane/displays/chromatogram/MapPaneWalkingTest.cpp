@@ -314,6 +314,43 @@ TEST_F(MapPaneWalkingTest, UpStepsTheLinkedSpectrumAndAWalkOffTheRunChangesNothi
   EXPECT_DOUBLE_EQ(shownTime(), last) << "Up on the last spectrum commits nothing";
 }
 
+// Each tap moves the shown spectrum one spectrum along the run, whichever arrow came before.
+TEST_F(MapPaneWalkingTest, DownAndUpStepTheLinkedSpectrumOneSpectrumEach) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  showMapOf(run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  drag(map_, inMap(0.5, 0.5), inMap(0.5, 0.5));
+  ASSERT_EQ(grid_.added.size(), 1U);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(grid_.added[0].manager->view());
+  ASSERT_NE(spectrumPane, nullptr);
+  const auto shown = [&] { return dynamic_cast<Spectrum*>(spectrumPane->spectrumDisplayManager().spectrum()); };
+  Spectrum* atTen = spectrumAtTimePoint(*run, 10.0);
+  ASSERT_NE(atTen, nullptr);
+  spectrumPane->displaySpectrum(atTen);
+  struct Tap {
+    int key;
+    Spectrum* expected;
+  };
+  const Tap taps[] = {{Qt::Key_Down, atTen->formerSpectrum()},
+                      {Qt::Key_Down, atTen->formerSpectrum()->formerSpectrum()},
+                      {Qt::Key_Up, atTen->formerSpectrum()},
+                      {Qt::Key_Down, atTen->formerSpectrum()->formerSpectrum()},
+                      {Qt::Key_Up, atTen->formerSpectrum()},
+                      {Qt::Key_Up, atTen},
+                      {Qt::Key_Up, atTen->nextSpectrum()},
+                      {Qt::Key_Down, atTen}};
+  for (std::size_t i = 0; i < std::size(taps); ++i) {
+    tapKey(map_, taps[i].key);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown(), taps[i].expected) << "tap " << i << ": shows the spectrum at "
+                                         << shown()->startX2().value_or(-1.0) << " min, not "
+                                         << taps[i].expected->startX2().value_or(-1.0);
+  }
+  for (const Tap& tap : taps) EXPECT_FALSE(tap.expected->isDeleted()) << "the run keeps the spectra shown before";
+}
+
 TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectrumOfItsTimeRange) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);

@@ -103,6 +103,8 @@ protected:
     EXPECT_TRUE(built.has_value()) << built.error().description();
     if (!built) return nullptr;
     built->run->setDuration(20.0);
+    // Acquired spectra, as an import marks them: a pane that stops showing one keeps it.
+    for (Spectrum* spectrum : built->spectra) spectrum->setIsPermanent(true);
     save();
     return built->run;
   }
