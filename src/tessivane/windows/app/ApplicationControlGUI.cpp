@@ -346,6 +346,7 @@ void ApplicationControlGUI::showViewer() {
   showTessivaneViewer();
   // A store without a data collection gets one, made and selected in the source list.
   if (control_ != nullptr && library_) control_->checkForDataCollections();
+  if (introductionWaitsForViewer_ && viewerShown_) showIntroductoryWindow();
 }
 
 bool ApplicationControlGUI::addCollectionObject() {
@@ -460,7 +461,14 @@ void ApplicationControlGUI::releasePreferenceController() {
   });
 }
 
+// The introduction stands over the viewer: asked for before the store is loaded (the viewer comes
+// with the store), it waits for the viewer.
 void ApplicationControlGUI::showIntroductoryWindow() {
+  if (!viewerShown_) {
+    introductionWaitsForViewer_ = true;
+    return;
+  }
+  introductionWaitsForViewer_ = false;
   if (!introductoryWindowController_) {
     introductoryWindowController_ = std::make_unique<IntroWindowController>(IntroWindowController::Environment{
         .defaults = &UserDefaults::standard(),

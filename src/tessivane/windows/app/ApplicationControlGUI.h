@@ -101,7 +101,8 @@ public:
   void openFolder(const std::filesystem::path& folder) override;
   // Restores the saved windows the first time, then shows the viewer.
   void showViewer() override;
-  // Shows the introductory window and keeps its controller until the window closes.
+  // Shows the introductory window over the viewer (once the viewer is shown) and keeps its
+  // controller until the window closes.
   void showIntroductoryWindow() override;
   bool addCollectionObject() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
@@ -197,6 +198,7 @@ private:
   ManagedWindowControllers managedWindowControllers_;
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
+  bool introductionWaitsForViewer_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
   Subscription collectionPanes_;
   std::unique_ptr<UserDefaultsController> userDefaultsController_;

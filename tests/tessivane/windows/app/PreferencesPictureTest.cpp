@@ -75,10 +75,16 @@ protected:
     const bool painted = QTest::qWaitFor(
         [&] {
           picture = testing::screenPart(testing::geometryOf(window));
+          // Painted: several colours, and hardly any of the black root window showing through.
           std::set<QRgb> colours;
+          int black = 0;
+          int probes = 0;
           for (int y = 0; y < picture.height(); y += 4)
-            for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
-          return colours.size() > 4;
+            for (int x = 0; x < picture.width(); x += 4, ++probes) {
+              colours.insert(picture.pixel(x, y));
+              if ((picture.pixel(x, y) & 0xFFFFFF) == 0) ++black;
+            }
+          return colours.size() > 4 && black * 20 < probes;
         },
         testing::xServerStepLimitMs);
     const fs::path file = testing::saveScreenshot(picture, name);
@@ -88,13 +94,16 @@ protected:
 
   // The introduction at start, closed with its button; then the preferences from the File menu.
   QString openPreferences(const char* introPicture) {
+    const QString viewer = testing::waitForWindow(QStringLiteral("^Tessivane$"));
+    EXPECT_FALSE(viewer.isEmpty());
     const QString intro = testing::waitForWindow(QStringLiteral("^Welcome to Tessivane$"));
-    EXPECT_FALSE(intro.isEmpty()) << "the introductory window shows at start";
+    EXPECT_FALSE(intro.isEmpty()) << "the introductory window shows at start, over the viewer";
     if (intro.isEmpty()) return {};
     const QRect introFrame = testing::geometryOf(intro);
     EXPECT_EQ(introFrame.size(), QSize(572, 470));
     if (introPicture != nullptr) pictureOf(intro, introPicture);
     // Its Close button stands at the lower right, in the margin below the picture.
+    EXPECT_TRUE(testing::xdotool({QStringLiteral("windowraise"), intro}).has_value());
     EXPECT_TRUE(testing::clickAt(introFrame.topLeft() + QPoint(500, 439)));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -105,8 +114,6 @@ protected:
         testing::xServerStepLimitMs))
         << "closed by its button";
 
-    const QString viewer = testing::waitForWindow(QStringLiteral("^Tessivane$"));
-    EXPECT_FALSE(viewer.isEmpty());
     type(viewer, {QStringLiteral("alt+f"), QStringLiteral("p")});
     return testing::waitForWindow(QStringLiteral("^Preferences$"));
   }
