@@ -333,9 +333,11 @@ void ApplicationControl::queueTidekeeperLaunch() {
   tidekeeperLaunchOperation_ = std::move(launchOperation);
 }
 
-// The touch-bar customisation item, the introductory window and the registration of the help
-// book have no counterpart yet.
-void ApplicationControl::applicationDidFinishLaunching() { isLaunching_ = false; }
+// The touch-bar customisation item and the registration of the help book have no counterpart yet.
+void ApplicationControl::applicationDidFinishLaunching() {
+  isLaunching_ = false;
+  if (defaults_.boolForKey(RegisteredDefaults::showIntroductoryWindowKey)) shell_.showIntroductoryWindow();
+}
 
 void ApplicationControl::onMainQueue(std::function<void()> task) {
   MainThreadRunner(mainQueue_, alive_)([task = std::move(task)](ApplicationControl&) { task(); });

@@ -40,6 +40,8 @@ public:
   // A new display of a long operation's progress, callable from any thread; none where the program
   // shows none.
   virtual std::shared_ptr<ProgressManager> makeProgressManager() { return nullptr; }
+  // Shows the introductory window (start-up has finished and "showIntroductoryWindow" is set).
+  virtual void showIntroductoryWindow() {}
   // Runs tasks on the main thread after a delay (the blocks scripted work schedules).
   virtual DelayedTaskScheduler& delayedTaskScheduler() = 0;
 };

@@ -118,6 +118,11 @@ void Appearance::readDefaults(const UserDefaults& defaults) {
   choice_.fixLightMode = defaults.boolForKey(fixLightModeKey);
 }
 
+void Appearance::applyDefaults(const UserDefaults& defaults) {
+  readDefaults(defaults);
+  apply(choice_);
+}
+
 void Appearance::apply(const AppearanceChoice& choice) {
   choice_ = choice;
   setDark(choice_.isDark());

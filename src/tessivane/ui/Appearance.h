@@ -45,6 +45,9 @@ public:
   bool isDark() const { return dark_; }
   // Applies a choice now: the palettes and, when the look changes, the observers.
   void apply(const AppearanceChoice& choice);
+  // Reads "fixDisplayMode" and "fixLightMode" from defaults and applies them now, without waiting
+  // for the change to be heard (the preferences window's appearance setting).
+  void applyDefaults(const UserDefaults& defaults);
   const AppearanceChoice& choice() const { return choice_; }
 
   // Whether widget itself is shown in the dark appearance: its palette's window colour is dark.

@@ -127,6 +127,11 @@ void ArrayControllerModel::reloadColumn(int column) {
   emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
 }
 
+void ArrayControllerModel::reloadData() {
+  if (rowCount() == 0 || columnCount() == 0) return;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {
   if (!index.isValid()) return;
   const CellKind kind = kindAt(index);

@@ -126,6 +126,9 @@ public:
   // Tells the views that every cell of one column changed (its format did); nothing for a column
   // out of range or a model without rows.
   void reloadColumn(int column);
+  // Tells the views that every cell changed (what they show is computed anew); nothing for a model
+  // without rows or columns.
+  void reloadData();
   // Calls the button action of the cell at index, when it is a button cell.
   void performButtonAction(const QModelIndex& index) const;
   // Whether rows may be dragged: a view starts a drag from a row only when its cells say so, and

@@ -26,6 +26,8 @@ MainMenu::MainMenu()
   file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
   file_->addSeparator();
+  addAction(*file_, "&Preferences...", showPreferenceWindowSelector)->setShortcut(QKeySequence::Preferences);
+  file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
   addResponderAction(*edit_, "Undo", undoSelector)->setShortcut(QKeySequence::Undo);
   addResponderAction(*edit_, "Redo", redoSelector)->setShortcut(QKeySequence::Redo);

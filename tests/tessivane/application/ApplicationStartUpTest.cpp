@@ -128,8 +128,17 @@ TEST_F(ApplicationStartUpTest, AFreshHomeGetsAnEmptyStoreTheDefaultsAndTheStanda
   EXPECT_FALSE(control->residueLibrary()->residues().empty());
   EXPECT_EQ(defaults.integerForKey("NumberOfXLabelDigits"), 2);
   EXPECT_TRUE(control->isLaunching());
+  EXPECT_EQ(shell.introductoryWindowShown, 0);
   control->applicationDidFinishLaunching();
   EXPECT_FALSE(control->isLaunching());
+  EXPECT_EQ(shell.introductoryWindowShown, 1) << "the introduction at the end of the start";
+}
+
+TEST_F(ApplicationStartUpTest, TheIntroductionIsNotShownOnceTheUserTurnedItOff) {
+  ASSERT_TRUE(defaults.setObject("showIntroductoryWindow", false).has_value());
+  startUp();
+  control->applicationDidFinishLaunching();
+  EXPECT_EQ(shell.introductoryWindowShown, 0);
 }
 
 TEST_F(ApplicationStartUpTest, TheDeletionProgramsLaunchFollowsTheStoreBlockByDependency) {

@@ -41,6 +41,7 @@ public:
   }
   void openFolder(const std::filesystem::path& folder) override { openedFolders.push_back(folder); }
   void showViewer() override { ++viewerShown; }
+  void showIntroductoryWindow() override { ++introductoryWindowShown; }
   void terminate(int exitCode) override { exitCodes.push_back(exitCode); }
   DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks; }
 
@@ -64,6 +65,7 @@ public:
   std::vector<bool> modalAlertsOnMainThread;
   std::vector<std::filesystem::path> openedFolders;
   int viewerShown = 0;
+  int introductoryWindowShown = 0;
   std::vector<int> exitCodes;
   AlertCompletion heldCompletion;
   RecordingDelayedTaskScheduler delayedTasks;

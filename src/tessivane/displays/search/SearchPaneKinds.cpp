@@ -26,6 +26,10 @@ void registerSearchPaneKinds(PaneKindRegistry& registry) {
                         .version = 1,
                         .makeEmpty = [] { return makeManager<DatabaseSearchPeptide_DisplayManager>(); },
                         .factory = makePeptidePane});
+  registry.registerKindTest(std::string(DatabaseSearchPeptide_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const DatabaseSearchPeptide_DisplayManager*>(&manager) != nullptr;
+                            });
 }
 
 }  // namespace tessivane

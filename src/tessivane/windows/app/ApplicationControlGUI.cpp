@@ -49,7 +49,12 @@
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
+#include "platform/observe/NotificationCenter.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/UserDefaultsController.h"
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
@@ -61,7 +66,9 @@
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
+#include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/MenuController.h"
+#include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
@@ -220,6 +227,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
   menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
   menu_->setHandler(MainMenu::cleanDatabaseSelector, [this] { cleanDatabase(); });
+  menu_->setHandler(MainMenu::showPreferenceWindowSelector, [this] { showPreferenceWindow(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -228,6 +236,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
 }
 
 ApplicationControlGUI::~ApplicationControlGUI() {
+  introductoryWindowController_.reset();
+  preferenceController_.reset();
   windowState_->removeProvider(std::string(viewerIdentifier));
   for (const std::shared_ptr<DataImportController>& controller : importWindowControllers_)
     controller->setCloseHandler({});
@@ -362,6 +372,7 @@ void ApplicationControlGUI::showViewer() {
   showTessivaneViewer();
   // A store without a data collection gets one, made and selected in the source list.
   if (control_ != nullptr && library_) control_->checkForDataCollections();
+  if (introductionWaitsForViewer_ && viewerShown_) showIntroductoryWindow();
 }
 
 bool ApplicationControlGUI::addCollectionObject() {
@@ -448,6 +459,78 @@ void ApplicationControlGUI::addImportWindowController(std::shared_ptr<DataImport
     std::erase_if(importWindowControllers_, [&closed](const auto& held) { return held.get() == &closed; });
   });
   importWindowControllers_.insert(std::move(controller));
+}
+
+UserDefaultsController& ApplicationControlGUI::sharedUserDefaultsController() {
+  if (!userDefaultsController_) userDefaultsController_ = std::make_unique<UserDefaultsController>(UserDefaults::standard());
+  return *userDefaultsController_;
+}
+
+std::vector<std::shared_ptr<DisplayPane_DisplayManager>> ApplicationControlGUI::currentCollectionPanes() const {
+  DataCollection* collection = library_ ? library_->currentDataCollection() : nullptr;
+  PaneArrangement* arrangement = collection != nullptr ? PaneArrangement::of(collection) : nullptr;
+  PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;
+  if (grid == nullptr) return {};
+  return grid->visibleViewControllersArray();
+}
+
+void ApplicationControlGUI::showPreferenceWindow() {
+  if (!preferenceController_) {
+    PreferenceWindowController::Environment environment{
+        .defaults = &UserDefaults::standard(),
+        .defaultsController = &sharedUserDefaultsController(),
+        .notifications = &NotificationCenter::defaultCenter(),
+        .panes = CurrentCollectionPanes([this] { return currentCollectionPanes(); }, &PaneKindRegistry::shared()),
+        .recalculation = {.delegate = control_,
+                          .mainQueue = &MainQueue::shared(),
+                          .presentAlert = [this](const AlertRequest& alert) { presentAlert(alert, [](std::int64_t) {}); }},
+        .applyAppearance = [] { Appearance::shared().applyDefaults(UserDefaults::standard()); },
+        .chooseColor = {},
+        .windowWillClose = [this] { releasePreferenceController(); },
+    };
+    preferenceController_ = std::make_unique<PreferenceWindowController>(std::move(environment));
+  }
+  QWidget* window = preferenceController_->preferenceWindow();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void ApplicationControlGUI::releasePreferenceController() {
+  DelayedTaskScheduler& timer = services_.releaseTimer ? *services_.releaseTimer : delayedTasks_;
+  const PreferenceWindowController* closing = preferenceController_.get();
+  timer.scheduleAfter(preferenceControllerRelease, [this, closing] {
+    // A controller shown again meanwhile, or one made after, stays.
+    if (preferenceController_.get() != closing || preferenceController_ == nullptr) return;
+    if (preferenceController_->preferenceWindow()->isVisible()) return;
+    preferenceController_.reset();
+  });
+}
+
+// The introduction stands over the viewer: asked for before the store is loaded (the viewer comes
+// with the store), it waits for the viewer.
+void ApplicationControlGUI::showIntroductoryWindow() {
+  if (!viewerShown_) {
+    introductionWaitsForViewer_ = true;
+    return;
+  }
+  introductionWaitsForViewer_ = false;
+  if (!introductoryWindowController_) {
+    introductoryWindowController_ = std::make_unique<IntroWindowController>(IntroWindowController::Environment{
+        .defaults = &UserDefaults::standard(),
+        .openUrl = services_.openUrl,
+        // Later: the window's own button is what asks, and it goes with the controller.
+        .windowDidClose = [this] {
+          delayedTasks_.scheduleAfter(std::chrono::nanoseconds::zero(), [this] { introductoryWindowController_.reset(); });
+        },
+    });
+  }
+  QWidget* window = introductoryWindowController_->window();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - window->rect().center());
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 std::filesystem::path ApplicationControlGUI::helpIndexFile() {

@@ -6,6 +6,7 @@
 // state and ends the program: with 0, or 1 when the save failed. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
@@ -44,10 +46,14 @@ class MainMenu;
 class MenuController;
 struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
+class DisplayPane_DisplayManager;
 class IsotopeDistributionWindows;
 class SpectrumPanels;
 class UndoManager;
+class UserDefaultsController;
 class WindowStateStore;
+class IntroWindowController;
+class PreferenceWindowController;
 
 class ApplicationControlGUI final : public ApplicationShell {
 public:
@@ -67,7 +73,11 @@ public:
     SearchImportAction::ServiceConnector connectToIdforge{};
     // The spectrum description files that come with the program (shippedSpectrumDescriptionsFolder).
     std::filesystem::path spectrumDescriptionsFolder{};
+    // Where the release of the preferences window's controller waits; none: the event loop's timers.
+    std::shared_ptr<DelayedTaskScheduler> releaseTimer{};
   };
+  // How long the preferences window's controller is kept after its window closed.
+  static constexpr std::chrono::seconds preferenceControllerRelease{1};
   using RestorationCompletion = std::function<void(QWidget* window, std::optional<Error> error)>;
 
   // The error of a window the restoration cannot make.
@@ -94,6 +104,9 @@ public:
   void openFolder(const std::filesystem::path& folder) override;
   // Restores the saved windows the first time, then shows the viewer.
   void showViewer() override;
+  // Shows the introductory window over the viewer (once the viewer is shown) and keeps its
+  // controller until the window closes.
+  void showIntroductoryWindow() override;
   bool addCollectionObject() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
@@ -113,6 +126,16 @@ public:
   void importDatabaseSearchFiles();
   // Checks the store for orphaned objects with a progress window and tells the outcome.
   void cleanDatabase();
+  // File > Preferences...: makes the controller (and its window) on first use and brings the window
+  // to the front.
+  void showPreferenceWindow();
+  // The preferences window closed: its controller goes a second later, unless it shows its window
+  // again by then.
+  void releasePreferenceController();
+  PreferenceWindowController* preferenceController() const { return preferenceController_.get(); }
+  IntroWindowController* introductoryWindowController() const { return introductoryWindowController_.get(); }
+  // The shared user defaults controller of the windows' bindings.
+  UserDefaultsController& sharedUserDefaultsController();
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this
@@ -161,6 +184,8 @@ private:
   void makeExportActions(const ProcessServices& processServices);
   // Keeps an import window's controller while its window is open.
   void addImportWindowController(std::shared_ptr<DataImportController> controller);
+  // The visible panes of the collection the viewer shows.
+  std::vector<std::shared_ptr<DisplayPane_DisplayManager>> currentCollectionPanes() const;
 
   Services services_;
   ApplicationControl* control_ = nullptr;
@@ -183,8 +208,12 @@ private:
   ManagedWindowControllers managedWindowControllers_;
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
+  bool introductionWaitsForViewer_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
   Subscription collectionPanes_;
+  std::unique_ptr<UserDefaultsController> userDefaultsController_;
+  std::unique_ptr<PreferenceWindowController> preferenceController_;
+  std::unique_ptr<IntroWindowController> introductoryWindowController_;
   ManagedObjectContext* mainContextBefore_ = nullptr;
 };
 

@@ -36,6 +36,7 @@
 #include "support/gui/ScopedDisplayHooks.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/application/RecordingDelayedTaskScheduler.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -46,6 +47,8 @@
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/app/IntroWindowController.h"
+#include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 
@@ -79,6 +82,7 @@ protected:
     }
     services.openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
     services.exit = [this](int code) { exitCodes.push_back(code); };
+    services.releaseTimer = releaseTimer;
     gui = std::make_unique<ApplicationControlGUI>(services);
     control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
     gui->setApplicationControl(control.get());
@@ -103,7 +107,43 @@ protected:
   std::vector<std::string> alerts;
   std::vector<QUrl> openedUrls;
   std::vector<int> exitCodes;
+  std::shared_ptr<testing::RecordingDelayedTaskScheduler> releaseTimer =
+      std::make_shared<testing::RecordingDelayedTaskScheduler>();
 };
+
+TEST_F(ApplicationControlGUITest, ThePreferencesComeFromTheFileMenuAndTheirControllerGoesASecondAfterTheWindowClosed) {
+  startUp();
+  QAction* item = gui->mainMenu().action(MainMenu::showPreferenceWindowSelector);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  item->trigger();
+  PreferenceWindowController* first = gui->preferenceController();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->preferenceWindow()->isVisible());
+
+  first->preferenceWindow()->close();
+  ASSERT_EQ(releaseTimer->scheduled.size(), 1u);
+  EXPECT_EQ(releaseTimer->scheduled[0].first, std::chrono::seconds(1));
+  item->trigger();  // shown again before the second has passed
+  releaseTimer->runAll();
+  EXPECT_EQ(gui->preferenceController(), first) << "kept while it shows its window";
+
+  first->preferenceWindow()->close();
+  releaseTimer->runAll();
+  EXPECT_EQ(gui->preferenceController(), nullptr);
+  item->trigger();
+  EXPECT_NE(gui->preferenceController(), nullptr) << "made anew";
+}
+
+TEST_F(ApplicationControlGUITest, TheIntroductionShowsOverTheViewerAtTheEndOfTheStartAndGoesWhenClosed) {
+  startUp();
+  control->applicationDidFinishLaunching();
+  IntroWindowController* intro = gui->introductoryWindowController();
+  ASSERT_NE(intro, nullptr);
+  EXPECT_TRUE(intro->window()->isVisible());
+  intro->closeWindow();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return gui->introductoryWindowController() == nullptr; }, testing::guiWaitLimitMs));
+}
 
 TEST_F(ApplicationControlGUITest, TheViewerShowsAtStartAndComesBackFromTheWindowMenu) {
   startUp();

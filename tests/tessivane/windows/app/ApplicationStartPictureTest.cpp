@@ -66,7 +66,7 @@ protected:
     const char* program = std::getenv("TESSIVANE_APPLICATION");
     ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
     std::ofstream(home.path() / "defaults.json")
-        << "{\"fixDisplayMode\": true, \"fixLightMode\": " << (light ? "true" : "false") << "}";
+        << "{\"fixDisplayMode\": true, \"showIntroductoryWindow\": false, \"fixLightMode\": " << (light ? "true" : "false") << "}";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -6,6 +6,7 @@
 //
 // Pictures: collection-entity-viewer.png (listed) and collection-entity-viewer-after.png (gone).
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -111,6 +112,9 @@ protected:
     const char* program = std::getenv("TESSIVANE_APPLICATION");
     ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A user past the introduction: these pictures are of the viewer.
+    if (!std::filesystem::exists(home.path() / "defaults.json"))
+      std::ofstream(home.path() / "defaults.json") << R"({"showIntroductoryWindow": false})";
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (const char* suppressions = std::getenv("TESSIVANE_LSAN_SUPPRESSIONS"))

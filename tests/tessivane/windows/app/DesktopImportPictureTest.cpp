@@ -177,7 +177,7 @@ protected:
   void startApplication(QProcess& application) {
     const char* program = std::getenv("TESSIVANE_APPLICATION");
     ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
-    std::ofstream(home.path() / "defaults.json") << R"({"fixDisplayMode": true, "fixLightMode": true})";
+    std::ofstream(home.path() / "defaults.json") << R"({"fixDisplayMode": true, "fixLightMode": true, "showIntroductoryWindow": false})";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

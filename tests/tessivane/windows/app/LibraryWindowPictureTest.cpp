@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -108,6 +109,9 @@ protected:
 
   QProcessEnvironment environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A user past the introduction: these pictures are of the viewer.
+    if (!std::filesystem::exists(home.path() / "defaults.json"))
+      std::ofstream(home.path() / "defaults.json") << R"({"showIntroductoryWindow": false})";
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

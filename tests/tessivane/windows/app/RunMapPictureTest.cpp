@@ -17,6 +17,8 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +125,9 @@ protected:
 
   QProcessEnvironment environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A user past the introduction: these pictures are of the viewer.
+    if (!std::filesystem::exists(home.path() / "defaults.json"))
+      std::ofstream(home.path() / "defaults.json") << R"({"showIntroductoryWindow": false})";
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path().string()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -14,6 +14,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -61,6 +62,9 @@ protected:
 
   QProcessEnvironment environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A user past the introduction: these pictures are of the viewer.
+    if (!std::filesystem::exists(home.path() / "defaults.json"))
+      std::ofstream(home.path() / "defaults.json") << R"({"showIntroductoryWindow": false})";
     environment.insert(QStringLiteral("TESSIVANE_HOME"), QString::fromStdString(home.path().string()));
     // A socket folder of the test's own, so that no other running copy answers the client.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path().string()));
