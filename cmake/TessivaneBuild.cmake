@@ -72,13 +72,16 @@ endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in
 # every file; compiling each target's files in batches does that once per batch. Under the
-# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, and
-# one batch of 32 about three quarters of two batches of 16 (at some 2 GB of compiler memory), so
-# batches of 32 are on by default, as in CI. A tree for an edit loop on a few files can turn them
-# off (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in a small part of its
-# batch's time, at twice the cost of a clean build or of a change to a widely included header.
+# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, one
+# batch of 32 about three quarters of two batches of 16, and one batch of 64 about three quarters
+# of two batches of 32 (the stored model's first 58 files: 67 CPU-s against 88, at some 2 GB of
+# compiler memory). Most targets have fewer files than that; the dozen larger ones (the modules
+# of the stored model, the operations, the exchange formats) make half as many batches as with
+# 32. Batches of 64 are on by default, as in CI. A tree for an edit loop on a few files can turn
+# them off (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in a small part of
+# its batch's time, at twice the cost of a clean build or of a change to a widely included header.
 option(TESSIVANE_UNITY_BUILD "Compile the files of each target in batches" ON)
-set(TESSIVANE_UNITY_BATCH_SIZE 32 CACHE STRING "How many files of a target one batch compiles")
+set(TESSIVANE_UNITY_BATCH_SIZE 64 CACHE STRING "How many files of a target one batch compiles")
 if(TESSIVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSIVANE_UNITY_BATCH_SIZE})

@@ -14,7 +14,7 @@ namespace tessivane {
 namespace {
 
 constexpr double startGrowthRate = 4.0;
-constexpr int maximumSteps = 100;
+constexpr int maximumLogisticSteps = 100;
 
 double logisticFitDeviation(double y) {
   const double deviation = static_cast<float>(std::max(1.0, 0.02 * y));
@@ -74,7 +74,7 @@ Expected<void> logisticFitStage(MarquardtFit& fit) {
   double previousLambda = largestFloat;
   double previousChiSquare = largestFloat;
   int smallChanges = 0;
-  for (int step = 0; step < maximumSteps; ++step) {
+  for (int step = 0; step < maximumLogisticSteps; ++step) {
     if (Expected<void> stepped = fitDataToFunction(fit, logisticFitFunction); !stepped) return stepped;
     if (fit.lambda == 0.0) return {};
     if (fit.lambda < previousLambda) {

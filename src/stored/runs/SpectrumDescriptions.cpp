@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t shortNameLimit = 6;
 constexpr std::size_t shortNameEndLength = 3;
 
-float asFloat(std::optional<double> value) { return static_cast<float>(value.value_or(0.0)); }
+float asSinglePrecision(std::optional<double> value) { return static_cast<float>(value.value_or(0.0)); }
 
 bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -74,13 +74,13 @@ std::string Spectrum::descriptiveName() const {
   float start = 0.0f;
   float end = 0.0f;
   if (startX2().value_or(0.0) == 0.0 && startX2() == endX2()) {
-    start = asFloat(startX());
-    end = asFloat(endX());
+    start = asSinglePrecision(startX());
+    end = asSinglePrecision(endX());
     if (endX().value_or(0.0) - startX().value_or(0.0) > 10.0) formatter.setMaximumFractionDigits(0);
     text += " - m/z: ";
   } else {
-    start = asFloat(startX2());
-    end = asFloat(endX2());
+    start = asSinglePrecision(startX2());
+    end = asSinglePrecision(endX2());
     formatter.setMaximumFractionDigits(2);
     text += " Time [min]: ";
   }
