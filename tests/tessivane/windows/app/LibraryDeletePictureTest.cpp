@@ -179,7 +179,7 @@ protected:
 TEST_F(LibraryDeletePicture, ARunDeletedInTheLibraryGoesThroughTheDeletionProgram) {
   fillStore();
   ASSERT_FALSE(HasFatalFailure());
-  std::ofstream(home.path() / "defaults.json") << R"({"postPoneDeleteOperations": false})";
+  std::ofstream(home.path() / "defaults.json") << R"({"postPoneDeleteOperations": false, "showIntroductoryWindow": false})";
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   QProcess application;
   start(application);
