@@ -85,10 +85,15 @@ function(tessivane_forbid_qt target)
   target_compile_options(${target} PRIVATE -include "${TESSIVANE_QT_FREE_GUARD}")
 endfunction()
 
+# How many xvfb cases may run at once. One chain of them all was the longest path of a parallel
+# run on 8 cores (about 230 s of the 233 s the tests took).
+set(TESSIVANE_XVFB_CHAINS 3 CACHE STRING "How many tests on a real X server run at once")
+
 # tessivane_xvfb_test(<name> SOURCES <files...> [DEPENDS <targets...>] CASES <Suite.Case...>
 #                     [ENVIRONMENT <NAME=value...>])
 # A widget test on a real X server: each case runs as its own CTest entry under `xvfb-run -a` on
-# the xcb platform, labelled "xvfb", one at a time. Its screenshots go to build/<tree>/screenshots/.
+# the xcb platform, labelled "xvfb", at most TESSIVANE_XVFB_CHAINS at a time. Its screenshots go to
+# build/<tree>/screenshots/.
 function(tessivane_xvfb_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;CASES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -102,17 +107,28 @@ function(tessivane_xvfb_test name)
   # connection fail at once instead.
   set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
                   "DBUS_SESSION_BUS_ADDRESS=disabled:" ${arg_ENVIRONMENT})
+  get_property(cases_so_far GLOBAL PROPERTY tessivane_xvfb_case_count)
+  if(NOT cases_so_far)
+    set(cases_so_far 0)
+  endif()
   foreach(case IN LISTS arg_CASES)
+    # Each case looks for a free display from a number of its own, so that cases started together
+    # never race for one (-a still steps over a display someone else holds).
+    math(EXPR first_display "100 + ${cases_so_far}")
+    math(EXPR chain "${cases_so_far} % ${TESSIVANE_XVFB_CHAINS}")
+    math(EXPR cases_so_far "${cases_so_far} + 1")
     add_test(NAME ${case}
-             COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -br -nolisten tcp" $<TARGET_FILE:${name}>
-                     --gtest_filter=${case})
-    # One X server at a time (xvfb-run -a races for display numbers); the high cost makes CTest
-    # start them first, so that the chain runs beside the other tests instead of after them.
+             COMMAND xvfb-run -a -n ${first_display} -s "-screen 0 1280x800x24 -br -nolisten tcp"
+                     $<TARGET_FILE:${name}> --gtest_filter=${case})
+    # The cases run in a few chains of one X server at a time, each real program beside the other
+    # tests rather than many at once; the high cost makes CTest start them first, so that the
+    # chains run beside the other tests instead of after them.
     set_tests_properties(${case} PROPERTIES
       LABELS "xvfb;${name}"
-      RESOURCE_LOCK xvfb
+      RESOURCE_LOCK xvfb${chain}
       COST 2000
       ENVIRONMENT "${environment}"
       ENVIRONMENT_MODIFICATION "${tessivane_sanitizer_test_environment}")
   endforeach()
+  set_property(GLOBAL PROPERTY tessivane_xvfb_case_count ${cases_so_far})
 endfunction()
