@@ -257,7 +257,15 @@ TEST_F(CollectionListDropOnScreen, AnIonGroupIsQuantifiedASearchResultAsksAndMar
       guiWaitLimitMs))
       << "the ions are quantified in the run";
   EXPECT_EQ(ions->chromatogram(), run);
-  EXPECT_FALSE(context().hasChanges()) << "the quantities are saved";
+  // The quantities reach the context before the save that follows them on the main queue.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        ignoreResult(MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(5)),
+                     "served while waiting");
+        return !context().hasChanges();
+      },
+      guiWaitLimitMs))
+      << "the quantities are saved";
 
   // A search result of the same raw file: the retention time question as a sheet of the window.
   dragRow(list, search, run, [](QLabel& hint) { EXPECT_EQ(hint.text(), "Assign sequences to fragment spectra and quantify."); });
