@@ -2,6 +2,7 @@
 // answers, the responder actions, cut (the topmost overlay first, else the pane), the copy look, the
 // window's spectrum slider as zoom and shift slider, the triggers of smoothing, calibration, the shared
 // sheets and the mzML export, and the functions behind the pane's script commands.
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <typeinfo>
@@ -16,6 +17,7 @@
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -210,7 +212,8 @@ void Spectrum_Display::cutPane() {
   manager_.removeOverlay(manager_.overlays().back(), host != nullptr ? &host->undoManager() : nullptr);
 }
 
-// ---- The copy look: no selections, no outlines of info paths, info elements on the text background
+// ---- The copy look: no selections, no outlines of info paths, info elements on the text background,
+// labels without background
 
 void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
   DisplayPane::prepareViewForCopyWithUndo(undo);
@@ -221,6 +224,14 @@ void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
       if (held != nullptr) held->setHidden(wasHidden);
     });
     layer->setHidden(true);
+  }
+  // The movable labels lose their background.
+  for (SpectrumLabel* label : labels()) {
+    QPointer<SpectrumLabel> held(label);
+    undo.registerUndo(this, [held, background = label->backgroundColor()] {
+      if (held != nullptr) held->setBackgroundColor(background);
+    });
+    label->setBackgroundColor(Qt::transparent);
   }
   DrawContainer* info = viewOfSpectrumInfo();
   if (info == nullptr) return;

@@ -30,6 +30,7 @@
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -456,15 +457,20 @@ TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWh
   EXPECT_EQ(grid_.removals, 1) << "without overlays the pane goes";
 
   pane.addSelectionFromXToX(450.0, 460.0);
+  pane.addTextLabel("A note", 455.0);
+  ASSERT_EQ(pane.labels().size(), 1u);
+  const QColor labelBackground = pane.labels().front()->backgroundColor();
   UndoManager undo;
   undo.beginUndoGrouping();
   pane.prepareViewForCopyWithUndo(undo);
   undo.endUndoGrouping();
   EXPECT_TRUE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_TRUE(pane.viewOfFrontSelection()->isHidden());
+  EXPECT_EQ(pane.labels().front()->backgroundColor().alpha(), 0) << "labels lose their background";
   undo.undo();
   EXPECT_FALSE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_FALSE(pane.viewOfFrontSelection()->isHidden());
+  EXPECT_EQ(pane.labels().front()->backgroundColor(), labelBackground);
 }
 
 TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheTable) {
