@@ -63,13 +63,37 @@ function(tessivane_use_qt_precompiled_headers target)
   tessivane_cache_precompiled_compilations(${target})
 endfunction()
 
+# Whether a header beside one of the sources declares a class for moc (Q_OBJECT or Q_GADGET).
+# Read when CMake configures: a header that gains its first such class needs the folder's
+# CMakeLists.txt touched (or a fresh configure) before it links.
+function(tessivane_sources_need_moc out)
+  set(need_moc FALSE)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(header "${source}" ABSOLUTE)
+    string(REGEX REPLACE "\\.cpp$" ".h" header "${header}")
+    if(EXISTS "${header}")
+      file(STRINGS "${header}" declarations REGEX "^[ \t]*Q_(OBJECT|GADGET)")
+      if(declarations)
+        set(need_moc TRUE)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${need_moc} PARENT_SCOPE)
+endfunction()
+
 # tessivane_qt_module(<name> SOURCES <files...> [DEPENDS <targets...>])
 # A module of the application's GUI: tessivane_<name> with Qt Widgets, moc for the classes that
-# declare Q_OBJECT, and the Qt precompiled header.
+# declare Q_OBJECT, and the Qt precompiled header. Only a module with such a class runs moc: for
+# the others it compiled an empty file with the precompiled header, some seconds of CPU each.
 function(tessivane_qt_module name)
   tessivane_module(${name} ${ARGN})
   target_link_libraries(tessivane_${name} PUBLIC Qt6::Widgets)
-  set_target_properties(tessivane_${name} PROPERTIES AUTOMOC ON)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  tessivane_sources_need_moc(need_moc ${arg_SOURCES})
+  if(need_moc)
+    set_target_properties(tessivane_${name} PROPERTIES AUTOMOC ON)
+  endif()
   tessivane_use_qt_precompiled_headers(tessivane_${name})
 endfunction()
 
@@ -89,22 +113,63 @@ endfunction()
 # run on 8 cores (about 230 s of the 233 s the tests took).
 set(TESSIVANE_XVFB_CHAINS 3 CACHE STRING "How many tests on a real X server run at once")
 
+# The GoogleTest suites a test source defines, read from its TEST, TEST_F and TEST_P lines.
+function(tessivane_test_suites_of out source)
+  get_filename_component(path "${source}" ABSOLUTE)
+  file(STRINGS "${path}" lines REGEX "^(TEST|TEST_F|TEST_P)\\([A-Za-z0-9_]+,")
+  set(suites "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+    list(APPEND suites "${suite}")
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
 # tessivane_xvfb_test(<name> SOURCES <files...> [DEPENDS <targets...>] CASES <Suite.Case...>
-#                     [ENVIRONMENT <NAME=value...>])
+#                     [ENVIRONMENT <NAME=value...>] [OWN_EXECUTABLE])
 # A widget test on a real X server: each case runs as its own CTest entry under `xvfb-run -a` on
-# the xcb platform, labelled "xvfb", at most TESSIVANE_XVFB_CHAINS at a time. Its screenshots go to
-# build/<tree>/screenshots/.
+# the xcb platform, labelled "xvfb" and <name>, at most TESSIVANE_XVFB_CHAINS at a time. Its
+# screenshots go to build/<tree>/screenshots/.
+# The cases run from the folder's own test executable: sources it lacks are compiled into it, and
+# the suites of those sources run only on the X server, never as offscreen entries. A separate
+# executable per folder cost a compilation of the same headers (often of the same tests) and a
+# link, about as much as a test folder of its own. OWN_EXECUTABLE builds <name> apart, for sources
+# compiled with other definitions than the folder's tests.
 function(tessivane_xvfb_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;CASES;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${arg_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
-                                        tessivane_warnings)
-  tessivane_use_qt_precompiled_headers(${name})
-  # Without a session bus address, Qt's accessibility bridge makes D-Bus start a bus by forking a
-  # helper from the threaded process; under the sanitizers that child can deadlock in the allocator,
-  # and the program under test then waits for it for ever. An address that names no bus makes the
-  # connection fail at once instead.
+  cmake_parse_arguments(arg "OWN_EXECUTABLE" "" "SOURCES;DEPENDS;CASES;ENVIRONMENT" ${ARGN})
+  set(executable "")
+  if(NOT arg_OWN_EXECUTABLE AND TARGET "${tessivane_tests_target}")
+    get_target_property(tests_folder ${tessivane_tests_target} SOURCE_DIR)
+    if(tests_folder STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      set(executable ${tessivane_tests_target})
+    endif()
+  endif()
+  if(executable STREQUAL "")
+    set(executable ${name})
+    add_executable(${name} ${arg_SOURCES})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
+                                          tessivane_warnings)
+    tessivane_use_qt_precompiled_headers(${name})
+  else()
+    get_target_property(folder_sources ${executable} SOURCES)
+    get_target_property(folder_libraries ${executable} LINK_LIBRARIES)
+    set(screen_suites "")
+    foreach(source IN LISTS arg_SOURCES)
+      if(NOT source IN_LIST folder_sources)
+        target_sources(${executable} PRIVATE ${source})
+        tessivane_test_suites_of(suites ${source})
+        list(APPEND screen_suites ${suites})
+      endif()
+    endforeach()
+    foreach(library IN LISTS arg_DEPENDS ITEMS tessivane_test_support_gui)
+      if(NOT library IN_LIST folder_libraries)
+        target_link_libraries(${executable} PRIVATE ${library})
+      endif()
+    endforeach()
+    set_property(TARGET ${executable} APPEND PROPERTY TESSIVANE_SCREEN_SUITES ${screen_suites})
+  endif()
   set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
                   "DBUS_SESSION_BUS_ADDRESS=disabled:" ${arg_ENVIRONMENT})
   get_property(cases_so_far GLOBAL PROPERTY tessivane_xvfb_case_count)
@@ -119,7 +184,7 @@ function(tessivane_xvfb_test name)
     math(EXPR cases_so_far "${cases_so_far} + 1")
     add_test(NAME ${case}
              COMMAND xvfb-run -a -n ${first_display} -s "-screen 0 1280x800x24 -br -nolisten tcp"
-                     $<TARGET_FILE:${name}> --gtest_filter=${case})
+                     $<TARGET_FILE:${executable}> --gtest_filter=${case})
     # The cases run in a few chains of one X server at a time, each real program beside the other
     # tests rather than many at once; the high cost makes CTest start them first, so that the
     # chains run beside the other tests instead of after them.

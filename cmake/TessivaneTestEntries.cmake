@@ -4,8 +4,9 @@
 # `ctest -C each` every test is an entry of its own, named `<Suite>.<Test>`.
 #
 # The caller sets: executable, entries_file (the prefix of the scripts cached beside it),
-# working_directory, own_process_suites and long_suites (lists), discovery_timeout, labels,
-# environment, environment_modification.
+# working_directory, own_process_suites, long_suites and screen_suites (lists), discovery_timeout,
+# labels, environment, environment_modification. The screen suites run only on a real X server,
+# as entries of their own (tessivane_xvfb_test): they get none here.
 cmake_policy(VERSION 3.25)
 
 # One entry: the name, then the gtest filter it runs.
@@ -35,8 +36,12 @@ function(tessivane_write_test_entries listing)
   set(all_skipped "\\[  PASSED  \\] 0 tests\\.")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
-      list(APPEND suites "${CMAKE_MATCH_1}")
       set(suite "${CMAKE_MATCH_1}")
+      if(suite IN_LIST screen_suites)
+        set(suite "")
+      else()
+        list(APPEND suites "${suite}")
+      endif()
     elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
       set(test "${suite}.${CMAKE_MATCH_1}")
       tessivane_test_entry_script("${test}" "${test}" "${skipped_test}" entry)
