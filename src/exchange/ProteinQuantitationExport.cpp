@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <set>
 
+#include "exchange/RuvXMLOutput.h"
 #include "exchange/TabSeparatedTable.h"
 #include "platform/io/AtomicFile.h"
+#include "platform/io/AtomicFileWriter.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
@@ -17,6 +19,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
+#include "stored/StoredObjectXML.h"
 #include "stored/identifications/ProteinQuantitationDocument.h"
 
 namespace tessivane {
@@ -127,6 +130,32 @@ std::vector<AnyProtein*> byIdNumber(std::vector<AnyProtein*> proteins) {
   return sortedBy(std::move(proteins), [](const AnyProtein& protein) { return protein.idNumber(); });
 }
 
+// ---- the XML document
+
+// The document of a container, written to file while it is made: the container's own element
+// without its proteins, then one protein's element after the other, each made, written and let go
+// before the next, so that the whole tree is never held (a search group of thousands of proteins
+// would need hundreds of megabytes). The bytes are those of the document made from the whole tree.
+template <typename AnyProtein>
+Expected<void> streamProteinQuantitationDocument(const std::filesystem::path& file, const XMLElement& head,
+                                                 const std::vector<AnyProtein*>& proteins,
+                                                 std::span<const std::string> declarations,
+                                                 std::string_view namespaceURI) {
+  Expected<AtomicFileWriter> destination = AtomicFileWriter::open(file);
+  if (!destination) return unexpected(destination.error());
+  RuvXMLOutput output([&destination](std::string_view piece) { return destination->write(piece); });
+  writeProteinQuantitationDocument(output.writer(), declarations, namespaceURI, [&](XMLWriter& writer) {
+    writer.openElement(memberElement(head));
+    for (const AnyProtein* protein : proteins) {
+      writer.writeElement(memberElement(protein->xmlDescription()));
+      output.objectWritten();
+    }
+    writer.endElement();
+  });
+  if (Expected<void> written = output.finish(); !written) return written;
+  return destination->commit();
+}
+
 }  // namespace
 
 std::string proteinQuantitationText(const std::vector<QuantifiedProteinRows>& proteins) {
@@ -182,21 +211,22 @@ Expected<void> saveProteinQuantitationsAsText(const DatabaseSearchJoin& join, co
 Expected<void> saveProteinQuantitationsAsXML(const ProteinGroup& group, const std::filesystem::path& file,
                                              std::string_view namespaceURI) {
   if (file.empty()) return {};
-  return writeFileAtomically(file, proteinQuantitationDocument(group.xmlDescription(), ProteinGroup::dtdDescription(), namespaceURI));
+  return streamProteinQuantitationDocument(file, group.xmlDescriptionWithoutProteins(), group.proteins(),
+                                           ProteinGroup::dtdDescription(), namespaceURI);
 }
 
 Expected<void> saveProteinQuantitationsAsXML(const DatabaseSearchResult& result, const std::filesystem::path& file,
                                              std::string_view namespaceURI) {
   if (file.empty()) return {};
-  return writeFileAtomically(file, proteinQuantitationDocument(result.xmlDescription(), DatabaseSearchResult::dtdDescription(),
-                                                     namespaceURI));
+  return streamProteinQuantitationDocument(file, result.xmlDescriptionWithoutProteins(), result.proteinID(),
+                                           DatabaseSearchResult::dtdDescription(), namespaceURI);
 }
 
 Expected<void> saveProteinQuantitationsAsXML(const DatabaseSearchJoin& join, const std::filesystem::path& file,
                                              std::string_view namespaceURI) {
   if (file.empty()) return {};
-  return writeFileAtomically(file,
-                   proteinQuantitationDocument(join.xmlDescription(), DatabaseSearchJoin::dtdDescription(), namespaceURI));
+  return streamProteinQuantitationDocument(file, join.xmlDescriptionWithoutProteins(), join.proteinIDsJoined(),
+                                           DatabaseSearchJoin::dtdDescription(), namespaceURI);
 }
 
 Expected<void> saveProteinQuantitationsAsMaxQuantProteinGroups(const ProteinGroup& group,

@@ -66,8 +66,10 @@ public:
 
   // The element of the protein quantitation XML, "DatabaseSearchResultGroup"
   // (identifications/IdentificationXMLDescriptions.cpp): name, stored counts, the member results
-  // without their proteins and the joined proteins; its declarations.
+  // without their proteins and the joined proteins (left out by xmlDescriptionWithoutProteins); its
+  // declarations.
   XMLElement xmlDescription() const;
+  XMLElement xmlDescriptionWithoutProteins() const;
   static std::vector<std::string> dtdDescription();
 
   // Texts and rows of the library. The descriptions read the stored counters.

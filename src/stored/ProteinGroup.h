@@ -95,9 +95,10 @@ public:
                                                                     std::function<void(ProteinGroup*)> completion);
 
   // The element of the protein quantitation XML (identifications/IdentificationXMLDescriptions.cpp):
-  // name, counts (the stored ones, else counted; nothing is stored) and the proteins; its
-  // declarations.
+  // name, counts (the stored ones, else counted; nothing is stored) and the proteins (left out by
+  // xmlDescriptionWithoutProteins); its declarations.
   XMLElement xmlDescription() const;
+  XMLElement xmlDescriptionWithoutProteins() const;
   static std::vector<std::string> dtdDescription();
 
   // Texts and rows of the library.

@@ -19,22 +19,32 @@ XMLElement namespacedElement(const ManagedObject& object, std::string name) {
   return element;
 }
 
-void appendMemberElement(XMLElement& parent, XMLElement member) {
+void appendMemberElement(XMLElement& parent, XMLElement member) { parent.addChild(memberElement(std::move(member))); }
+
+XMLElement memberElement(XMLElement member) {
   member.removeAttribute(namespaceAttribute);
-  parent.addChild(std::move(member));
+  return member;
 }
 
 std::string namespacedDescriptionDocument(std::string_view rootName, std::optional<XMLElement> description,
                                           std::span<const std::string> declarations, std::string_view namespaceURI) {
   XMLWriter writer;
+  writeNamespacedDescriptionDocument(writer, rootName, declarations, namespaceURI, [&](XMLWriter& inside) {
+    if (description) inside.writeElement(memberElement(std::move(*description)));
+  });
+  return writer.takeText();
+}
+
+void writeNamespacedDescriptionDocument(XMLWriter& writer, std::string_view rootName,
+                                        std::span<const std::string> declarations, std::string_view namespaceURI,
+                                        const std::function<void(XMLWriter& writer)>& writeDescription) {
   writer.writeDeclaration();
   writer.writeDocumentType(rootName, declarations);
-  XMLElement root{std::string(rootName)};
-  root.setAttribute("xmlns:ruv", std::string(namespaceURI));
-  if (description) appendMemberElement(root, std::move(*description));
-  writer.writeElement(root);
+  writer.startElement(rootName);
+  writer.writeAttribute("xmlns:ruv", namespaceURI);
+  writeDescription(writer);
+  writer.endElement();
   writer.writeRaw("\n");
-  return writer.takeText();
 }
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ XMLElement namespacedElement(const ManagedObject& object, std::string name);
 
 // Adds member, without its namespace declaration, as the last child of parent.
 void appendMemberElement(XMLElement& parent, XMLElement member);
+// member without its namespace declaration, for a parent that is being written already.
+XMLElement memberElement(XMLElement member);
 
 // The text of a document around a description: the XML declaration (UTF-8), an internal document
 // type with declarations, and the root rootName, which declares namespaceURI with the prefix "ruv"
@@ -31,6 +34,12 @@ void appendMemberElement(XMLElement& parent, XMLElement member);
 // a namespace declaration of its own. Four blanks per level, each line ended by a line feed.
 std::string namespacedDescriptionDocument(std::string_view rootName, std::optional<XMLElement> description,
                                           std::span<const std::string> declarations, std::string_view namespaceURI);
+// The same document written into writer, with what writeDescription writes inside the root in place
+// of a description held whole (nothing: an empty root): for descriptions too large to hold as one
+// tree, written member by member.
+void writeNamespacedDescriptionDocument(XMLWriter& writer, std::string_view rootName,
+                                        std::span<const std::string> declarations, std::string_view namespaceURI,
+                                        const std::function<void(XMLWriter& writer)>& writeDescription);
 
 inline void addValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {
   parent.addChild(XMLElement(std::move(name), text.value_or(std::string())));

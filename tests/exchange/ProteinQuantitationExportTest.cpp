@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ExchangeTestModel.h"
@@ -18,6 +19,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/identifications/IdentificationStoreTest.h"
+#include "stored/identifications/ProteinQuantitationDocument.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 
 namespace tessivane {
@@ -132,6 +134,66 @@ TEST_F(ProteinQuantitationExportTest, TheXMLDocumentIsWellFormedUTF8UnderItsRoot
   EXPECT_NE(text.find("<proteinQuantifications xmlns:ruv=\"urn:example:test\">"), std::string::npos);
   EXPECT_NE(text.find("Prot\xC3\xA9ine &lt;A&amp;B&gt;"), std::string::npos);
   EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "' 2>'" + file.string() + ".log'").c_str()), 0);
+}
+
+// The file is written protein by protein; its bytes are those of the document of the whole tree,
+// for each kind of container, with proteins and without.
+TEST_F(ProteinQuantitationExportTest, TheXMLFileIsTheDocumentOfTheWholeDescription) {
+  Chromatogram* first = chromatogram("Run A");
+  Chromatogram* second = chromatogram("Run B");
+  ChromatogramGroup* runs = groupOf({first, second});
+  DatabaseSearchResult* search = result("search");
+  search->setChromatogramGroup(runs);
+  ProteinID* identified = protein(search, "P1", "One");
+  ASSERT_TRUE(peptide(search, identified, "PEPTIDE")->setIonVolumeValue(300, 0, *first).has_value());
+  protein(search, "P2");
+  auto* join = insert<DatabaseSearchJoin>("DatabaseSearchJoin");
+  join->setName("both");
+  join->setChromatogramGroup(runs);
+  ASSERT_TRUE(join->mutableDatabaseSearchResults().insert(search).has_value());
+  for (const char* accession : {"P1", "P2"}) {
+    auto* joined = insert<ProteinIDJoined>("ProteinIDJoined");
+    joined->setProteinAccession(accession);
+    joined->setDatabaseSearchJoin(join);
+    auto* joinedPeptide = insert<PeptideIDJoined>("PeptideIDJoined");
+    joinedPeptide->setSequence("LASYLDK");
+    joinedPeptide->setDatabaseSearchJoin(join);
+    ASSERT_TRUE(joined->mutablePeptideIDsJoined().insert(joinedPeptide).has_value());
+  }
+  auto* group = insert<ProteinGroup>("ProteinGroup");
+  group->setName("group");
+  group->setChromatogram(first);
+  for (const char* name : {"P1", "P2"}) {
+    auto* member = insert<Protein>("Protein");
+    member->setName(name);
+    member->setProteinGroup(group);
+    auto* groupPeptide = insert<Peptide>("Peptide");
+    groupPeptide->setSequence("PEPTIDE");
+    groupPeptide->setProtein(member);
+  }
+  auto* emptyGroup = insert<ProteinGroup>("ProteinGroup");
+  constexpr std::string_view uri = "urn:example:test";
+
+  struct Case {
+    const char* name;
+    std::function<Expected<void>(const std::filesystem::path&)> save;
+    std::function<std::string()> whole;
+  };
+  const Case cases[] = {
+      {"a search result", [&](const auto& file) { return saveProteinQuantitationsAsXML(*search, file, uri); },
+       [&] { return proteinQuantitationDocument(search->xmlDescription(), DatabaseSearchResult::dtdDescription(), uri); }},
+      {"a search group", [&](const auto& file) { return saveProteinQuantitationsAsXML(*join, file, uri); },
+       [&] { return proteinQuantitationDocument(join->xmlDescription(), DatabaseSearchJoin::dtdDescription(), uri); }},
+      {"a protein group", [&](const auto& file) { return saveProteinQuantitationsAsXML(*group, file, uri); },
+       [&] { return proteinQuantitationDocument(group->xmlDescription(), ProteinGroup::dtdDescription(), uri); }},
+      {"a group without proteins", [&](const auto& file) { return saveProteinQuantitationsAsXML(*emptyGroup, file, uri); },
+       [&] { return proteinQuantitationDocument(emptyGroup->xmlDescription(), ProteinGroup::dtdDescription(), uri); }},
+  };
+  for (const Case& each : cases) {
+    const std::filesystem::path file = path("streamed.xml");
+    ASSERT_TRUE(each.save(file).has_value()) << each.name;
+    EXPECT_EQ(testing::fileText(file), each.whole()) << each.name;
+  }
 }
 
 TEST_F(ProteinQuantitationExportTest, AWriteThatCannotBeMadeAnswersItsError) {

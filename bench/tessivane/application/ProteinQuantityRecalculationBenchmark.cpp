@@ -1,12 +1,15 @@
 // Benchmark of the recalculation of every stored protein quantity after the derivation changed:
 // 5,000 protein identifications of 20 search results, each result linked to its chromatogram and
 // each protein quantified in all 20 chromatograms by two peptides. Reported: the whole run (worker,
-// private save, main save) and the longest main-queue slice meanwhile. Goal: no slice above about
-// 8 ms, so that the windows keep answering while the quantities are recomputed.
+// save, the main context taking the saved quantities) and the longest main-queue slice meanwhile,
+// in wall time and in the main thread's processor time (which a loaded machine does not stretch).
+// Goal: no slice above about 8 ms, so that the windows keep answering while the quantities are
+// recomputed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,16 +75,30 @@ bench::BenchProcessDelegate& benchStore() {
   return delegate;
 }
 
-double millisecondsOf(const auto& work) {
+double threadProcessorMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct SliceTimes {
+  double wall = 0;
+  double processor = 0;
+};
+
+SliceTimes timesOf(const auto& work) {
   const auto start = std::chrono::steady_clock::now();
+  const double processorStart = threadProcessorMilliseconds();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          threadProcessorMilliseconds() - processorStart};
 }
 
 void BM_RecalculateFiveThousandProteinsInTwentyChromatograms(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
   bench::BenchProcessDelegate& delegate = benchStore();
   double longestSlice = 0;
+  double longestSliceProcessor = 0;
   for (auto _ : state) {
     bool finished = false;
     ProteinQuantityRecalculation recalculation({.delegate = &delegate,
@@ -93,12 +110,15 @@ void BM_RecalculateFiveThousandProteinsInTwentyChromatograms(benchmark::State& s
     recalculation.start();
     while (!finished) {
       std::size_t ran = 0;
-      longestSlice = std::max(longestSlice, millisecondsOf([&] { ran = MainQueue::shared().runPendingTasks(); }));
+      const SliceTimes slice = timesOf([&] { ran = MainQueue::shared().runPendingTasks(); });
+      longestSlice = std::max(longestSlice, slice.wall);
+      longestSliceProcessor = std::max(longestSliceProcessor, slice.processor);
       if (ran == 0) std::this_thread::yield();
     }
   }
   state.counters["proteins"] = static_cast<double>(chromatogramCount * proteinsPerResult);
   state.counters["longest_main_slice_ms"] = longestSlice;
+  state.counters["longest_main_slice_cpu_ms"] = longestSliceProcessor;
 }
 BENCHMARK(BM_RecalculateFiveThousandProteinsInTwentyChromatograms)->Unit(benchmark::kMillisecond)->Iterations(3);
 

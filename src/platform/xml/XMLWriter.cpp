@@ -128,11 +128,15 @@ void XMLWriter::writeTextElement(std::string_view name, std::string_view text) {
 }
 
 void XMLWriter::writeElement(const XMLElement& element) {
+  openElement(element);
+  endElement();
+}
+
+void XMLWriter::openElement(const XMLElement& element) {
   startElement(element.name());
   for (const XMLElement::Attribute& attribute : element.attributes()) writeAttribute(attribute.name, attribute.value);
   writeCharacters(element.text());
   for (const XMLElement& child : element.children()) writeElement(child);
-  endElement();
 }
 
 void XMLWriter::writeRaw(std::string_view text) {

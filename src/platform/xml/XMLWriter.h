@@ -50,6 +50,9 @@ public:
   // startElement, writeCharacters, endElement.
   void writeTextElement(std::string_view name, std::string_view text);
   void writeElement(const XMLElement& element);
+  // Writes element as writeElement does but leaves it open, so that more children can follow its
+  // own before endElement: for a document too large to hold as one tree.
+  void openElement(const XMLElement& element);
   // Bytes written as they are, e.g. separators between separately serialised elements.
   void writeRaw(std::string_view text);
 

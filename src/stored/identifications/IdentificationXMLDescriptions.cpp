@@ -377,13 +377,18 @@ std::vector<std::string> PeptideIDJoined::dtdDescription() {
 
 // ---- search groups
 
-XMLElement DatabaseSearchJoin::xmlDescription() const {
+XMLElement DatabaseSearchJoin::xmlDescriptionWithoutProteins() const {
   XMLElement element = namespacedElement(*this, "DatabaseSearchResultGroup");
   addValueElement(element, "groupName", name());
   addNumberElement(element, "numberOfProteins", storedNumberOfProteins());
   addNumberElement(element, "numberOfPeptides", storedNumberOfPeptides());
   for (const DatabaseSearchResult* result : databaseSearchResults())
     appendMemberElement(element, result->xmlDescriptionWithoutProteins());
+  return element;
+}
+
+XMLElement DatabaseSearchJoin::xmlDescription() const {
+  XMLElement element = xmlDescriptionWithoutProteins();
   for (const ProteinIDJoined* protein : proteinIDsJoined()) appendMemberElement(element, protein->xmlDescription());
   return element;
 }
@@ -400,19 +405,23 @@ std::vector<std::string> DatabaseSearchJoin::dtdDescription() {
 
 // ---- protein groups
 
-XMLElement ProteinGroup::xmlDescription() const {
+XMLElement ProteinGroup::xmlDescriptionWithoutProteins() const {
   XMLElement element = namespacedElement(*this, "ProteinGroup");
   addValueElement(element, "name", name());
-  const std::vector<Protein*> members = proteins();
   const std::int64_t storedProteins = primitiveValue<std::optional<std::int64_t>>(Keys::numberOfProteins).value_or(0);
   const std::int64_t storedPeptides = primitiveValue<std::optional<std::int64_t>>(Keys::numberOfPeptides).value_or(0);
   addNumberElement(
       element, "numberOfProteins",
-      std::optional<std::int64_t>(storedProteins != 0 ? storedProteins : static_cast<std::int64_t>(members.size())));
+      std::optional<std::int64_t>(storedProteins != 0 ? storedProteins : static_cast<std::int64_t>(proteins().size())));
   addNumberElement(
       element, "numberOfPeptides",
       std::optional<std::int64_t>(storedPeptides != 0 ? storedPeptides : static_cast<std::int64_t>(peptides().size())));
-  for (const Protein* protein : members) appendMemberElement(element, protein->xmlDescription());
+  return element;
+}
+
+XMLElement ProteinGroup::xmlDescription() const {
+  XMLElement element = xmlDescriptionWithoutProteins();
+  for (const Protein* protein : proteins()) appendMemberElement(element, protein->xmlDescription());
   return element;
 }
 

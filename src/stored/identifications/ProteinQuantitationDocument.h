@@ -7,6 +7,7 @@
 // Pretty-printed with four blanks per level, each line ended by a line feed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,5 +19,10 @@ namespace tessivane {
 
 std::string proteinQuantitationDocument(std::optional<XMLElement> description,
                                         std::span<const std::string> declarations, std::string_view namespaceURI);
+// The same document written into writer, with what writeDescription writes inside the root in place
+// of a description held whole: for a container of many proteins, written one protein at a time.
+void writeProteinQuantitationDocument(XMLWriter& writer, std::span<const std::string> declarations,
+                                      std::string_view namespaceURI,
+                                      const std::function<void(XMLWriter& writer)>& writeDescription);
 
 }  // namespace tessivane

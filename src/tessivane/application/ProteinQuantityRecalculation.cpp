@@ -1,6 +1,8 @@
-// ProteinQuantityRecalculation - every stored protein quantity recomputed in a private context.
+// ProteinQuantityRecalculation - every stored protein quantity recomputed in a context of its own.
 #include "tessivane/application/ProteinQuantityRecalculation.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +29,11 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view notDestinedForDeletionFormat = "destinedForDeletion == FALSE";
+
+// The main context takes the saved proteins a few at a time, as many as fit in one slice of the
+// main queue; the rest follow in later slices, after whatever else the main queue has to do.
+constexpr std::chrono::microseconds mainQueueSliceBudget{4000};
+constexpr std::size_t proteinsMergedAtOnce = 32;
 
 // The objects of entityName (matching format when it is not empty) as T; a failed fetch finds
 // nothing, with a log line.
@@ -85,6 +92,13 @@ Expected<void> saveRecalculatedContext(const ProteinQuantityRecalculation::Save&
   return save ? save(context) : context.save();
 }
 
+std::vector<ManagedObjectID> idsOf(const ObjectList& objects) {
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(objects.size());
+  for (const ManagedObject* object : objects) ids.push_back(object->objectID());
+  return ids;
+}
+
 }  // namespace
 
 struct ProteinQuantityRecalculation::Shared {
@@ -104,15 +118,23 @@ struct ProteinQuantityRecalculation::Shared {
   void alert(const Error* error) const {
     if (host.presentAlert) host.presentAlert(failureAlert(error));
   }
-  // On the main queue, after the private save: the main save, then the tables.
-  void complete() const {
-    Expected<void> saved = saveRecalculatedContext(host.saveMainContext, host.delegate->managedObjectContext());
-    if (!saved) {
-      logError(applicationLogCategory, "Protein quantities could not be saved: " + saved.error().description());
-      alert(&saved.error());
+  // On the main queue, after the save: the main context takes the saved proteins from next on, as
+  // many as the slice allows, and the rest in a later task; after the last, the tables reload.
+  static void mergeSavedProteins(const std::shared_ptr<Shared>& shared,
+                                 std::shared_ptr<const std::vector<ManagedObjectID>> saved, std::size_t next) {
+    ManagedObjectContext& main = shared->host.delegate->managedObjectContext();
+    const auto end = std::chrono::steady_clock::now() + mainQueueSliceBudget;
+    while (next < saved->size() && std::chrono::steady_clock::now() < end) {
+      const std::size_t last = std::min(saved->size(), next + proteinsMergedAtOnce);
+      main.mergeChanges({.updated = std::vector<ManagedObjectID>(saved->begin() + static_cast<std::ptrdiff_t>(next),
+                                                                 saved->begin() + static_cast<std::ptrdiff_t>(last))});
+      next = last;
+    }
+    if (next < saved->size()) {
+      shared->host.mainQueue->post([shared, saved = std::move(saved), next] { mergeSavedProteins(shared, saved, next); });
       return;
     }
-    if (host.reloadProteinTables) host.reloadProteinTables();
+    if (shared->host.reloadProteinTables) shared->host.reloadProteinTables();
   }
 };
 
@@ -130,7 +152,7 @@ std::shared_ptr<ManagedObjectContext> ProteinQuantityRecalculation::localObjectC
 void ProteinQuantityRecalculation::start() {
   auto context = std::make_shared<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue,
                                                         shared_->host.mainQueue);
-  context->setParentContext(&shared_->host.delegate->managedObjectContext());
+  context->setPersistentStoreCoordinator(shared_->host.delegate->managedObjectContext().sharedPersistentStoreCoordinator());
   context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   shared_->setLocalObjectContext(context);
   ManagedObjectContext& working = *context;
@@ -142,14 +164,16 @@ void ProteinQuantityRecalculation::start() {
     recalculateSearchResults(*keep);
     recalculateSearchGroups(*keep);
     recalculateProteinGroups(*keep);
+    auto recalculated = std::make_shared<const std::vector<ManagedObjectID>>(idsOf(keep->updatedObjects()));
     Expected<void> saved = saveRecalculatedContext(shared->host.savePrivateContext, *keep);
     if (!saved)
       logError(applicationLogCategory, "Recalculated protein quantities could not be saved: " + saved.error().description());
+    keep->reset();  // its objects go here, not in a slice of the main queue
     shared->releaseLocalObjectContext(keep.get());
     delegate.enableSuddenAndAutomaticTermination(terminationReason, finishedReason);
-    shared->host.mainQueue->post([shared, saved, finished = std::move(keep)] {
+    shared->host.mainQueue->post([shared, saved, recalculated = std::move(recalculated), finished = std::move(keep)] {
       if (saved) {
-        shared->complete();
+        Shared::mergeSavedProteins(shared, recalculated, 0);
       } else {
         shared->alert(&saved.error());
       }

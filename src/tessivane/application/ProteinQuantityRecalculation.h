@@ -2,15 +2,20 @@
 // quantities are derived has changed (the user defaults "proteinQuantityByNormalizedPeptideSum" and
 // "referenceQuantityDisplayIsRelative").
 //
-// A run works in a private context under the main context, on that context's queue: the search
-// results not destined for deletion that have a chromatogram, or a chromatogram group with at least
-// one chromatogram; the search groups not destined for deletion that have a chromatogram group or a
+// A run works in a context of its own on the store, on that context's queue: the search results
+// not destined for deletion that have a chromatogram, or a chromatogram group with at least one
+// chromatogram; the search groups not destined for deletion that have a chromatogram group or a
 // search result with a chromatogram; and the protein groups with a chromatogram, or a chromatogram
 // group with chromatograms. Every protein of what is kept recomputes its quantities, one result
-// (group) after the other. The private context is then saved into the main context, and on the
-// main queue the main context is saved and the protein tables are reloaded. A failed save (private
-// or main) shows a critical alert; after a failed main save nothing is reloaded. Fetch errors
-// count as nothing found. The program is not ended while a run works (its termination reason).
+// (group) after the other. The context then saves everything in one transaction, off the main
+// queue, and the main context takes the saved quantities in short slices on the main queue (a few
+// milliseconds each, so that the windows keep answering however many proteins there are); after
+// the last slice the protein tables are reloaded. A failed save leaves the store as it was and
+// shows a critical alert. Fetch errors count as nothing found. The program is not ended while a
+// run works (its termination reason).
+//
+// The run reads what the store holds: changes the main context has not saved yet are not part of
+// it, and stay the main context's own, unsaved.
 //
 // A run started while another works replaces localObjectContext, and both run to their end; each
 // clears the field only while it still holds its own context. Start on the main thread.
@@ -47,9 +52,8 @@ public:
     std::function<void()> reloadProteinTables{};
     // The critical alert of a failed save.
     std::function<void(const AlertRequest& alert)> presentAlert{};
-    // How the private and the main context are saved (tests make them fail); none: save().
+    // How the run's own context is saved (tests make it fail); none: save().
     Save savePrivateContext{};
-    Save saveMainContext{};
   };
 
   explicit ProteinQuantityRecalculation(Host host);
@@ -59,7 +63,7 @@ public:
 
   // Starts a run in the background (recalculateProteinQuantities:).
   void start();
-  // The private context of the run that started last, while it works; nullptr otherwise.
+  // The context of the run that started last, while it works; nullptr otherwise.
   std::shared_ptr<ManagedObjectContext> localObjectContext() const;
 
   // The alert of a failed save, with the error's description when it has one.

@@ -1,7 +1,7 @@
 // The background recalculation of every stored protein quantity: which search results, search
-// groups and protein groups it takes, the main-queue save and table reload that follow, the alert
-// of a failed save with the store left as it was, the termination reason it holds meanwhile, and two
-// runs at once.
+// groups and protein groups it takes, how the main context takes the saved quantities and the
+// tables reload, the alert of a failed save with the store left as it was, the termination reason
+// it holds meanwhile, and two runs at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,7 +166,7 @@ TEST_F(ProteinQuantityRecalculationTest, TakesWhatHasChromatogramsAndLeavesTheRe
   EXPECT_EQ(reloads, 1);
   EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(recalculation.localObjectContext(), nullptr) << "released at the end";
-  EXPECT_FALSE(context().hasChanges()) << "the main context is saved";
+  EXPECT_FALSE(context().hasChanges()) << "the main context took the saved quantities";
   for (const Case& kept : results) EXPECT_EQ(recalculated(*kept.protein), kept.expected) << kept.name;
   for (const Case& kept : joins) EXPECT_EQ(recalculated(*kept.protein), kept.expected) << kept.name;
   for (const GroupCase& kept : groups) EXPECT_EQ(recalculated(*kept.protein), kept.expected) << kept.name;
@@ -180,40 +180,30 @@ TEST_F(ProteinQuantityRecalculationTest, AFailedSaveAlertsAndLeavesTheStoreAsItW
   ProteinID* protein = resultProtein(result);
   save();
   const Error failure = Error::invalidArgument("the disk is full");
-  auto failing = [failure](ManagedObjectContext&) -> Expected<void> { return unexpected(failure); };
+  ProteinQuantityRecalculation::Host failingHost = host();
+  failingHost.savePrivateContext = [failure](ManagedObjectContext&) -> Expected<void> { return unexpected(failure); };
+  ProteinQuantityRecalculation recalculation(std::move(failingHost));
+  recalculation.start();
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(reloads, 0) << "no reload after a failure";
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].style, ReportStyle::critical);
+  EXPECT_EQ(alerts[0].messageText, "Error after the protein quantification method was changed.");
+  EXPECT_EQ(alerts[0].informativeText, "The protein quantities changes could not be saved. Reason: " + failure.description());
+  EXPECT_FALSE(recalculated(*protein)) << "the main context keeps what it had";
+  EXPECT_FALSE(context().hasChanges());
 
-  struct Case {
-    const char* name;
-    bool privateFails;
-  };
-  for (const Case& failed : {Case{"the private save", true}, Case{"the main save", false}}) {
-    alerts.clear();
-    reloads = 0;
-    ProteinQuantityRecalculation::Host failingHost = host();
-    (failed.privateFails ? failingHost.savePrivateContext : failingHost.saveMainContext) = failing;
-    ProteinQuantityRecalculation recalculation(std::move(failingHost));
-    recalculation.start();
-    ASSERT_TRUE(finished()) << failed.name;
-    EXPECT_EQ(reloads, 0) << failed.name << ": no reload after a failure";
-    ASSERT_EQ(alerts.size(), 1u) << failed.name;
-    EXPECT_EQ(alerts[0].style, ReportStyle::critical);
-    EXPECT_EQ(alerts[0].messageText, "Error after the protein quantification method was changed.");
-    EXPECT_EQ(alerts[0].informativeText, "The protein quantities changes could not be saved. Reason: " + failure.description());
-    EXPECT_EQ(recalculated(*protein), !failed.privateFails) << failed.name << ": only a main save failure keeps them in memory";
-
-    // What a context of its own reads from the store.
-    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
-    reader.setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
-    Expected<std::optional<double>> stored = reader.performAndWait([&]() -> std::optional<double> {
-      Expected<ManagedObject*> object = reader.existingObjectWithID(protein->objectID());
-      if (!object) return std::nullopt;
-      auto* read = dynamic_cast<ProteinID*>(*object);
-      return staleValue(*read, read->quantity(), proteinQuantityKey(*chromatogram));
-    });
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(*stored, untouched) << failed.name << ": the store is unchanged";
-    context().rollback();
-  }
+  // What a context of its own reads from the store.
+  ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
+  Expected<std::optional<double>> stored = reader.performAndWait([&]() -> std::optional<double> {
+    Expected<ManagedObject*> object = reader.existingObjectWithID(protein->objectID());
+    if (!object) return std::nullopt;
+    auto* read = dynamic_cast<ProteinID*>(*object);
+    return staleValue(*read, read->quantity(), proteinQuantityKey(*chromatogram));
+  });
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, untouched) << "the store is unchanged";
   EXPECT_EQ(ProteinQuantityRecalculation::failureAlert(nullptr).informativeText,
             "The protein quantities changes could not be saved. ")
       << "without an error at hand, no reason";
