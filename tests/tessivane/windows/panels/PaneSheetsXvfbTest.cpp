@@ -70,7 +70,9 @@ protected:
     QDialog* sheet = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = SheetQueue::forWindow(&window).currentSheet()) != nullptr; },
                                 guiWaitLimitMs));
-    if (sheet != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, guiWaitLimitMs));
+    if (sheet != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, guiWaitLimitMs));
+    }
     QTest::qWait(50);  // one paint before the picture
     return sheet;
   }
@@ -86,6 +88,7 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
   MolecularMarkerGroup* group = markerGroup();
   marker(*group, 1000.0, {200.0, 300.0});
   save();
+  const ManagedObjectID searchID = search->objectID();
 
   // The peptide pane: M becomes Mox, Ace goes before every sequence.
   StandInPaneWindow peptidePane("Database search peptides");
@@ -106,7 +109,7 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
   QApplication::processEvents();
   EXPECT_EQ(peptidePane.reloads, 1);
   save();
-  context().reset();
+  context().reset();  // the objects above are gone: what follows is read from the store
   Expected<ObjectList> stored = context().executeFetchRequest({.entityName = "PeptideID"});
   ASSERT_TRUE(stored.has_value()) << stored.error().description();
   std::vector<PeptideID*> peptides;
@@ -143,7 +146,7 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
 
   // The conversion of the search's sequences, confirmed on the peptide pane's window.
   auto conversion = std::make_shared<SequenceToMarkerOperation>(delegate.services());
-  conversion->setDatabaseSearchID(search->objectID());
+  conversion->setDatabaseSearchID(searchID);
   int answer = 0;
   peptidePane.sheets().beginSequenceToMarkerSheet(&peptidePane, conversion, [&answer](int code) { answer = code; });
   QDialog* confirmation = shownSheet(peptidePane);

@@ -79,12 +79,16 @@ Expected<void> modifyMarkerMasses(MolecularMarkerGroup& group, const MarkerMassC
     if (std::optional<double> mz = marker->mzValue(); mz && shiftsMarkers(changes))
       marker->setMzValue(shiftedMZ(*mz, changes.markerMZRelativeChange, changes.markerMZAbsoluteChange));
     if (!shiftsFragments(changes)) continue;
-    // The list is copied: each new m/z tells the group, which keeps its set.
-    const MarkerFragmentSet fragments = marker->markerFragmentGroup()->fragmentList();
-    for (const std::shared_ptr<MarkerFragment>& fragment : fragments)
+    // The shifted fragments are handed back as the group's set: a set read from the store just
+    // now may be dropped and read again when its first member tells the group of its change.
+    MarkerFragmentGroup& fragmentGroup = *marker->markerFragmentGroup();
+    std::optional<MarkerFragmentSet> fragments = fragmentGroup.markerFragments();
+    if (!fragments) continue;
+    for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
       if (fragment != nullptr)
         fragment->setMzValue(
             shiftedMZ(fragment->mzValue(), changes.fragmentMZRelativeChange, changes.fragmentMZAbsoluteChange));
+    fragmentGroup.setMarkerFragments(std::move(fragments));
   }
   return {};
 }

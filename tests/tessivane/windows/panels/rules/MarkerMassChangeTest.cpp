@@ -95,5 +95,32 @@ TEST_F(MarkerMassChangeTest, RefusesUnusableChangesAndMarkersWithoutFragmentsUnc
   EXPECT_THAT(*bare->mzValue(), DoubleNear(600.001, 1e-9));
 }
 
+// Fragments whose set is first read from the store by the shift itself keep their new m/z, in
+// memory and once saved.
+TEST_F(MarkerMassChangeTest, FragmentsReadFromTheStoreShiftAndAreSaved) {
+  MolecularMarkerGroup* made = markerGroup();
+  marker(*made, 1000.0, {200.0, 300.0});
+  save();
+  const ManagedObjectID groupID = made->objectID();
+  auto storedMarker = [this, &groupID]() -> MolecularMarker* {
+    context().reset();
+    Expected<ManagedObject*> group = context().existingObjectWithID(groupID);
+    EXPECT_TRUE(group.has_value());
+    auto* markers = group ? dynamic_cast<MolecularMarkerGroup*>(*group) : nullptr;
+    return markers != nullptr && markers->molecularMarkers().size() == 1 ? markers->molecularMarkers().front() : nullptr;
+  };
+  MolecularMarker* stored = storedMarker();
+  ASSERT_NE(stored, nullptr);
+  ASSERT_TRUE(modifyMarkerMasses(*stored->molecularMarkerGroup(),
+                                 {.markerMZRelativeChange = 10.0, .fragmentMZAbsoluteChange = -2.0})
+                  .has_value());
+  EXPECT_THAT(fragmentMZs(*stored), ElementsAre(DoubleNear(199.998, 1e-9), DoubleNear(299.998, 1e-9)));
+  save();
+  MolecularMarker* saved = storedMarker();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_THAT(*saved->mzValue(), DoubleNear(1000.01, 1e-9));
+  EXPECT_THAT(fragmentMZs(*saved), ElementsAre(DoubleNear(199.998, 1e-9), DoubleNear(299.998, 1e-9)));
+}
+
 }  // namespace
 }  // namespace tessivane::testing
