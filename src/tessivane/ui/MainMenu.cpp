@@ -34,6 +34,7 @@ MainMenu::MainMenu()
   edit_->addSeparator();
   addResponderAction(*edit_, "Cut", cutSelector)->setShortcut(QKeySequence::Cut);
   addResponderAction(*edit_, "Copy", copySelector)->setShortcut(QKeySequence::Copy);
+  addResponderAction(*edit_, "Paste", pasteSelector)->setShortcut(QKeySequence::Paste);
   addResponderAction(*edit_, "Copy Window", copyWindowSelector);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
   followResponderChain(*edit_);

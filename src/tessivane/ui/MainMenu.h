@@ -33,6 +33,7 @@ public:
   static constexpr std::string_view redoSelector = "redo:";
   static constexpr std::string_view cutSelector = "cut:";
   static constexpr std::string_view copySelector = "copy:";
+  static constexpr std::string_view pasteSelector = "paste:";
   static constexpr std::string_view deleteSelector = "delete:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
   static constexpr std::string_view importDatabaseSearchFilesSelector = "importDatabaseSearchFiles:";

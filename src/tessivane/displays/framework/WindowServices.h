@@ -19,6 +19,7 @@ class DisplayPane;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindowOpener;
 class PaneGridHost;
+class PaneSheetOpener;
 class SpectrumPanelOpener;
 
 // A window made for panes: a collection window, or the zoom window of a pane.
@@ -58,9 +59,14 @@ public:
   SpectrumPanelOpener* spectrumPanels() const { return spectrumPanels_; }
   void setSpectrumPanels(SpectrumPanelOpener* panels) { spectrumPanels_ = panels; }
 
+  // The sheets that peptide and marker panes run; nullptr until registered.
+  PaneSheetOpener* paneSheets() const { return paneSheets_; }
+  void setPaneSheets(PaneSheetOpener* sheets) { paneSheets_ = sheets; }
+
 private:
   IsotopeDistributionWindowOpener* isotopeDistributionWindows_ = nullptr;
   SpectrumPanelOpener* spectrumPanels_ = nullptr;
+  PaneSheetOpener* paneSheets_ = nullptr;
 };
 
 }  // namespace tessivane

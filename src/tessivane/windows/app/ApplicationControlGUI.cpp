@@ -15,6 +15,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -77,6 +78,7 @@
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
+#include "tessivane/windows/panels/PaneSheets.h"
 #include "tessivane/windows/panels/SpectrumPanels.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -222,6 +224,16 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       std::make_unique<SpectrumPanels>([] { return UserDefaults::standard().boolForKey("displayInfoMessages"); });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->spectrumPanels() == nullptr)
     WindowServices::shared()->setSpectrumPanels(spectrumPanels_.get());
+  // The sequence-to-marker sheet goes on the window the user works in, a document window.
+  paneSheets_ = std::make_unique<PaneSheets>(
+      [] { return UserDefaults::standard().boolForKey("displayInfoMessages"); },
+      [this]() -> QWidget* {
+        QWidget* active = QApplication::activeWindow();
+        const bool isDocument = active != nullptr && active->windowType() == Qt::Window;
+        return isDocument ? active : mainWindow();
+      });
+  if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
+    WindowServices::shared()->setPaneSheets(paneSheets_.get());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
@@ -254,6 +266,9 @@ ApplicationControlGUI::~ApplicationControlGUI() {
       services != nullptr && services->spectrumPanels() == spectrumPanels_.get())
     services->setSpectrumPanels(nullptr);
   spectrumPanels_.reset();
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && services->paneSheets() == paneSheets_.get())
+    services->setPaneSheets(nullptr);
+  paneSheets_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }

@@ -48,6 +48,7 @@ struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindows;
+class PaneSheets;
 class SpectrumPanels;
 class UndoManager;
 class UserDefaultsController;
@@ -202,6 +203,7 @@ private:
   // through the window services.
   std::unique_ptr<IsotopeDistributionWindows> isotopeDistributionWindows_;
   std::unique_ptr<SpectrumPanels> spectrumPanels_;
+  std::unique_ptr<PaneSheets> paneSheets_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;

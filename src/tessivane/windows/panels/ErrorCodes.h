@@ -14,6 +14,14 @@ struct PanelErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
       {tessivaneErrorDomain, 116, "isotopicDistributionNotDisplayed",
        "the pane that opened the isotope distribution window could not show an ion's isotope cluster"},
+      {tessivaneErrorDomain, 1511, "unusableResidueCode",
+       "a code of the residue replacement sheet is missing, unknown to the residue library or holds parentheses"},
+      {tessivaneErrorDomain, 1512, "notAProteinContainer",
+       "the residue replacement sheet was run on an object that holds no peptides"},
+      {tessivaneErrorDomain, 1513, "unusableMarkerMassChange",
+       "a change of the marker mass change sheet is not a number, infinite or too large"},
+      {tessivaneErrorDomain, 1514, "markerWithoutFragmentGroup",
+       "the fragments of a marker without fragment group were to be shifted"},
   };
 
   // The code of the row named name; a name no row has does not compile.
