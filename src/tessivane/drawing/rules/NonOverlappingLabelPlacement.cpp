@@ -76,19 +76,40 @@ Rect placeCandidate(const Rect& candidate, const Rect& label, const Rect& bounds
   return place ? shrunkAndIntegral(*place) : zeroRect;
 }
 
+bool overlapsAny(const Rect& place, std::span<const Rect> occupied) {
+  return std::any_of(occupied.begin(), occupied.end(), [&place](const Rect& other) { return rectsIntersect(place, other); });
+}
+
+// The searches only see the labels beside the grown candidate: a label placed out of that band may
+// land on one outside it. Such a place is taken as the next candidate, which then sees that label
+// too. A place still taken once the rounds come back to a place tried before (or after twice as
+// many rounds as there are labels) counts as none, so that a label is left out rather than drawn
+// over another.
+Rect placeFree(Rect candidate, const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
+  std::vector<Rect> tried;
+  for (std::size_t round = 0; round <= 2 * occupied.size() + 1; ++round) {
+    const Rect place = placeCandidate(candidate, label, bounds, occupied);
+    if (isZeroRect(place) || !overlapsAny(place, occupied)) return place;
+    if (std::find(tried.begin(), tried.end(), place) != tried.end()) return zeroRect;
+    tried.push_back(place);
+    candidate = place;
+  }
+  return zeroRect;
+}
+
 }  // namespace
 
 Rect findNonOverlappingRect(const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
   if (doesNotFit(label, bounds)) return zeroRect;
   Rect candidate = label;
-  if (const Rect placed = placeCandidate(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
+  if (const Rect placed = placeFree(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
   const double roomLeft = label.x - bounds.x;
   const double roomRight = bounds.maxX() - label.maxX();
   const double step = std::round(label.width * 0.5) * (roomRight < roomLeft ? -1.0 : 1.0);
   candidate.x += step;
-  if (const Rect placed = placeCandidate(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
+  if (const Rect placed = placeFree(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
   candidate.x += step;
-  return placeCandidate(candidate, label, bounds, occupied);
+  return placeFree(candidate, label, bounds, occupied);
 }
 
 void insertOccupied(std::vector<Rect>& occupied, const Rect& placed) {

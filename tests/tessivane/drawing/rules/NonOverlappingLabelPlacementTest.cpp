@@ -37,7 +37,7 @@ TEST(NonOverlappingLabelPlacement, PlacesLabelsClearOfTheBoundsAndOfEachOther) {
        {150, 26, 20, 10}},
       {"room to the top edge one more: taken", {150, 40, 20, 10}, {0, 0, 200, 69}, {{150, 40, 20, 10}}, {150, 54, 20, 10}},
       {"a gap exactly as tall as the grown label is used", {100, 34, 20, 12}, bounds,
-       {{90, 0, 40, 50}, {90, 10, 40, 10}, {90, 40, 40, 20}}, {100, 24, 20, 12}},
+       {{70, 0, 30, 50}, {105, 10, 30, 10}, {105, 40, 30, 20}}, {100, 24, 20, 12}},
       {"labels wholly left are skipped", {100, 40, 20, 10}, bounds, {{0, 40, 20, 10}, {100, 40, 20, 10}}, {100, 54, 20, 10}},
       {"no room in y: half the width sideways", {50, 10, 20, 10}, {0, 0, 200, 30}, {{35, 10, 20, 10}}, {60, 10, 20, 10}},
       {"no room in y: then the whole width", {50, 10, 20, 10}, {0, 0, 200, 30}, {{40, 10, 20, 10}}, {70, 10, 20, 10}},
@@ -46,6 +46,22 @@ TEST(NonOverlappingLabelPlacement, PlacesLabelsClearOfTheBoundsAndOfEachOther) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(NonOverlappingLabelPlacement::findNonOverlappingRect(c.label, c.bounds, c.occupied), c.expected) << c.what;
+}
+
+// The searches see only the labels beside the grown candidate; a place on a label beyond them is
+// searched from again, so labels at one place stack up without overlapping, and one that finds no
+// free place is left out.
+TEST(NonOverlappingLabelPlacement, LabelsPlacedOneAfterTheOtherNeverOverlap) {
+  const Rect bounds{0, 0, 404, 221};
+  std::vector<Rect> occupied;
+  for (int i = 0; i < 6; ++i) {
+    const Rect place = NonOverlappingLabelPlacement::findNonOverlappingRect(Rect{380, 210, 27, 12}, bounds, occupied);
+    if (!isZeroRect(place)) NonOverlappingLabelPlacement::insertOccupied(occupied, place);
+  }
+  ASSERT_GE(occupied.size(), 4u);
+  for (std::size_t i = 0; i < occupied.size(); ++i)
+    for (std::size_t j = i + 1; j < occupied.size(); ++j)
+      EXPECT_FALSE(rectsIntersect(occupied[i], occupied[j])) << i << " and " << j;
 }
 
 TEST(NonOverlappingLabelPlacement, OccupiedRectanglesStayInAscendingX) {
