@@ -1,6 +1,7 @@
 // Benchmarks of the data graph pane on a 1920 x 1080 graph view: generateGraph followed by a paint
-// of the graph view for 10 series of 100,000 points and for 3 series of 1,000 points (connected,
-// with crosses at the points), and placing 1,000 series labels clear of each other.
+// of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
+// without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
+// each other.
 #include <cmath>
 #include <memory>
 #include <random>
@@ -21,7 +22,7 @@ namespace tessivane {
 namespace {
 
 // count series of points each: noisy peaks over x from 0 to 60, one above the other.
-DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points) {
+DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points, bool symbols) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> noise(0.0, 0.05);
   DataGraphObjectsContainer::Content content;
@@ -34,6 +35,7 @@ DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points) {
     }
     auto series = DataGraphObject::make(std::move(made));
     series->setConnected(true);
+    if (!symbols) series->setPointStyle(0);
     series->setLabel("series " + std::to_string(s));
     content.push_back(std::move(series));
   }
@@ -43,7 +45,8 @@ DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points) {
 void generateAndPaint(benchmark::State& state) {
   bench::startOffscreenApplication("bench_data_graph");
   auto manager = makeManager<DataGraph_DisplayManager>(
-      std::make_shared<DataGraphObjectsContainer>(seriesOf(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)))));
+      std::make_shared<DataGraphObjectsContainer>(
+      seriesOf(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)), state.range(2) != 0)));
   DataGraph_Display& pane = *manager->dataGraphDisplay();
   pane.resize(2020, 1180);
   pane.layoutGraphPane();
@@ -58,7 +61,8 @@ void generateAndPaint(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
   state.counters["graphWidth"] = graph.width();
 }
-BENCHMARK(generateAndPaint)->Args({10, 100'000})->Args({3, 1'000})->Unit(benchmark::kMillisecond);
+// Arguments: series, points per series, crosses at the points (1) or the curve alone (0).
+BENCHMARK(generateAndPaint)->Args({10, 100'000, 1})->Args({10, 100'000, 0})->Args({3, 1'000, 1})->Unit(benchmark::kMillisecond);
 
 void placeLabels(benchmark::State& state) {
   const Rect bounds{0, 0, 1920, 1080};

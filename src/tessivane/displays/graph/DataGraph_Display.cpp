@@ -30,6 +30,7 @@ namespace Layout = DataGraphLayout;
 namespace {
 
 constexpr double titleFontSize = 11.0;
+constexpr double legendBottomMargin = 10.0;
 
 Size drawnLabelSize(Axis_DisplayManager& axis) {
   if (Layout::isUndrawnAxisLabelSize(axis.maxLabelSize())) axis.drawAxis();
@@ -61,6 +62,7 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
   viewOfFrontSelection_ = newLayer(this, "viewOfFrontSelection");
   if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
   insertLabels(manager_.storedLabels());
+  insertLegend();
   setBackgroundColor(inactiveBackgroundColor());
   addStaticConstraints();
   generateAssistantInfoText();
@@ -108,6 +110,21 @@ void DataGraph_Display::layoutGraphPane() {
   manager_.generateGraph();
 }
 
+void DataGraph_Display::insertLegend() {
+  const std::optional<ExtensibleText>& texts = manager_.legend();
+  if (!texts) {
+    delete legend_.data();
+    return;
+  }
+  if (legend_ == nullptr) {
+    legend_ = new ExtensibleTextField(*texts, this);
+    legend_->setObjectName(QStringLiteral("legend"));
+    legend_->show();
+  }
+  legend_->adjustSize();
+  legend_->move(0, height() - static_cast<int>(legendBottomMargin) - legend_->height());
+}
+
 void DataGraph_Display::placeLayers() {
   // A collapsed graph keeps its frame, so that neither its transform nor its range change.
   if (!Layout::isCollapsed(frames_.graph)) {
@@ -119,6 +136,7 @@ void DataGraph_Display::placeLayers() {
   const QRect title = widgetRectOf(frames_.titleLine);
   viewOfInfoText_->move(title.x(), title.y() + title.height() - viewOfInfoText_->height());
   viewOfFrontSelection_->setGeometry(widgetRectOf(frames_.front));
+  if (legend_ != nullptr) insertLegend();
 }
 
 void DataGraph_Display::fitAxes() {

@@ -1,8 +1,8 @@
 // DataGraph_Display - the view of the generic graph pane: the graph view of its manager between the
 // y axis at the left and the x axis along the bottom, the title line "Data sets: n" above, the
 // selection layer under the graph (bands in data coordinates, following the graph's transform),
-// the front layer over the whole pane (the bands of the axis drags) and the movable labels of
-// selected peaks, which are children of the graph view.
+// the front layer over the whole pane (the bands of the axis drags), the legend at the bottom left
+// and the movable labels of selected peaks, which are children of the graph view.
 //
 // Presses go by region, the x axis first, then the y axis, then the graph: a drag along an axis
 // zooms to the band it draws (a release within the click time, or one without a band, zooms
@@ -25,6 +25,7 @@
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/DataGraphLayout.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
+#include "tessivane/ui/ExtensibleTextField.h"
 
 namespace tessivane {
 
@@ -66,6 +67,12 @@ public:
   // Zooms both axes and the selection layer to the manager's range along the graph's frame, drawing
   // an axis again when the labels that fit left the band of those it drew; labels follow.
   void fitAxes();
+
+  // ---- The legend: the manager's texts in a disclosure label at the bottom left, 10 points above
+  // the pane's bottom edge; none while the manager has none.
+  ExtensibleTextField* legend() const { return legend_; }
+  // Shows the manager's legend (or takes it away) and places it.
+  void insertLegend();
 
   // ---- Labels
   // Labels the highest point of the selected series inside every selection band, then removes the
@@ -110,6 +117,7 @@ private:
   QPointer<DrawContainer> viewOfSelection_;
   QPointer<DrawContainer> viewOfInfoText_;
   QPointer<DrawContainer> viewOfFrontSelection_;
+  QPointer<ExtensibleTextField> legend_;
   DataGraphLayout::Frames frames_;
   // Series labels and axis texts take their colours when drawn: a new appearance draws them anew.
   Subscription appearanceFollowing_;

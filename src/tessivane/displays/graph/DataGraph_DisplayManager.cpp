@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <set>
+#include <unordered_set>
 
 #include "numerics/Splines.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -325,9 +327,19 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   const std::optional<BezierPath>& symbol = series.pointSymbol();
   if (!symbol) return nullptr;
   const QPainterPath scaled = QTransform::fromScale(unit.width(), unit.height()).map(symbol->path);
+  // Points that land on a pixel that has its symbol already add one covering the same pixels:
+  // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
+  const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
   QPainterPath path;
-  for (const XYPoint& point : series.points())
-    if (isFinitePoint(point) && rectContainsPoint(shown, Point{point.x, point.y})) appendTranslated(path, scaled, point.x, point.y);
+  std::unordered_set<std::uint64_t> pixels;
+  for (const XYPoint& point : series.points()) {
+    if (!isFinitePoint(point) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
+    const QPoint pixel = toView.map(QPointF(point.x, point.y)).toPoint();
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pixel.x())) << 32) |
+                              static_cast<std::uint32_t>(pixel.y());
+    if (!pixels.insert(key).second) continue;
+    appendTranslated(path, scaled, point.x, point.y);
+  }
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
   if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
   return element;
@@ -341,7 +353,11 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObje
   // Points that are not numbers leave no spline; the finite ones are joined by straight lines.
   const std::optional<std::span<const double>> secondDerivative =
       storage.empty() ? series.secondDerivative() : std::optional<std::span<const double>>();
-  if (secondDerivative && std::isfinite(width) && width > 0.0) {
+  // With more points than the graph has pixels across, every piece of the curve is narrower than a
+  // pixel and its bend cannot show: the points are joined by straight lines, which draw as fast as
+  // a dense trace does.
+  const bool denserThanPixels = graphView_ != nullptr && static_cast<double>(points.size()) > graphView_->viewBounds().width;
+  if (secondDerivative && std::isfinite(width) && width > 0.0 && !denserThanPixels) {
     const std::span<const double> xs = series.xValues();
     const std::span<const double> ys = series.yValues();
     const std::span<const double> derivative = *secondDerivative;
@@ -471,6 +487,11 @@ void DataGraph_DisplayManager::setYAxisLabel(std::string_view label) { yAxis_->s
 bool DataGraph_DisplayManager::xAxisDiscrete() const { return xAxis_->discreteAxis(); }
 void DataGraph_DisplayManager::setXAxisDiscrete(bool discrete) { xAxis_->setDiscreteAxis(discrete); }
 
+void DataGraph_DisplayManager::setLegend(std::optional<ExtensibleText> legend) {
+  legend_ = std::move(legend);
+  if (auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded())) pane->insertLegend();
+}
+
 LabelRecords DataGraph_DisplayManager::labelRecords() const {
   auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded());
   if (pane == nullptr) return storedLabels_;
@@ -492,7 +513,7 @@ void DataGraph_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   archiver.encodeValue(colorStackKey, ArchiveValue(std::move(colors)));
   archiver.encodeString(contentInfoKey, contentInfo_);
   archiver.encodeString(xAxisCategoryClassNameKey, xAxisCategoryClassName_);
-  archiver.encodeValue(labelViewsDataKey, archiveValueOfLabels(labelRecords()));
+  archiver.encodeValue(dataGraphLabelsKey, archiveValueOfLabels(labelRecords()));
   if (legend_) archiver.encodeObject(legendKey, *legend_);
 }
 
@@ -540,7 +561,7 @@ Expected<void> DataGraph_DisplayManager::decodeState(KeyedUnarchiver& unarchiver
     if (!decoded) return unexpected(decoded.error());
     legend = **decoded;
   }
-  LabelRecords labels = decodeLabels(unarchiver, labelViewsDataKey, {}, {});
+  LabelRecords labels = decodeLabels(unarchiver, dataGraphLabelsKey, {}, {});
 
   displayedDataBounds_ = bounds;
   xAxis_ = std::move(*xAxis);

@@ -54,7 +54,8 @@ public:
   static constexpr std::string_view representedObjectKey = "representedObject";
   static constexpr std::string_view colorStackKey = "colorStack";
   static constexpr std::string_view xAxisCategoryClassNameKey = "xAxisCategoryClassName";
-  static constexpr std::string_view labelViewsDataKey = "labelViewsData";
+  // The pane's labels, as typed records (in place of an archive of label views in an archive).
+  static constexpr std::string_view dataGraphLabelsKey = "dataGraphLabels";
   static constexpr std::string_view legendKey = "legend";
   static constexpr std::string_view pointsRole = "points";
   static constexpr std::string_view lineRole = "line";
@@ -125,7 +126,8 @@ public:
   const std::string& xAxisCategoryClassName() const { return xAxisCategoryClassName_; }
   void setXAxisCategoryClassName(std::string name) { xAxisCategoryClassName_ = std::move(name); }
   const std::optional<ExtensibleText>& legend() const { return legend_; }
-  void setLegend(std::optional<ExtensibleText> legend) { legend_ = std::move(legend); }
+  // Keeps the texts and shows them in the pane's legend when the pane is loaded.
+  void setLegend(std::optional<ExtensibleText> legend);
 
   // ---- Labels: the pane's while it is loaded, else those kept from the archive.
   LabelRecords labelRecords() const;

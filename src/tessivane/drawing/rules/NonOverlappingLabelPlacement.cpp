@@ -82,12 +82,14 @@ bool overlapsAny(const Rect& place, std::span<const Rect> occupied) {
 
 // The searches only see the labels beside the grown candidate: a label placed out of that band may
 // land on one outside it. Such a place is taken as the next candidate, which then sees that label
-// too. A place still taken once the rounds come back to a place tried before (or after twice as
-// many rounds as there are labels) counts as none, so that a label is left out rather than drawn
-// over another.
+// too. A place still taken once the rounds come back to a place tried before, or after a few
+// rounds (a graph with thousands of series must not search for long), counts as none, so that a
+// label is left out rather than drawn over another.
+constexpr std::size_t mostRounds = 16;
+
 Rect placeFree(Rect candidate, const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
   std::vector<Rect> tried;
-  for (std::size_t round = 0; round <= 2 * occupied.size() + 1; ++round) {
+  for (std::size_t round = 0; round < mostRounds; ++round) {
     const Rect place = placeCandidate(candidate, label, bounds, occupied);
     if (isZeroRect(place) || !overlapsAny(place, occupied)) return place;
     if (std::find(tried.begin(), tried.end(), place) != tried.end()) return zeroRect;

@@ -72,6 +72,7 @@
 #include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"

@@ -391,7 +391,12 @@ TEST_F(DataGraphPane, TheArchiveKeepsSeriesRangeColoursTextsLegendAndLabels) {
   EXPECT_EQ(restored->storedLabels()[0].location, (Point{1, 2}));
   EXPECT_EQ(restored->axisIntervalStack(), DataGraphRules::emptyZoomHistory());
   restored->view()->resize(400, 300);
-  EXPECT_EQ(dynamic_cast<DataGraph_Display*>(restored->view())->collectLabels().size(), 1u) << "labels come back without a window";
+  auto* restoredPane = dynamic_cast<DataGraph_Display*>(restored->view());
+  restoredPane->layoutGraphPane();
+  EXPECT_EQ(restoredPane->collectLabels().size(), 1u) << "labels come back without a window";
+  ASSERT_NE(restoredPane->legend(), nullptr);
+  EXPECT_EQ(restoredPane->legend()->longString(), "The long legend");
+  EXPECT_EQ(restoredPane->legend()->geometry().bottom(), 300 - 10 - 1) << "10 points above the bottom edge";
 
   // Without a colour stack in the archive, new series stay without colour.
   KeyedArchiver archiver;
