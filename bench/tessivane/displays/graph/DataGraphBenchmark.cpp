@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
@@ -55,7 +56,13 @@ void generateAndPaint(benchmark::State& state) {
   QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     manager->generateGraph();
-    graph.render(&image);
+    // As the graph view's paint event draws: the flip, then every drawable in order.
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, image.height()));
+    for (const auto& drawable : graph.drawElements()) drawable->draw(painter);
+    painter.end();
     benchmark::DoNotOptimize(image.bits());
   }
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
