@@ -5,7 +5,9 @@
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/DataPointsObject.h"
+#include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
@@ -32,6 +34,24 @@ PaneKind::Manager makeDataTablePane(const RepresentedObject& dataObject, const V
   return makeManager<Data_DisplayManager>(std::move(points));
 }
 
+// The text under key of context, or fallback.
+std::string contextText(const Value::Dictionary& context, std::string_view key, std::string_view fallback) {
+  auto found = context.find(std::string(key));
+  if (found == context.end() || found->second.stringValue() == nullptr) return std::string(fallback);
+  return *found->second.stringValue();
+}
+
+PaneKind::Manager makeDataGraphPane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+  std::shared_ptr<DataGraphObjectsContainer> container = dataObject.modelAs<DataGraphObjectsContainer>();
+  if (container == nullptr) return nullptr;
+  auto manager = makeManager<DataGraph_DisplayManager>(std::move(container));
+  manager->setXAxisLabel(contextText(context, DataGraph_DisplayManager::xAxisLabelKey, DataGraph_DisplayManager::defaultXAxisLabel));
+  manager->setYAxisLabel(contextText(context, DataGraph_DisplayManager::yAxisLabelKey, DataGraph_DisplayManager::defaultYAxisLabel));
+  manager->setContentInfo(contextText(context, DataGraph_DisplayManager::contentInfoKey, ""));
+  manager->setHasChanges(false);
+  return manager;
+}
+
 }  // namespace
 
 void registerGraphPaneKinds(PaneKindRegistry& registry) {
@@ -42,6 +62,11 @@ void registerGraphPaneKinds(PaneKindRegistry& registry) {
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Text_DisplayManager>(); },
                         .factory = makeTextPane});
+  registry.registerModelClass(typeid(DataGraphObjectsContainer), {std::string(DataGraphObjectsContainer::typeName)});
+  registry.add(PaneKind{.tag = std::string(DataGraph_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<DataGraph_DisplayManager>(); },
+                        .factory = makeDataGraphPane});
   registry.add(PaneKind{.tag = std::string(Data_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Data_DisplayManager>(); },

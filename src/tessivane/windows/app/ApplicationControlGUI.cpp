@@ -33,6 +33,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataCollection.h"
+#include "stored/groups/GroupDisplayServices.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
 #include "stored/deletion/DatabaseCleaning.h"
 #include "tessivane/application/ApplicationControl.h"
@@ -47,6 +48,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
@@ -71,6 +73,8 @@
 #include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/import/DataImportController.h"
@@ -220,6 +224,13 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       std::make_unique<IsotopeDistributionWindows>([colours = colorManager_.get()] { return colours->colorStack(); });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->isotopeDistributionWindows() == nullptr)
     WindowServices::shared()->setIsotopeDistributionWindows(isotopeDistributionWindows_.get());
+  // Groups, alignments and normalisations open their graphs in the current collection window.
+  if (GroupDisplayServices::installed() == nullptr && windowServices_ != nullptr) {
+    groupDisplayServices_ = std::make_unique<GraphPaneGroupServices>([windows = windowServices_.get()]() -> PaneGridHost* {
+      return windows->currentDataCollectionGraphicViewController();
+    });
+    GroupDisplayServices::install(groupDisplayServices_.get());
+  }
   spectrumPanels_ =
       std::make_unique<SpectrumPanels>([] { return UserDefaults::standard().boolForKey("displayInfoMessages"); });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->spectrumPanels() == nullptr)
@@ -269,6 +280,9 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (WindowServices* services = WindowServices::shared(); services != nullptr && services->paneSheets() == paneSheets_.get())
     services->setPaneSheets(nullptr);
   paneSheets_.reset();
+  if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
+    GroupDisplayServices::install(nullptr);
+  groupDisplayServices_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }

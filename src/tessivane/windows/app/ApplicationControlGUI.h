@@ -46,6 +46,7 @@ class MainMenu;
 class MenuController;
 struct CollectionWindowEnvironment;
 class DataCollectionWindowsManager;
+class GraphPaneGroupServices;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindows;
 class PaneSheets;
@@ -202,6 +203,7 @@ private:
   // The isotope distribution windows ("isotopeDistributionWindowControllers"), which panes open
   // through the window services.
   std::unique_ptr<IsotopeDistributionWindows> isotopeDistributionWindows_;
+  std::unique_ptr<GraphPaneGroupServices> groupDisplayServices_;
   std::unique_ptr<SpectrumPanels> spectrumPanels_;
   std::unique_ptr<PaneSheets> paneSheets_;
   std::unique_ptr<ApplicationExportActions> exportActions_;

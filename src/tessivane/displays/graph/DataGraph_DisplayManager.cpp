@@ -1,0 +1,583 @@
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <set>
+#include <unordered_set>
+
+#include "numerics/Splines.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/DataGraphLabel.h"
+#include "tessivane/displays/graph/DataGraph_Display.h"
+#include "tessivane/displays/graph/rules/DataGraphCurve.h"
+#include "tessivane/displays/graph/rules/DataGraphRules.h"
+#include "tessivane/drawing/ColorManager.h"
+#include "tessivane/drawing/DataGraphObjectsContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/drawing/rules/DataSeriesPoints.h"
+#include "tessivane/drawing/rules/NonOverlappingLabelPlacement.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+
+namespace Rules = DataGraphRules;
+
+namespace {
+
+// The size of the label font of graphs, in points.
+constexpr double seriesLabelFontSize = 10.0;
+
+bool isFinitePoint(const XYPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
+// A rectangle with a part that is not a finite number counts as none.
+Rect finiteOrZero(const Rect& rect) {
+  const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+  return finite ? rect : zeroRect;
+}
+
+// The finite points; the points themselves (no copy) when all are finite.
+std::span<const XYPoint> finitePointsOf(std::span<const XYPoint> points, std::vector<XYPoint>& storage) {
+  if (std::all_of(points.begin(), points.end(), isFinitePoint)) return points;
+  std::copy_if(points.begin(), points.end(), std::back_inserter(storage), isFinitePoint);
+  return storage;
+}
+
+// Appends symbol moved by (dx, dy) to path, element by element (cheaper than adding translated
+// copies of a path).
+void appendTranslated(QPainterPath& path, const QPainterPath& symbol, double dx, double dy) {
+  for (int i = 0; i < symbol.elementCount(); ++i) {
+    const QPainterPath::Element element = symbol.elementAt(i);
+    const QPointF at(element.x + dx, element.y + dy);
+    switch (element.type) {
+      case QPainterPath::MoveToElement: path.moveTo(at); break;
+      case QPainterPath::LineToElement: path.lineTo(at); break;
+      case QPainterPath::CurveToElement: {
+        const QPainterPath::Element second = symbol.elementAt(i + 1);
+        const QPainterPath::Element end = symbol.elementAt(i + 2);
+        path.cubicTo(at, QPointF(second.x + dx, second.y + dy), QPointF(end.x + dx, end.y + dy));
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement: break;
+    }
+  }
+}
+
+QPainterPath pathOfCurve(const DataGraphCurve::Curve& curve) {
+  QPainterPath path(QPointF(curve.start.x, curve.start.y));
+  path.reserve(static_cast<int>(3 * curve.pieces.size() + 1));
+  for (const DataGraphCurve::CubicPiece& piece : curve.pieces)
+    path.cubicTo(QPointF(piece.control1.x, piece.control1.y), QPointF(piece.control2.x, piece.control2.y),
+                 QPointF(piece.end.x, piece.end.y));
+  return path;
+}
+
+QPainterPath polylineThrough(std::span<const XYPoint> points) {
+  QPainterPath path;
+  if (points.empty()) return path;
+  path.reserve(static_cast<int>(points.size()));
+  path.moveTo(points.front().x, points.front().y);
+  for (const XYPoint& point : points.subspan(1)) path.lineTo(point.x, point.y);
+  return path;
+}
+
+TextColor textColorOf(const Color& color) {
+  const QColor resolved = NamedColors::resolve(color);
+  return TextColor{resolved.redF(), resolved.greenF(), resolved.blueF(), resolved.alphaF()};
+}
+
+std::shared_ptr<DrawElement> pathElement(QPainterPath path, const Color& color) {
+  auto element = std::make_shared<DrawElement>();
+  element->setGraphic(BezierPath{.path = std::move(path)});
+  element->setColor(color);
+  return element;
+}
+
+ArchiveValue archiveValueOfRect(const Rect& rect) {
+  return ArchiveValue(ArchiveValue::Array{ArchiveValue(rect.x), ArchiveValue(rect.y), ArchiveValue(rect.width), ArchiveValue(rect.height)});
+}
+
+Expected<Rect> rectOfArchiveValue(const ArchiveValue& value) {
+  const ArchiveValue::Array* array = value.arrayValue();
+  if (array == nullptr || array->size() != 4) return unexpected(Error::malformedInput("a rectangle is not four numbers"));
+  double parts[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::optional<double> number = (*array)[i].doubleValue();
+    if (!number || !std::isfinite(*number)) return unexpected(Error::malformedInput("a rectangle is not four finite numbers"));
+    parts[i] = *number;
+  }
+  return Rect{parts[0], parts[1], parts[2], parts[3]};
+}
+
+Expected<std::shared_ptr<Axis_DisplayManager>> decodeAxis(KeyedUnarchiver& unarchiver, std::string_view key, std::uint64_t type) {
+  if (!unarchiver.containsValueForKey(key)) return std::make_shared<Axis_DisplayManager>(type);
+  return unarchiver.decodeObject<Axis_DisplayManager>(key, AllowedTypes{Axis_DisplayManager::typeName});
+}
+
+Expected<std::string> decodeStringOr(KeyedUnarchiver& unarchiver, std::string_view key) {
+  if (!unarchiver.containsValueForKey(key)) return std::string();
+  return unarchiver.decodeString(key);
+}
+
+}  // namespace
+
+DataGraph_DisplayManager::DataGraph_DisplayManager(std::shared_ptr<DataGraphObjectsContainer> container)
+    : DisplayPane_DisplayManager(std::string(PaneFactoryTable::dataGraphNib)),
+      xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
+      yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
+      axisIntervalStack_(Rules::emptyZoomHistory()),
+      colorStack_(Rules::initialColorStack(ColorManager(UserDefaults::standard()).colorStackColors())) {
+  xAxis_->setMainDisplayManager(this);
+  yAxis_->setMainDisplayManager(this);
+  setContainer(std::move(container));
+}
+
+DataGraph_DisplayManager::~DataGraph_DisplayManager() {
+  // The pane and its labels refer to this manager: they go while it is whole.
+  delete viewIfLoaded();
+  xAxis_->setMainDisplayManager(nullptr);
+  yAxis_->setMainDisplayManager(nullptr);
+}
+
+DataGraph_Display* DataGraph_DisplayManager::dataGraphDisplay() { return dynamic_cast<DataGraph_Display*>(view()); }
+
+DisplayPane* DataGraph_DisplayManager::makeView() { return new DataGraph_Display(*this); }
+
+void DataGraph_DisplayManager::setContainer(std::shared_ptr<DataGraphObjectsContainer> container) {
+  if (container != nullptr && container == container_) return;
+  container_ = std::move(container);
+  colorSeriesWithoutColor();
+  setRepresentedObject(container_ != nullptr ? RepresentedObject::ofModel(container_) : RepresentedObject{});
+}
+
+void DataGraph_DisplayManager::colorSeriesWithoutColor() {
+  if (container_ == nullptr) return;
+  for (const std::shared_ptr<DataGraphObject>& series : container_->content())
+    if (!series->color()) series->setColor(colorFromStack());
+}
+
+void DataGraph_DisplayManager::setGraphView(DrawContainer* view) { graphView_ = view; }
+
+QTransform DataGraph_DisplayManager::graphViewToData() const {
+  return graphView_ != nullptr ? graphView_->viewToDataTransformation() : QTransform();
+}
+
+Rect DataGraph_DisplayManager::graphViewBounds() const { return graphView_ != nullptr ? graphView_->viewBounds() : zeroRect; }
+
+// ---- Colours
+
+std::optional<Color> DataGraph_DisplayManager::colorFromStack() { return Rules::takeColorFromStack(colorStack_); }
+
+void DataGraph_DisplayManager::resetColorStack() {
+  colorStack_ = Rules::initialColorStack(ColorManager(UserDefaults::standard()).colorStackColors());
+}
+
+// ---- The range shown
+
+Rect DataGraph_DisplayManager::totalDataBounds() const {
+  std::vector<Rect> rects;
+  const QTransform toData = graphViewToData();
+  if (container_ != nullptr) {
+    for (const std::shared_ptr<DataGraphObject>& series : container_->content()) {
+      if (series->isHidden()) continue;
+      Rect drawn = zeroRect;
+      for (const auto& [role, element] : series->drawElements()) drawn = unionRect(drawn, element->bounds());
+      if (!isZeroRect(drawn)) {
+        const QPointF origin = toData.map(QPointF(drawn.x, drawn.y));
+        const QSizeF size = transformSize(toData, QSizeF(drawn.width, drawn.height));
+        rects.push_back(finiteOrZero(Rect{origin.x(), origin.y(), size.width(), size.height()}));
+      }
+      rects.push_back(finiteOrZero(series->dataBounds()));
+      // The points count too: after a range without any of them the last drawing's bounds are none.
+      std::vector<XYPoint> storage;
+      rects.push_back(boundsOfSeriesPoints(finitePointsOf(series->points(), storage)));
+    }
+  }
+  return Rules::totalDataBounds(rects);
+}
+
+void DataGraph_DisplayManager::drawGraph() {
+  const Rect range = Rules::fullRange(totalDataBounds());
+  drawGraphFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
+}
+
+void DataGraph_DisplayManager::drawGraphFromXToX(double x1, double x2) {
+  setDisplayedDataBounds(Rules::rangeFromXToX(x1, x2, totalDataBounds()));
+}
+
+void DataGraph_DisplayManager::drawGraphFromXToXFromYToY(double x1, double x2, double y1, double y2) {
+  setDisplayedDataBounds(Rules::rangeBetween(x1, x2, y1, y2));
+}
+
+void DataGraph_DisplayManager::redrawGraph() {
+  if (isZeroRect(displayedDataBounds_)) {
+    drawGraph();
+    return;
+  }
+  const Rect shown = displayedDataBounds_;
+  displayedDataBounds_ = Rules::reapplyPlaceholder(shown);
+  drawGraphFromXToXFromYToY(shown.x, shown.maxX(), shown.y, shown.maxY());
+}
+
+void DataGraph_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
+  if (bounds == displayedDataBounds_) return;
+  displayedDataBounds_ = bounds;
+  zoomViewsTo(bounds);
+  generateGraph();
+  invalidateState();
+}
+
+void DataGraph_DisplayManager::pushDisplayedDataBounds() {
+  axisIntervalStack_ = Rules::pushedZoomHistory(axisIntervalStack_, displayedDataBounds_);
+}
+
+void DataGraph_DisplayManager::zoomViewsTo(const Rect& bounds) {
+  if (graphView_ != nullptr) graphView_->zoomToDataBounds(bounds);
+  if (auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded())) pane->fitAxes();
+}
+
+// ---- The picture
+
+void DataGraph_DisplayManager::generateGraph() {
+  if (graphView_ == nullptr) return;
+  generating_ = true;
+  const QTransform toData = graphViewToData();
+  const std::shared_ptr<DataGraphObject> selected = selected_.lock();
+  std::vector<Rect> occupied;
+  DrawContainer::Drawables elements;
+  std::optional<std::set<std::size_t>> selection;
+  if (container_ != nullptr) {
+    occupied.reserve(container_->content().size());
+    for (const std::shared_ptr<DataGraphObject>& series : container_->content()) {
+      DrawContainer::Drawables made = drawElementsForDataGraphObject(*series, toData, occupied);
+      if (!made.empty() && series == selected) {
+        selection.emplace();
+        for (std::size_t i = 0; i < made.size(); ++i) selection->insert(elements.size() + i);
+      }
+      elements.insert(elements.end(), made.begin(), made.end());
+    }
+  }
+  DrawContainer::Drawables lines = zeroLines();
+  elements.insert(elements.end(), lines.begin(), lines.end());
+  graphView_->setDrawElements(std::move(elements));
+  graphView_->setSelectedDrawElementIndexes(std::move(selection));
+  generating_ = false;
+  xAxis_->drawAxis();
+  yAxis_->drawAxis();
+}
+
+DrawContainer::Drawables DataGraph_DisplayManager::zeroLines() const {
+  const Rect& shown = displayedDataBounds_;
+  const Color grey = Color::sRGB(0.0, 0.0, 0.0, 0.25);
+  DrawContainer::Drawables lines;
+  if (shown.x < 0.0 && 0.0 < shown.maxX()) {
+    QPainterPath path(QPointF(0.1, shown.y));
+    path.lineTo(0.0, shown.y);
+    path.lineTo(0.0, shown.maxY());
+    lines.push_back(pathElement(std::move(path), grey));
+  }
+  if (shown.y < 0.0 && 0.0 < shown.maxY()) {
+    QPainterPath path(QPointF(shown.x, 0.1));
+    path.lineTo(shown.x, 0.0);
+    path.lineTo(shown.maxX(), 0.0);
+    lines.push_back(pathElement(std::move(path), grey));
+  }
+  return lines;
+}
+
+DrawContainer::Drawables DataGraph_DisplayManager::drawElementsForDataGraphObject(DataGraphObject& series,
+                                                                                   const std::optional<QTransform>& viewToData,
+                                                                                   std::vector<Rect>& occupied) {
+  if (series.isHidden()) return {};
+  if (!series.color()) series.setColor(colorFromStack());
+  const QSizeF unit = transformSize(viewToData.value_or(graphViewToData()), QSizeF(1.0, 1.0));
+  const Rect& shown = displayedDataBounds_;
+  // The points themselves count as well as the last drawing's bounds: a series whose symbols all
+  // lay outside the last range drew nothing, and must still come back when the range reaches it.
+  std::vector<XYPoint> storage;
+  const std::span<const XYPoint> points = finitePointsOf(series.points(), storage);
+  if (!rectsIntersect(unionRect(finiteOrZero(series.dataBounds()), boundsOfSeriesPoints(points)), shown)) return {};
+
+  DataGraphObject::DrawElements roles;
+  DrawContainer::Drawables made;
+  if (std::shared_ptr<DrawElement> symbols = pointsElement(series, unit, shown)) {
+    roles.emplace(pointsRole, symbols);
+    made.push_back(std::move(symbols));
+  }
+  if (series.connected() && points.size() >= 2) {
+    std::shared_ptr<DrawElement> line = lineElement(series);
+    roles.emplace(lineRole, line);
+    made.push_back(std::move(line));
+  }
+  if (std::shared_ptr<DrawElement> label = labelElement(series, unit.width(), occupied)) {
+    roles.emplace(labelRole, label);
+    made.push_back(std::move(label));
+  }
+  series.setDrawElements(std::move(roles));
+  return made;
+}
+
+std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataGraphObject& series, QSizeF unit, const Rect& shown) const {
+  const std::optional<BezierPath>& symbol = series.pointSymbol();
+  if (!symbol) return nullptr;
+  const QPainterPath scaled = QTransform::fromScale(unit.width(), unit.height()).map(symbol->path);
+  // Points that land on a pixel that has its symbol already add one covering the same pixels:
+  // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
+  const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
+  QPainterPath path;
+  std::unordered_set<std::uint64_t> pixels;
+  for (const XYPoint& point : series.points()) {
+    if (!isFinitePoint(point) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
+    const QPoint pixel = toView.map(QPointF(point.x, point.y)).toPoint();
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pixel.x())) << 32) |
+                              static_cast<std::uint32_t>(pixel.y());
+    if (!pixels.insert(key).second) continue;
+    appendTranslated(path, scaled, point.x, point.y);
+  }
+  std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
+  if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
+  return element;
+}
+
+std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObject& series) const {
+  std::vector<XYPoint> storage;
+  const std::span<const XYPoint> points = finitePointsOf(series.points(), storage);
+  const double width = series.dataBounds().width;
+  QPainterPath path;
+  // Points that are not numbers leave no spline; the finite ones are joined by straight lines.
+  const std::optional<std::span<const double>> secondDerivative =
+      storage.empty() ? series.secondDerivative() : std::optional<std::span<const double>>();
+  // With more points than the graph has pixels across, every piece of the curve is narrower than a
+  // pixel and its bend cannot show: the points are joined by straight lines, which draw as fast as
+  // a dense trace does.
+  const bool denserThanPixels = graphView_ != nullptr && static_cast<double>(points.size()) > graphView_->viewBounds().width;
+  if (secondDerivative && std::isfinite(width) && width > 0.0 && !denserThanPixels) {
+    const std::span<const double> xs = series.xValues();
+    const std::span<const double> ys = series.yValues();
+    const std::span<const double> derivative = *secondDerivative;
+    const auto spline = [xs, ys, derivative](double x) { return splineInterpolationWithFloatXValues(xs, ys, derivative, x); };
+    path = pathOfCurve(DataGraphCurve::curveThroughPoints(points, spline, width));
+  } else {
+    path = polylineThrough(points);
+  }
+  std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
+  element->setLineWidth(series.lineWidth());
+  return element;
+}
+
+std::shared_ptr<DrawElement> DataGraph_DisplayManager::labelElement(const DataGraphObject& series, double unitWidth,
+                                                                    std::vector<Rect>& occupied) const {
+  const std::string& text = series.label();
+  if (text.empty() || text == DataGraphObject::unlabeled || series.points().empty() || graphView_ == nullptr) return nullptr;
+  const XYPoint& last = series.points().back();
+  if (!isFinitePoint(last)) return nullptr;
+  TextAttributes attributes;
+  attributes.fontSize = seriesLabelFontSize;
+  attributes.color = textColorOf(*series.color());
+  auto element = std::make_shared<DrawElement>();
+  element->setGraphic(AttributedText(text, attributes));
+  element->setDataX(last.x + Rules::labelGap * unitWidth);
+  element->setDataY(last.y);
+  element->setDrawView(graphView_);
+  const Rect place = NonOverlappingLabelPlacement::findNonOverlappingRect(element->bounds(), graphViewBounds(), occupied);
+  if (isZeroRect(place)) return nullptr;
+  element->setViewX(place.x);
+  element->setViewY(place.y);
+  NonOverlappingLabelPlacement::insertOccupied(occupied, element->bounds());
+  return element;
+}
+
+// ---- Selection
+
+void DataGraph_DisplayManager::setSelectedGraphObject(const std::shared_ptr<DataGraphObject>& series) {
+  if (selected_.lock() == series) return;
+  selectedPointsObservation_ = {};
+  selected_ = series;
+  if (series != nullptr)
+    selectedPointsObservation_ = series->observe("dataPoints", [this](const Change&) { selectedSeriesPointsChanged(); });
+  // The properties window of series follows the selection once it exists; until then nothing does.
+}
+
+void DataGraph_DisplayManager::selectedSeriesPointsChanged() {
+  // A colour given while drawing is no change to draw again for.
+  if (generating_) return;
+  generateGraph();
+  invalidateState();
+}
+
+bool DataGraph_DisplayManager::seriesIsHit(DataGraphObject& series, Rules::SeriesPart part, Point viewPoint, Point dataPoint,
+                                           QSizeF unit) const {
+  if (series.isHidden()) return false;
+  const DataGraphObject::DrawElements& elements = series.drawElements();
+  switch (part) {
+    case Rules::SeriesPart::label: {
+      const auto label = elements.find(labelRole);
+      return !series.label().empty() && label != elements.end() && rectContainsPoint(label->second->bounds(), viewPoint);
+    }
+    case Rules::SeriesPart::points:
+      return series.pointStyle() != 0 && series.testMouseHitForPoints(dataPoint, unit.width(), unit.height());
+    case Rules::SeriesPart::curve: {
+      const auto line = elements.find(lineRole);
+      if (!series.connected() || line == elements.end()) return false;
+      const auto* path = std::get_if<BezierPath>(&line->second->graphic());
+      if (path == nullptr) return false;
+      BezierPath inView = *path;
+      inView.path = line->second->completeTransform().map(path->path);
+      inView.lineWidth = line->second->lineWidth();
+      return pathContainsPoint(inView, toQPointF(viewPoint), PathDrawingMode::fillStroke, true);
+    }
+  }
+  return false;
+}
+
+void DataGraph_DisplayManager::selectGraphObjectAtGraphViewLocation(Point point) {
+  if (graphView_ == nullptr || !rectContainsPoint(graphViewBounds(), point)) return;
+  const std::shared_ptr<DataGraphObject> before = selected_.lock();
+  setSelectedGraphObject(nullptr);
+  const QTransform toData = graphViewToData();
+  const Point inData = toPoint(toData.map(toQPointF(point)));
+  const QSizeF unit = transformSize(toData, QSizeF(1.0, 1.0));
+  if (container_ != nullptr && rectContainsPoint(totalDataBounds(), inData)) {
+    const DataGraphObjectsContainer::Content& content = container_->content();
+    const std::optional<std::size_t> hit = Rules::firstSeriesHit(content.size(), [&](std::size_t index, Rules::SeriesPart part) {
+      return seriesIsHit(*content[index], part, point, inData, unit);
+    });
+    if (hit) setSelectedGraphObject(content[*hit]);
+  }
+  if (selected_.lock() != before) generateGraph();
+}
+
+void DataGraph_DisplayManager::deleteDataGraphObject(const std::shared_ptr<DataGraphObject>& series) {
+  if (series == nullptr || container_ == nullptr) return;
+  setSelectedGraphObject(nullptr);
+  DataGraphObjectsContainer::Content content = container_->content();
+  std::erase(content, series);
+  container_->setContent(std::move(content));
+  generateGraph();
+  if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
+  invalidateState();
+}
+
+void DataGraph_DisplayManager::deleteAllGraphObjects() {
+  setSelectedGraphObject(nullptr);
+  if (container_ != nullptr) container_->setContent({});
+  generateGraph();
+  if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
+  invalidateState();
+}
+
+// ---- Texts
+
+std::string DataGraph_DisplayManager::titleOfContent() const {
+  std::string title = "Data sets: " + std::to_string(container_ != nullptr ? container_->content().size() : 0);
+  if (!contentInfo_.empty()) title += ", " + contentInfo_;
+  return title;
+}
+
+std::string DataGraph_DisplayManager::xAxisLabel() const { return xAxis_->axisLabel(); }
+void DataGraph_DisplayManager::setXAxisLabel(std::string_view label) { xAxis_->setAxisLabel(label); }
+std::string DataGraph_DisplayManager::yAxisLabel() const { return yAxis_->axisLabel(); }
+void DataGraph_DisplayManager::setYAxisLabel(std::string_view label) { yAxis_->setAxisLabel(label); }
+bool DataGraph_DisplayManager::xAxisDiscrete() const { return xAxis_->discreteAxis(); }
+void DataGraph_DisplayManager::setXAxisDiscrete(bool discrete) { xAxis_->setDiscreteAxis(discrete); }
+
+void DataGraph_DisplayManager::setLegend(std::optional<ExtensibleText> legend) {
+  legend_ = std::move(legend);
+  if (auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded())) pane->insertLegend();
+}
+
+LabelRecords DataGraph_DisplayManager::labelRecords() const {
+  auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded());
+  if (pane == nullptr) return storedLabels_;
+  LabelRecords records;
+  for (const DataGraphLabel* label : pane->collectLabels()) records.push_back(label->record());
+  return records;
+}
+
+// ---- The archive
+
+void DataGraph_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  DisplayPane_DisplayManager::encodeState(archiver);
+  archiver.encodeObject(xAxisDisplayManagerKey, *xAxis_);
+  archiver.encodeObject(yAxisDisplayManagerKey, *yAxis_);
+  if (container_ != nullptr) archiver.encodeObject(representedObjectKey, *container_);
+  archiver.encodeValue(displayedDataBoundsKey, archiveValueOfRect(displayedDataBounds_));
+  ArchiveValue::Array colors;
+  for (const Color& color : colorStack_) colors.emplace_back(std::make_shared<Color>(color));
+  archiver.encodeValue(colorStackKey, ArchiveValue(std::move(colors)));
+  archiver.encodeString(contentInfoKey, contentInfo_);
+  archiver.encodeString(xAxisCategoryClassNameKey, xAxisCategoryClassName_);
+  archiver.encodeValue(dataGraphLabelsKey, archiveValueOfLabels(labelRecords()));
+  if (legend_) archiver.encodeObject(legendKey, *legend_);
+}
+
+Expected<void> DataGraph_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  Rect bounds = displayedDataBounds_;
+  if (unarchiver.containsValueForKey(displayedDataBoundsKey)) {
+    Expected<ArchiveValue> value = unarchiver.decodeValue(displayedDataBoundsKey, AllowedTypes{});
+    if (!value) return unexpected(value.error());
+    Expected<Rect> decoded = rectOfArchiveValue(*value);
+    if (!decoded) return unexpected(decoded.error());
+    bounds = *decoded;
+  }
+  Expected<std::shared_ptr<Axis_DisplayManager>> xAxis = decodeAxis(unarchiver, xAxisDisplayManagerKey, Axis_DisplayManager::xAxis);
+  if (!xAxis) return unexpected(xAxis.error());
+  Expected<std::shared_ptr<Axis_DisplayManager>> yAxis = decodeAxis(unarchiver, yAxisDisplayManagerKey, Axis_DisplayManager::yAxis);
+  if (!yAxis) return unexpected(yAxis.error());
+  std::shared_ptr<DataGraphObjectsContainer> container;
+  if (unarchiver.containsValueForKey(representedObjectKey)) {
+    Expected<std::shared_ptr<DataGraphObjectsContainer>> decoded =
+        unarchiver.decodeObject<DataGraphObjectsContainer>(representedObjectKey, AllowedTypes{DataGraphObjectsContainer::typeName});
+    if (!decoded) return unexpected(decoded.error());
+    container = std::move(*decoded);
+  }
+  // An archive without a colour stack leaves the manager without one: new series stay colourless.
+  std::vector<Color> colors;
+  if (unarchiver.containsValueForKey(colorStackKey)) {
+    Expected<ArchiveValue> value = unarchiver.decodeValue(colorStackKey, AllowedTypes{Color::typeName});
+    if (!value) return unexpected(value.error());
+    const ArchiveValue::Array* array = value->arrayValue();
+    if (array == nullptr) return unexpected(Error::malformedInput("the colour stack is not a list"));
+    for (const ArchiveValue& item : *array) {
+      std::shared_ptr<Color> color = item.objectAs<Color>();
+      if (color == nullptr) return unexpected(Error::malformedInput("the colour stack holds something other than colours"));
+      colors.push_back(*color);
+    }
+  }
+  Expected<std::string> info = decodeStringOr(unarchiver, contentInfoKey);
+  if (!info) return unexpected(info.error());
+  Expected<std::string> category = decodeStringOr(unarchiver, xAxisCategoryClassNameKey);
+  if (!category) return unexpected(category.error());
+  std::optional<ExtensibleText> legend;
+  if (unarchiver.containsValueForKey(legendKey)) {
+    Expected<std::shared_ptr<ExtensibleText>> decoded = unarchiver.decodeObject<ExtensibleText>(legendKey, AllowedTypes{ExtensibleText::archiveType});
+    if (!decoded) return unexpected(decoded.error());
+    legend = **decoded;
+  }
+  LabelRecords labels = decodeLabels(unarchiver, dataGraphLabelsKey, {}, {});
+
+  displayedDataBounds_ = bounds;
+  xAxis_ = std::move(*xAxis);
+  yAxis_ = std::move(*yAxis);
+  xAxis_->setMainDisplayManager(this);
+  yAxis_->setMainDisplayManager(this);
+  colorStack_.clear();
+  if (container != nullptr) setContainer(std::move(container));
+  setHasChanges(false);
+  axisIntervalStack_ = Rules::emptyZoomHistory();
+  colorStack_ = std::move(colors);
+  contentInfo_ = std::move(*info);
+  xAxisCategoryClassName_ = std::move(*category);
+  legend_ = std::move(legend);
+  storedLabels_ = std::move(labels);
+  return {};
+}
+
+}  // namespace tessivane

@@ -1,0 +1,106 @@
+// The picture of a data graph pane with three series (filled circles, a curve, plus signs), the
+// labels of the two that end together kept apart, the zero line and the circles selected, in the
+// light and the dark appearance; probes at symbol centres, on the zero line and on the highlight
+// around the selected circles. Kept as graph-light.png and graph-dark.png for people to see.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include "platform/settings/UserDefaults.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/graph/DataGraph_Display.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
+#include "tessivane/drawing/DataGraphObjectsContainer.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+#include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane::testing {
+namespace {
+
+int distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+std::shared_ptr<DataGraphObject> series(std::vector<XYPoint> points, std::uint64_t style, bool connected, const Color& colour,
+                                        std::string label = {}) {
+  auto made = DataGraphObject::make(std::move(points));
+  made->setPointStyle(style);
+  made->setConnected(connected);
+  made->setColor(colour);
+  if (!label.empty()) made->setLabel(label);
+  return made;
+}
+
+class DataGraphPicture : public ::testing::Test {
+protected:
+  void SetUp() override { UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary()); }
+  void TearDown() override {
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(DataGraphPicture, ThreeSeriesWithTheCirclesSelectedLightAndDark) {
+  const Color red = Color::sRGB(0.85, 0.1, 0.1);
+  auto circles = series({{1, 2}, {3, 5}, {5, 3}}, 3, false, red);
+  auto curve = series({{0, -2}, {2, 4}, {4, 1}, {6, 6}}, 0, true, Color::named(NamedColor::systemBlue), "curve B");
+  auto pluses = series({{1, 6.5}, {3, 4}, {6, 6}}, 1, false, Color::named(NamedColor::systemGreen), "points C");
+  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(
+      DataGraphObjectsContainer::Content{circles, curve, pluses}));
+  manager->setXAxisLabel("Retention Time [min]");
+  manager->setYAxisLabel("Normalization Factor");
+  DataGraph_Display& pane = *manager->dataGraphDisplay();
+  pane.resize(560, 360);
+  pane.show();
+  QApplication::processEvents();
+  manager->drawGraph();
+  DrawContainer& graph = *manager->graphView();
+
+  // The labels of the series that end together do not overlap.
+  const Rect curveLabel = curve->drawElements().at(std::string(DataGraph_DisplayManager::labelRole))->bounds();
+  const Rect plusLabel = pluses->drawElements().at(std::string(DataGraph_DisplayManager::labelRole))->bounds();
+  EXPECT_FALSE(rectsIntersect(curveLabel, plusLabel));
+
+  const auto paneAt = [&](double x, double y, double dx = 0.0, double dy = 0.0) {
+    const QPointF view = graph.dataToViewTransformation().map(QPointF(x, y));
+    return graph.mapTo(&pane, QPointF(view.x() + dx, graph.height() - view.y() - dy).toPoint());
+  };
+  for (bool dark : {false, true}) {
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = !dark});
+    QApplication::processEvents();
+    manager->setSelectedGraphObject(nullptr);
+    manager->generateGraph();
+    const QImage plain = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    manager->setSelectedGraphObject(circles);
+    manager->generateGraph();
+    const QImage image = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(image, dark ? "graph-dark" : "graph-light");
+    const QColor background = pane.backgroundColor();
+
+    for (const XYPoint& point : circles->points())
+      EXPECT_LT(distance(image.pixelColor(paneAt(point.x, point.y)), NamedColors::resolve(red)), 60) << dark << " circle at " << point.x;
+    const QPoint onZeroLine = paneAt(5.5, 0.0);
+    EXPECT_GT(distance(image.pixelColor(onZeroLine), background), 10) << dark << " zero line";
+    EXPECT_LT(distance(image.pixelColor(onZeroLine + QPoint(0, 8)), background), 10) << dark << " beside the zero line";
+    // Just outside a circle of the selected series lies only its highlight.
+    int highlight = 0;
+    for (int dx : {4, 5})
+      for (int dy : {-1, 0, 1}) {
+        const QPoint beside = paneAt(3, 5, dx, dy);
+        EXPECT_LT(distance(plain.pixelColor(beside), background), 10) << dark << " not selected";
+        highlight = std::max(highlight, distance(image.pixelColor(beside), plain.pixelColor(beside)));
+      }
+    EXPECT_GT(highlight, 8) << dark << " selected";
+  }
+}
+
+}  // namespace
+}  // namespace tessivane::testing
