@@ -22,6 +22,7 @@ struct ApplicationErrorCodes {
        "a search result without raw file name dropped onto a chromatogram group", CodeSharing::severalFailures},
       {tessivaneErrorDomain, 141, "droppedChromatogramNotRead", "a chromatogram dropped onto a group that is gone"},
       {tessivaneErrorDomain, 142, "droppedSearchNotRead", "a search result or search group dropped onto a group that cannot be read"},
+      {tessivaneErrorDomain, 161, "ruvTxtImportNotSaved", "the store could not be saved after a ruvTxt import"},
       {tessivaneErrorDomain, 172, "remoteDeletionInfoNotRead", "an info file of the deletion program that cannot be read"},
       {tessivaneErrorDomain, 173, "remoteDeletionInfoNotRemoved", "an info file of the deletion program that cannot be removed"},
       {tessivaneErrorDomain, 175, "remoteDeletionSeveralErrors",

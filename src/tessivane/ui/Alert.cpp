@@ -16,6 +16,14 @@ namespace {
 constexpr int iconSize = 48;
 constexpr int textWidth = 360;
 
+// The system's texts end their lines with a carriage return (the lists of imported objects, of
+// errors); a label breaks lines only at a line feed.
+QString withLineFeeds(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
 QStyle::StandardPixmap iconFor(Alert::Style style) {
   switch (style) {
     case Alert::Style::informational:
@@ -68,10 +76,10 @@ void Alert::setAlertStyle(Style style) {
   icon_->setPixmap(this->style()->standardIcon(iconFor(style), nullptr, this).pixmap(iconSize, iconSize));
 }
 
-void Alert::setMessageText(const QString& text) { message_->setText(text); }
+void Alert::setMessageText(const QString& text) { message_->setText(withLineFeeds(text)); }
 
 void Alert::setInformativeText(const QString& text) {
-  informative_->setText(text);
+  informative_->setText(withLineFeeds(text));
   informative_->setVisible(!text.isEmpty());
 }
 

@@ -21,6 +21,11 @@ MainMenu::MainMenu()
       msmsChromatogram_(std::make_unique<QMenu>(QStringLiteral("MS/MS Chromatogram"))) {
   addAction(*file_, "Import Data Files...", importDataFilesSelector);
   addAction(*file_, "Import Database Search Files...", importDatabaseSearchFilesSelector);
+  addAction(*file_, "Import Ion Groups...", importIonGroupsSelector);
+  addAction(*file_, "Import Molecular Markers...", importMolecularMarkersSelector);
+  addAction(*file_, "Import Proteins...", importProteinsSelector);
+  addAction(*file_, "Import ruvXML Files...", importXMLSelector);
+  addAction(*file_, "Import ruvTxt Files...", importRuvTxtSelector);
   file_->addSeparator();
   addAction(*file_, "Check Application Store", cleanDatabaseSelector);
   file_->addSeparator();

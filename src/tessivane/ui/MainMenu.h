@@ -37,6 +37,11 @@ public:
   static constexpr std::string_view deleteSelector = "delete:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
   static constexpr std::string_view importDatabaseSearchFilesSelector = "importDatabaseSearchFiles:";
+  static constexpr std::string_view importIonGroupsSelector = "importIonGroups:";
+  static constexpr std::string_view importMolecularMarkersSelector = "importMolecularMarkers:";
+  static constexpr std::string_view importProteinsSelector = "importProteins:";
+  static constexpr std::string_view importXMLSelector = "importXML:";
+  static constexpr std::string_view importRuvTxtSelector = "importRuvTxt:";
   static constexpr std::string_view cleanDatabaseSelector = "cleanDatabase:";
   // Sent along the responder chain to the key collection window (always enabled).
   static constexpr std::string_view printWindowSelector = "printWindow:";

@@ -28,6 +28,14 @@ Alert* makeAlert(const char* message, std::initializer_list<const char*> buttons
   return alert;
 }
 
+TEST(Alert, CarriageReturnsBreakTheLines) {
+  std::unique_ptr<Alert> alert(makeAlert("", {}));
+  alert->setMessageText(QStringLiteral("2 xml-files successfully imported.\rImported Objects:\r\t\"A\""));
+  alert->setInformativeText(QStringLiteral("Errors:\r\n1 : first\r"));
+  EXPECT_EQ(alert->messageText(), QStringLiteral("2 xml-files successfully imported.\nImported Objects:\n\t\"A\""));
+  EXPECT_EQ(alert->informativeText(), QStringLiteral("Errors:\n1 : first\n"));
+}
+
 TEST(Alert, ButtonsAnswerWithCodesFromAThousandAndTheFirstIsTheDefault) {
   QWidget window;
   window.show();

@@ -249,6 +249,11 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
   menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
+  menu_->setHandler(MainMenu::importIonGroupsSelector, [this] { importIonGroups(); });
+  menu_->setHandler(MainMenu::importMolecularMarkersSelector, [this] { importMolecularMarkers(); });
+  menu_->setHandler(MainMenu::importProteinsSelector, [this] { importProteins(); });
+  menu_->setHandler(MainMenu::importXMLSelector, [this] { importXML(); });
+  menu_->setHandler(MainMenu::importRuvTxtSelector, [this] { importRuvTxt(); });
   menu_->setHandler(MainMenu::cleanDatabaseSelector, [this] { cleanDatabase(); });
   menu_->setHandler(MainMenu::showPreferenceWindowSelector, [this] { showPreferenceWindow(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
@@ -481,6 +486,51 @@ void ApplicationControlGUI::importDatabaseSearchFiles() {
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
   };
   SearchImportAction(std::move(host)).importDatabaseSearchFiles();
+}
+
+TextImportAction ApplicationControlGUI::textImportAction() {
+  return TextImportAction(TextImportAction::Host{
+      .panels = services_.importPanels,
+      .defaults = &UserDefaults::standard(),
+      .environment = TextTableImportController::Environment{
+          .services = control_->services(),
+          .saveMainContext = [control = control_] { return control->saveMainContext(); }},
+      .libraryWindow = [this] { return mainWindow(); },
+      .checkForDataCollections = [control = control_] { control->checkForDataCollections(); },
+      .makeProgressManager = [] { return std::static_pointer_cast<ProgressManager>(ProgressWindowManager::make()); },
+      .addImportWindowController =
+          [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
+  });
+}
+
+void ApplicationControlGUI::importIonGroups() {
+  if (control_ != nullptr && control_->persistentStore() != nullptr) textImportAction().importIonGroups();
+}
+
+void ApplicationControlGUI::importMolecularMarkers() {
+  if (control_ != nullptr && control_->persistentStore() != nullptr) textImportAction().importMolecularMarkers();
+}
+
+void ApplicationControlGUI::importProteins() {
+  if (control_ != nullptr && control_->persistentStore() != nullptr) textImportAction().importProteins();
+}
+
+ExchangeImportActions ApplicationControlGUI::exchangeImportActions() {
+  return ExchangeImportActions(ExchangeImportActions::Host{
+      .panels = services_.importPanels,
+      .services = control_->services(),
+      .mainWindow = [this] { return mainWindow(); },
+      .saveMainContext = [control = control_] { return control->saveMainContext(); },
+      .makeProgressManager = [] { return std::static_pointer_cast<ProgressManager>(ProgressWindowManager::make()); },
+  });
+}
+
+void ApplicationControlGUI::importXML() {
+  if (control_ != nullptr && control_->persistentStore() != nullptr) exchangeImportActions().importXML();
+}
+
+void ApplicationControlGUI::importRuvTxt() {
+  if (control_ != nullptr && control_->persistentStore() != nullptr) exchangeImportActions().importRuvTxt();
 }
 
 void ApplicationControlGUI::addImportWindowController(std::shared_ptr<DataImportController> controller) {

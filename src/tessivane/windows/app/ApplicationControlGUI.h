@@ -23,8 +23,10 @@
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
+#include "tessivane/windows/app/ExchangeImportActions.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 #include "tessivane/windows/import/SearchImportAction.h"
+#include "tessivane/windows/import/TextImportAction.h"
 
 class QObject;
 class QUrl;
@@ -126,6 +128,14 @@ public:
   // File > Import Database Search Files...: search result files and MaxQuant folders through the
   // search result import service.
   void importDatabaseSearchFiles();
+  // File > Import Ion Groups..., Import Molecular Markers... and Import Proteins...: text tables
+  // through their import windows.
+  void importIonGroups();
+  void importMolecularMarkers();
+  void importProteins();
+  // File > Import ruvXML Files... and Import ruvTxt Files...: the system's own exchange documents.
+  void importXML();
+  void importRuvTxt();
   // Checks the store for orphaned objects with a progress window and tells the outcome.
   void cleanDatabase();
   // File > Preferences...: makes the controller (and its window) on first use and brings the window
@@ -186,6 +196,8 @@ private:
   void makeExportActions(const ProcessServices& processServices);
   // Keeps an import window's controller while its window is open.
   void addImportWindowController(std::shared_ptr<DataImportController> controller);
+  TextImportAction textImportAction();
+  ExchangeImportActions exchangeImportActions();
   // The visible panes of the collection the viewer shows.
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> currentCollectionPanes() const;
 
