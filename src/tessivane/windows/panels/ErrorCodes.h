@@ -14,6 +14,10 @@ struct PanelErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
       {tessivaneErrorDomain, 116, "isotopicDistributionNotDisplayed",
        "the pane that opened the isotope distribution window could not show an ion's isotope cluster"},
+      {tessivaneErrorDomain, 98, "precursorSelectionFailed", "the simulated precursor selection met an error",
+       CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 96, "precursorSelectionFailedRepeatedly",
+       "the simulated precursor selection met several errors, listed in one"},
   };
 
   // The code of the row named name; a name no row has does not compile.
