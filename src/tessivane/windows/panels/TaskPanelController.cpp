@@ -122,6 +122,13 @@ std::string shownName(const ManagedObject& object) {
   return {};
 }
 
+// Shows the object's name from its start (none for no object).
+void showName(QLineEdit* field, const ManagedObject* object) {
+  if (field == nullptr) return;
+  field->setText(object != nullptr ? QString::fromStdString(shownName(*object)) : QString());
+  field->setCursorPosition(0);
+}
+
 bool isOfKind(const ManagedObject* object, TaskObject kind) {
   switch (kind) {
     case TaskObject::chromatogram:
@@ -293,8 +300,7 @@ void TaskPanelController::refillNameFields(TaskTab tab) {
   for (const PickTarget& field : nameFieldsOfTab(tab)) {
     if (!taskParameter_.contains(field.key)) continue;
     ManagedObject* object = rememberedObject(field.key);
-    if (auto* name = qobject_cast<QLineEdit*>(control(tab, field.nameFieldTag)))
-      name->setText(object != nullptr ? QString::fromStdString(shownName(*object)) : QString());
+    showName(qobject_cast<QLineEdit*>(control(tab, field.nameFieldTag)), object);
   }
 }
 
@@ -343,8 +349,7 @@ void TaskPanelController::selectActive(TaskObject object, QWidget* sender) {
   // The name field beside the button; without a button, the one of the object's tab.
   QWidget* buttons = sender != nullptr ? sender->parentWidget() : nullptr;
   if (buttons == nullptr) buttons = window_.tabPages[static_cast<std::size_t>(tabOfObject(object))];
-  if (auto* name = qobject_cast<QLineEdit*>(findByTag(buttons, target->nameFieldTag)))
-    name->setText(QString::fromStdString(shownName(*picked)));
+  showName(qobject_cast<QLineEdit*>(findByTag(buttons, target->nameFieldTag)), picked);
 }
 
 void TaskPanelController::selectActiveChromatogram(QWidget* sender) { selectActive(TaskObject::chromatogram, sender); }

@@ -120,7 +120,7 @@ TasksWindow TasksWindow::build() {
   built.tabView = new QTabWidget;
   contentLayout->addWidget(built.tabView);
   built.tabPages = {precursorSelectionPage(built), ionGroupComparisonPage(built), databaseSearchPage()};
-  const char* titles[] = {"Precursor Selection", "Ion Group Comparison", "Database Search"};
+  const char* titles[] = {"Precursors", "Ion Groups", "Significance"};  // short: the narrowest tab shows all three
   for (TaskTab tab : allTaskTabs()) {
     const auto index = static_cast<std::size_t>(tab);
     QWidget* page = built.tabPages[index];
