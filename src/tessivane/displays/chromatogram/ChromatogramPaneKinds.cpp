@@ -75,6 +75,10 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
   registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;
   });
+  registry.registerKindTest(std::string(ChromatogramMap_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const ChromatogramMap_DisplayManager*>(&manager) != nullptr;
+                            });
 }
 
 void registerChromatogramSpectrumPane() {

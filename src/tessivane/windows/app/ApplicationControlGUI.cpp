@@ -83,7 +83,9 @@
 #include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 #include "tessivane/windows/panels/PaneSheets.h"
+#include "tessivane/windows/panels/PrecursorSelectionPanels.h"
 #include "tessivane/windows/panels/SpectrumPanels.h"
+#include "tessivane/windows/panels/TaskPanelController.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
 namespace tessivane {
@@ -256,6 +258,11 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::importRuvTxtSelector, [this] { importRuvTxt(); });
   menu_->setHandler(MainMenu::cleanDatabaseSelector, [this] { cleanDatabase(); });
   menu_->setHandler(MainMenu::showPreferenceWindowSelector, [this] { showPreferenceWindow(); });
+  menu_->setHandler(MainMenu::showTasksPanelSelector, [this] { showTasksPanel(); });
+  if (PrecursorSelectionFiles::installed() == nullptr) {
+    precursorSelectionFiles_ = std::make_shared<PrecursorSelectionPanels>();
+    PrecursorSelectionFiles::install(precursorSelectionFiles_);
+  }
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -264,6 +271,9 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
 }
 
 ApplicationControlGUI::~ApplicationControlGUI() {
+  taskPanelController_.reset();
+  if (precursorSelectionFiles_ != nullptr && PrecursorSelectionFiles::installed() == precursorSelectionFiles_)
+    PrecursorSelectionFiles::install(nullptr);
   introductoryWindowController_.reset();
   preferenceController_.reset();
   windowState_->removeProvider(std::string(viewerIdentifier));
@@ -551,6 +561,36 @@ std::vector<std::shared_ptr<DisplayPane_DisplayManager>> ApplicationControlGUI::
   PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;
   if (grid == nullptr) return {};
   return grid->visibleViewControllersArray();
+}
+
+DisplayPane_DisplayManager* ApplicationControlGUI::activePaneOfCurrentCollection() const {
+  DataCollection* collection = library_ ? library_->currentDataCollection() : nullptr;
+  PaneArrangement* arrangement = collection != nullptr ? PaneArrangement::of(collection) : nullptr;
+  PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;
+  DisplayPane* pane = grid != nullptr ? grid->activeView() : nullptr;
+  return pane != nullptr ? pane->displayManager() : nullptr;
+}
+
+TaskPanelController& ApplicationControlGUI::taskPanelController() {
+  if (!taskPanelController_) {
+    TaskPanelController::Environment environment{
+        .context = control_ != nullptr ? &control_->managedObjectContext() : nullptr,
+        .defaults = &UserDefaults::standard(),
+        .defaultsController = &sharedUserDefaultsController(),
+        .kinds = &PaneKindRegistry::shared(),
+        .activePane = [this] { return activePaneOfCurrentCollection(); },
+        .presentAlert = [this](const AlertRequest& alert, QWidget*) { services_.presentAlert(alert, nullptr, {}); },
+        .delegate = control_,
+        .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
+    };
+    taskPanelController_ = std::make_unique<TaskPanelController>(std::move(environment));
+  }
+  return *taskPanelController_;
+}
+
+void ApplicationControlGUI::showTasksPanel() {
+  if (control_ == nullptr || control_->persistentStoreCoordinator() == nullptr) return;
+  taskPanelController().showWindow();
 }
 
 void ApplicationControlGUI::showPreferenceWindow() {

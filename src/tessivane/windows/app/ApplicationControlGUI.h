@@ -53,11 +53,13 @@ class DisplayPane_DisplayManager;
 class IsotopeDistributionWindows;
 class PaneSheets;
 class SpectrumPanels;
+class TaskPanelController;
 class UndoManager;
 class UserDefaultsController;
 class WindowStateStore;
 class IntroWindowController;
 class PreferenceWindowController;
+class PrecursorSelectionFiles;
 
 class ApplicationControlGUI final : public ApplicationShell {
 public:
@@ -145,6 +147,12 @@ public:
   // again by then.
   void releasePreferenceController();
   PreferenceWindowController* preferenceController() const { return preferenceController_.get(); }
+  // Window > Tasks: brings the task panel to the front.
+  void showTasksPanel();
+  // The task panel, made on first use and kept to the end.
+  TaskPanelController& taskPanelController();
+  // The manager of the active pane of the collection the viewer shows, or nullptr.
+  DisplayPane_DisplayManager* activePaneOfCurrentCollection() const;
   IntroWindowController* introductoryWindowController() const { return introductoryWindowController_.get(); }
   // The shared user defaults controller of the windows' bindings.
   UserDefaultsController& sharedUserDefaultsController();
@@ -230,6 +238,9 @@ private:
   std::unique_ptr<UserDefaultsController> userDefaultsController_;
   std::unique_ptr<PreferenceWindowController> preferenceController_;
   std::unique_ptr<IntroWindowController> introductoryWindowController_;
+  std::unique_ptr<TaskPanelController> taskPanelController_;
+  // The file panels of the precursor selection, when none were installed before.
+  std::shared_ptr<PrecursorSelectionFiles> precursorSelectionFiles_;
   ManagedObjectContext* mainContextBefore_ = nullptr;
 };
 

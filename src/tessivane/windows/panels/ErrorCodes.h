@@ -22,6 +22,10 @@ struct PanelErrorCodes {
        "a change of the marker mass change sheet is not a number, infinite or too large"},
       {tessivaneErrorDomain, 1514, "markerWithoutFragmentGroup",
        "the fragments of a marker without fragment group were to be shifted"},
+      {tessivaneErrorDomain, 98, "precursorSelectionFailed", "the simulated precursor selection met an error",
+       CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 96, "precursorSelectionFailedRepeatedly",
+       "the simulated precursor selection met several errors, listed in one"},
   };
 
   // The code of the row named name; a name no row has does not compile.

@@ -23,6 +23,7 @@
 #include <QtWidgets/QTextBrowser>
 
 #include "foundations/ErrorDomains.h"
+#include "operations/precursors/PrecursorSelectionFiles.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/core/UserInteraction.h"
 #include "platform/ops/MainQueue.h"
@@ -47,6 +48,7 @@
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/panels/TaskPanelController.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
@@ -133,6 +135,26 @@ TEST_F(ApplicationControlGUITest, ThePreferencesComeFromTheFileMenuAndTheirContr
   EXPECT_EQ(gui->preferenceController(), nullptr);
   item->trigger();
   EXPECT_NE(gui->preferenceController(), nullptr) << "made anew";
+}
+
+TEST_F(ApplicationControlGUITest, TheTaskPanelComesFromTheWindowMenuAndIsKeptToTheEnd) {
+  startUp();
+  QAction* item = gui->mainMenu().action(MainMenu::showTasksPanelSelector);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QStringLiteral("Tasks"));
+  EXPECT_TRUE(gui->mainMenu().windowMenu()->actions().contains(item));
+  item->trigger();
+  TaskPanelController* panel = &gui->taskPanelController();
+  EXPECT_TRUE(panel->window()->isVisible());
+  EXPECT_EQ(panel->selectedTab(), TaskTab::precursorSelection);
+  panel->window()->close();
+  item->trigger();
+  EXPECT_EQ(&gui->taskPanelController(), panel);
+  EXPECT_TRUE(panel->window()->isVisible());
+  // The simulation's save panel and the opener of its results are the desktop's.
+  EXPECT_NE(PrecursorSelectionFiles::installed(), nullptr);
+  gui.reset();
+  EXPECT_EQ(PrecursorSelectionFiles::installed(), nullptr);
 }
 
 TEST_F(ApplicationControlGUITest, TheIntroductionShowsOverTheViewerAtTheEndOfTheStartAndGoesWhenClosed) {
