@@ -40,6 +40,7 @@ MainMenu::MainMenu()
   followResponderChain(*view_);
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
+  addAction(*window_, "Residue Library", showResidueLibraryWindowSelector);
   window_->addSeparator();
   addResponderAction(*window_, "Open Assistant", openDataCollectionAssistantViewSelector)->setProperty("tag", assistantItemTag);
   addResponderAction(*window_, "Open Hidden Views", openHiddenViewsPaneSelector)->setProperty("tag", hiddenViewsItemTag);
