@@ -35,13 +35,13 @@ public:
   // What the field being edited is for.
   struct Delegate {
     // The text as the field shows it; none leaves the text plain.
-    std::function<AttributedText(const std::string& text)> formattSequence;
+    std::function<AttributedText(const std::string& text)> formattSequence{};
     // May replace the candidates of a completion.
-    SequenceEntryEditing::CandidateFilter completions;
+    SequenceEntryEditing::CandidateFilter completions{};
     // The field took the keyboard focus.
-    std::function<void()> tookFocus;
+    std::function<void()> tookFocus{};
     // The text changed (after formatting).
-    std::function<void(const std::string& text)> textChanged;
+    std::function<void(const std::string& text)> textChanged{};
   };
 
   explicit SequenceEntryFieldEditor(QObject* parent = nullptr);
