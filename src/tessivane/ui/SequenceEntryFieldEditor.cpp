@@ -69,7 +69,7 @@ SequenceEntryFieldEditor::SequenceEntryFieldEditor(QObject* parent) : QObject(pa
 }
 
 SequenceEntryFieldEditor::~SequenceEntryFieldEditor() {
-  for (const auto& [field, delegate] : delegates_) const_cast<QTextEdit*>(field)->removeEventFilter(this);
+  for (const auto& [field, delegate] : delegates_) const_cast<QObject*>(field)->removeEventFilter(this);
   delete list_;
 }
 
@@ -92,9 +92,10 @@ void SequenceEntryFieldEditor::attach(QTextEdit& field, Delegate delegate) {
   connect(&field, &QTextEdit::textChanged, this, [this, &field] {
     if (!applying_) textChanged(field);
   });
-  connect(&field, &QObject::destroyed, this, [this, &field] {
-    delegates_.erase(&field);
-    if (current_ == nullptr) hideList();
+  const QObject* key = &field;
+  connect(&field, &QObject::destroyed, this, [this, key] {
+    delegates_.erase(key);
+    if (current_.isNull()) hideList();
   });
 }
 
@@ -102,13 +103,15 @@ void SequenceEntryFieldEditor::detach(QTextEdit& field) {
   if (delegates_.erase(&field) == 0) return;
   field.removeEventFilter(this);
   disconnect(&field, nullptr, this, nullptr);
-  if (current_ == &field) {
+  if (current_.data() == &field) {
     current_ = nullptr;
     hideList();
   }
 }
 
 bool SequenceEntryFieldEditor::isAttached(const QTextEdit& field) const { return delegates_.contains(&field); }
+
+QTextEdit* SequenceEntryFieldEditor::currentField() const { return qobject_cast<QTextEdit*>(current_.data()); }
 
 SequenceEntryFieldEditor::Delegate* SequenceEntryFieldEditor::delegateOf(const QTextEdit* field) {
   auto found = delegates_.find(field);
@@ -214,8 +217,9 @@ void SequenceEntryFieldEditor::textChanged(QTextEdit& field) {
 }
 
 void SequenceEntryFieldEditor::complete() {
-  if (current_ == nullptr) return;
-  QTextEdit& field = *current_;
+  QTextEdit* current = currentField();
+  if (current == nullptr) return;
+  QTextEdit& field = *current;
   const std::u16string text = plainTextOf(field);
   completionRange_ = editing_.rangeForUserCompletion(text, insertionPointOf(field));
   if (completionRange_.length == 0) {
@@ -237,8 +241,9 @@ void SequenceEntryFieldEditor::complete() {
 }
 
 void SequenceEntryFieldEditor::consolidateSequenceOfResidues() {
-  if (current_ == nullptr) return;
-  QTextEdit& field = *current_;
+  QTextEdit* current = currentField();
+  if (current == nullptr) return;
+  QTextEdit& field = *current;
   const Delegate* delegate = delegateOf(&field);
   if (delegate == nullptr || !delegate->formattSequence) return;
   const std::size_t kept = insertionPointOf(field);
@@ -260,11 +265,12 @@ void SequenceEntryFieldEditor::showText(QTextEdit& field, const EditedText& edit
 }
 
 void SequenceEntryFieldEditor::finishCompletion(TextMovement movement) {
-  if (current_ == nullptr) {
+  QTextEdit* current = currentField();
+  if (current == nullptr) {
     hideList();
     return;
   }
-  QTextEdit& field = *current_;
+  QTextEdit& field = *current;
   const QListWidgetItem* chosen = list_->currentItem();
   const std::u16string completion = chosen != nullptr ? chosen->text().toStdU16String() : std::u16string();
   hideList();
@@ -279,11 +285,12 @@ void SequenceEntryFieldEditor::finishCompletion(TextMovement movement) {
 void SequenceEntryFieldEditor::showList(const std::vector<std::u16string>& candidates) {
   list_->clear();
   for (const std::u16string& candidate : candidates) list_->addItem(QString::fromStdU16String(candidate));
-  if (current_ == nullptr) return;
+  QTextEdit* current = currentField();
+  if (current == nullptr) return;
   const int rowHeight = std::max(list_->sizeHintForRow(0), 12);
   const int rows = std::min(static_cast<int>(candidates.size()), listRowsShown);
   list_->resize(std::max(120, list_->sizeHintForColumn(0) + 24), rows * rowHeight + 2 * list_->frameWidth());
-  list_->move(current_->mapToGlobal(current_->cursorRect().bottomLeft()));
+  list_->move(current->mapToGlobal(current->cursorRect().bottomLeft()));
   list_->show();
 }
 

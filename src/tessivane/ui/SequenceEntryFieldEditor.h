@@ -57,7 +57,7 @@ public:
   void detach(QTextEdit& field);
   bool isAttached(const QTextEdit& field) const;
   // The field last focused or edited, or nullptr.
-  QTextEdit* currentField() const { return current_; }
+  QTextEdit* currentField() const;
 
   // Replaces the current field's text by the delegate's formatting of it.
   void consolidateSequenceOfResidues();
@@ -83,8 +83,9 @@ private:
   void tellChange(QTextEdit& field);
 
   SequenceEntryEditing editing_;
-  std::map<const QTextEdit*, Delegate> delegates_;
-  QPointer<QTextEdit> current_;
+  // By the fields as objects: a field is let go while it is destroyed, no longer a text edit.
+  std::map<const QObject*, Delegate> delegates_;
+  QPointer<QObject> current_;
   QListWidget* list_ = nullptr;
   TextRange completionRange_;
   bool applying_ = false;

@@ -25,6 +25,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
+#include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
@@ -45,6 +46,7 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -54,11 +56,13 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/UserDefaultsController.h"
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/RestorableResponder.h"
+#include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/WindowStateStore.h"
@@ -77,6 +81,7 @@
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/library/TableOfContentController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
+#include "tessivane/windows/panels/ResidueLibraryController.h"
 #include "tessivane/windows/panels/SpectrumPanels.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -228,6 +233,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
   menu_->setHandler(MainMenu::cleanDatabaseSelector, [this] { cleanDatabase(); });
   menu_->setHandler(MainMenu::showPreferenceWindowSelector, [this] { showPreferenceWindow(); });
+  menu_->setHandler(MainMenu::showResidueLibraryWindowSelector, [this] { showResidueLibraryWindow(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -254,6 +260,14 @@ ApplicationControlGUI::~ApplicationControlGUI() {
       services != nullptr && services->spectrumPanels() == spectrumPanels_.get())
     services->setSpectrumPanels(nullptr);
   spectrumPanels_.reset();
+  residueLibraryController_.reset();
+  if (WindowServices* services = WindowServices::shared();
+      services != nullptr && services->sequenceFieldEditor() == sequenceFieldEditor_.get()) {
+    services->setSequenceFieldEditor(nullptr);
+    services->setCurrentDataCollectionSource({});
+    CellDelegate::setSequenceEditorAttacher({});
+  }
+  sequenceFieldEditor_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }
@@ -367,6 +381,7 @@ void ApplicationControlGUI::attachDisplaysToStore() {
 }
 
 void ApplicationControlGUI::showViewer() {
+  makeResidueLibraryWindow();
   attachDisplaysToStore();
   if (!windowsRestored_) restoreWindows();
   showTessivaneViewer();
@@ -472,6 +487,41 @@ std::vector<std::shared_ptr<DisplayPane_DisplayManager>> ApplicationControlGUI::
   PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;
   if (grid == nullptr) return {};
   return grid->visibleViewControllersArray();
+}
+
+void ApplicationControlGUI::makeResidueLibraryWindow() {
+  ResidueLibrary* library = control_ != nullptr ? control_->residueLibrary() : nullptr;
+  if (library == nullptr || residueLibraryController_) return;
+  sequenceFieldEditor_ = std::make_unique<SequenceEntryFieldEditor>();
+  loadSequenceCodes();
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && services->sequenceFieldEditor() == nullptr) {
+    services->setSequenceFieldEditor(sequenceFieldEditor_.get());
+    services->setCurrentDataCollectionSource([this] { return library_ ? library_->currentDataCollection() : nullptr; });
+    editSequenceCellsWithSharedEditor();
+  }
+  residueLibraryController_ = std::make_unique<ResidueLibraryController>(ResidueLibraryController::Environment{
+      .library = library,
+      .defaults = &UserDefaults::standard(),
+      .defaultsController = &sharedUserDefaultsController(),
+      .chooseFileToOpen = ResidueLibraryController::openPanel(),
+      .chooseFileToSave = ResidueLibraryController::savePanel(),
+      .presentAlert = [this](const AlertRequest& alert, QWidget* window) { services_.presentAlert(alert, window, {}); },
+      .runModalAlert = [this](const AlertRequest& alert) { services_.runModalAlert(alert); },
+      .reloadSequenceCodes = [this] { loadSequenceCodes(); },
+      .currentDataCollection = [this] { return library_ ? library_->currentDataCollection() : nullptr; },
+  });
+}
+
+void ApplicationControlGUI::loadSequenceCodes() {
+  ResidueLibrary* library = control_ != nullptr ? control_->residueLibrary() : nullptr;
+  if (library == nullptr || !sequenceFieldEditor_) return;
+  const ActiveCodes codes = library->activeCodes();
+  sequenceFieldEditor_->setUpActiveCodeArray(codes.shortCodes, codes.longCodes);
+}
+
+void ApplicationControlGUI::showResidueLibraryWindow() {
+  makeResidueLibraryWindow();
+  if (residueLibraryController_) residueLibraryController_->showWindow();
 }
 
 void ApplicationControlGUI::showPreferenceWindow() {

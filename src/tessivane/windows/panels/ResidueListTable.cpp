@@ -74,6 +74,7 @@ ResidueListTable::ResidueListTable(ResidueLibrary& library, List list, QWidget* 
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
+  resizeColumnsToContents();
   listChanges_ = library_.observe(std::string(keyOf(list_)), [this](const auto&...) { reloadRows(); });
 }
 
