@@ -22,6 +22,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/Sequence.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/sequence/FragmentIonCellDelegate.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
@@ -488,7 +489,10 @@ bool Sequence_Display::respondsToAction(std::string_view selector) const {
 void Sequence_Display::performAction(std::string_view selector, QObject* sender) {
   // The residue library window opens from whoever answers along the chain, on its ion series view.
   if (selector == propertiesForFragmentIonsSelector) {
-    tessivane::sendAction(showResidueLibraryWindowSelector, nullptr, sender, this);
+    if (ResidueLibraryWindowOpener* library = ResidueLibraryWindowOpener::shared())
+      library->showResidueLibraryTab(fragmentIonSeriesTabTitle);
+    else
+      tessivane::sendAction(showResidueLibraryWindowSelector, nullptr, sender, this);
     return;
   }
   DisplayPane::performAction(selector, sender);

@@ -46,6 +46,7 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
@@ -260,6 +261,7 @@ ApplicationControlGUI::~ApplicationControlGUI() {
       services != nullptr && services->spectrumPanels() == spectrumPanels_.get())
     services->setSpectrumPanels(nullptr);
   spectrumPanels_.reset();
+  if (ResidueLibraryWindowOpener::shared() == residueLibraryController_.get()) ResidueLibraryWindowOpener::setShared(nullptr);
   residueLibraryController_.reset();
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->sequenceFieldEditor() == sequenceFieldEditor_.get()) {
@@ -510,6 +512,7 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
       .reloadSequenceCodes = [this] { loadSequenceCodes(); },
       .currentDataCollection = [this] { return library_ ? library_->currentDataCollection() : nullptr; },
   });
+  if (ResidueLibraryWindowOpener::shared() == nullptr) ResidueLibraryWindowOpener::setShared(residueLibraryController_.get());
 }
 
 void ApplicationControlGUI::loadSequenceCodes() {

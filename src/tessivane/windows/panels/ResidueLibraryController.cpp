@@ -145,6 +145,12 @@ void ResidueLibraryController::showWindow() {
   shown->activateWindow();
 }
 
+void ResidueLibraryController::showResidueLibraryTab(std::string_view title) {
+  loadWindow();
+  if (QWidget* tab = viewControllerWithTitle(title)) setCurrentViewController(tab);
+  showWindow();
+}
+
 QWidget* ResidueLibraryController::viewControllerWithTitle(std::string_view title) const {
   for (QWidget* controller : viewControllers_)
     if (controller->windowTitle() == fromView(title)) return controller;

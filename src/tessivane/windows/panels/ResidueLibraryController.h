@@ -23,6 +23,7 @@
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/application/AlertRequest.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 
 class QLabel;
 class QTabWidget;
@@ -35,7 +36,7 @@ class ResidueLibrary;
 class UserDefaults;
 class UserDefaultsController;
 
-class ResidueLibraryController final : public QObject {
+class ResidueLibraryController final : public QObject, public ResidueLibraryWindowOpener {
 public:
   static constexpr std::string_view nibName = "ResidueLibrary";
   static constexpr std::string_view windowTitle = "Residue Library";
@@ -76,6 +77,7 @@ public:
   QWidget* window();
   // Brings the window to the front as key window.
   void showWindow();
+  void showResidueLibraryTab(std::string_view title) override;
 
   // The tabs in order; none before the window loaded.
   const std::vector<QWidget*>& viewControllers() const { return viewControllers_; }

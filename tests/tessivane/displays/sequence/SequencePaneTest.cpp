@@ -15,6 +15,7 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -352,6 +353,15 @@ TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow)
   pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
   EXPECT_EQ(opener.opened, 2) << "the context menu's item opens it too";
   pane.setParent(nullptr);
+
+  struct TabOpener final : ResidueLibraryWindowOpener {
+    void showResidueLibraryTab(std::string_view title) override { shown.emplace_back(title); }
+    std::vector<std::string> shown;
+  } tabs;
+  ResidueLibraryWindowOpener* before = ResidueLibraryWindowOpener::setShared(&tabs);
+  pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
+  EXPECT_EQ(tabs.shown, (std::vector<std::string>{"Fragment Ion Series"})) << "the window opens at the series settings";
+  ResidueLibraryWindowOpener::setShared(before);
 }
 
 TEST_F(SequencePane, ALoadedResidueLibraryReadsTheStoredTextAgain) {

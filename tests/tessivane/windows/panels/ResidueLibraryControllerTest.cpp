@@ -103,6 +103,13 @@ TEST_F(ResidueLibraryControllerTest, TabsExistOnlyOnceTheWindowLoadedAndTheFirst
   EXPECT_EQ(editor.window()->findChild<QTabWidget*>()->currentWidget(), editor.viewControllers()[3]);
   editor.setCurrentViewController(nullptr);
   EXPECT_EQ(editor.currentViewController(), nullptr);
+
+  // What a sequence pane's fragment ion properties ask for.
+  editor.showResidueLibraryTab("Fragment Ion Series");
+  EXPECT_EQ(editor.currentViewController(), editor.viewControllers()[3]);
+  EXPECT_TRUE(editor.window()->isVisible());
+  editor.showResidueLibraryTab("Isotopes");
+  EXPECT_EQ(editor.currentViewController(), editor.viewControllers()[3]) << "an unknown title keeps the tab";
 }
 
 TEST_F(ResidueLibraryControllerTest, TablesRefuseCodesThatWouldSpoilSequencesAndFollowTheLists) {
