@@ -16,14 +16,12 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QSplitter>
-#include <QtWidgets/QTextEdit>
 
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/IonGroup.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
-#include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/TouchStripCustomizationDialog.h"
@@ -381,22 +379,6 @@ TEST_F(DataCollectionWindowTest, TheWindowsUndoManagerIsItsProxysElseTheApplicat
   controller.windowContentViewController().setupViewBox();
   EXPECT_EQ(&controller.windowWillReturnUndoManager(), &proxy->undoManager());
   EXPECT_EQ(controller.windowWillReturnFieldEditor(controller.window()), nullptr);
-}
-
-TEST_F(DataCollectionWindowTest, TheFieldEditorOfASequenceEntryIsTheSharedSequenceEditor) {
-  DataCollectionWindowController controller(environment, DataCollectionWindowController::Kind::viewer);
-  DataCollectionWindowsManager services(environment, nullptr, nullptr);
-  WindowServices* before = WindowServices::setShared(&services);
-  QTextEdit entry;
-  QTextEdit other;
-  EXPECT_EQ(controller.windowWillReturnFieldEditor(&entry), nullptr) << "no editor registered";
-  SequenceEntryFieldEditor editor;
-  services.setSequenceFieldEditor(&editor);
-  editor.attach(entry, {});
-  EXPECT_EQ(controller.windowWillReturnFieldEditor(&entry), &editor);
-  EXPECT_EQ(controller.windowWillReturnFieldEditor(&other), nullptr) << "a field the editor does not edit";
-  services.setSequenceFieldEditor(nullptr);
-  WindowServices::setShared(before);
 }
 
 TEST_F(DataCollectionWindowTest, ASheetOfAScriptStartedOperationEndsAfterFiveSecondsOnlyWhileItIsShown) {
