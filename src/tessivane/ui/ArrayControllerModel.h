@@ -28,7 +28,8 @@ class QHeaderView;
 
 namespace tessivane {
 
-enum class CellKind { text, popUp, button, pullDown, pictureWithCheckBox };
+// A sequence cell is text typed as a residue sequence, edited under the shared sequence editor.
+enum class CellKind { text, popUp, button, pullDown, pictureWithCheckBox, sequence };
 
 inline constexpr int CellKindRole = Qt::UserRole + 1;
 inline constexpr int PopUpChoicesRole = Qt::UserRole + 2;

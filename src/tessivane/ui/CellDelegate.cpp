@@ -1,7 +1,10 @@
 // CellDelegate - text, pop-up and button cells.
 #include "tessivane/ui/CellDelegate.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QImage>
@@ -10,6 +13,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTextEdit>
 
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
@@ -29,6 +33,26 @@ QSize pictureSizeOf(const QModelIndex& index) {
 
 CellKind cellKind(const QModelIndex& index) { return static_cast<CellKind>(index.data(CellKindRole).toInt()); }
 
+constexpr const char* sequenceCellProperty = "sequenceCell";
+
+CellDelegate::SequenceEditorAttacher& sequenceEditorAttacher() {
+  static CellDelegate::SequenceEditorAttacher attacher;
+  return attacher;
+}
+
+QTextEdit* makeSequenceField(QWidget* parent) {
+  auto* field = new QTextEdit(parent);
+  field->setProperty(sequenceCellProperty, true);
+  field->setAcceptRichText(false);
+  field->setLineWrapMode(QTextEdit::NoWrap);
+  field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  field->setTabChangesFocus(true);
+  field->document()->setDocumentMargin(1.0);
+  if (sequenceEditorAttacher()) sequenceEditorAttacher()(*field, parent);
+  return field;
+}
+
 }  // namespace
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -44,6 +68,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
       paintPictureWithCheckBox(painter, option, index);
       return;
     case CellKind::text:
+    case CellKind::sequence:
       break;
   }
   QStyledItemDelegate::paint(painter, option, index);
@@ -131,8 +156,11 @@ QMenu* CellDelegate::makeCellMenu(const QModelIndex& index, QWidget* parent) {
   return menu;
 }
 
+void CellDelegate::setSequenceEditorAttacher(SequenceEditorAttacher attacher) { sequenceEditorAttacher() = std::move(attacher); }
+
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (cellKind(index) == CellKind::button || cellKind(index) == CellKind::pullDown) return nullptr;
+  if (cellKind(index) == CellKind::sequence) return makeSequenceField(parent);
   if (cellKind(index) != CellKind::popUp) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* combo = new QComboBox(parent);
   combo->addItems(index.data(PopUpChoicesRole).toStringList());
@@ -146,6 +174,11 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* field = qobject_cast<QTextEdit*>(editor); field != nullptr && cellKind(index) == CellKind::sequence) {
+    field->setPlainText(index.data(Qt::EditRole).toString());
+    field->moveCursor(QTextCursor::End);
+    return;
+  }
   if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && cellKind(index) == CellKind::popUp) {
     combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
     return;
@@ -154,11 +187,29 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* field = qobject_cast<QTextEdit*>(editor); field != nullptr && cellKind(index) == CellKind::sequence) {
+    model->setData(index, field->toPlainText(), Qt::EditRole);
+    return;
+  }
   if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && cellKind(index) == CellKind::popUp) {
     if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// A sequence field is one line: Return ends the edit, as in a line edit.
+bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
+  auto* field = qobject_cast<QTextEdit*>(object);
+  if (field != nullptr && field->property(sequenceCellProperty).toBool() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      emit commitData(field);
+      emit closeEditor(field, QAbstractItemDelegate::SubmitModelCache);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -183,6 +234,7 @@ bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
       if (clickPictureWithCheckBox(mouse->position().toPoint(), model, option, index)) return true;
       break;
     case CellKind::text:
+    case CellKind::sequence:
       break;
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);

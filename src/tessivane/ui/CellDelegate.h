@@ -4,18 +4,27 @@
 // (the small system font without one), bordered while the mouse is over it, whose click calls the
 // column's action with the row; pull-down cells as a pop-up button showing their title, whose click
 // opens the cell's menu below it; picture cells as their picture at the top, whose click calls the
-// column's action, over a check box that sets the cell's check state. Main thread only.
+// column's action, over a check box that sets the cell's check state; sequence cells in a one-line
+// rich text field that the shared sequence editor edits (Return ends the edit). Main thread only.
 #pragma once
+
+#include <functional>
 
 #include <QtWidgets/QStyledItemDelegate>
 
 class QMenu;
+class QTextEdit;
 
 namespace tessivane {
 
 class CellDelegate final : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  // Puts the field that edits a sequence cell of view under the shared sequence editor; none: the
+  // field edits plain text.
+  using SequenceEditorAttacher = std::function<void(QTextEdit& field, QWidget* view)>;
+  static void setSequenceEditorAttacher(SequenceEditorAttacher attacher);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // Pop-up and pull-down cells leave room for the button's frame and arrow beside their title.
@@ -34,6 +43,7 @@ public:
   static QRect checkBoxRect(const QRect& cell, QSize pictureSize);
 
 protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 

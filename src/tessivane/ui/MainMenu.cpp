@@ -47,6 +47,7 @@ MainMenu::MainMenu()
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*window_, "Tasks", showTasksPanelSelector);
+  addAction(*window_, "Residue Library", showResidueLibraryWindowSelector);
   window_->addSeparator();
   addResponderAction(*window_, "Open Assistant", openDataCollectionAssistantViewSelector)->setProperty("tag", assistantItemTag);
   addResponderAction(*window_, "Open Hidden Views", openHiddenViewsPaneSelector)->setProperty("tag", hiddenViewsItemTag);

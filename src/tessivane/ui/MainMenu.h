@@ -30,6 +30,7 @@ public:
   static constexpr std::string_view showHelpSelector = "showHelp:";
   static constexpr std::string_view showPreferenceWindowSelector = "showPreferenceWindow:";
   static constexpr std::string_view showTasksPanelSelector = "showTasksPanel:";
+  static constexpr std::string_view showResidueLibraryWindowSelector = "showResidueLibraryWindow:";
   static constexpr std::string_view undoSelector = "undo:";
   static constexpr std::string_view redoSelector = "redo:";
   static constexpr std::string_view cutSelector = "cut:";

@@ -151,6 +151,8 @@ public:
   virtual void zoomOfViewDidEnd() {}
   virtual void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& /*objects*/) {}
   virtual void setChromatogramHasWideSelection(bool /*wide*/) {}
+  // The residue library was edited: panes that show sequences build their tables anew.
+  virtual void residueLibraryDidChange() {}
 
   // ---- Archives and the pasteboard ----
   // The class name under which the pane-kind registry knows the manager.

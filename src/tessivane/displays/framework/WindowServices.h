@@ -4,6 +4,7 @@
 // only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/Value.h"
@@ -20,6 +21,7 @@ class DisplayPane_DisplayManager;
 class IsotopeDistributionWindowOpener;
 class PaneGridHost;
 class PaneSheetOpener;
+class SequenceEntryFieldEditor;
 class SpectrumPanelOpener;
 
 // A window made for panes: a collection window, or the zoom window of a pane.
@@ -62,11 +64,21 @@ public:
   // The sheets that peptide and marker panes run; nullptr until registered.
   PaneSheetOpener* paneSheets() const { return paneSheets_; }
   void setPaneSheets(PaneSheetOpener* sheets) { paneSheets_ = sheets; }
+  // The one editor of typed sequences; nullptr until the library window made it.
+  SequenceEntryFieldEditor* sequenceFieldEditor() const { return sequenceFieldEditor_; }
+  void setSequenceFieldEditor(SequenceEntryFieldEditor* editor) { sequenceFieldEditor_ = editor; }
+
+  // The collection selected alone in the library window's source list, or nullptr (also before
+  // the library window told where to find it).
+  DataCollection* currentDataCollection() const { return currentDataCollection_ ? currentDataCollection_() : nullptr; }
+  void setCurrentDataCollectionSource(std::function<DataCollection*()> source) { currentDataCollection_ = std::move(source); }
 
 private:
   IsotopeDistributionWindowOpener* isotopeDistributionWindows_ = nullptr;
   SpectrumPanelOpener* spectrumPanels_ = nullptr;
   PaneSheetOpener* paneSheets_ = nullptr;
+  SequenceEntryFieldEditor* sequenceFieldEditor_ = nullptr;
+  std::function<DataCollection*()> currentDataCollection_;
 };
 
 }  // namespace tessivane

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
@@ -21,6 +22,8 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/Sequence.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/sequence/FragmentIonCellDelegate.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/sequence/rules/FragmentIonColumns.h"
@@ -86,6 +89,8 @@ SequenceEntryField::SequenceEntryField(QWidget* parent) : QTextEdit(parent) {
 QSize SequenceEntryField::sizeHint() const { return QSize(200, static_cast<int>(entryRowHeight)); }
 
 void SequenceEntryField::showTypedSequence(const TypedSequence& sequence) {
+  // Text set by the pane is no typing: the sequence editor must not hear it either.
+  const QSignalBlocker quiet(this);
   showing_ = true;
   const int position = textCursor().position();
   clear();
@@ -155,6 +160,8 @@ Sequence_DisplayManager* Sequence_Display::sequenceDisplayManager() const {
 void Sequence_Display::awakeWithManager() {
   Sequence_DisplayManager* manager = sequenceDisplayManager();
   if (manager == nullptr) return;
+  // Under the shared sequence editor, which formats through the manager, the entry does not format itself.
+  if (attachToSharedSequenceEditor(*entry_, *this, *manager)) entry_->textEdited = {};
   if (const Sequence* sequence = manager->sequence())
     setObjectName(QStringLiteral("sequencePane ") + QString::fromStdString(sequence->objectID().uriRepresentation()));
   model_ = new ArrayControllerModel([manager = QPointer<DisplayPane_DisplayManager>(manager)] {
@@ -336,7 +343,7 @@ void Sequence_Display::calculateMasses(const TableSelection& kept) {
 void Sequence_Display::displaySequenceIonsAfterInsertion() {
   Sequence_DisplayManager* manager = sequenceDisplayManager();
   const QString text = entry_->plainText();
-  if (manager != nullptr && !text.isEmpty()) manager->formattSequence(text.toStdString());
+  if (manager != nullptr && !text.isEmpty()) manager->typedSequence(text.toStdString());
 }
 
 void Sequence_Display::setEntryText(const std::string& text) { entry_->showTypedSequence(TypedSequence{{}, {{text, false}}}); }
@@ -349,7 +356,7 @@ void Sequence_Display::entryEdited(const QString& text) {
     entry_->showTypedSequence({});
     return;
   }
-  entry_->showTypedSequence(manager->formattSequence(typed));
+  entry_->showTypedSequence(manager->typedSequence(typed));
 }
 
 // ---- Look and layout
@@ -482,7 +489,10 @@ bool Sequence_Display::respondsToAction(std::string_view selector) const {
 void Sequence_Display::performAction(std::string_view selector, QObject* sender) {
   // The residue library window opens from whoever answers along the chain, on its ion series view.
   if (selector == propertiesForFragmentIonsSelector) {
-    tessivane::sendAction(showResidueLibraryWindowSelector, nullptr, sender, this);
+    if (ResidueLibraryWindowOpener* library = ResidueLibraryWindowOpener::shared())
+      library->showResidueLibraryTab(fragmentIonSeriesTabTitle);
+    else
+      tessivane::sendAction(showResidueLibraryWindowSelector, nullptr, sender, this);
     return;
   }
   DisplayPane::performAction(selector, sender);

@@ -57,6 +57,8 @@ public:
   static constexpr std::string_view columnsSelectionKey = "columnsSelection";
   static constexpr std::string_view showResidueLibraryWindowSelector = "showResidueLibraryWindow:";
   static constexpr std::string_view propertiesForFragmentIonsSelector = "propertiesForFragmentIons:";
+  // The tab of the residue library window that the fragment ion properties open.
+  static constexpr std::string_view fragmentIonSeriesTabTitle = "Fragment Ion Series";
   static constexpr std::string_view linkerToolTip = "Dropping onto a fragment spectrum overlays the calculated fragment masses";
   static constexpr std::string_view libraryButtonToolTip = "Access to the amino acid library";
 

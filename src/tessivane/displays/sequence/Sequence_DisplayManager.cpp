@@ -18,6 +18,7 @@
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/rules/FragmentIonColumns.h"
+#include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
 namespace {
@@ -101,9 +102,22 @@ ResidueLibrary* Sequence_DisplayManager::residueLibrary() const {
 
 // ---- Parsing
 
-TypedSequence Sequence_DisplayManager::formattSequence(std::string_view text) {
+TypedSequence Sequence_DisplayManager::typedSequence(std::string_view text) {
   if (text.empty()) return {};
   return generateResiduesFromSequence(text);
+}
+
+AttributedText Sequence_DisplayManager::formattSequence(std::string_view text) {
+  AttributedText formatted;
+  const QColor red = NamedColors::resolve(Color::named(NamedColor::systemRed)).toRgb();
+  TextAttributes unknown;
+  unknown.color = TextColor{red.redF(), red.greenF(), red.blueF(), red.alphaF()};
+  for (const TypedSequence::Run& run : typedSequence(text).runs) formatted.append(run.text, run.unknown ? unknown : TextAttributes{});
+  return formatted;
+}
+
+void Sequence_DisplayManager::residueLibraryDidChange() {
+  if (auto* pane = static_cast<Sequence_Display*>(viewIfLoaded())) pane->rebuildTableWithLinks();
 }
 
 TypedSequence Sequence_DisplayManager::generateResiduesFromSequence(std::string_view text) {

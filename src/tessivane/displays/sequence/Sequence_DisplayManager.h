@@ -25,6 +25,7 @@
 #include "numerics/chemistry/Residue.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/sequence/rules/TypedSequence.h"
 #include "tessivane/displays/spectrum/FragmentIonLabelSource.h"
 
@@ -34,7 +35,7 @@ class ResidueLibrary;
 class Sequence;
 class Sequence_Display;
 
-class Sequence_DisplayManager : public DisplayPane_DisplayManager, public FragmentIonLabelSource {
+class Sequence_DisplayManager : public DisplayPane_DisplayManager, public FragmentIonLabelSource, public SequenceFormatting {
 public:
   static constexpr std::string_view className = "Sequence_DisplayManager";
   static constexpr std::string_view sequenceViewNib = "SequenceView";
@@ -56,7 +57,11 @@ public:
   // ---- Parsing ----
   // Reads text (empty: nothing changes, and the answer is empty), stores the residues and the
   // normalised text, and recalculates; the answer is what the entry shows.
-  TypedSequence formattSequence(std::string_view text);
+  TypedSequence typedSequence(std::string_view text);
+  // The same, as the entry shows it: codes the library does not know in red.
+  AttributedText formattSequence(std::string_view text) override;
+  // Rebuilds the pane's ion table and links (when the pane is loaded).
+  void residueLibraryDidChange() override;
   TypedSequence generateResiduesFromSequence(std::string_view text);
   const Residues& sequenceOfResidues() const { return residues_; }
   // Keeps residues, writes their text into the sequence (not without a library), marks the masses stale.

@@ -26,6 +26,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
+#include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
@@ -47,6 +48,8 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
@@ -57,11 +60,13 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/UserDefaultsController.h"
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/RestorableResponder.h"
+#include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/WindowStateStore.h"
@@ -84,6 +89,7 @@
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
 #include "tessivane/windows/panels/PaneSheets.h"
 #include "tessivane/windows/panels/PrecursorSelectionPanels.h"
+#include "tessivane/windows/panels/ResidueLibraryController.h"
 #include "tessivane/windows/panels/SpectrumPanels.h"
 #include "tessivane/windows/panels/TaskPanelController.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
@@ -263,6 +269,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
     precursorSelectionFiles_ = std::make_shared<PrecursorSelectionPanels>();
     PrecursorSelectionFiles::install(precursorSelectionFiles_);
   }
+  menu_->setHandler(MainMenu::showResidueLibraryWindowSelector, [this] { showResidueLibraryWindow(); });
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
@@ -298,6 +305,15 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);
   groupDisplayServices_.reset();
+  if (ResidueLibraryWindowOpener::shared() == residueLibraryController_.get()) ResidueLibraryWindowOpener::setShared(nullptr);
+  residueLibraryController_.reset();
+  if (WindowServices* services = WindowServices::shared();
+      services != nullptr && services->sequenceFieldEditor() == sequenceFieldEditor_.get()) {
+    services->setSequenceFieldEditor(nullptr);
+    services->setCurrentDataCollectionSource({});
+    CellDelegate::setSequenceEditorAttacher({});
+  }
+  sequenceFieldEditor_.reset();
   if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }
@@ -411,6 +427,7 @@ void ApplicationControlGUI::attachDisplaysToStore() {
 }
 
 void ApplicationControlGUI::showViewer() {
+  makeResidueLibraryWindow();
   attachDisplaysToStore();
   if (!windowsRestored_) restoreWindows();
   showTessivaneViewer();
@@ -591,6 +608,42 @@ TaskPanelController& ApplicationControlGUI::taskPanelController() {
 void ApplicationControlGUI::showTasksPanel() {
   if (control_ == nullptr || control_->persistentStoreCoordinator() == nullptr) return;
   taskPanelController().showWindow();
+}
+
+void ApplicationControlGUI::makeResidueLibraryWindow() {
+  ResidueLibrary* library = control_ != nullptr ? control_->residueLibrary() : nullptr;
+  if (library == nullptr || residueLibraryController_) return;
+  sequenceFieldEditor_ = std::make_unique<SequenceEntryFieldEditor>();
+  loadSequenceCodes();
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && services->sequenceFieldEditor() == nullptr) {
+    services->setSequenceFieldEditor(sequenceFieldEditor_.get());
+    services->setCurrentDataCollectionSource([this] { return library_ ? library_->currentDataCollection() : nullptr; });
+    editSequenceCellsWithSharedEditor();
+  }
+  residueLibraryController_ = std::make_unique<ResidueLibraryController>(ResidueLibraryController::Environment{
+      .library = library,
+      .defaults = &UserDefaults::standard(),
+      .defaultsController = &sharedUserDefaultsController(),
+      .chooseFileToOpen = ResidueLibraryController::openPanel(),
+      .chooseFileToSave = ResidueLibraryController::savePanel(),
+      .presentAlert = [this](const AlertRequest& alert, QWidget* window) { services_.presentAlert(alert, window, {}); },
+      .runModalAlert = [this](const AlertRequest& alert) { services_.runModalAlert(alert); },
+      .reloadSequenceCodes = [this] { loadSequenceCodes(); },
+      .currentDataCollection = [this] { return library_ ? library_->currentDataCollection() : nullptr; },
+  });
+  if (ResidueLibraryWindowOpener::shared() == nullptr) ResidueLibraryWindowOpener::setShared(residueLibraryController_.get());
+}
+
+void ApplicationControlGUI::loadSequenceCodes() {
+  ResidueLibrary* library = control_ != nullptr ? control_->residueLibrary() : nullptr;
+  if (library == nullptr || !sequenceFieldEditor_) return;
+  const ActiveCodes codes = library->activeCodes();
+  sequenceFieldEditor_->setUpActiveCodeArray(codes.shortCodes, codes.longCodes);
+}
+
+void ApplicationControlGUI::showResidueLibraryWindow() {
+  makeResidueLibraryWindow();
+  if (residueLibraryController_) residueLibraryController_->showWindow();
 }
 
 void ApplicationControlGUI::showPreferenceWindow() {

@@ -60,6 +60,8 @@ class WindowStateStore;
 class IntroWindowController;
 class PreferenceWindowController;
 class PrecursorSelectionFiles;
+class ResidueLibraryController;
+class SequenceEntryFieldEditor;
 
 class ApplicationControlGUI final : public ApplicationShell {
 public:
@@ -156,6 +158,12 @@ public:
   IntroWindowController* introductoryWindowController() const { return introductoryWindowController_.get(); }
   // The shared user defaults controller of the windows' bindings.
   UserDefaultsController& sharedUserDefaultsController();
+  // Window > Residue Library: brings the residue library window to the front.
+  void showResidueLibraryWindow();
+  // The residue library window, made with the viewer once the residue library is open; nullptr before.
+  ResidueLibraryController* residueLibraryController() const { return residueLibraryController_.get(); }
+  // The one editor of typed sequences, made with the residue library window.
+  SequenceEntryFieldEditor* sequenceFieldEditor() const { return sequenceFieldEditor_.get(); }
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this
@@ -197,6 +205,9 @@ private:
   CollectionWindowEnvironment collectionWindowEnvironment();
   void restoreWindows();
   void makeLibraryWindowController();
+  // The sequence editor and the residue library window, once the residue library is open.
+  void makeResidueLibraryWindow();
+  void loadSequenceCodes();
   bool confirmCollectionRemoval(const std::string& question, bool& suppress);
   // Once the store stack exists: the displays' main context and the panes of its collections. The
   // main context set before is put back when the GUI goes.
@@ -226,6 +237,8 @@ private:
   std::unique_ptr<GraphPaneGroupServices> groupDisplayServices_;
   std::unique_ptr<SpectrumPanels> spectrumPanels_;
   std::unique_ptr<PaneSheets> paneSheets_;
+  std::unique_ptr<SequenceEntryFieldEditor> sequenceFieldEditor_;
+  std::unique_ptr<ResidueLibraryController> residueLibraryController_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;

@@ -10,16 +10,19 @@
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTextEdit>
 
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/windows/LogCategory.h"
@@ -110,7 +113,13 @@ void DataCollectionWindowController::newWindowForTab() {
   if (environment_.newDataCollectionWindow) environment_.newDataCollectionWindow();
 }
 
-QObject* DataCollectionWindowController::windowWillReturnFieldEditor(QObject* /*object*/) const { return nullptr; }
+QObject* DataCollectionWindowController::windowWillReturnFieldEditor(QObject* object) const {
+  const auto* field = qobject_cast<const QTextEdit*>(object);
+  WindowServices* services = WindowServices::shared();
+  SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr;
+  if (field == nullptr || editor == nullptr || !editor->isAttached(*field)) return nullptr;
+  return editor;
+}
 
 UndoManager& DataCollectionWindowController::windowWillReturnUndoManager() const {
   const ViewBox* box = content_->dataViewBox();

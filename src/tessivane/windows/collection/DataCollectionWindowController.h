@@ -3,12 +3,12 @@
 // (frameless, never taking focus). Its content is a DataCollectionViewController.
 //
 // It answers for its window: the undo manager (the shown collection's, or the proxy's, else the
-// application's), the field editor (none yet: the standard one), the ending of a sheet shown while
-// a script-started operation runs (5 s later, and only while that sheet is still shown), printing
-// and copying the content, and Window > New Window (a window for the active pane's object, else for
-// the library's selected collection). A viewer window shows the touch strip at its bottom, with the
-// content's bar at the back of the strip's chain. On closing it saves the application's work and
-// signals windowWillClose, once. Main thread.
+// application's), the field editor (the shared sequence editor for a sequence entry, else the
+// standard one), the ending of a sheet shown while a script-started operation runs (5 s later, and
+// only while that sheet is still shown), printing and copying the content, and Window > New Window
+// (a window for the active pane's object, else for the library's selected collection). A viewer
+// window shows the touch strip at its bottom, with the content's bar at the back of the strip's
+// chain. On closing it saves the application's work and signals windowWillClose, once. Main thread.
 #pragma once
 
 #include <memory>
@@ -63,7 +63,8 @@ public:
 
   // ---- The window's answers
   void newWindowForTab();
-  // The field editor for object: none, the standard one serves.
+  // The field editor for object: the shared sequence editor when object is a field it edits (the
+  // entry of a sequence pane); else none, and the standard one serves.
   QObject* windowWillReturnFieldEditor(QObject* object) const;
   virtual UndoManager& windowWillReturnUndoManager() const;
   // A sheet of the window is shown.

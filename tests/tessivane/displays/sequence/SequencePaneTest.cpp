@@ -3,6 +3,7 @@
 // offers, and the labels of selected ions in a linked spectrum pane.
 #include <QtCore/QMimeData>
 #include <QtGui/QTextCursor>
+#include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -14,6 +15,8 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -23,6 +26,7 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/displays/sequence/SequencePaneWorld.h"
 
 namespace tessivane::testing {
@@ -296,6 +300,44 @@ public:
   int opened = 0;
 };
 
+// Window services that make no windows: what the pane asks of them here is the sequence editor.
+class EditorOnlyServices final : public WindowServices {
+public:
+  PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
+  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
+    return nullptr;
+  }
+};
+
+TEST_F(SequencePane, UnderTheSharedEditorCodesAreCompletedAndTakenWholeAndUnknownOnesMarked) {
+  EditorOnlyServices services;
+  WindowServices* before = WindowServices::setShared(&services);
+  SequenceEntryFieldEditor editor;
+  const ActiveCodes codes = residueLibrary().activeCodes();
+  editor.setUpActiveCodeArray(codes.shortCodes, codes.longCodes);
+  services.setSequenceFieldEditor(&editor);
+  Sequence& sequence = storedSequence("", std::nullopt);
+  auto manager = sequencePane(sequence);
+  Sequence_Display& pane = *manager->sequenceDisplay();
+  ASSERT_TRUE(editor.isAttached(*pane.sequenceEntry()));
+
+  QTest::keyClicks(pane.sequenceEntry(), QStringLiteral("PEB(M"));
+  EXPECT_EQ(pane.sequenceEntry()->toPlainText(), QStringLiteral("PEB(Mox)"));
+  EXPECT_EQ(sequence.value(), "PEB(Mox)");
+  EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 4);
+  const QColor red = NamedColors::resolve(Color::named(NamedColor::systemRed));
+  for (int position = 0; position < 8; ++position)
+    EXPECT_EQ(characterColour(pane, position) == red, position == 2) << "character " << position;
+
+  QTest::keyClick(pane.sequenceEntry(), Qt::Key_Backspace);
+  EXPECT_EQ(pane.sequenceEntry()->toPlainText(), QStringLiteral("PEB")) << "the closing parenthesis takes the code";
+  EXPECT_EQ(sequence.value(), "PEB");
+  EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 3);
+  manager.reset();
+  WindowServices::setShared(before);
+}
+
 TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow) {
   auto manager = sequencePane(storedSequence("", "PEPTIDE"));
   Sequence_Display& pane = *manager->sequenceDisplay();
@@ -311,6 +353,15 @@ TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow)
   pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
   EXPECT_EQ(opener.opened, 2) << "the context menu's item opens it too";
   pane.setParent(nullptr);
+
+  struct TabOpener final : ResidueLibraryWindowOpener {
+    void showResidueLibraryTab(std::string_view title) override { shown.emplace_back(title); }
+    std::vector<std::string> shown;
+  } tabs;
+  ResidueLibraryWindowOpener* before = ResidueLibraryWindowOpener::setShared(&tabs);
+  pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
+  EXPECT_EQ(tabs.shown, (std::vector<std::string>{"Fragment Ion Series"})) << "the window opens at the series settings";
+  ResidueLibraryWindowOpener::setShared(before);
 }
 
 TEST_F(SequencePane, ALoadedResidueLibraryReadsTheStoredTextAgain) {

@@ -1,0 +1,56 @@
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QTextEdit>
+
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/SequenceFormatting.h"
+#include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/ui/CellDelegate.h"
+#include "tessivane/ui/SequenceEntryFieldEditor.h"
+
+namespace tessivane {
+
+bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceFormatting& formatter,
+                                  std::function<void(const std::string& text)> textChanged) {
+  WindowServices* services = WindowServices::shared();
+  SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr;
+  if (editor == nullptr) return false;
+  QPointer<DisplayPane> guardedPane(&pane);
+  editor->attach(field, SequenceEntryFieldEditor::Delegate{
+                            .formattSequence = [&formatter](const std::string& text) { return formatter.formattSequence(text); },
+                            .completions = {},
+                            .tookFocus =
+                                [guardedPane] {
+                                  if (guardedPane != nullptr) activateInCurrentCollection(*guardedPane);
+                                },
+                            .textChanged = std::move(textChanged),
+                        });
+  return true;
+}
+
+void editSequenceCellsWithSharedEditor() {
+  CellDelegate::setSequenceEditorAttacher([](QTextEdit& field, QWidget* view) {
+    DisplayPane* pane = nullptr;
+    for (QWidget* ancestor = view; ancestor != nullptr && pane == nullptr; ancestor = ancestor->parentWidget())
+      pane = dynamic_cast<DisplayPane*>(ancestor);
+    auto* formatter = pane != nullptr ? dynamic_cast<SequenceFormatting*>(pane->displayManager()) : nullptr;
+    if (pane != nullptr && formatter != nullptr && attachToSharedSequenceEditor(field, *pane, *formatter)) return;
+    WindowServices* services = WindowServices::shared();
+    if (SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr)
+      editor->attach(field, {});
+  });
+}
+
+void activateInCurrentCollection(DisplayPane& pane) {
+  WindowServices* services = WindowServices::shared();
+  DataCollection* collection = services != nullptr ? services->currentDataCollection() : nullptr;
+  PaneArrangement* arrangement = collection != nullptr ? PaneArrangement::of(collection) : nullptr;
+  PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;
+  if (grid == nullptr || grid->activeView() == &pane) return;
+  grid->setActiveView(&pane);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,30 @@
+// SharedSequenceEditor - puts a sequence entry of a pane under the application's one sequence
+// editor: the pane's formatter formats what is typed, and taking the focus makes the pane the active
+// pane of the current collection's grid (unless it is already). Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QTextEdit;
+
+namespace tessivane {
+
+class DisplayPane;
+class SequenceEntryFieldEditor;
+class SequenceFormatting;
+
+// Attaches field (inside pane) to the registered sequence editor; false, and nothing changed, while
+// there is none. textChanged hears each change after formatting; formatter must outlive the field.
+bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceFormatting& formatter,
+                                  std::function<void(const std::string& text)> textChanged = {});
+
+// From now on the sequence cells of tables are edited by the registered sequence editor, for the
+// formatter of the pane the table lies in (a table in no pane: no formatting).
+void editSequenceCellsWithSharedEditor();
+
+// Makes pane the active pane of the grid of the current collection, when there is one and pane is
+// not its active pane already.
+void activateInCurrentCollection(DisplayPane& pane);
+
+}  // namespace tessivane
