@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/progress/ProgressManager.h"
 #include "tessivane/application/AlertRequest.h"
@@ -37,6 +38,13 @@ public:
   virtual bool addCollectionObject() { return false; }
   // Ends the program with exitCode once the alerts shown or waiting have been answered.
   virtual void terminate(int exitCode) = 0;
+  // Ends editing in the windows (a field being edited takes its text); false when an editor
+  // refuses to end.
+  virtual bool commitEditing() { return true; }
+  // The program ends: what the windows keep of themselves is written.
+  virtual void willTerminate() {}
+  // Opens a web address (already checked to be one) in the browser.
+  virtual void openAddress(const std::string& address) { (void)address; }
   // A new display of a long operation's progress, callable from any thread; none where the program
   // shows none.
   virtual std::shared_ptr<ProgressManager> makeProgressManager() { return nullptr; }
