@@ -148,6 +148,30 @@ TEST_F(ApplicationStartUpTest, TheDeletionProgramsLaunchFollowsTheStoreBlockByDe
   EXPECT_TRUE(control->tidekeeperLaunchOperation()->isFinished());
 }
 
+// Quit while the store still loads on the default queue: the end waits for the start to finish
+// (the alert says so), then comes at a poll, with the deletion program started once.
+TEST_F(ApplicationStartUpTest, QuittingBeforeTheStoreHasLoadedWaitsForTheStart) {
+  control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+  int deletionProgramLaunches = 0;
+  control->setDeletionProgramLauncher([&] { ++deletionProgramLaunches; });
+  control->init();
+  control->requestTermination();
+  EXPECT_TRUE(control->terminationIsPending());
+  EXPECT_TRUE(shell.exitCodes.empty());
+  EXPECT_THAT(shell.alertMessages(), ElementsAre("Some tasks are still active."));
+
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return shell.viewerShown > 0; }, startUpLimit));
+  finishOperations();
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [this] {
+        shell.delayedTasks.runAll();
+        return !shell.exitCodes.empty();
+      },
+      startUpLimit));
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+  EXPECT_EQ(deletionProgramLaunches, 1);
+}
+
 TEST_F(ApplicationStartUpTest, AFolderAtTheStorePathIsSetAsideNotRemoved) {
   writeText(storeFile() / "keep.txt", "user data");
   startUp();
