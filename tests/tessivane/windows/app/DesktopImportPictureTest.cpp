@@ -21,6 +21,11 @@
 #include <optional>
 #include <string>
 
+#include "foundations/ApplicationDataContainer.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+#include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/gui/GuiTestSupport.h"
@@ -277,8 +282,8 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
 }
 
 // SIGTERM while a run is imported through the MS data import service: the program says that tasks
-// are still active, waits for the import, saves and ends with 0, starting the deletion program on
-// its way out.
+// are still active, waits for the import, and ends with 0 and the run stored, starting the deletion
+// program on its way out.
 TEST_F(DesktopImportPicture, TerminatedDuringAnImportItWaitsSavesAndStartsTheDeletionProgram) {
   QByteArray& log = applicationLog;
   startApplication(application, &log);
@@ -330,9 +335,18 @@ TEST_F(DesktopImportPicture, TerminatedDuringAnImportItWaitsSavesAndStartsTheDel
   EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(application.exitCode(), 0);
   log.append(application.readAllStandardError());
-  const qsizetype waited = log.indexOf("Main Queue operations: ");
-  EXPECT_GT(log.indexOf("Application Context will save", waited), waited) << "saved after the wait";
-  EXPECT_TRUE(log.contains("Launched the deletion program")) << log.toStdString();
+  EXPECT_GT(log.lastIndexOf("Launched the deletion program"), log.indexOf("Main Queue operations: "))
+      << "started on the way out";
+
+  // The imported run is in the store the program left.
+  PersistentContainer store("Tessivane", tessivaneModel());
+  store.setPersistentStoreDescription({.url = home.path() / ApplicationDataContainer::libraryFolderName /
+                                              ApplicationDataContainer::storeFileName,
+                                       .readOnly = true});
+  ASSERT_TRUE(store.loadPersistentStores());
+  Expected<std::size_t> runs = store.viewContext().countForFetchRequest(FetchRequest{.entityName = "Chromatogram"});
+  ASSERT_TRUE(runs) << runs.error().description();
+  EXPECT_EQ(*runs, 1u);
 }
 
 // A second copy started on the same store says which process has it and quits when told; the first
