@@ -516,7 +516,10 @@ void ApplicationControl::makeTermination() {
       .now = [this] { return terminationClock_(); },
       .replyToApplicationShouldTerminate =
           [this](bool terminate) {
-            if (!terminate) return;
+            if (!terminate) {
+              shell_.terminationCancelled();
+              return;
+            }
             applicationWillTerminate();
             shell_.terminate(exitCodeStopped);
           },
@@ -531,9 +534,17 @@ void ApplicationControl::setTerminationClock(std::function<ApplicationTerminatio
 }
 
 void ApplicationControl::requestTermination() {
-  if (applicationShouldTerminate() != ApplicationTermination::Reply::terminateNow) return;
-  applicationWillTerminate();
-  shell_.terminate(exitCodeStopped);
+  switch (applicationShouldTerminate()) {
+    case ApplicationTermination::Reply::terminateNow:
+      applicationWillTerminate();
+      shell_.terminate(exitCodeStopped);
+      return;
+    case ApplicationTermination::Reply::terminateCancel:
+      shell_.terminationCancelled();
+      return;
+    case ApplicationTermination::Reply::terminateLater:
+      return;
+  }
 }
 
 ApplicationTermination::Reply ApplicationControl::applicationShouldTerminate() {

@@ -43,6 +43,9 @@ public:
   virtual bool commitEditing() { return true; }
   // The program ends: what the windows keep of themselves is written.
   virtual void willTerminate() {}
+  // A request to end the program was cancelled (the user chose to keep unsaved changes): the
+  // program goes on, with a window to work in.
+  virtual void terminationCancelled() {}
   // Opens a web address (already checked to be one) in the browser.
   virtual void openAddress(const std::string& address) { (void)address; }
   // A new display of a long operation's progress, callable from any thread; none where the program

@@ -172,6 +172,17 @@ TEST_F(ApplicationStartUpTest, QuittingBeforeTheStoreHasLoadedWaitsForTheStart) 
   EXPECT_EQ(deletionProgramLaunches, 1);
 }
 
+// A quit that is cancelled leaves the program running and says so to the windows, which bring
+// the viewer back when it was closed to quit.
+TEST_F(ApplicationStartUpTest, ACancelledQuitGoesOn) {
+  startUp();
+  shell.editingCommits = false;
+  control->requestTermination();
+  EXPECT_TRUE(shell.exitCodes.empty());
+  EXPECT_EQ(shell.terminationsCancelled, 1);
+  EXPECT_FALSE(control->terminationIsPending());
+}
+
 TEST_F(ApplicationStartUpTest, AFolderAtTheStorePathIsSetAsideNotRemoved) {
   writeText(storeFile() / "keep.txt", "user data");
   startUp();

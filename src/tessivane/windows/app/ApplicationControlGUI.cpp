@@ -459,6 +459,10 @@ void ApplicationControlGUI::willTerminate() {
   if (Expected<void> written = windowState_->writeNow(); !written) logError(windowsLogCategory, written.error().description());
 }
 
+void ApplicationControlGUI::terminationCancelled() {
+  if (QWidget* window = mainWindow(); window != nullptr && !window->isVisible()) showTessivaneViewer();
+}
+
 void ApplicationControlGUI::openAddress(const std::string& address) {
   services_.openUrl(QUrl(QString::fromStdString(address)));
 }

@@ -116,6 +116,8 @@ public:
   void terminate(int exitCode) override;
   bool commitEditing() override;
   void willTerminate() override;
+  // The viewer comes back when it was closed to quit.
+  void terminationCancelled() override;
   void openAddress(const std::string& address) override;
   DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks_; }
 
