@@ -82,6 +82,18 @@ void removeAbandonedImports(ApplicationDataContainer& container, const DataLibra
 
 }  // namespace
 
+// The start-up's question whether to remove old data, answered once: by the user, or as "stop" by
+// a quit while it is open. Answered on the main thread; the store block waits for it.
+struct ApplicationControl::StartUpQuestion {
+  std::promise<bool> answer;
+  bool answered = false;
+
+  void set(bool removeOldData) {
+    if (std::exchange(answered, true)) return;
+    answer.set_value(removeOldData);
+  }
+};
+
 // Runs tasks on the main queue for a delegate that may be gone by then. Copies may be used from
 // any thread.
 class ApplicationControl::MainThreadRunner {
@@ -243,12 +255,13 @@ void ApplicationControl::acceptRemoteDeletions() {
 void ApplicationControl::queueStoreBlock() {
   MainThreadRunner onMain(mainQueue_, alive_);
   auto askToRemoveOldData = [onMain] {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> future = answer->get_future();
+    auto answer = std::make_shared<StartUpQuestion>();
+    std::future<bool> future = answer->answer.get_future();
     onMain([answer](ApplicationControl& control) {
+      control.openStartUpQuestion_ = answer;
       control.shell_.presentAlert(IncompatibleStoreQuestion::alert(OnlineSite::address(control.defaults_)),
                                   [answer](std::int64_t response) {
-                                    answer->set_value(response == IncompatibleStoreQuestion::removeOldDataResponse);
+                                    answer->set(response == IncompatibleStoreQuestion::removeOldDataResponse);
                                   });
     });
     try {
@@ -534,6 +547,15 @@ void ApplicationControl::setTerminationClock(std::function<ApplicationTerminatio
 }
 
 void ApplicationControl::requestTermination() {
+  // The start waits for the user, and nothing is loaded to save: the answer is "stop", which leaves
+  // the store as it is, and the program ends without waiting for the question's alert.
+  if (std::shared_ptr<StartUpQuestion> question = std::exchange(openStartUpQuestion_, nullptr);
+      question && !question->answered) {
+    logInfo(applicationLogCategory, "Quit while the start waits for an answer: the start stops, the store stays as it is");
+    question->set(false);
+    shell_.exitNow(exitCodeStopped);
+    return;
+  }
   switch (applicationShouldTerminate()) {
     case ApplicationTermination::Reply::terminateNow:
       applicationWillTerminate();

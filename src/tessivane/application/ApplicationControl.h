@@ -168,6 +168,7 @@ public:
 
 private:
   class MainThreadRunner;
+  struct StartUpQuestion;
 
   [[nodiscard]] bool lockStoreFolder();
   [[nodiscard]] Expected<void> makeStoreStack();
@@ -205,6 +206,8 @@ private:
   std::function<void()> launchDeletionProgram_;
   DelayedTaskScheduler* terminationPollScheduler_ = nullptr;
   Subscription mainContextWillSave_;
+  // The start-up's question while it is shown.
+  std::shared_ptr<StartUpQuestion> openStartUpQuestion_;
   bool launched_ = false;
   Point progressWindowTopLeftPoint_ = initialProgressWindowTopLeftPoint;
   bool isLaunching_ = true;

@@ -38,6 +38,8 @@ public:
   virtual bool addCollectionObject() { return false; }
   // Ends the program with exitCode once the alerts shown or waiting have been answered.
   virtual void terminate(int exitCode) = 0;
+  // Ends the program with exitCode at once, alerts still shown or not.
+  virtual void exitNow(int exitCode) { terminate(exitCode); }
   // Ends editing in the windows (a field being edited takes its text); false when an editor
   // refuses to end.
   virtual bool commitEditing() { return true; }

@@ -172,6 +172,23 @@ TEST_F(ApplicationStartUpTest, QuittingBeforeTheStoreHasLoadedWaitsForTheStart) 
   EXPECT_EQ(deletionProgramLaunches, 1);
 }
 
+// Quit while the start asks about old data answers "stop": the program ends at once, the store as
+// it was.
+TEST_F(ApplicationStartUpTest, QuitDuringTheOldDataQuestionStopsTheStart) {
+  writeStoreOfVersion(storeFile(), "3.1");
+  const Data before = readBytes(storeFile());
+  shell.answer = [](const AlertRequest&) { return std::nullopt; };  // the user does not answer
+  control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+  control->init();
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return !shell.alerts.empty(); }, startUpLimit));
+  control->requestTermination();
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+  finishOperations();
+  EXPECT_EQ(shell.viewerShown, 0);
+  EXPECT_EQ(readBytes(storeFile()), before);
+  EXPECT_FALSE(fs::exists(libraryFolder() / "incompatible"));
+}
+
 // A quit that is cancelled leaves the program running and says so to the windows, which bring
 // the viewer back when it was closed to quit.
 TEST_F(ApplicationStartUpTest, ACancelledQuitGoesOn) {

@@ -41,12 +41,12 @@ class StoreDiagnosticsOfARun : public testing::SyntheticRunStoreTest {};
 // Every spectrum read for the count goes back to a fault, except one with unsaved changes: those
 // are the user's and stay.
 TEST_F(StoreDiagnosticsOfARun, CountElementsCountsSpectraAndPointsAndKeepsUnsavedChanges) {
-  testing::SyntheticRunSpec spec;
-  spec.startTimes = testing::evenStartTimes(3, 1.0, 0.5);
-  spec.grid.points = 20;
-  spec.fragmentSpectra = true;
-  spec.fragmentGrid.points = 10;
-  testing::SyntheticRun run = savedRun(spec);
+  testing::SyntheticRunSpec shape;
+  shape.startTimes = testing::evenStartTimes(3, 1.0, 0.5);
+  shape.grid.points = 20;
+  shape.fragmentSpectra = true;
+  shape.fragmentGrid.points = 10;
+  testing::SyntheticRun run = savedRun(shape);
   ASSERT_NE(run.run, nullptr);
   run.spectra[1]->setStartX2(42.0);
 

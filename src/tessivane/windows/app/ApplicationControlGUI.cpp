@@ -459,6 +459,11 @@ void ApplicationControlGUI::willTerminate() {
   if (Expected<void> written = windowState_->writeNow(); !written) logError(windowsLogCategory, written.error().description());
 }
 
+void ApplicationControlGUI::exitNow(int exitCode) {
+  willTerminate();
+  services_.exit(exitCode);
+}
+
 void ApplicationControlGUI::terminationCancelled() {
   if (QWidget* window = mainWindow(); window != nullptr && !window->isVisible()) showTessivaneViewer();
 }

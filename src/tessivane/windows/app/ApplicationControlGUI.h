@@ -114,6 +114,7 @@ public:
   bool addCollectionObject() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
+  void exitNow(int exitCode) override;
   bool commitEditing() override;
   void willTerminate() override;
   // The viewer comes back when it was closed to quit.
