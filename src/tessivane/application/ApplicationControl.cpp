@@ -18,6 +18,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/ipc/DistributedNotificationCenter.h"
@@ -42,7 +43,9 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/application/RemoteDeletionMerge.h"
 #include "tessivane/application/ScriptInterface.h"
+#include "tessivane/application/SaveFailureReport.h"
 #include "tessivane/application/TidekeeperLaunch.h"
+#include "tessivane/application/ValidationRecovery.h"
 #include "exchange/EntityExchangeFamily.h"
 #include "exchange/RuvTxtEntityReaders.h"
 
@@ -79,6 +82,18 @@ void removeAbandonedImports(ApplicationDataContainer& container, const DataLibra
 
 }  // namespace
 
+// The start-up's question whether to remove old data, answered once: by the user, or as "stop" by
+// a quit while it is open. Answered on the main thread; the store block waits for it.
+struct ApplicationControl::StartUpQuestion {
+  std::promise<bool> answer;
+  bool answered = false;
+
+  void set(bool removeOldData) {
+    if (std::exchange(answered, true)) return;
+    answer.set_value(removeOldData);
+  }
+};
+
 // Runs tasks on the main queue for a delegate that may be gone by then. Copies may be used from
 // any thread.
 class ApplicationControl::MainThreadRunner {
@@ -106,12 +121,17 @@ ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<
       reportSink_(std::make_shared<AlertReportSink>(shell, mainQueue)),
       userInteraction_(std::make_unique<AlertUserInteraction>(shell, mainQueue)),
       xpcConnections_(std::make_shared<ConnectionSet>()),
+      terminationClock_([] { return ApplicationTermination::Clock::now(); }),
+      launchDeletionProgram_([] { ignoreResult(TidekeeperLaunch::launch(), "a failed start is logged; the marks wait for the next start"); }),
       alive_(std::make_shared<ApplicationControl*>(this)) {
   ProcessAlias::setDelegate(this);
+  makeTermination();
 }
 
 ApplicationControl::~ApplicationControl() {
   alive_.reset();
+  termination_.reset();
+  mainContextWillSave_.cancel();
   scriptInterface_.reset();
   reportSink_->disconnect();
   userInteraction_->disconnect();
@@ -191,6 +211,7 @@ Expected<void> ApplicationControl::makeStoreStack() {
   lendServicesToStoreOf(*stack->container);
   container_ = std::move(stack->container);
   dataLibrary_ = std::move(stack->dataLibrary);
+  observeMainContextSaves();
   return {};
 }
 
@@ -234,12 +255,13 @@ void ApplicationControl::acceptRemoteDeletions() {
 void ApplicationControl::queueStoreBlock() {
   MainThreadRunner onMain(mainQueue_, alive_);
   auto askToRemoveOldData = [onMain] {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> future = answer->get_future();
+    auto answer = std::make_shared<StartUpQuestion>();
+    std::future<bool> future = answer->answer.get_future();
     onMain([answer](ApplicationControl& control) {
+      control.openStartUpQuestion_ = answer;
       control.shell_.presentAlert(IncompatibleStoreQuestion::alert(OnlineSite::address(control.defaults_)),
                                   [answer](std::int64_t response) {
-                                    answer->set_value(response == IncompatibleStoreQuestion::removeOldDataResponse);
+                                    answer->set(response == IncompatibleStoreQuestion::removeOldDataResponse);
                                   });
     });
     try {
@@ -285,6 +307,7 @@ void ApplicationControl::queueStoreBlock() {
 }
 
 void ApplicationControl::launch() {
+  launched_ = true;
   openResidueLibrary();
   NotificationCenter::defaultCenter().post(std::string(sequenceLibraryLoadedNotification), this);
   queueTidekeeperLaunch();
@@ -353,6 +376,7 @@ ManagedObjectContext& ApplicationControl::managedObjectContext() {
 void ApplicationControl::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
   if (container) lendServicesToStoreOf(*container);
   container_ = std::move(container);
+  observeMainContextSaves();
 }
 
 ReportSink& ApplicationControl::reportSink() { return *reportSink_; }
@@ -412,10 +436,160 @@ void ApplicationControl::showStoreFolder() {
 }
 
 Expected<void> ApplicationControl::saveMainContext() {
-  if (!container_ || container_->persistentStore() == nullptr) return {};
+  if (!hasLoadedStore()) return {};
   ManagedObjectContext& context = managedObjectContext();
   if (!context.hasChanges()) return {};
   return context.save();
+}
+
+bool ApplicationControl::hasLoadedStore() { return container_ && container_->persistentStore() != nullptr; }
+
+void ApplicationControl::saveAction() {
+  if (!container_) return;
+  if (!shell_.commitEditing())
+    logWarning(applicationLogCategory, "ApplicationControl:saveAction: unable to commit editing before saving");
+  if (!hasLoadedStore()) return;
+  if (Expected<void> saved = managedObjectContext().save(); !saved)
+    presentErrorWithMessage(saved.error(), "The changes could not be saved.", reportSink());
+}
+
+void ApplicationControl::autosave() {
+  if (isLaunching_ || !hasLoadedStore()) return;
+  if (mainQueue_.operationCount() + defaultOperationQueue().operationCount() > 0) return;
+  ManagedObjectContext& context = managedObjectContext();
+  context.perform([&context, alive = std::weak_ptr<ApplicationControl*>(alive_)] {
+    std::shared_ptr<ApplicationControl*> control = alive.lock();
+    if (!control) return;
+    if (!(*control)->shell_.commitEditing())
+      logWarning(applicationLogCategory, "ApplicationControl:autosave unable to commit editing when autosaving");
+    if (Expected<void> saved = context.save(); !saved)
+      logError(applicationLogCategory, SaveFailureReport::text(saved.error(), "Failure in saving when autosaving."));
+  });
+}
+
+// The answers of both alerts arrive on the main thread; the cycles run there, in the main context.
+void ApplicationControl::recoverFromValidationError() {
+  if (!hasLoadedStore()) return;
+  if (Expected<void> saved = managedObjectContext().save(); saved) {
+    shell_.presentAlert(ValidationRecovery::intactAlert(), {});
+    return;
+  }
+  shell_.presentAlert(ValidationRecovery::confirmationAlert(), [this, alive = std::weak_ptr<ApplicationControl*>(alive_)](
+                                                                   std::int64_t response) {
+    if (!alive.lock() || response != AlertRequest::firstButtonReturn || !hasLoadedStore()) return;
+    const ValidationRecovery::Outcome outcome =
+        ValidationRecovery::recover(ValidationRecovery::storeOf(managedObjectContext()));
+    shell_.presentAlert(ValidationRecovery::outcomeAlert(outcome), {});
+  });
+}
+
+void ApplicationControl::showOnlineSite() {
+  if (std::optional<std::string> site = OnlineSite::address(defaults_)) shell_.openAddress(*site);
+}
+
+// ---- Termination ------------------------------------------------------------------------------------
+
+void ApplicationControl::makeTermination() {
+  auto log = [](const std::string& line) { logInfo(applicationLogCategory, line); };
+  termination_ = std::make_unique<ApplicationTermination>(ApplicationTermination::Host{
+      .mainContext = [this]() -> ManagedObjectContext* { return container_ ? &container_->viewContext() : nullptr; },
+      .commitEditing = [this] { return shell_.commitEditing(); },
+      .presentError =
+          [this](const std::optional<Error>& error) {
+            presentErrorWithMessage(error.value_or(Error::internal("The store gave no reason.")),
+                                    "The changes could not be saved.", reportSink());
+            return false;  // nothing here recovers from a failed save by itself
+          },
+      .askQuitAnyway =
+          [this](std::function<void(bool)> answer) {
+            shell_.presentAlert(
+                AlertRequest{.style = ReportStyle::warning,
+                             .messageText = "Could not save changes while quitting.  Quit anyway?",
+                             .informativeText = "Quitting now will lose any changes you have made since the last successful save",
+                             .buttons = {"Quit anyway", "Cancel"}},
+                [answer = std::move(answer)](std::int64_t response) { answer(response == AlertRequest::firstButtonReturn); });
+          },
+      .mainQueueOperations = [this] { return mainQueue_.operationCount(); },
+      .defaultQueueOperations = [this] { return defaultOperationQueue().operationCount(); },
+      .openConnections = [this] { return xpcConnections_->size(); },
+      .storeIsLoading = [this] { return storeIsLoading(); },
+      .showTasksActiveAlert =
+          [this](std::function<void()> dismissed) {
+            shell_.presentAlert(AlertRequest{.style = ReportStyle::informational,
+                                             .messageText = std::string(ApplicationTermination::tasksActiveMessage),
+                                             .informativeText = std::string(ApplicationTermination::tasksActiveInformation),
+                                             .buttons = {"OK"}},
+                                [dismissed = std::move(dismissed)](std::int64_t) { dismissed(); });
+          },
+      .schedulePoll = [this](std::chrono::milliseconds interval,
+                             std::function<void()> poll) {
+        DelayedTaskScheduler& scheduler = terminationPollScheduler_ != nullptr ? *terminationPollScheduler_ : shell_.delayedTaskScheduler();
+        scheduler.scheduleAfter(interval, std::move(poll));
+      },
+      .now = [this] { return terminationClock_(); },
+      .replyToApplicationShouldTerminate =
+          [this](bool terminate) {
+            if (!terminate) {
+              shell_.terminationCancelled();
+              return;
+            }
+            applicationWillTerminate();
+            shell_.terminate(exitCodeStopped);
+          },
+      .log = log,
+  });
+}
+
+bool ApplicationControl::storeIsLoading() const { return storeOperation_ != nullptr && !launched_; }
+
+void ApplicationControl::setTerminationClock(std::function<ApplicationTermination::Clock::time_point()> clock) {
+  terminationClock_ = std::move(clock);
+}
+
+void ApplicationControl::requestTermination() {
+  // The start waits for the user, and nothing is loaded to save: the answer is "stop", which leaves
+  // the store as it is, and the program ends without waiting for the question's alert.
+  if (std::shared_ptr<StartUpQuestion> question = std::exchange(openStartUpQuestion_, nullptr);
+      question && !question->answered) {
+    logInfo(applicationLogCategory, "Quit while the start waits for an answer: the start stops, the store stays as it is");
+    question->set(false);
+    shell_.exitNow(exitCodeStopped);
+    return;
+  }
+  switch (applicationShouldTerminate()) {
+    case ApplicationTermination::Reply::terminateNow:
+      applicationWillTerminate();
+      shell_.terminate(exitCodeStopped);
+      return;
+    case ApplicationTermination::Reply::terminateCancel:
+      shell_.terminationCancelled();
+      return;
+    case ApplicationTermination::Reply::terminateLater:
+      return;
+  }
+}
+
+ApplicationTermination::Reply ApplicationControl::applicationShouldTerminate() {
+  return termination_->applicationShouldTerminate();
+}
+
+bool ApplicationControl::terminationIsPending() const { return termination_->isPending(); }
+
+// Started here and not queued: the default queue may never run again once the program ends, and
+// the deletions put off until now would then wait for the next start.
+void ApplicationControl::applicationWillTerminate() {
+  if (!shell_.commitEditing())
+    logWarning(applicationLogCategory, "ApplicationControl:applicationWillTerminate: unable to commit editing");
+  shell_.willTerminate();
+  if (launchDeletionProgram_) launchDeletionProgram_();
+}
+
+void ApplicationControl::observeMainContextSaves() {
+  mainContextWillSave_.cancel();
+  if (!container_) return;
+  mainContextWillSave_ = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::willSaveNotification), &container_->viewContext(),
+      [](const Notification&) { logInfo(applicationLogCategory, "Application Context will save"); });
 }
 
 }  // namespace tessivane

@@ -9,6 +9,10 @@
 // the launch block. Alerts and the end of the program always go through the shell on the main
 // thread; the main thread never waits for the store block.
 //
+// Quitting goes through ApplicationTermination: the application ends once its changes are saved
+// and its operations and import connections are done, and starts the deletion program on its way
+// out.
+//
 // The GUI half (menus, windows, restoration) implements ApplicationShell. Made, used and destroyed
 // on the main thread, except for the ProcessDelegateProtocol members that say otherwise. Installs
 // itself as the process's delegate for its lifetime.
@@ -25,6 +29,8 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Error.h"
 #include "platform/io/ProcessLockFile.h"
+#include "platform/observe/Subscription.h"
+#include "tessivane/application/ApplicationTermination.h"
 
 namespace tessivane {
 
@@ -32,6 +38,7 @@ class AlertReportSink;
 class AlertUserInteraction;
 class ApplicationShell;
 class ConnectionSet;
+class DelayedTaskScheduler;
 class DistributedNotificationCenter;
 class MainQueue;
 class ManagedObjectModel;
@@ -127,12 +134,41 @@ public:
   // Takes in the info files the deletion program left (RemoteDeletionMerge); the notice
   // "remoteObjectsDelete" runs it. Main thread; nothing before the store is loaded.
   void acceptRemoteDeletions();
-  // Saves the main context (quitting saves this way until the orderly termination is built). Does
-  // nothing before the store is loaded.
+  // Saves the main context when it has changes. Does nothing before the store is loaded.
   [[nodiscard]] Expected<void> saveMainContext();
+  // File > Save: ends editing and saves the main context; a failure is shown to the user and the
+  // changes stay.
+  void saveAction();
+  // Saves the main context later on its queue when the application is not launching, the store is
+  // loaded and neither the main queue nor the default queue holds an operation; a failure is
+  // logged only.
+  void autosave();
+  // Deletes the objects that keep the store from saving, once the user agrees, and tells the
+  // outcome (ValidationRecovery).
+  void recoverFromValidationError();
+  // Opens the project's web site, when the user default names a web address.
+  void showOnlineSite();
+
+  // ---- Termination (main thread) ------------------------------------------------------------------
+  // Quit, the session's request and SIGTERM: the application ends once its work is saved and done
+  // (ApplicationTermination); answered "now" it ends at once, "later" when the wait is over.
+  void requestTermination();
+  // What the platform asks; the caller ends the program on terminateNow.
+  ApplicationTermination::Reply applicationShouldTerminate();
+  bool terminationIsPending() const;
+  // The end is certain: editing ends and the deletion program starts, on its own, for what was
+  // left marked for deletion.
+  void applicationWillTerminate();
+  // The clock of the termination's wait for import connections (tests advance their own).
+  void setTerminationClock(std::function<ApplicationTermination::Clock::time_point()> clock);
+  // Where the termination's polls wait; none: the shell's scheduler (tests run them themselves).
+  void setTerminationPollScheduler(DelayedTaskScheduler* scheduler) { terminationPollScheduler_ = scheduler; }
+  // How the deletion program is started at the end (tests count the starts).
+  void setDeletionProgramLauncher(std::function<void()> launcher) { launchDeletionProgram_ = std::move(launcher); }
 
 private:
   class MainThreadRunner;
+  struct StartUpQuestion;
 
   [[nodiscard]] bool lockStoreFolder();
   [[nodiscard]] Expected<void> makeStoreStack();
@@ -143,6 +179,10 @@ private:
   void openResidueLibrary();
   void startScriptInterface();
   void queueTidekeeperLaunch();
+  void makeTermination();
+  void observeMainContextSaves();
+  bool storeIsLoading() const;
+  bool hasLoadedStore();
   // Runs task on the main queue unless the delegate has gone by then.
   void onMainQueue(std::function<void()> task);
 
@@ -161,6 +201,14 @@ private:
   std::unique_ptr<ScriptInterface> scriptInterface_;
   std::shared_ptr<Operation> storeOperation_;
   std::shared_ptr<Operation> tidekeeperLaunchOperation_;
+  std::unique_ptr<ApplicationTermination> termination_;
+  std::function<ApplicationTermination::Clock::time_point()> terminationClock_;
+  std::function<void()> launchDeletionProgram_;
+  DelayedTaskScheduler* terminationPollScheduler_ = nullptr;
+  Subscription mainContextWillSave_;
+  // The start-up's question while it is shown.
+  std::shared_ptr<StartUpQuestion> openStartUpQuestion_;
+  bool launched_ = false;
   Point progressWindowTopLeftPoint_ = initialProgressWindowTopLeftPoint;
   bool isLaunching_ = true;
   bool debugging_ = false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/progress/ProgressManager.h"
 #include "tessivane/application/AlertRequest.h"
@@ -37,6 +38,18 @@ public:
   virtual bool addCollectionObject() { return false; }
   // Ends the program with exitCode once the alerts shown or waiting have been answered.
   virtual void terminate(int exitCode) = 0;
+  // Ends the program with exitCode at once, alerts still shown or not.
+  virtual void exitNow(int exitCode) { terminate(exitCode); }
+  // Ends editing in the windows (a field being edited takes its text); false when an editor
+  // refuses to end.
+  virtual bool commitEditing() { return true; }
+  // The program ends: what the windows keep of themselves is written.
+  virtual void willTerminate() {}
+  // A request to end the program was cancelled (the user chose to keep unsaved changes): the
+  // program goes on, with a window to work in.
+  virtual void terminationCancelled() {}
+  // Opens a web address (already checked to be one) in the browser.
+  virtual void openAddress(const std::string& address) { (void)address; }
   // A new display of a long operation's progress, callable from any thread; none where the program
   // shows none.
   virtual std::shared_ptr<ProgressManager> makeProgressManager() { return nullptr; }

@@ -27,7 +27,9 @@ MainMenu::MainMenu()
   addAction(*file_, "Import ruvXML Files...", importXMLSelector);
   addAction(*file_, "Import ruvTxt Files...", importRuvTxtSelector);
   file_->addSeparator();
+  addAction(*file_, "&Save", saveActionSelector)->setShortcut(QKeySequence::Save);
   addAction(*file_, "Check Application Store", cleanDatabaseSelector);
+  addAction(*file_, "Recover Store...", recoverFromValidationErrorSelector);
   file_->addSeparator();
   addResponderAction(*file_, "Print...", printWindowSelector)->setShortcut(QKeySequence::Print);
   file_->addSeparator();
@@ -49,11 +51,20 @@ MainMenu::MainMenu()
   addAction(*window_, "Tasks", showTasksPanelSelector);
   addAction(*window_, "Residue Library", showResidueLibraryWindowSelector);
   window_->addSeparator();
+  addAction(*window_, "Hide Tessivane", hideSelector);
+  addAction(*window_, "Show All", unhideAllSelector);
+  window_->addSeparator();
   addResponderAction(*window_, "Open Assistant", openDataCollectionAssistantViewSelector)->setProperty("tag", assistantItemTag);
   addResponderAction(*window_, "Open Hidden Views", openHiddenViewsPaneSelector)->setProperty("tag", hiddenViewsItemTag);
   addResponderAction(*msmsChromatogram_, "Fragment Chromatogram...", displayFragmentChromatogramPanelSelector);
   followResponderChain(*msmsChromatogram_);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
+  addAction(*help_, "Tessivane Online Site", showOnlineSiteSelector);
+  help_->addSeparator();
+  QMenu* debug = help_->addMenu(QStringLiteral("Debug"));
+  addAction(*debug, "Count Elements", countElementsSelector);
+  addAction(*debug, "Test Environment", testEnvironmentForManagedObjectSelector);
+  addAction(*debug, "Test Responder Chain", testResponderChainSelector);
 }
 
 MainMenu::~MainMenu() = default;

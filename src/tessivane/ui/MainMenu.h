@@ -45,6 +45,15 @@ public:
   static constexpr std::string_view importXMLSelector = "importXML:";
   static constexpr std::string_view importRuvTxtSelector = "importRuvTxt:";
   static constexpr std::string_view cleanDatabaseSelector = "cleanDatabase:";
+  static constexpr std::string_view saveActionSelector = "saveAction:";
+  static constexpr std::string_view recoverFromValidationErrorSelector = "recoverFromValidationError:";
+  static constexpr std::string_view hideSelector = "hide:";
+  static constexpr std::string_view unhideAllSelector = "unhideAll:";
+  static constexpr std::string_view showOnlineSiteSelector = "showOnlineSite:";
+  // The Help menu's Debug submenu: diagnostics written to the log.
+  static constexpr std::string_view countElementsSelector = "countElements:";
+  static constexpr std::string_view testEnvironmentForManagedObjectSelector = "testEnvironmentForManagedObject:";
+  static constexpr std::string_view testResponderChainSelector = "testResponderChain";
   // Sent along the responder chain to the key collection window (always enabled).
   static constexpr std::string_view printWindowSelector = "printWindow:";
   static constexpr std::string_view copyWindowSelector = "copyWindow:";

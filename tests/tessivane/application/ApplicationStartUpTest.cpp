@@ -148,6 +148,58 @@ TEST_F(ApplicationStartUpTest, TheDeletionProgramsLaunchFollowsTheStoreBlockByDe
   EXPECT_TRUE(control->tidekeeperLaunchOperation()->isFinished());
 }
 
+// Quit while the store still loads on the default queue: the end waits for the start to finish
+// (the alert says so), then comes at a poll, with the deletion program started once.
+TEST_F(ApplicationStartUpTest, QuittingBeforeTheStoreHasLoadedWaitsForTheStart) {
+  control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+  int deletionProgramLaunches = 0;
+  control->setDeletionProgramLauncher([&] { ++deletionProgramLaunches; });
+  control->init();
+  control->requestTermination();
+  EXPECT_TRUE(control->terminationIsPending());
+  EXPECT_TRUE(shell.exitCodes.empty());
+  EXPECT_THAT(shell.alertMessages(), ElementsAre("Some tasks are still active."));
+
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return shell.viewerShown > 0; }, startUpLimit));
+  finishOperations();
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [this] {
+        shell.delayedTasks.runAll();
+        return !shell.exitCodes.empty();
+      },
+      startUpLimit));
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+  EXPECT_EQ(deletionProgramLaunches, 1);
+}
+
+// Quit while the start asks about old data answers "stop": the program ends at once, the store as
+// it was.
+TEST_F(ApplicationStartUpTest, QuitDuringTheOldDataQuestionStopsTheStart) {
+  writeStoreOfVersion(storeFile(), "3.1");
+  const Data before = readBytes(storeFile());
+  shell.answer = [](const AlertRequest&) { return std::nullopt; };  // the user does not answer
+  control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+  control->init();
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return !shell.alerts.empty(); }, startUpLimit));
+  control->requestTermination();
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+  finishOperations();
+  EXPECT_EQ(shell.viewerShown, 0);
+  EXPECT_EQ(readBytes(storeFile()), before);
+  EXPECT_FALSE(fs::exists(libraryFolder() / "incompatible"));
+}
+
+// A quit that is cancelled leaves the program running and says so to the windows, which bring
+// the viewer back when it was closed to quit.
+TEST_F(ApplicationStartUpTest, ACancelledQuitGoesOn) {
+  startUp();
+  shell.editingCommits = false;
+  control->requestTermination();
+  EXPECT_TRUE(shell.exitCodes.empty());
+  EXPECT_EQ(shell.terminationsCancelled, 1);
+  EXPECT_FALSE(control->terminationIsPending());
+}
+
 TEST_F(ApplicationStartUpTest, AFolderAtTheStorePathIsSetAsideNotRemoved) {
   writeText(storeFile() / "keep.txt", "user data");
   startUp();

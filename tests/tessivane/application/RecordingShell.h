@@ -43,6 +43,8 @@ public:
   void showViewer() override { ++viewerShown; }
   void showIntroductoryWindow() override { ++introductoryWindowShown; }
   void terminate(int exitCode) override { exitCodes.push_back(exitCode); }
+  bool commitEditing() override { return editingCommits; }
+  void terminationCancelled() override { ++terminationsCancelled; }
   DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks; }
 
   void answerHeldAlert(std::int64_t response) {
@@ -67,6 +69,8 @@ public:
   int viewerShown = 0;
   int introductoryWindowShown = 0;
   std::vector<int> exitCodes;
+  bool editingCommits = true;
+  int terminationsCancelled = 0;
   AlertCompletion heldCompletion;
   RecordingDelayedTaskScheduler delayedTasks;
 };

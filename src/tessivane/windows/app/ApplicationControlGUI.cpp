@@ -1,7 +1,12 @@
 // ApplicationControlGUI - menus, the viewer and its restoration, alerts and quitting.
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -33,12 +38,15 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
 #include "stored/deletion/DatabaseCleaning.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
+#include "tessivane/application/StoreDiagnostics.h"
 #include "tessivane/application/ScriptInterface.h"
 #include "tessivane/application/TidekeeperLaunch.h"
 #include "platform/archive/ArchiveRegistry.h"
@@ -65,6 +73,7 @@
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/Responder.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -72,6 +81,7 @@
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/ui/rules/ExtensibleText.h"
 #include "tessivane/windows/LogCategory.h"
+#include "tessivane/windows/app/ApplicationActivityWatcher.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/app/IntroWindowController.h"
@@ -189,6 +199,13 @@ private:
   WindowStateStore& store_;
 };
 
+std::string demangledClassName(const Responder& responder) {
+  const char* mangled = typeid(responder).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name != nullptr ? std::string(name.get()) : std::string(mangled);
+}
+
 bool liesOnAScreen(const QRect& frame) {
   for (const QScreen* screen : QGuiApplication::screens()) {
     if (screen->availableGeometry().intersects(frame)) return true;
@@ -254,6 +271,20 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
     WindowServices::shared()->setPaneSheets(paneSheets_.get());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
+  menu_->setHandler(MainMenu::saveActionSelector, [this] {
+    if (control_ != nullptr) control_->saveAction();
+  });
+  menu_->setHandler(MainMenu::recoverFromValidationErrorSelector, [this] {
+    if (control_ != nullptr) control_->recoverFromValidationError();
+  });
+  menu_->setHandler(MainMenu::hideSelector, [this] { hide(); });
+  menu_->setHandler(MainMenu::unhideAllSelector, [this] { unhideAll(); });
+  menu_->setHandler(MainMenu::showOnlineSiteSelector, [this] {
+    if (control_ != nullptr) control_->showOnlineSite();
+  });
+  menu_->setHandler(MainMenu::countElementsSelector, [this] { countElements(); });
+  menu_->setHandler(MainMenu::testEnvironmentForManagedObjectSelector, [this] { testEnvironmentForManagedObject(); });
+  menu_->setHandler(MainMenu::testResponderChainSelector, [this] { testResponderChain(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
   menu_->setHandler(MainMenu::importDatabaseSearchFilesSelector, [this] { importDatabaseSearchFiles(); });
@@ -281,6 +312,7 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   taskPanelController_.reset();
   if (precursorSelectionFiles_ != nullptr && PrecursorSelectionFiles::installed() == precursorSelectionFiles_)
     PrecursorSelectionFiles::install(nullptr);
+  activityWatcher_.reset();
   introductoryWindowController_.reset();
   preferenceController_.reset();
   windowState_->removeProvider(std::string(viewerIdentifier));
@@ -361,7 +393,9 @@ DataEntryController* ApplicationControlGUI::dataEntryWindowController() const {
 
 void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
   control_ = control;
+  activityWatcher_.reset();
   if (control == nullptr) return;
+  activityWatcher_ = std::make_unique<ApplicationActivityWatcher>([control] { control->autosave(); });
   ProgressWindowManager::setTopLeftPointStore(
       {[control] {
          ApplicationControl::Point point = control->progressWindowTopLeftPoint();
@@ -467,11 +501,88 @@ void ApplicationControlGUI::showTessivaneViewer() {
 }
 
 void ApplicationControlGUI::quit() {
-  Expected<void> saved = control_ != nullptr ? control_->saveMainContext() : Expected<void>();
-  if (!saved) logError(windowsLogCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
-  if (Expected<void> written = windowState_->writeNow(); !written)
-    logError(windowsLogCategory, written.error().description());
-  services_.exit(saved ? 0 : 1);
+  if (control_ == nullptr) {
+    willTerminate();
+    services_.exit(ApplicationControl::exitCodeStopped);
+    return;
+  }
+  control_->requestTermination();
+}
+
+// The viewer takes the focus itself: an editor open in it ends and hands its text on.
+bool ApplicationControlGUI::commitEditing() {
+  if (QWidget* window = mainWindow(); window != nullptr && window->focusWidget() != nullptr) window->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void ApplicationControlGUI::willTerminate() {
+  if (Expected<void> written = windowState_->writeNow(); !written) logError(windowsLogCategory, written.error().description());
+}
+
+void ApplicationControlGUI::exitNow(int exitCode) {
+  willTerminate();
+  services_.exit(exitCode);
+}
+
+void ApplicationControlGUI::terminationCancelled() {
+  if (QWidget* window = mainWindow(); window != nullptr && !window->isVisible()) showTessivaneViewer();
+}
+
+void ApplicationControlGUI::openAddress(const std::string& address) {
+  services_.openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void ApplicationControlGUI::hide() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->isMinimized() || window->windowType() == Qt::Popup) continue;
+    hiddenWindows_.emplace_back(window);
+    window->showMinimized();
+  }
+  if (control_ != nullptr) control_->autosave();
+}
+
+void ApplicationControlGUI::unhideAll() {
+  for (const QPointer<QWidget>& window : std::exchange(hiddenWindows_, {})) {
+    if (window != nullptr) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  }
+}
+
+void ApplicationControlGUI::countElements() {
+  if (control_ == nullptr || control_->persistentStore() == nullptr) return;
+  std::vector<std::shared_ptr<DisplayPane_DisplayManager>> panes = currentCollectionPanes();
+  if (panes.empty() || panes.front() == nullptr) return;
+  ManagedObject* shown = panes.front()->representedObject().storedObject.get();
+  Chromatogram* chromatogram = dynamic_cast<Chromatogram*>(shown);
+  if (const auto* spectrum = dynamic_cast<const SpectrumSingle*>(shown)) chromatogram = spectrum->chromatogram();
+  if (chromatogram == nullptr) return;
+  for (const std::string& line : StoreDiagnostics::countElements(control_->managedObjectContext(), *chromatogram))
+    logInfo(windowsLogCategory, line);
+}
+
+void ApplicationControlGUI::testEnvironmentForManagedObject() {
+  DisplayPane_DisplayManager* active = mainMenuController_->representedObject();
+  const ManagedObject* object = active != nullptr ? active->representedObject().storedObject.get() : nullptr;
+  for (const std::string& line : StoreDiagnostics::testEnvironmentForManagedObject(object)) logInfo(windowsLogCategory, line);
+}
+
+void ApplicationControlGUI::testResponderChain() {
+  QWidget* window = mainWindow();
+  if (window == nullptr) return;
+  QWidget* focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  std::vector<std::string> classNames;
+  for (Responder* responder : responderChain(focus)) classNames.push_back(demangledClassName(*responder));
+  if (classNames.empty()) classNames.push_back(focus->metaObject()->className());
+  for (const std::string& line : responderChainLines(classNames)) logInfo(windowsLogCategory, line);
+}
+
+std::vector<std::string> ApplicationControlGUI::responderChainLines(const std::vector<std::string>& classNames) {
+  std::vector<std::string> lines;
+  if (classNames.empty()) return lines;
+  lines.push_back(fmt::format("First responder class: {}", classNames.front()));
+  for (std::size_t i = 1; i < classNames.size(); ++i) lines.push_back(fmt::format("Next responder class: {}", classNames[i]));
+  // The chain's end is written too, as the responder after the last, which has no class.
+  lines.emplace_back("Next responder class: ");
+  return lines;
 }
 
 void ApplicationControlGUI::showHelp() {

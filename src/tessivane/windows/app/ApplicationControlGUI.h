@@ -2,8 +2,10 @@
 // and its restoration, alerts, the file browser and the end of the program. It is the shell of the
 // Qt-free ApplicationControl, which it needs for saving and for the store.
 //
-// Quitting (the menu, SIGTERM, the last window closed) saves the main context, writes the window
-// state and ends the program: with 0, or 1 when the save failed. Main thread only.
+// Quitting (the menu, SIGTERM, the session's request, the last window closed) asks the Qt-free
+// half, which ends the program once the work is saved and done; the window state is written on the
+// way out. The application autosaves when it stops being active and when a window is minimised.
+// Main thread only.
 #pragma once
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QtCore/QPointer>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
@@ -118,13 +122,31 @@ public:
   bool addCollectionObject() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
+  void exitNow(int exitCode) override;
+  bool commitEditing() override;
+  void willTerminate() override;
+  // The viewer comes back when it was closed to quit.
+  void terminationCancelled() override;
+  void openAddress(const std::string& address) override;
   DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks_; }
 
   // ---- Menu actions ----
   // Makes the viewer when there is none (once the store is loaded) and brings it to the front.
   void showTessivaneViewer();
-  // Saves and ends the program (see the class comment).
+  // Ends the program in order (see the class comment).
   void quit();
+  // Minimises the application's windows (there is no hiding an application on X11) and autosaves.
+  void hide();
+  // Brings back the windows hide() minimised.
+  void unhideAll();
+  // The diagnostics of the Debug menu, written to the log: the spectra and points of the run the
+  // first pane of the collection in front shows; the store environment of the active pane's
+  // object; the responder chain of the viewer's focus.
+  void countElements();
+  void testEnvironmentForManagedObject();
+  void testResponderChain();
+  // The lines testResponderChain writes for the class names of a chain, first responder first.
+  static std::vector<std::string> responderChainLines(const std::vector<std::string>& classNames);
   // Opens the help book's index beside the program; the menu item is disabled without one.
   void showHelp();
   // File > Import Data Files...: MS data files through the MS data import service.
@@ -241,6 +263,8 @@ private:
   std::unique_ptr<ResidueLibraryController> residueLibraryController_;
   std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
+  std::unique_ptr<QObject> activityWatcher_;
+  std::vector<QPointer<QWidget>> hiddenWindows_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   ManagedWindowControllers managedWindowControllers_;
   bool windowsRestored_ = false;

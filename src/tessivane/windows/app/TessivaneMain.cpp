@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QtCore/QTimer>
+#include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
 #include "platform/ops/MainQueue.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   gui.setApplicationControl(&control);
   TerminationSignalNotifier terminationSignal([&gui] { gui.quit(); });
   QObject::connect(&application, &QGuiApplication::lastWindowClosed, [&gui] { gui.quit(); });
+  // The session ending (logout, shutdown) asks the same question as Quit.
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, [&gui](QSessionManager&) { gui.quit(); });
 
   control.init();
   Appearance::shared().start(UserDefaults::standard());

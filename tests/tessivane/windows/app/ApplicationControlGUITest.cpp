@@ -26,7 +26,9 @@
 #include "operations/precursors/PrecursorSelectionFiles.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/core/UserInteraction.h"
+#include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -78,8 +80,9 @@ protected:
   void startUp(bool realAlerts = false) {
     ApplicationControlGUI::Services services = ApplicationControlGUI::defaultServices();
     if (!realAlerts) {
-      services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion) {
+      services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion completion) {
         alerts.push_back(alert.messageText);
+        alertCompletions.push_back(std::move(completion));
       };
     }
     services.openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
@@ -88,6 +91,8 @@ protected:
     gui = std::make_unique<ApplicationControlGUI>(services);
     control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
     gui->setApplicationControl(control.get());
+    control->setDeletionProgramLauncher([this] { ++deletionProgramLaunches; });
+    control->setTerminationPollScheduler(&terminationPolls);
     control->init();
     ASSERT_TRUE(QTest::qWaitFor([this] { return viewer() != nullptr && viewer()->isVisible(); }, testing::guiWaitLimitMs));
   }
@@ -106,7 +111,19 @@ protected:
   UserDefaults defaults{home.path() / "defaults.json"};
   std::unique_ptr<ApplicationControlGUI> gui;
   std::unique_ptr<ApplicationControl> control;
+  // Waits until the start-up's own operations on both queues are done.
+  void waitForStartUpWork() {
+    if (auto operation = control->storeOperation()) (void)operation->waitUntilFinished();
+    if (auto operation = control->tidekeeperLaunchOperation()) (void)operation->waitUntilFinished();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return MainQueue::shared().operationCount() == 0 && control->defaultOperationQueue().operationCount() == 0; },
+        testing::guiWaitLimitMs));
+  }
+
   std::vector<std::string> alerts;
+  std::vector<ApplicationShell::AlertCompletion> alertCompletions;
+  int deletionProgramLaunches = 0;
+  testing::RecordingDelayedTaskScheduler terminationPolls;
   std::vector<QUrl> openedUrls;
   std::vector<int> exitCodes;
   std::shared_ptr<testing::RecordingDelayedTaskScheduler> releaseTimer =
@@ -267,6 +284,7 @@ TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
         control->managedObjectContext().insertNewObject<DataCollection>("DataCollection");
     ASSERT_TRUE(collection);
     viewer()->setGeometry(QRect(60, 70, 640, 480));
+    waitForStartUpWork();
     if (byCloseButton) {
       ASSERT_TRUE(viewer()->close());
       gui->quit();  // the program's answer to its last window closed
@@ -274,6 +292,7 @@ TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
       gui->mainMenu().action(MainMenu::terminateSelector)->trigger();
     }
     EXPECT_THAT(exitCodes, ElementsAre(0));
+    EXPECT_EQ(deletionProgramLaunches, 1);
     EXPECT_FALSE(control->managedObjectContext().hasChanges());
     std::vector<RestorableWindow> written = WindowStateStore(home.path() / "window-state.cbor").read();
     ASSERT_EQ(written.size(), 1u);
@@ -284,7 +303,109 @@ TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
     gui.reset();
     control.reset();
     exitCodes.clear();
+    deletionProgramLaunches = 0;
   }
+}
+
+// Work still running when Quit is chosen: the alert says so, the program goes on, and it ends at the
+// first poll after the work and the alert are done, with what the work changed saved and the
+// deletion program started once. Quit again meanwhile changes nothing.
+TEST_F(ApplicationControlGUITest, QuitWaitsForRunningWorkWithoutBlocking) {
+  startUp();
+  waitForStartUpWork();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto work = std::make_shared<BlockOperation>([released] { released.wait(); });
+  ASSERT_TRUE(control->defaultOperationQueue().addOperation(work));
+  QAction* quit = gui->mainMenu().action(MainMenu::terminateSelector);
+  quit->trigger();
+  quit->trigger();
+  EXPECT_THAT(alerts, ElementsAre("Some tasks are still active."));
+  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_TRUE(control->terminationIsPending());
+  ASSERT_EQ(terminationPolls.scheduled.size(), 1u);
+  EXPECT_EQ(terminationPolls.scheduled[0].first, std::chrono::seconds(2));
+
+  release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return control->defaultOperationQueue().operationCount() == 0; },
+                              testing::guiWaitLimitMs));
+  ASSERT_TRUE(control->managedObjectContext().insertNewObject<DataCollection>("DataCollection"));
+  terminationPolls.runAll();
+  EXPECT_TRUE(exitCodes.empty()) << "the alert is still open";
+  alertCompletions.at(0)(AlertRequest::firstButtonReturn);
+  terminationPolls.runAll();
+  EXPECT_THAT(exitCodes, ElementsAre(0));
+  EXPECT_EQ(deletionProgramLaunches, 1);
+  EXPECT_FALSE(control->managedObjectContext().hasChanges());
+}
+
+// The application-wide commands of the menus: Save, Hide and Show All, the recovery of the store,
+// the online site (only a web address opens) and the Debug menu.
+TEST_F(ApplicationControlGUITest, TheApplicationsMenuCommandsWork) {
+  startUp();
+  auto trigger = [this](std::string_view selector) {
+    QAction* action = gui->mainMenu().action(selector);
+    ASSERT_NE(action, nullptr) << selector;
+    ASSERT_TRUE(action->isEnabled()) << selector;
+    action->trigger();
+  };
+  ASSERT_TRUE(control->managedObjectContext().insertNewObject<DataCollection>("DataCollection"));
+  trigger(MainMenu::saveActionSelector);
+  EXPECT_FALSE(control->managedObjectContext().hasChanges());
+
+  trigger(MainMenu::hideSelector);
+  EXPECT_TRUE(viewer()->isMinimized());
+  trigger(MainMenu::unhideAllSelector);
+  EXPECT_FALSE(viewer()->isMinimized());
+
+  trigger(MainMenu::recoverFromValidationErrorSelector);
+  EXPECT_THAT(alerts, ElementsAre("The Store Appears to be Intact."));
+
+  for (const char* site : {"javascript:alert(1)", "file:///etc/passwd", "https://tessivane.example/"}) {
+    ASSERT_TRUE(defaults.setObject("tessivaneOnlineSite", Value(std::string(site))));
+    trigger(MainMenu::showOnlineSiteSelector);
+  }
+  ASSERT_EQ(openedUrls.size(), 1u);
+  EXPECT_EQ(openedUrls[0], QUrl(QStringLiteral("https://tessivane.example/")));
+
+  for (std::string_view selector : {MainMenu::countElementsSelector, MainMenu::testEnvironmentForManagedObjectSelector,
+                                    MainMenu::testResponderChainSelector})
+    trigger(selector);
+}
+
+// Autosave waits for launching to end and for both queues to be empty; minimising a window then
+// saves.
+TEST_F(ApplicationControlGUITest, AutosaveSavesOnlyWhenNothingRuns) {
+  startUp();
+  waitForStartUpWork();
+  ManagedObjectContext& context = control->managedObjectContext();
+  ASSERT_TRUE(context.insertNewObject<DataCollection>("DataCollection"));
+  auto settle = [] { MainQueue::shared().runPendingTasks(); };
+  control->autosave();
+  settle();
+  EXPECT_TRUE(context.hasChanges()) << "still launching";
+
+  ASSERT_TRUE(defaults.setObject("showIntroductoryWindow", Value(false)));
+  control->applicationDidFinishLaunching();
+  std::promise<void> release;
+  auto work = std::make_shared<BlockOperation>([done = release.get_future().share()] { done.wait(); });
+  ASSERT_TRUE(control->defaultOperationQueue().addOperation(work));
+  control->autosave();
+  settle();
+  EXPECT_TRUE(context.hasChanges()) << "an operation runs";
+  release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return control->defaultOperationQueue().operationCount() == 0; },
+                              testing::guiWaitLimitMs));
+
+  viewer()->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !context.hasChanges(); }, testing::guiWaitLimitMs));
+}
+
+TEST_F(ApplicationControlGUITest, TheResponderChainIsLoggedToItsEnd) {
+  EXPECT_THAT(ApplicationControlGUI::responderChainLines({"LibraryWindow", "QMainWindow"}),
+              ElementsAre("First responder class: LibraryWindow", "Next responder class: QMainWindow",
+                          "Next responder class: "));
+  EXPECT_TRUE(ApplicationControlGUI::responderChainLines({}).empty());
 }
 
 TEST_F(ApplicationControlGUITest, CheckingTheStoreEndsWithItsResultAlert) {

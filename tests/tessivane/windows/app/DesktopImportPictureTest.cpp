@@ -21,6 +21,11 @@
 #include <optional>
 #include <string>
 
+#include "foundations/ApplicationDataContainer.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+#include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/gui/GuiTestSupport.h"
@@ -174,7 +179,8 @@ protected:
     windowManager.waitForFinished(commandLimitMs);
   }
 
-  void startApplication(QProcess& application) {
+  // Starts the program; its diagnostics are kept in log when one is given.
+  void startApplication(QProcess& application, QByteArray* log = nullptr) {
     const char* program = std::getenv("TESSIVANE_APPLICATION");
     ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
     std::ofstream(home.path() / "defaults.json") << R"({"fixDisplayMode": true, "fixLightMode": true, "showIntroductoryWindow": false})";
@@ -186,13 +192,20 @@ protected:
                          QStringLiteral("suppressions=%1").arg(QString::fromUtf8(suppressions)));
     }
     application.setProcessEnvironment(environment);
-    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (log != nullptr) {
+      application.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+      QObject::connect(&application, &QProcess::readyReadStandardError, &application,
+                       [&application, log] { log->append(application.readAllStandardError()); });
+    } else {
+      application.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
     application.start(QString::fromUtf8(program), {});
     ASSERT_TRUE(application.waitForStarted(stepLimitMs));
   }
 
   testing::TemporaryFolder home{"tessivane-desktop"};
   QProcess windowManager;
+  QByteArray applicationLog;  // declared before the program, so that it outlives its signals
   QProcess application;
 };
 
@@ -266,6 +279,74 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].identifier, "Viewer");
   EXPECT_FALSE(saved[0].frame.isEmpty());
+}
+
+// SIGTERM while a run is imported through the MS data import service: the program says that tasks
+// are still active, waits for the import, and ends with 0 and the run stored, starting the deletion
+// program on its way out.
+TEST_F(DesktopImportPicture, TerminatedDuringAnImportItWaitsSavesAndStartsTheDeletionProgram) {
+  QByteArray& log = applicationLog;
+  startApplication(application, &log);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
+  ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
+  QTest::qWait(1000);
+  ASSERT_TRUE(activate(viewer));
+  ASSERT_TRUE(keys({QStringLiteral("alt+f"), QStringLiteral("Return")}));
+  const QString openPanel = waitForWindow(QStringLiteral("^Select ASCII files for import\\.$"));
+  ASSERT_FALSE(openPanel.isEmpty()) << "no open panel";
+  ASSERT_TRUE(activate(openPanel));
+  ASSERT_TRUE(typeText(QString::fromStdString(testing::testDataPath("massdata/generated-12min.mzML").string())));
+  ASSERT_TRUE(keys({QStringLiteral("Return")}));
+  const QString importWindow = waitForWindow(QStringLiteral("^Import$"));
+  ASSERT_FALSE(importWindow.isEmpty()) << "no import window";
+  QTest::qWait(1000);
+  const QSize importSize = windowSize(importWindow);
+  const QPoint importButton(importSize.width() - 50, importSize.height() - 22);
+  ASSERT_TRUE(clickAt(importWindow, importButton));
+  const QString alert = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
+  ASSERT_FALSE(alert.isEmpty()) << "no alert for the description file";
+  ASSERT_TRUE(activate(alert));
+  ASSERT_TRUE(keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+  const QString descriptionPanel = waitForWindow(QStringLiteral("^Select a representative spectrum description\\.$"));
+  ASSERT_FALSE(descriptionPanel.isEmpty()) << "the link opened no panel";
+  ASSERT_TRUE(activate(descriptionPanel));
+  ASSERT_TRUE(typeText(QStringLiteral("Standard spectrum model.dataModel")));
+  ASSERT_TRUE(keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(waitUntilGone(QStringLiteral("^Select a representative spectrum description\\.$")));
+
+  ASSERT_TRUE(activate(importWindow));
+  ASSERT_TRUE(clickAt(importWindow, importButton));
+  application.terminate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("Main Queue operations: "); }, stepLimitMs))
+      << "the end did not wait for the import";
+  keepDesktopPicture("desktop-terminated-during-import");
+
+  // The alerts (tasks still active, the import's result) are answered as they come, until the end.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (application.state() == QProcess::NotRunning) return true;
+        for (const QString& window : windowsNamed(QStringLiteral("^Tessivane$"))) {
+          if (window != viewer && activate(window)) (void)keys({QStringLiteral("Return")});
+        }
+        return application.waitForFinished(500);
+      },
+      stepLimitMs));
+  EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(application.exitCode(), 0);
+  log.append(application.readAllStandardError());
+  EXPECT_GT(log.lastIndexOf("Launched the deletion program"), log.indexOf("Main Queue operations: "))
+      << "started on the way out";
+
+  // The imported run is in the store the program left.
+  PersistentContainer store("Tessivane", tessivaneModel());
+  store.setPersistentStoreDescription({.url = home.path() / ApplicationDataContainer::libraryFolderName /
+                                              ApplicationDataContainer::storeFileName,
+                                       .readOnly = true});
+  ASSERT_TRUE(store.loadPersistentStores());
+  Expected<std::size_t> runs = store.viewContext().countForFetchRequest(FetchRequest{.entityName = "Chromatogram"});
+  ASSERT_TRUE(runs) << runs.error().description();
+  EXPECT_EQ(*runs, 1u);
 }
 
 // A second copy started on the same store says which process has it and quits when told; the first
