@@ -111,6 +111,8 @@ public:
   std::optional<bool> polarity() const;
   void setPolarity(std::optional<bool> value);
   bool isPermanent() const;
+  // Whether a run acquired the spectrum (its MS1 or fragment spectrum), whatever isPermanent says.
+  bool isAcquired() const { return keepsDataFileOnDeletion(); }
   void setIsPermanent(bool value);
   std::optional<std::string> dataFileRelativePath() const;
   // Stored without the leading "/" that library-relative paths of folders carry.

@@ -419,6 +419,18 @@ TEST_F(DataCollectionTest, ReplacedDisplaySpectrumGoesWithItsLastViewAndItsFileA
 
   view.setSpectrum(&spectrum(false));
   EXPECT_FALSE(permanent.isDeleted()) << "a permanent spectrum stays";
+
+  // Spectra a run acquired stay whatever their flag says: an MS1 and a fragment spectrum.
+  Chromatogram& run = chromatogram();
+  SpectrumSingle& ms1 = spectrum(false, "ms1");
+  ms1.setChromatogramNative(&run);
+  SpectrumSingle& fragment = spectrum(false, "ms2");
+  fragment.setPrecursorChromatogram(&run);
+  for (SpectrumSingle* acquired : {&ms1, &fragment}) {
+    view.setSpectrum(acquired);
+    view.setSpectrum(&spectrum(false));
+    EXPECT_FALSE(acquired->isDeleted()) << acquired->spectrumName().value_or("");
+  }
 }
 
 TEST_F(DataCollectionTest, ViewWithoutSpectrumIsDeletedWhenSavedAndItsPanesGo) {

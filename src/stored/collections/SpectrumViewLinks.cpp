@@ -36,8 +36,9 @@ void SpectrumView::setSpectrum(SpectrumSingle* value) {
   if (former == value) return;
   setToOneValue(Keys::spectrum, value);
   ManagedObjectContext* context = managedObjectContext();
-  if (former != nullptr && !former->isPermanent() && context != nullptr) {
+  if (former != nullptr && !former->isPermanent() && !former->isAcquired() && context != nullptr) {
     // A spectrum made for display goes with its last view; its file goes after the deleting save.
+    // A spectrum of a run stays, also one its import did not mark permanent.
     logUnlessDone(context->processPendingChanges(), *this, "the former spectrum's changes cannot be processed");
     if (!former->isDeleted() && former->numberOfViews() == 0) {
       logUnlessDone(context->deleteObject(former), *this, "the former display-only spectrum stays");

@@ -5,13 +5,15 @@
 
 #include "platform/core/Log.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
-#include "tessivane/displays/chromatogram/RangeLineGesture.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
+#include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/RangeLineGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -29,19 +31,14 @@ std::unique_ptr<Gesture> ChromSpectrum_Display::actionMouseDownInSpectrumRegion_
 void ChromSpectrum_Display::showSpectrumOfFrontViewRect(const Rect& frontViewRange) {
   ChromatogramSpectrum* trace = shownTrace();
   Chromatogram* run = chromatogram();
-  DrawContainer* front = viewOfFrontSelection();
-  DrawContainer* curve = viewOfSpectrum();
-  if (trace == nullptr || run == nullptr || front == nullptr || curve == nullptr) return;
+  if (trace == nullptr || run == nullptr || viewOfFrontSelection() == nullptr || viewOfSpectrum() == nullptr) return;
+  const Interval times = dataRangeOfFrontViewRect(frontViewRange);
+  const double startTime = times.location;
+  const double endTime = times.end();
   if (trace->isFragmentChromatogram().value_or(false)) {
-    logInfo(displaysLogCategory, "Fragment spectra are not yet shown from a fragment chromatogram.");
+    showFragmentSpectrumOfTimeRange(*trace, startTime, endTime);
     return;
   }
-  const QRectF inFront = front->widgetRectFromView(frontViewRange);
-  const QRectF inCurve = inFront.translated(curve->mapFromGlobal(front->mapToGlobal(QPointF(0.0, 0.0))));
-  const Rect curveRect = curve->viewRectFromWidget(inCurve);
-  const QRectF data = curve->viewToDataTransformation().mapRect(QRectF(curveRect.x, curveRect.y, curveRect.width, curveRect.height));
-  const double startTime = data.x();
-  const double endTime = startTime + data.width();
 
   Spectrum* placeholder = nullSpectrum(*run);
   Spectrum_Display* target = nullptr;
@@ -58,6 +55,30 @@ void ChromSpectrum_Display::showSpectrumOfFrontViewRect(const Rect& frontViewRan
   if (target == nullptr) return;
   target->displaySpectrumFromTimeToTime(startTime, endTime,
                                         spectrumFocusForTraceWindow(trace->startX2().value_or(0.0), trace->endX2().value_or(0.0)));
+}
+
+void ChromSpectrum_Display::showFragmentSpectrumOfTimeRange(const ChromatogramSpectrum& trace, double startTime,
+                                                            double endTime) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return;
+  PrecursorSelection* precursor = trace.precursorSelection();
+  std::vector<PrecursorSelection*> precursors;
+  if (precursor != nullptr) precursors.push_back(precursor);
+  FragmentSpectrum* placeholder = nullFragmentSpectrumForPrecursors(*run, precursors);
+  FragSpectrum_Display* target = nullptr;
+  if (const std::shared_ptr<Link> link = firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromFragSpec)) {
+    target = linkedPaneOfClass<FragSpectrum_Display>(*link);
+    if (target == nullptr) {
+      logWarning(displaysLogCategory, "The chromatogram's fragment spectrum link leads to no fragment spectrum pane; nothing was shown.");
+      return;
+    }
+    target->displaySpectrum(placeholder);
+  } else {
+    target = dynamic_cast<FragSpectrum_Display*>(insertLinkedPaneBelow(*this, placeholder, LinkKind::ChromFragSpec));
+  }
+  if (target == nullptr) return;
+  target->displaySpectrumFromTimeToTimeForPrecursor(
+      startTime, endTime, precursor, spectrumFocusForTraceWindow(trace.startX2().value_or(0.0), trace.endX2().value_or(0.0)));
 }
 
 // Only the time range of the former view comes back; the intensity range is the manager's choice.

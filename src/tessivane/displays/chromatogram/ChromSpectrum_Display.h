@@ -26,6 +26,7 @@
 
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
+#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
@@ -38,7 +39,7 @@ class MarkerFragmentGroup;
 class ReportSink;
 class Spectrum;
 
-class ChromSpectrum_Display : public Spectrum_Display, public LinkedMarkerDrawer {
+class ChromSpectrum_Display : public Spectrum_Display, public LinkedMarkerDrawer, public ChromatogramTracePane {
 public:
   static constexpr std::string_view chromatogramRegion = "Chromatogram";
   // The tags of the chromatogram sheet's fields: lower and upper m/z, m/z of a peak maximum.
@@ -88,15 +89,15 @@ public:
   void displayNullSpectrum() override;
   // trace, over the time range shown when it covers it and the pane did not show the empty panel
   // trace, else whole.
-  void displayChromatogramSpectrum(ChromatogramSpectrum* trace);
+  void displayChromatogramSpectrum(ChromatogramSpectrum* trace) override;
 
   // ---- Reconstructed traces; the points come later. completion (may be null) runs before the
   // pane's own end of the reconstruction.
   void displayChromatogramFromXToX(double fromX, double toX, std::optional<double> aroundTimePoint,
-                                   std::shared_ptr<Operation> completion = nullptr);
+                                   std::shared_ptr<Operation> completion = nullptr) override;
   void displayFragmentChromatogramFromXToX(double fromX, double toX, PrecursorSelection* precursor,
                                            std::optional<double> aroundTimePoint,
-                                           std::shared_ptr<Operation> completion = nullptr);
+                                           std::shared_ptr<Operation> completion = nullptr) override;
   // Makes run the pane's chromatogram (the shown trace is derived from it) and extracts from it.
   void displayMZChromatogramWithChromatogram(Chromatogram* run, double fromX, double toX,
                                              std::optional<double> aroundTimePoint,
@@ -138,6 +139,9 @@ public:
   // linked spectrum pane (made below this one when missing) shows the spectrum of the line's time
   // range, focused on the trace's m/z window when that is narrower than 4.0.
   void showSpectrumOfFrontViewRect(const Rect& frontViewRange);
+  // The fragment spectrum pane linked "ChromFragSpec" (made below this one when missing) shows the
+  // fragment spectra of trace's precursor (of the run without one) summed from startTime to endTime.
+  void showFragmentSpectrumOfTimeRange(const ChromatogramSpectrum& trace, double startTime, double endTime);
 
   // Whether a reconstruction's tint is on.
   bool isReconstructing() const { return tinted_; }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -12,12 +13,6 @@
 
 namespace tessivane {
 
-std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind) {
-  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
-  if (found == links.end() || found->second.empty()) return nullptr;
-  return found->second.front();
-}
-
 DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder) {
   DisplayPane_DisplayManager* manager = pane.displayManager();
   PaneGridHost* host = manager != nullptr ? manager->parentViewController() : nullptr;
@@ -25,9 +20,9 @@ DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder) {
     logWarning(displaysLogCategory, "No linked pane could be opened below a pane that is in no window.");
     return nullptr;
   }
-  const std::string_view nib = dynamic_cast<const ChromatogramSpectrum*>(placeholder) != nullptr
-                                   ? Spectrum_DisplayManager::chromSpectrumViewNib
-                                   : Spectrum_DisplayManager::spectrumViewNib;
+  std::string_view nib = Spectrum_DisplayManager::spectrumViewNib;
+  if (dynamic_cast<const ChromatogramSpectrum*>(placeholder) != nullptr) nib = Spectrum_DisplayManager::chromSpectrumViewNib;
+  if (dynamic_cast<const FragmentSpectrum*>(placeholder) != nullptr) nib = Spectrum_DisplayManager::fragSpectrumViewNib;
   auto made = makeManager<Spectrum_DisplayManager>(std::string(nib), placeholder);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsRowBeforeRow(made, rowBelowPane(pane.viewLocationInWindow()));

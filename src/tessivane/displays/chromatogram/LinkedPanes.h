@@ -9,12 +9,11 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
+#include "tessivane/displays/spectrum/PartnerPanes.h"
 
 namespace tessivane {
 
 class SpectrumSingle;
-
-std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind);
 
 // The pane of exactly class Pane (not a subclass) at either end of link, the target first; nullptr
 // when neither end is one, as for a link made to a pane of another class.

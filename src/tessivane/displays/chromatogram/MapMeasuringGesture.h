@@ -18,8 +18,8 @@
 #include "platform/text/AttributedText.h"
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/chromatogram/rules/IntensitySumSchedule.h"
-#include "tessivane/displays/chromatogram/FrontLayerFeedback.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {

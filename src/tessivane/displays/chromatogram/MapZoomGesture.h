@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "tessivane/displays/chromatogram/FrontLayerFeedback.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {

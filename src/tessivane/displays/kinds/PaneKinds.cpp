@@ -7,6 +7,7 @@
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
+#include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
 namespace tessivane {
@@ -24,6 +25,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
 void registerLinkWirings(LinkWiring& wiring) {
   registerChromatogramLinkWiring(wiring);
   registerSequenceLinkWiring(wiring);
+  registerSpectrumLinkWiring(wiring);
 }
 
 }  // namespace tessivane

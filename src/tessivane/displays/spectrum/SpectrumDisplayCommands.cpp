@@ -45,13 +45,14 @@ constexpr std::string_view zoomPanelSelector = "zoomPanel:";
 constexpr std::string_view selectScalePanelSelector = "selectScalePanel:";
 constexpr std::string_view labelSelectedPeaksSelector = "labelSelectedPeaks:";
 constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
+constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
+constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
 
 // Commands of the pane whose work comes with other features: answered, and disabled until then.
 constexpr std::string_view pendingCommands[] = {
-    "displayCorrespondingFragmentSpectrum:", "multipleIonChromatogram:",
+    "multipleIonChromatogram:",
     "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
     "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
-    "displayFragmentSpectrumForSelectedPrecursor:",
 };
 
 bool isPendingCommand(std::string_view selector) {
@@ -62,7 +63,8 @@ bool isOwnCommand(std::string_view selector) {
   for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
                                Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, chromatogramPanelSelector,
                                fragmentChromatogramPanelSelector, spectrumPanelSelector, zoomPanelSelector,
-                               selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector})
+                               selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector,
+                               correspondingFragmentSpectrumSelector, selectedPrecursorFragmentSpectrumSelector})
     if (own == selector) return true;
   return false;
 }
@@ -112,13 +114,19 @@ std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& argu
 // ---- The context menu and enabling
 
 void Spectrum_Display::generateContextMenu() {
+  std::vector<ContextMenuItem> items;
+  for (const MenuItem& item : spectrumMenuItems) items.push_back({item.title, std::string(item.selector)});
+  installContextMenu(items);
+}
+
+void Spectrum_Display::installContextMenu(const std::vector<ContextMenuItem>& items) {
   auto* menu = new QMenu(this);
   menu->setFont(QApplication::font("QMenu"));
   QPointer<Spectrum_Display> self(this);
-  for (const MenuItem& item : spectrumMenuItems) {
+  for (const ContextMenuItem& item : items) {
     QAction* action = menu->addAction(QString::fromUtf8(item.title));
-    action->setProperty(commandSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
-    connect(action, &QAction::triggered, this, [self, selector = std::string(item.selector)] {
+    action->setProperty(commandSelectorProperty, QByteArray::fromStdString(item.selector));
+    connect(action, &QAction::triggered, this, [self, selector = item.selector] {
       if (self != nullptr) sendAction(selector, self.data(), nullptr);
     });
   }
@@ -177,6 +185,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) removeAllLabels();
+  else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
+  else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
   else if (selector == cutSelector) cutPane();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
 }

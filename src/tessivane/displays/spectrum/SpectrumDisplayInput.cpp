@@ -15,6 +15,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -34,13 +35,6 @@ Dispatch::ArrowKey arrowKeyOf(int key) {
   if (key == Qt::Key_Left) return Dispatch::ArrowKey::left;
   if (key == Qt::Key_Right) return Dispatch::ArrowKey::right;
   return Dispatch::ArrowKey::other;
-}
-
-// The first link of kind in links, or none.
-std::shared_ptr<Link> firstLinkOfKind(const ViewLinks& links, LinkKind kind) {
-  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
-  if (found == links.end() || found->second.empty()) return nullptr;
-  return found->second.front();
 }
 
 }  // namespace
@@ -90,7 +84,6 @@ void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEv
   if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, widgetRegion(paneRegion));
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) { return nullptr; }
 void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
   displayCorrespondingFragmentSpectrum();
 }

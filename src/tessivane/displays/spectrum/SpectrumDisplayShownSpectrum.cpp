@@ -84,9 +84,8 @@ void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::
     logWarning(displaysLogCategory, "No spectrum was summed over a time range that is not a number.");
     return;
   }
-  SpectrumSingle* container = containerForSum(*run);
+  SpectrumSingle* container = containerForSum(*run, Spectrum::entityName);
   if (container == nullptr) return;
-  sumContainer_ = container->objectID();
   container->setPolarity(run->spectrumPolarity());
   container->setChromatogramDerived(run);
   const Spectrum* first = firstSpectrum(*run);
@@ -95,6 +94,16 @@ void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::
     spectrum->setStartX2(static_cast<double>(static_cast<float>(t0)));
     spectrum->setEndX2(static_cast<double>(static_cast<float>(t1)));
   }
+  const SpectrumSummer& summer = summer_ ? summer_ : SpectrumSummer(spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation);
+  startSum(*container,
+           [run, t0, t1, summer](SpectrumDisplayBlock display, std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
+             return summer(*run, t0, t1, std::move(display), std::move(completion));
+           },
+           focus);
+}
+
+void Spectrum_Display::startSum(SpectrumSingle& container, const SumStarter& start, std::optional<Interval> focus) {
+  sumContainer_ = container.objectID();
   displayTitleOfContent();
   setFrontTint(true);
 
@@ -109,19 +118,17 @@ void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::
   auto completion = std::make_shared<BlockOperation>([pane, generation, focus] {
     if (pane != nullptr) pane->finishSum(generation, focus);
   });
-  const SpectrumSummer& summer = summer_ ? summer_ : SpectrumSummer(spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation);
-  runningSum_ = summer(*run, t0, t1, std::move(display), std::move(completion));
+  runningSum_ = start(std::move(display), std::move(completion));
 }
 
-// The spectrum the sum goes into: the shown one when it is a display-only spectrum of its run; an
-// acquired spectrum is kept as it is and a new display-only spectrum of the run is shown instead.
-SpectrumSingle* Spectrum_Display::containerForSum(Chromatogram& run) {
+SpectrumSingle* Spectrum_Display::containerForSum(Chromatogram& run, std::string_view entity) {
   SpectrumSingle* shown = manager_.spectrum();
-  if (!shown->isPermanent() && typeid(*shown) == typeid(Spectrum)) return shown;
+  // A spectrum its run acquired is never a container, even where no import marked it permanent.
+  if (!shown->isPermanent() && !shown->isAcquired() && shown->entity().name() == entity) return shown;
   ManagedObjectContext* context = shown->managedObjectContext();
   SpectrumView* view = manager_.spectrumView();
   Expected<Spectrum*> made = unexpected(Error::unsupported("The pane shows no stored view of its spectrum."));
-  if (context != nullptr && view != nullptr) made = context->insertNewObject<Spectrum>(Spectrum::entityName);
+  if (context != nullptr && view != nullptr) made = context->insertNewObject<Spectrum>(entity);
   if (!made) {
     const Error& error = made.error();
     logError(displaysLogCategory, "No spectrum was made to sum into: " + error.message());

@@ -154,7 +154,7 @@ public:
   // given and the linked chromatogram and map panes redraw their markers. A spectrum without run
   // sums nothing. A newer request, another spectrum shown meanwhile, or the pane going, drops the
   // results of an older one.
-  void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus);
+  virtual void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus);
   bool isSumming() const { return sumInFlight_; }
   // How sums are started; the run's summing by default. Tests put their own.
   void setSpectrumSummer(SpectrumSummer summer) { summer_ = std::move(summer); }
@@ -184,6 +184,13 @@ public:
   // What the m/z calibration work flow answers along the responder chain.
   static constexpr std::string_view calibrationFlowSelector = "calibrationFlow:";
   void generateContextMenu() override;
+  // The pane's own part of its context menu (title, selector sent along the responder chain); the
+  // base pane's items follow.
+  struct ContextMenuItem {
+    const char* title;
+    std::string selector;
+  };
+  void installContextMenu(const std::vector<ContextMenuItem>& items);
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -328,7 +335,7 @@ public:
   void actionMouseDownInYAxisRegion(const GestureEvent& press);
   virtual void actionMouseDownInSpectrumRegion(const GestureEvent& press);
   // A change of the modifier keys with the pointer at widgetPosition.
-  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
+  virtual void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
   // The pinch of the pane: zooms the x range around the pointer by magnification.
   void handleMagnification(double magnification, QPointF widgetPosition, bool gestureBegins);
   // The arrow actions.
@@ -338,7 +345,19 @@ public:
   virtual void actionForAltLeftArrowFunctionKey();
   virtual void actionForControlRightArrowFunctionKey();
   virtual void actionForControlLeftArrowFunctionKey();
-  virtual void displayCorrespondingFragmentSpectrum() {}
+  // ---- Fragment spectra and chromatograms from a click (SpectrumDisplayFragments.cpp)
+  // The fragment spectrum of the shown spectrum's time, for a spectrum of a run with parallel
+  // fragmentation, in the pane linked "FragSpec" (made above this one when missing).
+  virtual void displayCorrespondingFragmentSpectrum();
+  // The fragment spectrum, nearest the shown spectrum's time, of the precursor closest to the
+  // highest point of the one selected range; an alert when not exactly one range with points is
+  // selected or no precursor is found.
+  void displayFragmentSpectrumForSelectedPrecursor();
+  // The extracted ion chromatogram of fromX to toX around the shown spectrum's time in the pane
+  // linked "ChromSpec" (made above this one when missing); nothing for a spectrum of no run.
+  void displayChromatogramOfMzRange(double fromX, double toX);
+  // The m/z range (start, width) of a rectangle of the front layer's view coordinates.
+  Interval dataRangeOfFrontViewRect(const Rect& frontViewRect) const;
 
 protected:
   // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
@@ -363,6 +382,23 @@ protected:
   virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
   Spectrum_Display* insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder);
 
+  // ---- Sums (SpectrumDisplayShownSpectrum.cpp)
+  // Starts a sum: display gets the points, completion runs after them (both on the main queue); the
+  // answer can be cancelled, none when the sum ran at once or did not start.
+  using SumStarter = std::function<std::shared_ptr<Operation>(SpectrumDisplayBlock display, std::shared_ptr<Operation> completion)>;
+  // The spectrum of entity a sum of run goes into: the shown one when it is a display-only spectrum
+  // of that entity; an acquired spectrum is kept as it is and a new display-only spectrum of the run
+  // is shown instead. nullptr, presented, when none could be made.
+  SpectrumSingle* containerForSum(Chromatogram& run, std::string_view entity);
+  // Tints the front layer, shows the title of container (the shown spectrum) and starts the sum,
+  // whose points go into container; at its end the tint goes, focus is shown and the linked markers
+  // are redrawn. A newer request, another spectrum shown meanwhile, or the pane going, drops it.
+  void startSum(SpectrumSingle& container, const SumStarter& start, std::optional<Interval> focus);
+  // The markers of the linked chromatogram and map panes drawn anew (after a sum).
+  virtual void redrawLinkedMarkers();
+  void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
+  Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
+
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -375,6 +411,8 @@ protected:
   // other event and drag, which go on as before.
   bool handleSequenceDrag(QEvent* event);
 
+  // A point of the pane's widget in the pane's coordinates (y up).
+  Point panePointOf(QPointF widgetPosition) const;
   // A point of the pane's widget in container's view coordinates.
   Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
   // A rectangle of one layer's view coordinates in another's.
@@ -391,10 +429,7 @@ private:
   void fitCurve(const SpectrumPaneLayout::Frames& frames);
   void followCurve(const SpectrumPaneLayout::Frames& frames);
   QRect widgetRectOf(const Rect& paneRect) const;
-  Point panePointOf(QPointF widgetPosition) const;
   Rect widgetRegion(const Rect& paneRegion) const;
-  void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
-  Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
   void beginLiveResize();
   void endLiveResize();
   void scheduleResizeRestCheck();
@@ -405,10 +440,8 @@ private:
   void showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
                         const std::vector<double>& intensities);
   void finishSum(std::uint64_t generation, std::optional<Interval> focus);
-  SpectrumSingle* containerForSum(Chromatogram& run);
   void abandonSum();
   void setFrontTint(bool tinted);
-  void redrawLinkedMarkers();
   double selectionBandHalfHeight() const;
   std::shared_ptr<DrawElement> selectionBand(double x1, double x2, double halfHeight) const;
   void selectionsChanged(const Rect& viewArea);
@@ -429,7 +462,7 @@ private:
   bool resizing_ = false;
   std::uint64_t resizeGeneration_ = 0;
   SpectrumSummer summer_;
-  std::shared_ptr<SpectrumAdding> runningSum_;
+  std::shared_ptr<Operation> runningSum_;
   std::uint64_t sumGeneration_ = 0;
   std::optional<ManagedObjectID> sumContainer_;
   bool sumInFlight_ = false;

@@ -19,6 +19,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -105,6 +106,7 @@ void Spectrum_DisplayManager::setPaneMakerForNib(std::string_view nib, PaneMaker
 DisplayPane* Spectrum_DisplayManager::makeView() {
   if (const auto found = paneMakers().find(nibName()); found != paneMakers().end())
     if (Spectrum_Display* pane = found->second(*this, delayedTaskScheduler())) return pane;
+  if (nibName() == fragSpectrumViewNib) return new FragSpectrum_Display(*this, delayedTaskScheduler());
   return new Spectrum_Display(*this, delayedTaskScheduler());
 }
 

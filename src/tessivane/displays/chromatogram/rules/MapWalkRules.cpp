@@ -39,11 +39,6 @@ Rect scrolledMapBounds(const Rect& shown, MapScrollDirection direction, double f
   return moved;
 }
 
-RangeLine rangeLineFromTo(Point press, Point pointer) {
-  const bool horizontal = std::abs(pointer.x - press.x) > std::abs(pointer.y - press.y);
-  return RangeLine{.end = horizontal ? Point{pointer.x, press.y} : Point{press.x, pointer.y}, .horizontal = horizontal};
-}
-
 std::optional<Interval> spectrumFocusForTraceWindow(double windowStart, double windowEnd) {
   const double width = windowEnd != windowStart ? windowEnd - windowStart : std::numeric_limits<float>::max();
   if (!(width < widestFocusedWindow)) return std::nullopt;

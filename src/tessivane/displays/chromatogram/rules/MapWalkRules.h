@@ -8,6 +8,7 @@
 
 #include "foundations/Interval.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/spectrum/rules/RangeLineRules.h"
 #include "tessivane/drawing/rules/Rects.h"
 
 namespace tessivane {
@@ -31,14 +32,6 @@ inline constexpr double mapShiftFraction = 0.9;
 // held against the limit on that side; its extent never changes. A first spectrum that starts
 // before 1/30 minute counts as starting at 0.
 Rect scrolledMapBounds(const Rect& shown, MapScrollDirection direction, double fraction, const MapScrollLimits& limits);
-
-// The line a drag from press to pointer draws: horizontal (at the press's height) when it went
-// further sideways than up or down, else vertical (equal counts as vertical).
-struct RangeLine {
-  Point end;
-  bool horizontal = false;
-};
-RangeLine rangeLineFromTo(Point press, Point pointer);
 
 // The m/z range a spectrum opened from a trace extracted over windowStart to windowEnd focuses on:
 // 3.0 either side of the window's start when the window is narrower than 4.0; none for a wider one

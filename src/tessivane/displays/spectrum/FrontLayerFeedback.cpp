@@ -1,4 +1,4 @@
-#include "tessivane/displays/chromatogram/FrontLayerFeedback.h"
+#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "tessivane/displays/chromatogram/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/RangeLineGesture.h"
 
 #include "foundations/Color.h"
-#include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
+#include "tessivane/displays/spectrum/rules/RangeLineRules.h"
 #include "tessivane/drawing/BezierPath.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "tessivane/displays/chromatogram/FrontLayerFeedback.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 

@@ -1,0 +1,108 @@
+// FragSpectrum_Display - the fragment spectrum pane: a spectrum pane (Spectrum_Display) that shows
+// one fragment spectrum, made for the spectrum pane manager's nib "FragSpectrumView".
+//
+// Two kinds of fragment spectra, told apart by their run's parallel fragmentation:
+// - a selected-ion spectrum, of one isolated precursor: the pane offers the precursor's chromatogram
+//   in a new chromatogram pane beside it (or above its row) with the spectrum's time marked;
+// - a parallel fragmentation spectrum: the pane shows fragment spectra summed over a time range of
+//   the run or of one precursor selection (an acquired spectrum is never overwritten by a sum: a new
+//   display-only fragment spectrum of the run takes it), walks the fragment spectra of the linked
+//   fragment chromatogram's precursor with the arrows (only the chromatogram's time marker moves
+//   while the key is held; the spectrum reached is shown at the release), turns an Option-Command
+//   line into the fragment ion chromatogram of the precursor that carries the fragment most, and
+//   opens the MS1 spectrum of the same time.
+//
+// Changed from the spectrum pane: the drop types (links of the displayed range, sequence and
+// precursor panes), the context menu and its enabling, the assistant rows, the cursor, the routing
+// of presses in the curve (a single click waits 0.2 s for a second press first), the arrows and the
+// time-range sum. Files: structure, drops and commands here; FragSpectrumSums.cpp the sums and the
+// spectra and chromatograms shown elsewhere; FragSpectrumWalking.cpp the presses and the arrows;
+// FragSpectrumDrops.cpp the drops. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "foundations/Interval.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/rules/FragmentPaneRules.h"
+
+namespace tessivane {
+
+class FragmentSpectrum;
+class PrecursorSelection;
+
+class FragSpectrum_Display : public Spectrum_Display {
+public:
+  static constexpr std::string_view spectrumRegion = "Spectrum";
+  static constexpr std::string_view precursorChromatogramTitle = "Precursor Chromatogram";
+  static constexpr std::string_view actualSpectrumTitle = "Actual Spectrum";
+
+  FragSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
+  ~FragSpectrum_Display() override;
+
+  const std::vector<QString>& registeredDropTypes() const { return dropTypes_; }
+  // The fragment spectrum shown, or nullptr.
+  FragmentSpectrum* shownFragmentSpectrum() const;
+  // Whether the shown spectrum's run fragments all co-eluting ions together.
+  bool showsParallelFragmentation() const;
+
+  // ---- Structure and commands
+  // The spectrum pane's rows, then the fragment pane's five; the menu is made anew with them.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // Full Range, Label Peaks, Remove Labels, Precursor Chromatogram, Actual Spectrum, then the pane
+  // items.
+  void generateContextMenu() override;
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) override;
+
+  // ---- What the pane shows and opens (FragSpectrumSums.cpp)
+  // The extracted ion chromatogram of a selected-ion spectrum's precursor (exactly one selection),
+  // 1.0 m/z wide from its peak's lower bound, in a new chromatogram pane placed beside the pane or
+  // above its row; the spectrum's time range is marked there once the trace is shown.
+  void displayPrecursorChromatogram();
+  // The MS1 spectrum of the shown spectrum's time (parallel fragmentation) in the spectrum pane
+  // linked "FragSpec", made above this one when missing.
+  void displayCorrespondingSpectrum();
+  // The run's fragment spectra summed over t0 to t1; focus (start, width) is shown once the sum is
+  // there, at least 1.0 wide. Only for parallel fragmentation.
+  void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) override;
+  // The same for precursor's fragment spectra; without precursor as the run's.
+  void displaySpectrumFromTimeToTimeForPrecursor(double t0, double t1, PrecursorSelection* precursor,
+                                                 std::optional<Interval> focus);
+  // The fragment ion chromatogram of fromX to toX for the precursor that carries that fragment most
+  // (an empty trace when none does) in the chromatogram pane linked "ChromFragSpec", made above
+  // this one when missing.
+  void displayFragmentChromatogramOfMzRange(double fromX, double toX);
+
+  // ---- Input (FragSpectrumWalking.cpp)
+  void actionMouseDownInSpectrumRegion(const GestureEvent& press) override;
+  void actionForRightArrowFunctionKey(const GestureEvent& press) override;
+  void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
+
+  // ---- Drops (FragSpectrumDrops.cpp)
+  // The first of the pane's types the drag offers; none for a drag of none of them.
+  std::optional<FragmentPaneRules::DropType> dropTypeOf(const DragInfo& info) const;
+  // The operation a hovering drag gets (link or none), with the popover that says what it does.
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+
+protected:
+  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
+  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) override;
+  // The markers of the linked fragment chromatogram drawn anew (after a sum).
+  void redrawLinkedMarkers() override;
+  bool event(QEvent* event) override;
+
+private:
+  void walkFragmentSpectra(bool forward, const GestureEvent& press);
+  void markPrecursorChromatogramTime(Spectrum_DisplayManager& chromatogram, double start, double end, double deltaTimeMin);
+
+  std::vector<QString> dropTypes_;
+};
+
+}  // namespace tessivane
