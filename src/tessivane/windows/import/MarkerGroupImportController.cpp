@@ -64,15 +64,7 @@ void MarkerGroupImportController::reviewRows(std::function<void()> proceed) {
     proceed();
     return;
   }
-  std::weak_ptr<DataImportController> weak = weak_from_this();
-  panels().presentAlert(notImportableWarning(), nullptr, [weak, proceed](std::int64_t response) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (response == AlertRequest::firstButtonReturn)
-      proceed();
-    else
-      self->cancelImportingFiles();
-  });
+  askToImportWithoutLeftOutFiles(notImportableWarning(), std::move(proceed));
 }
 
 ImportSummary::TextTableOutcome MarkerGroupImportController::operationOutcome() const {

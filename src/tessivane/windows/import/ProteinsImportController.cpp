@@ -90,21 +90,9 @@ void ProteinsImportController::reviewRowsFrom(std::size_t index, bool someLeftOu
     return;
   }
   if (someLeftOut)
-    warnOfLeftOutFiles(std::move(proceed));
+    askToImportWithoutLeftOutFiles(notImportableWarning(), std::move(proceed));
   else
     proceed();
-}
-
-void ProteinsImportController::warnOfLeftOutFiles(std::function<void()> proceed) {
-  std::weak_ptr<DataImportController> weak = weak_from_this();
-  panels().presentAlert(notImportableWarning(), nullptr, [weak, proceed](std::int64_t response) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (response == AlertRequest::firstButtonReturn)
-      proceed();
-    else
-      self->cancelImportingFiles();
-  });
 }
 
 ImportSummary::TextTableOutcome ProteinsImportController::operationOutcome() const {

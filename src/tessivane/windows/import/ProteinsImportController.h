@@ -54,7 +54,6 @@ protected:
 private:
   // Reviews the rows from index on; someLeftOut: an earlier row was marked not importable.
   void reviewRowsFrom(std::size_t index, bool someLeftOut, std::function<void()> proceed);
-  void warnOfLeftOutFiles(std::function<void()> proceed);
 };
 
 }  // namespace tessivane

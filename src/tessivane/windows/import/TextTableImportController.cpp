@@ -191,4 +191,16 @@ void TextTableImportController::importFinished() {
   performClose();
 }
 
+void TextTableImportController::askToImportWithoutLeftOutFiles(const AlertRequest& warning, std::function<void()> proceed) {
+  std::weak_ptr<DataImportController> weak = weak_from_this();
+  panels().presentAlert(warning, nullptr, [weak, proceed = std::move(proceed)](std::int64_t response) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (response == AlertRequest::firstButtonReturn)
+      proceed();
+    else
+      self->cancelImportingFiles();
+  });
+}
+
 }  // namespace tessivane

@@ -101,6 +101,9 @@ protected:
   ColumnDescriptor columnNumberColumn(std::string identifier, QString title, std::string_view key, int width);
   // The column of "fileIsImportable".
   ColumnDescriptor importableColumnDescriptor();
+  // Asks warning whether to import without the files left out: proceed on Ok, else nothing is
+  // imported and the window closes.
+  void askToImportWithoutLeftOutFiles(const AlertRequest& warning, std::function<void()> proceed);
 
   const Environment& environment() const { return environment_; }
   TextImportOperation& textImportOperation() const { return *operation_; }

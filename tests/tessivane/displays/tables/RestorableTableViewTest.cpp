@@ -2,7 +2,6 @@
 // titles in the window state (across a restart of the state file), the table section of context
 // menus, resizing, object table columns found through the store, and saving the text.
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "platform/store/PersistentContainer.h"
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
+#include "support/store/StoreTestSupport.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -27,13 +27,6 @@
 
 namespace tessivane::testing {
 namespace {
-
-std::string fileContents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> itemTitles(const QMenu& menu) {
   std::vector<std::string> titles;

@@ -2,8 +2,6 @@
 // pane's menu with the table section after the pane's items, and "Save Table As Text..." runs the
 // save sheet, typed into as a user would, to a file read back byte for byte. Screenshots go to the
 // build tree for people to look at; the test checks structure only.
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +18,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "support/gui/GuiTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/displays/tables/TestTable.h"
@@ -50,13 +49,6 @@ protected:
   TestTableRows rows;
   RestorableTableView* table = nullptr;
 };
-
-std::string fileContents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 TEST_F(RestorableTableOnScreen, TheMenuOfItsPaneLeadsThroughTheSaveSheetToTheFile) {
   const QPoint inside(40, 40);
