@@ -94,7 +94,10 @@ void RangedInputStream::reportDelivered(std::size_t bytes) {
 
 Expected<void> RangedInputStream::feed(XMLParser& parser, std::size_t readBytes) {
   open();
-  std::vector<char> buffer(std::max<std::size_t>(readBytes, 1));
+  // A spectrum's window is often a few kilobytes: a buffer of readBytes for each would cost more
+  // to clear than the window costs to parse.
+  const std::uint64_t documentBytes = prefix_.size() + (byteRange_.upper - byteRange_.lower) + suffix_.size();
+  std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(documentBytes, 1, std::max<std::size_t>(readBytes, 1))));
   Expected<void> parsed;
   for (;;) {
     const std::size_t count = read(buffer.data(), buffer.size());
