@@ -192,7 +192,8 @@ TEST_F(MolecularReferenceGroupExchangeTest, ARuvTxtDocumentOfMoreThan256MBReadsB
   for (const MolecularReference* reference : copy->molecularReferences()) {
     const std::string name = reference->name().value_or("");
     names.push_back(fmt::format("{} x {}", name.empty() ? '-' : name.front(), name.size()));
-    EXPECT_EQ(std::ranges::count(name, name.front()), static_cast<std::ptrdiff_t>(name.size()));
+    // Compared whole: counting 270 MB a character at a time is slow under the sanitizers.
+    EXPECT_TRUE(name.empty() || name == std::string(name.size(), name.front()));
   }
   std::ranges::sort(names);
   std::vector<std::string> expected;
