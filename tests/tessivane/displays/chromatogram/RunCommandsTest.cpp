@@ -16,10 +16,11 @@
 #include "foundations/CharacterStrings.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProgressWindowOnMainThread.h"
 #include "operations/CentroidingOperation.h"
 #include "platform/core/ReportSink.h"
-#include "platform/ops/BlockOperation.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
@@ -30,6 +31,7 @@
 #include "stored/DataLibraryChanged.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/ProteinID.h"
+#include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/gui/GuiTestSupport.h"
@@ -41,6 +43,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MatchedSpectrumStandIn.h"
 #include "tessivane/displays/chromatogram/ReferenceGroupStandIn.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -58,6 +61,8 @@
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/windows/progress/ProgressWindow.h"
+#include "tessivane/windows/progress/ProgressWindowManager.h"
 
 namespace tessivane::testing {
 namespace {
@@ -474,6 +479,40 @@ TEST_F(RunCommandsTest, TheMatchedSpectrumIsRefusedWithTheTitleOfItsTraceAndNeed
   }
 }
 
+TEST_F(RunCommandsTest, TheSpectrumBeforeAFragmentPeaksApexOpensBeforeThePaneWithItsMatchedPeaks) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(40, 1.0, 0.5);
+  spec.ions = {SyntheticIon{.mz = 450.0, .apexTime = 10.0, .timeSigma = 0.8, .fragments = {{150.0, 0.5}}},
+               SyntheticIon{.mz = 470.0, .apexTime = 16.0, .timeSigma = 0.8, .fragments = {{160.0, 0.5}}}};
+  spec.fragmentSpectra = true;
+  spec.parallelFragmentation = true;
+  Expected<SyntheticRun> parallel = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(parallel.has_value());
+  auto manager = paneFor(*totalFragmentIonChromatogram(*parallel->run),
+                         std::string(Spectrum_DisplayManager::chromSpectrumViewNib), 600);
+  arrangement_->insertViewController(manager, Point{0.0, 0.0});
+  auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(600, 300);
+  pane->setReportSink(&sink_);
+  pane->addSelectionFromXToX(8.0, 12.0);
+  pane->performAction(ChromSpectrum_Display::showMatchedSpectrumSelector, nullptr);
+  EXPECT_EQ(appModalSheet(), nullptr);
+  EXPECT_TRUE(sink_.reports.empty());
+  auto shown = std::dynamic_pointer_cast<MatchedSpectrumStandIn>(arrangement_->viewControllerAtLocation(Point{0, 0}));
+  ASSERT_NE(shown, nullptr) << "the matched spectrum opens before the pane";
+  EXPECT_EQ(arrangement_->viewControllerLocation(manager.get()), (Point{1, 0}));
+  auto* spectrum = dynamic_cast<Spectrum*>(shown->spectrum());
+  ASSERT_NE(spectrum, nullptr);
+  EXPECT_LT(spectrum->startX2().value_or(99.0), 10.0) << "the MS1 spectrum before the apex";
+  ASSERT_TRUE(shown->evaluatedSpectrumPeaks().has_value());
+  EXPECT_FALSE(shown->evaluatedSpectrumPeaks()->xValues.empty());
+  ASSERT_TRUE(shown->chromatographicTimeInterval().has_value());
+  EXPECT_NEAR(shown->chromatographicTimeInterval()->location, 8.0, 1e-9);
+  EXPECT_NEAR(shown->chromatographicTimeInterval()->length, 4.0, 1e-9);
+  EXPECT_EQ(shown->infoText(), manager->titleOfContent());
+}
+
 TEST_F(RunCommandsTest, CommandMeasuringReturnsTheValuesAndTellsTheLinkedQuantityOnce) {
   ChromSpectrum_Display& pane = paneInColumn(0);
   const DrawContainer* curve = pane.viewOfSpectrum();
@@ -594,6 +633,66 @@ TEST_F(MapRunCommandsTest, TheMapPaneEnablesAndRunsTheCommandsForItsRun) {
             QStringLiteral("Really centroiding all spectra of the chromatogram \"%1\" ?")
                 .arg(QString::fromStdString(run->chromatogramName().value_or(""))));
   question->done(Alert::firstButtonReturn + 1);
+}
+
+TEST_F(MapRunCommandsTest, CentroidingASmallRunFromItsMapPaneEndsWithTheNewRunAndItsPane) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(24, 0.5, 0.5);
+  spec.ions = {SyntheticIon{.mz = 402.0, .apexTime = 5.0, .timeSigma = 0.5}};
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value());
+  Chromatogram* run = built->run;
+  run->setChromatogramName("Small run");
+  run->setDuration(12.0);
+  auto* collection = context().insertNewObject<DataCollection>("DataCollection").value();
+  save();
+  auto arrangement = std::make_shared<PaneArrangement>(collection);
+  RunCommandGrid grid(arrangement);
+  useScriptedFills();
+  auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = run}, {}));
+  ASSERT_NE(map, nullptr);
+  map->setScreenPixelsSource([] { return screen; });
+  auto* pane = dynamic_cast<ChromatogramMap_Display*>(map->view());
+  ASSERT_NE(pane, nullptr);
+  pane->resize(700, 450);
+  pane->show();
+  ASSERT_TRUE(extractionsDone(*map));
+  setProgressWindowFactory(delegate_.services(), [] { return std::static_pointer_cast<ProgressManager>(ProgressWindowManager::make()); });
+  saveScreenshot(pane->grab().toImage(), "centroiding-map-pane");
+
+  pane->performAction(ChromatogramRunCommands::centroidDataSelector, nullptr);
+  auto* question = dynamic_cast<Alert*>(SheetQueue::forWindow(pane->window()).currentSheet());
+  ASSERT_NE(question, nullptr);
+  question->done(Alert::firstButtonReturn);
+  // The progress window shows while the spectra are centroided; the success alert follows.
+  bool progressSeen = false;
+  const auto alertShown = [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* progress = dynamic_cast<ProgressWindow*>(window); progress != nullptr && progress->isVisible() && !progressSeen) {
+        progressSeen = true;
+        saveScreenshot(progress->grab().toImage(), "centroiding-progress");
+      }
+    return dynamic_cast<Alert*>(SheetQueue::forWindow(nullptr).currentSheet()) != nullptr;
+  };
+  ASSERT_TRUE(MainQueue::shared().runUntil(alertShown, std::chrono::milliseconds(guiWaitLimitMs)));
+  auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(nullptr).currentSheet());
+  saveScreenshot(alert->grab().toImage(), "centroiding-success-alert");
+  EXPECT_EQ(alert->messageText(), "The Centroiding - Operation was Successfully Completed.");
+  EXPECT_EQ(alert->informativeText(), "The centroided chromatogram \"Small run-c\" contains 24 spectra and 0 fragment spectra");
+  alert->done(Alert::firstButtonReturn);
+  ASSERT_EQ(collection->chromatograms().size(), 2u);
+  ASSERT_EQ(arrangement->allViewControllers().size(), 2u);
+  auto made = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(arrangement->allViewControllers().back());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->chromatogram()->chromatogramName(), "Small run-c");
+  made->setScreenPixelsSource([] { return screen; });
+  auto* madePane = made->view();
+  madePane->resize(700, 450);
+  madePane->show();
+  ASSERT_TRUE(extractionsDone(*made));
+  saveScreenshot(madePane->grab().toImage(), "centroiding-new-run-pane");
+  setProgressWindowFactory(delegate_.services(), nullptr);
 }
 
 }  // namespace
