@@ -96,7 +96,7 @@ TEST(Responder, TheViewMenusChromatogramItemsGoToTheFirstResponderWhichEnablesTh
   pane.setFocus();
   QAction* centroid = menu.action(MainMenu::centroidDataSelector);
   ASSERT_NE(centroid, nullptr);
-  QMenu* run = centroid->parentWidget() != nullptr ? qobject_cast<QMenu*>(centroid->parentWidget()) : nullptr;
+  auto* run = qobject_cast<QMenu*>(centroid->parent());
   ASSERT_NE(run, nullptr);
   EXPECT_TRUE(menu.viewMenu()->actions().contains(run->menuAction()));
   for (std::string_view selector : {MainMenu::showChromatographicSeparationSelector, MainMenu::showNormalizationSelector,

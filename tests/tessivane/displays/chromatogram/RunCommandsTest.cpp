@@ -648,7 +648,7 @@ TEST_F(MapRunCommandsTest, CentroidingASmallRunFromItsMapPaneEndsWithTheNewRunAn
   save();
   auto arrangement = std::make_shared<PaneArrangement>(collection);
   RunCommandGrid grid(arrangement);
-  useScriptedFills();
+  useScriptedFills(100.0f, true);  // a map that shows its staining in the pictures
   auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(
       arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = run}, {}));
   ASSERT_NE(map, nullptr);
