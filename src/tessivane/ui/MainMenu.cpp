@@ -46,6 +46,17 @@ MainMenu::MainMenu()
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
   followResponderChain(*edit_);
   followResponderChain(*view_);
+  QMenu* run = view_->addMenu(QStringLiteral("Chromatogram"));
+  addResponderAction(*run, "Centroid All Spectra...", centroidDataSelector);
+  addResponderAction(*run, "Chromatographic Separation", showChromatographicSeparationSelector);
+  run->addSeparator();
+  addResponderAction(*run, "Show Normalization", showNormalizationSelector);
+  addResponderAction(*run, "Reset Normalization", resetNormalizationSelector);
+  addResponderAction(*run, "Reset Norm-Protein", resetNormProteinSelector);
+  run->addSeparator();
+  addResponderAction(*run, "Show Matched Spectrum", showMatchedSpectrumSelector);
+  followResponderChain(*run);
+  view_->addSeparator();
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*window_, "Tasks", showTasksPanelSelector);
@@ -159,7 +170,7 @@ void MainMenu::followResponderChain(QMenu& menu) {
 
 void MainMenu::validateResponderMenu(const QMenu& menu) {
   for (QAction* action : menu.actions()) {
-    if (action->isSeparator()) continue;
+    if (action->isSeparator() || action->menu() != nullptr) continue;  // a submenu validates its own items
     const QByteArray selector = action->property("selector").toByteArray();
     action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
   }

@@ -66,6 +66,14 @@ public:
   static constexpr std::string_view closeDataCollectionAssistantViewSelector = "closeDataCollectionAssistantView:";
   static constexpr std::string_view openHiddenViewsPaneSelector = "openHiddenViewsPane:";
   static constexpr std::string_view closeHiddenViewsPaneSelector = "closeHiddenViewsPane:";
+  // The commands on the whole run of the active chromatogram or map pane (the View menu's
+  // Chromatogram submenu), sent along the responder chain.
+  static constexpr std::string_view centroidDataSelector = "centroidData:";
+  static constexpr std::string_view showChromatographicSeparationSelector = "showChromatographicSeparation:";
+  static constexpr std::string_view showNormalizationSelector = "showNormalization:";
+  static constexpr std::string_view resetNormalizationSelector = "resetNormalization:";
+  static constexpr std::string_view resetNormProteinSelector = "resetNormProtein:";
+  static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
   // The MS/MS chromatogram menu's item, sent along the responder chain.
   static constexpr std::string_view displayFragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
 

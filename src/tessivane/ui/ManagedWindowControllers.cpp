@@ -15,4 +15,17 @@ QObject* ManagedWindowControllers::controller(std::string_view key) const {
   return kept != controllers_.end() ? kept->second.data() : nullptr;
 }
 
+void ManagedWindowControllers::setOwner(std::string_view key, std::shared_ptr<void> owner) {
+  if (owner == nullptr) {
+    if (auto kept = owners_.find(key); kept != owners_.end()) owners_.erase(kept);
+    return;
+  }
+  owners_.insert_or_assign(std::string(key), std::move(owner));
+}
+
+std::shared_ptr<void> ManagedWindowControllers::owner(std::string_view key) const {
+  auto kept = owners_.find(key);
+  return kept != owners_.end() ? kept->second : nullptr;
+}
+
 }  // namespace tessivane

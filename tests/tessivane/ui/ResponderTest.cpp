@@ -88,5 +88,30 @@ TEST(Responder, TheEditMenuIsValidatedByTheFirstResponderWhenItOpens) {
   EXPECT_TRUE(undo->isEnabled());
 }
 
+TEST(Responder, TheViewMenusChromatogramItemsGoToTheFirstResponderWhichEnablesThem) {
+  MainMenu menu;
+  ResponderWidget pane({"centroidData:", "showNormalization:"}, nullptr);
+  pane.show();
+  pane.activateWindow();
+  pane.setFocus();
+  QAction* centroid = menu.action(MainMenu::centroidDataSelector);
+  ASSERT_NE(centroid, nullptr);
+  auto* run = qobject_cast<QMenu*>(centroid->parent());
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(menu.viewMenu()->actions().contains(run->menuAction()));
+  for (std::string_view selector : {MainMenu::showChromatographicSeparationSelector, MainMenu::showNormalizationSelector,
+                                    MainMenu::resetNormalizationSelector, MainMenu::resetNormProteinSelector,
+                                    MainMenu::showMatchedSpectrumSelector})
+    EXPECT_TRUE(run->actions().contains(menu.action(selector))) << selector;
+  emit menu.viewMenu()->aboutToShow();
+  EXPECT_TRUE(run->menuAction()->isEnabled()) << "a submenu is not an action to validate";
+  if (QApplication::focusWidget() != &pane) return;  // the offscreen platform may not focus
+  emit run->aboutToShow();
+  EXPECT_TRUE(centroid->isEnabled());
+  EXPECT_FALSE(menu.action(MainMenu::resetNormalizationSelector)->isEnabled()) << "no responder answers it";
+  centroid->trigger();
+  EXPECT_EQ(pane.performed, std::vector<std::string>{"centroidData:"});
+}
+
 }  // namespace
 }  // namespace tessivane

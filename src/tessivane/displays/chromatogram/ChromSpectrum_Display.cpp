@@ -131,6 +131,13 @@ void ChromSpectrum_Display::generateContextMenu() {
   }
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
+  // The run decides which of the pane's items are enabled.
+  QObject::connect(menu, &QMenu::aboutToShow, this, [pane = QPointer<ChromSpectrum_Display>(this), items] {
+    if (pane == nullptr) return;
+    for (QAction* item : items)
+      if (const QVariant selector = item->property(menuSelectorProperty); selector.isValid())
+        item->setEnabled(pane->validateAction(selector.toByteArray().toStdString()));
+  });
 }
 
 QString ChromSpectrum_Display::toolTipAt(QPointF widgetPosition) const {

@@ -75,6 +75,23 @@ public:
   const QuantityTransmitter& quantityTransmitter() const { return quantityTransmitter_; }
   void setQuantityTransmitter(QuantityTransmitter transmitter) { quantityTransmitter_ = std::move(transmitter); }
 
+  // ---- Commands on the run and the matched spectrum (ChromSpectrumRunCommands.cpp)
+  static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
+  static constexpr std::int64_t matchedSpectrumErrorCode = 99;
+  // Centroiding, the separation graph and the normalisation commands act on the pane's run; the
+  // spectrum pane's commands follow.
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+  // For a run with parallel fragmentation: the spectrum matching the one selected chromatographic
+  // peak opens before this pane in its row (the fragment spectrum of the precursor covering the
+  // trace's m/z window for an MS1 trace, preferring large fragments while the Option key is held;
+  // the MS1 spectrum before the peak's apex for a fragment trace).
+  void showMatchedSpectrum();
+  // The measured values over the rectangle's time range; a quantity transmitter hears the
+  // integral with the range's bounds.
+  MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const override;
+
   // ---- Markers of linked spectra (LinkedMarkerDrawer)
   void redrawLinkMarkers() override;
   void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) override;

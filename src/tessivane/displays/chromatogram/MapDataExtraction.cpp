@@ -6,6 +6,7 @@
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
+#include "foundations/TerminationHold.h"
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -23,27 +24,6 @@
 #include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
 
 namespace tessivane {
-namespace {
-
-// Holds off the process's termination from an extraction's launch until its completion has run
-// (or was dropped with the main queue).
-class TerminationHold {
-public:
-  explicit TerminationHold(ProcessDelegateProtocol& delegate) : delegate_(&delegate) {
-    delegate_->disableSuddenAndAutomaticTermination(MapView_DisplayManager::extractionReason);
-  }
-  ~TerminationHold() {
-    delegate_->enableSuddenAndAutomaticTermination(MapView_DisplayManager::extractionReason,
-                                                   MapView_DisplayManager::extractionFinishedReason);
-  }
-  TerminationHold(const TerminationHold&) = delete;
-  TerminationHold& operator=(const TerminationHold&) = delete;
-
-private:
-  ProcessDelegateProtocol* delegate_;
-};
-
-}  // namespace
 
 Value MapView_DisplayManager::valueOfDataRange(const Rect& range) {
   return Value(Value::Array{range.x, range.y, range.width, range.height});
@@ -133,7 +113,9 @@ void MapView_DisplayManager::startExtraction(const Rect& range, MapSize grid, st
   std::shared_ptr<MapDataFilling> fill = std::move(*made);
   currentExtractionRange_ = range;
   const std::uint64_t generation = ++extractionGeneration_;
-  auto hold = std::make_shared<TerminationHold>(services->delegate());
+  // Termination is held off from the launch until the completion has run (or was dropped with the
+  // main queue).
+  auto hold = std::make_shared<TerminationHold>(services->delegate(), extractionReason, extractionFinishedReason);
   std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
   auto coloured = std::make_shared<std::optional<ColouredMapImage>>();
   auto completion = std::make_shared<BlockOperation>([self, fill, generation, hold, coloured]() mutable {

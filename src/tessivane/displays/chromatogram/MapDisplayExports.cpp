@@ -12,6 +12,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/ExportActions.h"
@@ -75,7 +76,7 @@ bool Map_Display::respondsToAction(std::string_view selector) const {
   return selector == exportMZMLSelector || selector == saveSpectrumModelSelector || selector == exportMGFSelector ||
          selector == chromatogramPanelSelector || selector == fragmentChromatogramPanelSelector ||
          selector == spectrumPanelSelector || selector == zoomPanelSelector ||
-         DisplayPane::respondsToAction(selector);
+         ChromatogramRunCommands::isRunCommand(selector, true) || DisplayPane::respondsToAction(selector);
 }
 
 void Map_Display::performAction(std::string_view selector, QObject* sender) {
@@ -86,6 +87,7 @@ void Map_Display::performAction(std::string_view selector, QObject* sender) {
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == saveSpectrumModelSelector) saveSpectrumModel();
   else if (selector == exportMGFSelector) exportMascotMGFFile();
+  else if (ChromatogramRunCommands::isRunCommand(selector, true)) ChromatogramRunCommands(*this, manager_.chromatogram()).perform(selector);
   else DisplayPane::performAction(selector, sender);
 }
 

@@ -173,6 +173,7 @@ void Map_Display::generateContextMenu() {
   QObject::connect(items[2], &QAction::triggered, this, [this] { labelSelectedPeaks(); });
   items[3]->setEnabled(!labels().empty());
   QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
+  connectRunCommandItems(*menu, items[6], items[7]);
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }

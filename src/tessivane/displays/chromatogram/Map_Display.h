@@ -47,7 +47,9 @@
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/ui/ModifierMap.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 
 class QDialog;
 
@@ -99,6 +101,9 @@ public:
   // (with selection areas) and "Remove Labels" (with labels) act on the labels; the others stay
   // disabled until the map's sheets and normalisation are built.
   void generateContextMenu() override;
+  // The menu's Show Normalization and Reset Norm-Protein items send their commands, enabled as the
+  // run allows them when menu opens (MapDisplayRunCommands.cpp).
+  void connectRunCommandItems(QMenu& menu, QAction* showNormalization, QAction* resetNormProtein);
 
   // ---- The mouse in the map
   // A press in the map region goes to actionMouseDownInMapRegion.
@@ -220,6 +225,8 @@ public:
   void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
 
   bool respondsToAction(std::string_view selector) const override;
+  // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
+  bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
   // A click on a marker of a linked display (MapMarkerClicks.cpp): the first kind with a link,

@@ -19,6 +19,7 @@ class DataCollection;
 class DisplayPane;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindowOpener;
+class ManagedWindowControllers;
 class PaneGridHost;
 class PaneSheetOpener;
 class SequenceEntryFieldEditor;
@@ -68,6 +69,10 @@ public:
   SequenceEntryFieldEditor* sequenceFieldEditor() const { return sequenceFieldEditor_; }
   void setSequenceFieldEditor(SequenceEntryFieldEditor* editor) { sequenceFieldEditor_ = editor; }
 
+  // The windows the application keeps by key while they are shown; nullptr until registered.
+  ManagedWindowControllers* managedWindowControllers() const { return managedWindowControllers_; }
+  void setManagedWindowControllers(ManagedWindowControllers* controllers) { managedWindowControllers_ = controllers; }
+
   // The collection selected alone in the library window's source list, or nullptr (also before
   // the library window told where to find it).
   DataCollection* currentDataCollection() const { return currentDataCollection_ ? currentDataCollection_() : nullptr; }
@@ -78,6 +83,7 @@ private:
   SpectrumPanelOpener* spectrumPanels_ = nullptr;
   PaneSheetOpener* paneSheets_ = nullptr;
   SequenceEntryFieldEditor* sequenceFieldEditor_ = nullptr;
+  ManagedWindowControllers* managedWindowControllers_ = nullptr;
   std::function<DataCollection*()> currentDataCollection_;
 };
 

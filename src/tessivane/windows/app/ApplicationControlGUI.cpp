@@ -270,6 +270,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
     WindowServices::shared()->setPaneSheets(paneSheets_.get());
+  if (WindowServices::shared() != nullptr) WindowServices::shared()->setManagedWindowControllers(&managedWindowControllers_);
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::saveActionSelector, [this] {
     if (control_ != nullptr) control_->saveAction();
@@ -333,6 +334,9 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   spectrumPanels_.reset();
   if (WindowServices* services = WindowServices::shared(); services != nullptr && services->paneSheets() == paneSheets_.get())
     services->setPaneSheets(nullptr);
+  if (WindowServices* services = WindowServices::shared();
+      services != nullptr && services->managedWindowControllers() == &managedWindowControllers_)
+    services->setManagedWindowControllers(nullptr);
   paneSheets_.reset();
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);

@@ -25,7 +25,7 @@ struct PanelErrorCodes {
       {tessivaneErrorDomain, 98, "precursorSelectionFailed", "the simulated precursor selection met an error",
        CodeSharing::severalFailures},
       {tessivaneErrorDomain, 96, "precursorSelectionFailedRepeatedly",
-       "the simulated precursor selection met several errors, listed in one"},
+       "the simulated precursor selection met several errors, listed in one", CodeSharing::severalFailures},
   };
 
   // The code of the row named name; a name no row has does not compile.
