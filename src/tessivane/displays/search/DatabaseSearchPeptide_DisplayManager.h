@@ -13,8 +13,9 @@
 // costs one index lookup in the result's ion volume group.
 //
 // Removing a chromatogram's columns deletes the result's quantities in that chromatogram; the
-// columns of a chromatogram about to be deleted go before it. Actions of features that are not
-// built yet (fragment spectra, quantity editing) answer but are not enabled. Main thread only.
+// columns of a chromatogram about to be deleted go before it. A sequence cell shows the fragment
+// spectrum and the sequence in linked panes; a quantity cell also shows where its quantity comes
+// from (QuantitativeChromatogramPresenter) and stores it anew. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -237,7 +237,7 @@ TEST_F(PeptidePaneTest, RowsStartSortedByScoreAndSequenceCellsFollowTheirFragmen
   ASSERT_EQ(items.size(), 3u);
   for (const CellMenuItem& item : items) {
     EXPECT_EQ(item.title, "YICDNQDTISSK");
-    EXPECT_FALSE(item.enabled);  // the fragment spectrum pane comes later
+    EXPECT_TRUE(item.enabled);
   }
   EXPECT_TRUE(pane->tableModel()->cellMenu(cell(1, sequence)).empty());
 }

@@ -136,6 +136,8 @@ TEST_F(PeptideQuantityDisplayTest, ARangeChosenInTheChromatogramPaneBecomesTheQu
 
 TEST_F(PeptideQuantityDisplayTest, ARelativePeakHeightShowsTheReferenceSpectrumWithTwoBandsAndStoresNothing) {
   storeQuantity(peptide, 0.5, 3, heavy->objectID());
+  const std::optional<double> before = peptide->ionVolumeFor(run, heavy->objectID())->value();
+  const std::optional<double> plainBefore = quantity()->value();
   clickQuantity(peptide, false, heavyColumn());
   auto* reference = dynamic_cast<Spectrum_Display*>(linkedPane(LinkKind::ReferenceIonSpectrum));
   ASSERT_NE(reference, nullptr);
@@ -147,7 +149,9 @@ TEST_F(PeptideQuantityDisplayTest, ARelativePeakHeightShowsTheReferenceSpectrumW
   const Rect shown = reference->spectrumDisplayManager().displayedDataBounds();
   EXPECT_LE(shown.x, peptideMz - 2.5 + 0.01);
   EXPECT_GE(shown.maxX(), partnerMz + 2.5 - 0.01);
-  EXPECT_EQ(peptide->ionVolumeFor(run, heavy->objectID())->value(), std::optional<double>(0.5)) << "nothing is stored";
+  EXPECT_EQ(peptide->ionVolumeFor(run, heavy->objectID())->value(), before) << "nothing is stored";
+  EXPECT_EQ(peptide->ionVolumeFor(run, heavy->objectID())->typeOfQuantification(), 3u);
+  EXPECT_EQ(quantity()->value(), plainBefore);
 }
 
 TEST_F(PeptideQuantityDisplayTest, ClicksThatNameNoQuantityOfAPeptideWithSpectraChangeNothing) {
