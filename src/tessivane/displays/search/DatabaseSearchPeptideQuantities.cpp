@@ -55,8 +55,6 @@ void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorC
     if (spectra.empty()) return;
     spectrum = spectra.front();
   }
-  display(*spectrum, *peptide);
-
   QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
   const QuantitativeChromatogramPresenter::Request request{.peptide = peptide,
                                                            .chromatogram = chromatogram,
@@ -73,22 +71,30 @@ void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorC
   ManagedObjectHandle referencePeptide;
   if (column->referenceKind == QuantityReferenceKind::molecularReferenceGroup && column->referenceID) {
     if (ManagedObjectContext* context = peptide->managedObjectContext())
-      if (Expected<ManagedObject*> found = context->existingObjectWithID(*column->referenceID); found)
+      if (Expected<ManagedObject*> found = context->existingObjectWithID(*column->referenceID);
+          found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
         group = ManagedObjectHandle(*found);
+    if (group.get() == nullptr) {
+      logInfo(displaysLogCategory, "The reference group of the clicked column is gone; nothing is shown.");
+      return;
+    }
   } else if (column->referenceKind == QuantityReferenceKind::proteinGroup) {
     referencePeptide = ManagedObjectHandle(peptide->referencePeptide());
   }
-  const bool toReferencePeptide = column->referenceKind == QuantityReferenceKind::proteinGroup;
-  presenter.present(request, [self, peptideHandle, run, group, referencePeptide, toReferencePeptide](double quantity,
-                                                                                                     std::int64_t type) {
+  display(*spectrum, *peptide);
+  const QuantityReferenceKind kind = column->referenceKind;
+  presenter.present(request, [self, peptideHandle, run, group, referencePeptide, kind](double quantity, std::int64_t type) {
     auto* stored = peptideHandle.as<PeptideID>();
     auto* in = run.as<Chromatogram>();
     if (self == nullptr || stored == nullptr || in == nullptr) return;
-    if (toReferencePeptide) {
+    // A reference that went since is no reason to store the quantity in another column.
+    if (kind == QuantityReferenceKind::proteinGroup) {
       if (auto* reference = referencePeptide.as<Peptide>()) self->setIonVolumeValue(quantity, *stored, type, *in, *reference);
-      return;
+    } else if (kind == QuantityReferenceKind::molecularReferenceGroup) {
+      if (auto* reference = group.as<MolecularReferenceGroup>()) self->setIonVolumeValue(quantity, *stored, type, *in, reference);
+    } else {
+      self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
     }
-    self->setIonVolumeValue(quantity, *stored, type, *in, group.as<MolecularReferenceGroup>());
   });
 }
 

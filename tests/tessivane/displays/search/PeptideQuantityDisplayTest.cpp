@@ -169,7 +169,12 @@ TEST_F(PeptideQuantityDisplayTest, ClicksThatNameNoQuantityOfAPeptideWithSpectra
       {"a peptide without fragment spectra", lonelyRow, quantityColumn()},
   };
   const std::size_t panes = paneCount();
-  for (const Case& c : cases) {
+  const std::string goneGroupColumn = heavyColumn();
+  storeQuantity(peptide, 0.5, 1, heavy->objectID());
+  ASSERT_TRUE(context().deleteObject(heavy).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  const Case gone{"a reference group deleted since", rowOf(peptide), goneGroupColumn};
+  for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], gone}) {
     manager->peptideTableController().setSelectionIndexes({});
     manager->setClickedCell(c.row, c.column);
     manager->displayFragmentSpectrumWithPrecursorChromatogram(false);
