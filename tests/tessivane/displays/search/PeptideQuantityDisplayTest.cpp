@@ -6,6 +6,8 @@
 // nothing; the search's URL opens only web addresses.
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -17,7 +19,9 @@
 #include "platform/ops/MainQueue.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/runs/DerivedSpectrumPath.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/search/PeptideQuantityWorld.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
@@ -132,6 +136,35 @@ TEST_F(PeptideQuantityDisplayTest, ARangeChosenInTheChromatogramPaneBecomesTheQu
   ASSERT_EQ(band.size(), 1u);
   EXPECT_NEAR(pathBounds(*band.front()).left(), 0.3, 1e-9);
   EXPECT_NEAR(pathBounds(*band.front()).width(), 0.15, 1e-9);
+}
+
+TEST_F(PeptideQuantityDisplayTest, ARangeDraggedOverTheTraceStoresItsIntegral) {
+  clickQuantity(peptide, true);
+  ChromSpectrum_Display* chromatogram = chromatogramPane();
+  ASSERT_NE(chromatogram, nullptr);
+  double now = 100.0;
+  chromatogram->gestureTracker().setClock([&now] { return now; });
+  const Rect region = chromatogram->spectrumDisplayRegion();
+  const auto at = [&](double fx) { return QPointF(region.x + fx * region.width, chromatogram->height() - (region.y + 0.5 * region.height)); };
+  const auto send = [&](QEvent::Type type, QPointF point) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, point, chromatogram->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(chromatogram, &event);
+  };
+  send(QEvent::MouseButtonPress, at(0.2));
+  now += 0.3;
+  send(QEvent::MouseMove, at(0.6));
+  now += 0.3;
+  send(QEvent::MouseButtonRelease, at(0.6));
+
+  const std::vector<Interval> selected = chromatogram->getSelectionRanges();
+  ASSERT_EQ(selected.size(), 1u);
+  const double integral = integrateBetweenXAndX(*chromatogram->shownTrace(), selected.front().location, selected.front().end());
+  EXPECT_NEAR(quantity()->value().value_or(0.0), static_cast<float>(integral), 1e-3);
+  const DrawContainer::Drawables band = feedbackOf(*chromatogram);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_NEAR(pathBounds(*band.front()).left(), selected.front().location, 1e-9);
 }
 
 TEST_F(PeptideQuantityDisplayTest, ARelativePeakHeightShowsTheReferenceSpectrumWithTwoBandsAndStoresNothing) {
