@@ -9,6 +9,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -159,6 +160,15 @@ void ChromSpectrum_Display::redrawLinkMarkers() {
 
 void ChromSpectrum_Display::drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& link) {
   ChromatogramTimeMarkers(spectrumDisplayManager()).drawChromatogramTimeMarkerForSpectrum(&spectrum, link);
+}
+
+void ChromSpectrum_Display::selectionDragEnded(double x1, double x2) {
+  if (!quantityTransmitter_) return;
+  const ChromatogramSpectrum* trace = shownTrace();
+  if (trace == nullptr) return;
+  // The transmitter may replace the pane's feedback, or the pane's trace: it gets copies.
+  const QuantityTransmitter transmitter = quantityTransmitter_;
+  transmitter(static_cast<float>(integrateBetweenXAndX(*trace, x1, x2)), x1, x2);
 }
 
 }  // namespace tessivane

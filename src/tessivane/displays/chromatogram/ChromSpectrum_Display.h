@@ -173,6 +173,9 @@ protected:
   // An Option-Command line chooses a time range; a double click goes back to the former time range.
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
   void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press) override;
+  // A selected time range is measured for the quantity transmitter: the integral of the shown trace
+  // over it.
+  void selectionDragEnded(double x1, double x2) override;
 
 private:
   enum class InfoLayer { kept, cleared };

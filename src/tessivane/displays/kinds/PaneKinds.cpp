@@ -4,6 +4,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/search/SearchLinkWiring.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
@@ -26,6 +27,7 @@ void registerLinkWirings(LinkWiring& wiring) {
   registerChromatogramLinkWiring(wiring);
   registerSequenceLinkWiring(wiring);
   registerSpectrumLinkWiring(wiring);
+  registerSearchLinkWiring(wiring);
 }
 
 }  // namespace tessivane

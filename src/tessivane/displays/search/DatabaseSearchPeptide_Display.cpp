@@ -64,13 +64,15 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent) : 
   title_->setAutoFillBackground(true);
   title_->setContentsMargins(6, 0, 6, 0);
   setTag(*title_, titleLabelTag);
-  // Opening and editing the search's URL come with the URL editor; the control shows its tool tip.
+  // A click opens the search's URL; with Option, or without a URL, it is edited.
   urlControl_ = new QToolButton(this);
   urlControl_->setObjectName(QStringLiteral("searchResultURL"));
   urlControl_->setText(QStringLiteral("URL"));
   urlControl_->setAutoRaise(true);
-  urlControl_->setEnabled(false);
   setTag(*urlControl_, urlControlTag);
+  connect(urlControl_, &QToolButton::clicked, this, [this] {
+    if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->openResultURL(ModifierMap::current().option);
+  });
   peptideIDTable_ = new RestorableTableView(this);
   peptideIDTable_->setObjectName(QStringLiteral("peptideIDTable"));
   peptideIDTable_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -34,8 +34,8 @@
 namespace tessivane {
 namespace {
 
-// The actions of features that later work builds: the manager answers them, not yet enabled.
-constexpr std::string_view pendingSelectors[] = {
+// The actions the manager answers: the sequence cells and menu items, and the quantity cells' menu.
+constexpr std::string_view managerSelectors[] = {
     DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumSelector,
     displayQuantitativeChromatogramSelector,
     excludeFromQuantityCalculationSelector,
@@ -236,14 +236,14 @@ bool DatabaseSearchPeptide_DisplayManager::addQuantityColumn(Chromatogram* chrom
       .plain = plain,
       .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
       .click =
-          [this, identifier](std::size_t row, bool) {
+          [this, identifier](std::size_t row, bool changing) {
             clickedColumn_ = identifier;
-            quantityCellClicked(row, displayQuantitativeChromatogramSelector);
+            quantityCellClicked(row, displayQuantitativeChromatogramSelector, changing);
           },
       .menuChoice =
-          [this, identifier](std::size_t row, std::string_view selector, bool) {
+          [this, identifier](std::size_t row, std::string_view selector, bool withOption) {
             clickedColumn_ = identifier;
-            quantityCellClicked(row, selector);
+            quantityCellClicked(row, selector, withOption);
           },
       .validate = [this](std::string_view selector) { return validateAction(selector); },
       .formatter = &quantityFormatter_};
@@ -456,28 +456,39 @@ void DatabaseSearchPeptide_DisplayManager::sortRows(const std::string& key, bool
 
 // ---- Actions
 
-void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* /*spectrum*/) {
-  clickedRow_ = row;
-  // Showing the spectrum is the fragment spectrum pane's; until it is there the action is not enabled.
-  if (!sendAction(displayFragmentSpectrumSelector, this, nullptr))
-    logInfo(displaysLogCategory, "Fragment spectra cannot be shown from the peptide pane yet.");
+void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
+  setClickedCell(row, std::string(sequenceColumn));
+  displayFragmentSpectrumOfClickedRow(spectrum);
 }
 
-void DatabaseSearchPeptide_DisplayManager::quantityCellClicked(std::size_t row, std::string_view selector) {
+void DatabaseSearchPeptide_DisplayManager::quantityCellClicked(std::size_t row, std::string_view selector,
+                                                              bool withOption) {
   clickedRow_ = row;
-  if (!sendAction(selector, this, nullptr))
-    logInfo(displaysLogCategory, "Quantities cannot be shown or edited from the peptide pane yet.");
+  if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(withOption);
+  else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
+  else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
+}
+
+void DatabaseSearchPeptide_DisplayManager::setClickedCell(std::optional<std::size_t> row, std::string column) {
+  clickedRow_ = row;
+  clickedColumn_ = std::move(column);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
-  return std::find(std::begin(pendingSelectors), std::end(pendingSelectors), selector) != std::end(pendingSelectors);
+  return std::find(std::begin(managerSelectors), std::end(managerSelectors), selector) != std::end(managerSelectors);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::validateAction(std::string_view selector) const {
-  return !respondsToAction(selector);
+  return respondsToAction(selector) && searchResult() != nullptr;
 }
 
-void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view /*selector*/, QObject* /*sender*/) {}
+void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
+  // Sent from the pane's context menu: the row under the menu, the column of the last click.
+  if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrumOfClickedRow(nullptr);
+  else if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(false);
+  else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
+  else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
+}
 
 // ---- Archive and pasteboard
 

@@ -13,12 +13,14 @@
 // costs one index lookup in the result's ion volume group.
 //
 // Removing a chromatogram's columns deletes the result's quantities in that chromatogram; the
-// columns of a chromatogram about to be deleted go before it. Actions of features that are not
-// built yet (fragment spectra, quantity editing) answer but are not enabled. Main thread only.
+// columns of a chromatogram about to be deleted go before it. A sequence cell shows the fragment
+// spectrum and the sequence in linked panes; a quantity cell also shows where its quantity comes
+// from (QuantitativeChromatogramPresenter) and stores it anew. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QDialog>
+
+#include "platform/core/Error.h"
 #include "platform/observe/Subscription.h"
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -36,14 +43,17 @@
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramGroup;
 class DatabaseSearchPeptide_Display;
 class DatabaseSearchResult;
 class FragmentSpectrum;
 class IonVolume;
 class MolecularReferenceGroup;
+class Peptide;
 class PeptideID;
 class ProteinGroup;
 class ProteinID;
+class Spectrum_DisplayManager;
 
 class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager {
 public:
@@ -109,6 +119,69 @@ public:
 
   // A click in the table: the pane becomes the active pane of its window.
   void mouseClickedInTable();
+  // The cell the later actions read: its row (none: the selected row) and column identifier.
+  void setClickedCell(std::optional<std::size_t> row, std::string column);
+
+  // ---- Fragment spectra (DatabaseSearchPeptideFragments.cpp)
+  // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" (a new first row when
+  // missing) and peptide's sequence in the sequence pane linked to that pane "SequenceLink" (made
+  // from a new stored Sequence holding the sequence when missing); the table takes the focus back
+  // afterwards. The fragment spectrum pane, or nullptr when none could be shown.
+  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide);
+  // The same with the sequence shown only in the entry and the peptide selected in the table;
+  // focusView (may be null) takes the focus afterwards. False without spectrum (nothing shown) or
+  // without peptide (the spectrum alone shown).
+  bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
+  // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide.
+  void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
+  // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
+  // does, and the quantity found again as stored (no reference), shown but not stored. The
+  // chromatogram pane, or nullptr without chromatogram or for a relative peak height.
+  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide, Chromatogram* chromatogram);
+
+  // ---- Quantities (DatabaseSearchPeptideQuantities.cpp)
+  // The clicked quantity cell shown and quantified again: the fragment spectrum (menuSpectrum, else
+  // any one of the peptide's), its sequence and the quantitative ion chromatogram; changing: the
+  // other mode of quantification. The quantity found is stored. Nothing for no row or column, a
+  // column that is no quantity column, a chromatogram that is gone or a peptide without fragment
+  // spectra.
+  void displayFragmentSpectrumWithPrecursorChromatogram(bool changing, FragmentSpectrum* menuSpectrum = nullptr);
+  // The clicked quantity counts (or not) in its proteins' quantities, which are computed again.
+  void setClickedQuantityAcceptable(bool acceptable);
+  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
+  // molecular reference group, redraws its cell and computes its proteins' quantities again.
+  void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
+                         MolecularReferenceGroup* group);
+  // The same for the column of the protein group of reference's protein.
+  void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
+                         Peptide& reference);
+  // Gives the focus back to the table once the current event is handled (when it takes focus).
+  void returnFocusAfterEvent(QWidget* focusView = nullptr);
+
+  // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
+  static constexpr int urlFieldTag = 1;
+  static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
+  // The result's URL opened (http and https only, through the opener); with optionHeld, without
+  // URL or for another kind of address the editor opens instead, the last with a message.
+  void openResultURL(bool optionHeld);
+  // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
+  void openSearchResultURLEditor(const QString& message = {});
+  QDialog* searchResultURLEditor() const { return urlEditor_; }
+  void acceptNewSearchResultURL();
+  void cancelNewSearchResultURL();
+  using URLOpener = std::function<void(const QUrl& url)>;
+  // Where web addresses go; the desktop's browser when none is set. Tests put their own.
+  static void setResultURLOpener(URLOpener opener);
+  // Links the result to chromatogram (its quantities there deleted first with deleting): the old
+  // chromatogram's columns go at once, the new one's come when the started operation ends without
+  // being cancelled. False, with the result's error in error, when no operation started.
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
+  // cancelled." when cancelled).
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  void unlinkFromAllChromatograms();
+  void unlinkFromChromatogramGroup();
+  void removeQuantifications();
 
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
@@ -140,7 +213,16 @@ private:
                          const QString& title, bool plain, int position);
   const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
   void showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum);
-  void quantityCellClicked(std::size_t row, std::string_view selector);
+  void quantityCellClicked(std::size_t row, std::string_view selector, bool withOption);
+  // The row of the clicked cell (selected alone when it was not), else the selected row.
+  std::optional<std::size_t> rowOfClickedCell();
+  // The fragment spectrum pane linked to this one (made as a new first row), showing spectrum.
+  Spectrum_DisplayManager* showInFragmentSpectrumPane(FragmentSpectrum& spectrum);
+  enum class NewSequenceValue { stored, entryOnly };
+  void showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide, NewSequenceValue value);
+  void redrawQuantityCell(const std::string& identifier, const PeptideID& peptide);
+  void recomputeProteinQuantities(const PeptideID& peptide, Chromatogram& chromatogram);
+  void closeURLEditor();
 
   Rows rows_;
   Subscription nameObservation_;
@@ -156,6 +238,7 @@ private:
   // The row and column of the cell clicked last, as the later actions read them.
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
+  QPointer<QDialog> urlEditor_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // QuantityColumnCells - descriptors of quantity columns.
 #include "tessivane/displays/search/QuantityColumnCells.h"
 
+#include <QtGui/QGuiApplication>
+
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/ui/NamedColors.h"
@@ -50,7 +52,8 @@ ColumnDescriptor makeQuantityColumnDescriptor(QuantityColumnSource source) {
       .cellKind = [](std::size_t) { return CellKind::button; },
       .action =
           [shared](std::size_t row) {
-            if (shared->click) shared->click(row, false);
+            // Any modifier held with the click asks for the other mode of quantification.
+            if (shared->click) shared->click(row, QGuiApplication::keyboardModifiers() != Qt::NoModifier);
           },
       .sortKey = shared->identifier,
       .sortsDescendingFirst = true,

@@ -120,6 +120,7 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
     Point anchor;
     double halfHeight = 1.0;
     Rect feedback;
+    std::optional<Interval> range;
   };
   auto drag = std::make_shared<Drag>();
   drag->former = selectionView_->drawElements();
@@ -139,6 +140,7 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
     const Point at = self->viewPointIn(layer, event.position);
     const Rect band{std::min(drag->anchor.x, at.x), 0.0, std::abs(at.x - drag->anchor.x), layer.viewBounds().height};
     const Interval range = xInData(layer, band);
+    drag->range = range;
     DrawContainer::Drawables bands{self->selectionBand(range.location, range.end(), drag->halfHeight)};
     bands.insert(bands.end(), drag->remaining.begin(), drag->remaining.end());
     layer.setDrawElements(std::move(bands));
@@ -148,11 +150,13 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
   };
   handlers.released = [self, drag, pressTime](const GestureEvent& event) {
     if (self == nullptr) return;
-    if (isClickDuration(pressTime, event.time)) {
+    const bool click = isClickDuration(pressTime, event.time);
+    if (click) {
       self->selectionView_->setDrawElements(drag->former);
       self->selectionView_->update();
     }
     self->selectionsChanged(zeroRect);
+    if (!click && drag->range) self->selectionDragEnded(drag->range->location, drag->range->end());
   };
   return std::make_unique<SpectrumDragGesture>(std::move(handlers));
 }

@@ -373,6 +373,8 @@ protected:
   virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press);
   virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press);
   virtual void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press);
+  // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
+  virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
   // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
   // range they slid to is drawn once it rests (SpectrumDisplayScrolling.cpp).
   virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);

@@ -237,7 +237,7 @@ TEST_F(PeptidePaneTest, RowsStartSortedByScoreAndSequenceCellsFollowTheirFragmen
   ASSERT_EQ(items.size(), 3u);
   for (const CellMenuItem& item : items) {
     EXPECT_EQ(item.title, "YICDNQDTISSK");
-    EXPECT_FALSE(item.enabled);  // the fragment spectrum pane comes later
+    EXPECT_TRUE(item.enabled);
   }
   EXPECT_TRUE(pane->tableModel()->cellMenu(cell(1, sequence)).empty());
 }
@@ -263,9 +263,9 @@ TEST_F(PeptidePaneTest, QuantityCellsCarryTheFourItemMenu) {
   for (std::size_t index = 0; index < items.size(); ++index) {
     EXPECT_EQ(items[index].title, titles[index]);
     EXPECT_EQ(items[index].alternateModifiers.toInt(), static_cast<int>(index == 1 ? Qt::AltModifier : Qt::NoModifier));
-    EXPECT_FALSE(items[index].enabled);  // quantity editing comes later
+    EXPECT_TRUE(items[index].enabled);
   }
-  // A click on the cell changes nothing while showing quantities is not there.
+  // A click on a quantity of a run without data finds no trace to show and stores nothing.
   QTest::mouseClick(pane->peptideIDTable()->viewport(), Qt::LeftButton, {},
                     pane->peptideIDTable()->visualRect(cell(rowOf(hlv), plainColumn(run1))).center());
   EXPECT_EQ(hlv->ionVolumeFor(run1)->value(), 3.0);
@@ -409,7 +409,8 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
             (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
                                       "De Novo Retention Times", "Hide"}));
   emit menu->aboutToShow();
-  for (int index = 0; index < 4; ++index) EXPECT_FALSE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
+  EXPECT_TRUE(menu->actions()[0]->isEnabled()) << titles[0];
+  for (int index = 1; index < 4; ++index) EXPECT_FALSE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
 
   EXPECT_EQ(pane->creationInfo().dataObject, manager->representedObject());
   EXPECT_EQ(*pane->creationInfo().context.at("typeOfView").stringValue(), "DatabaseSearchPeptideView");

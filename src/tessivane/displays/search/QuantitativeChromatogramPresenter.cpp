@@ -1,0 +1,290 @@
+#include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QPainterPath>
+
+#include <vector>
+
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/Operation.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
+#include "stored/PeptideID.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumView.h"
+#include "stored/groups/IonVolume.h"
+#include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/QuantificationType.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/DerivedTraceStore.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/LinkedPaneLocator.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view drawingPurpose = "drawing";
+constexpr double feedbackLineWidth = 3.0;
+
+std::optional<double> infoNumber(const IonVolume* volume, std::string_view key) {
+  if (volume == nullptr) return std::nullopt;
+  const ArchiveValue::Dictionary& info = volume->quantificationInfo();
+  const auto found = info.find(std::string(key));
+  return found != info.end() ? found->second.doubleValue() : std::nullopt;
+}
+
+Spectrum_DisplayManager* spectrumManagerOf(DisplayPane* pane) {
+  return pane != nullptr ? dynamic_cast<Spectrum_DisplayManager*>(pane->displayManager()) : nullptr;
+}
+
+double halfHeightOf(const SpectrumSingle& shown) {
+  return bandHalfHeight(shown.yMin(), yMaxWithContext(shown, drawingPurpose));
+}
+
+QPainterPath bandPath(double x, double width, double halfHeight) {
+  const DataBand band = feedbackBand(x, width, halfHeight);
+  QPainterPath path;
+  path.addRect(QRectF(band.x, band.y, band.width, band.height));
+  return path;
+}
+
+QPainterPath polylinePath(const std::vector<XYPoint>& points) {
+  QPainterPath path;
+  if (points.empty()) return path;
+  path.moveTo(points.front().x, points.front().y);
+  for (std::size_t index = 1; index < points.size(); ++index) path.lineTo(points[index].x, points[index].y);
+  path.closeSubpath();
+  return path;
+}
+
+void redrawLayer(DrawContainer& layer) {
+  layer.update();
+  if (QWidget* pane = layer.parentWidget()) pane->update();
+}
+
+// Shows trace in the pane of manager: its reconstruction stops, the title follows, the whole trace is drawn.
+void showTrace(Spectrum_DisplayManager& manager, DisplayPane& pane, ChromatogramSpectrum& trace) {
+  if (const std::shared_ptr<Operation>& running = manager.reconstructionOperation(); running && !running->isFinished())
+    running->cancel();
+  pane.displayTitleOfContent();
+  if (SpectrumView* view = manager.spectrumView()) view->setSpectrum(&trace);
+  manager.drawSpectrum();
+}
+
+}  // namespace
+
+QuantitativeChromatogramPresenter::Settings QuantitativeChromatogramPresenter::Settings::fromDefaults() {
+  const UserDefaults& defaults = UserDefaults::standard();
+  return Settings{.quantifyByPeakMatching = quantifyByPeakMatchingFromDefaults(),
+                  .multipleIsotopes = defaults.boolForKey("multipleIsotopePeptideQuantification")};
+}
+
+QuantitativeChromatogramPresenter::QuantitativeChromatogramPresenter(DisplayPane_DisplayManager& owner, Settings settings)
+    : owner_(owner), settings_(settings) {}
+
+double QuantitativeChromatogramPresenter::mzShiftOfReference(const Request& request) {
+  if (!request.referenceID || request.peptide == nullptr) return 0.0;
+  double massShift = 0.0;
+  if (request.referenceKind == QuantityReferenceKind::molecularReferenceGroup) {
+    ManagedObjectContext* context = request.peptide->managedObjectContext();
+    Expected<ManagedObject*> found = context != nullptr ? context->existingObjectWithID(*request.referenceID)
+                                                        : Expected<ManagedObject*>(unexpected(Error::unsupported("no context")));
+    const auto* group = found ? dynamic_cast<const MolecularReferenceGroup*>(*found) : nullptr;
+    if (group != nullptr) massShift = group->deltaMassForPeptideSequence(request.peptide->sequence().value_or(""));
+  } else if (request.referenceKind == QuantityReferenceKind::proteinGroup) {
+    Peptide* reference = request.peptide->referencePeptide();
+    const Protein* protein = reference != nullptr ? reference->protein() : nullptr;
+    const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
+    if (group != nullptr && group->objectID() == *request.referenceID) massShift = reference->deltaMassToPeptide(*request.peptide);
+  }
+  const std::optional<std::int32_t> charge = request.peptide->charge();
+  return mzShiftOfPartner(massShift, charge ? std::optional<std::int64_t>(*charge) : std::nullopt);
+}
+
+ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Request& request, std::int64_t type,
+                                                                    double mzShift) const {
+  PeptideID& peptide = *request.peptide;
+  const IonVolume* stored = request.storedVolume.get();
+  const std::optional<double> storedMz = infoNumber(stored, "mz");
+  const std::optional<double> storedTime = infoNumber(stored, "retentionTime");
+  QuantificationPlace place{storedMz.value_or(0.0), storedTime.value_or(0.0)};
+  if (place.mz == 0.0 || place.time == 0.0) {
+    Chromatogram* acquiredIn = request.fragmentSpectrum != nullptr ? request.fragmentSpectrum->precursorChromatogram() : nullptr;
+    place = quantificationPlace(storedMz, storedTime, peptide.mz().value_or(0.0), mzShift,
+                                peptide.retentionTimeInChromatogram(acquiredIn, true));
+  }
+  const std::optional<std::int32_t> charge = peptide.charge();
+  const auto z = static_cast<double>(countedCharge(charge ? std::optional<std::int64_t>(*charge) : std::nullopt));
+  Chromatogram& run = *request.chromatogram;
+  if (settings_.multipleIsotopes) {
+    std::optional<ChromatographicQuantity> isotopes =
+        quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+            run, (place.mz - quantityDisplayProtonMass) * z, static_cast<std::int64_t>(z), place.time, mzShift * z, type,
+            nullptr);
+    return isotopes.value_or(ChromatographicQuantity{});
+  }
+  const double referenceMz = mzShift == 0.0 ? 0.0 : place.mz - mzShift;
+  return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+      run, place.mz, place.time, referenceMz, type, nullptr, nullptr);
+}
+
+QuantitativeChromatogramPresenter::Outcome QuantitativeChromatogramPresenter::present(const Request& request,
+                                                                                      const QuantityStore& store) {
+  if (request.peptide == nullptr || request.chromatogram == nullptr) return {};
+  const std::int64_t storedType =
+      request.storedVolume ? static_cast<std::int64_t>(request.storedVolume->typeOfQuantification()) : 0;
+  const std::int64_t type = requestedQuantificationType(storedType, request.changing, settings_.quantifyByPeakMatching);
+  const double mzShift = mzShiftOfReference(request);
+  const ChromatographicQuantity result = quantify(request, type, mzShift);
+  if (type == QuantificationType::relativePeakHeight) {
+    showRelativePeakHeight(request, result, mzShift);
+    return {type, nullptr};
+  }
+  return {type, showIonChromatogram(request, result, type, store)};
+}
+
+DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Request& request,
+                                                                    const ChromatographicQuantity& result,
+                                                                    std::int64_t type, const QuantityStore& store) {
+  Chromatogram& run = *request.chromatogram;
+  ChromatogramSpectrum* trace = nullptr;
+  if (result.precursorChromatogramData && !result.precursorChromatogramData->xValues.empty()) {
+    const Interval range = result.integrationRange;
+    DerivedTraceContent content{.fileStem = quantitativeTraceFileStem(range.location, range.length),
+                                .xValues = result.precursorChromatogramData->xValues,
+                                .yValues = result.precursorChromatogramData->yValues,
+                                .startX2 = range.location,
+                                .endX2 = range.location + range.length,
+                                .selectionInfo = quantitativeTraceSelectionInfo(range.location, range.length)};
+    if (settings_.multipleIsotopes) {
+      content.spectrumName = multipleIsotopeTraceName(request.peptide->charge().value_or(0), result.numberOfIsotopes);
+      if (result.selectionInfo) content.selectionInfo = result.selectionInfo;
+    }
+    Expected<ChromatogramSpectrum*> stored = DerivedTraceStore::storeTrace(run, content);
+    // A trace without its points is not shown as if it had none: the pane keeps what it shows.
+    if (!stored) return nullptr;
+    trace = *stored;
+  }
+
+  const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
+      owner_, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
+      [trace] {
+        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
+      },
+      LinkedPaneLocator::Placement::secondColumnOfFirstRow);
+  auto* pane = dynamic_cast<ChromSpectrum_Display*>(located.pane);
+  Spectrum_DisplayManager* manager = spectrumManagerOf(located.pane);
+  if (pane == nullptr || manager == nullptr) {
+    if (located.pane != nullptr)
+      logWarning(displaysLogCategory, "The pane linked for quantitative ion chromatograms shows no chromatogram.");
+    DerivedTraceStore::discardUnlessShown(trace);
+    return located.pane;
+  }
+  if (trace == nullptr) return pane;
+
+  showTrace(*manager, *pane, *trace);
+  const double halfHeight = halfHeightOf(*trace);
+  std::vector<QPainterPath> feedback;
+  if (result.chromatographicPeakModelParameters) {
+    std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
+    if (model != nullptr) feedback.push_back(polylinePath(model->peakShapePathForParameters(result.chromatographicPeakModelParameters)));
+    pane->setQuantityTransmitter(nullptr);
+  } else if (result.quantityDeterminationRange) {
+    feedback.push_back(bandPath(result.quantityDeterminationRange->location, result.quantityDeterminationRange->length, halfHeight));
+    giveTransmitter(*pane, halfHeight, type, store);
+  } else {
+    // Nothing was measured: no band, and no range chosen here may change the former peptide's quantity.
+    pane->setQuantityTransmitter(nullptr);
+  }
+  setIntegrationFeedback(*manager->infoDisplayManager().view(), feedback);
+  if (request.storesResult && store) store(result.quantity, type);
+  if (located.made) pane->resizeSubviewsWithOldSize(pane->boundsSize());
+  return pane;
+}
+
+void QuantitativeChromatogramPresenter::giveTransmitter(ChromSpectrum_Display& pane, double halfHeight,
+                                                        std::int64_t type, const QuantityStore& store) {
+  QPointer<ChromSpectrum_Display> shown(&pane);
+  pane.setQuantityTransmitter([shown, halfHeight, type, store](float quantity, double lowerTime, double upperTime) {
+    if (store) store(quantity, type);
+    if (shown == nullptr) return;
+    setIntegrationFeedback(*shown->spectrumDisplayManager().infoDisplayManager().view(),
+                           {bandPath(lowerTime, upperTime - lowerTime, halfHeight)});
+  });
+}
+
+void QuantitativeChromatogramPresenter::showRelativePeakHeight(const Request& request,
+                                                               const ChromatographicQuantity& result, double mzShift) {
+  Chromatogram& run = *request.chromatogram;
+  if (!result.quantityDeterminationRange || !result.determinedPrecursorMZ) {
+    logInfo(displaysLogCategory, "No peak was found to compare with its reference partner; nothing is shown.");
+    return;
+  }
+  const Interval range = *result.quantityDeterminationRange;
+  Spectrum* spectrum = spectrumAtTimePoint(run, range.location + referencePeakSpectrumFraction * range.length);
+  if (spectrum == nullptr) return;
+  const double mz = *result.determinedPrecursorMZ;
+  const double partnerMz = mz - mzShift;
+
+  const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
+      owner_, LinkKind::ReferenceIonSpectrum, paneIsExactly<Spectrum_Display>,
+      [spectrum] { return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum); },
+      LinkedPaneLocator::Placement::secondColumnOfFirstRow);
+  Spectrum_DisplayManager* manager = spectrumManagerOf(located.pane);
+  if (manager == nullptr) return;
+  if (SpectrumView* view = manager->spectrumView(); view != nullptr && !located.made) view->setSpectrum(spectrum);
+  located.pane->displayTitleOfContent();
+  const MzWindow window = referencePeakWindow(mz, partnerMz);
+  manager->drawSpectrumFromXToX(window.from, window.to);
+
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  const double halfHeight = halfHeightOf(*spectrum);
+  std::vector<QPainterPath> bands;
+  for (double peak : {mz, partnerMz})
+    if (const std::optional<Interval> extent = model != nullptr ? model->peakExtensionWithMaximumAtX(peak) : std::nullopt)
+      bands.push_back(bandPath(extent->location, extent->length, halfHeight));
+  setIntegrationFeedback(*manager->infoDisplayManager().view(), bands);
+  if (located.made) located.pane->resizeSubviewsWithOldSize(located.pane->boundsSize());
+}
+
+void QuantitativeChromatogramPresenter::setIntegrationFeedback(DrawContainer& infoLayer,
+                                                               const std::vector<QPainterPath>& paths) {
+  DrawContainer::Drawables elements;
+  for (const QPainterPath& path : paths) {
+    auto element = std::make_shared<DrawElement>();
+    element->setGraphic(BezierPath{.path = path, .lineWidth = feedbackLineWidth});
+    element->setStrokeColor(Color::sRGB(0.0, 1.0, 0.0, 0.2));
+    element->setFillColor(Color::sRGB(0.8, 0.8, 0.8, 0.25));
+    element->setFillBezierPath(true);
+    element->setLineWidth(feedbackLineWidth);
+    element->setDrawView(&infoLayer);
+    elements.push_back(std::move(element));
+  }
+  DrawContainer::ManagedDrawElements& managed = infoLayer.managedDrawElements();
+  const std::string key(integrationFeedbackKey);
+  if (elements.empty()) managed.erase(key);
+  else if (elements.size() == 1) managed[key] = elements.front();
+  else managed[key] = std::move(elements);
+  redrawLayer(infoLayer);
+}
+
+}  // namespace tessivane

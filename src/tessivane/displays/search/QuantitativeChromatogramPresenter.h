@@ -1,0 +1,96 @@
+// QuantitativeChromatogramPresenter - shows where a peptide's quantity in a run comes from. The
+// peptide is quantified again, synchronously, as its stored quantity was (or in the other mode on
+// a changing click); the quantitative ion chromatogram of the result is stored as a trace of the
+// run and shown in the chromatogram pane linked to the asking pane ("IonChromatogram", made in the
+// second column of the first row when missing), with the integrated range, or the fitted peak,
+// shaded green in the pane's info layer ("integrationFeedback"). A shaded range can be chosen
+// anew in the pane: its integral becomes the stored quantity and the band moves there.
+//
+// A relative peak height (type 3) shows instead the MS1 spectrum at the peak in the spectrum pane
+// linked "ReferenceIonSpectrum", with the peaks of the peptide and of its reference partner
+// shaded; nothing is stored then.
+//
+// Storing the quantity is the asking pane's (its table's cell, the proteins' quantities): it hands
+// a QuantityStore. Nothing is saved here. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/store/ManagedObjectID.h"
+#include "stored/quantification/ChromatographicQuantity.h"
+#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
+
+class QPainterPath;
+
+namespace tessivane {
+
+class Chromatogram;
+class ChromSpectrum_Display;
+class DisplayPane;
+class DisplayPane_DisplayManager;
+class DrawContainer;
+class FragmentSpectrum;
+class IonVolume;
+class PeptideID;
+class SpectrumSingle;
+
+class QuantitativeChromatogramPresenter {
+public:
+  static constexpr std::string_view integrationFeedbackKey = "integrationFeedback";
+
+  struct Settings {
+    bool quantifyByPeakMatching = true;  // "quantifyByPeakMatching"
+    bool multipleIsotopes = false;       // "multipleIsotopePeptideQuantification"
+    static Settings fromDefaults();
+  };
+
+  struct Request {
+    PeptideID* peptide = nullptr;
+    Chromatogram* chromatogram = nullptr;
+    FragmentSpectrum* fragmentSpectrum = nullptr;
+    // The quantity shown now (the column's), or none.
+    std::shared_ptr<IonVolume> storedVolume{};
+    // The column's reference object, with its kind.
+    std::optional<ManagedObjectID> referenceID{};
+    QuantityReferenceKind referenceKind = QuantityReferenceKind::none;
+    bool changing = false;
+    // Whether the quantity found is stored at once (a range chosen later always is).
+    bool storesResult = true;
+  };
+
+  // Stores quantity with its type as the peptide's quantity in the request's column.
+  using QuantityStore = std::function<void(double quantity, std::int64_t type)>;
+
+  struct Outcome {
+    std::int64_t type = 0;                 // the type quantified
+    DisplayPane* chromatogramPane = nullptr;  // none on the relative peak height's way
+  };
+
+  QuantitativeChromatogramPresenter(DisplayPane_DisplayManager& owner, Settings settings);
+
+  Outcome present(const Request& request, const QuantityStore& store);
+
+  // The m/z shift of the request's reference partner (0 without one).
+  static double mzShiftOfReference(const Request& request);
+  // The quantification of the request at type, synchronously.
+  ChromatographicQuantity quantify(const Request& request, std::int64_t type, double mzShift) const;
+
+  // The green band element of the info layer, replacing what was shaded there; none clears it.
+  static void setIntegrationFeedback(DrawContainer& infoLayer, const std::vector<QPainterPath>& paths);
+
+private:
+  DisplayPane* showIonChromatogram(const Request& request, const ChromatographicQuantity& result, std::int64_t type,
+                                   const QuantityStore& store);
+  void showRelativePeakHeight(const Request& request, const ChromatographicQuantity& result, double mzShift);
+  void giveTransmitter(ChromSpectrum_Display& pane, double halfHeight, std::int64_t type, const QuantityStore& store);
+
+  DisplayPane_DisplayManager& owner_;
+  Settings settings_;
+};
+
+}  // namespace tessivane
