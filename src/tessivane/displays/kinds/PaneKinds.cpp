@@ -3,6 +3,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
+#include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
@@ -24,6 +25,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
 
 void registerLinkWirings(LinkWiring& wiring) {
   registerChromatogramLinkWiring(wiring);
+  registerDataGraphLinkWiring(wiring);
   registerSequenceLinkWiring(wiring);
   registerSpectrumLinkWiring(wiring);
 }
