@@ -51,7 +51,8 @@ Gesture::Progress DataGraphZoomGesture::release(const GestureEvent& event) {
     } else {
       // The rectangle moves from the front layer into the graph view through the widgets.
       const QRectF widgetRect = front_->widgetRectFromView(rect_);
-      const Rect inGraph = graph->viewRectFromWidget(QRectF(graph->mapFrom(front_.data(), widgetRect.topLeft()), widgetRect.size()));
+      const QPointF inPane = front_->mapTo(pane_.data(), widgetRect.topLeft());
+      const Rect inGraph = graph->viewRectFromWidget(QRectF(graph->mapFrom(pane_.data(), inPane), widgetRect.size()));
       const QTransform toData = graph->viewToDataTransformation();
       const QPointF origin = toData.map(QPointF(inGraph.x, inGraph.y));
       const QSizeF size = transformSize(toData, QSizeF(inGraph.width, inGraph.height));
