@@ -42,6 +42,7 @@
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/ExtensibleTextField.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QMimeData;
