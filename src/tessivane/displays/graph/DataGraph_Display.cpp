@@ -123,7 +123,16 @@ void DataGraph_Display::insertLegend() {
     legend_->setObjectName(QStringLiteral("legend"));
     giveLegendBackground(backgroundColor());
     legend_->show();
+  } else {
+    legend_->setLongString(QString::fromStdString(texts->longString()));
   }
+  // Shown closed, with the tool tip the user wants.
+  legend_->setShortString(QString::fromStdString(texts->shortString()));
+  legend_->resetToolTipRects(UserDefaults::standard());
+  placeLegend();
+}
+
+void DataGraph_Display::placeLegend() {
   legend_->adjustSize();
   legend_->move(0, height() - static_cast<int>(legendBottomMargin) - legend_->height());
 }
@@ -146,7 +155,7 @@ void DataGraph_Display::placeLayers() {
   const QRect title = widgetRectOf(frames_.titleLine);
   viewOfInfoText_->move(title.x(), title.y() + title.height() - viewOfInfoText_->height());
   viewOfFrontSelection_->setGeometry(widgetRectOf(frames_.front));
-  if (legend_ != nullptr) insertLegend();
+  if (legend_ != nullptr) placeLegend();
 }
 
 void DataGraph_Display::fitAxes() {

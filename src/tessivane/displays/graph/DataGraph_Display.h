@@ -104,6 +104,8 @@ public:
   ExtensibleTextField* legend() const { return legend_; }
   // Shows the manager's legend (or takes it away) and places it.
   void insertLegend();
+  // Sizes the legend to its text and puts it at the bottom left.
+  void placeLegend();
   void giveLegendBackground(const QColor& color);
 
   // ---- Labels

@@ -180,6 +180,23 @@ TEST_F(DataGraphActions, ThePropertiesWindowFollowsTheActiveGraphPane) {
   EXPECT_EQ(properties().representedObject(), nullptr);
 }
 
+TEST_F(DataGraphActions, TheLegendTakesNewTextsAndTheBackground) {
+  DataGraph_Display& pane = show({line({{0, 0}, {1, 1}})});
+  ExtensibleText first;
+  first.setShortString("Info");
+  first.setLongString("Chromatograms:\r\t1 : run A");
+  pane.dataGraphManager().setLegend(first);
+  ASSERT_NE(pane.legend(), nullptr);
+  pane.legend()->toggleStringValue();  // opened by the user
+  ExtensibleText second = first;
+  second.setLongString("Chromatograms:\r\t1 : run B");
+  pane.dataGraphManager().setLegend(second);
+  EXPECT_EQ(pane.legend()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
+  EXPECT_TRUE(pane.legend()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
+  pane.setBackgroundColor(pane.activeBackgroundColor());
+  EXPECT_EQ(pane.legend()->palette().color(QPalette::Window), pane.activeBackgroundColor());
+}
+
 TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
   DataGraph_Display& pane = show({line({{0, 0}, {1, 1}})});
   DataGraph_DisplayManager& manager = pane.dataGraphManager();
