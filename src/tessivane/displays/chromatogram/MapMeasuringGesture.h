@@ -19,7 +19,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/chromatogram/rules/IntensitySumSchedule.h"
 #include "tessivane/displays/framework/Gesture.h"
-#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
+#include "tessivane/displays/framework/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {

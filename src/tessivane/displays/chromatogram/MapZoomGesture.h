@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tessivane/displays/framework/Gesture.h"
-#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
+#include "tessivane/displays/framework/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {

@@ -23,6 +23,10 @@ std::shared_ptr<DrawPrimitive> bandPrimitive(const Rect& band, const Color& colo
 
 }  // namespace
 
+DrawContainer::Drawables AxisBandGesture::bandFrame(const Rect& rect) {
+  return {bandPrimitive(rect, Color::sRGB(0.8, 0.8, 0.8, 0.4), true), bandPrimitive(rect, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
+}
+
 AxisBandGesture::AxisBandGesture(DrawContainer& frontLayer, double pressTime, Handlers handlers)
     : front_(&frontLayer), pressTime_(pressTime), handlers_(std::move(handlers)) {}
 
@@ -36,8 +40,7 @@ void AxisBandGesture::show(const Rect& band) {
   for (const std::shared_ptr<Drawable>& drawable : front_->drawElements())
     if (std::find(own_.begin(), own_.end(), drawable) == own_.end()) kept.push_back(drawable);
   own_.clear();
-  if (!isZeroRect(band))
-    own_ = {bandPrimitive(band, Color::sRGB(0.8, 0.8, 0.8, 0.4), true), bandPrimitive(band, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
+  if (!isZeroRect(band)) own_ = bandFrame(band);
   kept.insert(kept.end(), own_.begin(), own_.end());
   const Rect dirty = unionRect(lastMarked_, band);
   lastMarked_ = isZeroRect(band) ? zeroRect : insetRect(band, -2.0, -2.0);

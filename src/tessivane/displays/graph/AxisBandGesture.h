@@ -34,6 +34,10 @@ public:
   Progress release(const GestureEvent& event) override;
   const Rect& band() const { return band_; }
 
+  // The two primitives that show a dragged rectangle (front layer view coordinates): a light fill
+  // under a darker outline.
+  static DrawContainer::Drawables bandFrame(const Rect& rect);
+
 private:
   // Shows band in place of the own primitives shown before.
   void show(const Rect& band);

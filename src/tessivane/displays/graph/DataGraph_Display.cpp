@@ -1,5 +1,6 @@
 #include "tessivane/displays/graph/DataGraph_Display.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QHelpEvent>
@@ -29,7 +30,7 @@ namespace Layout = DataGraphLayout;
 
 namespace {
 
-constexpr double titleFontSize = 11.0;
+constexpr double titleDefaultLabelFontSize = 9.0;
 constexpr double legendBottomMargin = 10.0;
 
 Size drawnLabelSize(Axis_DisplayManager& axis) {
@@ -61,6 +62,7 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
   viewOfInfoText_ = newLayer(this, "viewOfInfoText");
   viewOfFrontSelection_ = newLayer(this, "viewOfFrontSelection");
   if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  setAcceptDrops(true);
   insertLabels(manager_.storedLabels());
   insertLegend();
   setBackgroundColor(inactiveBackgroundColor());
@@ -119,10 +121,27 @@ void DataGraph_Display::insertLegend() {
   if (legend_ == nullptr) {
     legend_ = new ExtensibleTextField(*texts, this);
     legend_->setObjectName(QStringLiteral("legend"));
+    giveLegendBackground(backgroundColor());
     legend_->show();
+  } else {
+    legend_->setLongString(QString::fromStdString(texts->longString()));
   }
+  // Shown closed, with the tool tip the user wants.
+  legend_->setShortString(QString::fromStdString(texts->shortString()));
+  legend_->resetToolTipRects(UserDefaults::standard());
+  placeLegend();
+}
+
+void DataGraph_Display::placeLegend() {
   legend_->adjustSize();
   legend_->move(0, height() - static_cast<int>(legendBottomMargin) - legend_->height());
+}
+
+void DataGraph_Display::giveLegendBackground(const QColor& color) {
+  if (legend_ == nullptr) return;
+  QPalette look = legend_->palette();
+  look.setColor(QPalette::Window, color);
+  legend_->setPalette(look);
 }
 
 void DataGraph_Display::placeLayers() {
@@ -136,7 +155,7 @@ void DataGraph_Display::placeLayers() {
   const QRect title = widgetRectOf(frames_.titleLine);
   viewOfInfoText_->move(title.x(), title.y() + title.height() - viewOfInfoText_->height());
   viewOfFrontSelection_->setGeometry(widgetRectOf(frames_.front));
-  if (legend_ != nullptr) insertLegend();
+  if (legend_ != nullptr) placeLegend();
 }
 
 void DataGraph_Display::fitAxes() {
@@ -159,10 +178,11 @@ void DataGraph_Display::fitAxes() {
 
 void DataGraph_Display::displayTitleOfContent() {
   if (viewOfInfoText_ == nullptr) return;
+  const double labelSize = UserDefaults::standard().doubleForKey("LabelFontSize");
   TextAttributes attributes;
-  attributes.fontSize = titleFontSize;
+  attributes.fontSize = labelSize > 0.0 ? labelSize : titleDefaultLabelFontSize;
   auto title = std::make_shared<DrawElement>();
-  title->setGraphic(AttributedText(manager_.titleOfContent(), attributes));
+  title->setGraphic(AttributedText(Rules::titleLineText(manager_.titleOfContent()), attributes));
   title->setViewX(0.0);
   title->setViewY(0.0);
   title->setDrawView(viewOfInfoText_);
@@ -211,22 +231,17 @@ void DataGraph_Display::generateContextMenu() {
     auto* added = new QAction(QString::fromLatin1(title), menu);
     added->setObjectName(QString::fromLatin1(title));
     items.push_back(added);
-    if (!action) {
-      // Graph properties, new graphs and hiding come with the graph's own actions.
-      added->setEnabled(false);
-      return;
-    }
     connect(added, &QAction::triggered, this, [self, action] {
       if (self != nullptr) action(*self);
     });
   };
   item("Full Range", [](DataGraph_Display& pane) { pane.manager_.drawGraph(); });
-  item("Graph Properties", {});
-  item("New Graph", {});
-  item("Delete Graph", [](DataGraph_Display& pane) { pane.manager_.deleteDataGraphObject(pane.manager_.selectedGraphObject()); });
-  item("Delete All Graphs", [](DataGraph_Display& pane) { pane.manager_.deleteAllGraphObjects(); });
-  item("Hide", {});
-  item("Show all", {});
+  item("Graph Properties", [](DataGraph_Display& pane) { pane.displayGraphProperties(); });
+  item("New Graph", [](DataGraph_Display& pane) { pane.newGraph(); });
+  item("Delete Graph", [](DataGraph_Display& pane) { pane.deleteSelectedGraph(); });
+  item("Delete All Graphs", [](DataGraph_Display& pane) { pane.deleteAllGraphs(); });
+  item("Hide", [](DataGraph_Display& pane) { pane.hideSelectedGraph(); });
+  item("Show all", [](DataGraph_Display& pane) { pane.showAllGraphs(); });
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
@@ -337,12 +352,22 @@ Rect DataGraph_Display::labelDataRange() const { return manager_.displayedDataBo
 void DataGraph_Display::labelsChanged() { manager_.invalidateState(); }
 
 bool DataGraph_Display::respondsToAction(std::string_view selector) const {
-  return selector == labelSelectedPeaksSelector || selector == removeAllLabelsSelector || DisplayPane::respondsToAction(selector);
+  constexpr std::string_view own[] = {labelSelectedPeaksSelector, removeAllLabelsSelector, displayGraphPropertiesSelector,
+                                      newGraphSelector, deleteSelectedGraphSelector, deleteAllGraphsSelector,
+                                      hideSelectedGraphSelector, showAllGraphsSelector};
+  return std::find(std::begin(own), std::end(own), selector) != std::end(own) || DisplayPane::respondsToAction(selector);
 }
 
 void DataGraph_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) removeAllLabels();
+  else if (selector == displayGraphPropertiesSelector) displayGraphProperties();
+  else if (selector == newGraphSelector) newGraph();
+  else if (selector == deleteSelectedGraphSelector) deleteSelectedGraph();
+  else if (selector == deleteAllGraphsSelector) deleteAllGraphs();
+  else if (selector == hideSelectedGraphSelector) hideSelectedGraph();
+  else if (selector == showAllGraphsSelector) showAllGraphs();
+  else if (selector == cutSelector) cutGraphOrPane();
   else DisplayPane::performAction(selector, sender);
 }
 
@@ -362,11 +387,11 @@ bool DataGraph_Display::mouseDown(const GestureEvent& press) {
     case Rules::MouseAction::yAxisOptionDoubleClick: actionMouseDownInYAxisRegion_AltDoubleClick(); return true;
     case Rules::MouseAction::yAxisDoubleClick: actionMouseDownInYAxisRegion_DoubleClick(); return true;
     case Rules::MouseAction::yAxisDrag: trackIn(actionMouseDownInYAxisRegion_(press), frames_.yAxis); return true;
-    case Rules::MouseAction::graphOption: actionMouseDownInGraphRegion_Alt(press); return true;
-    case Rules::MouseAction::graphOptionDoubleClick:
-    case Rules::MouseAction::graphDoubleClick:
-    case Rules::MouseAction::graphCommand:
-    case Rules::MouseAction::graphPlain: return true;
+    case Rules::MouseAction::graphOptionDoubleClick: actionMouseDownInGraphRegion_AltDoubleClick(); return true;
+    case Rules::MouseAction::graphDoubleClick: actionMouseDownInGraphRegion_DoubleClick(); return true;
+    case Rules::MouseAction::graphOption: trackIn(actionMouseDownInGraphRegion_Alt(press), frames_.front); return true;
+    case Rules::MouseAction::graphCommand: trackIn(actionMouseDownInGraphRegion_Cmd(press), frames_.front); return true;
+    case Rules::MouseAction::graphPlain: trackIn(actionMouseDownInGraphRegion_(press), frames_.graph); return true;
     case Rules::MouseAction::none: return false;
   }
   return false;
@@ -428,13 +453,6 @@ void DataGraph_Display::zoomToAxisBand(Axis axis, const Rect& band, const Rect& 
     manager_.drawGraphFromXToX(origin.x(), origin.x() + size.width());
   else
     manager_.drawGraphFromXToXFromYToY(shownAtPress.x, shownAtPress.maxX(), origin.y(), origin.y() + size.height());
-}
-
-void DataGraph_Display::actionMouseDownInGraphRegion_Alt(const GestureEvent& press) {
-  DrawContainer* graph = graphView();
-  if (graph == nullptr) return;
-  const QPointF inGraph = graph->viewPointFromWidget(graph->mapFrom(this, press.position.toPoint()));
-  manager_.selectGraphObjectAtGraphViewLocation(toPoint(inGraph));
 }
 
 }  // namespace tessivane

@@ -1,21 +1,36 @@
 // DataGraph_Display - the view of the generic graph pane: the graph view of its manager between the
-// y axis at the left and the x axis along the bottom, the title line "Data sets: n" above, the
-// selection layer under the graph (bands in data coordinates, following the graph's transform),
-// the front layer over the whole pane (the bands of the axis drags), the legend at the bottom left
-// and the movable labels of selected peaks, which are children of the graph view.
+// y axis at the left and the x axis along the bottom, the title line ("▸" and the manager's title)
+// above, the selection layer under the graph (bands in data coordinates, following the graph's
+// transform), the front layer over the whole pane (the bands of the axis drags, the zoom frame and
+// the measurement), the legend at the bottom left and the movable labels of selected peaks, which
+// are children of the graph view.
 //
 // Presses go by region, the x axis first, then the y axis, then the graph: a drag along an axis
 // zooms to the band it draws (a release within the click time, or one without a band, zooms
 // nothing), a double click on the x axis shows the whole data, on the y axis the y range of the data
-// and with Option a y range from 0. Every zoom records the range shown before it in the manager's
-// zoom history. In the graph an Option click selects the series under it; the graph's other
-// gestures are not offered yet.
+// and with Option a y range from 0. In the graph (Option wins over Command): a drag draws a selection
+// band (Shift adds it to the bands there), an Option drag zooms to its rectangle (under 10 points it
+// selects the series under the pointer), a Command drag measures, a double click steps back through
+// the zoom history and an Option double click opens the properties window of the selected series.
+// Every zoom records the range shown before it in the manager's zoom history. The wheel pans the
+// graph (the drawing slides, and is drawn anew once the wheel rested); Option and Control arrows
+// move the x range by 3 % and 90 % of its width, held to the data. The bands come back with the
+// window's state.
+//
+// The pane's actions (DataGraphDisplayActions.cpp): the properties window, new, cut, delete, hide
+// and show graphs, with validation; the drops of ion groups, normalisation groups, chromatogram
+// groups and proteins, which become graphs; the background colour, which the labels and the legend
+// take and by which the properties window follows the active graph pane. The gestures, the wheel,
+// the keys and the restorable state are in DataGraphDisplayInteraction.cpp.
 //
 // The pane's help entries, context menu and tool tips name the three regions "Graph", "x-Axis" and
 // "y-Axis". Labels are kept as typed records in the manager's archive. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QtCore/QPointer>
@@ -25,22 +40,38 @@
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/DataGraphLayout.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
+#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/ExtensibleTextField.h"
+#include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/RestorableResponder.h"
+
+class QMimeData;
 
 namespace tessivane {
 
 class DataGraphLabel;
+class DataGraphObject;
 class DataGraph_DisplayManager;
 class DrawContainer;
 class Gesture;
+struct DragInfo;
 
-class DataGraph_Display : public DisplayPane, public LabelHost {
+class DataGraph_Display : public DisplayPane, public LabelHost, public RestorableResponder {
 public:
   // The pasteboard types the pane is to take drops of, in its order of preference.
   static constexpr std::string_view dragTypes[] = {"IonGroupLinkage", "NormIonGroup", "ChromatogramGroupLinkage",
                                                    "ProteinIDObjects", "ProteinObjects"};
   static constexpr std::string_view labelSelectedPeaksSelector = "labelSelectedPeaks:";
   static constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
+  static constexpr std::string_view displayGraphPropertiesSelector = "displayGraphProperties:";
+  static constexpr std::string_view newGraphSelector = "newGraph:";
+  static constexpr std::string_view deleteSelectedGraphSelector = "deleteSelectedGraph:";
+  static constexpr std::string_view deleteAllGraphsSelector = "deleteAllGraphs:";
+  static constexpr std::string_view hideSelectedGraphSelector = "hideSelectedGraph:";
+  static constexpr std::string_view showAllGraphsSelector = "showAllGraphs:";
+  static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
+  // The wheel rests once a full period passed without wheel events.
+  static constexpr double wheelRestPeriodSeconds = 0.25;
 
   explicit DataGraph_Display(DataGraph_DisplayManager& manager, QWidget* parent = nullptr);
   ~DataGraph_Display() override;
@@ -73,6 +104,9 @@ public:
   ExtensibleTextField* legend() const { return legend_; }
   // Shows the manager's legend (or takes it away) and places it.
   void insertLegend();
+  // Sizes the legend to its text and puts it at the bottom left.
+  void placeLegend();
+  void giveLegendBackground(const QColor& color);
 
   // ---- Labels
   // Labels the highest point of the selected series inside every selection band, then removes the
@@ -89,7 +123,55 @@ public:
   void actionMouseDownInYAxisRegion_AltDoubleClick();
   std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
   std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent& press);
-  void actionMouseDownInGraphRegion_Alt(const GestureEvent& press);
+  std::unique_ptr<Gesture> actionMouseDownInGraphRegion_(const GestureEvent& press);
+  std::unique_ptr<Gesture> actionMouseDownInGraphRegion_Alt(const GestureEvent& press);
+  std::unique_ptr<Gesture> actionMouseDownInGraphRegion_Cmd(const GestureEvent& press);
+  // Steps back one zoom: the newest range of the zoom history, or the full range when it is empty.
+  void actionMouseDownInGraphRegion_DoubleClick();
+  // With a selected series: brings the properties window forward, making it when there is none.
+  void actionMouseDownInGraphRegion_AltDoubleClick();
+  // The selection bands changed: the window state is to be written again.
+  void selectionChanged() { invalidateRestorableState(*this); }
+
+  // ---- Wheel and keys
+  // A wheel event's deltas (points) in the graph: the drawing slides once they add up to more than
+  // 2 points; the range it slid to is drawn once the wheel rested (wheelPanTick).
+  void actionScrollWheelInGraphRegion(QPointF delta, bool shiftHeld);
+  // The periodic check of a running pan; the timers call it, and tests.
+  void wheelPanTick();
+  bool isWheelPanning() const { return wheelPan_.has_value(); }
+  void actionForAltLeftArrowFunctionKey();
+  void actionForAltRightArrowFunctionKey();
+  void actionForControlLeftArrowFunctionKey();
+  void actionForControlRightArrowFunctionKey();
+  // The crosshair over the graph while Option or Command is held, else the arrow.
+  void updateModifierCursor(const LogicalModifiers& held);
+
+  // ---- Actions on the graphs (DataGraphDisplayActions.cpp)
+  void displayGraphProperties();
+  // The selected series, or without one the pane.
+  void cutGraphOrPane();
+  void deleteSelectedGraph();
+  void deleteAllGraphs();
+  // A straight line across the range shown, from 10 % to 90 % of it, selected and opened in the
+  // properties window.
+  void newGraph();
+  void hideSelectedGraph();
+  void showAllGraphs();
+
+  // ---- Drops (DataGraphDisplayActions.cpp)
+  // Copy when the drag carries an accepted type (the popover says what a drop shows), else none.
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+  // The first of dragTypes that data carries.
+  static std::optional<std::string_view> acceptedDragType(const QMimeData* data);
+
+  void setBackgroundColor(const QColor& color) override;
+  bool validateAction(std::string_view selector) const override;
+
+  // ---- RestorableResponder: the selection bands
+  Value::Dictionary encodeRestorableState() const override;
+  void restoreState(const Value::Dictionary& state) override;
 
   // ---- LabelHost
   const void* labelCoordinateMaster() const override;
@@ -104,6 +186,14 @@ public:
 
 protected:
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   enum class Axis { x, y };
@@ -112,6 +202,16 @@ private:
   Point panePointOf(QPointF widgetPosition) const;
   QRect widgetRectOf(const Rect& paneRect) const;
   void placeLayers();
+  bool graphFrameContains(QPointF widgetPosition) const;
+  void scheduleWheelPanTick();
+  void moveXRange(bool right, double fraction);
+  // The drops, by type.
+  bool dropIonGroup(const DragInfo& info);
+  bool dropNormalizationGroup(const DragInfo& info);
+  bool dropChromatogramGroup(const DragInfo& info);
+  bool dropProteins(const DragInfo& info, std::string_view type);
+  void appendGraphs(const std::vector<std::shared_ptr<DataGraphObject>>& graphs);
+  DragInfo withSourceManager(QDropEvent& event);
 
   DataGraph_DisplayManager& manager_;
   QPointer<DrawContainer> viewOfSelection_;
@@ -121,6 +221,8 @@ private:
   DataGraphLayout::Frames frames_;
   // Series labels and axis texts take their colours when drawn: a new appearance draws them anew.
   Subscription appearanceFollowing_;
+  std::optional<SpectrumWheelScroll> wheelPan_;
+  std::uint64_t panGeneration_ = 0;
 };
 
 }  // namespace tessivane

@@ -13,6 +13,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/DataGraphLabel.h"
+#include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/rules/DataGraphCurve.h"
 #include "tessivane/displays/graph/rules/DataGraphRules.h"
@@ -139,6 +140,7 @@ DataGraph_DisplayManager::DataGraph_DisplayManager(std::shared_ptr<DataGraphObje
 }
 
 DataGraph_DisplayManager::~DataGraph_DisplayManager() {
+  DataGraphObjectPropertiesWindowController::managerGoes(this);
   // The pane and its labels refer to this manager: they go while it is whole.
   delete viewIfLoaded();
   xAxis_->setMainDisplayManager(nullptr);
@@ -401,7 +403,9 @@ void DataGraph_DisplayManager::setSelectedGraphObject(const std::shared_ptr<Data
   selected_ = series;
   if (series != nullptr)
     selectedPointsObservation_ = series->observe("dataPoints", [this](const Change&) { selectedSeriesPointsChanged(); });
-  // The properties window of series follows the selection once it exists; until then nothing does.
+  // The properties window shows the points of this manager's selected series.
+  if (DataGraphObjectPropertiesWindowController* properties = DataGraphObjectPropertiesWindowController::applicationController())
+    if (properties->representedObject() == this) properties->getDataPointsFromSelectedDataGraphObject();
 }
 
 void DataGraph_DisplayManager::selectedSeriesPointsChanged() {

@@ -3,6 +3,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
+#include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
 #include "tessivane/displays/search/SearchLinkWiring.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
@@ -25,6 +26,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
 
 void registerLinkWirings(LinkWiring& wiring) {
   registerChromatogramLinkWiring(wiring);
+  registerDataGraphLinkWiring(wiring);
   registerSequenceLinkWiring(wiring);
   registerSpectrumLinkWiring(wiring);
   registerSearchLinkWiring(wiring);

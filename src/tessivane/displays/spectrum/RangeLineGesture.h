@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "tessivane/displays/framework/Gesture.h"
-#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
+#include "tessivane/displays/framework/FrontLayerFeedback.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
@@ -299,10 +300,15 @@ TEST_F(DataGraphPane, PressesReachTheAxesBeforeTheGraph) {
   const Rect total = manager->totalDataBounds();
   EXPECT_TRUE(pane.mouseDown(pressAt(pane, Point{xAxis.x + 5, xAxis.y + 30}, 0.0, 2)));
   expectNear(manager->displayedDataBounds(), DataGraphRules::fullRange(total), "the whole data");
-  // Option and Command in the graph: Option selects.
+  // Option and Command in the graph: Option wins, and its click selects at the release.
   const Rect frame = pane.frames().graph;
   const Point point = inGraphView(10, 200);
-  EXPECT_TRUE(pane.mouseDown(pressAt(pane, Point{frame.x + point.x, frame.y + point.y}, 1.0, 1, LogicalModifiers{.command = true, .option = true})));
+  const GestureEvent press = pressAt(pane, Point{frame.x + point.x, frame.y + point.y}, 1.0, 1, LogicalModifiers{.command = true, .option = true});
+  EXPECT_TRUE(pane.mouseDown(press));
+  ASSERT_TRUE(pane.gestureTracker().isTracking());
+  QMouseEvent release(QEvent::MouseButtonRelease, press.position, pane.mapToGlobal(press.position), Qt::LeftButton, Qt::NoButton,
+                      Qt::AltModifier | Qt::ControlModifier);
+  EXPECT_TRUE(pane.gestureTracker().mouseRelease(release));
   EXPECT_EQ(manager->selectedGraphObject(), manager->container()->content().front());
 }
 

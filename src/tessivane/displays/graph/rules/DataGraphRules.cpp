@@ -130,4 +130,6 @@ std::optional<std::size_t> firstSeriesHit(std::size_t seriesCount, const std::fu
   return std::nullopt;
 }
 
+std::string titleLineText(std::string_view title) { return "\u25b8 " + std::string(title); }
+
 }  // namespace tessivane::DataGraphRules

@@ -83,6 +83,8 @@ MouseAction mouseAction(Region region, int clickCount, bool option, bool command
 
 // The text of a peak's label: x alone, or "(x; y)" with "ManualYLabeling".
 std::string peakLabelText(std::string_view x, std::string_view y, bool manualYLabeling);
+// The title line: "▸", a space and the title.
+std::string titleLineText(std::string_view title);
 
 // ---- Hits
 enum class SeriesPart { label, points, curve };

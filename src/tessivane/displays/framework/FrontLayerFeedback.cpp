@@ -1,4 +1,4 @@
-#include "tessivane/displays/spectrum/FrontLayerFeedback.h"
+#include "tessivane/displays/framework/FrontLayerFeedback.h"
 
 #include <algorithm>
 
