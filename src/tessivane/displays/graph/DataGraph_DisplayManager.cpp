@@ -374,13 +374,15 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   // Points that land on a pixel that has its symbol already add one covering the same pixels:
   // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
   const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
-  QPainterPath path;
   PixelCells pixels(graphViewBounds());
+  std::vector<XYPoint> drawn;
   for (const XYPoint& point : series.points()) {
     if (!isFinitePoint(point) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
-    if (!pixels.take(toView.map(QPointF(point.x, point.y)).toPoint())) continue;
-    appendTranslated(path, scaled, point.x, point.y);
+    if (pixels.take(toView.map(QPointF(point.x, point.y)).toPoint())) drawn.push_back(point);
   }
+  QPainterPath path;
+  path.reserve(static_cast<int>(drawn.size()) * scaled.elementCount());
+  for (const XYPoint& point : drawn) appendTranslated(path, scaled, point.x, point.y);
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
   if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
   return element;
