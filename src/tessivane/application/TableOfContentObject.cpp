@@ -218,7 +218,7 @@ void TableOfContentObject::mergeFetchedIDs(std::weak_ptr<Liveness> weakEntry,
   const std::shared_ptr<Liveness> entry = weakEntry.lock();
   if (!entry) return;
   TableOfContentObject& self = *entry->entry;
-  constexpr std::size_t chunk = 256;
+  constexpr std::size_t chunk = 128;
   const auto deadline = std::chrono::steady_clock::now() + mergeSliceBudget;
   bool merged = false;
   while (start < ids->size() && (!merged || std::chrono::steady_clock::now() < deadline)) {
