@@ -210,25 +210,28 @@ void TableOfContentObject::fetchInBackground(const FetchRequest& request) {
     logWarning(applicationLogCategory, "A library entry cannot fetch its objects: the queue takes no work");
 }
 
-// Takes the found objects from start on, loaded in chunks, until the slice's time is spent, and
-// posts the rest anew behind what arrived meanwhile.
+// Takes the found objects from start on, loaded and announced in chunks (what observers do with
+// them counts as well), until the slice's time is spent, and posts the rest anew behind what
+// arrived meanwhile.
 void TableOfContentObject::mergeFetchedIDs(std::weak_ptr<Liveness> weakEntry,
                                            std::shared_ptr<const std::vector<ManagedObjectID>> ids, std::size_t start) {
   const std::shared_ptr<Liveness> entry = weakEntry.lock();
   if (!entry) return;
   TableOfContentObject& self = *entry->entry;
-  constexpr std::size_t chunk = 64;
+  constexpr std::size_t chunk = 128;
   const auto deadline = std::chrono::steady_clock::now() + mergeSliceBudget;
-  ObjectSet merged;
-  while (start < ids->size() && (merged.empty() || std::chrono::steady_clock::now() < deadline)) {
+  bool merged = false;
+  while (start < ids->size() && (!merged || std::chrono::steady_clock::now() < deadline)) {
     ObjectList objects;
     for (const std::size_t end = std::min(ids->size(), start + chunk); start < end; ++start) {
       if (ManagedObject* object = self.context_.objectWithID((*ids)[start])) objects.push_back(object);
     }
     ignoreResult(self.context_.loadFaults(objects), "an object gone meanwhile stays a fault; the list reads it later");
-    merged.insert(objects.begin(), objects.end());
+    self.addObjects(ObjectSet(objects.begin(), objects.end()));
+    merged = true;
+    // An observer may have ended the entry: then this task holds the last reference to its liveness.
+    if (entry.use_count() == 1) return;
   }
-  self.addObjects(merged);
   if (start < ids->size()) self.mainQueue_.post([weakEntry, ids, start] { mergeFetchedIDs(weakEntry, ids, start); });
 }
 

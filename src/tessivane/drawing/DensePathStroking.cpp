@@ -87,11 +87,19 @@ void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QCo
   painter.restore();
 }
 
+// Whether the path's runs of lines average fewer than five points: a column keeps up to four of
+// each run, so such a path (symbols at many points, each its own short runs) has little to save.
+bool holdsShortRuns(const QPainterPath& path) {
+  int runs = 0;
+  for (int index = 0; index < path.elementCount(); ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
+  return path.elementCount() < 5 * runs;
+}
+
 }  // namespace
 
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   const int count = path.elementCount();
-  if (count < 3 || !isPlainPolyline(path, toDevice)) return std::nullopt;
+  if (count < 3 || holdsShortRuns(path) || !isPlainPolyline(path, toDevice)) return std::nullopt;
   QPainterPath envelope;
   envelope.setFillRule(path.fillRule());
   ColumnBucket bucket;

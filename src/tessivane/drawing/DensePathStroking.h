@@ -22,7 +22,8 @@ namespace tessivane {
 
 // The path reduced to, per device pixel column of each run of lines, the first, lowest, highest and
 // last point in their original order. None when the path holds curves, toDevice rotates or shears,
-// a point is not finite, or nothing would be saved.
+// a point is not finite, its runs average fewer than five points (many small symbols), or nothing
+// would be saved.
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice);
 
 // A segment is steep when it rises or falls at least this many device pixels within one pixel of

@@ -1,7 +1,8 @@
 // Benchmarks of the data graph pane on a 1920 x 1080 graph view: generateGraph followed by a paint
 // of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
 // without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
-// each other.
+// each other. The counter generate_ms is the part of a round that generateGraph takes.
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include "support/BenchLoad.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
@@ -44,6 +46,7 @@ DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points, bool 
 }
 
 void generateAndPaint(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   bench::startOffscreenApplication("bench_data_graph");
   auto manager = makeManager<DataGraph_DisplayManager>(
       std::make_shared<DataGraphObjectsContainer>(
@@ -54,8 +57,11 @@ void generateAndPaint(benchmark::State& state) {
   manager->drawGraph();
   DrawContainer& graph = *manager->graphView();
   QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+  double generating = 0.0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     manager->generateGraph();
+    generating += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // As the graph view's paint event draws: the flip, then every drawable in order.
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -65,6 +71,7 @@ void generateAndPaint(benchmark::State& state) {
     painter.end();
     benchmark::DoNotOptimize(image.bits());
   }
+  state.counters["generate_ms"] = generating / static_cast<double>(state.iterations());
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
   state.counters["graphWidth"] = graph.width();
 }

@@ -2,6 +2,9 @@
 // first display (the entry's fetch on another thread, the rows joining slice by slice and sorted in
 // once they are all in), and the 1,000 runs of one "dataLibraryChanged" joining the shown list.
 // Goal: no main-thread slice above about 8 ms, so that the window keeps answering while it fills.
+// Each slice is timed twice: by the clock (longest_main_slice_ms) and by the main thread's own
+// processor time (longest_main_slice_cpu_ms), which waiting for a processor on a loaded machine
+// does not lengthen.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -44,11 +47,23 @@ std::vector<ManagedObjectID> insertRuns(ManagedObjectContext& context, std::size
   return ids;
 }
 
-double millisecondsOf(const auto& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+// The longest slice seen, by the clock and by the main thread's processor time.
+struct Slices {
+  double longest = 0.0;
+  double longestProcessor = 0.0;
+
+  void time(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const double startProcessor = bench::threadProcessorSeconds();
+    work();
+    longestProcessor = std::max(longestProcessor, 1000.0 * (bench::threadProcessorSeconds() - startProcessor));
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  void report(benchmark::State& state) const {
+    state.counters["longest_main_slice_ms"] = longest;
+    state.counters["longest_main_slice_cpu_ms"] = longestProcessor;
+  }
+};
 
 ManagedObjectContext& benchContext() {
   static ManagedObjectContext& context = [] -> ManagedObjectContext& {
@@ -56,40 +71,43 @@ ManagedObjectContext& benchContext() {
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-bench-library-list");
     MainQueue::shared().bindToCurrentThread();
     insertRuns(delegate.managedObjectContext(), storedRuns, 0);
+    // The process's first list loads the style, the fonts and the delegates once, for whatever
+    // window comes first: an empty list is built before the lists that are measured.
+    TableOfContentObject nothing(delegate.managedObjectContext(), MainQueue::shared(), nullptr);
+    LibraryListViewController warmUp(nothing, "LibraryChromatogramsListView", {});
+    warmUp.presentedView()->resize(900, 600);
     return delegate.managedObjectContext();
   }();
   return context;
 }
 
 // Runs the main queue's tasks and the events posted to the list (its sorting), each timed.
-double longestSliceUntil(const std::function<bool()>& done) {
-  double longest = 0;
+void timeSlicesUntil(Slices& slices, const std::function<bool()>& done) {
   while (!done()) {
     std::size_t ran = 0;
-    longest = std::max(longest, millisecondsOf([&] { ran = MainQueue::shared().runPendingTasks(); }));
-    longest = std::max(longest, millisecondsOf([] { QCoreApplication::processEvents(); }));
+    slices.time([&] { ran = MainQueue::shared().runPendingTasks(); });
+    slices.time([] { QCoreApplication::processEvents(); });
     if (ran == 0) std::this_thread::yield();
   }
-  return longest;
 }
 
 void BM_FirstDisplayOfTenThousandRuns(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
   ManagedObjectContext& context = benchContext();
   OperationQueue fetchQueue;
-  double longestSlice = 0;
+  Slices slices;
   std::size_t shown = 0;
   for (auto _ : state) {
     TableOfContentObject chromatograms(context, MainQueue::shared(), nullptr, &fetchQueue);
     chromatograms.setObjectsFetchRequests(tableOfContentFetchRequests("Chromatograms"));
     LibraryListViewController list(chromatograms, "LibraryChromatogramsListView", {});
-    longestSlice = std::max(longestSlice, millisecondsOf([&] { list.presentedView()->resize(900, 600); }));
-    longestSlice = std::max(longestSlice, longestSliceUntil([&] { return list.libraryListTableController().count() >= storedRuns; }));
-    longestSlice = std::max(longestSlice, millisecondsOf([] { QCoreApplication::processEvents(); }));  // the sorting
+    slices.time([&] { list.presentedView()->resize(900, 600); });
+    timeSlicesUntil(slices, [&] { return list.libraryListTableController().count() >= storedRuns; });
+    slices.time([] { QCoreApplication::processEvents(); });  // the sorting
     shown = list.libraryListTableController().count();
   }
   state.counters["rows"] = static_cast<double>(shown);
-  state.counters["longest_main_slice_ms"] = longestSlice;
+  slices.report(state);
 }
 BENCHMARK(BM_FirstDisplayOfTenThousandRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -100,8 +118,9 @@ void BM_ThousandInsertedRunsJoinTheShownList(benchmark::State& state) {
   chromatograms.setObjectsFetchRequests(tableOfContentFetchRequests("Chromatograms"));
   LibraryListViewController list(chromatograms, "LibraryChromatogramsListView", {});
   list.presentedView()->resize(900, 600);
-  longestSliceUntil([&] { return list.libraryListTableController().count() >= storedRuns; });
-  double longestSlice = 0;
+  Slices filling;
+  timeSlicesUntil(filling, [&] { return list.libraryListTableController().count() >= storedRuns; });
+  Slices slices;
   std::size_t nextRun = storedRuns;
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,11 +129,11 @@ void BM_ThousandInsertedRunsJoinTheShownList(benchmark::State& state) {
     nextRun += insertedRuns;
     const Value userInfo(Value::Dictionary{{"insertedObjectIDs", Value(std::move(uris))}});
     state.ResumeTiming();
-    longestSlice = std::max(longestSlice, millisecondsOf([&] { chromatograms.updateDisplayedObjects(userInfo); }));
-    longestSlice = std::max(longestSlice, millisecondsOf([] { QCoreApplication::processEvents(); }));  // the sorting
+    slices.time([&] { chromatograms.updateDisplayedObjects(userInfo); });
+    slices.time([] { QCoreApplication::processEvents(); });  // the sorting
   }
   state.counters["rows"] = static_cast<double>(list.libraryListTableController().count());
-  state.counters["longest_main_slice_ms"] = longestSlice;
+  slices.report(state);
 }
 BENCHMARK(BM_ThousandInsertedRunsJoinTheShownList)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -49,6 +49,40 @@ std::span<const XYPoint> finitePointsOf(std::span<const XYPoint> points, std::ve
   return storage;
 }
 
+// The pixels of a view that have been taken, one flag each; a pixel outside the view (a range
+// wider than the view) is kept in a set.
+class PixelCells {
+public:
+  explicit PixelCells(const Rect& view)
+      : columns_(flagsFit(view) ? static_cast<int>(std::ceil(view.width)) + 2 : 0),
+        rows_(flagsFit(view) ? static_cast<int>(std::ceil(view.height)) + 2 : 0),
+        taken_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), false) {}
+
+  // Whether pixel was free; it is taken from now on.
+  bool take(const QPoint& pixel) {
+    if (pixel.x() >= 0 && pixel.x() < columns_ && pixel.y() >= 0 && pixel.y() < rows_) {
+      const std::size_t index = static_cast<std::size_t>(pixel.y()) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(pixel.x());
+      if (taken_[index]) return false;
+      taken_[index] = true;
+      return true;
+    }
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pixel.x())) << 32) |
+                              static_cast<std::uint32_t>(pixel.y());
+    return outside_.insert(key).second;
+  }
+
+private:
+  static bool flagsFit(const Rect& view) {
+    constexpr double mostFlags = 1 << 26;
+    return view.width >= 0.0 && view.height >= 0.0 && (view.width + 2.0) * (view.height + 2.0) <= mostFlags;
+  }
+
+  int columns_;
+  int rows_;
+  std::vector<bool> taken_;
+  std::unordered_set<std::uint64_t> outside_;
+};
+
 // Appends symbol moved by (dx, dy) to path, element by element (cheaper than adding translated
 // copies of a path).
 void appendTranslated(QPainterPath& path, const QPainterPath& symbol, double dx, double dy) {
@@ -86,6 +120,16 @@ QPainterPath polylineThrough(std::span<const XYPoint> points) {
   path.moveTo(points.front().x, points.front().y);
   for (const XYPoint& point : points.subspan(1)) path.lineTo(point.x, point.y);
   return path;
+}
+
+// A hairline through more points than the graph has device pixel columns shows per column only
+// where it enters, its lowest and highest points and where it leaves: the line is built through
+// those alone.
+QPainterPath densePolylineThrough(std::span<const XYPoint> points, double lineWidth, const DrawContainer& view) {
+  const QTransform toView = view.dataToViewTransformation();
+  const double ratio = view.devicePixelRatioF();
+  if (lineWidth * ratio > 1.0 || toView.type() > QTransform::TxScale) return polylineThrough(points);
+  return polylineThrough(columnEnvelopeOfPoints(points, ratio * toView.m11(), ratio * toView.dx()));
 }
 
 TextColor textColorOf(const Color& color) {
@@ -332,16 +376,15 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   // Points that land on a pixel that has its symbol already add one covering the same pixels:
   // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
   const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
-  QPainterPath path;
-  std::unordered_set<std::uint64_t> pixels;
+  PixelCells pixels(graphViewBounds());
+  std::vector<XYPoint> drawn;
   for (const XYPoint& point : series.points()) {
     if (!isFinitePoint(point) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
-    const QPoint pixel = toView.map(QPointF(point.x, point.y)).toPoint();
-    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pixel.x())) << 32) |
-                              static_cast<std::uint32_t>(pixel.y());
-    if (!pixels.insert(key).second) continue;
-    appendTranslated(path, scaled, point.x, point.y);
+    if (pixels.take(toView.map(QPointF(point.x, point.y)).toPoint())) drawn.push_back(point);
   }
+  QPainterPath path;
+  path.reserve(static_cast<int>(drawn.size()) * scaled.elementCount());
+  for (const XYPoint& point : drawn) appendTranslated(path, scaled, point.x, point.y);
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
   if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
   return element;
@@ -352,14 +395,16 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObje
   const std::span<const XYPoint> points = finitePointsOf(series.points(), storage);
   const double width = series.dataBounds().width;
   QPainterPath path;
-  // Points that are not numbers leave no spline; the finite ones are joined by straight lines.
-  const std::optional<std::span<const double>> secondDerivative =
-      storage.empty() ? series.secondDerivative() : std::optional<std::span<const double>>();
   // With more points than the graph has pixels across, every piece of the curve is narrower than a
   // pixel and its bend cannot show: the points are joined by straight lines, which draw as fast as
   // a dense trace does.
   const bool denserThanPixels = graphView_ != nullptr && static_cast<double>(points.size()) > graphView_->viewBounds().width;
-  if (secondDerivative && std::isfinite(width) && width > 0.0 && !denserThanPixels) {
+  // Points that are not numbers leave no spline; the finite ones are joined by straight lines.
+  const std::optional<std::span<const double>> secondDerivative =
+      storage.empty() && !denserThanPixels ? series.secondDerivative() : std::optional<std::span<const double>>();
+  if (denserThanPixels) {
+    path = densePolylineThrough(points, series.lineWidth(), *graphView_);
+  } else if (secondDerivative && std::isfinite(width) && width > 0.0) {
     const std::span<const double> xs = series.xValues();
     const std::span<const double> ys = series.yValues();
     const std::span<const double> derivative = *secondDerivative;

@@ -2,6 +2,8 @@
 #include "tessivane/drawing/rules/DataSeriesPoints.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "numerics/FloatLimits.h"
 #include "numerics/Search.h"
@@ -79,6 +81,26 @@ std::vector<XYPoint> yExtremaBetween(std::span<const XYPoint> points, double x1,
   if (lowest) result.push_back(*lowest);
   if (highest) result.push_back(*highest);
   return result;
+}
+
+std::vector<XYPoint> columnEnvelopeOfPoints(std::span<const XYPoint> points, double xScale, double xOffset) {
+  std::vector<XYPoint> envelope;
+  std::size_t first = 0;
+  while (first < points.size()) {
+    const double column = std::floor(xScale * points[first].x + xOffset);
+    std::size_t lowest = first, highest = first, last = first;
+    while (last + 1 < points.size() && std::floor(xScale * points[last + 1].x + xOffset) == column) {
+      ++last;
+      if (points[last].y < points[lowest].y) lowest = last;
+      if (points[last].y > points[highest].y) highest = last;
+    }
+    std::array<std::size_t, 4> kept{first, lowest, highest, last};
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (i == 0 || kept[i] != kept[i - 1]) envelope.push_back(points[kept[i]]);
+    first = last + 1;
+  }
+  return envelope;
 }
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // DataSeriesPoints - the point arithmetic of a graph's data series: keeping points in ascending x
 // (sorting x and y together only when some pair descends), their bounds, the hit test around a
-// mouse point, the lowest and highest point of an x interval. Points are (x, y) pairs of doubles.
+// mouse point, the lowest and highest point of an x interval, the reduction of a series denser than
+// the pixels to what each pixel column shows. Points are (x, y) pairs of doubles.
 #pragma once
 
 #include <cstddef>
@@ -37,5 +38,10 @@ bool seriesPointsHit(std::span<const XYPoint> points, Point point, double unitWi
 // The lowest and then the highest point with x in [x1, x2] (first in x order among equal values);
 // one point in range is answered twice; none gives an empty list.
 std::vector<XYPoint> yExtremaBetween(std::span<const XYPoint> points, double x1, double x2);
+
+// What a line through points shows of itself in pixel columns: per column (floor(xScale * x +
+// xOffset)) of each run of consecutive points, the first, the lowest, the highest and the last point,
+// in their original order. A line through these covers the same pixels as one through all of them.
+std::vector<XYPoint> columnEnvelopeOfPoints(std::span<const XYPoint> points, double xScale, double xOffset);
 
 }  // namespace tessivane

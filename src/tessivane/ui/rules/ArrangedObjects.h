@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,11 +47,15 @@ public:
   using SelectionListener = std::function<void()>;
   // Whether a row is arranged.
   using FilterPredicate = std::function<bool(const T&)>;
-  // Orders rows by one key: compare answers less than, equal to or greater than 0.
+  // Orders rows by one key: compare answers less than, equal to or greater than 0. A descriptor
+  // with text orders rows by the bytes of their texts instead, each row's asked once per
+  // arrangement (a sort compares each row many times); a text must stay valid until the
+  // arrangement is done.
   struct SortDescriptor {
     std::string key{};
     bool ascending = true;
     std::function<int(const T&, const T&)> compare{};
+    std::function<std::string_view(const T&)> text{};
   };
 
   void setListener(Listener listener) { listener_ = std::move(listener); }
@@ -260,15 +265,42 @@ private:
     for (std::size_t index = 0; index < objects_.size(); ++index)
       if (passes(index)) indexes.push_back(index);
     if (sortDescriptors_.empty()) return indexes;
-    std::stable_sort(indexes.begin(), indexes.end(), [this](std::size_t left, std::size_t right) {
-      for (const SortDescriptor& descriptor : sortDescriptors_) {
-        if (!descriptor.compare) continue;
-        const int order = descriptor.compare(objects_[left], objects_[right]);
+    // The texts of the text descriptors, by content index.
+    std::vector<std::vector<std::string_view>> texts(sortDescriptors_.size());
+    for (std::size_t d = 0; d < sortDescriptors_.size(); ++d) {
+      if (!sortDescriptors_[d].text) continue;
+      texts[d].resize(objects_.size());
+      for (std::size_t index : indexes) texts[d][index] = sortDescriptors_[d].text(objects_[index]);
+    }
+    // Ties go by content index: the one order a stable sort of the content gives.
+    const auto before = [this, &texts](std::size_t left, std::size_t right) {
+      for (std::size_t d = 0; d < sortDescriptors_.size(); ++d) {
+        const SortDescriptor& descriptor = sortDescriptors_[d];
+        int order = 0;
+        if (descriptor.text) order = texts[d][left].compare(texts[d][right]);
+        else if (descriptor.compare) order = descriptor.compare(objects_[left], objects_[right]);
         if (order != 0) return descriptor.ascending ? order < 0 : order > 0;
       }
-      return false;
-    });
+      return left < right;
+    };
+    // Rows added to arranged rows join at the end: the arranged part in order stays, the rest is
+    // sorted and merged in.
+    if (holdsTheSameRows(arranged_, indexes)) indexes = arranged_;
+    const auto sortedEnd = std::is_sorted_until(indexes.begin(), indexes.end(), before);
+    std::sort(sortedEnd, indexes.end(), before);
+    std::inplace_merge(indexes.begin(), sortedEnd, indexes.end(), before);
     return indexes;
+  }
+
+  // Whether arranged holds the content indexes of rows, in any order.
+  bool holdsTheSameRows(const std::vector<std::size_t>& arranged, const std::vector<std::size_t>& rows) const {
+    if (arranged.size() != rows.size()) return false;
+    std::vector<bool> held(objects_.size(), false);
+    for (std::size_t index : arranged) {
+      if (index >= held.size() || held[index]) return false;
+      held[index] = true;
+    }
+    return std::all_of(rows.begin(), rows.end(), [&held](std::size_t index) { return held[index]; });
   }
 
   void notify(const Change& change, bool done) const {

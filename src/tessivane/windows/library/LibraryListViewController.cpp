@@ -1,5 +1,7 @@
 #include "tessivane/windows/library/LibraryListViewController.h"
 
+#include <optional>
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
@@ -31,38 +33,35 @@ const StoredObject* listedObjectAt(const LibraryListViewController::Rows& rows, 
   return row < rows.count() ? dynamic_cast<const StoredObject*>(rows.objectAtArrangedIndex(row).get()) : nullptr;
 }
 
-int compareListTexts(const std::string& a, const std::string& b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
-// The comparison of two rows by one of the lists' sort keys; none for an unknown key. Texts are
-// read once per object into texts, since a sort compares each row many times.
-std::function<int(const ManagedObjectHandle&, const ManagedObjectHandle&)> listComparatorFor(
-    std::string_view key, const std::shared_ptr<LibraryListViewController::SortTexts>& texts) {
-  const auto text = [texts](auto read) {
-    const auto textOf = [texts, read](const ManagedObjectHandle& row) -> const std::string& {
-      static const std::string none;
-      if (!row.objectID()) return none;
-      auto [found, added] = texts->try_emplace(*row.objectID());
-      if (added) {
-        const auto* object = dynamic_cast<const StoredObject*>(row.get());
-        if (object != nullptr) found->second = read(*object);
-      }
-      return found->second;
-    };
-    return [textOf](const ManagedObjectHandle& a, const ManagedObjectHandle& b) { return compareListTexts(textOf(a), textOf(b)); };
+// The ordering of the rows by one of the lists' sort keys; none for an unknown key. Texts are read
+// once per object into texts and sorted by their bytes.
+std::optional<LibraryListViewController::Rows::SortDescriptor> listSortDescriptorFor(
+    const LibraryListRules::SortKey& key, const std::shared_ptr<LibraryListViewController::SortTexts>& texts) {
+  using Descriptor = LibraryListViewController::Rows::SortDescriptor;
+  const auto byText = [&key, texts](auto read) {
+    return Descriptor{.key = key.key, .ascending = key.ascending, .text = [texts, read](const ManagedObjectHandle& row) -> std::string_view {
+                        if (!row.objectID()) return {};
+                        auto [found, added] = texts->try_emplace(*row.objectID());
+                        if (added) {
+                          const auto* object = dynamic_cast<const StoredObject*>(row.get());
+                          if (object != nullptr) found->second = read(*object);
+                        }
+                        return found->second;
+                      }};
   };
-  if (key == LibraryListRules::nameColumn || key == LibraryListRules::objectNameKey)
-    return text([](const StoredObject& object) { return object.objectName(); });
-  if (key == LibraryListRules::kindColumn) return text([](const StoredObject& object) { return object.kindOfObject(); });
-  if (key == LibraryListRules::creationKey)
-    return [](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-      const ManagedObject* first = a.get();
-      const ManagedObject* second = b.get();
+  if (key.key == LibraryListRules::nameColumn || key.key == LibraryListRules::objectNameKey)
+    return byText([](const StoredObject& object) { return object.objectName(); });
+  if (key.key == LibraryListRules::kindColumn) return byText([](const StoredObject& object) { return object.kindOfObject(); });
+  if (key.key == LibraryListRules::creationKey)
+    return Descriptor{.key = key.key, .ascending = key.ascending, .compare = [](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
       const auto number = [](const ManagedObject* object) {
         return object != nullptr ? static_cast<std::uint64_t>(sqlRowNumber(*object)) : std::uint64_t{0};
       };
-      return number(first) < number(second) ? -1 : (number(second) < number(first) ? 1 : 0);
-    };
-  return {};
+      const std::uint64_t first = number(a.get());
+      const std::uint64_t second = number(b.get());
+      return first < second ? -1 : (second < first ? 1 : 0);
+    }};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -175,6 +174,11 @@ void LibraryListViewController::followDisplayedObjects() {
     if (change.kind == ChangeKind::insertion) {
       std::vector<ManagedObjectHandle> added;
       for (ManagedObject* object : entry_.changingObjects()) added.emplace_back(object);
+      // The rows' sort texts are read now, with the slice that brings them, not all at the sort.
+      loadRowFaults(added);
+      for (const Rows::SortDescriptor& descriptor : rows_.sortDescriptors())
+        if (descriptor.text)
+          for (const ManagedObjectHandle& row : added) descriptor.text(row);
       rows_.addObjects(std::move(added));
       scheduleRearrangement();
     } else if (change.kind == ChangeKind::removal) {
@@ -196,16 +200,15 @@ void LibraryListViewController::scheduleRearrangement() {
   rearrangementScheduled_ = true;
   QTimer::singleShot(0, table_, [this] {
     rearrangementScheduled_ = false;
-    loadRowFaults();
     rows_.rearrangeObjects();
   });
 }
 
-// The sort reads each row's name: the rows not read yet are read with one request, not one each.
-void LibraryListViewController::loadRowFaults() {
+// A sort reads each row's name: the rows not read yet are read with one request, not one each.
+void LibraryListViewController::loadRowFaults(const std::vector<ManagedObjectHandle>& rows) {
   ObjectList faults;
   ManagedObjectContext* context = nullptr;
-  for (const ManagedObjectHandle& row : rows_.content()) {
+  for (const ManagedObjectHandle& row : rows) {
     ManagedObject* object = row.get();
     if (object == nullptr || !object->isFault()) continue;
     context = object->managedObjectContext();
@@ -219,6 +222,7 @@ void LibraryListViewController::reloadRows() {
   for (const std::shared_ptr<SortTexts>& texts : sortTexts_) texts->clear();
   std::vector<ManagedObjectHandle> objects;
   for (ManagedObject* object : entry_.displayedObjects()) objects.emplace_back(object);
+  loadRowFaults(objects);
   rows_.setContent(std::move(objects));
 }
 
@@ -227,8 +231,9 @@ void LibraryListViewController::sortRows(const std::vector<LibraryListRules::Sor
   sortTexts_.clear();
   for (const LibraryListRules::SortKey& key : keys) {
     sortTexts_.push_back(std::make_shared<SortTexts>());
-    if (auto compare = listComparatorFor(key.key, sortTexts_.back())) descriptors.push_back({key.key, key.ascending, std::move(compare)});
+    if (auto descriptor = listSortDescriptorFor(key, sortTexts_.back())) descriptors.push_back(std::move(*descriptor));
   }
+  loadRowFaults(rows_.content());
   rows_.setSortDescriptors(std::move(descriptors));
   const int nameColumn = model_ != nullptr ? model_->columnIndex(LibraryListRules::nameColumn) : -1;
   if (table_ != nullptr && nameColumn >= 0 && !keys.empty()) {

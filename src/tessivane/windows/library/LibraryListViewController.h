@@ -84,7 +84,7 @@ private:
   void followDisplayedObjects();
   void reloadRows();
   void scheduleRearrangement();
-  void loadRowFaults();
+  void loadRowFaults(const std::vector<ManagedObjectHandle>& rows);
   void sortRows(const std::vector<LibraryListRules::SortKey>& keys);
   bool isObjectStore() const;
 

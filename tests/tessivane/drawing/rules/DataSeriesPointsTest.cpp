@@ -1,4 +1,5 @@
-// Tests of the point arithmetic of data series: sorting with partners, bounds, hit test, extremes.
+// Tests of the point arithmetic of data series: sorting with partners, bounds, hit test, extremes,
+// the reduction to pixel columns.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,31 @@ TEST(DataSeriesPoints, ExtremaOfAnIntervalComeLowestFirst) {
   EXPECT_TRUE(yExtremaBetween(points, 3.2, 3.8).empty());
   EXPECT_EQ(yExtremaBetween(points, -10, 1), (std::vector<XYPoint>{{1, 5}, {1, 5}}));
   EXPECT_TRUE(yExtremaBetween({}, 0, 10).empty());
+}
+
+// Columns one x unit wide (scale 1, offset 0); each column keeps its first, lowest, highest and
+// last point in their order, so a one-point spike inside a dense column stays.
+TEST(DataSeriesPoints, AColumnEnvelopeKeepsEntryExtremesAndExit) {
+  struct Case {
+    const char* what;
+    std::vector<XYPoint> points;
+    std::vector<XYPoint> envelope;
+  };
+  const std::vector<Case> cases{
+      {"none", {}, {}},
+      {"one point", {{0.5, 1}}, {{0.5, 1}}},
+      {"a spike inside a column",
+       {{0.1, 1}, {0.2, 1.1}, {0.3, 9}, {0.4, 1.2}, {0.5, 0.9}, {0.6, 1}, {1.5, 2}},
+       {{0.1, 1}, {0.3, 9}, {0.5, 0.9}, {0.6, 1}, {1.5, 2}}},
+      {"the low before the high", {{2.1, 3}, {2.2, -4}, {2.3, 0}, {2.4, 7}, {2.5, 1}, {2.6, 2}},
+       {{2.1, 3}, {2.2, -4}, {2.4, 7}, {2.6, 2}}},
+      {"a column entered twice keeps both runs", {{0.1, 0}, {0.2, 5}, {1.1, 1}, {0.3, 2}, {0.4, 3}},
+       {{0.1, 0}, {0.2, 5}, {1.1, 1}, {0.3, 2}, {0.4, 3}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(columnEnvelopeOfPoints(c.points, 1.0, 0.0), c.envelope) << c.what;
+  // Scale and offset place the columns: at 10 columns per unit the spike's neighbours part.
+  EXPECT_EQ(columnEnvelopeOfPoints(std::vector<XYPoint>{{0.01, 1}, {0.02, 2}, {0.03, 3}, {0.04, 4}, {0.05, 5}, {0.15, 0}}, 10.0, 0.0),
+            (std::vector<XYPoint>{{0.01, 1}, {0.05, 5}, {0.15, 0}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -135,6 +136,32 @@ TEST(ArrangedObjects, SortDescriptorsArrangeTheRowsAndKeepTheContentOrder) {
   EXPECT_EQ(rows.arrangedObjects(), rows.content()) << "without descriptors: content order";
   rows.setContent({"b", "a"});
   EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "a"}));
+}
+
+// Rows by their text after the first letter, then by the first letter the other way round.
+TEST(ArrangedObjects, TextDescriptorsSortLikeComparisonsAndJoinAddedRowsInPlace) {
+  ArrangedObjects<std::string> rows;
+  int textReads = 0;
+  const ArrangedObjects<std::string>::SortDescriptor byTail{
+      .key = "tail", .text = [&textReads](const std::string& row) {
+        ++textReads;
+        return std::string_view(row).substr(1);
+      }};
+  rows.setSortDescriptors({byTail, byFirstLetter(false)});
+  rows.setContent({"a3", "b1", "c2", "a1", "x3"});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b1", "a1", "c2", "x3", "a3"}));
+  EXPECT_EQ(textReads, 5) << "each row's text once";
+  // Rows added go at the end until the next rearrangement sorts them in; equal rows keep the
+  // content order, the added ones after those that were there.
+  rows.addObjects({"b0", "a2", "b1", "z9", "a1"});
+  EXPECT_EQ(rows.objectAtArrangedIndex(5), "b0");
+  rows.rearrangeObjects();
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b0", "b1", "b1", "a1", "a1", "c2", "a2", "x3", "a3", "z9"}));
+  // Content rows in another order than the arrangement (an insert moved them) still sort fully.
+  rows.insertObjectAtArrangedObjectIndex("c0", 0);
+  rows.rearrangeObjects();
+  EXPECT_EQ(rows.arrangedObjects(),
+            (std::vector<std::string>{"c0", "b0", "b1", "b1", "a1", "a1", "c2", "a2", "x3", "a3", "z9"}));
 }
 
 TEST(ArrangedObjects, TheFilterArrangesThePassingRowsAfterSortingAndKeepsTheirSelection) {
