@@ -13,31 +13,31 @@ namespace tessivane {
 namespace {
 
 using ProteinChargeSeries::ReportRun;
-using ProteinChargeSeries::ReportStyle;
+using ProteinChargeSeries::ReportTextStyle;
 
 constexpr double fontScale = 1.22;
 constexpr double lineSpacingPercent = 110.0;
 
-QTextBlockFormat paragraphOf(ReportStyle style) {
+QTextBlockFormat paragraphOf(ReportTextStyle style) {
   QTextBlockFormat format;
-  if (style == ReportStyle::title) {
+  if (style == ReportTextStyle::title) {
     format.setAlignment(Qt::AlignHCenter);
     format.setTopMargin(3.0);
     format.setBottomMargin(5.0);
     return format;
   }
   format.setLineHeight(lineSpacingPercent, QTextBlockFormat::ProportionalHeight);
-  if (style == ReportStyle::table)
+  if (style == ReportTextStyle::table)
     format.setTabPositions({QTextOption::Tab(20.0, QTextOption::LeftTab), QTextOption::Tab(85.0, QTextOption::DelimiterTab, QChar('.')),
                             QTextOption::Tab(130.0, QTextOption::LeftTab), QTextOption::Tab(250.0, QTextOption::LeftTab),
                             QTextOption::Tab(295.0, QTextOption::DelimiterTab, QChar('.'))});
   return format;
 }
 
-QTextCharFormat charactersOf(ReportStyle style, double pointSize) {
+QTextCharFormat charactersOf(ReportTextStyle style, double pointSize) {
   QTextCharFormat format;
   format.setFontPointSize(pointSize);
-  format.setFontWeight(style == ReportStyle::title ? QFont::Bold : QFont::Normal);
+  format.setFontWeight(style == ReportTextStyle::title ? QFont::Bold : QFont::Normal);
   format.setForeground(QColor::fromRgbF(1.0F, 1.0F, 1.0F, 0.75F));
   return format;
 }

@@ -41,7 +41,7 @@ constexpr std::int64_t centroidingErrorCode = DisplaysErrorCodes::code("spectrum
 constexpr std::string_view centroidingErrorMessage = "Error when centroiding a spectrum";
 
 // The run by its ID once a panel has ended: nullptr when it has gone meanwhile.
-Chromatogram* runAgain(ManagedObjectContext* context, const ManagedObjectID& runID) {
+Chromatogram* existingRun(ManagedObjectContext* context, const ManagedObjectID& runID) {
   if (context == nullptr) return nullptr;
   return dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
 }
@@ -80,7 +80,7 @@ void Spectrum_Display::exportMascotMGFFile() {
   Chromatogram* run = chromatogramOfShownSpectrum();
   RunExportSheets::RunAgain again = [] { return static_cast<Chromatogram*>(nullptr); };
   if (run != nullptr)
-    again = [context = run->managedObjectContext(), runID = run->objectID()] { return runAgain(context, runID); };
+    again = [context = run->managedObjectContext(), runID = run->objectID()] { return existingRun(context, runID); };
   RunExportSheets::exportFragmentSpectraAsMGF(window(), run, std::move(again));
 }
 

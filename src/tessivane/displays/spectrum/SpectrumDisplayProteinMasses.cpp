@@ -24,9 +24,7 @@ namespace tessivane {
 
 namespace {
 
-constexpr std::string_view drawingPurpose = "drawing";
-
-bool showsToolTips() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
+bool showsSheetToolTips() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
 
 // A warning shown application-modal, as the refusals of these commands are.
 void warnApplicationModal(const char* message, const QString& information) {
@@ -48,12 +46,12 @@ std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
   const SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return ions;
   for (const Interval& range : getSelectionRanges()) {
-    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), drawingPurpose);
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), SpectrumSingle::drawingPurpose);
     if (extrema.size() == 2) {
       ions.push_back(extrema[1]);
       continue;
     }
-    const XYPoint closest = closestPointToXValue(*shown, range.location + range.length / 2.0, drawingPurpose);
+    const XYPoint closest = closestPointToXValue(*shown, range.location + range.length / 2.0, SpectrumSingle::drawingPurpose);
     if (closest.x != 0.0 || closest.y != 0.0) ions.push_back(closest);
   }
   return ions;
@@ -82,7 +80,7 @@ void Spectrum_Display::deleteProjectedProteinMasses() {
 }
 
 void Spectrum_Display::defineProjectedProteinMass() {
-  QDialog* sheet = ProteinMassSheets::makeProteinMassSheet(showsToolTips());
+  QDialog* sheet = ProteinMassSheets::makeProteinMassSheet(showsSheetToolTips());
   SheetQueue::forWindow(window()).enqueue(
       sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet)](int returnCode) {
         if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;
@@ -110,7 +108,7 @@ void Spectrum_Display::defineProteinMassReconstruction() {
     return;
   }
   const Interval range = ranges.front();
-  QDialog* sheet = ProteinMassSheets::makeReconstructionSheet(ProteinSpectrumAxis::lowestMass(range.location), showsToolTips());
+  QDialog* sheet = ProteinMassSheets::makeReconstructionSheet(ProteinSpectrumAxis::lowestMass(range.location), showsSheetToolTips());
   SheetQueue::forWindow(window()).enqueue(
       sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet), range](int returnCode) {
         if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;

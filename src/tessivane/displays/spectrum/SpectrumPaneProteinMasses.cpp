@@ -33,17 +33,17 @@ namespace tessivane {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Series = ProteinChargeSeries;
-namespace Axis = ProteinSpectrumAxis;
+namespace ChargeSeries = ProteinChargeSeries;
+namespace MassAxis = ProteinSpectrumAxis;
 
-double labelFontSize() {
+double reportLabelFontSize() {
   const double size = UserDefaults::standard().doubleForKey("LabelFontSize");
   return size > 0.0 ? size : 9.0;
 }
 
-std::vector<ProjectedProteinMass> recordsOf(const Series::Search& found) {
+std::vector<ProjectedProteinMass> recordsOf(const ChargeSeries::Search& found) {
   std::vector<ProjectedProteinMass> records;
-  for (const Series::Series& series : found.series)
+  for (const ProteinChargeSeries::Series& series : found.series)
     records.push_back({.proteinMass = series.mass,
                        .proteinMassStandardDeviation = series.standardDeviation,
                        .supportingDataPoints = series.ions});
@@ -68,17 +68,17 @@ Expected<std::string> proteinSpectrumFolder(SpectrumSingle& shown) {
 void Spectrum_DisplayManager::projectProteinMassFromIons(const std::vector<XYPoint>& ions) {
   if (ions.size() < 2) return;
   const SpectrumSingle* shown = spectrum();
-  const Series::Search found = Series::search(ions, [shown](double mz) {
-    if (shown == nullptr) return Series::defaultPeakWidth;
+  const ChargeSeries::Search found = ChargeSeries::search(ions, [shown](double mz) {
+    if (shown == nullptr) return ChargeSeries::defaultPeakWidth;
     const std::optional<Interval> extension = shown->peakExtensionWithMaximumAtX(mz);
-    return extension ? extension->length : Series::defaultPeakWidth;
+    return extension ? extension->length : ChargeSeries::defaultPeakWidth;
   });
   const Spectrum_Display* pane = loadedPane();
   QWidget* window = pane != nullptr ? pane->window() : nullptr;
   if (infoPanel_ == nullptr) infoPanel_ = new ProteinMassReportPanel(window);
   const QRect windowFrame = window != nullptr && window != pane ? window->frameGeometry() : QRect();
   const QScreen* screen = QGuiApplication::primaryScreen();
-  infoPanel_->showReport(Series::reportRuns(found, ProcessDelegateProtocol::standardXValueFormatter()), labelFontSize(),
+  infoPanel_->showReport(ChargeSeries::reportRuns(found, ProcessDelegateProtocol::standardXValueFormatter()), reportLabelFontSize(),
                          windowFrame, screen != nullptr ? screen->availableGeometry().size() : QSize());
   setProjectedProteinMasses(recordsOf(found));
 }
@@ -93,22 +93,22 @@ Expected<SpectrumSingle*> Spectrum_DisplayManager::reconstructProteinSpectrum(do
   SpectrumSingle* shown = spectrum();
   if (shown == nullptr || shown->managedObjectContext() == nullptr)
     return unexpected(Error::unsupported("The pane shows no stored spectrum."));
-  const std::optional<Axis::Axis> axis = Axis::axis(mass1, mass2, x1, x2, shown->startX().value_or(0.0));
+  const std::optional<MassAxis::Axis> axis = MassAxis::axis(mass1, mass2, x1, x2, shown->startX().value_or(0.0));
   if (!axis)
     return unexpected(Error::invalidArgument("The masses and the m/z range must be numbers, and the masses reach above 0 Da."));
   Chromatogram* run = shown->chromatogram();
   const std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->spectrumModel() : shown->spectrumModel();
   if (model == nullptr) return unexpected(Error::unsupported("The spectrum has no model whose grid could carry the masses."));
-  const Axis::Grid grid{
+  const MassAxis::Grid grid{
       .indexForX = [&model](double x) { return static_cast<std::int64_t>(model->indexForX(x)); },
       .xForIndex = [&model](std::int64_t index) { return model->xForIndex(index); },
   };
-  const auto indices = Axis::gridIndices(*axis, grid);
+  const auto indices = MassAxis::gridIndices(*axis, grid);
   if (!indices)
     return unexpected(Error::invalidArgument(fmt::format(
         "The mass range from {} to {} Da holds no points or more than {} points of the spectrum's grid.", axis->massFrom,
-        axis->massTo, Axis::largestPointCount)));
-  const std::vector<XYPoint> points = Axis::proteinSpectrum(*indices, grid, [&](double mass) {
+        axis->massTo, MassAxis::largestPointCount)));
+  const std::vector<XYPoint> points = MassAxis::proteinSpectrum(*indices, grid, [&](double mass) {
     return yReconstructionForProteinMassConsideringDataBetweenXAndX(*shown, mass, axis->dataFrom, axis->dataTo);
   });
   Expected<std::string> folder = proteinSpectrumFolder(*shown);
@@ -127,7 +127,7 @@ Expected<SpectrumSingle*> Spectrum_DisplayManager::reconstructProteinSpectrum(do
   }
   rebuilt.setCentroided(shown->centroided());
   rebuilt.setPolarity(std::nullopt);
-  const std::string file = derivedDataFileName(Axis::dataFileName(*axis), rebuilt);
+  const std::string file = derivedDataFileName(MassAxis::dataFileName(*axis), rebuilt);
   if (Expected<bool> written = rebuilt.importDataPointsDataToRelativeFilePath(points, (fs::path(*folder) / file).generic_string());
       !written || !*written) {
     // The pane still opens, empty: the user sees the range gave nothing to store.

@@ -112,27 +112,27 @@ Search search(const std::vector<XYPoint>& ions, const PeakWidth& widthAt) {
 }
 
 std::vector<ReportRun> reportRuns(const Search& search, const NumberFormatter& formatter) {
-  std::vector<ReportRun> runs{{"Protein Mass Calculation\r", ReportStyle::title}};
+  std::vector<ReportRun> runs{{"Protein Mass Calculation\r", ReportTextStyle::title}};
   for (std::size_t index = 0; index < search.series.size(); ++index) {
     const Series& series = search.series[index];
-    if (index > 0) runs.push_back({"\r\r", ReportStyle::table});
+    if (index > 0) runs.push_back({"\r\r", ReportTextStyle::table});
     runs.push_back({"Protein Mass: " + formatted(formatter, series.mass) + " Da , Standard Deviation: " +
                         formatted(formatter, series.standardDeviation) + " Da",
-                    ReportStyle::text});
+                    ReportTextStyle::text});
     for (const XYPoint& ion : series.ions) {
       const double charge = chargeOf(series.mass, ion.x);
       runs.push_back({"\r\tm/z: \t" + formatted(formatter, asFloat(ion.x)) + "\tcharge state: " +
                           std::to_string(static_cast<long long>(charge)) + "\t\u2206m: \t" +
                           formatted(formatter, asFloat(series.mass - charge * (ion.x - protonMass))),
-                      ReportStyle::table});
+                      ReportTextStyle::table});
     }
   }
-  if (search.series.empty()) runs.push_back({"No consistent protein mass could be calculated.\r", ReportStyle::table});
+  if (search.series.empty()) runs.push_back({"No consistent protein mass could be calculated.\r", ReportTextStyle::table});
   if (search.unassigned.empty()) return runs;
-  if (!search.series.empty()) runs.push_back({"\r\r", ReportStyle::table});
-  runs.push_back({"Unassigned ions: ", ReportStyle::text});
+  if (!search.series.empty()) runs.push_back({"\r\r", ReportTextStyle::table});
+  runs.push_back({"Unassigned ions: ", ReportTextStyle::text});
   for (const XYPoint& ion : search.unassigned)
-    runs.push_back({"\r\tm/z: \t" + formatted(formatter, ion.x), ReportStyle::table});
+    runs.push_back({"\r\tm/z: \t" + formatted(formatter, ion.x), ReportTextStyle::table});
   return runs;
 }
 

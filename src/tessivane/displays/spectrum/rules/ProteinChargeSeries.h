@@ -53,10 +53,10 @@ using PeakWidth = std::function<double(double mz)>;
 Search search(const std::vector<XYPoint>& ions, const PeakWidth& widthAt);
 
 // ---- The report of a search, as styled runs of text ("\r" ends a line, "\t" moves to a tab stop)
-enum class ReportStyle { title, text, table };
+enum class ReportTextStyle { title, text, table };
 struct ReportRun {
   std::string text;
-  ReportStyle style = ReportStyle::text;
+  ReportTextStyle style = ReportTextStyle::text;
   friend bool operator==(const ReportRun&, const ReportRun&) = default;
 };
 // The title, each series with its ions (m/z, charge at the series' mass, mass difference) and the

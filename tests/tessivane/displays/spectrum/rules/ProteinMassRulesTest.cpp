@@ -105,10 +105,10 @@ TEST(ProteinChargeSeries, TheReportListsEachSeriesAndTheUnassignedIons) {
   const Series::Search found =
       Series::search({{1500.0, 50.0}, ion(20'000.0, 11), ion(20'000.0, 10)}, width(0.1));
   const std::vector<Series::ReportRun> runs = Series::reportRuns(found, xFormatter());
-  std::vector<Series::ReportStyle> styles;
+  std::vector<Series::ReportTextStyle> styles;
   for (const Series::ReportRun& run : runs) styles.push_back(run.style);
-  using enum Series::ReportStyle;
-  EXPECT_EQ(styles, (std::vector<Series::ReportStyle>{title, text, table, table, table, text, table}));
+  using enum Series::ReportTextStyle;
+  EXPECT_EQ(styles, (std::vector<Series::ReportTextStyle>{title, text, table, table, table, text, table}));
   EXPECT_EQ(runs.front().text, "Protein Mass Calculation\r");
   EXPECT_EQ(runs[1].text.rfind("Protein Mass: 20 000.0 Da , Standard Deviation: ", 0), 0u) << runs[1].text;
   EXPECT_EQ(runs[2].text.rfind("\r\tm/z: \t1 819.19\tcharge state: 11\t\u2206m: \t", 0), 0u) << runs[2].text;
