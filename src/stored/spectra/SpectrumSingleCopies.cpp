@@ -22,7 +22,6 @@
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
-#include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
@@ -93,7 +92,8 @@ Expected<SpectrumSingle*> centroidedCopyOfSpectrum(SpectrumSingle& source, std::
   if (auto* fragment = dynamic_cast<FragmentSpectrum*>(&copy))
     if (const auto* shown = dynamic_cast<const FragmentSpectrum*>(&source))
       if (Expected<void> copied = copyFragmentParts(*fragment, *shown); !copied) return discard(copied.error());
-  const std::string file = derivedDataFileName(fs::path(fileName(source)).filename().string() + std::string(centroidedSuffix), copy);
+  // The writer takes a free name when an earlier centroided copy holds this one.
+  const std::string file = fs::path(fileName(source)).filename().string() + std::string(centroidedSuffix);
   Expected<bool> written = copy.importDataPointsDataToRelativeFilePath(centroids, (fs::path(*folder) / file).generic_string());
   if (!written) return discard(written.error());
   if (!*written) return discard(Error::invalidArgument("There are no centroids to store"));

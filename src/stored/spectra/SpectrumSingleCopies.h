@@ -19,8 +19,8 @@ class SpectrumSingle;
 // A new display-only spectrum of the same entity holding centroids of the spectrum: centroided, over
 // the same range, with the same polarity, model and (for an MS1 or fragment spectrum) run; named
 // "<name>-c" ("Spectrum-c" without a name). A fragment spectrum keeps its collision energy, level,
-// time and precursor selections. The centroids go into a derived data file "<file>-c-<key>" of its
-// own. The caller saves it or deletes it, which takes its file along.
+// time and precursor selections. The centroids go into a derived data file "<file>-c" (under a free
+// name when that is taken). The caller saves it or deletes it.
 [[nodiscard]] Expected<SpectrumSingle*> centroidedCopyOfSpectrum(SpectrumSingle& spectrum, std::span<const XYPoint> centroids);
 
 }  // namespace tessivane

@@ -1,11 +1,13 @@
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextOption>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tessivane {
@@ -34,10 +36,13 @@ QTextBlockFormat paragraphOf(ReportTextStyle style) {
   return format;
 }
 
-QTextCharFormat charactersOf(ReportTextStyle style, double pointSize) {
+// Sizes are in points of the report's layout, one pixel each, as the tab stops are.
+QTextCharFormat charactersOf(ReportTextStyle style, int size) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(size);
+  font.setBold(style == ReportTextStyle::title);
   QTextCharFormat format;
-  format.setFontPointSize(pointSize);
-  format.setFontWeight(style == ReportTextStyle::title ? QFont::Bold : QFont::Normal);
+  format.setFont(font);
   format.setForeground(QColor::fromRgbF(1.0F, 1.0F, 1.0F, 0.75F));
   return format;
 }
@@ -55,7 +60,8 @@ ProteinMassReportPanel::ProteinMassReportPanel(QWidget* parent) : QWidget(parent
   text_->setReadOnly(true);
   text_->setFrameShape(QFrame::NoFrame);
   text_->setLineWrapMode(QTextEdit::NoWrap);
-  setStyleSheet(QStringLiteral("ProteinMassReportPanel, QTextEdit { background-color: rgb(38, 38, 40); }"));
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("#InfoPanel, #InfoPanel QTextEdit { background-color: rgb(38, 38, 40); border: none; }"));
   setAutoFillBackground(true);
   setFocusProxy(text_);
 }
@@ -64,25 +70,33 @@ void ProteinMassReportPanel::layOutReport(QTextDocument& document, const std::ve
                                           double labelFontSize) {
   document.clear();
   document.setDocumentMargin(0.0);
-  const double pointSize = std::round(fontScale * labelFontSize);
+  const int size = std::max(1, static_cast<int>(std::lround(fontScale * labelFontSize)));
   QTextCursor cursor(&document);
-  bool firstBlock = true;
+  // A paragraph takes the style of the first run that writes into it, as "\r" ends the one before.
+  bool paragraphEmpty = true;
   for (const ReportRun& run : runs) {
-    const QTextCharFormat characters = charactersOf(run.style, pointSize);
+    const QTextCharFormat characters = charactersOf(run.style, size);
     const QStringList lines = QString::fromStdString(run.text).split(QChar('\r'));
     for (qsizetype line = 0; line < lines.size(); ++line) {
-      if (line > 0) cursor.insertBlock(paragraphOf(run.style), characters);
-      else if (firstBlock) cursor.setBlockFormat(paragraphOf(run.style));
-      firstBlock = false;
-      if (!lines[line].isEmpty()) cursor.insertText(lines[line], characters);
+      if (line > 0) {
+        cursor.insertBlock(QTextBlockFormat(), characters);
+        paragraphEmpty = true;
+      }
+      if (lines[line].isEmpty()) continue;
+      if (paragraphEmpty) cursor.setBlockFormat(paragraphOf(run.style));
+      cursor.insertText(lines[line], characters);
+      paragraphEmpty = false;
     }
   }
 }
 
 void ProteinMassReportPanel::showReport(const std::vector<ReportRun>& runs, double labelFontSize, const QRect& windowFrame,
                                         const QSize& screenSize) {
+  // Measured apart from the view, whose own width would bound the layout.
+  QTextDocument measured;
+  layOutReport(measured, runs, labelFontSize);
+  const QSizeF textSize(std::ceil(measured.idealWidth()), std::ceil(measured.size().height()));
   layOutReport(*text_->document(), runs, labelFontSize);
-  const QSizeF textSize = text_->document()->size();
   const ProteinChargeSeries::PanelFrame window{static_cast<double>(windowFrame.x()), static_cast<double>(windowFrame.y()),
                                                static_cast<double>(windowFrame.width()),
                                                static_cast<double>(windowFrame.height())};

@@ -312,9 +312,10 @@ void SpectrumInfo_DisplayManager::appendProjectedProteinMasses(std::vector<std::
   }
   const std::vector<Point> positions = proteinMassLegendPositions(widths, lastHeight, barWidth, lineGap, shown);
   for (std::size_t line = 0; line < texts.size(); ++line) {
-    auto label = textElement(texts[line].text, attributes, XYPoint{positions[line].x, positions[line].y}, QPointF(0.0, 0.0), &layer);
-    label->setColor(massColour(texts[line].massIndex, 1.0));
-    elements.push_back(std::move(label));
+    const std::array<double, 3>& rgb = massColours[texts[line].massIndex % massColours.size()];
+    TextAttributes coloured = attributes;
+    coloured.color = TextColor{.red = rgb[0], .green = rgb[1], .blue = rgb[2], .alpha = 1.0};
+    elements.push_back(textElement(texts[line].text, coloured, XYPoint{positions[line].x, positions[line].y}, QPointF(0.0, 0.0), &layer));
   }
 }
 

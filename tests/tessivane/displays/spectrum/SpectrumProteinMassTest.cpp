@@ -22,7 +22,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
-#include "support/stored/SyntheticRun.h"
+#include "tessivane/displays/spectrum/ProteinEnvelope.h"
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
@@ -38,21 +38,7 @@
 namespace tessivane::testing {
 namespace {
 
-constexpr double proton = 1.007276466812;
-constexpr double proteinMass = 20'000.0;
-
-double mzOf(int charge) { return proteinMass / charge + proton; }
-
-// A profile of a 20 000 Da protein at charges 8 to 14, with a stray peak at m/z 1600 where the
-// protein would stand at charge 12.5.
-std::vector<XYPoint> chargeEnvelope() {
-  std::vector<double> apexes{1600.0};
-  for (int charge = 8; charge <= 14; ++charge) apexes.push_back(mzOf(charge));
-  return gaussianProfile(1400.0, 2550.0, 0.02, apexes, 0.08);
-}
-
-// The model of the envelope's grid.
-std::shared_ptr<const SpectrumModel> envelopeModel() { return MzGrid{1400.0, 0.02, 57'501}.spectrumModel(); }
+using ProteinEnvelope::mzAtCharge;
 
 class SpectrumProteinMassTest : public SpectrumDisplayWorld {
 protected:
@@ -64,7 +50,7 @@ protected:
   }
 
   SpectrumSingle& proteinSpectrum() {
-    return storedSpectrum("Spectrum", chargeEnvelope(), envelopeModel());
+    return storedSpectrum("Spectrum", ProteinEnvelope::points(true), ProteinEnvelope::model());
   }
 
   // A shown pane of spectrum in the grid's first row.
@@ -127,8 +113,8 @@ protected:
 TEST_F(SpectrumProteinMassTest, SelectedPeaksOfAChargeSeriesProjectTheirMassWithAReport) {
   Spectrum_Display& pane = placedPane(proteinSpectrum());
   Spectrum_DisplayManager& manager = pane.spectrumDisplayManager();
-  pane.addSelectionFromXToX(mzOf(11) - 0.5, mzOf(11) + 0.5);
-  pane.addSelectionFromXToX(mzOf(10) - 0.5, mzOf(10) + 0.5);
+  pane.addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
+  pane.addSelectionFromXToX(mzAtCharge(10) - 0.5, mzAtCharge(10) + 0.5);
   pane.addSelectionFromXToX(1599.5, 1600.5);  // the stray peak, which belongs to no series
   ASSERT_TRUE(pane.validateAction("calculateProteinMass:"));
   pane.performAction("calculateProteinMass:", nullptr);
@@ -137,7 +123,7 @@ TEST_F(SpectrumProteinMassTest, SelectedPeaksOfAChargeSeriesProjectTheirMassWith
   ASSERT_TRUE(manager.projectedProteinMasses().has_value());
   ASSERT_EQ(manager.projectedProteinMasses()->size(), 1u);
   const ProjectedProteinMass& found = manager.projectedProteinMasses()->front();
-  EXPECT_NEAR(found.proteinMass, proteinMass, 0.5);
+  EXPECT_NEAR(found.proteinMass, ProteinEnvelope::mass, 0.5);
   ASSERT_TRUE(found.supportingDataPoints.has_value());
   EXPECT_EQ(found.supportingDataPoints->size(), 2u);
   ProteinMassReportPanel* panel = manager.infoPanel();
@@ -181,9 +167,9 @@ TEST_F(SpectrumProteinMassTest, TooFewOrEqualPeaksAreRefusedAndTheSelectionsGoAl
     QString informative;
   };
   const Case cases[] = {
-      {"one range", {{mzOf(11) - 0.5, mzOf(11) + 0.5}},
+      {"one range", {{mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5}},
        QStringLiteral("At least two peaks have to be selected to calculate a protein mass from multiply charged ions.")},
-      {"two ranges over one peak", {{mzOf(11) - 0.5, mzOf(11) + 0.5}, {mzOf(11) - 0.3, mzOf(11) + 0.3}},
+      {"two ranges over one peak", {{mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5}, {mzAtCharge(11) - 0.3, mzAtCharge(11) + 0.3}},
        QStringLiteral("At least two different peaks have to be selected to calculate a protein mass from multiply charged ions.")},
   };
   for (const Case& c : cases) {
@@ -236,7 +222,7 @@ TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModel
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->objectName(), QStringLiteral("ProteinMassReconstructionSheet"));
   // The lower field starts at the range's start less the proton mass.
-  EXPECT_NEAR(ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::lowerMassTag).value_or(0.0), 1420.0 - proton, 1e-3);
+  EXPECT_NEAR(ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::lowerMassTag).value_or(0.0), 1420.0 - ProteinEnvelope::protonMass, 1e-3);
   type(*sheet, ProteinMassSheets::lowerMassTag, QStringLiteral("20100"));
   type(*sheet, ProteinMassSheets::upperMassTag, QStringLiteral("19900"));
   press(*sheet, ProteinMassSheets::okRangeTag);
@@ -256,7 +242,7 @@ TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModel
   EXPECT_LE(points.back().x, 20'100.0 + 0.01);
   EXPECT_NEAR(points[1].x - points[0].x, 0.02, 1e-6) << "the model's grid";
   const XYPoint highest = *std::max_element(points.begin(), points.end(), [](const XYPoint& a, const XYPoint& b) { return a.y < b.y; });
-  EXPECT_NEAR(highest.x, proteinMass, 0.5);
+  EXPECT_NEAR(highest.x, ProteinEnvelope::mass, 0.5);
   EXPECT_FALSE(pane.getSelectionRanges().empty()) << "the selection stays";
 
   // The same masses and ranges in the other order give the same spectrum.
@@ -353,7 +339,7 @@ TEST_F(SpectrumProteinMassTest, AFailedSaveTakesTheCentroidedSpectrumAndItsFileB
 }
 
 TEST_F(SpectrumProteinMassTest, ACentroidedFragmentSpectrumKeepsItsPrecursorsAndAcquisition) {
-  FragmentSpectrum& fragment = storedSpectrum<FragmentSpectrum>("FragmentSpectrum", chargeEnvelope(), envelopeModel());
+  FragmentSpectrum& fragment = storedSpectrum<FragmentSpectrum>("FragmentSpectrum", ProteinEnvelope::points(true), ProteinEnvelope::model());
   fragment.setCollisionEnergy(35.0);
   fragment.setFragmentationLevel(2);
   fragment.setTime(12.5);
