@@ -57,20 +57,21 @@ constexpr std::string_view pendingCommands[] = {
 
 // The protein mass, export and centroiding commands, each with the pane's method.
 struct PaneCommand {
+  const char* title;
   std::string_view selector;
   void (Spectrum_Display::*perform)();
 };
 constexpr PaneCommand spectrumCommands[] = {
-    {"calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
-    {"deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
-    {"defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
-    {"resetNormProtein:", &Spectrum_Display::resetNormProtein},
-    {"defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
-    {"stopReconstruction:", &Spectrum_Display::stopReconstruction},
-    {"exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
-    {"saveSpectrum:", &Spectrum_Display::saveSpectrum},
-    {"saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
-    {"centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
+    {"Calculate Protein Mass", "calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
+    {"Project Protein Mass...", "defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
+    {"Delete Projected Protein Masses", "deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
+    {"Reconstruct Protein Spectrum...", "defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
+    {"Stop Reconstruction", "stopReconstruction:", &Spectrum_Display::stopReconstruction},
+    {"Reset Normalisation Protein", "resetNormProtein:", &Spectrum_Display::resetNormProtein},
+    {"Centroid Spectrum", "centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
+    {"Export Spectrum as Text...", "saveSpectrum:", &Spectrum_Display::saveSpectrum},
+    {"Save Spectrum Description...", "saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
+    {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
 };
 
 const PaneCommand* spectrumCommand(std::string_view selector) {
@@ -136,6 +137,15 @@ std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& argu
 }  // namespace
 
 // ---- The context menu and enabling
+
+const std::vector<Spectrum_Display::ContextMenuItem>& Spectrum_Display::menuCommands() {
+  static const std::vector<ContextMenuItem> commands = [] {
+    std::vector<ContextMenuItem> made;
+    for (const PaneCommand& command : spectrumCommands) made.push_back({command.title, std::string(command.selector)});
+    return made;
+  }();
+  return commands;
+}
 
 void Spectrum_Display::generateContextMenu() {
   std::vector<ContextMenuItem> items;

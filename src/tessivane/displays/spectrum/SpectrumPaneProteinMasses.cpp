@@ -65,6 +65,8 @@ Expected<std::string> proteinSpectrumFolder(SpectrumSingle& shown) {
 
 }  // namespace
 
+ProteinMassReportPanel* Spectrum_DisplayManager::infoPanel() const { return infoPanel_; }
+
 void Spectrum_DisplayManager::projectProteinMassFromIons(const std::vector<XYPoint>& ions) {
   if (ions.size() < 2) return;
   const SpectrumSingle* shown = spectrum();

@@ -193,6 +193,9 @@ public:
     std::string selector;
   };
   void installContextMenu(const std::vector<ContextMenuItem>& items);
+  // The protein mass, export and centroiding commands as the application's menu offers them (title,
+  // selector sent along the responder chain).
+  static const std::vector<ContextMenuItem>& menuCommands();
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -148,7 +148,7 @@ public:
   // series found the projected masses (none found: an empty list). Fewer than two ions do nothing.
   void projectProteinMassFromIons(const std::vector<XYPoint>& ions);
   // The report panel, made on the first report; nullptr before.
-  ProteinMassReportPanel* infoPanel() const { return infoPanel_; }
+  ProteinMassReportPanel* infoPanel() const;
   // A typed mass becomes the only projected mass (deviation 0) and the info layer is redrawn.
   void projectTypedProteinMass(double mass);
   // Rebuilds the protein spectrum of masses mass1 to mass2 from m/z x1 to x2 (each pair in either

@@ -1,6 +1,6 @@
 // Tests of the spectrum pane's protein mass commands (the charge series of selected peaks with its
-// report panel and the marks it leaves, a typed mass, the protein spectrum of a range), and of
-// centroiding the shown spectrum into a new stored spectrum beside the pane.
+// report panel and the marks it leaves, a typed mass, the protein spectrum of a range), of the
+// exports of the shown spectrum, and of centroiding it into a new stored spectrum beside the pane.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include <QtWidgets/QTextEdit>
 
 #include "foundations/DataLibrary.h"
+#include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/core/ReportSink.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/FetchRequest.h"
@@ -357,6 +358,36 @@ TEST_F(SpectrumProteinMassTest, ACentroidedFragmentSpectrumKeepsItsPrecursorsAnd
   EXPECT_EQ(copy->time(), 12.5);
   EXPECT_EQ(copy->precursorSelections(), (std::vector<PrecursorSelection*>{precursor}));
   EXPECT_TRUE(copy->centroided().value_or(false));
+}
+
+TEST_F(SpectrumProteinMassTest, ExportsOfASpectrumWithoutRunAndToAnUnwritablePlace) {
+  SpectrumSingle& shown = proteinSpectrum();
+  Spectrum_Display& pane = placedPane(shown);
+  EXPECT_FALSE(pane.validateAction("exportMascotMGFFile:")) << "a spectrum of no run";
+  pane.exportMascotMGFFile();
+  auto* refused = dynamic_cast<Alert*>(sheetOf(pane));
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->messageText(), QStringLiteral("The fragment spectrum list can not be exported."));
+  EXPECT_EQ(refused->informativeText(), QStringLiteral("No chromatogram found."));
+  EXPECT_EQ(refused->alertStyle(), Alert::Style::critical);
+  refused->reject();
+  QApplication::processEvents();
+
+  // The description file holds the spectrum's own model; a folder in its place is refused.
+  const std::filesystem::path file = library().URLforLibraryFolder() / "shown.dataModel";
+  ASSERT_TRUE(pane.saveSpectrumModelTo(file));
+  const Expected<SpectrumModelFileContents> read = SpectrumModelFile::read(file);
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  EXPECT_TRUE(read->spectrumModel.has_value());
+  EXPECT_FALSE(read->fragmentSpectrumModel.has_value());
+  const std::filesystem::path folder = library().URLforLibraryFolder() / "a folder.dataModel";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(pane.saveSpectrumModelTo(folder));
+  auto* failed = dynamic_cast<Alert*>(sheetOf(pane));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->messageText(), QStringLiteral("Could not save the spectrum description."));
+  EXPECT_FALSE(failed->informativeText().isEmpty());
+  failed->reject();
 }
 
 }  // namespace
