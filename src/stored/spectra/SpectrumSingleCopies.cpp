@@ -16,7 +16,10 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataLibraryChanged.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/LogCategory.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
@@ -29,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view partialSuffix = "-p";
+constexpr std::string_view centroidedSuffix = "-c";
 
 // "name.ext" -> "name-p.ext"; a name that already ends in "-p" keeps a single one.
 std::string partialFileName(const std::string& fileName) {
@@ -45,7 +49,60 @@ Expected<void> copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& sour
   return target.setValueForKey(key, std::move(*value));
 }
 
+// What a fragment spectrum's centroided copy keeps of it.
+Expected<void> copyFragmentParts(FragmentSpectrum& copy, const FragmentSpectrum& source) {
+  copy.setCollisionEnergy(source.collisionEnergy());
+  copy.setFragmentationLevel(source.fragmentationLevel());
+  copy.setTime(source.time());
+  RelationshipSet selections = copy.mutablePrecursorSelections();
+  for (PrecursorSelection* selection : source.precursorSelections())
+    if (Expected<void> added = selections.insert(selection); !added) return added;
+  return {};
+}
+
 }  // namespace
+
+Expected<SpectrumSingle*> centroidedCopyOfSpectrum(SpectrumSingle& source, std::span<const XYPoint> centroids) {
+  DataLibrary* library = ProcessServices::dataLibraryOf(source.managedObjectContext());
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is lent to the store of the spectrum"));
+  Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(source);
+  if (!folder) return unexpected(folder.error());
+
+  ManagedObjectContext& context = *source.managedObjectContext();
+  Expected<SpectrumSingle*> made = context.insertNewObject<SpectrumSingle>(source.entity().name());
+  if (!made) return made;
+  SpectrumSingle& copy = **made;
+  const auto discard = [&](const Error& error) -> Expected<SpectrumSingle*> {
+    mustSucceed(context.deleteObject(&copy));  // inserted just now: deleting it cannot fail
+    return unexpected(error);
+  };
+  if (auto* spectrum = dynamic_cast<Spectrum*>(&copy)) {
+    spectrum->setChromatogramDerived(source.chromatogram());
+    if (const auto* shown = dynamic_cast<const Spectrum*>(&source)) {
+      spectrum->setStartX2(shown->startX2());
+      spectrum->setEndX2(shown->endX2());
+    }
+  }
+  copy.setCentroided(true);
+  copy.setPolarity(source.polarity());
+  copy.setMySpectrumModel(source.spectrumModel());
+  copy.setIsPermanent(false);
+  const std::string name = source.spectrumName().value_or(std::string());
+  copy.setSpectrumName((name.empty() ? std::string("Spectrum") : name) + std::string(centroidedSuffix));
+  if (auto* fragment = dynamic_cast<FragmentSpectrum*>(&copy))
+    if (const auto* shown = dynamic_cast<const FragmentSpectrum*>(&source))
+      if (Expected<void> copied = copyFragmentParts(*fragment, *shown); !copied) return discard(copied.error());
+  // The writer takes a free name when an earlier centroided copy holds this one.
+  const std::string file = fs::path(fileName(source)).filename().string() + std::string(centroidedSuffix);
+  Expected<bool> written = copy.importDataPointsDataToRelativeFilePath(centroids, (fs::path(*folder) / file).generic_string());
+  if (!written) return discard(written.error());
+  if (!*written) return discard(Error::invalidArgument("There are no centroids to store"));
+  // The range is the source's, not that of the centroids.
+  copy.setStartX(source.startX());
+  copy.setEndX(source.endX());
+  if (Expected<void> processed = context.processPendingChanges(); !processed) return unexpected(processed.error());
+  return &copy;
+}
 
 Expected<SpectrumSingle*> partialSpectrumFromXToX(SpectrumSingle& source, double a, double b) {
   DataLibrary* library = ProcessServices::dataLibraryOf(source.managedObjectContext());

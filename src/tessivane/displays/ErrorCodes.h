@@ -12,6 +12,7 @@ namespace tessivane {
 
 struct DisplaysErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
+      {tessivaneErrorDomain, 99, "spectrumNotCentroided", "the shown spectrum could not be centroided"},
       {tessivaneErrorDomain, 100, "spectrumNotSmoothed", "the shown spectrum could not be smoothed"},
       {tessivaneErrorDomain, 103, "peptideChromatogramNotShown",
        "the isotope windows of a peptide could not be made for its chromatogram", CodeSharing::severalFailures},

@@ -1,7 +1,8 @@
 // Spectrum_Display - the commands: the context menu and the enabling of every command the pane
 // answers, the responder actions, cut (the topmost overlay first, else the pane), the copy look, the
 // window's spectrum slider as zoom and shift slider, the triggers of smoothing, calibration, the shared
-// sheets and the mzML export, and the functions behind the pane's script commands.
+// sheets and the mzML export, the protein mass, export and centroiding commands, and the functions
+// behind the pane's script commands.
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -9,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
+#include "platform/ops/Operation.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
@@ -51,9 +53,32 @@ constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayF
 // Commands of the pane whose work comes with other features: answered, and disabled until then.
 constexpr std::string_view pendingCommands[] = {
     "multipleIonChromatogram:",
-    "stopReconstruction:",       "calculateProteinMass:",     "deleteProjectedProteinMasses:",
-    "centroidSpectrum:",         "exportMascotMGFFile:",      "resetNormProtein:",
 };
+
+// The protein mass, export and centroiding commands, each with the pane's method.
+struct PaneCommand {
+  const char* title;
+  std::string_view selector;
+  void (Spectrum_Display::*perform)();
+};
+constexpr PaneCommand spectrumCommands[] = {
+    {"Calculate Protein Mass", "calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
+    {"Project Protein Mass...", "defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
+    {"Delete Projected Protein Masses", "deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
+    {"Reconstruct Protein Spectrum...", "defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
+    {"Stop Reconstruction", "stopReconstruction:", &Spectrum_Display::stopReconstruction},
+    {"Reset Normalisation Protein", "resetNormProtein:", &Spectrum_Display::resetNormProtein},
+    {"Centroid Spectrum", "centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
+    {"Export Spectrum as Text...", "saveSpectrum:", &Spectrum_Display::saveSpectrum},
+    {"Save Spectrum Description...", "saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
+    {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
+};
+
+const PaneCommand* spectrumCommand(std::string_view selector) {
+  for (const PaneCommand& command : spectrumCommands)
+    if (command.selector == selector) return &command;
+  return nullptr;
+}
 
 bool isPendingCommand(std::string_view selector) {
   return std::find(std::begin(pendingCommands), std::end(pendingCommands), selector) != std::end(pendingCommands);
@@ -66,7 +91,7 @@ bool isOwnCommand(std::string_view selector) {
                                selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector,
                                correspondingFragmentSpectrumSelector, selectedPrecursorFragmentSpectrumSelector})
     if (own == selector) return true;
-  return false;
+  return spectrumCommand(selector) != nullptr;
 }
 
 struct MenuItem {
@@ -112,6 +137,15 @@ std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& argu
 }  // namespace
 
 // ---- The context menu and enabling
+
+const std::vector<Spectrum_Display::ContextMenuItem>& Spectrum_Display::menuCommands() {
+  static const std::vector<ContextMenuItem> commands = [] {
+    std::vector<ContextMenuItem> made;
+    for (const PaneCommand& command : spectrumCommands) made.push_back({command.title, std::string(command.selector)});
+    return made;
+  }();
+  return commands;
+}
 
 void Spectrum_Display::generateContextMenu() {
   std::vector<ContextMenuItem> items;
@@ -159,6 +193,7 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
       .selections = selectionView_->drawElements().size(),
       .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
       .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
+      .reconstructionRunning = manager_.reconstructionOperation() != nullptr && !manager_.reconstructionOperation()->isFinished(),
       .hasLabels = !labels().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
@@ -188,6 +223,7 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
   else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
   else if (selector == cutSelector) cutPane();
+  else if (const PaneCommand* command = spectrumCommand(selector)) (this->*(command->perform))();
   else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/SpectrumView.h"
@@ -25,26 +26,20 @@
 namespace tessivane {
 namespace {
 
-// The six colours of the protein masses, taken in turn; the bars are translucent so that the curve
-// shows through them, the labels opaque.
-constexpr std::array<std::array<double, 3>, 6> massColours{
-    {{0.85, 0.1, 0.1}, {0.1, 0.45, 0.85}, {0.1, 0.6, 0.2}, {0.85, 0.5, 0.0}, {0.55, 0.2, 0.75}, {0.0, 0.6, 0.6}}};
-constexpr double massBarAlpha = 0.35;
+// The six colours of the protein masses, taken by list position; the bars are translucent so that
+// the curve shows through them, the legend's labels opaque.
+constexpr std::array<std::array<double, 3>, 6> massColours{{{1.0, 0.0, 0.0},
+                                                           {0.0, 1.0, 0.0},
+                                                           {0.0, 0.0, 1.0},
+                                                           {0.7059, 0.7059, 0.07059},
+                                                           {0.8392, 0.5255, 0.04705},
+                                                           {0.3921, 0.5922, 0.08235}}};
+constexpr double massBarAlpha = 0.25;
+constexpr double legendFontScale = 1.22;
 
 Color massColour(std::size_t index, double alpha) {
   const std::array<double, 3>& rgb = massColours[index % massColours.size()];
   return Color::sRGB(rgb[0], rgb[1], rgb[2], alpha);
-}
-
-NumberFormatter massFormatter() {
-  NumberFormatter formatter;
-  formatter.setUsesGroupingSeparator(true);
-  formatter.setGroupingSeparator(" ");
-  formatter.setGroupingSize(3);
-  formatter.setMinimumIntegerDigits(1);
-  formatter.setMinimumFractionDigits(2);
-  formatter.setMaximumFractionDigits(2);
-  return formatter;
 }
 
 std::vector<ProjectedMass> projectedMassesOf(const Spectrum_DisplayManager& pane) {
@@ -54,24 +49,16 @@ std::vector<ProjectedMass> projectedMassesOf(const Spectrum_DisplayManager& pane
   return masses;
 }
 
-std::shared_ptr<DrawElement> massBar(double mz, double halfWidth, const Rect& shown, const Color& colour) {
+std::shared_ptr<DrawElement> massBar(double mz, double width, const Rect& shown, const Color& colour, DrawContainer* layer) {
   QPainterPath path;
-  path.addRect(QRectF(mz - halfWidth, shown.y, 2.0 * halfWidth, shown.height));
+  path.addRect(QRectF(mz - width / 2.0, shown.y, width, shown.height));
   auto bar = std::make_shared<DrawElement>();
   bar->setGraphic(BezierPath{.path = path});
   bar->setFillBezierPath(true);
   bar->setLineWidth(0.0);
   bar->setColor(colour);
+  bar->setDrawView(layer);
   return bar;
-}
-
-std::shared_ptr<DrawElement> massLabel(const std::string& text, double viewY, const Color& colour) {
-  auto label = std::make_shared<DrawElement>();
-  label->setGraphic(AttributedText(text));
-  label->setViewX(4.0);
-  label->setViewY(viewY);
-  label->setColor(colour);
-  return label;
 }
 
 // Point sizes in data units of a container's view-to-data transformation.
@@ -299,6 +286,39 @@ void SpectrumInfo_DisplayManager::adjustBackgroundColor(const QColor& /*paneColo
   if (view_ != nullptr) view_->setBackgroundColor(Color::sRGB(1.0, 1.0, 1.0, 0.0));
 }
 
+// Bars of 3 points at every charge of each mass, then the legend at the upper right, its labels
+// stacked downwards (those that do not fit stand at the bottom).
+void SpectrumInfo_DisplayManager::appendProjectedProteinMasses(std::vector<std::shared_ptr<Drawable>>& elements,
+                                                               const std::vector<ProjectedMass>& masses, const Rect& shown,
+                                                               DrawContainer& layer) {
+  if (masses.empty()) return;
+  const DataScale scale = DataScale::of(layer);
+  const double barWidth = massBarWidth * scale.perPointX;
+  const double lineGap = massBarWidth * scale.perPointY;
+  const double devicePixel = scale.perPointX / std::max(1.0, layer.devicePixelRatioF());
+  for (const ProteinMassMark& mark : proteinMassMarks(masses, shown.x, shown.maxX(), devicePixel))
+    elements.push_back(massBar(mark.mz, barWidth, shown, massColour(mark.massIndex, massBarAlpha), &layer));
+  const auto digits = static_cast<int>(std::clamp<std::int64_t>(UserDefaults::standard().integerForKey("NumberOfXLabelDigits"), 0, 15));
+  const std::vector<ProteinMassLegendText> texts =
+      proteinMassLegendTexts(masses, ProcessDelegateProtocol::standardXValueFormatter(), digits);
+  TextAttributes attributes;
+  attributes.fontSize = std::round(legendFontScale * labelFontSize());
+  std::vector<double> widths;
+  double lastHeight = 0.0;
+  for (const ProteinMassLegendText& text : texts) {
+    const QSizeF size = TextRunLayout(AttributedText(text.text, attributes)).size();
+    widths.push_back(size.width() * scale.perPointX);
+    lastHeight = size.height() * scale.perPointY;
+  }
+  const std::vector<Point> positions = proteinMassLegendPositions(widths, lastHeight, barWidth, lineGap, shown);
+  for (std::size_t line = 0; line < texts.size(); ++line) {
+    const std::array<double, 3>& rgb = massColours[texts[line].massIndex % massColours.size()];
+    TextAttributes coloured = attributes;
+    coloured.color = TextColor{.red = rgb[0], .green = rgb[1], .blue = rgb[2], .alpha = 1.0};
+    elements.push_back(textElement(texts[line].text, coloured, XYPoint{positions[line].x, positions[line].y}, QPointF(0.0, 0.0), &layer));
+  }
+}
+
 void SpectrumInfo_DisplayManager::drawInfoLabels() {
   if (main_ == nullptr) return;
   followSpectrumOf(main_->spectrumView());
@@ -312,20 +332,8 @@ void SpectrumInfo_DisplayManager::drawInfoLabels() {
     if (auto ions = fragmentIonLabels(*sequencePane); !ions.empty()) groups.push_back(std::move(ions));
   if (auto peaks = peakLabels(); !peaks.empty()) groups.push_back(std::move(peaks));
   generateDrawObjects(groups);
-  const std::vector<ProjectedMass> masses = projectedMassesOf(*main_);
   DrawContainer::Drawables elements(drawObjects_.begin(), drawObjects_.end());
-  const double width = graph->width() > 0 ? graph->width() : 1.0;
-  const double halfWidth = massBarWidth / 2.0 * shown.width / width;
-  for (const ProteinMassMark& mark : proteinMassMarks(masses, shown.x, shown.maxX()))
-    elements.push_back(massBar(mark.mz, halfWidth, shown, massColour(mark.massIndex, massBarAlpha)));
-  const NumberFormatter formatter = massFormatter();
-  const double lineHeight = 14.0;
-  double viewY = layer->height() - lineHeight - 4.0;
-  for (std::size_t index = 0; index < masses.size(); ++index) {
-    if (!(masses[index].mass > 0.0)) continue;
-    elements.push_back(massLabel(proteinMassLabel(masses[index], formatter), viewY, massColour(index, 1.0)));
-    viewY -= lineHeight;
-  }
+  appendProjectedProteinMasses(elements, projectedMassesOf(*main_), shown, *layer);
   layer->setDrawElements(std::move(elements));
   main_->redrawLinkMarkers();
 }

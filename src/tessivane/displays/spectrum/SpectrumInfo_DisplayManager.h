@@ -1,8 +1,10 @@
 // SpectrumInfo_DisplayManager - the info layer of a spectrum pane: a transparent draw container over
 // the pane's graph view that follows its coordinates and shows the pane's info labels. Drawn here:
 // the labels and brackets of magnified ranges and the automatic peak labels, placed without overlap
-// in that order of precedence (the layer's bounds hold every label); then the projected protein masses of the pane (a narrow translucent bar at the m/z of every charge in
-// the shown x range, six colours taken in turn, and one label line per mass). The fragment ion
+// in that order of precedence (the layer's bounds hold every label); then the projected protein
+// masses of the pane, which no label placement moves: a translucent bar 3 points wide at the m/z of
+// every charge in the shown x range (bounded as ProteinMassMarks says), six colours by list position,
+// and a legend of one label per mass at the upper right. The fragment ion
 // labels of linked sequence panes and the time markers in linked chromatogram panes join it with
 // those panes. The layer redraws when the spectrum of its pane's view entity changes.
 //
@@ -24,6 +26,8 @@ namespace tessivane {
 
 class DrawContainer;
 class FragmentIonLabelSource;
+struct ProjectedMass;
+struct Rect;
 class Drawable;
 class Spectrum_DisplayManager;
 class SpectrumView;
@@ -67,6 +71,10 @@ public:
   // Places the groups' labels, earlier ones first, leaving out any that leaves the layer or
   // overlaps one placed before it.
   void generateDrawObjects(const std::vector<std::vector<std::shared_ptr<Drawable>>>& groups);
+
+  // Appends the bars and the legend of masses over shown (data bounds) of layer to elements.
+  static void appendProjectedProteinMasses(std::vector<std::shared_ptr<Drawable>>& elements, const std::vector<ProjectedMass>& masses,
+                                           const Rect& shown, DrawContainer& layer);
 
 private:
   void followSpectrumOf(SpectrumView* view);

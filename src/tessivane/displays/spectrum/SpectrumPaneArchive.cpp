@@ -22,12 +22,37 @@ constexpr std::string_view proteinMassKey = "proteinMass";
 constexpr std::string_view proteinMassStandardDeviationKey = "proteinMassStandardDeviation";
 constexpr std::string_view supportingDataPointsKey = "supportingDataPoints";
 
+// Points as [x, y] pairs of numbers.
+ArchiveValue archiveValueOfPoints(const std::vector<XYPoint>& points) {
+  ArchiveValue::Array array;
+  for (const XYPoint& point : points) array.emplace_back(ArchiveValue::Array{ArchiveValue(point.x), ArchiveValue(point.y)});
+  return ArchiveValue(std::move(array));
+}
+
+// The supporting points of a record: [x, y] pairs; a bare count, as older panes kept, stands for
+// points no longer known.
+std::optional<std::optional<std::vector<XYPoint>>> pointsOfArchiveValue(const ArchiveValue& value) {
+  if (value.integerValue()) return std::optional<std::vector<XYPoint>>{};
+  const ArchiveValue::Array* array = value.arrayValue();
+  if (array == nullptr) return std::nullopt;
+  std::vector<XYPoint> points;
+  for (const ArchiveValue& item : *array) {
+    const ArchiveValue::Array* pair = item.arrayValue();
+    if (pair == nullptr || pair->size() != 2) return std::nullopt;
+    const std::optional<double> x = (*pair)[0].doubleValue();
+    const std::optional<double> y = (*pair)[1].doubleValue();
+    if (!x || !y) return std::nullopt;
+    points.push_back({*x, *y});
+  }
+  return std::optional<std::vector<XYPoint>>(std::move(points));
+}
+
 ArchiveValue archiveValueOfMasses(const std::vector<ProjectedProteinMass>& masses) {
   ArchiveValue::Array array;
   for (const ProjectedProteinMass& mass : masses) {
     ArchiveValue::Dictionary record{{std::string(proteinMassKey), mass.proteinMass},
                                     {std::string(proteinMassStandardDeviationKey), mass.proteinMassStandardDeviation}};
-    if (mass.supportingDataPoints) record.emplace(std::string(supportingDataPointsKey), ArchiveValue(*mass.supportingDataPoints));
+    if (mass.supportingDataPoints) record.emplace(std::string(supportingDataPointsKey), archiveValueOfPoints(*mass.supportingDataPoints));
     array.emplace_back(std::move(record));
   }
   return ArchiveValue(std::move(array));
@@ -51,8 +76,9 @@ Expected<std::vector<ProjectedProteinMass>> massesOfArchiveValue(const ArchiveVa
     if (!mass || !deviation) return malformed();
     ProjectedProteinMass projected{.proteinMass = *mass, .proteinMassStandardDeviation = *deviation, .supportingDataPoints = std::nullopt};
     if (auto found = record->find(std::string(supportingDataPointsKey)); found != record->end()) {
-      projected.supportingDataPoints = found->second.integerValue();
-      if (!projected.supportingDataPoints) return malformed();
+      std::optional<std::optional<std::vector<XYPoint>>> points = pointsOfArchiveValue(found->second);
+      if (!points) return malformed();
+      projected.supportingDataPoints = std::move(*points);
     }
     masses.push_back(projected);
   }

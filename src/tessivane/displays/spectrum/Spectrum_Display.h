@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,7 @@ class UndoManager;
 class DelayedTaskScheduler;
 class Gesture;
 class Link;
+class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
 class SpectrumSingle;
@@ -191,6 +193,9 @@ public:
     std::string selector;
   };
   void installContextMenu(const std::vector<ContextMenuItem>& items);
+  // The protein mass, export and centroiding commands as the application's menu offers them (title,
+  // selector sent along the responder chain).
+  static const std::vector<ContextMenuItem>& menuCommands();
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -204,6 +209,41 @@ public:
   SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
+
+  // ---- Protein masses (SpectrumDisplayProteinMasses.cpp)
+  // The ions of the selected ranges, in the order of the selections: each range's highest drawn
+  // point, else the drawn point closest to its middle (none where that is the zero point).
+  std::vector<XYPoint> ionsOfSelections() const;
+  // Projects the protein masses of the charge series among the selected ions (at least two ranges of
+  // two different peaks, else an alert says so); the selections go in every case.
+  void calculateProteinMass();
+  void deleteProjectedProteinMasses();
+  // The sheet of a typed mass to project.
+  void defineProjectedProteinMass();
+  // The shown spectrum's run forgets its normalisation protein.
+  void resetNormProtein();
+  // The sheet of the mass range of a protein spectrum from the one selected range (none or several:
+  // an alert); its OK rebuilds the protein spectrum in a new pane below.
+  void defineProteinMassReconstruction();
+  // Cancels the running reconstruction of the shown trace.
+  void stopReconstruction();
+
+  // ---- Exports and centroiding (SpectrumDisplayExports.cpp)
+  // The MGF list of the fragment spectra of the shown spectrum's run, the spectrum as text, its models
+  // as a spectrum description file, each after a save panel.
+  void exportMascotMGFFile();
+  void saveSpectrum();
+  void saveSpectrumModel();
+  // The models of the spectrum shown now into file: its run's MS1 and fragment models, or its own.
+  bool saveSpectrumModelTo(const std::filesystem::path& file);
+  // Centroids the shown spectrum into a new stored spectrum (see centroidedCopyOfSpectrum) opened in a
+  // pane right of this one. An already centroided spectrum is told so; a failed centroiding is
+  // presented as error 99; a spectrum without centroids gives nothing; a failed save takes the new
+  // spectrum and its file back and is told.
+  void centroidSpectrum();
+  // How the centroided spectrum's context is saved; the context's own save by default.
+  using ContextSave = std::function<Expected<void>(ManagedObjectContext& context)>;
+  void setContextSave(ContextSave save) { contextSave_ = std::move(save); }
 
   // ---- The shared sheets (SpectrumDisplaySheets.cpp)
   // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum
@@ -483,6 +523,7 @@ private:
   QPointer<QToolButton> overlayPopUpButton_;
   QPointer<QSlider> overlayTransparencySlider_;
   Subscription movableAlphaObservation_;
+  ContextSave contextSave_;
   bool pointerOverOverlayControls_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -49,6 +50,7 @@ Spectrum_DisplayManager::~Spectrum_DisplayManager() {
   if (auto found = viewLinks().find(sequenceLinks); found != viewLinks().end())
     for (const std::shared_ptr<Link>& link : LinkList(found->second)) link->unregister();
   linkedSequences_.reset();
+  delete infoPanel_.data();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   info_->setMainDisplayManager(nullptr);

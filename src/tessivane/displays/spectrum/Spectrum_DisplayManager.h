@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include <QtCore/QPointer>
+
+#include "numerics/XYPoint.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
@@ -33,17 +36,19 @@ namespace tessivane {
 class Axis_DisplayManager;
 class DelayedTaskScheduler;
 class Operation;
+class ProteinMassReportPanel;
 class ReportSink;
 class Spectrum_Display;
 class SpectrumInfo_DisplayManager;
 class SpectrumPaneSequences;
 class UndoManager;
 
-// A protein mass projected into the spectrum from a charge series.
+// A protein mass projected into the spectrum: computed from a charge series (with its ions,
+// ascending m/z) or typed by the user (deviation 0, no ions).
 struct ProjectedProteinMass {
   double proteinMass = 0.0;
   double proteinMassStandardDeviation = 0.0;
-  std::optional<std::int64_t> supportingDataPoints;  // for computed masses
+  std::optional<std::vector<XYPoint>> supportingDataPoints;
   friend bool operator==(const ProjectedProteinMass&, const ProjectedProteinMass&) = default;
 };
 
@@ -137,6 +142,21 @@ public:
   void setAxisIntervalStack(std::vector<Rect> stack) { axisIntervalStack_ = std::move(stack); }
   const std::optional<std::vector<ProjectedProteinMass>>& projectedProteinMasses() const { return projectedProteinMasses_; }
   void setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses);
+
+  // ---- Protein masses (SpectrumPaneProteinMasses.cpp)
+  // Searches ions (ascending m/z) for charge series, shows the report in the info panel and makes the
+  // series found the projected masses (none found: an empty list). Fewer than two ions do nothing.
+  void projectProteinMassFromIons(const std::vector<XYPoint>& ions);
+  // The report panel, made on the first report; nullptr before.
+  ProteinMassReportPanel* infoPanel() const;
+  // A typed mass becomes the only projected mass (deviation 0) and the info layer is redrawn.
+  void projectTypedProteinMass(double mass);
+  // Rebuilds the protein spectrum of masses mass1 to mass2 from m/z x1 to x2 (each pair in either
+  // order) of the shown spectrum into a new display-only spectrum, shown in a new pane in a row of its
+  // own below the pane. The error says why nothing was made: a range of no finite numbers or no
+  // masses above 0, or an axis of too many grid points; the spectrum's model, its store or file.
+  static constexpr std::string_view reconstructedNameSuffix = ", reconstructed";
+  [[nodiscard]] Expected<SpectrumSingle*> reconstructProteinSpectrum(double mass1, double mass2, double x1, double x2);
   // The labels: those of the pane once it is loaded, else those kept for it (read from an archive,
   // or carried over from a replaced pane), which the pane takes when it is made.
   LabelRecords labelRecords() const;
@@ -250,6 +270,7 @@ private:
   DelayedTaskScheduler* scheduler_ = nullptr;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
   std::shared_ptr<Operation> reconstructionOperation_;
+  QPointer<ProteinMassReportPanel> infoPanel_;
 };
 
 }  // namespace tessivane

@@ -61,6 +61,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "platform/observe/NotificationCenter.h"
@@ -305,6 +306,9 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
+  menu_->viewMenu()->addSeparator();
+  for (const Spectrum_Display::ContextMenuItem& command : Spectrum_Display::menuCommands())
+    menu_->addViewMenuItem(command.title, command.selector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }

@@ -227,7 +227,7 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   pane->drawSpectrumFromXToX(402.0, 408.0);
   pane->setMagnifiers({Rect{403.0, 1.0, 2.0, 4.0}});
   pane->setXShift(0.5);
-  pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{{12000.5, 0.8, 17}, {8000.0, 0.0, std::nullopt}});
+  pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{{12000.5, 0.8, std::vector<XYPoint>{{1001.04, 80.0}, {1091.96, 95.5}}}, {8000.0, 0.0, std::nullopt}});
   const LabelRecords labels{LabelRecord{Point{405.0, 1000.0}, AttributedText("405.0"), true}};
   pane->setStoredLabels(labels);
   ASSERT_TRUE(context().save().has_value());
@@ -454,7 +454,7 @@ TEST_F(SpectrumDisplayTest, TheInfoLayerMarksProjectedProteinMassesAndRedrawsFor
   ASSERT_EQ(bars.size(), 7u);
   EXPECT_NEAR(bars.front(), 10'000.0 / 11 + 1.007276466812, 1e-9);
   EXPECT_NEAR(bars.back(), 10'000.0 / 17 + 1.007276466812, 1e-9);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Protein mass: 10 000.00 \u00b1 1.50 Da"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Protein mass: 10 000 \u00b1 2 Da"}));
 
   // Another spectrum in the pane's view redraws the layer: masses gone, nothing marked.
   pane->setProjectedProteinMasses(std::nullopt);

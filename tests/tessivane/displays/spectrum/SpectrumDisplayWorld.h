@@ -58,13 +58,15 @@ protected:
     QApplication::processEvents();  // managers let go of inside events
   }
 
-  // A spectrum of entity with points written to its own data file.
+  // A spectrum of entity with points written to its own data file, encoded on model (one without
+  // coefficients when none is given).
   template <typename T = SpectrumSingle>
-  T& storedSpectrum(std::string_view entity, const std::vector<XYPoint>& points) {
+  T& storedSpectrum(std::string_view entity, const std::vector<XYPoint>& points,
+                    std::shared_ptr<const SpectrumModel> model = nullptr) {
     Expected<T*> made = context().template insertNewObject<T>(entity);
     EXPECT_TRUE(made.has_value());
     T& spectrum = **made;
-    spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>());
+    spectrum.setMySpectrumModel(model != nullptr ? std::move(model) : std::make_shared<SpectrumModel>());
     const std::string path = "Spectra/s" + std::to_string(++files_);
     EXPECT_TRUE(spectrum.importDataPointsDataToRelativeFilePath(points, path).has_value());
     spectrum.setStartX(points.front().x);

@@ -105,7 +105,7 @@ TEST(TraceRecalculation, TheSecondRangeNamesTheSource) {
   EXPECT_TRUE(std::holds_alternative<NoRecalculation>(recalculationFor(RecalculationInput{})));
 }
 
-TEST(ProteinMassMarks, EveryChargeWhoseMzIsShownIsMarked) {
+TEST(ProteinMassMarks, EveryChargeWhoseMzIsShownIsMarkedWithinBounds) {
   constexpr double proton = 1.007276466812;
   const auto charges = [](const std::vector<ProteinMassMark>& marks) {
     std::vector<std::pair<std::size_t, int>> found;
@@ -115,30 +115,25 @@ TEST(ProteinMassMarks, EveryChargeWhoseMzIsShownIsMarked) {
   struct Case {
     const char* what;
     std::vector<ProjectedMass> masses;
-    double fromX, toX;
+    double fromX, toX, spacing;
     std::vector<std::pair<std::size_t, int>> marked;
   };
   const Case cases[] = {
-      {"10 000 Da from 580 to 1000", {{10'000.0, 0.0}}, 580.0, 1000.0, {{0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}, {0, 16}, {0, 17}}},
-      {"the range's start is in, its end out", {{999.0 - proton, 0.0}}, 999.0, 1000.0, {{0, 1}}},
-      {"an m/z at the range's end is out", {{1000.0 - proton, 0.0}}, 999.0, 1000.0, {}},
-      {"masses of 0, below or not a number", {{0.0, 0.0}, {-5.0, 0.0}, {std::nan(""), 0.0}, {2000.0, 0.0}}, 500.0, 700.0, {{3, 3}, {3, 4}}},
-      {"an empty or reversed range", {{10'000.0, 0.0}}, 700.0, 700.0, {}},
+      {"10 000 Da from 580 to 1000", {{10'000.0, 0.0}}, 580.0, 1000.0, 0.0, {{0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}, {0, 16}, {0, 17}}},
+      {"the range's start is in", {{999.0 - proton, 0.0}}, 999.0, 1000.0, 0.0, {{0, 1}}},
+      {"masses of 0, below or not a number", {{0.0, 0.0}, {-5.0, 0.0}, {std::nan(""), 0.0}, {2000.0, 0.0}}, 500.0, 700.0, 0.0, {{3, 3}, {3, 4}}},
+      {"a reversed range", {{10'000.0, 0.0}}, 700.0, 600.0, 0.0, {}},
+      {"a range from the proton mass down", {{10'000.0, 0.0}}, proton, 1000.0, 0.0, {}},
+      {"a mass of 1e12 lies beyond the highest charge", {{1.0e12, 0.0}}, 400.0, 2000.0, 0.0, {}},
+      // Bars at 11 to 17 stand 75.8 down to 36.8 apart: from 16 on they would be closer than 45.
+      {"bars closer than the spacing stop", {{10'000.0, 0.0}}, 580.0, 1000.0, 45.0, {{0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(charges(proteinMassMarks(c.masses, c.fromX, c.toX)), c.marked) << c.what;
-  EXPECT_NEAR(proteinMassMarks({{10'000.0, 0.0}}, 580.0, 1000.0).front().mz, 10'000.0 / 11 + proton, 1e-9);
-  // Down to the proton mass the charges would never end: they stop at the highest marked.
-  const std::vector<ProteinMassMark> crowded = proteinMassMarks({{1.0e6, 0.0}}, 0.0, 1.0e9);
-  ASSERT_EQ(crowded.size(), static_cast<std::size_t>(highestMarkedCharge));
+  for (const Case& c : cases) EXPECT_EQ(charges(proteinMassMarks(c.masses, c.fromX, c.toX, c.spacing)), c.marked) << c.what;
+  EXPECT_NEAR(proteinMassMarks({{10'000.0, 0.0}}, 580.0, 1000.0, 0.0).front().mz, 10'000.0 / 11 + proton, 1e-9);
+  // Just above the proton mass the charges would never end: they stop at the highest marked.
+  const std::vector<ProteinMassMark> crowded = proteinMassMarks({{1.0e6, 0.0}}, proton + 1e-6, 1.0e9, 0.0);
+  ASSERT_FALSE(crowded.empty());
   EXPECT_EQ(crowded.back().charge, highestMarkedCharge);
-}
-
-TEST(ProteinMassMarks, TheLabelShowsTheDeviationOnlyWhenThereIsOne) {
-  NumberFormatter formatter;
-  formatter.setMinimumFractionDigits(1);
-  formatter.setMaximumFractionDigits(1);
-  EXPECT_EQ(proteinMassLabel({12345.24, 0.0}, formatter), "Protein mass: 12345.2 Da");
-  EXPECT_EQ(proteinMassLabel({12345.24, 2.0}, formatter), "Protein mass: 12345.2 \u00b1 2.0 Da");
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// Spectrum_Display - the protein mass commands: the charge series of the selected peaks, a typed
+// mass, deleting the projected masses, the protein spectrum of the one selected range, and the run's
+// normalisation protein reset.
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+
+#include "platform/core/Log.h"
+#include "platform/ops/Operation.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/spectrum/ProteinMassSheets.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/ProteinChargeSeries.h"
+#include "tessivane/displays/spectrum/rules/ProteinSpectrumAxis.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/SheetQueue.h"
+
+namespace tessivane {
+
+namespace {
+
+bool showsSheetToolTips() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
+
+// A warning shown application-modal, as the refusals of these commands are.
+void warnApplicationModal(const char* message, const QString& information) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(QString::fromUtf8(message));
+  alert->setInformativeText(information);
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(nullptr, [](int) {});
+}
+
+constexpr const char* massRefusal = "The protein mass can not be calculated.";
+constexpr const char* spectrumRefusal = "The protein spectrum can not be reconstructed.";
+
+}  // namespace
+
+std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
+  std::vector<XYPoint> ions;
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (shown == nullptr) return ions;
+  for (const Interval& range : getSelectionRanges()) {
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), SpectrumSingle::drawingPurpose);
+    if (extrema.size() == 2) {
+      ions.push_back(extrema[1]);
+      continue;
+    }
+    const XYPoint closest = closestPointToXValue(*shown, range.location + range.length / 2.0, SpectrumSingle::drawingPurpose);
+    if (closest.x != 0.0 || closest.y != 0.0) ions.push_back(closest);
+  }
+  return ions;
+}
+
+void Spectrum_Display::calculateProteinMass() {
+  std::vector<XYPoint> ions;
+  if (getSelectionRanges().size() < 2) {
+    warnApplicationModal(massRefusal, QStringLiteral("At least two peaks have to be selected to calculate a protein mass "
+                                                     "from multiply charged ions."));
+  } else {
+    ions = ProteinChargeSeries::distinctIons(ionsOfSelections());
+    if (ions.size() < 2)
+      warnApplicationModal(massRefusal, QStringLiteral("At least two different peaks have to be selected to calculate a "
+                                                       "protein mass from multiply charged ions."));
+  }
+  removeAllSelections();
+  if (ions.size() < 2) return;
+  manager_.projectProteinMassFromIons(ions);
+  manager_.infoDisplayManager().drawInfoLabels();
+}
+
+void Spectrum_Display::deleteProjectedProteinMasses() {
+  manager_.setProjectedProteinMasses(std::nullopt);
+  manager_.infoDisplayManager().drawInfoLabels();
+}
+
+void Spectrum_Display::defineProjectedProteinMass() {
+  QDialog* sheet = ProteinMassSheets::makeProteinMassSheet(showsSheetToolTips());
+  SheetQueue::forWindow(window()).enqueue(
+      sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet)](int returnCode) {
+        if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;
+        const std::optional<double> mass = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::massTag);
+        if (!mass) {
+          logInfo(displaysLogCategory, "The typed protein mass is no number; the projected masses stay.");
+          return;
+        }
+        pane->manager_.projectTypedProteinMass(*mass);
+      });
+}
+
+void Spectrum_Display::resetNormProtein() {
+  if (Chromatogram* run = chromatogramOfShownSpectrum()) run->setNormProteinID(nullptr);
+}
+
+void Spectrum_Display::defineProteinMassReconstruction() {
+  const std::vector<Interval> ranges = getSelectionRanges();
+  if (ranges.size() != 1) {
+    warnApplicationModal(spectrumRefusal,
+                         ranges.empty() ? QStringLiteral("The data range the protein spectrum should be reconstructed "
+                                                         "from must be selected first.")
+                                        : QStringLiteral("Only one data range must be selected for the reconstruction of "
+                                                         "a protein spectrum."));
+    return;
+  }
+  const Interval range = ranges.front();
+  QDialog* sheet = ProteinMassSheets::makeReconstructionSheet(ProteinSpectrumAxis::lowestMass(range.location), showsSheetToolTips());
+  SheetQueue::forWindow(window()).enqueue(
+      sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet), range](int returnCode) {
+        if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;
+        const std::optional<double> lower = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::lowerMassTag);
+        const std::optional<double> upper = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::upperMassTag);
+        if (!lower || !upper) {
+          warnApplicationModal(spectrumRefusal, QStringLiteral("Both masses of the range must be numbers."));
+          return;
+        }
+        const Expected<SpectrumSingle*> made =
+            pane->manager_.reconstructProteinSpectrum(*lower, *upper, range.location, range.end());
+        if (!made) warnApplicationModal(spectrumRefusal, QString::fromStdString(made.error().description()));
+      });
+}
+
+void Spectrum_Display::stopReconstruction() {
+  if (const std::shared_ptr<Operation>& running = manager_.reconstructionOperation()) running->cancel();
+}
+
+}  // namespace tessivane
