@@ -270,6 +270,15 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       });
   if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
     WindowServices::shared()->setPaneSheets(paneSheets_.get());
+  // Drops onto a run's panes ask for the main window, keep their number entry here and tell the
+  // preferences of a changed norm protein.
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && windowServices_ != nullptr) {
+    services->setMainWindowSource([this] { return mainWindow(); });
+    services->setDataEntryKeeper([this](DataEntryController* controller) { setDataEntryWindowController(controller); });
+    services->setProteinNormalizationListener([this](QObject*) {
+      if (PreferenceWindowController* preferences = preferenceController()) preferences->changeProteinNormalizationStatus();
+    });
+  }
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::saveActionSelector, [this] {
     if (control_ != nullptr) control_->saveAction();
@@ -333,6 +342,11 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   spectrumPanels_.reset();
   if (WindowServices* services = WindowServices::shared(); services != nullptr && services->paneSheets() == paneSheets_.get())
     services->setPaneSheets(nullptr);
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && services == windowServices_.get()) {
+    services->setMainWindowSource({});
+    services->setDataEntryKeeper({});
+    services->setProteinNormalizationListener({});
+  }
   paneSheets_.reset();
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);
