@@ -193,7 +193,9 @@ void Map_Display::showRunInMap(Chromatogram* run) {
   if (map == nullptr || run == nullptr) return;
   map->setChromatogram(run);
   manager_.setMapDataStack({});
-  manager_.setDisplayedDataBounds(zeroRect);
+  // The former run's range means nothing for this one; a zero range would leave the map's layers
+  // without a usable transform until the new map arrives, so the whole run stands in for it.
+  manager_.setDisplayedDataBounds(manager_.wholeRunBounds());
   manager_.drawMap();
   displayTitleOfContent();
   resizeSubviewsWithOldSize(boundsSize());

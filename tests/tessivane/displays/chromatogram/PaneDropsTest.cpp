@@ -13,6 +13,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/core/ResultIntent.h"
 #include "stored/ChromatogramMap.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularReferenceGroup.h"
@@ -105,7 +106,9 @@ protected:
     useScriptedFills();
   }
   void TearDown() override {
-    for (Alert* open = sheet(); open != nullptr; open = sheet()) open->done(Alert::firstButtonReturn + 2);
+    for (const auto& manager : managers_)
+      for (Alert* open = sheetOn(manager->viewIfLoaded()); open != nullptr; open = sheetOn(manager->viewIfLoaded()))
+        open->done(Alert::firstButtonReturn + 2);
     for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
       LinkWiring::shared().remove(LinkKinds::value(kind));
     managers_.clear();
@@ -139,14 +142,18 @@ protected:
   Spectrum_Display& spectrumPaneOf(SpectrumSingle* spectrum, std::string_view nib) {
     auto& manager = keep(makeManager<Spectrum_DisplayManager>(std::string(nib), spectrum));
     manager.setDeviceWidth(500);
+    // Not shown: a drop reads the pane, and a pane whose range was never drawn must not paint.
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
     pane->resize(500, 300);
-    pane->show();
     return *pane;
   }
+  // A chromatogram pane of run: its total ion trace, named by the m/z window of an extracted one so
+  // that a map linked to it draws a narrow band.
   ChromSpectrum_Display& chromatogramPaneOf(Chromatogram* run) {
-    return dynamic_cast<ChromSpectrum_Display&>(
-        spectrumPaneOf(totalIonChromatogram(*run), Spectrum_DisplayManager::chromSpectrumViewNib));
+    ChromatogramSpectrum* trace = totalIonChromatogram(*run);
+    trace->setStartX2(404.5);
+    trace->setEndX2(405.5);
+    return dynamic_cast<ChromSpectrum_Display&>(spectrumPaneOf(trace, Spectrum_DisplayManager::chromSpectrumViewNib));
   }
   Spectrum_Display& firstSpectrumPaneOf(Chromatogram* run) {
     return spectrumPaneOf(run->spectrum().front(), Spectrum_DisplayManager::spectrumViewNib);
@@ -185,7 +192,8 @@ protected:
   static std::size_t linksOfKind(DisplayPane_DisplayManager& manager, LinkKind kind) {
     return manager.viewLinksNamed(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))).size();
   }
-  Alert* sheet() { return dynamic_cast<Alert*>(SheetQueue::forWindow(nullptr).currentSheet()); }
+  // The sheet shown on window; the panes are windows of their own here.
+  static Alert* sheetOn(QWidget* window) { return dynamic_cast<Alert*>(SheetQueue::forWindow(window).currentSheet()); }
 
   DropServices dropServices_;
   std::optional<ScopedWindowServices> services_;
@@ -337,23 +345,23 @@ TEST_F(PaneDropsTest, ASearchResultIsLinkedAfterTheRawFileCheckAndTheQuestionOrA
 
   // Another raw file: the alert, no question, nothing linked.
   EXPECT_FALSE(map.performDragOperation(paneDrag(&searchPane, plainMask)));
-  ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->messageText(), "The database search \"Search 1\" can not be linked to the chromatogram \"Run A\".");
-  sheet()->done(Alert::firstButtonReturn);
+  ASSERT_NE(sheetOn(&map), nullptr);
+  EXPECT_EQ(sheetOn(&map)->messageText(), "The database search \"Search 1\" can not be linked to the chromatogram \"Run A\".");
+  sheetOn(&map)->done(Alert::firstButtonReturn);
   EXPECT_TRUE(searchPane.calls.empty());
 
   // The question: Cancel links nothing; Static links with static retention times.
   result->setRawFileName("Run A.raw");
   EXPECT_FALSE(map.performDragOperation(paneDrag(&searchPane, plainMask))) << "the question answers later";
-  ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->messageText(), "Measure retention times locally or keep them static ?");
-  ASSERT_EQ(sheet()->buttons().size(), 3u);
+  ASSERT_NE(sheetOn(&map), nullptr);
+  EXPECT_EQ(sheetOn(&map)->messageText(), "Measure retention times locally or keep them static ?");
+  ASSERT_EQ(sheetOn(&map)->buttons().size(), 3u);
   EXPECT_FALSE(map.performDragOperation(paneDrag(&searchPane, plainMask))) << "a second drop while the question is open";
-  sheet()->done(Alert::firstButtonReturn + 2);
+  sheetOn(&map)->done(Alert::firstButtonReturn + 2);
   EXPECT_TRUE(searchPane.calls.empty());
-  EXPECT_EQ(sheet(), nullptr) << "the second drop asked nothing";
+  EXPECT_EQ(sheetOn(&map), nullptr) << "the second drop asked nothing";
   EXPECT_FALSE(map.performDragOperation(paneDrag(&searchPane, plainMask)));
-  sheet()->done(Alert::firstButtonReturn + 1);
+  sheetOn(&map)->done(Alert::firstButtonReturn + 1);
   ASSERT_EQ(searchPane.calls.size(), 1u);
   EXPECT_EQ(searchPane.calls[0].chromatogram, run);
   EXPECT_TRUE(searchPane.calls[0].deleting) << "linked to no run before";
@@ -366,7 +374,7 @@ TEST_F(PaneDropsTest, ASearchResultIsLinkedAfterTheRawFileCheckAndTheQuestionOrA
   {
     ScriptCommand command("linkView:", delegate_);
     EXPECT_TRUE(map.performDragOperation(paneDrag(&searchPane, scriptedMask)));
-    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(sheetOn(&map), nullptr);
     EXPECT_EQ(linksOfKind(mapManager, LinkKind::DatabaseSearchMap), 1u) << "no second link";
     searchPane.failure = "The store could not be saved.";
     EXPECT_FALSE(map.performDragOperation(paneDrag(&searchPane, scriptedMask)));
@@ -381,12 +389,12 @@ TEST_F(PaneDropsTest, ASearchResultIsLinkedAfterTheRawFileCheckAndTheQuestionOrA
   result->setRawFileName("other.raw");
   searchPane.failure.reset();
   EXPECT_FALSE(trace.performDragOperation(paneDrag(&searchPane, optionMask)));
-  ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->messageText(), "Measure retention times locally or keep them static ?");
-  sheet()->done(Alert::firstButtonReturn);
-  ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->informativeText().toStdString(), std::string(ChromatogramDropRules::rawFileNameMismatchInformative));
-  sheet()->done(Alert::firstButtonReturn);
+  ASSERT_NE(sheetOn(&trace), nullptr);
+  EXPECT_EQ(sheetOn(&trace)->messageText(), "Measure retention times locally or keep them static ?");
+  sheetOn(&trace)->done(Alert::firstButtonReturn);
+  ASSERT_NE(sheetOn(&trace), nullptr);
+  EXPECT_EQ(sheetOn(&trace)->informativeText().toStdString(), std::string(ChromatogramDropRules::rawFileNameMismatchInformative));
+  sheetOn(&trace)->done(Alert::firstButtonReturn);
   EXPECT_EQ(searchPane.calls.size(), 3u);
 }
 
