@@ -88,7 +88,6 @@ DropCase dropCase(Target target, DraggedKind kind);
 // Option or not; every other action deletes on Option.
 bool deletingFlag(DropCase dropCase, bool option, bool alreadyLinked);
 
-
 // The most bytes a dragged object's reference (one archived URI) may take; more is not read.
 inline constexpr long long largestReferenceBytes = 64 * 1024;
 
