@@ -59,6 +59,12 @@ public:
   static const std::vector<std::string_view>& dropTypeNames();
   const std::vector<QString>& registeredDropTypes() const { return dropTypes_; }
 
+  // ---- Drops (ChromSpectrumDrops.cpp): links of other panes, quantification of search results,
+  // protein groups and ion groups, references, markers, precursors and norm proteins of the run.
+  bool offersDropType(const DragInfo& info) const override;
+  std::uint32_t draggingEntered(const DragInfo& info) override;
+  bool performDragOperation(const DragInfo& info) override;
+
   // The pane's chromatogram: the shown trace's run; none without trace or run.
   Chromatogram* chromatogram() const;
   ChromatogramSpectrum* shownTrace() const;
@@ -207,6 +213,9 @@ private:
   void cancelRunningReconstruction();
   void setReconstructionTint(bool tinted);
   void refreshMapLinkMarker();
+  // A search result or protein group of sourceManager linked to the pane's run after the retention
+  // time question; the answer of the link under a script, else false (the question decides later).
+  bool linkForQuantification(DisplayPane_DisplayManager& sourceManager, bool option);
   void displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment);
   ReportSink& reportSink() const;
 

@@ -56,6 +56,7 @@ QRect widgetRect(const Rect& rect) {
 
 Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : manager_(manager), scheduler_(scheduler) {
+  setAcceptDrops(true);
   mapRegion_ = new QWidget(this);
   mapView_ = manager.mapView();
   mapView_->setParent(mapRegion_);

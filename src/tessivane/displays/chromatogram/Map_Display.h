@@ -55,6 +55,7 @@ class QDialog;
 
 namespace tessivane {
 
+class Chromatogram;
 class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
@@ -90,6 +91,17 @@ public:
   QLabel* titleStrip() const { return titleStrip_; }
   // The map's region in the pane (widget coordinates).
   QRect mapDisplayRegion() const;
+
+  // ---- Drops (MapDisplayDrops.cpp): other panes linked or showing their run here, search
+  // results, protein groups and ion groups quantified, markers characterised, precursors determined,
+  // references, norm proteins and precursor lists set on the map's run.
+  // The link operation when the drop would be taken, else none; the info popover says what it does.
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+  // After the drag of a pane: the cursors of this pane and the source are reset.
+  void concludeDragOperation(const DragInfo& info);
+  // The map shows another run from its start: no history, the whole run, a new title.
+  void showRunInMap(Chromatogram* run);
 
   // Places the parts for the pane's size and brings the axes to the displayed range.
   void layoutMapPane();
@@ -261,6 +273,7 @@ protected:
   virtual std::unique_ptr<Gesture> actionMouseDownInMapRegion_Cmd(const GestureEvent& press);
   virtual std::unique_ptr<Gesture> actionMouseDownInMapRegion_AltCmd(const GestureEvent& press);
 
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -269,6 +282,13 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+  // The drop of a search result, search group or protein group: the raw file names, then the
+  // retention time question, then the link.
+  bool quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option);
+  // Links the source pane by kind unless a link of kind has it at an end already (answering
+  // answerWhenLinked then); else the registration's answer.
+  bool linkStep(DisplayPane_DisplayManager& source, LinkKind kind, bool answerWhenLinked);
+
   // The data rectangle a marker click hits: an identified precursor's marker centred on the press.
   Rect markerHitRect(const GestureEvent& press) const;
   MapMarkerClickTarget* markerClickTarget(LinkKind kind) const;

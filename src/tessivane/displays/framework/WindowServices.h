@@ -11,11 +11,13 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/drawing/rules/Rects.h"
 
+class QObject;
 class QWidget;
 
 namespace tessivane {
 
 class DataCollection;
+class DataEntryController;
 class DisplayPane;
 class DisplayPane_DisplayManager;
 class IsotopeDistributionWindowOpener;
@@ -78,6 +80,24 @@ public:
   DataCollection* currentDataCollection() const { return currentDataCollection_ ? currentDataCollection_() : nullptr; }
   void setCurrentDataCollectionSource(std::function<DataCollection*()> source) { currentDataCollection_ = std::move(source); }
 
+  // What drops onto a run's panes ask of the application. The main window: nullptr when there is
+  // none, or before the application told where to find it.
+  QWidget* mainWindow() const { return mainWindow_ ? mainWindow_() : nullptr; }
+  void setMainWindowSource(std::function<QWidget*()> source) { mainWindow_ = std::move(source); }
+  // The application keeps the number entry the user answers ("dataEntryWindowController") until
+  // it is told nullptr.
+  void setDataEntryWindowController(DataEntryController* controller) const {
+    if (dataEntryKeeper_) dataEntryKeeper_(controller);
+  }
+  void setDataEntryKeeper(std::function<void(DataEntryController*)> keeper) { dataEntryKeeper_ = std::move(keeper); }
+  // A run's norm protein changed: the preferences refresh the protein tables they show.
+  void changeProteinNormalizationStatus(QObject* sender) const {
+    if (proteinNormalizationListener_) proteinNormalizationListener_(sender);
+  }
+  void setProteinNormalizationListener(std::function<void(QObject* sender)> listener) {
+    proteinNormalizationListener_ = std::move(listener);
+  }
+
 private:
   IsotopeDistributionWindowOpener* isotopeDistributionWindows_ = nullptr;
   SpectrumPanelOpener* spectrumPanels_ = nullptr;
@@ -85,6 +105,9 @@ private:
   SequenceEntryFieldEditor* sequenceFieldEditor_ = nullptr;
   ManagedWindowControllers* managedWindowControllers_ = nullptr;
   std::function<DataCollection*()> currentDataCollection_;
+  std::function<QWidget*()> mainWindow_;
+  std::function<void(DataEntryController*)> dataEntryKeeper_;
+  std::function<void(QObject*)> proteinNormalizationListener_;
 };
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr FragmentRules::DropType dropTypes[] = {FragmentRules::DropType::fragmentLinkage, FragmentRules::DropType::spectrumLinkage,
                                          FragmentRules::DropType::labelFragmentIons, FragmentRules::DropType::precursorLinkage};
-
-DisplayPane* sourcePaneOf(const DragInfo& info) { return dynamic_cast<DisplayPane*>(info.sourcePane.data()); }
 
 bool isLinkageDrop(FragmentRules::DropType type) {
   return type == FragmentRules::DropType::fragmentLinkage || type == FragmentRules::DropType::spectrumLinkage;

@@ -88,8 +88,9 @@ public:
   // The first of the pane's types the drag offers; none for a drag of none of them.
   std::optional<FragmentPaneRules::DropType> dropTypeOf(const DragInfo& info) const;
   // The operation a hovering drag gets (link or none), with the popover that says what it does.
-  std::uint32_t draggingEntered(const DragInfo& info);
+  std::uint32_t draggingEntered(const DragInfo& info) override;
   bool performDragOperation(const DragInfo& info) override;
+  bool offersDropType(const DragInfo& info) const override { return dropTypeOf(info).has_value(); }
 
 protected:
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;

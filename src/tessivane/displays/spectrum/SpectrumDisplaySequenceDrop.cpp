@@ -1,7 +1,6 @@
 // Spectrum_Display - a sequence pane's linker dropped on the pane: the two panes are linked, and the
 // ions selected in the sequence's table are labelled here.
 #include <QtCore/QMimeData>
-#include <QtGui/QDropEvent>
 
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -23,22 +22,6 @@ DisplayPane_DisplayManager* sequenceSourceOf(const DragInfo& info) {
 }
 
 }  // namespace
-
-bool Spectrum_Display::handleSequenceDrag(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
-  auto* drag = static_cast<QDropEvent*>(event);
-  if (drag->mimeData() == nullptr || !drag->mimeData()->hasFormat(pasteboardType(labelFragmentIonsType))) return false;
-  const DragInfo info = dragInfoFromDropEvent(*drag, *this);
-  const bool accepted = type == QEvent::Drop ? performSequenceDrop(info) : acceptsSequenceDrag(info);
-  if (accepted) {
-    drag->setDropAction(Qt::LinkAction);
-    drag->accept();
-  } else {
-    drag->ignore();
-  }
-  return true;
-}
 
 bool Spectrum_Display::acceptsSequenceDrag(const DragInfo& info) const {
   return sequenceSourceOf(info) != nullptr && (info.sourceOperationMask & (DragOperation::copy | DragOperation::link)) != 0;

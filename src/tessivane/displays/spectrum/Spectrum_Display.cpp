@@ -228,7 +228,7 @@ void Spectrum_Display::endLiveResize() {
 // ---- Entering a window: the view entity takes the manager's collection a little later
 
 bool Spectrum_Display::event(QEvent* event) {
-  if (handleSequenceDrag(event)) return true;
+  if (handlePaneDrag(event)) return true;
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) scheduleDataCollection();
   if (event->type() == QEvent::NativeGesture) {
     auto* pinch = static_cast<QNativeGestureEvent*>(event);

@@ -123,6 +123,19 @@ public:
   bool acceptsSequenceDrag(const DragInfo& info) const;
   bool performSequenceDrop(const DragInfo& info);
 
+  // ---- Drops (SpectrumDisplayDrops.cpp)
+  // Whether the drag offers one of the pane's drop types; the subclasses take their own.
+  virtual bool offersDropType(const DragInfo& info) const;
+  // The link operation when the drop would be taken, else none; the info popover says what it does.
+  virtual std::uint32_t draggingEntered(const DragInfo& info);
+  // Links the dragged pane, or sets the references, norm protein or markers of the shown spectrum's
+  // run; true when it took effect.
+  bool performDragOperation(const DragInfo& info) override;
+  // After a spectrum or sequence pane's drag: the cursors of this pane and the source are reset.
+  virtual void concludeDragOperation(const DragInfo& info);
+  // The curve, both axes and a movable overlay zoomed to bounds (m/z and intensity).
+  void scaleSpectrumViewsToDataBounds(const Rect& bounds);
+
   // ---- Regions (pane coordinates, y up), as the last layout left them
   const Rect& spectrumDisplayRegion() const { return spectrumRegion_; }
   const Rect& xAxisDisplayRegion() const { return xAxisRegion_; }
@@ -449,9 +462,9 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
-  // A drag of a sequence pane's linker ("LabelFragmentIons") seen by the pane; false for every
-  // other event and drag, which go on as before.
-  bool handleSequenceDrag(QEvent* event);
+  // A drag the pane takes (offersDropType) handed to its drop handlers; false for every other event
+  // and drag, which go on as before.
+  bool handlePaneDrag(QEvent* event);
 
   // A point of the pane's widget in the pane's coordinates (y up).
   Point panePointOf(QPointF widgetPosition) const;

@@ -211,7 +211,12 @@ void Spectrum_DisplayManager::viewSpecificModification(DrawContainer::Drawables&
 void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   if (bounds == displayedDataBounds()) return;
   SpectrumGraph_DisplayManager::setDisplayedDataBounds(bounds);
-  if (DrawContainer* graph = curveViewIfLoaded()) graph->zoomToDataBounds(bounds);
+  DrawContainer* graph = curveViewIfLoaded();
+  if (graph == nullptr) return;
+  if (auto* pane = dynamic_cast<Spectrum_Display*>(viewIfLoaded()))
+    pane->scaleSpectrumViewsToDataBounds(bounds);
+  else
+    graph->zoomToDataBounds(bounds);
 }
 
 LabelRecords Spectrum_DisplayManager::labelRecords() const {

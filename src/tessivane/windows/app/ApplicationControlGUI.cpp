@@ -272,6 +272,15 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
     WindowServices::shared()->setPaneSheets(paneSheets_.get());
   if (WindowServices::shared() != nullptr) WindowServices::shared()->setManagedWindowControllers(&managedWindowControllers_);
+  // Drops onto a run's panes ask for the main window, keep their number entry here and tell the
+  // preferences of a changed norm protein.
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && windowServices_ != nullptr) {
+    services->setMainWindowSource([this] { return mainWindow(); });
+    services->setDataEntryKeeper([this](DataEntryController* controller) { setDataEntryWindowController(controller); });
+    services->setProteinNormalizationListener([this](QObject*) {
+      if (PreferenceWindowController* preferences = preferenceController()) preferences->changeProteinNormalizationStatus();
+    });
+  }
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::saveActionSelector, [this] {
     if (control_ != nullptr) control_->saveAction();
@@ -341,6 +350,11 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->managedWindowControllers() == &managedWindowControllers_)
     services->setManagedWindowControllers(nullptr);
+  if (WindowServices* services = WindowServices::shared(); services != nullptr && services == windowServices_.get()) {
+    services->setMainWindowSource({});
+    services->setDataEntryKeeper({});
+    services->setProteinNormalizationListener({});
+  }
   paneSheets_.reset();
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);

@@ -23,6 +23,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
+#include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
@@ -111,7 +112,7 @@ bool dropIsHandled(DropCase action) {
 
 template <typename T>
 void reportLinkToChromatogram(const Expected<T>& linked) {
-  if (!linked) showLinkFailure(CollectionListDrops::linkToChromatogramFailed, linked.error());
+  if (!linked) ChromatogramDropFlows::reportLinkFailure(linked.error());
 }
 template <typename T>
 void reportLinkToChromatogramGroup(const Expected<T>& linked) {
@@ -247,18 +248,9 @@ ManagedObject* DataCollectionListViewController::readDraggedObject(const DragInf
 }
 
 void DataCollectionListViewController::askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link) {
-  auto* question = new Alert();
-  question->setAlertStyle(Alert::Style::informational);
-  question->setMessageText(localText(CollectionListDrops::retentionQuestionMessage));
-  question->setInformativeText(localText(CollectionListDrops::retentionQuestionInformative));
-  for (std::string_view button : CollectionListDrops::retentionQuestionButtons)
-    question->addButtonWithTitle(localText(button));
-  question->beginSheetModalForWindow(view_ != nullptr ? view_->window() : nullptr,
-                                     [link = std::move(link)](int response) {
-                                       const std::optional<bool> keepStatic =
-                                           CollectionListDrops::keepRetentionTimesStatic(response);
-                                       if (keepStatic) link(*keepStatic);
-                                     });
+  // While the list's window shows a sheet already, the drop asks nothing.
+  ignoreResult(ChromatogramDropFlows::askRetentionTimes(view_ != nullptr ? view_->window() : nullptr, std::move(link)),
+               "a drop while a question is open starts nothing");
 }
 
 bool DataCollectionListViewController::acceptDrop(const QObject* table, const DragInfo& info, long long row,
@@ -348,33 +340,8 @@ bool DataCollectionListViewController::dropOntoChromatogram(Chromatogram& chroma
 }
 
 void DataCollectionListViewController::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {
-  auto* entry = new DataEntryController(std::string(CollectionListDrops::precursorEntryNib));
-  entry->setNumber(static_cast<double>(CollectionListDrops::defaultPrecursorCount));
-  entry->setFieldToolTip(localText(CollectionListDrops::precursorEntryToolTip));
-  const ManagedObjectHandle run(&chromatogram);
-  const ManagedObjectHandle group(&fragments);
-  const ManagedObjectHandle collection(representedCollection());
-  QPointer<DataEntryController> asked(entry);
-  const std::function<void(DataEntryController*)> keep = services_.setDataEntryWindowController;
-  if (keep) keep(entry);
-  auto completion = [asked, run, group, collection, keep](int response) {
-    // The application lets the entry go once it is answered: it deletes itself.
-    if (keep) keep(nullptr);
-    if (response != DataEntryController::okResponse || asked == nullptr) return;
-    auto* searched = static_cast<Chromatogram*>(run.get());
-    auto* fragmentGroup = static_cast<MarkerFragmentGroup*>(group.get());
-    if (searched == nullptr || fragmentGroup == nullptr) return;
-    searched->findPrecursorsGeneratingWithFragmentGroup(fragmentGroup,
-                                                        CollectionListDrops::precursorCount(asked->dataAsNumber()),
-                                                        static_cast<DataCollection*>(collection.get()));
-  };
-  QWidget* window = view_ != nullptr ? view_->window() : nullptr;
-  if (window != nullptr) {
-    entry->beginSheetModalForWindow(window, completion);
-  } else {
-    entry->setCompletionHandler(completion);
-    entry->showWindow();
-  }
+  ChromatogramDropFlows::askPrecursorCount(view_ != nullptr ? view_->window() : nullptr, chromatogram, fragments,
+                                           representedCollection(), services_.setDataEntryWindowController);
 }
 
 // ---- Drops onto a chromatogram group

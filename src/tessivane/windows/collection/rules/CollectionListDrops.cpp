@@ -158,23 +158,6 @@ bool deletingFlag(DropCase dropCase, bool option, bool alreadyLinked) {
   }
 }
 
-bool rawFileNamesMatch(std::optional<std::string_view> searchResultRawFileName,
-                       std::optional<std::string_view> chromatogramRawFileName) {
-  return searchResultRawFileName && chromatogramRawFileName && !searchResultRawFileName->empty() &&
-         *searchResultRawFileName == *chromatogramRawFileName;
-}
-
-std::optional<bool> keepRetentionTimesStatic(int response) {
-  if (response == measureResponse) return false;
-  if (response == staticResponse) return true;
-  return std::nullopt;
-}
-
-std::int64_t precursorCount(std::optional<double> entered) {
-  if (!entered || !std::isfinite(*entered) || *entered < 1.0) return defaultPrecursorCount;
-  return static_cast<std::int64_t>(std::min(std::trunc(*entered), static_cast<double>(largestPrecursorCount)));
-}
-
 std::string dataNotDeliveredAlert(DraggedKind kind) {
   return fill("Could not perform the link because the {} could not be retrieved (fast enough).",
                      namesOf(kind).objectWords);
@@ -182,15 +165,6 @@ std::string dataNotDeliveredAlert(DraggedKind kind) {
 
 std::string objectNotFoundAlert(DraggedKind kind) {
   return fill("Could not perform the link because the {} could not be retrieved.", namesOf(kind).objectWords);
-}
-
-std::string rawFileNameMismatchMessage(std::string_view searchResultName, std::string_view chromatogramName) {
-  return fill("The database search \"{}\" can not be linked to the chromatogram \"{}\".", searchResultName,
-                     chromatogramName);
-}
-
-std::string linkFailureReason(std::string_view errorDescription) {
-  return fill("Reason: {}", errorDescription);
 }
 
 std::string chromatogramsAddedInformative(std::string_view groupName, std::int64_t chromatogramCount) {

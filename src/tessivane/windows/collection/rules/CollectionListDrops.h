@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
 
 namespace tessivane::CollectionListDrops {
 
@@ -87,53 +88,36 @@ DropCase dropCase(Target target, DraggedKind kind);
 // Option or not; every other action deletes on Option.
 bool deletingFlag(DropCase dropCase, bool option, bool alreadyLinked);
 
-// Whether a search result may be linked to a run: the same, non-empty raw file name.
-bool rawFileNamesMatch(std::optional<std::string_view> searchResultRawFileName,
-                       std::optional<std::string_view> chromatogramRawFileName);
-
 // The most bytes a dragged object's reference (one archived URI) may take; more is not read.
 inline constexpr long long largestReferenceBytes = 64 * 1024;
 
-// ---- The retention time question
-inline constexpr std::string_view retentionQuestionMessage = "Measure retention times locally or keep them static ?";
-inline constexpr std::string_view retentionQuestionInformative =
-    "\"Static\" means that the chromatographic peak maximum is searched in a very narrow range around the currently "
-    "set retention time.";
-inline constexpr std::string_view retentionQuestionButtons[] = {"Measure", "Static", "Cancel"};
-inline constexpr int measureResponse = 1000;
-inline constexpr int staticResponse = 1001;
-inline constexpr int cancelResponse = 1002;
-// The keepRetentionTimesStatic argument of the link for an answer; none for Cancel (nothing starts).
-// Any answer but Measure and Static starts nothing.
-std::optional<bool> keepRetentionTimesStatic(int response);
-
-// ---- The precursor count entry
-inline constexpr std::string_view precursorEntryNib = "NumberOfPrecursorsDataEntry";
-inline constexpr std::string_view precursorEntryToolTip =
-    "Enter the maximum number of precursors reported for every retention time.";
-inline constexpr std::int64_t defaultPrecursorCount = 30;
-// The largest count taken: more candidates per time point than any run holds precursors.
-inline constexpr std::int64_t largestPrecursorCount = 1'000'000;
-// The count to search with for an entered number: its integer value when at least 1 (capped at the
-// largest), else the default (no number, NaN, below 1).
-std::int64_t precursorCount(std::optional<double> entered);
+// ---- Shared with the drops onto a run's panes
+using ChromatogramDropRules::cancelResponse;
+using ChromatogramDropRules::defaultPrecursorCount;
+using ChromatogramDropRules::keepRetentionTimesStatic;
+using ChromatogramDropRules::largestPrecursorCount;
+using ChromatogramDropRules::linkFailureButton;
+using ChromatogramDropRules::linkFailureReason;
+using ChromatogramDropRules::linkToChromatogramFailed;
+using ChromatogramDropRules::measureResponse;
+using ChromatogramDropRules::precursorCount;
+using ChromatogramDropRules::precursorEntryNib;
+using ChromatogramDropRules::precursorEntryToolTip;
+using ChromatogramDropRules::rawFileNameMismatchInformative;
+using ChromatogramDropRules::rawFileNameMismatchMessage;
+using ChromatogramDropRules::rawFileNamesMatch;
+using ChromatogramDropRules::retentionQuestionButtons;
+using ChromatogramDropRules::retentionQuestionInformative;
+using ChromatogramDropRules::retentionQuestionMessage;
+using ChromatogramDropRules::staticResponse;
 
 // ---- Messages
 // The alerts of a dragged object that cannot be read: its data not delivered, or no such object.
 std::string dataNotDeliveredAlert(DraggedKind kind);
 std::string objectNotFoundAlert(DraggedKind kind);
 
-// A search result whose raw file name differs from the run's.
-std::string rawFileNameMismatchMessage(std::string_view searchResultName, std::string_view chromatogramName);
-inline constexpr std::string_view rawFileNameMismatchInformative =
-    "The database search must have the same \"Raw File Name\" as the chromatogram. Set it via the Properties View of "
-    "the search result (\"Windows -> Open Assistant\")";
-
-// The link failure alerts (warning style, one button "Ok"): onto a run (F1) and onto a group (F2).
-inline constexpr std::string_view linkToChromatogramFailed = "Link to the chromatogram failed.";
+// The link failure alert onto a group (warning style, one button "Ok").
 inline constexpr std::string_view linkToChromatogramGroupFailed = "Link to the chromatogram group failed.";
-std::string linkFailureReason(std::string_view errorDescription);
-inline constexpr std::string_view linkFailureButton = "Ok";
 
 // Chromatograms joined to a group: the summary.
 inline constexpr std::string_view chromatogramsAddedMessage = "Chromatograms added to the group.";

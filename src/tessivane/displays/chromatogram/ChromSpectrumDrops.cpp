@@ -1,0 +1,186 @@
+// ChromSpectrum_Display - drops onto the chromatogram pane: other chromatogram, spectrum, fragment
+// spectrum, map and match spectrum panes are linked; a precursor pane is shown the run's precursors;
+// search results and protein groups are linked and quantified after the retention time question
+// (their raw file names checked after it), ion groups quantified, marker groups characterised;
+// a marker fragment group starts the precursor determination after the number entry; references,
+// norm proteins and precursor lists get the run (references and norm proteins go with Option).
+// Everything comes from panes and rows of this application; scripted links reach the same code.
+#include <QtCore/QMimeData>
+#include <typeinfo>
+
+#include "stored/Chromatogram.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/ProteinGroup.h"
+#include "stored/SpectrumSingle.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/rules/ChromatogramPaneDropRules.h"
+#include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/spectrum/DragSourceRuns.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+
+namespace {
+namespace TraceDrops = ChromatogramPaneDropRules;
+
+std::optional<TraceDrops::DropType> firstTracePaneType(const DragInfo& info, std::span<const TraceDrops::DropType> order) {
+  if (info.mimeData == nullptr) return std::nullopt;
+  for (const TraceDrops::DropType type : order)
+    if (info.mimeData->hasFormat(pasteboardType(TraceDrops::typeName(type)))) return type;
+  return std::nullopt;
+}
+
+bool registerTraceLink(DisplayPane_DisplayManager& source, DisplayPane_DisplayManager& target, LinkKind kind) {
+  return Link::make(&source, &target)->registerForLink(LinkKinds::value(kind), true);
+}
+}  // namespace
+
+bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const {
+  return firstTracePaneType(info, TraceDrops::hoverOrder()).has_value();
+}
+
+std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) {
+  const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::hoverOrder());
+  DisplayPane* source = sourcePaneOf(info);
+  const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  Chromatogram* run = chromatogram();
+  const SpectrumSingle* sourceSpectrum = spectrumOfDraggedPane(sourceManager);
+  const TraceDrops::HoverFacts facts{
+      .sourceIsAnotherChromatogramPane = source != nullptr && source != this && typeid(*source) == typeid(*this),
+      .sourceSpectrumInThisRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
+      .sourceFragmentSpectrumParallel = sourceSpectrum != nullptr && sourceSpectrum->parallelFragmentation(),
+      .sourceMapOfThisRun = run != nullptr && runOfDraggedMap(sourceManager) == run,
+      .hasChromatogram = run != nullptr,
+      .hasFragmentSpectra = run != nullptr && !run->fragmentSpectrum().empty(),
+      .hasParallelFragmentation = ChromatogramDropFlows::hasParallelFragmentation(run),
+  };
+  return ChromatogramDropFlows::answerHover(
+      *this, type && source != nullptr ? TraceDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
+}
+
+bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::dropOrder());
+  DisplayPane* source = sourcePaneOf(info);
+  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  if (!type || sourceManager == nullptr) return false;
+  Chromatogram* run = chromatogram();
+  Spectrum_DisplayManager& own = spectrumDisplayManager();
+  const std::uint32_t mask = info.sourceOperationMask;
+  const bool option = ChromatogramDropRules::isOptionDrag(mask);
+  ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
+
+  switch (*type) {
+    case TraceDrops::DropType::chromatogramLinkage: {
+      if (source == this) return false;
+      const LinkKind kind = TraceDrops::chromatogramLinkKind(mask);
+      if (registerTraceLink(*sourceManager, own, kind)) {
+        const Rect range = sourceManager->displayedDataBounds();
+        if (kind == LinkKind::XYAxis)
+          own.drawSpectrumFromXToXFromYToYConsideringLabels(range.x, range.maxX(), range.y, range.maxY(), false);
+        else
+          own.drawSpectrumFromXToXConsideringLabels(range.x, range.maxX(), false);
+      }
+      return TraceDrops::chromatogramDropAnswer(mask);
+    }
+    case TraceDrops::DropType::spectrumLinkage:
+      // The drop is taken whether or not a delegate lets the link in.
+      registerTraceLink(*sourceManager, own, LinkKind::ChromSpec);
+      return true;
+    case TraceDrops::DropType::fragmentLinkage:
+      registerTraceLink(*sourceManager, own, LinkKind::ChromFragSpec);
+      return true;
+    case TraceDrops::DropType::precursorLinkage:
+      // Only a pane that lists a run's precursors (or nothing yet) is turned to this run.
+      if (run == nullptr || (dragged != nullptr && dynamic_cast<Chromatogram*>(dragged) == nullptr)) return false;
+      sourceManager->setRepresentedObject(RepresentedObject{.storedObject = run});
+      return true;
+    case TraceDrops::DropType::databaseSearchLinkage:
+    case TraceDrops::DropType::databaseSearchPeptideLinkage:
+    case TraceDrops::DropType::proteinGroupLinkage: return linkForQuantification(*sourceManager, option);
+    case TraceDrops::DropType::ionGroupLinkage:
+    case TraceDrops::DropType::normIonGroup: {
+      auto* ions = dynamic_cast<IonGroup*>(dragged);
+      const bool ofThisRun = ions != nullptr && run != nullptr && ions->chromatogram() == run;
+      return linkIonsOfSourceToChromatogram(*sourceManager, run, TraceDrops::ionGroupDeletes(mask, ofThisRun));
+    }
+    case TraceDrops::DropType::mapLinkage:
+      return run != nullptr && runOfDraggedMap(sourceManager) == run && registerTraceLink(*sourceManager, own, LinkKind::SpectrumMap);
+    case TraceDrops::DropType::molecularReferencesLinkage: {
+      if (run == nullptr) return false;
+      auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
+      if (!option && group == nullptr) return false;
+      run->setMolecularReferenceGroup(option ? nullptr : group);
+      displayTitleOfContent();
+      return !option;
+    }
+    case TraceDrops::DropType::markerFragmentGroup: {
+      auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
+      if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
+      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, dataCollection());
+      return true;
+    }
+    case TraceDrops::DropType::chromatographicMatchSpectrum:
+      return ChromatogramDropFlows::hasParallelFragmentation(run) && registerTraceLink(*sourceManager, own, LinkKind::ParallelFragSpecChromatogram);
+    case TraceDrops::DropType::molecularMarkerGroupLinkage:
+      return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option);
+    case TraceDrops::DropType::proteinIDObjects:
+    case TraceDrops::DropType::proteinObjects:
+      return ChromatogramDropFlows::dropNormProtein(run,
+                                                    *type == TraceDrops::DropType::proteinIDObjects
+                                                        ? ChromatogramDropFlows::NormProteinKind::proteinID
+                                                        : ChromatogramDropFlows::NormProteinKind::protein,
+                                                    info.mimeData, option, this);
+    case TraceDrops::DropType::precursorListGroup: {
+      auto* lists = dynamic_cast<PrecursorListGroup*>(dragged);
+      if (!ChromatogramDropFlows::hasParallelFragmentation(run) || lists == nullptr) return false;
+      lists->setChromatogram(run);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The retention time question first; the raw file names of a search result are compared after it.
+bool ChromSpectrum_Display::linkForQuantification(DisplayPane_DisplayManager& sourceManager, bool option) {
+  Chromatogram* run = chromatogram();
+  ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(sourceManager);
+  const std::optional<Chromatogram*> linkedRun = ChromatogramDropFlows::runLinkedTo(dragged);
+  if (!linkedRun) return false;
+  const bool deleting = ChromatogramDropRules::deletingCurrentQuantities(
+      ChromatogramDropFlows::currentLinkOf(*linkedRun, run), run != nullptr, option);
+  auto answer = std::make_shared<bool>(false);
+  const bool asked = ChromatogramDropFlows::askRetentionTimes(
+      window(), [answer, pane = QPointer<ChromSpectrum_Display>(this), source = QPointer<DisplayPane_DisplayManager>(&sourceManager),
+                 target = ManagedObjectHandle(run), object = ManagedObjectHandle(dragged), deleting](bool keepStatic) {
+        auto* chromatogram = static_cast<Chromatogram*>(target.get());
+        if (pane == nullptr || source == nullptr || object.get() == nullptr || (!target.isEmpty() && chromatogram == nullptr))
+          return;
+        if (auto* result = dynamic_cast<DatabaseSearchResult*>(object.get())) {
+          const std::optional<std::string> chromatogramRawFile = chromatogram != nullptr ? chromatogram->rawFileName() : std::nullopt;
+          if (!ChromatogramDropRules::rawFileNamesMatch(result->rawFileName(), chromatogramRawFile)) {
+            ChromatogramDropFlows::showRawFileNameMismatch(
+                pane->window(), result->databaseSearchResultName(),
+                chromatogram != nullptr ? chromatogram->chromatogramName().value_or("") : std::string());
+            return;
+          }
+        }
+        const Expected<bool> linked = linkQuantitiesOfSourceToChromatogram(*source, chromatogram, deleting, keepStatic);
+        if (!linked) return ChromatogramDropFlows::reportLinkFailure(linked.error());
+        *answer = *linked;
+      });
+  return asked && *answer;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,214 @@
+// Map_Display - drops onto the map: another pane of the map's run is linked (its chromatogram,
+// spectrum, precursors or map ranges), a chromatogram or spectrum of another run makes the map show
+// that run; search results, search groups and protein groups are quantified after the raw file
+// names were checked and the retention time question answered, ion groups at once; marker groups
+// are characterised, a marker fragment group starts the precursor determination after the number
+// entry; references, norm proteins (removed with Option) and precursor lists get the map's run.
+// Everything comes from panes and rows of this application; scripted links reach the same code
+// with the mask 8 and without a hover first.
+#include <QtCore/QMimeData>
+
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapDropRules.h"
+#include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/spectrum/DragSourceRuns.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+
+namespace {
+namespace MapDrops = MapDropRules;
+
+bool offersMapType(const DragInfo& info, MapDrops::DropType type) {
+  return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(MapDrops::typeName(type)));
+}
+
+std::optional<MapDrops::DropType> firstMapType(const DragInfo& info, std::span<const MapDrops::DropType> order) {
+  for (const MapDrops::DropType type : order)
+    if (offersMapType(info, type)) return type;
+  return std::nullopt;
+}
+
+bool hasLinkWith(DisplayPane_DisplayManager& own, LinkKind kind, const DisplayPane_DisplayManager& other) {
+  for (const std::shared_ptr<Link>& link : own.viewLinksNamed(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))))
+    if (link != nullptr && (link->sourceOfLinkManager() == &other || link->targetOfLinkManager() == &other)) return true;
+  return false;
+}
+
+bool linkOnce(DisplayPane_DisplayManager& own, DisplayPane_DisplayManager& other, LinkKind kind, bool answerWhenLinked) {
+  if (hasLinkWith(own, kind, other)) return answerWhenLinked;
+  return Link::make(&own, &other)->registerForLink(LinkKinds::value(kind), true);
+}
+}  // namespace
+
+bool Map_Display::event(QEvent* event) {
+  const bool handled = routePaneDragEvent(
+      *event, *this,
+      PaneDropHandlers{
+          .offersPaneType = [](const DragInfo& info) { return firstMapType(info, MapDrops::dropOrder()).has_value(); },
+          .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+          .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+          .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
+      });
+  return handled || DisplayPane::event(event);
+}
+
+std::uint32_t Map_Display::draggingEntered(const DragInfo& info) {
+  const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::hoverOrder());
+  DisplayPane* source = sourcePaneOf(info);
+  const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  Chromatogram* run = manager_.chromatogram();
+  const MapDrops::HoverFacts facts{
+      .sourceShowsMapsRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
+      .sourceIsThisPane = source == this,
+      .mapHasFragmentSpectra = run != nullptr && !run->fragmentSpectrum().empty(),
+      .mapHasParallelFragmentation = ChromatogramDropFlows::hasParallelFragmentation(run),
+  };
+  // Everything the map takes comes from inside the application.
+  return ChromatogramDropFlows::answerHover(
+      *this, type && source != nullptr ? MapDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
+}
+
+bool Map_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::dropOrder());
+  DisplayPane* source = sourcePaneOf(info);
+  DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
+  if (!type || sourceManager == nullptr) return false;
+  Chromatogram* run = manager_.chromatogram();
+  const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
+  ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
+  const auto linkSource = [&](MapDrops::DropType linking) {
+    return linkOnce(manager_, *sourceManager, *MapDrops::linkKind(linking), MapDrops::answerWhenLinkedAlready(linking));
+  };
+
+  switch (*type) {
+    case MapDrops::DropType::chromatogramLinkage:
+    case MapDrops::DropType::spectrumLinkage: {
+      Chromatogram* sourceRun = runOfDraggedPane(sourceManager);
+      if (sourceRun == nullptr) return false;
+      if (sourceRun == run) return linkSource(*type);
+      showRunInMap(sourceRun);
+      return true;
+    }
+    case MapDrops::DropType::precursorLinkage:
+      return run != nullptr && runOfDraggedPane(sourceManager) == run && linkSource(*type);
+    case MapDrops::DropType::ionGroupLinkage:
+    case MapDrops::DropType::normIonGroup: {
+      auto* ions = dynamic_cast<IonGroup*>(dragged);
+      const bool deleting = option && ions != nullptr && run != nullptr && ions->chromatogram() == run;
+      return linkIonsOfSourceToChromatogram(*sourceManager, run, deleting) && linkSource(*type);
+    }
+    case MapDrops::DropType::molecularMarkerGroupLinkage:
+      return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option) && linkSource(*type);
+    case MapDrops::DropType::molecularReferencesLinkage: {
+      if (run == nullptr) return false;
+      auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
+      if (!option && group == nullptr) return false;
+      run->setMolecularReferenceGroup(option ? nullptr : group);
+      displayTitleOfContent();
+      return !option;
+    }
+    case MapDrops::DropType::mapLinkage: {
+      if (source == this) return false;
+      const Rect range = sourceManager->displayedDataBounds();
+      manager_.drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
+      return linkSource(*type);
+    }
+    case MapDrops::DropType::proteinIDObjects:
+    case MapDrops::DropType::proteinObjects:
+      return ChromatogramDropFlows::dropNormProtein(run,
+                                                    *type == MapDrops::DropType::proteinIDObjects
+                                                        ? ChromatogramDropFlows::NormProteinKind::proteinID
+                                                        : ChromatogramDropFlows::NormProteinKind::protein,
+                                                    info.mimeData, option, this);
+    case MapDrops::DropType::markerFragmentGroup: {
+      auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
+      if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
+      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, dataCollection());
+      return true;
+    }
+    case MapDrops::DropType::precursorListGroup: {
+      auto* lists = dynamic_cast<PrecursorListGroup*>(dragged);
+      if (!ChromatogramDropFlows::hasParallelFragmentation(run) || lists == nullptr) return false;
+      lists->setChromatogram(run);
+      return true;
+    }
+    default:
+      if (MapDrops::isQuantifiedAfterQuestion(*type)) return quantifyAfterQuestion(*source, MapDrops::checksRawFileNames(*type), option);
+      return false;
+  }
+}
+
+// The raw file names first; then the retention time question.
+bool Map_Display::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option) {
+  DisplayPane_DisplayManager* sourceManager = source.displayManager();
+  Chromatogram* run = manager_.chromatogram();
+  ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
+  const std::optional<Chromatogram*> linkedRun = ChromatogramDropFlows::runLinkedTo(dragged);
+  if (!linkedRun) return false;
+  if (auto* result = dynamic_cast<DatabaseSearchResult*>(dragged); result != nullptr && checkRawFileNames) {
+    const std::optional<std::string> runRawFile = run != nullptr ? run->rawFileName() : std::nullopt;
+    if (!ChromatogramDropRules::rawFileNamesMatch(result->rawFileName(), runRawFile)) {
+      ChromatogramDropFlows::showRawFileNameMismatch(window(), result->databaseSearchResultName(),
+                                                     run != nullptr ? run->chromatogramName().value_or("") : std::string());
+      return false;
+    }
+  }
+  const bool deleting = ChromatogramDropRules::deletingCurrentQuantities(
+      ChromatogramDropFlows::currentLinkOf(*linkedRun, run), run != nullptr, option);
+  auto answer = std::make_shared<bool>(false);
+  const bool asked = ChromatogramDropFlows::askRetentionTimes(
+      window(), [answer, pane = QPointer<Map_Display>(this), sourcePane = QPointer<DisplayPane>(&source),
+                 target = ManagedObjectHandle(run), deleting](bool keepStatic) {
+        auto* chromatogram = static_cast<Chromatogram*>(target.get());
+        if (pane == nullptr || sourcePane == nullptr || sourcePane->displayManager() == nullptr ||
+            (!target.isEmpty() && chromatogram == nullptr))
+          return;
+        DisplayPane_DisplayManager& linked = *sourcePane->displayManager();
+        const Expected<bool> started = linkQuantitiesOfSourceToChromatogram(linked, chromatogram, deleting, keepStatic);
+        if (!started) return ChromatogramDropFlows::reportLinkFailure(started.error());
+        *answer = *started && linkOnce(pane->manager_, linked, LinkKind::DatabaseSearchMap, true);
+      });
+  return asked && *answer;
+}
+
+void Map_Display::showRunInMap(Chromatogram* run) {
+  ChromatogramMap* map = manager_.chromatogramMap();
+  if (map == nullptr || run == nullptr) return;
+  map->setChromatogram(run);
+  manager_.setMapDataStack({});
+  // The former run's range means nothing for this one; a zero range would leave the map's layers
+  // without a usable transform until the new map arrives, so the whole run stands in for it.
+  manager_.setDisplayedDataBounds(manager_.wholeRunBounds());
+  manager_.drawMap();
+  displayTitleOfContent();
+  resizeSubviewsWithOldSize(boundsSize());
+}
+
+void Map_Display::concludeDragOperation(const DragInfo& info) {
+  for (const MapDrops::DropType type : MapDrops::dropOrder()) {
+    if (!MapDrops::resetsCursorsAfterDrag(type) || !offersMapType(info, type)) continue;
+    // Qt keeps no cursor rectangles: the cursors go back to the default until the pointer moves.
+    unsetCursor();
+    if (DisplayPane* source = sourcePaneOf(info)) source->unsetCursor();
+    return;
+  }
+}
+
+}  // namespace tessivane

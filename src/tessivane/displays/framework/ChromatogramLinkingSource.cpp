@@ -1,0 +1,60 @@
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+
+#include "platform/core/ResultIntent.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+
+namespace tessivane {
+
+namespace {
+ManagedObject* shownObject(DisplayPane_DisplayManager& source) { return source.representedObject().storedObject.get(); }
+
+template <typename Started>
+Expected<bool> started(Expected<Started> link) {
+  if (!link) return unexpected(link.error());
+  return *link != nullptr;
+}
+}  // namespace
+
+Expected<bool> linkQuantitiesOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
+                                                   bool deletingCurrentQuantities, bool keepRetentionTimesStatic) {
+  if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source))
+    return linking->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic);
+  ManagedObject* shown = shownObject(source);
+  if (auto* result = dynamic_cast<DatabaseSearchResult*>(shown))
+    return started(result->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic));
+  if (auto* join = dynamic_cast<DatabaseSearchJoin*>(shown))
+    return started(join->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic));
+  if (auto* proteins = dynamic_cast<ProteinGroup*>(shown))
+    return started(proteins->linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic));
+  return false;
+}
+
+bool linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
+                                    bool deletingCurrentQuantities) {
+  if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source))
+    return linking->linkToChromatogram(chromatogram, deletingCurrentQuantities);
+  auto* ions = dynamic_cast<IonGroup*>(shownObject(source));
+  if (ions == nullptr) return false;
+  Expected<std::shared_ptr<IonQuantification>> quantification = ions->linkToChromatogram(chromatogram, deletingCurrentQuantities);
+  return quantification && *quantification != nullptr;
+}
+
+bool characterizeMarkersOfSource(DisplayPane_DisplayManager& source, const std::vector<Chromatogram*>& chromatograms,
+                                 bool deletingCurrentSpectra) {
+  if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source)) {
+    linking->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra);
+    return true;
+  }
+  auto* markers = dynamic_cast<MolecularMarkerGroup*>(shownObject(source));
+  if (markers == nullptr) return false;
+  ignoreResult(markers->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra),
+               "the marker group tells the user itself");
+  return true;
+}
+
+}  // namespace tessivane

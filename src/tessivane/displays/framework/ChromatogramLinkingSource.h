@@ -1,0 +1,44 @@
+// ChromatogramLinkingSource - what a pane dropped onto one of a run's panes is asked to do with the
+// run: the panes of search results, search groups and protein groups link their object to it and
+// quantify its peptides there, the panes of ion groups quantify their ions, the panes of marker
+// groups characterise their markers. A display manager that implements it brings its own pane up
+// to date as well; for any other pane the stored object it shows does the work itself (the
+// functions below). Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class DisplayPane_DisplayManager;
+
+class ChromatogramLinkingSource {
+public:
+  virtual ~ChromatogramLinkingSource() = default;
+
+  // A search result, search group or protein group: true when the link was started.
+  [[nodiscard]] virtual Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                                          bool keepRetentionTimesStatic) = 0;
+  // An ion group: whether the quantification was started.
+  virtual bool linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities) = 0;
+  // A marker group.
+  virtual void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                                  bool deletingCurrentSpectra) = 0;
+};
+
+// The links of source (its manager's or its stored object's); false, or an error, when source shows
+// nothing that can be linked that way.
+[[nodiscard]] Expected<bool> linkQuantitiesOfSourceToChromatogram(DisplayPane_DisplayManager& source,
+                                                                  Chromatogram* chromatogram,
+                                                                  bool deletingCurrentQuantities,
+                                                                  bool keepRetentionTimesStatic);
+bool linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
+                                    bool deletingCurrentQuantities);
+// False when source shows no marker group.
+bool characterizeMarkersOfSource(DisplayPane_DisplayManager& source, const std::vector<Chromatogram*>& chromatograms,
+                                 bool deletingCurrentSpectra);
+
+}  // namespace tessivane
