@@ -12,14 +12,15 @@ namespace tessivane {
 
 struct DisplaysErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
-      {tessivaneErrorDomain, 99, "spectrumNotCentroided", "the shown spectrum could not be centroided"},
+      {tessivaneErrorDomain, 99, "spectrumNotCentroided", "the shown spectrum could not be centroided",
+       CodeSharing::severalFailures},
       {tessivaneErrorDomain, 100, "spectrumNotSmoothed", "the shown spectrum could not be smoothed"},
       {tessivaneErrorDomain, 103, "peptideChromatogramNotShown",
        "the isotope windows of a peptide could not be made for its chromatogram", CodeSharing::severalFailures},
       {tessivaneErrorDomain, 96, "runNotCentroided", "the centroided copy of a run made from its pane met errors",
        CodeSharing::severalFailures},
       {tessivaneErrorDomain, 99, "matchedSpectrumNotShown",
-       "the spectrum matching a selected chromatographic peak could not be evaluated"},
+       "the spectrum matching a selected chromatographic peak could not be evaluated", CodeSharing::severalFailures},
   };
 
   // The code of the row named name; a name no row has does not compile.
