@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <time.h>
@@ -37,6 +38,7 @@
 #include "support/OffscreenApplication.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
+#include "tessivane/windows/progress/rules/ProgressWindowState.h"
 
 namespace tessivane {
 namespace {
@@ -135,6 +137,9 @@ void BM_CorrelationWithItsWindow(benchmark::State& state) {
   double longestTurnProcessorTime = 0;
   double runSeconds = 0;
   std::int64_t updates = 0;
+  std::int64_t turnsOverAFrame = 0;
+  constexpr double frameSeconds = 0.016;
+  std::string longestTurnStage;
   for (auto _ : state) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(
         delegate.services(), input.groupID, std::set<ManagedObjectID>{input.runID}, 30,
@@ -146,8 +151,13 @@ void BM_CorrelationWithItsWindow(benchmark::State& state) {
       const double processorStart = correlationWindowThreadSeconds();
       queue.runPendingTasksWithin(correlationWindowTurn);
       QCoreApplication::processEvents();
-      longestTurn = std::max(longestTurn, std::chrono::duration<double>(std::chrono::steady_clock::now() - turnStart).count());
-      longestTurnProcessorTime = std::max(longestTurnProcessorTime, correlationWindowThreadSeconds() - processorStart);
+      const double turn = std::chrono::duration<double>(std::chrono::steady_clock::now() - turnStart).count();
+      const double turnProcessorTime = correlationWindowThreadSeconds() - processorStart;
+      turnsOverAFrame += turn > frameSeconds ? 1 : 0;
+      if (turnProcessorTime > longestTurnProcessorTime && progress != nullptr)
+        longestTurnStage = progress->window().shownState().messageText;
+      longestTurn = std::max(longestTurn, turn);
+      longestTurnProcessorTime = std::max(longestTurnProcessorTime, turnProcessorTime);
     }
     queue.runPendingTasks();
     runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -170,6 +180,9 @@ void BM_CorrelationWithItsWindow(benchmark::State& state) {
   state.counters["updates"] = static_cast<double>(updates);
   state.counters["updates_per_s"] = runSeconds > 0 ? static_cast<double>(updates) / runSeconds : 0;
   state.counters["run_s"] = runSeconds;
+  state.counters["turns_over_16ms"] = static_cast<double>(turnsOverAFrame);
+  // The stage the window showed when the main thread's longest turn ended.
+  state.SetLabel("longest turn after: " + longestTurnStage);
 }
 BENCHMARK(BM_CorrelationWithItsWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -185,6 +185,8 @@ TEST_F(CorrelationWindowsTest, TheRunsWindowShowsItsStagesAndTheResultComesBefor
   ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, testing::guiWaitLimitMs))
       << "the saves into the main context go on behind the sheet";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, testing::guiWaitLimitMs)) << "closed at the end";
+  window->findChild<QPushButton*>(QLatin1String(ProgressWindow::cancelName))->click();
+  EXPECT_FALSE(started.isCancelled()) << "Cancel after the end changes nothing";
   ASSERT_TRUE(QTest::qWaitFor([&] { return SheetQueue::forWindow(viewer()).waitingCount() == 2; },
                               testing::guiWaitLimitMs));
   meanwhile->done(Alert::firstButtonReturn);
