@@ -7,7 +7,6 @@
 #include "foundations/ProcessReportSink.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
-#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
@@ -29,6 +28,9 @@ namespace {
 struct CorrelationResultOpenerTag;
 using InstalledCorrelationResultOpener =
     InstalledFunction<CorrelationResultOpenerTag, CorrelationResultDisplay::Opener>;
+struct CorrelationStartWarningTag;
+using InstalledStartWarningPresenter =
+    InstalledFunction<CorrelationStartWarningTag, CorrelationResultDisplay::WarningPresenter>;
 
 }  // namespace
 
@@ -44,6 +46,21 @@ bool CorrelationResultDisplay::open(PrecursorListGroup& group, DataCollection& c
   return true;
 }
 
+void CorrelationResultDisplay::setStartWarningPresenter(const ProcessServices& services, WarningPresenter presenter) {
+  InstalledStartWarningPresenter::install(services, std::move(presenter));
+}
+
+void CorrelationResultDisplay::presentStartWarning(const ManagedObjectContext* context, const Report& warning,
+                                                   ReportSink& sink) {
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  WarningPresenter presenter = services ? InstalledStartWarningPresenter::of(*services) : nullptr;
+  if (presenter) {
+    presenter(warning);
+  } else {
+    sink.report(warning);
+  }
+}
+
 // The start and the outcome
 
 namespace {
@@ -57,19 +74,45 @@ struct PrecursorDeterminationOutcome {
   ManagedObjectContext* context = nullptr;
   std::optional<ManagedObjectID> collectionID;
 
-  // Links the stored group to the collection and opens it there; the group, or null when the run
-  // stored none or there is no collection.
-  PrecursorListGroup* showResultGroup() const {
-    if (context == nullptr) return nullptr;
-    PrecursorListGroup* group = existingPrecursorListGroup(*context, operation->precursorListGroupID());
+  // The group the run stored, while it is still in the store; else null.
+  PrecursorListGroup* resultGroup() const {
+    return context != nullptr ? existingPrecursorListGroup(*context, operation->precursorListGroupID()) : nullptr;
+  }
+
+  // Adds group to the collection and opens a pane of it there, while the collection is still in the
+  // store; one marked for deletion is as good as gone.
+  void showInCollection(PrecursorListGroup& group) const {
     DataCollection* collection = existingObjectOfClass<DataCollection>(*context, collectionID);
-    if (group == nullptr || collection == nullptr) return nullptr;
-    if (Expected<void> added = group->mutableDataCollections().insert(collection); !added)
+    if (collection == nullptr || collection->destinedForDeletion()) {
+      logInfo(storedLogCategory, "The data collection of a precursor determination has gone: its group opens nowhere.");
+      return;
+    }
+    if (Expected<void> added = group.mutableDataCollections().insert(collection); !added)
       logError(storedLogCategory,
                "A precursor list group could not be added to its data collection: " + added.error().message());
-    if (!CorrelationResultDisplay::open(*group, *collection))
+    if (!CorrelationResultDisplay::open(group, *collection))
       logWarning(storedLogCategory, "No viewer opens precursor list groups in this program.");
-    return group;
+  }
+
+  // The counts of the stored group, once it has been opened; nothing without a collection to show
+  // it in. A group deleted before the completion ran is said to be gone.
+  void reportResult(ReportSink& sink) const {
+    if (!collectionID) return;
+    PrecursorListGroup* group = resultGroup();
+    if (group == nullptr) {
+      if (operation->precursorListGroupID())
+        sink.report({ReportStyle::informational,
+                     "The precursor list group that was determined is no longer in the store.", "", {}});
+      return;
+    }
+    showInCollection(*group);
+    sink.report({ReportStyle::informational,
+                 fmt::format("{} different time points of sufficiently high fragment ion correlation have been found.",
+                             group->precursorLists().size()),
+                 fmt::format("All together {} precursor ions were extracted to potentially have generated these "
+                             "fragments.",
+                             group->numberOfPrecursors()),
+                 {}});
   }
 
   void report(ReportSink& sink) const {
@@ -83,18 +126,11 @@ struct PrecursorDeterminationOutcome {
     if (!FragmentPrecursorCorrelation::errorsOnly(all).empty()) {
       if (std::optional<Report> alert = alertForWithActivityMessage(all, std::string(precursorDeterminationActivity))) {
         sink.report(*alert);
-        ignoreResult(showResultGroup(), "the alert is shown already; the group shows only when its run is still open");
+        if (PrecursorListGroup* group = resultGroup(); group != nullptr && collectionID) showInCollection(*group);
         return;
       }
     }
-    if (PrecursorListGroup* group = showResultGroup())
-      sink.report({ReportStyle::informational,
-                   fmt::format("{} different time points of sufficiently high fragment ion correlation have been found.",
-                               group->precursorLists().size()),
-                   fmt::format("All together {} precursor ions were extracted to potentially have generated these "
-                               "fragments.",
-                               group->numberOfPrecursors()),
-                   {}});
+    reportResult(sink);
     const std::vector<Error> warnings = FragmentPrecursorCorrelation::warningsOnly(all);
     if (std::optional<Report> alert = alertForWithActivityMessage(warnings, std::string(precursorDeterminationActivity)))
       sink.report(*alert);
@@ -115,9 +151,11 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
   // Object IDs are permanent from insertion on: only a group that belongs to no context, or is
   // deleted, has no identity in the store.
   if (fragmentGroup->managedObjectContext() == nullptr || fragmentGroup->isDeleted()) {
-    presentAlert("The fragment characterisation could not be started. ",
-                 "The fragment group could not be saved to the store. Try to save or restart the application.",
-                 ReportStyle::warning, sink);
+    CorrelationResultDisplay::presentStartWarning(
+        managedObjectContext(),
+        {ReportStyle::warning, "The fragment characterisation could not be started. ",
+         "The fragment group could not be saved to the store. Try to save or restart the application.", {}},
+        sink);
     return;
   }
   const std::int64_t maximum =

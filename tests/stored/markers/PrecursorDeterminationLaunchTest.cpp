@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "foundations/ErrorDomains.h"
 #include "platform/ops/MainQueue.h"
@@ -61,9 +62,13 @@ protected:
     fragments = newFragmentGroup();
     run = newChromatogram("AIF");
     run->setParallelFragmentation(true);
+    window = newSelection(run, 500);
+    makeCollectionAndResult();
+  }
+  // A new collection, and a result group of three lists of 0, 1 and 2 candidates; saved.
+  void makeCollectionAndResult() {
     collection = insert<DataCollection>("DataCollection");
     result = insert<PrecursorListGroup>("PrecursorListGroup");
-    PrecursorSelection* window = newSelection(run, 500);
     for (int lists = 0; lists < 3; ++lists) {
       auto* list = insert<PrecursorList>("PrecursorList");
       CorrelatedPrecursorArray candidates;
@@ -92,6 +97,7 @@ protected:
   std::vector<std::pair<ManagedObjectID, ManagedObjectID>> opened;
   MarkerFragmentGroup* fragments = nullptr;
   Chromatogram* run = nullptr;
+  PrecursorSelection* window = nullptr;
   DataCollection* collection = nullptr;
   PrecursorListGroup* result = nullptr;
 };
@@ -126,6 +132,16 @@ TEST_F(PrecursorDeterminationLaunchTest, AGroupWithoutIdentityIsRefusedBeforeAny
   EXPECT_EQ(reports[0].informativeText,
             "The fragment group could not be saved to the store. Try to save or restart the application.");
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+
+  // A program that shows such warnings on their own has it instead of the sink.
+  std::vector<std::string> presented;
+  CorrelationResultDisplay::setStartWarningPresenter(delegate_.services(),
+                                                     [&](const Report& warning) { presented.push_back(warning.messageText); });
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  CorrelationResultDisplay::setStartWarningPresenter(delegate_.services(), nullptr);
+  EXPECT_EQ(presented, std::vector<std::string>{"The fragment characterisation could not be started. "});
+  EXPECT_EQ(delegate_.recordingSink().reports().size(), 1u);
+  EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(PrecursorDeterminationLaunchTest, AProgramWithoutTheCorrelationSaysWhichRegistrationIsMissing) {
@@ -198,6 +214,41 @@ TEST_F(PrecursorDeterminationLaunchTest, CancelErrorsAndWarningsAreToldApart) {
   EXPECT_NE(reports[0].messageText.find("while determining precursors."), std::string::npos)
       << reports[0].messageText;
   EXPECT_EQ(opened.size(), 2u);
+}
+
+// What goes before the completion runs: the user still hears of the result, nothing opens, and the
+// group joins no collection that is on its way out.
+TEST_F(PrecursorDeterminationLaunchTest, ACollectionOrGroupGoneBeforeTheCompletionOpensNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> removal;
+    const char* firstMessage;
+  };
+  const Case cases[] = {
+      {"collection deleted", [this] { ASSERT_TRUE(context().deleteObject(collection).has_value()); },
+       "3 different time points of sufficiently high fragment ion correlation have been found."},
+      {"collection marked for deletion", [this] { collection->setDestinedForDeletion(true); },
+       "3 different time points of sufficiently high fragment ion correlation have been found."},
+      {"group deleted", [this] { ASSERT_TRUE(context().deleteObject(result).has_value()); },
+       "The precursor list group that was determined is no longer in the store."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    makeCollectionAndResult();
+    delegate_.recordingSink().clear();
+    storedGroup = result->objectID();
+    failures = {errorWithCode(165)};
+    run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+    test.removal();
+    const std::vector<Report> reports = completed();
+    ASSERT_EQ(reports.size(), 2u) << "the result, then the warning";
+    EXPECT_EQ(reports[0].messageText, test.firstMessage);
+    EXPECT_NE(reports[1].informativeText.find("failure 165"), std::string::npos);
+    EXPECT_TRUE(opened.empty());
+    if (!result->isDeleted()) {
+      EXPECT_TRUE(result->dataCollections().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -87,6 +87,7 @@
 #include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/MenuController.h"
+#include "tessivane/windows/app/PrecursorDeterminationDisplay.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
@@ -425,6 +426,9 @@ void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
        },
        [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
   makeExportActions(control->services());
+  PrecursorDeterminationDisplay::install(control->services(), [present = services_.presentAlert](const Report& warning) {
+    present(AlertRequest::fromReport(warning), nullptr, {});
+  });
 }
 
 void ApplicationControlGUI::cleanDatabase() {
