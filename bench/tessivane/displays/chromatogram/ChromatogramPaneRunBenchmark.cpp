@@ -5,11 +5,16 @@
 //   first request of the process, before the spectra's files are cached; the iterations are warm);
 // - the same for a trace of 10 windows;
 // - one redraw of the run's total ion trace (one point per MS1 spectrum): the curve drawn over its
-//   full range and painted into an image of the curve's size.
+//   full range and painted into an image of the curve's size;
+// - one step of a held right or left arrow in the total ion trace once the fast walk runs (strides
+//   of 1 up to 8 spectra, the time band of the linked spectrum pane moved and repainted; the goal:
+//   within 5 ms). "shown ms" is the mean time from a release to the spectrum shown in that pane.
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -22,8 +27,10 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
@@ -33,6 +40,8 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -173,6 +182,65 @@ void BM_TotalIonTraceRedrawn(benchmark::State& state) {
   state.counters["load"] = bench::machineLoad();
 }
 BENCHMARK(BM_TotalIonTraceRedrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+
+void BM_HeldArrowStepInTrace(benchmark::State& state) {
+  PaneBench& bench = paneBench();
+  bench.pane->displayTotalIonChromatogramWithChromatogram(bench.run);
+  bench.manager->drawSpectrum();
+  auto spectrumManager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                              spectrumAtTimePoint(*bench.run, 30.0));
+  spectrumManager->setDeviceWidth(1920);
+  auto* spectrumPane = dynamic_cast<Spectrum_Display*>(spectrumManager->view());
+  if (spectrumPane == nullptr) bench::failBenchSetup("the spectrum pane was not made");
+  spectrumPane->resize(1920, 540);
+  spectrumPane->show();
+  if (!Link::make(bench.manager.get(), spectrumManager.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true))
+    bench::failBenchSetup("the spectrum pane could not be linked");
+  QApplication::processEvents();
+  double now = 0.0;
+  bench.pane->gestureTracker().setClock([&now] { return now; });
+  ChromSpectrum_Display* pane = bench.pane;
+  const auto key = [pane](QEvent::Type type, int arrow, bool repeat) {
+    QKeyEvent event(type, arrow, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(pane, &event);
+  };
+  // Each walk runs 200 steps (a held key of 10 s: strides 1, 2, 4, then 8), then turns round.
+  constexpr int stepsPerWalk = 200;
+  int arrow = Qt::Key_Right;
+  int steps = stepsPerWalk;
+  std::size_t walks = 0;
+  double shownMilliseconds = 0.0;
+  for (auto _ : state) {
+    if (steps == stepsPerWalk) {
+      state.PauseTiming();
+      if (walks > 0) {
+        const auto released = BenchClock::now();
+        key(QEvent::KeyRelease, arrow, false);
+        QApplication::processEvents();
+        shownMilliseconds += millisecondsSince(released);
+        arrow = arrow == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right;
+      }
+      ++walks;
+      now += 10.0;
+      key(QEvent::KeyPress, arrow, false);
+      now += 0.7;  // past the wait before the fast walk
+      key(QEvent::KeyPress, arrow, true);
+      QApplication::processEvents();
+      steps = 0;
+      state.ResumeTiming();
+    }
+    now += 0.05;
+    key(QEvent::KeyPress, arrow, true);
+    QApplication::processEvents();
+    ++steps;
+  }
+  key(QEvent::KeyRelease, arrow, false);
+  // The pane outlives this benchmark: its walks go back to the steady clock.
+  bench.pane->gestureTracker().setClock([] { return std::chrono::duration<double>(BenchClock::now().time_since_epoch()).count(); });
+  state.counters["shown ms"] = walks > 1 ? shownMilliseconds / static_cast<double>(walks - 1) : 0.0;
+  state.counters["load"] = bench::machineLoad();
+}
+BENCHMARK(BM_HeldArrowStepInTrace)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace
 }  // namespace tessivane

@@ -6,8 +6,13 @@
 //   - the same for a measurement, whose labels are laid out anew at every move (goal: 2 ms);
 //   - the intensity sum over a tenth of the map (a third of the m/z range by a third of the time
 //     range), from queueing to the result on the main thread (goal: 250 ms);
-//   - a running sum over the whole map cancelled: from the cancel to its end (goal: 50 ms).
+//   - a running sum over the whole map cancelled: from the cancel to its end (goal: 50 ms);
+//   - from the release of a sideways Option-Command line to the extracted ion chromatogram drawn in
+//     the linked chromatogram pane (goal: 150 ms);
+//   - one step of a held Right or Left arrow walking the linked chromatogram's m/z window, with the
+//     band's repaint on the map (goal: 5 ms).
 // Each prints the machine's load.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
@@ -31,18 +37,25 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/StoredArchiveTypes.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {
@@ -78,6 +91,7 @@ const BenchWorld& benchWorld() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     registerChromatogramLinkWiring(LinkWiring::shared());
+    registerChromatogramSpectrumPane();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
     DisplayPane_DisplayManager::setMainContext(&context);
@@ -197,6 +211,116 @@ void BM_RunningSumCancelled(benchmark::State& state) {
   state.counters["load"] = load;
 }
 BENCHMARK(BM_RunningSumCancelled)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+double millisecondsSince(BenchClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+}
+
+// A chromatogram pane of the run linked to the map by "ChromMap", as the first sideways
+// Option-Command line leaves it (the benchmark's map lies in no collection window to place one in).
+struct LinkedTracePane {
+  std::shared_ptr<Spectrum_DisplayManager> manager;
+  ChromSpectrum_Display* pane = nullptr;
+};
+
+LinkedTracePane linkedTracePane(const OpenPane& open, Chromatogram& run) {
+  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+                                                      totalIonChromatogram(run));
+  manager->setDeviceWidth(paneWidth);
+  auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager->view());
+  if (pane == nullptr) bench::failBenchSetup("the chromatogram pane was not made");
+  pane->resize(paneWidth, paneHeight / 3);
+  pane->show();
+  if (!Link::make(open.manager.get(), manager.get())->registerForLink(LinkKinds::value(LinkKind::ChromMap), true))
+    bench::failBenchSetup("the chromatogram pane could not be linked to the map");
+  return LinkedTracePane{std::move(manager), pane};
+}
+
+void waitForTheTrace(const LinkedTracePane& trace) {
+  if (!serveUntil([&trace] { return !trace.pane->isReconstructing(); }, std::chrono::minutes(5)))
+    bench::failBenchSetup("the chromatogram did not arrive");
+  QApplication::processEvents();
+}
+
+void BM_OptionCommandLineToDrawnTrace(benchmark::State& state) {
+  const double load = bench::machineLoad();
+  OpenPane open = openPane(*benchWorld().run);
+  const LinkedTracePane trace = linkedTracePane(open, *benchWorld().run);
+  const QRectF region(open.pane->mapDisplayRegion());
+  const Qt::KeyboardModifiers optionCommand = Qt::AltModifier | Qt::ControlModifier;
+  int step = 0;
+  double longest = 0.0;
+  for (auto _ : state) {
+    // A line of 6 pixels across the middle of the run, somewhere else at every iteration.
+    const double f = 0.2 + 0.6 * ((step++ % 25) / 25.0);
+    const QPointF from = region.topLeft() + QPointF(region.width() * f, region.height() * 0.5);
+    const QPointF to = from + QPointF(6.0, 0.0);
+    sendMouse(*open.pane, QEvent::MouseButtonPress, from, optionCommand);
+    sendMouse(*open.pane, QEvent::MouseMove, from + QPointF(3.0, 0.0), optionCommand);
+    sendMouse(*open.pane, QEvent::MouseMove, to, optionCommand);
+    const BenchClock::time_point released = BenchClock::now();
+    sendMouse(*open.pane, QEvent::MouseButtonRelease, to, optionCommand);
+    waitForTheTrace(trace);
+    const double milliseconds = millisecondsSince(released);
+    longest = std::max(longest, milliseconds);
+    state.SetIterationTime(milliseconds / 1000.0);
+  }
+  state.counters["max ms"] = longest;
+  state.counters["points"] = static_cast<double>(trace.manager->spectrum()->dataArray().size());
+  closePane(open);
+  state.counters["load"] = load;
+}
+BENCHMARK(BM_OptionCommandLineToDrawnTrace)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+void BM_MapHeldArrowStep(benchmark::State& state) {
+  const double load = bench::machineLoad();
+  OpenPane open = openPane(*benchWorld().run);
+  const LinkedTracePane trace = linkedTracePane(open, *benchWorld().run);
+  const Rect whole = open.manager->wholeRunBounds();
+  const double middle = whole.x + whole.width / 2.0;
+  trace.pane->displayChromatogramFromXToX(middle, middle + 0.5, std::nullopt);
+  waitForTheTrace(trace);
+  double now = 0.0;
+  open.pane->gestureTracker().setClock([&now] { return now; });
+  ChromatogramMap_Display* pane = open.pane;
+  const auto key = [pane](QEvent::Type type, int arrow, bool repeat) {
+    QKeyEvent event(type, arrow, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(pane, &event);
+  };
+  // Each walk runs 60 steps (strides of 1, 2 and 4 windows of 0.5), then the key is released, the
+  // chromatogram of the window reached arrives, and the next walk turns round.
+  constexpr int stepsPerWalk = 60;
+  int arrow = Qt::Key_Left;
+  int steps = stepsPerWalk;
+  bool walking = false;
+  for (auto _ : state) {
+    if (steps == stepsPerWalk) {
+      state.PauseTiming();
+      if (walking) {
+        key(QEvent::KeyRelease, arrow, false);
+        waitForTheTrace(trace);
+        arrow = arrow == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right;
+      }
+      walking = true;
+      now += 10.0;
+      key(QEvent::KeyPress, arrow, false);
+      now += 0.7;  // past the wait before the fast walk
+      key(QEvent::KeyPress, arrow, true);
+      QApplication::processEvents();
+      steps = 0;
+      state.ResumeTiming();
+    }
+    now += 0.05;
+    key(QEvent::KeyPress, arrow, true);
+    QApplication::processEvents();
+    ++steps;
+  }
+  key(QEvent::KeyRelease, arrow, false);
+  waitForTheTrace(trace);
+  closePane(open);
+  state.counters["load"] = load;
+}
+BENCHMARK(BM_MapHeldArrowStep)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 }  // namespace tessivane

@@ -158,13 +158,19 @@ public:
   static ChromSpectrum_Display* chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run, bool fragment);
 
   // ---- Spectra from the trace (ChromSpectrumWalking.cpp)
-  // The end of an Option-Command line over paneViewRange (the front layer's view coordinates): the
-  // linked spectrum pane (made below this one when missing) shows the spectrum of the line's time
-  // range, focused on the trace's m/z window when that is narrower than 4.0.
-  void showSpectrumOfFrontViewRect(const Rect& frontViewRange);
-  // The fragment spectrum pane linked "ChromFragSpec" (made below this one when missing) shows the
-  // fragment spectra of trace's precursor (of the run without one) summed from startTime to endTime.
-  void showFragmentSpectrumOfTimeRange(const ChromatogramSpectrum& trace, double startTime, double endTime);
+  // Which spectra a time range of the trace leads to: those of the trace's own level (MS1 spectra
+  // for an MS1 trace, the fragment spectra of its precursor for a fragment trace), or those of the
+  // other level acquired at the same time (parallel fragmentation).
+  enum class LinkedSpectrum { ofTheTrace, parallel };
+  // The end of an Option-Command line over frontViewRange (the front layer's view coordinates): the
+  // spectrum pane linked "ChromSpec", or the fragment spectrum pane linked "ChromFragSpec" (made
+  // below this one when missing), shows the spectrum of the line's time range, focused on the
+  // trace's m/z window when that is narrower than 4.0.
+  void showSpectrumOfFrontViewRect(const Rect& frontViewRange, LinkedSpectrum which = LinkedSpectrum::ofTheTrace);
+  // The arrows of a fragment trace walk the linked fragment spectrum pane through the fragment
+  // spectra of the trace's precursor; those of other traces walk the linked spectrum pane.
+  void actionForRightArrowFunctionKey(const GestureEvent& press) override;
+  void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
 
   // Whether a reconstruction's tint is on.
   bool isReconstructing() const { return tinted_; }
@@ -178,6 +184,8 @@ protected:
   Spectrum_Display* spectrumSheetTarget(Chromatogram& run) override;
   // An Option-Command line chooses a time range; a double click goes back to the former time range.
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
+  // With Shift: the parallel spectrum, for a run with parallel fragmentation only.
+  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) override;
   void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press) override;
   // A selected time range is measured for the quantity transmitter: the integral of the shown trace
   // over it.
@@ -199,6 +207,8 @@ private:
     MapMarker mapMarker = MapMarker::refreshed;
     std::shared_ptr<Operation> completion;
   };
+  std::unique_ptr<Gesture> spectrumRangeGesture(LinkedSpectrum which);
+  void walkFragmentSpectra(bool forward, const GestureEvent& press);
   void startSingleWindow(Chromatogram* run, double fromX, double toX, PrecursorSelection* precursor, bool fragment,
                          std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion);
   void startReconstruction(TraceStart start);

@@ -146,11 +146,14 @@ void MapInfo_DisplayManager::drawMapLinkMarkerForChromatogramOfInterval(Interval
             link);
 }
 
+// Only the areas of the old and the new band are repainted: a held arrow moves the band at every
+// key repeat, and the map under the layer is redrawn wherever the layer is.
 void MapInfo_DisplayManager::placeBand(const Rect& band, Link& link) {
   DrawContainer* layer = view();
   const std::shared_ptr<MutableDrawElementSet>& old = link.drawElements();
   const bool hadBand = old != nullptr && old->count() > 0;
   if (!hadBand && isZeroRect(band)) return;
+  const Rect cleared = hadBand ? old->bounds() : zeroRect;
   QPainterPath path;
   path.addRect(QRectF(band.x, band.y, band.width, band.height));
   auto element = filledPath(path, colourOf(link.displayColor()), layer);
@@ -164,7 +167,10 @@ void MapInfo_DisplayManager::placeBand(const Rect& band, Link& link) {
   }
   link.setDrawElements(MutableDrawElementSet::setWithObject(element));
   layer->calculateBoundsOfElements();
-  layer->update();
+  const Rect drawn = element->bounds();
+  const Rect repainted = isZeroRect(cleared) ? drawn : isZeroRect(drawn) ? cleared : unionRect(drawn, cleared);
+  constexpr double repaintMargin = 2.0;
+  layer->update(layer->widgetRectFromView(insetRect(repainted, -repaintMargin, -repaintMargin)).toAlignedRect());
 }
 
 void MapInfo_DisplayManager::removeLinkRepresentation(Link& link) {

@@ -65,6 +65,8 @@ class MapMarkerClickTarget;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
+class FragSpectrum_Display;
+class MarkerFragmentGroup;
 class Operation;
 class PrecursorSelection;
 class Spectrum_Display;
@@ -216,6 +218,14 @@ public:
   ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(
       const std::vector<Interval>& windows, PrecursorSelection* precursor);
   Spectrum_Display* newSpectrumViewWithSpectrumFromTo(double fromTime, double toTime);
+  // A new fragment spectrum pane below the map for precursor's fragments from fromTime to toTime
+  // (either order): for parallel fragmentation their sum; else the fragment spectrum acquired in
+  // that range (failing that, nearest to its start) whose precursor lies nearest to precursor's.
+  // nullptr for a run without fragment spectra, whose new pane keeps its empty placeholder.
+  FragSpectrum_Display* newFragmentSpectrumViewFromToForPrecursor(double fromTime, double toTime,
+                                                                 PrecursorSelection* precursor);
+  // A new chromatogram pane below the map with the fragment ion chromatograms of group's marker.
+  ChromSpectrum_Display* displayFragmentIonsChromatogramForMarkerFragmentGroup(MarkerFragmentGroup* group);
 
   // The arrow keys: plain ones walk the linked chromatogram's m/z window (Left, Right) or the linked
   // spectrum (Up, Down) while held, committing at the release; Option scrolls the map by 3 % and

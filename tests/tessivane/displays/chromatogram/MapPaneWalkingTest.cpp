@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "platform/core/UndoManager.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/operations/RegisteredRunOperations.h"
+#include "support/stored/ParallelFragmentationRun.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
@@ -34,10 +38,12 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
@@ -100,9 +106,10 @@ protected:
     registerChromatogramLinkWiring(LinkWiring::shared());
   }
   void TearDown() override {
-    for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
+    for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec, LinkKind::ChromFragSpec})
       LinkWiring::shared().remove(LinkKinds::value(kind));
     grid_.added.clear();
+    placed_.clear();
     mapManager_.reset();
     MapViewWorld::TearDown();
   }
@@ -155,12 +162,40 @@ protected:
   }
   std::shared_ptr<Link> mapLink(LinkKind kind) const { return firstLinkOfKind(mapManager_->viewLinks(), kind); }
 
+  ParallelFragmentationRun parallelRun() {
+    Expected<ParallelFragmentationRun> built =
+        buildParallelFragmentationRun(context(), library(), ParallelFragmentationRunSpec::tiny());
+    EXPECT_TRUE(built.has_value()) << built.error().description();
+    return built ? *built : ParallelFragmentationRun{};
+  }
+  // A shown pane of spectrum (a chromatogram pane for a trace) in the grid, on the test's clock.
+  template <class Pane>
+  Pane& placedPane(SpectrumSingle* spectrum, std::string_view nib) {
+    auto manager = makeManager<Spectrum_DisplayManager>(std::string(nib), spectrum);
+    manager->setParentViewController(&grid_);
+    placed_.push_back(manager);
+    auto* pane = dynamic_cast<Pane*>(manager->view());
+    EXPECT_NE(pane, nullptr);
+    pane->resize(600, 300);
+    pane->show();
+    pane->gestureTracker().setClock([this] { return now_; });
+    return *pane;
+  }
+  // A press of Option-Command (with Shift) in the middle of a chromatogram pane's curve.
+  void clickCurve(ChromSpectrum_Display& pane, Qt::KeyboardModifiers keys) {
+    const QPointF middle = pane.viewOfSpectrum()->geometry().center();
+    drag(&pane, middle, middle, keys);
+  }
+
   WalkTimers timers_;
   KeepingGrid grid_;
   double now_ = 0.0;
   std::shared_ptr<ChromatogramMap_DisplayManager> mapManager_;
   Map_Display* map_ = nullptr;
+  std::vector<std::shared_ptr<Spectrum_DisplayManager>> placed_;
 };
+
+const Qt::KeyboardModifiers shiftOptionCommand = optionCommand | Qt::ShiftModifier;
 
 TEST_F(MapPaneWalkingTest, AnOptionCommandLineOpensLinkedPanesBelowTheMapOnceAndReusesThem) {
   Chromatogram* run = threePeakRun();
@@ -493,6 +528,167 @@ TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramTo
   EXPECT_GT(walked->startX2().value_or(0.0), first->startX2().value_or(0.0) + 0.5);
   QApplication::processEvents();
   saveScreenshot(chromatogramPane->grab().toImage(), "walking-5-chromatogram-time-band-moved");
+}
+
+TEST_F(MapPaneWalkingTest, ANewFragmentSpectrumViewShowsTheSpectrumNearestInTimeThenInPrecursor) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(100, 0.1, 0.1);
+  spec.fragmentSpectra = true;
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  const std::vector<FragmentSpectrum*>& fragments = built->fragmentSpectra;
+  for (FragmentSpectrum* fragment : fragments) fragment->setTime(fragment->startX2());
+  const auto precursorAt = [this](double mz) {
+    Expected<PrecursorSelection*> made = context().insertNewObject<PrecursorSelection>("PrecursorSelection");
+    EXPECT_TRUE(made.has_value());
+    (*made)->setMz(mz);
+    return *made;
+  };
+  // Near 5.1 to 5.4 min: precursors at 500.0, 502.0, none and 501.1.
+  const double precursorMzs[] = {500.0, 502.0, 0.0, 501.1};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (precursorMzs[i] == 0.0) continue;
+    ASSERT_TRUE(fragments[50 + i]->mutablePrecursorSelections().insert(precursorAt(precursorMzs[i])).has_value());
+  }
+  useScriptedFills();
+  showMapOf(built->run);
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  PrecursorSelection* asked = precursorAt(501.0);
+
+  struct Case {
+    const char* what;
+    double from, to;
+    FragmentSpectrum* shown;
+  };
+  const Case cases[] = {
+      {"of those in the range the nearest precursor", 5.45, 5.05, fragments[53]},
+      {"in a range without spectra the nearest to its start, before it", 5.12, 5.15, fragments[50]},
+      {"or after it", 5.19, 5.195, fragments[51]},
+      {"a spectrum without precursor never", 5.30, 5.31, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = grid_.added.size();
+    FragSpectrum_Display* pane = map_->newFragmentSpectrumViewFromToForPrecursor(c.from, c.to, asked);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(grid_.added.size(), before + 1);
+    EXPECT_EQ(grid_.added.back().row, 3U);
+    auto* shown = dynamic_cast<FragmentSpectrum*>(pane->spectrumDisplayManager().spectrum());
+    ASSERT_NE(shown, nullptr);
+    if (c.shown != nullptr)
+      EXPECT_EQ(shown, c.shown);
+    else
+      EXPECT_EQ(shown->precursorSelections(), std::vector<PrecursorSelection*>{asked}) << "the placeholder stays";
+  }
+  EXPECT_EQ(mapLink(LinkKind::SpectrumMap), nullptr) << "new views make no links";
+
+  // A run without fragment spectra answers no pane but keeps the one placed.
+  showMapOf(threePeakRun());
+  ASSERT_TRUE(extractionsDone(*mapManager_));
+  const std::size_t before = grid_.added.size();
+  EXPECT_EQ(map_->newFragmentSpectrumViewFromToForPrecursor(5.0, 6.0, asked), nullptr);
+  ASSERT_EQ(grid_.added.size(), before + 1);
+  EXPECT_EQ(typeid(*grid_.added.back().manager->view()), typeid(FragSpectrum_Display));
+  // The fragment ion chromatograms of a marker fragment group open in a chromatogram pane below.
+  EXPECT_NE(map_->displayFragmentIonsChromatogramForMarkerFragmentGroup(nullptr), nullptr);
+  EXPECT_EQ(typeid(*grid_.added.back().manager->view()), typeid(ChromSpectrum_Display));
+}
+
+TEST_F(MapPaneWalkingTest, ShiftOptionCommandInAChromatogramPaneOpensTheParallelSpectrumOnlyForParallelFragmentation) {
+  const ParallelFragmentationRun parallel = parallelRun();
+  ASSERT_NE(parallel.run, nullptr);
+  ChromatogramSpectrum* fragmentTrace = nullFragmentChromatogram(*parallel.run);
+  ASSERT_NE(fragmentTrace, nullptr);
+  fragmentTrace->setPrecursorSelection(parallel.windows[0]);
+  auto& ms1Pane = placedPane<ChromSpectrum_Display>(totalIonChromatogram(*parallel.run), Spectrum_DisplayManager::chromSpectrumViewNib);
+  auto& fragmentPane = placedPane<ChromSpectrum_Display>(fragmentTrace, Spectrum_DisplayManager::chromSpectrumViewNib);
+  struct Case {
+    const char* what;
+    ChromSpectrum_Display* pane;
+    Qt::KeyboardModifiers keys;
+    LinkKind kind;
+    const std::type_info& opened;
+  };
+  const Case cases[] = {
+      {"an MS1 trace's parallel spectrum is a fragment spectrum", &ms1Pane, shiftOptionCommand, LinkKind::ChromFragSpec,
+       typeid(FragSpectrum_Display)},
+      {"a fragment trace's parallel spectrum is an MS1 spectrum", &fragmentPane, shiftOptionCommand, LinkKind::ChromSpec,
+       typeid(Spectrum_Display)},
+      {"a fragment trace's own spectrum is a fragment spectrum", &fragmentPane, optionCommand, LinkKind::ChromFragSpec,
+       typeid(FragSpectrum_Display)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = grid_.added.size();
+    clickCurve(*c.pane, c.keys);
+    ASSERT_EQ(grid_.added.size(), before + 1);
+    EXPECT_EQ(typeid(*grid_.added.back().manager->view()), c.opened);
+    const std::shared_ptr<Link> link = firstLinkOfKind(c.pane->spectrumDisplayManager().viewLinks(), c.kind);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->bilateral());
+    clickCurve(*c.pane, c.keys);
+    EXPECT_EQ(grid_.added.size(), before + 1) << "the linked pane is reused";
+    EXPECT_TRUE(c.pane->viewOfFrontSelection()->drawElements().empty());
+  }
+
+  // Without parallel fragmentation Shift-Option-Command does nothing.
+  auto& selectedIonPane = placedPane<ChromSpectrum_Display>(totalIonChromatogram(*threePeakRun()), Spectrum_DisplayManager::chromSpectrumViewNib);
+  const std::size_t before = grid_.added.size();
+  clickCurve(selectedIonPane, shiftOptionCommand);
+  EXPECT_EQ(grid_.added.size(), before);
+  EXPECT_TRUE(selectedIonPane.spectrumDisplayManager().viewLinks().empty());
+}
+
+// The centre in time of the band a link draws in the chromatogram pane.
+double bandTime(const Link& link) {
+  if (link.drawElements() == nullptr || link.drawElements()->count() == 0) return -1.0;
+  const auto* element = dynamic_cast<const DrawElement*>(link.drawElements()->drawElements().front().get());
+  return element != nullptr ? std::get<BezierPath>(element->graphic()).path.boundingRect().center().x() : -1.0;
+}
+
+TEST_F(MapPaneWalkingTest, ArrowsInAFragmentTraceWalkTheLinkedFragmentPaneThroughItsPrecursorsSpectra) {
+  const ParallelFragmentationRun parallel = parallelRun();
+  ASSERT_NE(parallel.run, nullptr);
+  const std::vector<FragmentSpectrum*>& spectra = parallel.fragmentSpectra[0];
+  ChromatogramSpectrum* trace = nullFragmentChromatogram(*parallel.run);
+  ASSERT_NE(trace, nullptr);
+  trace->setPrecursorSelection(parallel.windows[0]);
+  auto& chromatogramPane = placedPane<ChromSpectrum_Display>(trace, Spectrum_DisplayManager::chromSpectrumViewNib);
+  auto& fragmentPane = placedPane<FragSpectrum_Display>(spectra[10], Spectrum_DisplayManager::fragSpectrumViewNib);
+  // Without a linked fragment spectrum pane the arrows do nothing.
+  tapKey(&chromatogramPane, Qt::Key_Right);
+  EXPECT_EQ(fragmentPane.spectrumDisplayManager().spectrum(), spectra[10]);
+
+  const std::shared_ptr<Link> link = Link::make(&fragmentPane.spectrumDisplayManager(), &chromatogramPane.spectrumDisplayManager());
+  ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::ChromFragSpec), true));
+  const auto shown = [&] { return fragmentPane.spectrumDisplayManager().spectrum(); };
+  struct Case {
+    const char* what;
+    FragmentSpectrum* from;
+    int key;
+    FragmentSpectrum* expected;
+  };
+  const std::size_t last = spectra.size() - 1;
+  const Case cases[] = {
+      {"right: the next spectrum of the precursor", spectra[10], Qt::Key_Right, spectra[11]},
+      {"left: the one before", spectra[10], Qt::Key_Left, spectra[9]},
+      {"right on the last: nothing", spectra[last], Qt::Key_Right, spectra[last]},
+      {"left on the first: nothing", spectra[0], Qt::Key_Left, spectra[0]},
+  };
+  for (const Case& c : cases) {
+    fragmentPane.displaySpectrum(c.from);
+    chromatogramPane.redrawLinkMarkers();
+    tapKey(&chromatogramPane, c.key);
+    EXPECT_EQ(shown(), c.expected) << c.what;
+    EXPECT_NEAR(bandTime(*link), c.expected->startX2().value_or(0.0), 1e-3) << c.what << ": the time marker follows";
+  }
+
+  // Held until the walk runs off the end: the pane keeps its spectrum, the marker stays on the last.
+  fragmentPane.displaySpectrum(spectra[last - 3]);
+  now_ += 10.0;
+  holdKey(&chromatogramPane, now_, Qt::Key_Right, 1.5);
+  EXPECT_EQ(shown(), spectra[last - 3]);
+  EXPECT_NEAR(bandTime(*link), spectra[last]->startX2().value_or(0.0), 1e-3);
 }
 
 QDialog* currentSheetOf(QWidget* pane) { return SheetQueue::forWindow(pane).currentSheet(); }
