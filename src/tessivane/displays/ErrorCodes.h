@@ -12,7 +12,7 @@ namespace tessivane {
 
 struct DisplaysErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
-      {tessivaneErrorDomain, 99, "spectrumNotCentroided", "the shown spectrum could not be centroided",
+      {tessivaneErrorDomain, 99, "shownSpectrumNotCentroided", "the shown spectrum could not be centroided",
        CodeSharing::severalFailures},
       {tessivaneErrorDomain, 100, "spectrumNotSmoothed", "the shown spectrum could not be smoothed"},
       {tessivaneErrorDomain, 103, "peptideChromatogramNotShown",

@@ -37,7 +37,7 @@ namespace tessivane {
 
 namespace {
 
-constexpr std::int64_t centroidingErrorCode = DisplaysErrorCodes::code("spectrumNotCentroided");
+constexpr std::int64_t centroidingErrorCode = DisplaysErrorCodes::code("shownSpectrumNotCentroided");
 constexpr std::string_view centroidingErrorMessage = "Error when centroiding a spectrum";
 
 // The run by its ID once a panel has ended: nullptr when it has gone meanwhile.
