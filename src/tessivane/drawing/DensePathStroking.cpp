@@ -48,15 +48,20 @@ private:
   double lowestY_ = 0.0, highestY_ = 0.0;
 };
 
-// Whether the path is a polyline of finite points that toDevice maps without rotating or shearing.
+// Whether the path is a polyline of finite points that toDevice maps without rotating or shearing,
+// each to a pixel whose row and column an int holds. Paths reaching further (a band scaled to a
+// trace's whole m/z range, say) are left to Qt, which clips them.
 bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
   if (toDevice.type() > QTransform::TxScale) return false;
   for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
     if (!std::isfinite(coefficient)) return false;
+  constexpr double farthestPixel = 1 << 30;
   for (int index = 0; index < path.elementCount(); ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
     if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
+    const QPointF device = toDevice.map(QPointF(element.x, element.y));
+    if (std::abs(device.x()) > farthestPixel || std::abs(device.y()) > farthestPixel) return false;
   }
   return true;
 }

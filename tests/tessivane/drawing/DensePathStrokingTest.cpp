@@ -97,6 +97,12 @@ TEST(DensePathStroking, PathsThatCannotBeReducedAreLeftWhole) {
   EXPECT_FALSE(columnEnvelopeOfPolyline(sparse, traceToImage)) << "one point per column saves nothing";
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(columnEnvelopeOfPolyline(noisyTrace(100, 1), QTransform(nan, 0, 0, 1, 0, 0))) << "a NaN scale";
+  QPainterPath farReaching;  // a band's edge scaled to a whole trace's range: pixel rows beyond an int
+  farReaching.moveTo(10.0, -1.0e12);
+  farReaching.lineTo(10.2, 1.0e12);
+  farReaching.lineTo(10.4, -1.0e12);
+  EXPECT_FALSE(steepRunsOfPolyline(farReaching, QTransform())) << "rows beyond an int";
+  EXPECT_FALSE(columnEnvelopeOfPolyline(noisyTrace(100, 1), QTransform::fromScale(1.0e12, 1.0))) << "columns beyond an int";
 }
 
 // Sticks as the spectrum curve draws them: baseline, top, baseline, at x 0.0137 apart over 0..1 with
