@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "foundations/DataPoint.h"
 #include "numerics/FloatLimits.h"
@@ -67,13 +69,17 @@ std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<c
   return bisectioningNSPointData(data, x, range);
 }
 
-SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
-  if (usesModeledDataFor(spectrum, purpose)) return adjacentModeledPoints(spectrum, x);
-  const std::vector<XYPoint>& p = spectrum.dataArray();
+namespace {
+
+// The stored points around x, starting from the last index this spectrum was asked about. ends()
+// answers the spectrum's stored first and last x; it is asked only when that index does not hold
+// x, since reading the two attributes costs more than the search itself.
+template <typename Ends>
+SpectrumPointPair adjacentStoredPoints(const std::vector<XYPoint>& p, double x, std::int64_t& lastAccessedPointIndex,
+                                       Ends ends) {
   const auto n = static_cast<std::int64_t>(p.size());
   if (n == 0) return {};
   if (n == 1) return {p[0], p[0]};
-  std::int64_t& lastAccessedPointIndex = spectrum.caches().lastAccessedPointIndex;
   const std::int64_t h = lastAccessedPointIndex;
   bool belowHint = false;
   if (h >= 0 && h < n) {
@@ -86,11 +92,12 @@ SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::
   } else {
     lastAccessedPointIndex = -1;
   }
-  if (x < spectrum.startX().value_or(p.front().x)) {
+  const auto [start, end] = ends();
+  if (x < start.value_or(p.front().x)) {
     lastAccessedPointIndex = 0;
     return {p[0], p[1]};
   }
-  if (x > spectrum.endX().value_or(p.back().x)) {
+  if (x > end.value_or(p.back().x)) {
     lastAccessedPointIndex = n - 1;
     return {p[n - 1], p[n - 1]};
   }
@@ -106,14 +113,25 @@ SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::
   return {p[count - 1], p[count - 1]};
 }
 
+XYPoint closerOf(const SpectrumPointPair& pair, double x) {
+  return std::fabs(x - pair.first.x) < std::fabs(pair.second.x - x) ? pair.first : pair.second;
+}
+
+}  // namespace
+
+SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
+  if (usesModeledDataFor(spectrum, purpose)) return adjacentModeledPoints(spectrum, x);
+  return adjacentStoredPoints(spectrum.dataArray(), x, spectrum.caches().lastAccessedPointIndex,
+                              [&] { return std::pair(spectrum.startX(), spectrum.endX()); });
+}
+
 XYPoint interpolatedPointForXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
   const auto [left, right] = adjacentPoints(spectrum, x, purpose);
   return {x, interpolatedY(left, right, x)};
 }
 
 XYPoint closestPointToXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
-  const auto [left, right] = adjacentPoints(spectrum, x, purpose);
-  return std::fabs(x - left.x) < std::fabs(right.x - x) ? left : right;
+  return closerOf(adjacentPoints(spectrum, x, purpose), x);
 }
 
 XYValues xYValues(const SpectrumSingle& spectrum) {
@@ -426,9 +444,14 @@ double yReconstructionForProteinMassConsideringDataBetweenXAndX(const SpectrumSi
   const double firstCharge = std::max(1.0, std::ceil(mass / hi));
   const double lastCharge =
       lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates) : firstCharge + maximumChargeStates;
+  // One charge state after another, each a search of its own: the stored ends are read once.
+  const std::vector<XYPoint>& points = spectrum.dataArray();
+  std::int64_t& lastAccessedPointIndex = spectrum.caches().lastAccessedPointIndex;
+  const auto ends = [stored = std::pair(spectrum.startX(), spectrum.endX())] { return stored; };
   double sum = 0.0;
   for (double z = firstCharge; z <= lastCharge; z += 1.0) {
-    const XYPoint closest = closestPointToXValue(spectrum, mass / z + protonMass);
+    const double x = mass / z + protonMass;
+    const XYPoint closest = closerOf(adjacentStoredPoints(points, x, lastAccessedPointIndex, ends), x);
     if (lo <= closest.x && closest.x < hi) sum += closest.y;
   }
   return sum;
