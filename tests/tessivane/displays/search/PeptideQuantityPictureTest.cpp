@@ -1,10 +1,12 @@
 // A picture of a quantity display: the peptide pane with the fragment spectrum above it and the
 // quantitative ion chromatogram beside that, the integrated range shaded. Probes at the band's
 // computed corners find it, a probe left of it finds the plain background; a range chosen anew
-// moves the band. Kept as peptide-quantity-band.png and peptide-quantity-band-moved.png.
+// moves the band. The band shows once the new pane has rested from its first sizing. Kept as
+// peptide-quantity-band.png and peptide-quantity-band-moved.png.
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <cmath>
@@ -51,7 +53,11 @@ TEST_F(PeptideQuantityPicture, TheIntegratedRangeIsShadedBesideThePeptidePaneAnd
   clickQuantity(peptide, true);
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(linkedPane(LinkKind::IonChromatogram));
   ASSERT_NE(chromatogram, nullptr);
+  // The new pane takes its place in the grid; sizing hides its info layer, which holds the band,
+  // until the sizing rests.
   QApplication::processEvents();
+  DrawContainer& layer = *chromatogram->spectrumDisplayManager().infoDisplayManager().view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.isVisible(); }, guiWaitLimitMs));
   chromatogram->spectrumDisplayManager().drawSpectrum();
   const Rect shown = chromatogram->spectrumDisplayManager().displayedDataBounds();
   const double high = shown.y + 0.95 * shown.height;  // above the curve, inside the band's height
@@ -72,7 +78,6 @@ TEST_F(PeptideQuantityPicture, TheIntegratedRangeIsShadedBesideThePeptidePaneAnd
   };
 
   // The band the click drew: the quantity's range, read from the shaded element.
-  DrawContainer& layer = *chromatogram->spectrumDisplayManager().infoDisplayManager().view();
   const auto found = layer.managedDrawElements().find("integrationFeedback");
   ASSERT_NE(found, layer.managedDrawElements().end());
   const auto* element = std::get_if<std::shared_ptr<Drawable>>(&found->second);
