@@ -23,6 +23,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "exchange/SpectrumElementSpan.h"
 #include "exchange/XMLImporterError.h"
 #include "operations/OperationContext.h"
 
@@ -92,17 +93,13 @@ std::vector<ChromatogramImportOperation::ByteRange> ChromatogramImportOperation:
                                                                                                std::uint64_t windowSize) {
   std::vector<ByteRange> ranges;
   if (windowSize == 0) return ranges;
-  std::uint64_t searchStart = 0;
+  SpectrumElementSpan span(scanner, 0);
   for (std::uint64_t windowEnd = 0; windowEnd < fileSize;) {
     windowEnd = std::min(windowEnd + windowSize, fileSize);
-    const std::optional<TagOffsets> first = scanner.firstTagOffsets(XMLImporter::fragmentSpectrumStartTag,
-                                                                    XMLImporter::spectrumStartTag, searchStart, windowEnd);
-    if (!first) continue;
-    const std::optional<TagOffsets> last = scanner.lastTagOffsets(XMLImporter::fragmentSpectrumEndTag,
-                                                                  XMLImporter::spectrumEndTag, first->end, windowEnd);
-    if (!last) continue;  // no element ends in this window: the next one searches again from searchStart
-    ranges.push_back({first->begin, last->end});
-    searchStart = last->end;
+    const std::optional<TagOffsets> found = span.within(windowEnd);
+    if (!found) continue;  // no element ends in this window: the next one takes the span on
+    ranges.push_back({found->begin, found->end});
+    span.restartAt(found->end);
   }
   return ranges;
 }

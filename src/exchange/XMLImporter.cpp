@@ -39,6 +39,7 @@
 #include "exchange/ExchangeRegistry.h"
 #include "exchange/RangedInputStream.h"
 #include "exchange/RuvXMLEntityReader.h"
+#include "exchange/SpectrumElementSpan.h"
 #include "exchange/XMLImporterError.h"
 
 namespace tessivane {
@@ -364,16 +365,14 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
   readsSpectrumRange_ = true;
   std::uint64_t windowEnd = from;
   std::uint64_t elementStart = from;
+  SpectrumElementSpan span(*this, from);
   Expected<void> result;
   while (windowEnd < to) {
     windowEnd = std::min(windowEnd + std::max<std::uint64_t>(spectrumRangeSizes_.windowBytes, 1), to);
-    const std::optional<TagOffsets> first =
-        firstTagOffsets(fragmentSpectrumStartTag, spectrumStartTag, elementStart, windowEnd);
-    if (!first) continue;  // no element begins yet: the next window is larger
-    const std::optional<TagOffsets> last = lastTagOffsets(fragmentSpectrumEndTag, spectrumEndTag, first->end, windowEnd);
-    if (!last) continue;  // no element ends yet
-    elementStart = first->begin;
-    windowEnd = last->end;
+    const std::optional<TagOffsets> found = span.within(windowEnd);
+    if (!found) continue;  // no whole element yet: the next window is larger
+    elementStart = found->begin;
+    windowEnd = found->end;
     Expected<void> parsed;
     Expected<void> ran = context_.performAndWait([&] {
       ThreadSlot slot(*this);
@@ -392,6 +391,7 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
     }
     if (operation.isCancelled()) break;
     elementStart = windowEnd;
+    span.restartAt(windowEnd);
   }
   readsSpectrumRange_ = false;
   // Once for the range, not after each window: the next window of the range reuses what this

@@ -236,7 +236,8 @@ TEST_F(ChromatogramRuvXMLImportTest, RangesBeginAtAStartTagEndBehindAnEndTagAndC
   ManagedObjectContext scratch(ManagedObjectContext::ConcurrencyType::privateQueue);
   XMLImporter scanner(file, scratch);
   scanner.setSpectrumRangeSizes({.readBytes = 64});
-  for (std::uint64_t windowSize : {40u, 300u, 777u, 5000u, 100000u}) {
+  // Windows of a few bytes end inside tags at every position a tag has.
+  for (std::uint64_t windowSize : {1u, 7u, 13u, 40u, 300u, 777u, 5000u, 100000u}) {
     SCOPED_TRACE(windowSize);
     const auto ranges = ChromatogramImportOperation::spectrumRanges(scanner, text.size(), windowSize);
     ASSERT_FALSE(ranges.empty());
