@@ -112,7 +112,10 @@ PrecursorListGroup_Display::PrecursorListGroup_Display(QWidget* parent) : Displa
   splitter_->addWidget(titled(nullptr, candidatesTable_, splitter_));
   splitter_->addWidget(titled(fragmentsLabel_, fragmentsTable_, splitter_));
   splitter_->setStretchFactor(1, 2);
-  connect(splitter_, &QSplitter::splitterMoved, this, [this] { tableViewScrolled(); });
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    dividerMoved_ = true;
+    tableViewScrolled();
+  });
   connect(listsTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { tableViewScrolled(); });
   if (DrawContainer* controls = viewOfPaneControl()) {
     controls->setHandleMouseDownEvent(true);
@@ -245,6 +248,9 @@ std::vector<AssistantEntry> PrecursorListGroup_Display::generateAssistantInfoTex
 void PrecursorListGroup_Display::addStaticConstraints() {
   if (splitter_ == nullptr) return;
   splitter_->setGeometry(0, 0, width(), height());
+  // The candidates, with their scores and intensities, take the widest part until the user moves
+  // a divider.
+  if (!dividerMoved_) splitter_->setSizes({width() * 3 / 12, width() * 5 / 12, width() * 4 / 12});
   DisplayPane::addStaticConstraints();
   placePaneControl();
 }
@@ -364,6 +370,7 @@ void PrecursorListGroup_Display::restoreState(const Value::Dictionary& state) {
 
 void PrecursorListGroup_Display::showEvent(QShowEvent* event) {
   DisplayPane::showEvent(event);
+
   if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || groupDisplayManager() != nullptr;
 }
 

@@ -106,6 +106,7 @@ private:
   std::unique_ptr<ArrayControllerModel> candidatesModel_;
   std::unique_ptr<ArrayControllerModel> fragmentsModel_;
   bool restoredFromWindow_ = false;
+  bool dividerMoved_ = false;
 };
 
 }  // namespace tessivane

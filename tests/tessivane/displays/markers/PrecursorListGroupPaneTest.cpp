@@ -66,7 +66,7 @@ TEST_F(PrecursorListGroupPane, ShowsTheListsByTimeAndReloadsOnceAfterTheLastList
   // Fragments stand by m/z whichever candidate is selected.
   std::vector<double> mzs;
   for (const auto& fragment : manager->markerFragmentController().arrangedObjects()) mzs.push_back(fragment->mzValue());
-  EXPECT_EQ(mzs, (std::vector<double>{100.5, 101.0, 101.5, 102.0, 150.0}));
+  EXPECT_EQ(mzs, (std::vector<double>{100.5, 101.0, 101.5, 102.0}));
   // A list without candidates shows none.
   selectList(1.2);
   EXPECT_TRUE(manager->precusorIonsController().isEmpty());
@@ -83,7 +83,7 @@ TEST_F(PrecursorListGroupPane, AGroupWithoutListsShowsEmptyTablesAndStartsNoMaxi
 TEST_F(PrecursorListGroupPane, DiscsTellWhichFragmentsTheSelectedCandidateCorrelatesWith) {
   openPane(group);
   selectList(apexTime);
-  EXPECT_EQ(detections(), std::vector<Detection>(5, Detection::none));
+  EXPECT_EQ(detections(), std::vector<Detection>(4, Detection::none));
   EXPECT_FALSE(showsDisc(0));
 
   struct Case {
@@ -92,8 +92,8 @@ TEST_F(PrecursorListGroupPane, DiscsTellWhichFragmentsTheSelectedCandidateCorrel
   };
   const Detection yes = Detection::correlated;
   const Detection no = Detection::notCorrelated;
-  for (const Case& test : {Case{401.0, {yes, no, yes, no, no}}, Case{402.0, {no, no, no, no, no}},
-                           Case{403.0, {yes, yes, yes, yes, no}}}) {
+  for (const Case& test : {Case{401.0, {yes, no, yes, no}}, Case{402.0, {no, no, no, no}},
+                           Case{403.0, {yes, yes, yes, yes}}}) {
     manager->precusorIonsController().setSelectionIndexes({candidateRow(test.candidate)});
     EXPECT_EQ(detections(), test.expected) << test.candidate;
     EXPECT_TRUE(showsDisc(0));

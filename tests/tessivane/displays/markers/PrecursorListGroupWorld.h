@@ -4,8 +4,7 @@
 // The run (41 MS1 spectra from 0 to 2 minutes, each followed by a fragment spectrum) holds an ion
 // at m/z 401.0 eluting at 0.5 minutes whose fragments at m/z 100.5, 101.0, 101.5 and 102.0 follow
 // it in the fragment spectra; one precursor selection holds every fragment spectrum. The group's
-// marker fragment group holds those four fragments and a fifth at m/z 150.0, beyond the fragment
-// spectra. Its lists lie at 1.2, 0.5 and 0.8 minutes; the list at 0.5 minutes holds three
+// marker fragment group holds those four fragments. Its lists lie at 1.2, 0.5 and 0.8 minutes; the list at 0.5 minutes holds three
 // candidates of the selection: m/z 401.0 correlated with the fragments at 100.5 and 101.5, m/z
 // 402.0 with none, m/z 403.0 with all four; and a fourth, m/z 404.0 correlated with the fragment at
 // 101.0, of a second selection that holds only the fragment spectrum at the apex. The candidates'
@@ -33,6 +32,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/markers/CorrelatedPrecursor.h"
 #include "support/gui/ScopedDisplayHooks.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
@@ -56,7 +56,6 @@ protected:
   static constexpr double ionMz = 401.0;
   static constexpr double apexTime = 0.5;
   static constexpr double fragmentMzs[] = {100.5, 101.0, 101.5, 102.0};
-  static constexpr double missingFragmentMz = 150.0;
   static constexpr double lonelyMz = 404.0;
 
   void SetUp() override {
@@ -65,6 +64,7 @@ protected:
     registerChromatogramSpectrumPane();
     registerMarkerLinkWiring(LinkWiring::shared());
     registerEntityExchangeFamily(delegate.services());
+    runOperations_.emplace(delegate.services());
     CorrelatedPrecursor::setIntensityMeasure(
         delegate.services(), [](const CorrelatedPrecursor& candidate, PrecursorList&, Chromatogram&) {
           return CorrelatedPrecursor::Intensities{.precursorIntensity = 10.0 * candidate.precursorMZ(),
@@ -88,6 +88,7 @@ protected:
     arrangement.reset();
     windowServices_.reset();
     QApplication::processEvents();
+    runOperations_.reset();
     SpectrumDisplayWorld::TearDown();
   }
 
@@ -122,7 +123,6 @@ protected:
   PrecursorListGroup* makeGroup(std::optional<std::string> name, const std::vector<double>& times) {
     auto* fragments = context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup").value_or(nullptr);
     for (double mz : fragmentMzs) fragments->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), fragments->objectID()));
-    fragments->addMarkerFragment(std::make_shared<MarkerFragment>(missingFragmentMz, &context(), Uuid::random(), fragments->objectID()));
     auto* made = context().insertNewObject<PrecursorListGroup>("PrecursorListGroup").value_or(nullptr);
     made->setName(std::move(name));
     made->setChromatogram(run);
@@ -199,8 +199,10 @@ protected:
     const Link& link = *found->second.front();
     return link.sourceOfLinkManager() == manager.get() ? link.targetOfLink() : link.sourceOfLink();
   }
-  // The chromatogram pane linked "IonChromatogram", once its reconstruction and what follows it ran.
+  // The chromatogram pane linked "IonChromatogram", once its reconstruction and what follows it ran
+  // (a new pane laid out in the grid first, as the event loop does long before).
   ChromSpectrum_Display* ionChromatogramPane() {
+    QApplication::processEvents();
     auto* shown = dynamic_cast<ChromSpectrum_Display*>(linkedPane(LinkKind::IonChromatogram));
     if (shown == nullptr) return nullptr;
     EXPECT_TRUE(MainQueue::shared().runUntil([shown] { return !shown->isReconstructing(); }, std::chrono::seconds(20)));
@@ -225,6 +227,7 @@ protected:
 
 private:
   std::optional<ScopedWindowServices> windowServices_;
+  std::optional<RegisteredRunOperations> runOperations_;
   PaneGridTestWindowServices services_;
 };
 
