@@ -41,14 +41,10 @@ struct PrecursorListGroup_DisplayManager::CandidateInputs {
 
 namespace {
 
-void enqueueOnMainQueue(std::function<void()> block) {
-  ignoreResult(MainQueue::shared().addOperation(std::make_shared<BlockOperation>(std::move(block))),
-               "the main queue refuses operations only while the process ends");
-}
 
 // Zooms the pane (when it is still there) to the time range on a later turn of the main queue.
 void zoomLater(QPointer<ChromSpectrum_Display> pane, double from, double to) {
-  enqueueOnMainQueue([pane, from, to] {
+  MainQueue::shared().post([pane, from, to] {
     if (pane != nullptr) pane->spectrumDisplayManager().drawSpectrumFromXToX(from, to);
   });
 }

@@ -14,6 +14,7 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/observe/NotificationCenter.h"
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
@@ -81,6 +82,8 @@ void selectLater(QPointer<PrecursorListGroup_Display> pane, Rows& (PrecursorList
   ignoreResult(MainQueue::shared().addOperation(std::move(select)), "the main queue refuses operations only while the process ends");
 }
 
+
+
 QWidget* titled(QLabel* label, QWidget* table, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* layout = new QVBoxLayout(holder);
@@ -122,6 +125,15 @@ PrecursorListGroup_Display::PrecursorListGroup_Display(QWidget* parent) : Displa
     controls->raise();
   }
   setControlElementsOffsetSize(Size{controlOffsetX, controlOffsetY});
+  // Rebuilt when settings or stored data change outside the panes, from the main queue's next turn.
+  QPointer<PrecursorListGroup_Display> self(this);
+  MainQueue::shared().post([self] {
+    if (self == nullptr) return;
+    self->environmentalChanges_ = NotificationCenter::defaultCenter().addObserver(
+        std::string(environmentalChangeNotification), nullptr, [self](const Notification&) {
+          if (self != nullptr) self->regenerateSelfAfterEnvironmentalChange();
+        });
+  });
 }
 
 PrecursorListGroup_Display::~PrecursorListGroup_Display() { detachTables(); }

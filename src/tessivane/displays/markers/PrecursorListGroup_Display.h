@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/RestorableResponder.h"
 
@@ -32,6 +33,7 @@ public:
   static constexpr std::string_view listsSelectionKey = "retentionTimeTableRowSelection";
   static constexpr std::string_view candidatesSelectionKey = "precursorsTableRowSelection";
   static constexpr std::string_view fragmentsSelectionKey = "fragmentsTableRowSelection";
+  static constexpr std::string_view environmentalChangeNotification = "environmentalChange";
   static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
   static constexpr std::string_view exportAsRuvTxtSelector = "exportAsRuvTxt:";
   static constexpr int listsLabelTag = 2;
@@ -107,6 +109,7 @@ private:
   std::unique_ptr<ArrayControllerModel> fragmentsModel_;
   bool restoredFromWindow_ = false;
   bool dividerMoved_ = false;
+  Subscription environmentalChanges_;
 };
 
 }  // namespace tessivane

@@ -90,7 +90,7 @@ TEST_F(PrecursorListGroupOverlays, SkipsFragmentsWithoutPointsAndACandidateWitho
   // A candidate of a selection with a single fragment spectrum: its fragment has too few points for
   // a trace, so nothing is laid over.
   manager->overlayAllChromatograms(candidateRow(lonelyMz), none);
-  runMainQueue();
+  ASSERT_EQ(ionChromatogramPane(), shown);
   EXPECT_TRUE(overlayHeights(*shown).empty());
   EXPECT_EQ(shown->chromatogram(), run);
 }

@@ -23,6 +23,7 @@
 #include "foundations/ProcessServices.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -82,6 +83,9 @@ protected:
     window->show();
   }
   void TearDown() override {
+    // No reconstruction (a cancelled one included) may outlive the store it reads.
+    OperationQueue& queue = delegate.services().defaultQueue();
+    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
     CorrelatedPrecursor::setIntensityMeasure(delegate.services(), nullptr);
     window.reset();
     manager.reset();
