@@ -28,6 +28,7 @@
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "support/stored/ParallelFragmentationRun.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 
 namespace tessivane {

@@ -204,14 +204,17 @@ void PrecursorListGroup_DisplayManager::encodeState(KeyedArchiver& archiver) con
 
 Expected<void> PrecursorListGroup_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  // A manager archived without a group (an empty one) reads back empty; a group that is gone, or
+  // a URI that is none, leaves the pane not restored.
   PrecursorListGroup* group = nullptr;
-  Expected<Url> uri = unarchiver.containsValueForKey(groupURIKey) ? unarchiver.decodeUrl(groupURIKey)
-                                                                  : Expected<Url>(unexpected(Error::unsupported("no group")));
-  if (uri) group = dynamic_cast<PrecursorListGroup*>(objectOfURI(uri->absoluteString));
-  if (group == nullptr) {
-    logWarning(displaysLogCategory, "A precursor list group pane names no precursor list group of this store; the pane "
-                                    "was not restored.");
-    setCouldNotBeRestored(true);
+  if (unarchiver.containsValueForKey(groupURIKey)) {
+    Expected<Url> uri = unarchiver.decodeUrl(groupURIKey);
+    if (uri) group = dynamic_cast<PrecursorListGroup*>(objectOfURI(uri->absoluteString));
+    if (group == nullptr) {
+      logWarning(displaysLogCategory, "A precursor list group pane names no precursor list group of this store; the "
+                                      "pane was not restored.");
+      setCouldNotBeRestored(true);
+    }
   }
   setRepresentedObject(RepresentedObject{.storedObject = group});
   setHasChanges(false);
