@@ -5,6 +5,8 @@
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/markers/MarkerLinkWiring.h"
+#include "tessivane/displays/markers/MarkerPaneKinds.h"
 #include "tessivane/displays/search/SearchLinkWiring.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
@@ -22,6 +24,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
   registerSequencePaneKinds(registry);
+  registerMarkerPaneKinds(registry);
 }
 
 void registerLinkWirings(LinkWiring& wiring) {
@@ -30,6 +33,7 @@ void registerLinkWirings(LinkWiring& wiring) {
   registerSequenceLinkWiring(wiring);
   registerSpectrumLinkWiring(wiring);
   registerSearchLinkWiring(wiring);
+  registerMarkerLinkWiring(wiring);
 }
 
 }  // namespace tessivane

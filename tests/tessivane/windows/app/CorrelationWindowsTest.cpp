@@ -206,12 +206,12 @@ TEST_F(CorrelationWindowsTest, TheRunsWindowShowsItsStagesAndTheResultComesBefor
   EXPECT_EQ(warnings->informativeText().toStdString(), "Error: No fragment chromatogram correlations could be found.");
   waitForTheEnd(started);
 
-  // No kind of pane shows the group yet: it joins the collection without one.
+  // The group joins the collection and opens there in a pane of its own.
   ManagedObjectContext& context = control->managedObjectContext();
   PrecursorListGroup* group = existingPrecursorListGroup(context, started.precursorListGroupID());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->dataCollections(), std::vector<DataCollection*>{collection});
-  EXPECT_EQ(ArrangedCollectionPanes::of(context)->arrangementOf(*collection)->numberOfVisibleViews(), 0u);
+  EXPECT_EQ(ArrangedCollectionPanes::of(context)->arrangementOf(*collection)->numberOfVisibleViews(), 1u);
 }
 
 // Cancel, or the window manager's close, takes the window away at once; a second click does
