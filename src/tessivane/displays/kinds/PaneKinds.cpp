@@ -9,6 +9,7 @@
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
+#include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
@@ -22,6 +23,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
   registerSequencePaneKinds(registry);
+  registerParallelFragmentPaneKind(registry);
 }
 
 void registerLinkWirings(LinkWiring& wiring) {
@@ -30,6 +32,7 @@ void registerLinkWirings(LinkWiring& wiring) {
   registerSequenceLinkWiring(wiring);
   registerSpectrumLinkWiring(wiring);
   registerSearchLinkWiring(wiring);
+  registerParallelFragmentLinkWiring(wiring);
 }
 
 }  // namespace tessivane
