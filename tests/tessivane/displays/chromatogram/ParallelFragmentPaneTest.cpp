@@ -192,6 +192,10 @@ TEST_F(ParallelFragmentPaneTest, ANewPaneShowsThePlaceholderAndRebuildsTheMostSi
   pane.peakStepper()->setValue(3);
   EXPECT_EQ(manager->numberOfDisplayedPeaks(), 3);
 
+  // The display-only spectrum goes with the pane.
+  manager->deleteWithUndo(nullptr);
+  EXPECT_TRUE(temporary->isDeleted());
+
   auto none = makeManager<ParallelFragSpectrum_DisplayManager>();
   EXPECT_EQ(none->emptyDisplayedSpectrumData(), (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.0}, {99.9, 0.0}, {100.0, 1.0}}));
   none->displaySpectrumPeaks(5);  // nothing to rebuild from: nothing happens
@@ -257,6 +261,7 @@ TEST_F(ParallelFragmentPaneTest, AHeldPressOverlaysTheNearestShownPeaksScaledTra
   manager->setNumberOfDisplayedPeaks(2);
   manager->displaySpectrumPeaks(2);
   inner->layoutSpectrumPane();
+
   struct Case {
     const char* what;
     Qt::KeyboardModifiers modifiers;
