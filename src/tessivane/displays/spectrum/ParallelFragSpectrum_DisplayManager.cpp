@@ -358,6 +358,13 @@ void ParallelFragSpectrum_DisplayManager::encodeState(KeyedArchiver& archiver) c
   archiver.encodeDouble(timeIntervalLengthKey, timeInterval_.length);
 }
 
+Data ParallelFragSpectrum_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (const SpectrumSingle* evaluated = evaluatedSpectrum()) archiver.encodeUrl(representedObjectURIKey, Url{uriOfObject(*evaluated)});
+  if (const SpectrumView* view = displayedSpectrumView()) archiver.encodeUrl(displayedSpectrumURIKey, Url{uriOfObject(*view)});
+  return archiver.encodedData();
+}
+
 Expected<void> ParallelFragSpectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
   Expected<ChromatographicPeakMatch> peaks = decodedEvaluatedPeaks(unarchiver);

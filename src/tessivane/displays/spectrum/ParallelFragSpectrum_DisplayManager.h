@@ -116,6 +116,9 @@ public:
   void encodeState(KeyedArchiver& archiver) const override;
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
   std::string_view linkageType() const override { return linkageTypeName; }
+  // The drag carries the URIs of the evaluated spectrum and the shown view only: the chromatogram
+  // pane reads the dragged pane, never the data.
+  Data pasteboardData() const override;
 
 protected:
   DisplayPane* makeView() override;

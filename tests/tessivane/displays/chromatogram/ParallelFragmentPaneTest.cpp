@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
@@ -228,6 +229,13 @@ TEST_F(ParallelFragmentPaneTest, TheArchiveRestoresPeaksCountsThresholdInfoAndTi
   ASSERT_NE(restoredPane, nullptr);
   EXPECT_DOUBLE_EQ(restoredPane->similarityValue(), 0.45);
   EXPECT_EQ(restoredPane->peakStepper()->value(), 2);
+
+  // The drag carries the URIs only.
+  Expected<KeyedUnarchiver> dragged = KeyedUnarchiver::create(manager->pasteboardData());
+  ASSERT_TRUE(dragged.has_value());
+  EXPECT_TRUE(dragged->containsValueForKey(ParallelFragSpectrum_DisplayManager::representedObjectURIKey));
+  EXPECT_FALSE(dragged->containsValueForKey(ParallelFragSpectrum_DisplayManager::evaluatedSpectrumPeaksKey));
+  EXPECT_EQ(manager->linkageType(), "ChromatographicMatchSpectrum");
 
   // Another version, or peaks of unequal lengths, restore nothing.
   KeyedArchiver otherVersion;
