@@ -17,10 +17,10 @@
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
-#include "tessivane/displays/chromatogram/MatchedSpectrumStandIn.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -143,11 +143,11 @@ void ChromSpectrum_Display::showMatchedSpectrum() {
       {std::string(PaneKindRegistry::viewTypeKey), Value(std::string(viewType))},
       {"position", Value(Value::Array{Value(place.x), Value(place.y)})},
   };
-  auto shown = std::dynamic_pointer_cast<MatchedSpectrumStandIn>(
+  auto shown = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(
       host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = matched}, context));
   if (shown == nullptr) return;
   shown->setEvaluatedSpectrumPeaks(**answer);
-  shown->setChromatographicTimeInterval(peak.location, peak.length);
+  shown->setChromatographicTimeInterval(peak);
   shown->setInfoText(spectrumDisplayManager().titleOfContent());
 }
 

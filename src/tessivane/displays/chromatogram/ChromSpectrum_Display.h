@@ -90,7 +90,8 @@ public:
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
   // For a run with parallel fragmentation: the spectrum matching the one selected chromatographic
-  // peak opens before this pane in its row (the fragment spectrum of the precursor covering the
+  // peak opens in a parallel fragment comparison pane before this pane in its row, with the
+  // evaluation of its peaks, the peak's time range and this pane's title (the fragment spectrum of the precursor covering the
   // trace's m/z window for an MS1 trace, preferring large fragments while the Option key is held;
   // the MS1 spectrum before the peak's apex for a fragment trace).
   void showMatchedSpectrum();

@@ -11,6 +11,7 @@
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
+#include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
@@ -25,6 +26,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerSearchPaneKinds(registry);
   registerSequencePaneKinds(registry);
   registerMarkerPaneKinds(registry);
+  registerParallelFragmentPaneKind(registry);
 }
 
 void registerLinkWirings(LinkWiring& wiring) {
@@ -34,6 +36,7 @@ void registerLinkWirings(LinkWiring& wiring) {
   registerSpectrumLinkWiring(wiring);
   registerSearchLinkWiring(wiring);
   registerMarkerLinkWiring(wiring);
+  registerParallelFragmentLinkWiring(wiring);
 }
 
 }  // namespace tessivane

@@ -43,7 +43,6 @@
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
-#include "tessivane/displays/chromatogram/MatchedSpectrumStandIn.h"
 #include "tessivane/displays/chromatogram/ReferenceGroupStandIn.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -52,6 +51,8 @@
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
@@ -134,6 +135,7 @@ protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
     registerChromatogramPaneKinds(PaneKindRegistry::shared());
+    registerParallelFragmentPaneKind(PaneKindRegistry::shared());
     registerChromatogramSpectrumPane();
     registerGraphPaneKinds(PaneKindRegistry::shared());
     windows_.setManagedWindowControllers(&managed_);
@@ -499,17 +501,15 @@ TEST_F(RunCommandsTest, TheSpectrumBeforeAFragmentPeaksApexOpensBeforeThePaneWit
   pane->performAction(ChromSpectrum_Display::showMatchedSpectrumSelector, nullptr);
   EXPECT_EQ(appModalSheet(), nullptr);
   EXPECT_TRUE(sink_.reports.empty());
-  auto shown = std::dynamic_pointer_cast<MatchedSpectrumStandIn>(arrangement_->viewControllerAtLocation(Point{0, 0}));
+  auto shown = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(arrangement_->viewControllerAtLocation(Point{0, 0}));
   ASSERT_NE(shown, nullptr) << "the matched spectrum opens before the pane";
   EXPECT_EQ(arrangement_->viewControllerLocation(manager.get()), (Point{1, 0}));
-  auto* spectrum = dynamic_cast<Spectrum*>(shown->spectrum());
+  auto* spectrum = dynamic_cast<Spectrum*>(shown->evaluatedSpectrum());
   ASSERT_NE(spectrum, nullptr);
   EXPECT_LT(spectrum->startX2().value_or(99.0), 10.0) << "the MS1 spectrum before the apex";
-  ASSERT_TRUE(shown->evaluatedSpectrumPeaks().has_value());
-  EXPECT_FALSE(shown->evaluatedSpectrumPeaks()->xValues.empty());
-  ASSERT_TRUE(shown->chromatographicTimeInterval().has_value());
-  EXPECT_NEAR(shown->chromatographicTimeInterval()->location, 8.0, 1e-9);
-  EXPECT_NEAR(shown->chromatographicTimeInterval()->length, 4.0, 1e-9);
+  EXPECT_FALSE(shown->evaluatedSpectrumPeaks().xValues.empty());
+  EXPECT_NEAR(shown->chromatographicTimeInterval().location, 8.0, 1e-9);
+  EXPECT_NEAR(shown->chromatographicTimeInterval().length, 4.0, 1e-9);
   EXPECT_EQ(shown->infoText(), manager->titleOfContent());
 }
 
