@@ -201,22 +201,37 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
                        const std::shared_ptr<const SpectrumModel>& model, std::vector<float>& block,
                        std::size_t stride) {
   if (toRead.rows.empty()) return true;
-  // Each column's range in order, with the uncertainty at its upper end, as a spectrum's range
-  // query takes it.
-  std::vector<std::pair<double, double>> ranges(columns.size());
-  std::vector<double> upperUncertainties(columns.size(), 0.0);
-  for (std::size_t column = 0; column < columns.size(); ++column) {
-    if (!columns[column].computed) continue;
-    ranges[column] = std::minmax(columns[column].start, columns[column].end);
-    upperUncertainties[column] = xUncertaintyOfModelAtX(*model, ranges[column].second);
+  // Each computed column's range in order, with the uncertainty at its upper end, as a spectrum's
+  // range query takes it.
+  std::vector<StoredRange> ranges;
+  for (const MapColumn& column : columns) {
+    if (!column.computed) continue;
+    const auto [lo, hi] = std::minmax(column.start, column.end);
+    ranges.push_back({lo, hi, xUncertaintyOfModelAtX(*model, hi)});
   }
+  // A spectrum whose stored range the computed columns cover in part needs only the points around
+  // them (those a bisection over the whole spectrum looks at); each file is read once and not kept:
+  // a map sweeps through the run.
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+  for (const StoredRange& range : ranges) {
+    lowest = std::min(lowest, range.lo);
+    highest = std::max(highest, range.hi);
+  }
+  const double highestUncertainty = lowest <= highest ? xUncertaintyOfModelAtX(*model, highest) : 0.0;
+  const auto decodeWindow = [&](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+    if (!(lowest <= highest) || !partAroundDecides(file.startX, file.endX, lowest, highest, highestUncertainty))
+      return std::nullopt;
+    return std::pair(lowest, highest);
+  };
   std::vector<char> filled(toRead.rows.size(), 0);
+  std::vector<double> maxima(ranges.size());  // of the row in hand: one worker reads the rows
   const auto fillRow = [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
     const StoredSpectrumFile& file = toRead.files[index];
-    fillRowCells(columns, block.data() + toRead.rows[index] * stride, [&](std::size_t column) {
-      const double maximum = yMaxOfStoredPointsBetween(points, file.startX, file.endX, ranges[column].first,
-                                                       ranges[column].second, upperUncertainties[column]);
-      return cellValue(std::max<double>(std::numeric_limits<float>::lowest(), maximum));
+    yMaximaOfStoredPointsInRanges(points, file.startX, file.endX, ranges, maxima);
+    std::size_t computed = 0;
+    fillRowCells(columns, block.data() + toRead.rows[index] * stride, [&](std::size_t) {
+      return cellValue(std::max<double>(std::numeric_limits<float>::lowest(), maxima[computed++]));
     });
     filled[index] = 1;
   };
@@ -225,7 +240,8 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
       services ? RunSpectrumFiles::of(*services)
                : unexpected(Error::unsupported("No data library is lent to the store"));
   const Expected<void> read =
-      files ? RunSpectraReader(*services, model, **files).read(toRead.files, fillRow, {.workers = 1})
+      files ? RunSpectraReader(*services, model, **files)
+                  .read(toRead.files, fillRow, {.workers = 1, .decodeWindow = decodeWindow, .keepsFiles = false})
             : unexpected(files.error());
   if (read) return true;
   if (read.error().is(Error::Code::cancelled)) return false;

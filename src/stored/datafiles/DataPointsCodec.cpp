@@ -345,7 +345,10 @@ Expected<std::optional<std::vector<XYPoint>>> decodeAroundFromStart(
     if (bytes.size() < fileSize) return std::nullopt;
     return DataPointsCodec::decode(bytes, threshold, model, gridIndexes);
   }
+  // The window's grid indexes and the three points around them, at most: room made once.
   std::vector<XYPoint> points;
+  if (bounds->first <= bounds->last)
+    points.reserve(std::min<std::uint64_t>(largestPointCount(bytes.size()), bounds->last - bounds->first + 4));
   std::optional<XYPoint> below;
   int aboveCount = 0;
   Expected<WalkEnd> decoded = decodeRecords(

@@ -147,11 +147,16 @@ std::shared_ptr<const KeptPointsFile> RunSpectrumFiles::findKept(
   if (checkedHere != nullptr)
     if (std::shared_ptr<const KeptPointsFile> checked = checkedHere->find(libraryFolder_, relativePath, generation))
       return checked;
-  const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
-  if (identityOut != nullptr) *identityOut = identity;
-  if (!identity) return nullptr;
-  std::shared_ptr<const KeptPointsFile> kept =
-      StoredPointsCache::shared().find(libraryFolder_, relativePath, generation, *identity, handedTo(checkedHere));
+  // The file is looked at only when something is kept under its name, or when its identity is
+  // asked for (to keep what is read next).
+  std::optional<std::optional<StoredPointsCache::FileIdentity>> identity;
+  const auto currentIdentity = [&] {
+    if (!identity) identity = identityOf(relativePath);
+    return *identity;
+  };
+  std::shared_ptr<const KeptPointsFile> kept = StoredPointsCache::shared().find(
+      libraryFolder_, relativePath, generation, currentIdentity, handedTo(checkedHere));
+  if (identityOut != nullptr) *identityOut = currentIdentity();
   if (kept != nullptr && checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
   return kept;
 }

@@ -57,12 +57,14 @@ std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string
   return fmt::format("{}\n{}", libraryFolder, relativePath);
 }
 
-std::shared_ptr<const KeptPointsFile> StoredPointsCache::find(std::string_view libraryFolder,
-                                                              std::string_view relativePath, std::int64_t generation,
-                                                              const FileIdentity& identity, HandedTo handedTo) {
+std::shared_ptr<const KeptPointsFile> StoredPointsCache::find(
+    std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
+    const std::function<std::optional<FileIdentity>()>& currentIdentity, HandedTo handedTo) {
   const std::string key = keyOf(libraryFolder, relativePath);
   const auto kept = std::static_pointer_cast<const KeptFile>(shardOf(key).find(key, generation));
-  if (kept == nullptr || !(kept->identity == identity)) return nullptr;
+  if (kept == nullptr) return nullptr;
+  const std::optional<FileIdentity> identity = currentIdentity();
+  if (!identity || !(kept->identity == *identity)) return nullptr;
   return kept->handedTo(handedTo);
 }
 

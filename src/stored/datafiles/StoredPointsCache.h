@@ -26,8 +26,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -82,9 +84,12 @@ public:
   // The moment a reader reads a file at: taken before the read, handed to keep() with its bytes.
   std::int64_t generation() const { return generation_.load(std::memory_order_acquire); }
   // The file kept of relativePath in the library whose folder is libraryFolder, read at
-  // generation from the file with identity; null when none is.
+  // generation from the file whose identity currentIdentity tells (none: not a file to answer);
+  // null when none is. currentIdentity is asked only when something is kept under the name: most
+  // reads of a run find nothing, and need not look at the file.
   std::shared_ptr<const KeptPointsFile> find(std::string_view libraryFolder, std::string_view relativePath,
-                                             std::int64_t generation, const FileIdentity& identity,
+                                             std::int64_t generation,
+                                             const std::function<std::optional<FileIdentity>()>& currentIdentity,
                                              HandedTo handedTo = HandedTo::anyThread);
   // Keeps file and hands it back as asked.
   std::shared_ptr<const KeptPointsFile> keep(std::string_view libraryFolder, std::string_view relativePath,

@@ -18,6 +18,19 @@ CellSumsInWindowOrder::CellSumsInWindowOrder(std::size_t cells, std::size_t spec
   stripes_ = std::make_unique<Stripe[]>(stripeCount_);
 }
 
+void CellSumsInWindowOrder::reserve(std::size_t position, std::size_t count) {
+  std::vector<Part>& parts = parts_[position];
+  if (parts.capacity() >= count) return;
+  {
+    std::lock_guard lock(spareMutex_);
+    if (!spare_.empty() && parts.empty()) {
+      parts = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  parts.reserve(count);
+}
+
 void CellSumsInWindowOrder::complete(std::span<const std::size_t> positions) {
   // A stripe finds its cells of a spectrum by bisection; a spectrum's points come in m/z order, so
   // its cells seldom need sorting. The sort is stable: one cell's intensities keep their order.
@@ -49,8 +62,13 @@ void CellSumsInWindowOrder::addCompleted() {
     addReady(stripe);
     addedEverywhere = std::min(addedEverywhere, stripes_[stripe].added);
   }
-  for (; freed_ < addedEverywhere; ++freed_)
-    parts_[freed_] = std::vector<Part>();  // frees them (assigning {} would keep the memory)
+  std::lock_guard lock(spareMutex_);
+  for (; freed_ < addedEverywhere; ++freed_) {
+    std::vector<Part>& parts = parts_[freed_];
+    parts.clear();
+    if (parts.capacity() > 0) spare_.push_back(std::move(parts));
+    parts = std::vector<Part>();
+  }
 }
 
 // Each cell's intensities are added in window order, those of one spectrum in collection order.

@@ -28,8 +28,9 @@ class CellSumsInWindowOrder {
 public:
   CellSumsInWindowOrder(std::size_t cells, std::size_t spectra);
 
-  // Room for count intensities of the spectrum at position.
-  void reserve(std::size_t position, std::size_t count) { parts_[position].reserve(count); }
+  // Room for count intensities of the spectrum at position, in the room of parts added earlier
+  // when there is some: a long window reuses what its first spectra used.
+  void reserve(std::size_t position, std::size_t count);
   // Requires: cell < cells.
   void collect(std::size_t position, std::size_t cell, double y) {
     parts_[position].push_back({y, static_cast<std::uint32_t>(cell)});
@@ -75,6 +76,8 @@ private:
   std::atomic<std::size_t> readyEnd_{0};  // every position before it is complete
   std::size_t freed_ = 0;                 // the parts before it are freed
   std::mutex mutex_;                      // over ready_ and readyEnd_'s advance
+  std::mutex spareMutex_;
+  std::vector<std::vector<Part>> spare_;  // the emptied parts of added spectra, their room kept
 };
 
 }  // namespace tessivane

@@ -222,6 +222,10 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   }
   cellSums.addCompleted();  // the spectra in memory after the last one read from its file
   SummedSpectrumData summed;
+  std::size_t cells = 0;
+  cellSums.forEachPositiveSum([&](std::size_t, double) { ++cells; });
+  summed.xValues.reserve(cells);
+  summed.yValues.reserve(cells);
   cellSums.forEachPositiveSum([&](std::size_t cell, double sum) {
     summed.xValues.push_back(grid->xOfCell(cell));
     summed.yValues.push_back(sum);

@@ -52,7 +52,7 @@ void SummingGrid::rememberCellsOfGridIndexes() {
   // Only where the indexes around the grid stay far from the end of the index range.
   constexpr auto largestRememberedIndex = std::uint64_t{1} << 62;
   const auto base = static_cast<std::uint64_t>(base_);
-  if (!model_ || !cellsOfIndexes_.empty() || lastCell_ < 0 || base >= largestRememberedIndex) return;
+  if (!model_ || rememberedIndexes_ != 0 || lastCell_ < 0 || base >= largestRememberedIndex) return;
   const std::uint64_t first = base > rememberedMargin ? base - rememberedMargin : 0;
   const std::uint64_t last = base + static_cast<std::uint64_t>(lastCell_) + rememberedMargin;
   const std::shared_ptr<const GridXTable> xTable =
@@ -61,13 +61,20 @@ void SummingGrid::rememberCellsOfGridIndexes() {
   // The x of each index is the one decoding gives its points; their indexes ascend, so the sequence
   // answers the model's index of each x without a power for most.
   XAxisIndexSequence indexes(*model_);
-  cellsOfIndexes_.resize(last - first + 1);
+  std::vector<std::int32_t> cells(last - first + 1);
+  bool followIndexes = true;
   for (std::uint64_t index = first; index <= last; ++index) {
     const double cell = static_cast<double>(indexes.indexForX(xTable->x(index))) - static_cast<double>(base_);
-    cellsOfIndexes_[index - first] =
+    cells[index - first] =
         cell >= 0 && cell <= static_cast<double>(lastCell_) ? static_cast<std::int32_t>(cell) : noCell;
+    const auto own = static_cast<std::int64_t>(index) - base_;
+    followIndexes = followIndexes && cells[index - first] == (own >= 0 && own <= lastCell_ ? own : noCell);
   }
   firstIndex_ = first;
+  xTable_ = xTable;
+  rememberedIndexes_ = cells.size();
+  cellsFollowIndexes_ = followIndexes;
+  if (!followIndexes) cellsOfIndexes_ = std::move(cells);
 }
 
 std::optional<std::size_t> SummingGrid::cellOfX(double x) const {
@@ -77,16 +84,12 @@ std::optional<std::size_t> SummingGrid::cellOfX(double x) const {
   return static_cast<std::size_t>(cell);
 }
 
-std::optional<std::size_t> SummingGrid::cellOfStoredPoint(double x, std::uint64_t gridIndex) const {
-  if (gridIndex < firstIndex_ || gridIndex - firstIndex_ >= cellsOfIndexes_.size()) return cellOfX(x);
-  const std::int32_t cell = cellsOfIndexes_[gridIndex - firstIndex_];
-  if (cell == noCell) return std::nullopt;
-  return static_cast<std::size_t>(cell);
-}
-
 double SummingGrid::xOfCell(std::size_t cell) const {
-  return model_ ? model_->xForIndex(base_ + static_cast<std::int64_t>(cell))
-                : xmin_ + static_cast<double>(cell) * delta_;
+  if (!model_) return xmin_ + static_cast<double>(cell) * delta_;
+  const std::int64_t index = base_ + static_cast<std::int64_t>(cell);
+  if (xTable_ != nullptr && xTable_->covers(static_cast<std::uint64_t>(index)))
+    return xTable_->x(static_cast<std::uint64_t>(index));  // the axis' own x, without its power
+  return model_->xForIndex(index);
 }
 
 }  // namespace tessivane

@@ -6,7 +6,9 @@
 // that model. Summing many spectra, the grid can work out the cell of every grid index on and
 // around it once (the axis' x of each index from its shared table, the index of that x stepped
 // along in ascending order), so that a point's cell is one look-up by its stored grid index, with
-// no power of its m/z.
+// no power of its m/z. Where every remembered index turns out to be its own cell (counted from the
+// grid's first index), as on a well-behaved axis, the look-up is a subtraction: the table of a wide
+// grid is larger than the processor's caches, and points spread over it miss them.
 //
 // Threading: once made, every query may be called from several threads at once.
 #pragma once
@@ -21,6 +23,7 @@
 
 namespace tessivane {
 
+class GridXTable;
 class SpectrumModel;
 
 class SummingGrid {
@@ -45,8 +48,20 @@ public:
   // is not thread-safe.
   void rememberCellsOfGridIndexes();
   // The cell of a stored point decoded at x on grid index gridIndex of the model's axis: cellOfX(x).
-  std::optional<std::size_t> cellOfStoredPoint(double x, std::uint64_t gridIndex) const;
+  std::optional<std::size_t> cellOfStoredPoint(double x, std::uint64_t gridIndex) const {
+    if (gridIndex < firstIndex_ || gridIndex - firstIndex_ >= rememberedIndexes_) return cellOfX(x);
+    if (cellsFollowIndexes_) {
+      const auto cell = static_cast<std::int64_t>(gridIndex) - base_;
+      if (cell < 0 || cell > lastCell_) return std::nullopt;
+      return static_cast<std::size_t>(cell);
+    }
+    const std::int32_t cell = cellsOfIndexes_[gridIndex - firstIndex_];
+    if (cell == noCell) return std::nullopt;
+    return static_cast<std::size_t>(cell);
+  }
 
+  // The x of a cell: on the model's axis the x its index has there (from the axis' shared table
+  // once the grid remembers its cells).
   double xOfCell(std::size_t cell) const;
 
 private:
@@ -60,7 +75,10 @@ private:
   // Once remembering: the cell of each grid index from firstIndex_ on, noCell for none.
   static constexpr std::int32_t noCell = -1;
   std::uint64_t firstIndex_ = 0;
+  std::uint64_t rememberedIndexes_ = 0;  // from firstIndex_ on
+  bool cellsFollowIndexes_ = false;      // each remembered index is cell index - base_; no table
   std::vector<std::int32_t> cellsOfIndexes_;
+  std::shared_ptr<const GridXTable> xTable_;  // once remembering: the x of the remembered indexes
 };
 
 }  // namespace tessivane

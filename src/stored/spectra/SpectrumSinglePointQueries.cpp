@@ -159,12 +159,10 @@ RangeCover rangeCover(double start, double end, double lo, double hi, double u) 
 }
 
 // The part of the points between lo and hi; when none lies in it, the point interpolated halfway
-// between the neighbours of the range, if they lie closer than u.
-StoredPart partIndexesBetween(std::span<const XYPoint> p, double lo, double hi, double u) {
+// between the neighbours of the range, if they lie closer than u. i and j: the bisections of lo
+// over all the points and of hi from i on (points not empty).
+StoredPart partAtBisections(std::span<const XYPoint> p, std::size_t i, std::size_t j, double lo, double hi, double u) {
   const std::size_t n = p.size();
-  if (n == 0) return {};
-  const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
-  const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
   if (i != j) {
     const std::size_t first = lo > p[i].x ? i + 1 : i;
     return {.points = IndexRange{first, j + 1 - first}, .interpolated = std::nullopt};
@@ -175,6 +173,23 @@ StoredPart partIndexesBetween(std::span<const XYPoint> p, double lo, double hi, 
   if (p[i + 1].x - p[i].x > u) return {};
   const double middle = (lo + hi) / 2.0;
   return {.points = IndexRange{}, .interpolated = XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
+}
+
+StoredPart partIndexesBetween(std::span<const XYPoint> p, double lo, double hi, double u) {
+  const std::size_t n = p.size();
+  if (n == 0) return {};
+  const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
+  const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
+  return partAtBisections(p, i, j, lo, hi, u);
+}
+
+// The largest intensity of a part, the lowest float for an interpolated point below it; 0 for none.
+double yMaxOfPart(std::span<const XYPoint> p, const StoredPart& part) {
+  if (part.interpolated) return std::max(lowestFloat, part.interpolated->y);
+  if (part.points.length == 0) return 0.0;
+  double maximum = lowestFloat;
+  for (const XYPoint& point : p.subspan(part.points.location, part.points.length)) maximum = std::max(maximum, point.y);
+  return maximum;
 }
 
 std::vector<XYPoint> pointsOfPart(std::span<const XYPoint> p, const StoredPart& part) {
@@ -259,13 +274,45 @@ double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
 
 double yMaxOfStoredPointsBetween(std::span<const XYPoint> p, std::optional<double> startX, std::optional<double> endX,
                                  double lo, double hi, double u) {
-  const StoredPart part = storedPartBetween(p, startX, endX, lo, hi, u);
-  if (part.interpolated) return std::max(lowestFloat, part.interpolated->y);
-  if (part.points.length == 0) return 0.0;
-  double maximum = lowestFloat;
-  for (const XYPoint& point : p.subspan(part.points.location, part.points.length))
-    maximum = std::max(maximum, point.y);
-  return maximum;
+  return yMaxOfPart(p, storedPartBetween(p, startX, endX, lo, hi, u));
+}
+
+void yMaximaOfStoredPointsInRanges(std::span<const XYPoint> p, std::optional<double> startX, std::optional<double> endX,
+                                   std::span<const StoredRange> ranges, std::span<double> maxima) {
+  const std::size_t n = p.size();
+  const bool ascending =
+      std::is_sorted(p.begin(), p.end(), [](const XYPoint& a, const XYPoint& b) { return a.x < b.x; });
+  // The number of points at or below x, moved on from where the range before left it; over points in
+  // ascending x the bisections' answers follow from it.
+  const auto notAbove = [&](std::size_t& count, double x) {
+    while (count < n && p[count].x <= x) ++count;
+    while (count > 0 && p[count - 1].x > x) --count;
+    return count;
+  };
+  std::size_t atLo = 0;
+  std::size_t atHi = 0;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const auto [lo, hi, u] = ranges[r];
+    if (!ascending || n == 0 || std::isnan(lo) || std::isnan(hi)) {
+      maxima[r] = yMaxOfStoredPointsBetween(p, startX, endX, lo, hi, u);
+      continue;
+    }
+    StoredPart part;
+    switch (rangeCover(startX.value_or(p.front().x), endX.value_or(p.back().x), lo, hi, u)) {
+      case RangeCover::all:
+        part = {.points = IndexRange{0, n}, .interpolated = std::nullopt};
+        break;
+      case RangeCover::none:
+        break;
+      case RangeCover::part: {
+        const std::size_t i = std::max<std::size_t>(notAbove(atLo, lo), 1) - 1;
+        const std::size_t j = std::max(i, std::max<std::size_t>(notAbove(atHi, hi), 1) - 1);
+        part = partAtBisections(p, i, j, lo, hi, u);
+        break;
+      }
+    }
+    maxima[r] = yMaxOfPart(p, part);
+  }
 }
 
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {

@@ -67,6 +67,16 @@ double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
 // The same of stored points decoded apart from their spectrum, as storedPointsBetween takes them.
 double yMaxOfStoredPointsBetween(std::span<const XYPoint> points, std::optional<double> startX,
                                  std::optional<double> endX, double lo, double hi, double u);
+// yMaxOfStoredPointsBetween of each range in turn into maxima (as many): for the ranges of a row of
+// cells, ascending, whose searches each go on from where the range before ended.
+struct StoredRange {
+  double lo;
+  double hi;
+  double u;  // the x uncertainty at hi
+};
+void yMaximaOfStoredPointsInRanges(std::span<const XYPoint> points, std::optional<double> startX,
+                                   std::optional<double> endX, std::span<const StoredRange> ranges,
+                                   std::span<double> maxima);
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
 // The same sum from the stored points, reading only the part of the file that decides it and
 // keeping nothing (the decoded points, when the spectrum has them, answer instead): for walks that

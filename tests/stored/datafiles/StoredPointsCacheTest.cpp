@@ -39,5 +39,31 @@ TEST(StoredPointsCache, AWorkingSetBoundsTheFilesKeptWhileItIsHeld) {
   EXPECT_GE(cache.keptFiles(), 400u) << "no working set held: only the byte budget bounds the files";
 }
 
+// A read that finds nothing kept under its name does not look at its file; one that finds a file
+// answers it only while the file is the one read.
+TEST(StoredPointsCache, AFileIsLookedAtOnlyWhenSomethingIsKeptUnderItsName) {
+  StoredPointsCache& cache = StoredPointsCache::shared();
+  const StoredPointsCache::FileIdentity read{.inode = 7, .size = 3};
+  int looks = 0;
+  const auto identity = [&](std::optional<StoredPointsCache::FileIdentity> current) {
+    return [&looks, current] {
+      ++looks;
+      return current;
+    };
+  };
+  EXPECT_EQ(cache.find("/identity-test", "run/never-kept.specData", cache.generation(), identity(read)), nullptr);
+  EXPECT_EQ(looks, 0) << "nothing kept: the file is not looked at";
+  cache.keep("/identity-test", "run/kept.specData", cache.generation(), read,
+             std::make_shared<const KeptPointsFile>(Data{1, 2, 3}));
+  EXPECT_NE(cache.find("/identity-test", "run/kept.specData", cache.generation(), identity(read)), nullptr);
+  EXPECT_EQ(cache.find("/identity-test", "run/kept.specData", cache.generation(),
+                       identity(StoredPointsCache::FileIdentity{.inode = 7, .size = 4})),
+            nullptr)
+      << "the file changed since it was read";
+  EXPECT_EQ(cache.find("/identity-test", "run/kept.specData", cache.generation(), identity(std::nullopt)), nullptr)
+      << "the name is no longer a plain file";
+  EXPECT_EQ(looks, 3);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -245,16 +245,21 @@ TEST_F(WindowQueriesTest, SummedSpectrumOfAWindowReadInSlicesAddsEachCellInWindo
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
   const std::vector<Spectrum*> window(built.spectra.begin() + 3, built.spectra.begin() + 143);  // 0.3 to 14.2
-  // A window inside the spectra's m/z range, and one beyond it at both ends.
-  for (const auto& [xmin, xmax] : {std::pair{400.2, 402.6}, std::pair{399.996, 402.994}}) {
-    context().refreshAllObjects();  // every spectrum read from its file
-    Expected<SummedSpectrumData> summed =
-        dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 0.25, 14.25, xmin, xmax);
-    ASSERT_TRUE(summed.has_value()) << summed.error().description();
-    const std::map<long long, double> expected = summedByHand(window, xmin, xmax);
-    const std::map<long long, double> actual = keyed(*summed);
-    ASSERT_EQ(actual.size(), expected.size()) << xmin;
-    for (const auto& [x, y] : expected) EXPECT_EQ(actual.at(x), y) << x << ": the same sum, added in the same order";
+  // A window inside the spectra's m/z range, and one beyond it at both ends; on one thread and on
+  // several, the sums the same to the bit.
+  for (const std::int64_t threads : {1, 3, 8}) {
+    delegate_.setMaximumNumberOfThreads(threads);
+    for (const auto& [xmin, xmax] : {std::pair{400.2, 402.6}, std::pair{399.996, 402.994}}) {
+      context().refreshAllObjects();  // every spectrum read from its file
+      Expected<SummedSpectrumData> summed =
+          dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 0.25, 14.25, xmin, xmax);
+      ASSERT_TRUE(summed.has_value()) << summed.error().description();
+      const std::map<long long, double> expected = summedByHand(window, xmin, xmax);
+      const std::map<long long, double> actual = keyed(*summed);
+      ASSERT_EQ(actual.size(), expected.size()) << xmin << " on " << threads;
+      for (const auto& [x, y] : expected)
+        EXPECT_EQ(actual.at(x), y) << x << " on " << threads << ": the same sum, added in the same order";
+    }
   }
 }
 

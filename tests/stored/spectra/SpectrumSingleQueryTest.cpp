@@ -1,7 +1,13 @@
 // Tests of a spectrum's point queries, texts, copies, pasteboard and null spectrum.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "foundations/DataPoint.h"
 #include "numerics/spectrum/SpectrumAccess.h"
@@ -129,6 +135,46 @@ TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
         << ranges[i].first << " to " << ranges[i].second;
   }
   EXPECT_EQ(ySumOfStoredPointsBetweenXAndX(spectrum, 1.005, 1.115), 12.375) << "with decoded points as well";
+}
+
+// The maxima of a row of ranges, each search going on from the range before, are those every range
+// finds by bisection: ranges ascending, touching, inside one point's gap (interpolated or not),
+// beyond both ends, covering all, a step back, NaN bounds, and points out of order.
+TEST(StoredPointsMaxima, RangesInTurnGiveTheMaximaOfTheirBisections) {
+  const std::vector<XYPoint> points = {{1.00, 1.5}, {1.01, 2.25}, {1.02, 3}, {1.10, 0.125}, {1.11, 7},
+                                       {1.40, 2},   {1.41, 9.5},  {1.42, 4}, {1.43, 1},     {4.00, 6}};
+  std::vector<StoredRange> ranges;
+  for (double lo = 0.95; lo < 4.1; lo += 0.0037) ranges.push_back({lo, lo + 0.0037, 0.015});
+  ranges.push_back({0.0, 10.0, 0.015});          // all of them
+  ranges.push_back({1.005, 1.015, 0.015});       // a step back
+  ranges.push_back({1.105, 1.106, 0.001});       // no neighbours close enough
+  ranges.push_back({std::nan(""), 1.2, 0.015});  // NaN bounds
+  ranges.push_back({1.0, std::nan(""), 0.015});
+  struct Case {
+    const char* what;
+    std::vector<XYPoint> points;
+    std::optional<double> startX, endX;
+  };
+  std::vector<XYPoint> shuffled = points;
+  std::swap(shuffled[2], shuffled[6]);
+  const Case cases[] = {
+      {"stored ends", points, 1.00, 4.00},
+      {"no stored ends", points, std::nullopt, std::nullopt},
+      {"ends narrower than the points", points, 1.02, 1.42},
+      {"out of order", shuffled, 1.00, 4.00},
+      {"one point", {{2.0, 3.0}}, 2.0, 2.0},
+      {"none", {}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> maxima(ranges.size());
+    yMaximaOfStoredPointsInRanges(c.points, c.startX, c.endX, ranges, maxima);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const double expected =
+          yMaxOfStoredPointsBetween(c.points, c.startX, c.endX, ranges[i].lo, ranges[i].hi, ranges[i].u);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(maxima[i]), std::bit_cast<std::uint64_t>(expected))
+          << c.what << ": " << ranges[i].lo << " to " << ranges[i].hi << " gives " << maxima[i] << ", not " << expected;
+    }
+  }
 }
 
 TEST_F(SpectrumQueries, WeightedAverageAndChargeSeries) {
