@@ -5,6 +5,7 @@
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/groups/GroupPaneKinds.h"
 #include "tessivane/displays/search/SearchLinkWiring.h"
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/sequence/SequenceLinkWiring.h"
@@ -21,6 +22,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramSpectrumPane();
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
+  registerGroupPaneKinds(registry);
   registerSequencePaneKinds(registry);
 }
 
