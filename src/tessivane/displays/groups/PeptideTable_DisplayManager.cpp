@@ -54,6 +54,10 @@ PeptideTable_Display* PeptideTable_DisplayManager::peptideTableDisplay() const {
 
 // ---- The group and its rows
 
+StoredObject* PeptideTable_DisplayManager::representedGroup() const {
+  return representedObject().storedObject.as<StoredObject>();
+}
+
 void PeptideTable_DisplayManager::showGroup(StoredObject* group) {
   setRepresentedObject(RepresentedObject{.storedObject = group});
   resolvedColumns_.clear();

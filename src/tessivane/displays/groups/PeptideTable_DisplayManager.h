@@ -90,7 +90,7 @@ protected:
   PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey, std::string_view autosaveName);
 
   // The represented group; nullptr for none or once it is gone.
-  StoredObject* representedGroup() const { return representedObject().storedObject.as<StoredObject>(); }
+  StoredObject* representedGroup() const;
   // Shows group (or nothing) without marking the saved state stale; then showsGroup runs.
   void showGroup(StoredObject* group);
   // Reads the group's peptides anew as the rows.
