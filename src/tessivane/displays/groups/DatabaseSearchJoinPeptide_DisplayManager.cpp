@@ -159,10 +159,6 @@ bool DatabaseSearchJoinPeptide_DisplayManager::addIonTableColumnForChromatogram(
   return addProteinReferenceColumn(chromatogram, group, position);
 }
 
-std::string_view DatabaseSearchJoinPeptide_DisplayManager::quantityCellSelector() const {
-  return displayQuantitativeChromatogramSelector;
-}
-
 // ---- Cells
 
 std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideColumns() {

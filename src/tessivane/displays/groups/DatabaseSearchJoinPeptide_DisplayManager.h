@@ -96,7 +96,6 @@ protected:
   std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const override;
   bool hasProteinReferenceColumns() const override { return true; }
-  std::string_view quantityCellSelector() const override;
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;
 

@@ -112,8 +112,6 @@ protected:
   virtual ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source);
   // The protein reference group column of chromatogram's reference protein group, when the table has one.
   virtual bool hasProteinReferenceColumns() const { return false; }
-  // The selector of a quantity cell's click and first menu items.
-  virtual std::string_view quantityCellSelector() const = 0;
   // What sortRows reads of a row for a column that is no quantity column.
   struct SortValue {
     std::optional<double> number{};

@@ -133,10 +133,6 @@ std::shared_ptr<IonVolume> ProteinGroupPeptide_DisplayManager::ionVolumeOfRow(co
   return peptide->ionVolumeFor(chromatogram, column.referenceID);
 }
 
-std::string_view ProteinGroupPeptide_DisplayManager::quantityCellSelector() const {
-  return "displayQuantitativeChromatogram:";
-}
-
 ColumnDescriptor ProteinGroupPeptide_DisplayManager::quantityColumnDescriptor(QuantityColumnSource source) {
   const auto volumeAt = source.volumeAt;
   const NumberFormatter* formatter = source.formatter;

@@ -103,7 +103,6 @@ protected:
   ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
   std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
-  std::string_view quantityCellSelector() const override;
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
 
 private:

@@ -94,8 +94,11 @@ protected:
     EXPECT_TRUE(runs->mutableChromatograms().insert(run2).has_value());
   }
 
+  // An identified fragment spectrum: permanent, so that a pane showing another keeps it.
   FragmentSpectrum* fragmentSpectrum() {
-    return &storedSpectrum<FragmentSpectrum>("FragmentSpectrum", {{200.0, 10.0}, {300.0, 40.0}, {400.0, 20.0}});
+    auto& spectrum = storedSpectrum<FragmentSpectrum>("FragmentSpectrum", {{200.0, 10.0}, {300.0, 40.0}, {400.0, 20.0}});
+    spectrum.setIsPermanent(true);
+    return &spectrum;
   }
 
   PeptideIDJoined* joinedPeptide(const std::string& sequence, double score, int spectra, ProteinIDJoined* protein) {

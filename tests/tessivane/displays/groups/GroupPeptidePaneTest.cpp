@@ -133,6 +133,7 @@ TEST_F(SearchGroupPeptidePaneTest, FragmentSpectraOpenAsANewTopRowWithTheirSeque
   EXPECT_EQ(manager->peptideTableController().selectionIndexes(), (std::set<std::size_t>{rowOf(*manager, samplerR)}));
   manager->peptideTableController().setFilterPredicate([this](const ManagedObjectHandle& row) { return row.get() != lonelyK; });
   manager->peptideTableController().setSelectionIndexes({0});
+  EXPECT_EQ(peptideK->fragmentSpectrum().size(), 1u) << "the spectrum shown before stays with its peptide";
   const std::vector<FragmentSpectrum*> spectra = samplerR->fragmentSpectrum();
   ASSERT_EQ(spectra.size(), 3u);
   EXPECT_TRUE(manager->displayFragmentSpectrum(spectra.front(), lonelyK, nullptr));
