@@ -5,6 +5,7 @@
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/groups/GroupPaneKinds.h"
 #include "tessivane/displays/markers/MarkerLinkWiring.h"
 #include "tessivane/displays/markers/MarkerPaneKinds.h"
 #include "tessivane/displays/search/SearchLinkWiring.h"
@@ -24,6 +25,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramSpectrumPane();
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
+  registerGroupPaneKinds(registry);
   registerSequencePaneKinds(registry);
   registerMarkerPaneKinds(registry);
   registerParallelFragmentPaneKind(registry);

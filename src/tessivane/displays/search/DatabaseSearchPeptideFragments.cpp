@@ -23,6 +23,7 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/FragmentSpectrumOpener.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
@@ -32,62 +33,17 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
-namespace {
-
-// The sequence pane of the first "SequenceLink" of a spectrum pane: the link's source.
-Sequence_DisplayManager* linkedSequencePane(const Spectrum_DisplayManager& spectrumPane) {
-  const auto found =
-      spectrumPane.viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SequenceLink)));
-  if (found == spectrumPane.viewLinks().end() || found->second.empty() || found->second.front() == nullptr) return nullptr;
-  return dynamic_cast<Sequence_DisplayManager*>(found->second.front()->sourceOfLinkManager());
-}
-
-}  // namespace
 
 Spectrum_DisplayManager* DatabaseSearchPeptide_DisplayManager::showInFragmentSpectrumPane(FragmentSpectrum& spectrum) {
-  const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
-      *this, LinkKind::PrecursorLink, paneIsExactly<FragSpectrum_Display>,
-      [&spectrum] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), &spectrum);
-      },
-      LinkedPaneLocator::Placement::newFirstRow);
-  auto* manager = located.pane != nullptr ? dynamic_cast<Spectrum_DisplayManager*>(located.pane->displayManager()) : nullptr;
-  if (manager == nullptr) return nullptr;
-  if (SpectrumView* view = manager->spectrumView()) view->setSpectrum(&spectrum);
-  manager->drawSpectrum();
-  return manager;
+  return FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, spectrum);
 }
 
 void DatabaseSearchPeptide_DisplayManager::showSequenceBeside(Spectrum_DisplayManager& spectrumPane,
                                                              const PeptideID& peptide, NewSequenceValue value) {
-  const std::string text = peptide.sequence().value_or("");
-  Sequence_DisplayManager* sequencePane = linkedSequencePane(spectrumPane);
-  if (sequencePane == nullptr) {
-    PaneGridHost* host = parentViewController();
-    ManagedObjectContext* context = peptide.managedObjectContext();
-    if (host == nullptr || context == nullptr) return;
-    if (DisplayPane* shown = spectrumPane.viewIfLoaded()) host->setActiveView(shown);
-    Expected<Sequence*> made = context->insertNewObject<Sequence>("Sequence");
-    if (!made) {
-      logError(displaysLogCategory, "No sequence could be made for the fragment spectrum: " + made.error().message());
-      return;
-    }
-    if (value == NewSequenceValue::stored && peptide.sequence()) (*made)->setValue(text);
-    auto manager = std::dynamic_pointer_cast<Sequence_DisplayManager>(
-        host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = *made}, {}));
-    if (manager == nullptr) {
-      logError(displaysLogCategory, "No sequence pane could be opened beside the fragment spectrum.");
-      return;
-    }
-    sequencePane = manager.get();
-    if (Sequence_Display* pane = sequencePane->sequenceDisplay(); pane != nullptr && peptide.sequence()) pane->setEntryText(text);
-    if (!Link::make(sequencePane, &spectrumPane)->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true))
-      logWarning(displaysLogCategory, "The new sequence pane could not be linked to the fragment spectrum.");
-  } else if (Sequence_Display* pane = sequencePane->sequenceDisplay(); pane != nullptr && peptide.sequence()) {
-    pane->setEntryText(text);
-  }
-  if (Sequence_Display* pane = sequencePane->sequenceDisplay()) pane->displaySequenceIonsAfterInsertion();
-  spectrumPane.infoDisplayManager().drawInfoLabels();
+  FragmentSpectrumOpener::showSequenceBeside(*this, spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
+                                             value == NewSequenceValue::stored
+                                                 ? FragmentSpectrumOpener::NewSequenceValue::stored
+                                                 : FragmentSpectrumOpener::NewSequenceValue::entryOnly);
 }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideID& peptide) {
@@ -154,16 +110,12 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spe
 }
 
 void DatabaseSearchPeptide_DisplayManager::returnFocusAfterEvent(QWidget* focusView) {
-  QPointer<QWidget> target(focusView);
-  if (target == nullptr) {
+  if (focusView == nullptr) {
     DatabaseSearchPeptide_Display* pane = peptideDisplay();
     if (pane == nullptr) return;
-    target = pane->peptideIDTable();
+    focusView = pane->peptideIDTable();
   }
-  auto focus = std::make_shared<BlockOperation>([target] {
-    if (target != nullptr && target->focusPolicy() != Qt::NoFocus) target->setFocus(Qt::OtherFocusReason);
-  });
-  ignoreResult(MainQueue::shared().addOperation(std::move(focus)), "the main queue refuses operations only while the process ends");
+  FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
 }
 
 }  // namespace tessivane

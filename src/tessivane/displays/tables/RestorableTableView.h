@@ -74,6 +74,7 @@ public:
   // (ColumnStateStore): restores them now and saves each change; none for an empty name.
   void setColumnAutosave(UserDefaults* defaults, std::string autosaveName);
   bool autosavesColumns() const { return columnDefaults_ != nullptr && !autosaveName_.empty(); }
+  const std::string& autosaveName() const { return autosaveName_; }
   void saveColumnState();
   // The column visibility panel while it is open, else nullptr.
   TableCostumizerWindowController* tableCostumizerWindowController() const;

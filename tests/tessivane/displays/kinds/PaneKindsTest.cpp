@@ -11,6 +11,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
+#include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -25,7 +26,8 @@ TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
   const std::string_view expected[] = {DisplayPane_DisplayManager::className, Spectrum_DisplayManager::className,
                                        MapView_DisplayManager::className,
                                        SpectrumGraph_DisplayManager::className, Text_DisplayManager::className,
-                                       Data_DisplayManager::className, DatabaseSearchPeptide_DisplayManager::className};
+                                       Data_DisplayManager::className, DatabaseSearchPeptide_DisplayManager::className,
+                                       ProteinGroupPeptide_DisplayManager::className};
   for (std::string_view tag : expected) EXPECT_NE(registry.kind(tag), nullptr) << tag;
 
   const std::vector<std::string> once = registry.tags();

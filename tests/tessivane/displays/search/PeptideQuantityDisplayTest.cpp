@@ -61,7 +61,7 @@ TEST_F(PeptideQuantityDisplayTest, AClickShowsTheTraceWithItsBandTheSpectrumAndT
   auto* fragmentPane = dynamic_cast<FragSpectrum_Display*>(linkedPane(LinkKind::PrecursorLink));
   ASSERT_NE(fragmentPane, nullptr);
   EXPECT_EQ(fragmentPane->spectrumDisplayManager().spectrum(), fragment);
-  EXPECT_EQ(grid->viewLocation(*fragmentPane), (Point{0, 0})) << "a new first row";
+  EXPECT_EQ(grid->viewLocation(*fragmentPane).y, 0.0) << "a new first row, its sequence pane first";
   const auto sequences = fragmentPane->spectrumDisplayManager().viewLinks().find("SequenceLink");
   ASSERT_NE(sequences, fragmentPane->spectrumDisplayManager().viewLinks().end());
   auto* sequencePane = dynamic_cast<Sequence_DisplayManager*>(sequences->second.front()->sourceOfLinkManager());

@@ -1,0 +1,333 @@
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+
+#include <algorithm>
+
+#include "foundations/Sorting.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/PeptideIDJoined.h"
+#include "stored/ProteinIDJoined.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
+#include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
+#include "tessivane/displays/search/FragmentSpectrumOpener.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+namespace {
+
+QString joinText(const std::string& text) { return QString::fromStdString(text); }
+
+NumberFormatter joinNumberFormatter(int fractionDigits) {
+  NumberFormatter formatter;
+  formatter.setMaximumFractionDigits(fractionDigits);
+  return formatter;
+}
+
+std::vector<FragmentSpectrum*> spectraInObjectIDOrder(const PeptideIDJoined& peptide) {
+  std::vector<FragmentSpectrum*> spectra = peptide.fragmentSpectrum();
+  std::sort(spectra.begin(), spectra.end(), [](const FragmentSpectrum* a, const FragmentSpectrum* b) {
+    return compareObjectID(*a, *b) == std::strong_ordering::less;
+  });
+  return spectra;
+}
+
+std::string accessionTitle(const PeptideIDJoined& peptide) {
+  const ProteinIDJoined* protein = peptide.proteinIDJoined();
+  std::string accession = protein != nullptr ? protein->proteinAccession().value_or("") : std::string();
+  return accession.empty() ? std::string(DatabaseSearchJoinPeptide_DisplayManager::missingAccessionTitle) : accession;
+}
+
+}  // namespace
+
+DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join)
+    : PeptideTable_DisplayManager(std::string(peptideViewNib), searchJoinURIKey, defaultAutosaveName) {
+  showGroup(join);
+}
+
+DatabaseSearchJoinPeptide_DisplayManager::~DatabaseSearchJoinPeptide_DisplayManager() { nameObservation_.cancel(); }
+
+DisplayPane* DatabaseSearchJoinPeptide_DisplayManager::makeView() {
+  auto* pane = new DatabaseSearchJoinPeptide_Display();
+  setView(pane);
+  pane->awakeFromNib(*this);
+  viewDidLoad();
+  setHasChanges(false);
+  return pane;
+}
+
+DatabaseSearchJoinPeptide_Display* DatabaseSearchJoinPeptide_DisplayManager::peptideDisplay() const {
+  return dynamic_cast<DatabaseSearchJoinPeptide_Display*>(viewIfLoaded());
+}
+
+// ---- The join and its rows
+
+DatabaseSearchJoin* DatabaseSearchJoinPeptide_DisplayManager::searchJoin() const {
+  return representedObject().storedObject.as<DatabaseSearchJoin>();
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::setSearchJoin(DatabaseSearchJoin* join) {
+  showGroup(join);
+  invalidateState();
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::showsGroup() {
+  nameObservation_.cancel();
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  // A join is named by "name"; before the pane is made nothing shows the title.
+  nameObservation_ = join->observe(std::string(DatabaseSearchJoin::Keys::name), [this](const Change&) {
+    if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
+  });
+}
+
+bool DatabaseSearchJoinPeptide_DisplayManager::isRepresentableGroup(const ManagedObject* object) const {
+  return dynamic_cast<const DatabaseSearchJoin*>(object) != nullptr;
+}
+
+std::vector<ManagedObject*> DatabaseSearchJoinPeptide_DisplayManager::peptidesOfGroup() const {
+  std::vector<ManagedObject*> peptides;
+  if (DatabaseSearchJoin* join = searchJoin())
+    for (PeptideIDJoined* peptide : join->peptideIDsJoined()) peptides.push_back(peptide);
+  return peptides;
+}
+
+PeptideIDJoined* DatabaseSearchJoinPeptide_DisplayManager::peptideAtRow(std::size_t row) const {
+  return dynamic_cast<PeptideIDJoined*>(rowObject(row));
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::viewDidLoad() {
+  if (DatabaseSearchJoin* join = searchJoin())
+    for (Chromatogram* chromatogram : join->allIonVolumeChromatograms()) addIonTableColumnForChromatogram(chromatogram);
+}
+
+std::string DatabaseSearchJoinPeptide_DisplayManager::titleOfContent() const {
+  DatabaseSearchJoin* join = searchJoin();
+  return searchGroupPeptideTitle(join != nullptr ? std::optional<std::string>(join->contentName()) : std::nullopt);
+}
+
+std::string DatabaseSearchJoinPeptide_DisplayManager::objectName() const {
+  DatabaseSearchJoin* join = searchJoin();
+  return join != nullptr ? join->name().value_or("") : std::string();
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  std::vector<PeptideIDJoined*> selected;
+  for (std::size_t row : peptideTableController().selectionIndexes())
+    if (PeptideIDJoined* peptide = peptideAtRow(row)) selected.push_back(peptide);
+  join->removeJoinedPeptides(selected);
+  readRows();
+}
+
+// ---- Quantities
+
+std::vector<Chromatogram*> DatabaseSearchJoinPeptide_DisplayManager::linkedChromatograms() const {
+  DatabaseSearchJoin* join = searchJoin();
+  ChromatogramGroup* group = join != nullptr ? join->chromatogramGroup() : nullptr;
+  return group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::removeQuantitiesOfGroup(Chromatogram& chromatogram) {
+  if (DatabaseSearchJoin* join = searchJoin()) join->removeQuantitiesForChromatogram(&chromatogram);
+}
+
+ManagedObject* DatabaseSearchJoinPeptide_DisplayManager::ionVolumeGroupOf(Chromatogram& chromatogram) const {
+  DatabaseSearchJoin* join = searchJoin();
+  return join != nullptr ? join->ionVolumeGroupForChromatogram(&chromatogram) : nullptr;
+}
+
+std::shared_ptr<IonVolume> DatabaseSearchJoinPeptide_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
+                                                                                    const ResolvedQuantityColumn& column) {
+  const auto* joined = dynamic_cast<const PeptideIDJoined*>(&peptide);
+  return joined != nullptr ? peptideIonVolumeInColumn(*joined, column) : nullptr;
+}
+
+bool DatabaseSearchJoinPeptide_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
+                                                                 const ResolvedQuantityColumn& column) const {
+  const auto* joined = dynamic_cast<const PeptideIDJoined*>(&peptide);
+  return joined != nullptr && peptideCountsInColumn(*joined, column);
+}
+
+bool DatabaseSearchJoinPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
+                                                                              ProteinGroup* group, int position) {
+  return addProteinReferenceColumn(chromatogram, group, position);
+}
+
+// ---- Cells
+
+std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideColumns() {
+  const auto spectraOf = [this](std::size_t row) {
+    const PeptideIDJoined* peptide = peptideAtRow(row);
+    return peptide != nullptr ? spectraInObjectIDOrder(*peptide) : std::vector<FragmentSpectrum*>{};
+  };
+  const auto sequenceOf = [this](std::size_t row) {
+    const PeptideIDJoined* peptide = peptideAtRow(row);
+    return peptide != nullptr ? joinText(peptide->sequence().value_or("")) : QString();
+  };
+  const auto numberColumn = [this](std::string_view identifier, const char* title, const NumberFormatter* formatter,
+                                   std::optional<double> (*read)(const PeptideIDJoined&)) {
+    const auto valueOf = [this, read](std::size_t row) {
+      const PeptideIDJoined* peptide = peptideAtRow(row);
+      return peptide != nullptr ? read(*peptide) : std::nullopt;
+    };
+    return ColumnDescriptor{
+        .identifier = std::string(identifier),
+        .title = QString::fromUtf8(title),
+        .value =
+            [valueOf, formatter](std::size_t row) {
+              const std::optional<double> value = valueOf(row);
+              return value ? joinText(formatter->stringFromNumber(*value)) : QString();
+            },
+        .objectValue =
+            [valueOf](std::size_t row) {
+              const std::optional<double> value = valueOf(row);
+              return value ? CellValue::ofNumber(*value) : CellValue::nil();
+            },
+        .sortKey = std::string(identifier)};
+  };
+  static const NumberFormatter scoreFormatter = joinNumberFormatter(2);
+  static const NumberFormatter chargeFormatter = joinNumberFormatter(0);
+  static const NumberFormatter mzFormatter = joinNumberFormatter(4);
+
+  std::vector<ColumnDescriptor> columns;
+  columns.push_back(ColumnDescriptor{
+      .identifier = std::string(sequenceColumn),
+      .title = QStringLiteral("Sequence"),
+      .value = sequenceOf,
+      .objectValue = [sequenceOf](std::size_t row) { return CellValue::ofText(sequenceOf(row).toStdString()); },
+      .cellKind =
+          [spectraOf](std::size_t row) {
+            const std::size_t count = spectraOf(row).size();
+            return count == 0 ? CellKind::text : count == 1 ? CellKind::button : CellKind::pullDown;
+          },
+      .action = [this](std::size_t row) { displayFragmentSpectrum(row); },
+      .sortKey = std::string(sequenceColumn),
+      .foreground =
+          [spectraOf](std::size_t row) {
+            return NamedColors::color(spectraOf(row).empty() ? NamedColor::textColor : NamedColor::systemBlue);
+          },
+      .menu =
+          [this, spectraOf, sequenceOf](std::size_t row) {
+            std::vector<CellMenuItem> items;
+            const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
+            if (spectra.size() < 2) return items;
+            // Every item reads the sequence; they differ in the spectrum they open.
+            for (FragmentSpectrum* spectrum : spectra) {
+              ManagedObjectHandle shown(spectrum);
+              items.push_back(CellMenuItem{
+                  .title = sequenceOf(row),
+                  .action = [this, row, shown] { displayFragmentSpectrum(row, shown.as<FragmentSpectrum>()); },
+                  .enabled = validateAction(displayFragmentSpectrumSelector)});
+            }
+            return items;
+          }});
+  columns.push_back(ColumnDescriptor{
+      .identifier = std::string(proteinColumn),
+      .title = QStringLiteral("Protein"),
+      .value =
+          [this](std::size_t row) {
+            const PeptideIDJoined* peptide = peptideAtRow(row);
+            return peptide != nullptr ? joinText(accessionTitle(*peptide)) : QString();
+          },
+      .cellKind = [](std::size_t) { return CellKind::button; },
+      .sortKey = std::string(proteinColumn),
+      .foreground = [](std::size_t) { return NamedColors::color(NamedColor::textColor); }});
+  columns.push_back(numberColumn(scoreColumn, "Score", &scoreFormatter,
+                                 [](const PeptideIDJoined& peptide) { return peptide.score(); }));
+  columns.push_back(numberColumn(chargeColumn, "Charge", &chargeFormatter, [](const PeptideIDJoined& peptide) {
+    const std::optional<std::int32_t> charge = peptide.charge();
+    return charge ? std::optional<double>(*charge) : std::nullopt;
+  }));
+  columns.push_back(numberColumn(mzColumn, "m/z", &mzFormatter,
+                                 [](const PeptideIDJoined& peptide) { return peptide.mzValue(); }));
+  columns.push_back(ColumnDescriptor{.identifier = std::string(rawFileColumn),
+                                     .title = QStringLiteral("Raw File"),
+                                     .value =
+                                         [this](std::size_t row) {
+                                           const PeptideIDJoined* peptide = peptideAtRow(row);
+                                           return peptide != nullptr ? joinText(peptide->rawFileName().value_or(""))
+                                                                     : QString();
+                                         },
+                                     .sortKey = std::string(rawFileColumn)});
+  return columns;
+}
+
+PeptideTable_DisplayManager::SortValue DatabaseSearchJoinPeptide_DisplayManager::sortValueOfRow(
+    const ManagedObject& object, const std::string& key) const {
+  SortValue value;
+  const auto* peptide = dynamic_cast<const PeptideIDJoined*>(&object);
+  if (peptide == nullptr) return value;
+  if (key == sequenceColumn) value.text = peptide->sequence().value_or("");
+  else if (key == proteinColumn) value.text = accessionTitle(*peptide);
+  else if (key == rawFileColumn) value.text = peptide->rawFileName().value_or("");
+  else if (key == scoreColumn) value.number = peptide->score();
+  else if (key == mzColumn) value.number = peptide->mzValue();
+  else if (key == chargeColumn) {
+    if (std::optional<std::int32_t> charge = peptide->charge()) value.number = *charge;
+  }
+  return value;
+}
+
+// ---- Fragment spectra
+
+DisplayPane* DatabaseSearchJoinPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideIDJoined& peptide) {
+  Spectrum_DisplayManager* spectrumPane = FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, spectrum);
+  if (spectrumPane == nullptr) return nullptr;
+  FragmentSpectrumOpener::showSequenceBeside(*this, *spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
+                                             FragmentSpectrumOpener::NewSequenceValue::stored);
+  returnFocusToTable();
+  return spectrumPane->viewIfLoaded();
+}
+
+bool DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpectrum* spectrum,
+                                                                      PeptideIDJoined* peptide, QWidget* focusView) {
+  if (spectrum == nullptr) return false;
+  Spectrum_DisplayManager* spectrumPane = FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, *spectrum);
+  if (spectrumPane == nullptr || peptide == nullptr) return false;
+  FragmentSpectrumOpener::showSequenceBeside(*this, *spectrumPane, peptide->sequence(), peptide->managedObjectContext(),
+                                             FragmentSpectrumOpener::NewSequenceValue::entryOnly);
+  Rows& rows = peptideTableController();
+  const auto& arranged = rows.arrangedObjects();
+  const auto found = std::find_if(arranged.begin(), arranged.end(),
+                                  [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
+  if (found != arranged.end()) rows.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
+  if (focusView != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
+  return true;
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
+  PeptideIDJoined* peptide = peptideAtRow(row);
+  if (peptide == nullptr) return;
+  if (spectrum == nullptr) {
+    const std::vector<FragmentSpectrum*> spectra = spectraInObjectIDOrder(*peptide);
+    if (spectra.empty()) return;
+    spectrum = spectra.front();
+  }
+  display(*spectrum, *peptide);
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::returnFocusToTable() {
+  if (DatabaseSearchJoinPeptide_Display* pane = peptideDisplay())
+    FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideIDTable());
+}
+
+// ---- Actions
+
+bool DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
+  return selector == displayFragmentSpectrumSelector;
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
+  // From the pane's menu: the selected row's peptide.
+  if (selector != displayFragmentSpectrumSelector) return;
+  const auto& selection = peptideTableController().selectionIndexes();
+  if (!selection.empty()) displayFragmentSpectrum(*selection.begin());
+}
+
+}  // namespace tessivane

@@ -1,0 +1,58 @@
+#include "tessivane/displays/groups/GroupPaneKinds.h"
+
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+#include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
+
+namespace tessivane {
+namespace {
+
+bool asksForView(const Value::Dictionary& context, std::string_view viewType) {
+  const auto found = context.find(std::string(PaneKindRegistry::viewTypeKey));
+  return found != context.end() && found->second.stringValue() != nullptr && *found->second.stringValue() == viewType;
+}
+
+// The object itself when it is exactly of class Group (not of a subclass).
+template <typename Group>
+Group* exactly(const RepresentedObject& dataObject) {
+  auto* group = dataObject.storedObject.as<Group>();
+  return group != nullptr && typeid(*group) == typeid(Group) ? group : nullptr;
+}
+
+template <typename Manager>
+void registerPeptidePane(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const RepresentedObject&,
+                                                                                   const Value::Dictionary&)) {
+  registry.add(PaneKind{.tag = std::string(Manager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Manager>(); },
+                        .factory = factory});
+  registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const Manager*>(&manager) != nullptr;
+  });
+}
+
+}  // namespace
+
+void registerGroupPaneKinds(PaneKindRegistry& registry) {
+  // The join's peptide pane leaves the join out of the collection's search groups.
+  registerPeptidePane<DatabaseSearchJoinPeptide_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
+        if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(join);
+      });
+  registerPeptidePane<ProteinGroupPeptide_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        ProteinGroup* group = exactly<ProteinGroup>(dataObject);
+        if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<ProteinGroupPeptide_DisplayManager>(group);
+      });
+}
+
+}  // namespace tessivane

@@ -1,0 +1,219 @@
+// PeptideTable_Display - the peptide panes of groups.
+#include "tessivane/displays/groups/PeptideTable_Display.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+
+#include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/CellDelegate.h"
+#include "tessivane/ui/FindByTag.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int smallSystemFontPixelSize = 11;
+
+}  // namespace
+
+PeptideTable_Display::PeptideTable_Display(std::string_view viewType, const QString& tableName, QWidget* parent)
+    : DisplayPane(parent), viewType_(viewType) {
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAutoFillBackground(true);
+  title_->setContentsMargins(6, 0, 6, 0);
+  setTag(*title_, titleLabelTag);
+  peptideTable_ = new RestorableTableView(this);
+  peptideTable_->setObjectName(tableName);
+  peptideTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  peptideTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  peptideTable_->setMouseTracking(true);  // the hover border of button cells
+  peptideTable_->verticalHeader()->hide();
+  peptideTable_->horizontalHeader()->setSectionsMovable(true);
+  delegate_ = new CellDelegate(peptideTable_);
+  peptideTable_->setItemDelegate(delegate_);
+  peptideTable_->viewport()->installEventFilter(this);
+  connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+            // Escape puts the old value back: nothing ended that the pane would take.
+            if (hint != QAbstractItemDelegate::RevertModelCache) cellEditEnded(editor);
+          });
+  if (DrawContainer* controls = viewOfPaneControl()) {
+    controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
+    controls->raise();
+  }
+  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+}
+
+PeptideTable_Display::~PeptideTable_Display() { detachTable(); }
+
+PeptideTable_DisplayManager* PeptideTable_Display::peptideTableManager() const {
+  return dynamic_cast<PeptideTable_DisplayManager*>(displayManager());
+}
+
+void PeptideTable_Display::detachTable() {
+  if (PeptideTable_DisplayManager* manager = peptideTableManager()) {
+    manager->peptideTableController().setListener({});
+    manager->peptideTableController().setSelectionListener({});
+  }
+  // The selection model mirrors the rows: it goes with them.
+  QItemSelectionModel* mirroring = peptideTable_->selectionModel();
+  peptideTable_->setModel(nullptr);
+  delete mirroring;
+  model_.reset();
+}
+
+void PeptideTable_Display::awakeFromNib(PeptideTable_DisplayManager& manager) {
+  showTable(manager);
+  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
+  addQuantityColumnsOfGroup(manager);
+  addStaticConstraints();
+  setBackgroundColor(inactiveBackgroundColor());
+  generateAssistantInfoText();
+  displayTitleOfContent();
+}
+
+void PeptideTable_Display::showTable(PeptideTable_DisplayManager& manager) {
+  PeptideTable_DisplayManager::Rows& rows = manager.peptideTableController();
+  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+  model_->setColumns(manager.peptideColumns());
+  showArrangedObjects(*model_, rows);
+  peptideTable_->setModel(model_.get());
+  mirrorSelection(rows, *peptideTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
+  QPointer<PeptideTable_Display> self(this);
+  model_->sortOnHeaderClicks(*peptideTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+    if (self == nullptr) return;
+    if (PeptideTable_DisplayManager* owner = self->peptideTableManager()) owner->sortRows(key, ascending);
+  });
+}
+
+void PeptideTable_Display::insertColumn(ColumnDescriptor column, int position) {
+  if (model_ == nullptr) return;
+  QFont font = peptideTable_->font();
+  font.setPixelSize(smallSystemFontPixelSize);
+  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
+  const int logical = model_->appendColumn(std::move(column));
+  QHeaderView* header = peptideTable_->horizontalHeader();
+  header->resizeSection(logical, titleWidth);
+  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+}
+
+void PeptideTable_Display::removeColumn(const std::string& identifier) {
+  if (model_ != nullptr) model_->removeColumn(model_->columnIndex(identifier));
+}
+
+std::vector<int> PeptideTable_Display::indexSetOfColumnsWithQuantityValues() const {
+  std::vector<int> indexes;
+  if (model_ == nullptr) return indexes;
+  const std::vector<ColumnDescriptor>& columns = model_->columns();
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
+  return indexes;
+}
+
+void PeptideTable_Display::updateTables() {
+  if (model_ != nullptr) model_->reloadData();
+}
+
+CreationInfo PeptideTable_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  info.context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(viewType_);
+  return info;
+}
+
+// ---- Layout and colours
+
+void PeptideTable_Display::addStaticConstraints() {
+  if (peptideTable_ == nullptr) return;
+  title_->setGeometry(0, 0, width(), titleHeight);
+  peptideTable_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  DisplayPane::addStaticConstraints();
+}
+
+void PeptideTable_Display::displayTitleOfContent() {
+  if (PeptideTable_DisplayManager* manager = peptideTableManager())
+    title_->setText(QString::fromStdString(manager->titleOfContent()));
+}
+
+void PeptideTable_Display::setBackgroundColor(const QColor& color) {
+  if (peptideTable_ != nullptr) {
+    const bool active = color == activeBackgroundColor();
+    peptideTable_->setAlternatingRowColors(active);
+    QPalette palette = peptideTable_->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    peptideTable_->setPalette(palette);
+    QPalette labelPalette = title_->palette();
+    labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
+    title_->setPalette(labelPalette);
+  }
+  DisplayPane::setBackgroundColor(color);
+}
+
+// ---- Window state
+
+Value::Dictionary PeptideTable_Display::encodeRestorableState() const {
+  Value::Array rows;
+  if (PeptideTable_DisplayManager* manager = peptideTableManager())
+    for (std::size_t row : manager->peptideTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
+  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(std::move(rows))}};
+}
+
+void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
+  PeptideTable_DisplayManager* manager = peptideTableManager();
+  auto entry = state.find(peptideTableSelectedRowKey);
+  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
+  PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
+  std::set<std::size_t> selection;
+  for (const Value& row : *entry->second.arrayValue()) {
+    const std::optional<std::int64_t> index = row.integerValue();
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
+  }
+  if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
+}
+
+// ---- Events
+
+void PeptideTable_Display::showEvent(QShowEvent* event) {
+  DisplayPane::showEvent(event);
+  // A pane made after its window was restored takes its selection when first shown.
+  if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || peptideTableManager() != nullptr;
+}
+
+bool PeptideTable_Display::showCellMenu(QPoint viewportPosition) {
+  const QModelIndex index = peptideTable_->indexAt(viewportPosition);
+  if (!index.isValid() || static_cast<CellKind>(index.data(CellKindRole).toInt()) != CellKind::button) return false;
+  QMenu* menu = CellDelegate::makeCellMenu(index, peptideTable_->viewport());
+  if (menu == nullptr) return false;
+  menu->setFont(QApplication::font("QMenu"));
+  menu->popup(peptideTable_->viewport()->mapToGlobal(viewportPosition));
+  return true;
+}
+
+bool PeptideTable_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (peptideTable_ == nullptr || watched != peptideTable_->viewport()) return false;
+  switch (event->type()) {
+    case QEvent::Paint:
+      if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->beginRedraw();
+      return false;
+    case QEvent::MouseButtonPress:
+      if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->mouseClickedInTable();
+      return false;  // the table selects the row as usual
+    case QEvent::ContextMenu:
+      return showCellMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    default:
+      return false;
+  }
+}
+
+}  // namespace tessivane

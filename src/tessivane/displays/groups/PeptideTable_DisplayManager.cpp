@@ -1,0 +1,296 @@
+// PeptideTable_DisplayManager - the peptide tables of groups: rows, quantity columns, sort, archive.
+#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/LocaleNumberSymbols.h"
+#include "stored/Chromatogram.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/ProteinGroup.h"
+#include "stored/StoredObject.h"
+#include "stored/groups/IonVolume.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/groups/PeptideTable_Display.h"
+#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
+#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/search/rules/QuantityOrder.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+
+namespace tessivane {
+namespace {
+
+struct RowSortValue {
+  std::optional<double> number{};
+  std::string text{};
+  ReferencedQuantity quantity{};
+};
+
+}  // namespace
+
+PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
+                                                         std::string_view autosaveName)
+    : DisplayPane_DisplayManager(std::move(nibName)),
+      groupURIKey_(groupURIKey),
+      autosaveName_(autosaveName),
+      quantityFormatter_(quantityValueFormatter(userDecimalSeparator())) {}
+
+PeptideTable_DisplayManager::~PeptideTable_DisplayManager() {
+  // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
+  if (PeptideTable_Display* pane = peptideTableDisplay()) pane->detachTable();
+}
+
+PeptideTable_Display* PeptideTable_DisplayManager::peptideTableDisplay() const {
+  return dynamic_cast<PeptideTable_Display*>(viewIfLoaded());
+}
+
+// ---- The group and its rows
+
+StoredObject* PeptideTable_DisplayManager::representedGroup() const {
+  return representedObject().storedObject.as<StoredObject>();
+}
+
+void PeptideTable_DisplayManager::showGroup(StoredObject* group) {
+  setRepresentedObject(RepresentedObject{.storedObject = group});
+  resolvedColumns_.clear();
+  readRows();
+  showsGroup();
+}
+
+void PeptideTable_DisplayManager::readRows() {
+  std::vector<ManagedObjectHandle> handles;
+  if (representedGroup() != nullptr)
+    for (ManagedObject* peptide : peptidesOfGroup()) handles.emplace_back(peptide);
+  rows_.setContent(std::move(handles));
+}
+
+ManagedObject* PeptideTable_DisplayManager::rowObject(std::size_t row) const {
+  if (row >= rows_.count()) return nullptr;
+  return rows_.objectAtArrangedIndex(row).get();
+}
+
+void PeptideTable_DisplayManager::mouseClickedInTable() {
+  DisplayPane* pane = viewIfLoaded();
+  PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
+  if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
+}
+
+bool PeptideTable_DisplayManager::validateAction(std::string_view selector) const {
+  return respondsToAction(selector) && representedGroup() != nullptr;
+}
+
+// ---- Quantity columns
+
+std::vector<std::string> PeptideTable_DisplayManager::columnIdentifiersInOrder() const {
+  PeptideTable_Display* pane = peptideTableDisplay();
+  if (pane == nullptr) return {};
+  const RestorableTableView* table = pane->peptideTable();
+  std::vector<std::string> identifiers;
+  for (int position = 0; position < table->columnCountInOrder(); ++position)
+    identifiers.push_back(table->columnIdentifierAt(position));
+  return identifiers;
+}
+
+void PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  PeptideTable_Display* pane = peptideTableDisplay();
+  if (chromatogram == nullptr || pane == nullptr) return;
+  const std::string uri = uriOfObject(*chromatogram);
+  MolecularReferenceGroup* molecular = chromatogram->molecularReferenceGroup();
+  ProteinGroup* proteinGroup = hasProteinReferenceColumns() ? chromatogram->referenceProteinGroup() : nullptr;
+  ChromatogramColumnRequest request{.plainIdentifier = quantityColumnIdentifier(uri)};
+  if (molecular != nullptr) request.molecularReferenceIdentifier = quantityColumnIdentifier(uri, uriOfObject(*molecular));
+  if (proteinGroup != nullptr) request.proteinGroupIdentifier = quantityColumnIdentifier(uri, uriOfObject(*proteinGroup));
+  for (const ColumnInsertion& insertion : quantityColumnInsertions(columnIdentifiersInOrder(), request)) {
+    const int position = static_cast<int>(insertion.position);
+    if (insertion.identifier == request.plainIdentifier) addChromatogramIonTableColumnForChromatogram(chromatogram);
+    else if (insertion.identifier == request.molecularReferenceIdentifier)
+      addIonTableColumnForChromatogram(chromatogram, molecular, position);
+    else addProteinReferenceColumn(chromatogram, proteinGroup, position);
+  }
+  RestorableTableView* table = pane->peptideTable();
+  const std::string autosave = table->autosaveName().empty() ? std::string(autosaveName_) : table->autosaveName();
+  table->setColumnAutosave(&UserDefaults::standard(), autosave);
+  table->resizeTable();
+}
+
+bool PeptideTable_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return false;
+  const std::string title = quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::none);
+  return addQuantityColumn(chromatogram, std::nullopt, title, true, static_cast<int>(plainQuantityColumnPosition));
+}
+
+bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
+                                                                 MolecularReferenceGroup* group, int position) {
+  if (chromatogram == nullptr || group == nullptr) return false;
+  const std::string title =
+      quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::molecularReferenceGroup, group->name());
+  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
+}
+
+bool PeptideTable_DisplayManager::addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group,
+                                                            int position) {
+  if (chromatogram == nullptr || group == nullptr) return false;
+  const std::string title =
+      quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::proteinGroup, group->name());
+  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
+}
+
+bool PeptideTable_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
+                                                    const std::optional<std::string>& referenceURI,
+                                                    const std::string& title, bool plain, int position) {
+  PeptideTable_Display* pane = peptideTableDisplay();
+  if (pane == nullptr) return false;
+  const std::string identifier = quantityColumnIdentifier(
+      uriOfObject(*chromatogram), referenceURI ? std::optional<std::string_view>(*referenceURI) : std::nullopt);
+  if (pane->tableModel()->columnIndex(identifier) >= 0) return false;
+  QuantityColumnSource source{
+      .identifier = identifier,
+      .title = QString::fromStdString(title),
+      .plain = plain,
+      .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
+      .click = {},
+      .menuChoice = {},
+      .validate = [this](std::string_view selector) { return validateAction(selector); },
+      .formatter = &quantityFormatter_};
+  pane->insertColumn(quantityColumnDescriptor(std::move(source)), position);
+  return true;
+}
+
+ColumnDescriptor PeptideTable_DisplayManager::quantityColumnDescriptor(QuantityColumnSource source) {
+  return makeQuantityColumnDescriptor(std::move(source));
+}
+
+void PeptideTable_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  if (representedGroup() != nullptr) removeQuantitiesOfGroup(*chromatogram);
+  const std::string uri = uriOfObject(*chromatogram);
+  std::erase_if(resolvedColumns_, [&uri](const auto& entry) { return isColumnOfChromatogram(entry.first, uri); });
+  PeptideTable_Display* pane = peptideTableDisplay();
+  if (pane == nullptr) return;
+  for (const std::string& identifier : columnIdentifiersInOrder())
+    if (isColumnOfChromatogram(identifier, uri)) pane->removeColumn(identifier);
+}
+
+void PeptideTable_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  if (representedGroup() == nullptr) return;
+  std::vector<Chromatogram*> linked;
+  for (Chromatogram* chromatogram : linkedChromatograms())
+    if (std::find(linked.begin(), linked.end(), chromatogram) == linked.end()) linked.push_back(chromatogram);
+  for (Chromatogram* chromatogram : linked)
+    if (std::find(objects.begin(), objects.end(), chromatogram) != objects.end())
+      removeIonTableColumnForChromatogram(chromatogram);
+}
+
+// ---- Cells
+
+const ResolvedQuantityColumn* PeptideTable_DisplayManager::resolvedColumn(const std::string& identifier) {
+  StoredObject* group = representedGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr) return nullptr;
+  CachedColumn& cached = resolvedColumns_[identifier];
+  if (cached.generation != redrawGeneration_) {
+    cached.column = resolveQuantityColumn(identifier, *context, nullptr);
+    if (cached.column)
+      if (Chromatogram* chromatogram = cached.column->chromatogramObject())
+        cached.column->ionVolumeGroup = ionVolumeGroupOf(*chromatogram);
+    cached.generation = redrawGeneration_;
+  }
+  return cached.column ? &*cached.column : nullptr;
+}
+
+std::shared_ptr<IonVolume> PeptideTable_DisplayManager::ionVolumeInColumn(std::string_view identifier, std::size_t row) {
+  const ManagedObject* peptide = rowObject(row);
+  const ResolvedQuantityColumn* column = peptide != nullptr ? resolvedColumn(std::string(identifier)) : nullptr;
+  return column != nullptr ? ionVolumeOfRow(*peptide, *column) : nullptr;
+}
+
+bool PeptideTable_DisplayManager::rowCountsInColumn(const ManagedObject& /*peptide*/,
+                                                    const ResolvedQuantityColumn& /*column*/) const {
+  return true;
+}
+
+void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascending) {
+  beginRedraw();
+  // Each row's value is read once; the comparisons look them up.
+  auto values = std::make_shared<std::unordered_map<ManagedObjectID, RowSortValue>>();
+  const bool quantityKey = parseQuantityColumnIdentifier(key).has_value();
+  const ResolvedQuantityColumn* quantityColumn = quantityKey ? resolvedColumn(key) : nullptr;
+  for (const ManagedObjectHandle& handle : rows_.content()) {
+    const ManagedObject* peptide = handle.get();
+    if (peptide == nullptr) continue;
+    RowSortValue value;
+    if (quantityKey) {
+      if (quantityColumn != nullptr) {
+        std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *quantityColumn);
+        value.quantity.value = volume ? std::optional<double>(volume->normalizedValue()) : std::nullopt;
+        value.quantity.hasReference = rowCountsInColumn(*peptide, *quantityColumn);
+      }
+    } else {
+      SortValue read = sortValueOfRow(*peptide, key);
+      value.number = read.number;
+      value.text = std::move(read.text);
+    }
+    values->emplace(peptide->objectID(), std::move(value));
+  }
+  const auto valueOf = [values](const ManagedObjectHandle& handle) -> const RowSortValue* {
+    if (!handle.objectID()) return nullptr;
+    auto found = values->find(*handle.objectID());
+    return found != values->end() ? &found->second : nullptr;
+  };
+  const auto compare = [valueOf, quantityKey](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
+    const RowSortValue* left = valueOf(a);
+    const RowSortValue* right = valueOf(b);
+    if (left == nullptr || right == nullptr) return static_cast<int>(left != nullptr) - static_cast<int>(right != nullptr);
+    if (quantityKey) return compareReferencedQuantities(left->quantity, right->quantity);
+    if (left->number || right->number) return compareQuantities(left->number, right->number);
+    return left->text.compare(right->text) < 0 ? -1 : left->text == right->text ? 0 : 1;
+  };
+  rows_.setSortDescriptors({Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare}});
+}
+
+// ---- Archive and pasteboard
+
+void PeptideTable_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  DisplayPane_DisplayManager::encodeState(archiver);
+  // IDs are permanent from insert on, so an unsaved group is named as it will be found later.
+  if (const StoredObject* group = representedGroup()) archiver.encodeUrl(groupURIKey_, Url{uriOfObject(*group)});
+}
+
+Expected<void> PeptideTable_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  StoredObject* group = nullptr;
+  if (unarchiver.containsValueForKey(groupURIKey_)) {
+    Expected<Url> uri = unarchiver.decodeUrl(groupURIKey_);
+    if (!uri) return unexpected(uri.error());
+    ManagedObject* object = objectOfURI(uri->absoluteString);
+    if (isRepresentableGroup(object)) group = dynamic_cast<StoredObject*>(object);
+    if (group == nullptr) {
+      logWarning(displaysLogCategory, "A peptide pane names the group \"" + uri->absoluteString +
+                                          "\", which this store does not hold; the pane was not restored.");
+      setCouldNotBeRestored(true);
+    }
+  }
+  showGroup(group);
+  setHasChanges(false);
+  return {};
+}
+
+Data PeptideTable_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (const StoredObject* group = representedGroup()) archiver.encodeUrl(groupURIKey_, Url{uriOfObject(*group)});
+  return archiver.encodedData();
+}
+
+Data PeptideTable_DisplayManager::pasteboardPropertyListForType(std::string_view type) const {
+  return type == linkageType() ? pasteboardData() : Data{};
+}
+
+}  // namespace tessivane

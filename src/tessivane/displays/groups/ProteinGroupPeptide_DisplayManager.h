@@ -1,0 +1,114 @@
+// ProteinGroupPeptide_DisplayManager - the manager of the peptide pane of a user protein group:
+// the group's peptides as rows, a quantity column per chromatogram the group is quantified in (and
+// its molecular reference group), the group named by URI in the pane's archive and its drag
+// ("ProteinGroupLinkage").
+//
+// Quantity cells show the formatted 0 in the text colour without a quantity or for a stored 0, and
+// normalised quantities green in every column (GroupQuantityCellStyle). Sequences are edited in
+// place under the shared sequence editor, which formats the typed text against the residue library
+// (unknown codes red); an edit stores text only and then moves the selection to the next row (the
+// last wraps to the first). The pane also sets the group's 18O labelling degree through a number
+// entry, makes a normalisation ion group from the peptides, and cuts and copies peptide rows through
+// the stored objects' pasteboard codecs. Nothing here saves the store, except the 18O entry.
+// Main thread only.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/text/AttributedText.h"
+#include "tessivane/displays/framework/SequenceFormatting.h"
+#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+
+namespace tessivane {
+
+class DataEntryController;
+class NormIonGroup;
+class Peptide;
+class ProteinGroup;
+class ProteinGroupPeptide_Display;
+
+class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager, public SequenceFormatting {
+public:
+  static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
+  static constexpr std::string_view peptideViewNib = "ProteinGroupPeptideView";
+  static constexpr std::string_view proteinGroupURIKey = "ProteinGroupURI";
+  static constexpr std::string_view proteinGroupLinkageTypeName = "ProteinGroupLinkage";
+  static constexpr std::string_view defaultAutosaveName = "proteinGroupPeptideTable";
+  static constexpr std::string_view o18LabellingEntryNib = "o18LabellingDataEntry";
+  static constexpr std::string_view o18SaveFailureMessage = "Error when trying to set the degree of 18O labelling.";
+  static constexpr std::string_view o18SaveFailureText = "The application store could not be saved.";
+  static constexpr std::string_view monoisotopicMassColumn = "monoisotopicMass";
+  static constexpr std::string_view chargeStateColumn = "chargeState";
+  static constexpr std::string_view retentionTimeColumn = "retentionTime";
+  static constexpr std::string_view proteinColumn = "protein";
+
+  explicit ProteinGroupPeptide_DisplayManager(ProteinGroup* group = nullptr);
+
+  ProteinGroup* proteinGroup() const;
+  // Shows group (or nothing): the rows are read anew and the pane's saved state goes stale.
+  void setProteinGroup(ProteinGroup* group);
+  Peptide* peptideAtRow(std::size_t row) const;
+  ProteinGroupPeptide_Display* peptideDisplay() const;
+
+  // ---- Editing sequences
+  // What an edit may hand over: plain text, formatted text, or something else (ignored).
+  using EditedValue = std::variant<std::monostate, std::string, AttributedText, double>;
+  // Stores an edited sequence of the peptide at row: a string as its sequence, formatted text as its
+  // formatted sequence; other columns and other values are ignored.
+  void setObjectValue(const EditedValue& value, std::string_view column, std::size_t row);
+  // The typed text formatted by the first selected peptide against the residue library; plain text
+  // without a selection.
+  AttributedText formattSequence(std::string_view text) override;
+  // The editor's text becomes the first selected peptide's formatted sequence (none selected: stored
+  // nowhere); then the next row is selected, the first after the last.
+  void textDidEndEditing(const std::string& editorText);
+
+  // ---- The group's own actions
+  // Asks for the 18O labelling percentage in a number entry on the main window (none for no group).
+  DataEntryController* o18LabellingDialog();
+  // What the entry's end does: with OK a percentage from 0 to 100 that differs from the one shown is
+  // stored as the degree, and the group's context is saved; a value outside that range is refused
+  // with a message and nothing is stored.
+  void o18LabellingDialogEnded(int response, std::optional<double> entered, double shownPercentage);
+  // A new normalisation ion group in the group's context: an ion per peptide with a charge state,
+  // at the peptide's m/z and retention time, with its quantity in the group's chromatogram. nullptr
+  // for a group without peptides (or when none can be made, logged). Nothing is saved.
+  NormIonGroup* createNormalizationIonGroup();
+  // Deletes the peptides at the arranged indexes from the group (nothing is saved).
+  void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
+  // Puts the peptides at the arranged indexes on the clipboard, each an item of its own; nothing
+  // (the clipboard left alone) for none.
+  void copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
+
+  std::vector<ColumnDescriptor> peptideColumns() override;
+  std::string titleOfContent() const override;
+  bool hasMSMSChromatogramMenu() const override;
+  std::string kindOfObject() const override { return "Protein Group"; }
+  std::string objectName() const override;
+
+  std::string_view archiveTag() const override { return className; }
+  std::string_view linkageType() const override { return proteinGroupLinkageTypeName; }
+
+protected:
+  DisplayPane* makeView() override;
+  bool isRepresentableGroup(const ManagedObject* object) const override;
+  std::vector<ManagedObject*> peptidesOfGroup() const override;
+  std::vector<Chromatogram*> linkedChromatograms() const override;
+  void removeQuantitiesOfGroup(Chromatogram& chromatogram) override;
+  ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
+  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
+  ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
+  SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
+
+private:
+  Peptide* firstSelectedPeptide() const;
+  std::vector<Peptide*> peptidesAt(const std::set<std::size_t>& indexes) const;
+  void showWarning(const QString& message, const QString& informative);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,253 @@
+// The peptide pane of a protein group: its columns and their colours, sequence editing, the 18O
+// entry, the normalisation ion group and cut and copy of rows.
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include "stored/NormIonGroup.h"
+#include "stored/identifications/FormattedPeptideSequence.h"
+#include "stored/ions/ChromatographicNormIon.h"
+#include "stored/pasteboard/StoredObjectPayloads.h"
+#include "tessivane/displays/groups/GroupPaneWorld.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/DataEntryController.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardItems.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane::testing {
+namespace {
+
+class ProteinGroupPeptidePaneTest : public GroupPaneWorld {
+protected:
+  void SetUp() override {
+    GroupPaneWorld::SetUp();
+    if (HasFatalFailure()) return;
+    manager = showKinases();
+    ASSERT_NE(manager, nullptr);
+    pane = manager->peptideDisplay();
+    ASSERT_NE(pane, nullptr);
+    tester = std::make_unique<QAbstractItemModelTester>(pane->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (dynamic_cast<Alert*>(widget) != nullptr || dynamic_cast<DataEntryController*>(widget) != nullptr) delete widget;
+    tester.reset();
+    manager.reset();
+    GroupPaneWorld::TearDown();
+  }
+  QColor colourOf(const ManagedObject* peptide, const std::string& column) const {
+    return cell(*pane, rowOf(*manager, peptide), column).data(Qt::ForegroundRole).value<QColor>();
+  }
+  QString textOf(const ManagedObject* peptide, const std::string& column) const {
+    return cell(*pane, rowOf(*manager, peptide), column).data(Qt::DisplayRole).toString();
+  }
+  std::vector<QString> alertMessages() const {
+    std::vector<QString> messages;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* alert = dynamic_cast<Alert*>(widget)) messages.push_back(alert->messageText());
+    return messages;
+  }
+
+  std::shared_ptr<ProteinGroupPeptide_DisplayManager> manager;
+  ProteinGroupPeptide_Display* pane = nullptr;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(ProteinGroupPeptidePaneTest, ColumnsAndColoursDifferFromTheSearchGroupsWhereTheTableSays) {
+  // A reference protein group of the run gives no column in this table.
+  run1->setReferenceProteinGroup(kinases);
+  manager->addIonTableColumnForChromatogram(run1);
+  EXPECT_EQ(headers(*pane), (std::vector<std::string>{"Sequence", "Run 1", "Run 1 (Light)", "Mass", "Charge",
+                                                      "Retention Time", "Protein"}));
+  EXPECT_EQ(pane->peptideTable()->autosaveName(), ProteinGroupPeptide_DisplayManager::defaultAutosaveName);
+  const QColor green = QColor::fromRgbF(0.0F, 0.6706F, 0.21569F);
+  const QColor text = NamedColors::color(NamedColor::textColor);
+  // Normalised: green in every quantity column.
+  EXPECT_EQ(colourOf(elvis, plainColumn(run1)), green);
+  EXPECT_EQ(colourOf(elvis, lightColumn()), green);
+  // Not acceptable: red; no quantity: the formatted 0 in the text colour.
+  EXPECT_EQ(colourOf(acdef, plainColumn(run1)), NamedColors::color(NamedColor::systemRed));
+  EXPECT_EQ(textOf(kinase, plainColumn(run1)), "0.0");
+  EXPECT_EQ(colourOf(kinase, plainColumn(run1)), text);
+  // A stored 0 is in the text colour whatever its quality.
+  ASSERT_TRUE(acdef->setIonVolumeValue(0.0, 1, *run1).has_value());
+  manager->beginRedraw();
+  EXPECT_EQ(colourOf(acdef, plainColumn(run1)), text);
+  EXPECT_EQ(manager->numberOfRowsInTableView(), 3u);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, RemovingAChromatogramDeletesItsQuantitiesAlsoWithoutAColumn) {
+  ASSERT_TRUE(elvis->setIonVolumeValue(10.0, 1, *run2).has_value());
+  ASSERT_NE(kinases->ionVolumeGroupForChromatogram(run2), nullptr);
+  manager->removeIonTableColumnForChromatogram(run2);
+  EXPECT_EQ(kinases->ionVolumeGroupForChromatogram(run2), nullptr);
+  EXPECT_EQ(pane->indexSetOfColumnsWithQuantityValues().size(), 2u);
+  manager->removeIonTableColumnForChromatogram(nullptr);
+  // Run 1 is the group's chromatogram: its deletion takes both its columns.
+  manager->dataLibraryObjectsWillBeDeleted({run1});
+  EXPECT_TRUE(pane->indexSetOfColumnsWithQuantityValues().empty());
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, TitleArchiveAndDrag) {
+  kinases->setNumberOfProteins(4);
+  kinases->setNumberOfPeptides(9);
+  EXPECT_EQ(manager->titleOfContent(), "Protein Group: Kinases (4 proteins, 9 peptides)  (Run 1)");
+  kinases->setChromatogram(nullptr);
+  EXPECT_EQ(manager->titleOfContent(), "Protein Group: Kinases (4 proteins, 9 peptides) ");
+  EXPECT_FALSE(manager->hasMSMSChromatogramMenu());
+  auto restored = std::dynamic_pointer_cast<ProteinGroupPeptide_DisplayManager>(
+      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager)));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->proteinGroup(), kinases);
+  EXPECT_EQ(manager->linkageType(), "ProteinGroupLinkage");
+  EXPECT_TRUE(manager->pasteboardPropertyListForType("DatabaseSearchJoinPeptideLinkage").empty());
+  EXPECT_FALSE(manager->pasteboardPropertyListForType("ProteinGroupLinkage").empty());
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, EditsStoreTextOnlyAndMoveTheSelectionOn) {
+  using Edited = ProteinGroupPeptide_DisplayManager::EditedValue;
+  const std::size_t row = rowOf(*manager, kinase);
+  manager->setObjectValue(Edited(std::string("KINASEK")), "sequence", row);
+  EXPECT_EQ(kinase->sequence(), "KINASEK");
+  manager->setObjectValue(Edited(AttributedText(std::string("KINASER"))), "sequence", row);
+  EXPECT_EQ(kinase->sequence(), "KINASER");
+  manager->setObjectValue(Edited(42.0), "sequence", row);
+  manager->setObjectValue(Edited(std::monostate{}), "sequence", row);
+  manager->setObjectValue(Edited(std::string("PROTEIN")), "protein", row);
+  EXPECT_EQ(kinase->sequence(), "KINASER");
+
+  // Typing: a code the library does not know is red.
+  manager->peptideTableController().setSelectionIndexes({row});
+  const AttributedText formatted = manager->formattSequence("PEP(Xyz)K");
+  EXPECT_EQ(formatted.string(), "PEP(Xyz)K");
+  bool redCode = false;
+  for (const AttributedText::Run& run : formatted.runs())
+    if (run.text.find("Xyz") != std::string::npos) redCode = run.attributes.color == markedPeptideCodeColor;
+  EXPECT_TRUE(redCode);
+  // Ending an edit stores it in the selected peptide and moves on; the last row wraps to the first.
+  const std::size_t last = manager->numberOfRowsInTableView() - 1;
+  manager->peptideTableController().setSelectionIndexes({last});
+  Peptide* lastPeptide = manager->peptideAtRow(last);
+  manager->textDidEndEditing("GGGK");
+  EXPECT_EQ(lastPeptide->sequence(), "GGGK");
+  EXPECT_EQ(manager->peptideTableController().selectionIndexes(), (std::set<std::size_t>{0}));
+  manager->textDidEndEditing("AAAK");
+  EXPECT_EQ(manager->peptideTableController().selectionIndexes(), (std::set<std::size_t>{1}));
+  // Without a selection nothing is stored and the first row is selected.
+  const std::optional<std::string> before = manager->peptideAtRow(0)->sequence();
+  manager->peptideTableController().setSelectionIndexes({});
+  EXPECT_EQ(manager->formattSequence("AB").string(), "AB");
+  manager->textDidEndEditing("WWWK");
+  EXPECT_EQ(manager->peptideAtRow(0)->sequence(), before);
+  EXPECT_EQ(manager->peptideTableController().selectionIndexes(), (std::set<std::size_t>{0}));
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, TheEighteenOEntryStoresAPercentageAsADegreeAndRefusesOthers) {
+  kinases->setO18LabellingDegree(0.2);
+  ASSERT_TRUE(context().save().has_value());
+  DataEntryController* entry = manager->o18LabellingDialog();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->dataAsNumber(), 20.0);
+  EXPECT_EQ(entry->numberField()->toolTip().toStdString(),
+            "Enter the percentage of C-terminal 18O isotope labelling of the peptides.");
+  entry->cancel();
+  EXPECT_EQ(kinases->o18LabellingDegree(), 0.2);
+
+  manager->o18LabellingDialogEnded(DataEntryController::okResponse, 12.5, 20.0);
+  EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
+  EXPECT_FALSE(context().hasChanges());
+  for (std::optional<double> refused : {std::optional<double>(150.0), std::optional<double>(-1.0), std::optional<double>()}) {
+    manager->o18LabellingDialogEnded(DataEntryController::okResponse, refused, 12.5);
+    EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
+  }
+  EXPECT_EQ(alertMessages().size(), 3u);
+  EXPECT_EQ(alertMessages().front().toStdString(), "The degree of 18O labelling is a percentage from 0 to 100.");
+  // The shown value changes nothing but still saves.
+  kinase->setSequence("SAVEDK");
+  manager->o18LabellingDialogEnded(DataEntryController::okResponse, 12.5, 12.5);
+  EXPECT_FALSE(context().hasChanges());
+  manager->o18LabellingDialogEnded(DataEntryController::cancelResponse, 50.0, 12.5);
+  EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, TheNormalizationIonGroupCarriesThePeptidesQuantitiesThroughASave) {
+  run1->setIntegratedIonCount(5.0e9);
+  NormIonGroup* ions = manager->createNormalizationIonGroup();
+  ASSERT_NE(ions, nullptr);
+  EXPECT_EQ(ions->ionGroupName(), "Kinases");
+  EXPECT_EQ(ions->chromatogram(), run1);
+  EXPECT_EQ(ions->normTotalIonCount(), 5.0e9);
+  ASSERT_EQ(ions->ionSet().size(), 2u);  // KINASER has charge 0
+  const double elvisMz = elvis->monoisotopicMass() / 2.0 + 1.007276466812;
+  const ManagedObjectID id = ions->objectID();
+  ASSERT_TRUE(context().save().has_value());
+  context().reset();
+
+  auto* stored = dynamic_cast<NormIonGroup*>(context().existingObjectWithID(id).value_or(nullptr));
+  ASSERT_NE(stored, nullptr);
+  Chromatogram* run = stored->chromatogram();
+  ASSERT_NE(run, nullptr);
+  bool foundElvis = false;
+  for (const auto& ion : stored->ionSet()) {
+    const auto* norm = dynamic_cast<const ChromatographicNormIon*>(ion.get());
+    ASSERT_NE(norm, nullptr);
+    EXPECT_DOUBLE_EQ(norm->retentionTime(), 12.5);
+    const std::shared_ptr<IonVolume> volume = norm->ionVolumeFor(run);
+    ASSERT_NE(volume, nullptr);
+    if (std::abs(norm->mz() - elvisMz) < 1e-9) {
+      foundElvis = true;
+      EXPECT_DOUBLE_EQ(norm->normQuantity(), 640.0);
+      EXPECT_EQ(volume->value(), 640.0);
+    }
+  }
+  EXPECT_TRUE(foundElvis);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, NormalizationIonsWithoutChromatogramOrPeptides) {
+  kinases->setChromatogram(nullptr);
+  NormIonGroup* ions = manager->createNormalizationIonGroup();
+  ASSERT_NE(ions, nullptr);
+  EXPECT_FALSE(ions->normTotalIonCount().has_value());
+  EXPECT_TRUE(ions->ionVolumeGroups().empty());
+  for (const auto& ion : ions->ionSet()) EXPECT_EQ(dynamic_cast<const ChromatographicNormIon*>(ion.get())->normQuantity(), 0.0);
+  // No peptide with a quantity there: 1.0.
+  kinases->setChromatogram(run2);
+  NormIonGroup* unquantified = manager->createNormalizationIonGroup();
+  for (const auto& ion : unquantified->ionSet()) EXPECT_EQ(dynamic_cast<const ChromatographicNormIon*>(ion.get())->normQuantity(), 1.0);
+  auto* empty = insert<ProteinGroup>("ProteinGroup");
+  manager->setProteinGroup(empty);
+  EXPECT_EQ(manager->createNormalizationIonGroup(), nullptr);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, RowsAreCopiedThroughThePeptideCodecsAndRemovedFromTheGroup) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  manager->copyObjectsAtArrangedObjectIndexes({});
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+  manager->copyObjectsAtArrangedObjectIndexes({rowOf(*manager, elvis), rowOf(*manager, acdef)});
+  PasteboardItems pasted(QGuiApplication::clipboard()->mimeData());
+  ASSERT_EQ(pasted.count(), 2u);
+  std::vector<std::string> sequences;
+  for (const QByteArray& text : pasted.allOfType(pasteboardType(StoredObjectPayloads::plainTextType))) {
+    auto* copy = dynamic_cast<Peptide*>(StoredObjectPayloads::read(
+        "Peptide", StoredObjectPayloads::plainTextType, Data(text.begin(), text.end()), context()));
+    ASSERT_NE(copy, nullptr);
+    sequences.push_back(copy->sequence().value_or(""));
+  }
+  std::sort(sequences.begin(), sequences.end());
+  EXPECT_EQ(sequences, (std::vector<std::string>{"ACDEFGHIK", "ELVISK"}));
+
+  manager->removeObjectsAtArrangedObjectIndexes({rowOf(*manager, kinase)});
+  EXPECT_EQ(kinases->peptides().size(), 2u);
+  EXPECT_EQ(manager->numberOfRowsInTableView(), 2u);
+  EXPECT_TRUE(kinases->requiresMembersCount());
+  manager->removeObjectsAtArrangedObjectIndexes({});
+  EXPECT_EQ(kinases->peptides().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
