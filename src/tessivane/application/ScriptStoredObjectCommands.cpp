@@ -12,6 +12,7 @@
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "tessivane/application/ScriptCommand.h"
@@ -43,6 +44,15 @@ bool isIdentificationContainer(const ManagedObject& container) {
                              [&](const auto& entry) { return entry.containerClass == scriptClassOf(container); });
 }
 
+// The run a spectrum of the run's element lists belongs to, or nullptr.
+Chromatogram* runOfSpectrum(const ManagedObject& object) {
+  const auto* spectrum = dynamic_cast<const SpectrumSingle*>(&object);
+  if (spectrum == nullptr) return nullptr;
+  if (Chromatogram* native = spectrum->chromatogramNative()) return native;
+  if (Chromatogram* precursor = spectrum->precursorChromatogram()) return precursor;
+  return spectrum->chromatogramDerived();
+}
+
 Value specifierValue(const std::optional<ScriptSpecifier>& specifier) {
   return specifier ? specifier->toValue() : Value();
 }
@@ -65,7 +75,12 @@ const Value* argument(const Value::Dictionary& arguments, std::string_view key) 
 }  // namespace
 
 ScriptStoredObjectCommands::ScriptStoredObjectCommands(ManagedObjectContext& context, ScriptDataLibrary& library)
-    : context_(context), library_(library), identifications_(library), ions_(library), markers_(library) {}
+    : context_(context),
+      library_(library),
+      identifications_(library),
+      ions_(library),
+      markers_(library),
+      spectra_(library) {}
 
 void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
   using Member = Value (ScriptStoredObjectCommands::*)(const Value&, const Value::Dictionary&, ScriptCommand&);
@@ -84,6 +99,12 @@ void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
                    return (this->*member)(receiver, arguments, command);
                  });
   }
+  for (std::string_view spectrumClass : {"Spectrum", "FragmentSpectrum", "ChromatogramSpectrum"}) {
+    commands.addForClass(std::string(ScriptCommandTable::deleteSelector), std::string(spectrumClass),
+                         [this](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {
+                           return deleteSpectrum(receiver, arguments, command);
+                         });
+  }
 }
 
 ManagedObject* ScriptStoredObjectCommands::container(const Value& receiver, ScriptCommand& command) {
@@ -100,6 +121,16 @@ std::optional<std::vector<ScriptStoredObjectCommands::Element>> ScriptStoredObje
     for (ManagedObject* element : identifications_.sortedElements(container, key))
       elements.push_back({identifications_.objectSpecifierForObject(container, *element),
                           textAttribute(*element, entry->nameAttribute)});
+    return elements;
+  }
+  if (auto* chromatogram = dynamic_cast<Chromatogram*>(&container)) {
+    std::optional<ObjectList> list = ScriptChromatogramElements::sortedElements(*chromatogram, key);
+    if (!list) return std::nullopt;
+    for (ManagedObject* element : *list) {
+      const auto* spectrum = dynamic_cast<const SpectrumSingle*>(element);
+      elements.push_back({spectra_.objectSpecifierForObject(*chromatogram, *element),
+                          spectrum != nullptr ? std::optional<std::string>(spectrum->descriptiveName()) : std::nullopt});
+    }
     return elements;
   }
   if (auto* group = dynamic_cast<IonGroup*>(&container);
@@ -186,6 +217,8 @@ Value ScriptStoredObjectCommands::removeValueAtIndex(const Value& receiver, cons
     removed = identifications_.removeValueAtIndex(*object, *index, *key);
   else if (auto* group = dynamic_cast<IonGroup*>(object))
     removed = ScriptIonGroupElements::removeValueAtIndex(*group, *index, *key);
+  else if (auto* chromatogram = dynamic_cast<Chromatogram*>(object))
+    removed = ScriptChromatogramElements::removeValueAtIndex(*chromatogram, *index, *key);
   else
     removed = ScriptMarkerElements::removeValueAtIndex(*object, *index, *key);
   if (!removed) return failed(command, removed.error());
@@ -282,7 +315,26 @@ std::optional<ScriptSpecifier> ScriptStoredObjectCommands::objectSpecifier(Manag
       ScriptIdentificationElements::elementKeys(),
       [&](const auto& entry) { return entry.containerClass == objectClass || entry.elementClass == objectClass; });
   if (isIdentificationElement) return identifications_.objectSpecifier(object);
+  if (Chromatogram* run = runOfSpectrum(object); run != nullptr && !ScriptChromatogramElements::keyOfElement(*run, object).empty())
+    return spectra_.objectSpecifierForObject(*run, object);
   return library_.objectSpecifierForObject(object);
+}
+
+Value ScriptStoredObjectCommands::deleteSpectrum(const Value& receiver, const Value::Dictionary&,
+                                                 ScriptCommand& command) {
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  Chromatogram* run = runOfSpectrum(*object);
+  const std::string_view key = run != nullptr ? ScriptChromatogramElements::keyOfElement(*run, *object) : "";
+  if (key.empty()) {
+    fail(command, ScriptCommand::commandFailed, "A spectrum of no run cannot be deleted by a script command.");
+    return Value();
+  }
+  const ObjectList list = *ScriptChromatogramElements::sortedElements(*run, key);
+  const auto index = std::ranges::find(list, object) - list.begin();
+  std::expected<void, ScriptFailure> removed = ScriptChromatogramElements::removeValueAtIndex(*run, index, key);
+  if (!removed) return failed(command, removed.error());
+  return Value();
 }
 
 Value ScriptStoredObjectCommands::scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary&,
