@@ -56,7 +56,8 @@ protected:
     ManagedObjectContext& context = delegate.managedObjectContext();
     testing::SyntheticRunSpec spec;
     spec.startTimes = testing::evenStartTimes(40, 0.0, 0.05);
-    spec.ions = {testing::peptideIon(1200.0, 2, 1.0, 0.3, 20000.0)};
+    spec.ions = {testing::SyntheticIon{.mz = 401.2, .charge = 2, .isotopeIntensities = {1.0, 0.7}, .apexTime = 1.0,
+                                       .timeSigma = 0.3, .height = 20000.0}};
     Expected<testing::SyntheticRun> run = testing::buildSyntheticRun(context, *delegate.dataLibrary(), spec);
     ASSERT_TRUE(run.has_value()) << run.error().description();
     run->run->setChromatogramName(std::string(runName));
