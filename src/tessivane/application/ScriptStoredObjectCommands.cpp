@@ -57,19 +57,9 @@ Value specifierValue(const std::optional<ScriptSpecifier>& specifier) {
   return specifier ? specifier->toValue() : Value();
 }
 
-void fail(ScriptCommand& command, std::int64_t number, std::string message) {
-  command.setScriptErrorNumber(number);
-  command.setScriptErrorString(std::move(message));
-}
-
 Value failed(ScriptCommand& command, const ScriptFailure& failure) {
-  fail(command, failure.number, failure.message);
+  failScriptCommand(command, failure.number, failure.message);
   return Value();
-}
-
-const Value* argument(const Value::Dictionary& arguments, std::string_view key) {
-  auto found = arguments.find(std::string(key));
-  return found != arguments.end() && !found->second.isNull() ? &found->second : nullptr;
 }
 
 }  // namespace
@@ -110,7 +100,7 @@ void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
 ManagedObject* ScriptStoredObjectCommands::container(const Value& receiver, ScriptCommand& command) {
   ManagedObject* object = referencedObject(receiver, context_);
   if (object == nullptr)
-    fail(command, ScriptCommand::objectNotFound, "The command is sent to no object of the data library.");
+    failScriptCommand(command, ScriptCommand::objectNotFound, "The command is sent to no object of the data library.");
   return object;
 }
 
@@ -164,15 +154,15 @@ Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::D
                                            ScriptCommand& command) {
   ManagedObject* object = container(receiver, command);
   if (object == nullptr) return Value();
-  const Value* keyArgument = argument(arguments, "key");
+  const Value* keyArgument = scriptArgument(arguments, "key");
   const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
   if (key == nullptr) {
-    fail(command, ScriptCommand::argumentMissing, "The command needs the text argument \"key\".");
+    failScriptCommand(command, ScriptCommand::argumentMissing, "The command needs the text argument \"key\".");
     return Value();
   }
   std::optional<std::vector<Element>> found = elementsOf(*object, *key);
   if (!found) {
-    fail(command, ScriptCommand::objectNotFound,
+    failScriptCommand(command, ScriptCommand::objectNotFound,
          fmt::format("A {} has no element list \"{}\".", scriptClassOf(*object), *key));
     return Value();
   }
@@ -180,18 +170,18 @@ Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::D
     return Value::Dictionary{{"specifier", specifierValue(element.specifier)},
                              {"name", element.name ? Value(*element.name) : Value()}};
   };
-  if (const Value* index = argument(arguments, "index")) {
+  if (const Value* index = scriptArgument(arguments, "index")) {
     std::optional<std::int64_t> position = index->integerValue();
     if (!position || *position < 0 || *position >= static_cast<std::int64_t>(found->size())) {
-      fail(command, ScriptCommand::commandFailed,
+      failScriptCommand(command, ScriptCommand::commandFailed,
            fmt::format("The list {} has no element {}: it has {}.", *key, encodeJsonText(*index), found->size()));
       return Value();
     }
     return asValue((*found)[static_cast<std::size_t>(*position)]);
   }
-  const Value* name = argument(arguments, "name");
+  const Value* name = scriptArgument(arguments, "name");
   if (name != nullptr && name->stringValue() == nullptr) {
-    fail(command, ScriptCommand::commandFailed, "A name is a text.");
+    failScriptCommand(command, ScriptCommand::commandFailed, "A name is a text.");
     return Value();
   }
   Value::Array answered;
@@ -204,12 +194,12 @@ Value ScriptStoredObjectCommands::removeValueAtIndex(const Value& receiver, cons
                                                      ScriptCommand& command) {
   ManagedObject* object = container(receiver, command);
   if (object == nullptr) return Value();
-  const Value* keyArgument = argument(arguments, "key");
-  const Value* indexArgument = argument(arguments, "index");
+  const Value* keyArgument = scriptArgument(arguments, "key");
+  const Value* indexArgument = scriptArgument(arguments, "index");
   const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
   std::optional<std::int64_t> index = indexArgument != nullptr ? indexArgument->integerValue() : std::nullopt;
   if (key == nullptr || !index) {
-    fail(command, ScriptCommand::argumentMissing, "The command needs a text \"key\" and a whole number \"index\".");
+    failScriptCommand(command, ScriptCommand::argumentMissing, "The command needs a text \"key\" and a whole number \"index\".");
     return Value();
   }
   std::expected<void, ScriptFailure> removed;
@@ -248,7 +238,7 @@ Value ScriptStoredObjectCommands::addElement(const Value& receiver, const Value:
     for (const auto& fragment : *fragments)
       made.push_back(specifierValue(markers_.objectSpecifierForFragment(*fragment)));
   } else {
-    fail(command, ScriptCommand::commandFailed, fmt::format("A {} has no elements to make.", scriptClassOf(*object)));
+    failScriptCommand(command, ScriptCommand::commandFailed, fmt::format("A {} has no elements to make.", scriptClassOf(*object)));
     return Value();
   }
   return made;
@@ -276,10 +266,10 @@ std::shared_ptr<MarkerFragment> ScriptStoredObjectCommands::referencedFragment(c
 Value ScriptStoredObjectCommands::quantity(const Value& receiver, const Value::Dictionary& arguments,
                                            ScriptCommand& command) {
   if (std::shared_ptr<MarkerFragment> fragment = referencedFragment(receiver)) {
-    const Value* named = argument(arguments, "chromatogram");
+    const Value* named = scriptArgument(arguments, "chromatogram");
     auto* chromatogram = named != nullptr ? dynamic_cast<Chromatogram*>(referencedObject(*named, context_)) : nullptr;
     if (chromatogram == nullptr) {
-      fail(command, ScriptCommand::commandFailed, std::string(ScriptMarkerSetCommands::noChromatogramMessage));
+      failScriptCommand(command, ScriptCommand::commandFailed, std::string(ScriptMarkerSetCommands::noChromatogramMessage));
       return Value();
     }
     std::shared_ptr<IonVolume> volume = fragment->ionVolumeFor(chromatogram);
@@ -289,7 +279,7 @@ Value ScriptStoredObjectCommands::quantity(const Value& receiver, const Value::D
   if (object == nullptr) return Value();
   if (auto* set = dynamic_cast<MarkerSet*>(object))
     return ScriptMarkerSetCommands::quantity(*set, arguments, command, context_);
-  fail(command, ScriptCommand::commandNotUnderstood, fmt::format("A {} answers no quantity.", scriptClassOf(*object)));
+  failScriptCommand(command, ScriptCommand::commandNotUnderstood, fmt::format("A {} answers no quantity.", scriptClassOf(*object)));
   return Value();
 }
 
@@ -327,7 +317,7 @@ Value ScriptStoredObjectCommands::deleteSpectrum(const Value& receiver, const Va
   Chromatogram* run = runOfSpectrum(*object);
   const std::string_view key = run != nullptr ? ScriptChromatogramElements::keyOfElement(*run, *object) : "";
   if (key.empty()) {
-    fail(command, ScriptCommand::commandFailed, "A spectrum of no run cannot be deleted by a script command.");
+    failScriptCommand(command, ScriptCommand::commandFailed, "A spectrum of no run cannot be deleted by a script command.");
     return Value();
   }
   const ObjectList list = *ScriptChromatogramElements::sortedElements(*run, key);
