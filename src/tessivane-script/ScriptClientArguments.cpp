@@ -58,6 +58,27 @@ std::expected<Value, std::string> listRequest(std::string_view command, std::spa
   return request;
 }
 
+// A reference given as JSON on the command line.
+std::expected<Value, std::string> specifierArgument(std::string_view text) {
+  Expected<Value> receiver = decodeJsonText(text, argumentLimits);
+  if (!receiver || receiver->dictionaryValue() == nullptr)
+    return Failure(fmt::format("The specifier \"{}\" is not a JSON object.", text));
+  return std::move(*receiver);
+}
+
+// get <key> --name <text>
+std::expected<Value, std::string> namedGetRequest(std::span<const std::string_view> rest) {
+  return Value::Dictionary{{"command", "get"}, {"key", rest[0]}, {"name", rest[2]}};
+}
+
+// delete --to <specifier>
+std::expected<Value, std::string> referenceDeleteRequest(std::span<const std::string_view> rest) {
+  if (rest.size() != 2) return Failure("delete --to takes one specifier.");
+  std::expected<Value, std::string> receiver = specifierArgument(rest[1]);
+  if (!receiver) return Failure(receiver.error());
+  return Value::Dictionary{{"command", "delete"}, {"to", std::move(*receiver)}};
+}
+
 std::expected<Value, std::string> makeRequest(std::span<const std::string_view> rest) {
   if (rest.empty()) return Failure("make takes a class and property=value pairs.");
   std::expected<Value::Dictionary, std::string> properties = pairs(rest.subspan(1));
@@ -68,9 +89,8 @@ std::expected<Value, std::string> makeRequest(std::span<const std::string_view> 
 std::expected<Value, std::string> callRequest(std::span<const std::string_view> rest) {
   if (rest.size() < 3 || rest[1] != "--to")
     return Failure("call takes a selector, --to <specifier> and key=value pairs.");
-  Expected<Value> receiver = decodeJsonText(rest[2], argumentLimits);
-  if (!receiver || receiver->dictionaryValue() == nullptr)
-    return Failure(fmt::format("The specifier \"{}\" is not a JSON object.", rest[2]));
+  std::expected<Value, std::string> receiver = specifierArgument(rest[2]);
+  if (!receiver) return Failure(receiver.error());
   std::expected<Value::Dictionary, std::string> arguments = pairs(rest.subspan(3));
   if (!arguments) return Failure(arguments.error());
   return Value::Dictionary{
@@ -94,8 +114,10 @@ std::expected<std::string, std::string> readBatchFile(const std::filesystem::pat
 
 std::string_view ScriptClientArguments::usage() {
   return "usage: tessivane-script get <list key> [index]\n"
+         "       tessivane-script get <list key> --name <name>\n"
          "       tessivane-script make <class> [property=value...]\n"
          "       tessivane-script delete <list key> <index>\n"
+         "       tessivane-script delete --to <specifier JSON>\n"
          "       tessivane-script call <selector> --to <specifier JSON> [argument=value...]\n"
          "       tessivane-script --batch <JSON file>\n";
 }
@@ -128,8 +150,12 @@ std::expected<ScriptClientArguments, std::string> ScriptClientArguments::parse(
     parsed.isBatch = true;
     return parsed;
   }
-  if (command == "get") {
+  if (command == "get" && rest.size() == 3 && rest[1] == "--name") {
+    request = namedGetRequest(rest);
+  } else if (command == "get") {
     request = listRequest(command, rest, false);
+  } else if (command == "delete" && !rest.empty() && rest[0] == "--to") {
+    request = referenceDeleteRequest(rest);
   } else if (command == "delete") {
     request = listRequest(command, rest, true);
   } else if (command == "make") {

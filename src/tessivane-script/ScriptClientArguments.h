@@ -1,7 +1,9 @@
 // ScriptClientArguments - the requests the command line of tessivane-script asks for:
 //   get <list key> [index]
+//   get <list key> --name <name>   the elements of that name
 //   make <class> [property=value...]
 //   delete <list key> <index>
+//   delete --to <specifier JSON>   the element or pane the reference names
 //   call <selector> --to <specifier JSON> [argument=value...]
 //   --batch <file>           a JSON array of request objects, sent one after the other
 // A value is read as JSON when it is JSON (numbers, true, false, null, objects, arrays), else as

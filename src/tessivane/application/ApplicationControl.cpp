@@ -29,6 +29,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/DataCollection.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
@@ -318,6 +319,11 @@ void ApplicationControl::launch() {
 void ApplicationControl::startScriptInterface() {
   if (scriptInterface_) return;
   scriptInterface_ = std::make_unique<ScriptInterface>(*this, mainQueue_, shell_.delayedTaskScheduler());
+  scriptInterface_->dataLibraryCommands().setCollectionAnnouncer([this](DataCollection& collection) {
+    if (!shell_.addToTableOfContent(collection))
+      enqueueDataLibraryChangedWhenIdle(dataLibrary(), {collection.objectID()});
+  });
+  shell_.scriptInterfaceStarted(*scriptInterface_);
   Expected<std::filesystem::path> socketFolder = DistributedNotificationCenter::defaultSocketFolder();
   if (!socketFolder) {
     logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", socketFolder.error().message()));

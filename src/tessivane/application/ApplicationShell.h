@@ -17,6 +17,9 @@
 
 namespace tessivane {
 
+class DataCollection;
+class ScriptInterface;
+
 class ApplicationShell {
 public:
   using AlertCompletion = std::function<void(std::int64_t response)>;
@@ -57,6 +60,11 @@ public:
   virtual void showIntroductoryWindow() {}
   // Runs tasks on the main thread after a delay (the blocks scripted work schedules).
   virtual DelayedTaskScheduler& delayedTaskScheduler() = 0;
+  // The script interface was made, before it serves: the windows and panes add their commands.
+  virtual void scriptInterfaceStarted(ScriptInterface& /*interface*/) {}
+  // A script made collection: it enters the library window's list after the selection; false
+  // where there is no such window.
+  virtual bool addToTableOfContent(DataCollection& /*collection*/) { return false; }
 };
 
 }  // namespace tessivane

@@ -13,9 +13,11 @@ ScriptInterface::ScriptInterface(ProcessDelegateProtocol& delegate, TaskSchedule
                                  DelayedTaskScheduler& delayedTasks)
     : library_(delegate.managedObjectContext(), delegate.scriptOperationCounter(), delayedTasks),
       storedObjects_(delegate.managedObjectContext(), library_),
+      libraryCommands_(delegate, library_, storedObjects_),
       dispatcher_(library_, commands_, delegate),
       bridge_(mainQueue, [this](const Value& request) { return dispatcher_.reply(request); }) {
   storedObjects_.addTo(commands_);
+  libraryCommands_.addTo(commands_);
 }
 
 ScriptInterface::~ScriptInterface() {

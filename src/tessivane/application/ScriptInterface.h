@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "tessivane/application/ScriptCommandTable.h"
 #include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptDataLibraryCommands.h"
 #include "tessivane/application/ScriptMainQueueBridge.h"
 #include "tessivane/application/ScriptRequestDispatcher.h"
 #include "tessivane/application/ScriptSocketServer.h"
@@ -32,6 +34,11 @@ public:
 
   ScriptDataLibrary& dataLibrary() { return library_; }
   ScriptCommandTable& commands() { return commands_; }
+  ScriptDataLibraryCommands& dataLibraryCommands() { return libraryCommands_; }
+  ScriptStoredObjectCommands& storedObjects() { return storedObjects_; }
+  // Keeps owner, whose handlers are in the table, until the interface goes (after it stopped
+  // serving).
+  void keepHandlerOwner(std::shared_ptr<void> owner) { handlerOwners_.push_back(std::move(owner)); }
 
   // Serves the socket in socketFolder. When it cannot (another copy of the application serves
   // scripts, or the socket cannot be made), says so in a log line and serves nothing.
@@ -42,9 +49,11 @@ private:
   ScriptDataLibrary library_;
   ScriptCommandTable commands_;
   ScriptStoredObjectCommands storedObjects_;
+  ScriptDataLibraryCommands libraryCommands_;
   ScriptRequestDispatcher dispatcher_;
   ScriptMainQueueBridge bridge_;
   std::unique_ptr<ScriptSocketServer> server_;
+  std::vector<std::shared_ptr<void>> handlerOwners_;
 };
 
 }  // namespace tessivane

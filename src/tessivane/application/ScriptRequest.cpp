@@ -101,15 +101,28 @@ std::expected<void, ScriptFailure> readMake(const Value::Dictionary& request, Sc
   return {};
 }
 
+std::expected<void, ScriptFailure> readReceiver(const Value::Dictionary& request, ScriptRequest& parsed) {
+  const Value& receiver = request.find("to")->second;
+  if (receiver.dictionaryValue() == nullptr) return malformed("\"to\" must be an object that names the receiver.");
+  parsed.receiver = receiver;
+  return {};
+}
+
+std::expected<void, ScriptFailure> readName(const Value::Dictionary& request, ScriptRequest& parsed) {
+  if (parsed.index) return malformed("A get names its element by \"index\" or by \"name\", not both.");
+  const std::string* name = request.find("name")->second.stringValue();
+  if (name == nullptr) return malformed("\"name\" must be a text.");
+  parsed.name = *name;
+  return {};
+}
+
 std::expected<void, ScriptFailure> readCall(const Value::Dictionary& request, ScriptRequest& parsed) {
   std::expected<std::string, ScriptFailure> selector = nameMember(request, "selector");
   if (!selector) return std::unexpected(selector.error());
   std::expected<Value::Dictionary, ScriptFailure> arguments = dictionaryMember(request, "arguments");
   if (!arguments) return std::unexpected(arguments.error());
-  const Value& receiver = request.find("to")->second;
-  if (receiver.dictionaryValue() == nullptr) return malformed("\"to\" must be an object that names the receiver.");
+  if (std::expected<void, ScriptFailure> receiver = readReceiver(request, parsed); !receiver) return receiver;
   parsed.selector = std::move(*selector);
-  parsed.receiver = receiver;
   parsed.arguments = std::move(*arguments);
   return {};
 }
@@ -129,8 +142,13 @@ std::expected<ScriptRequest, ScriptFailure> ScriptRequest::parse(const Value& re
   std::expected<void, ScriptFailure> read;
   if (parsed.command == "get") {
     parsed.kind = Kind::get;
-    read = checkMembers(*members, parsed.command, {{"key"}, {"index"}});
+    read = checkMembers(*members, parsed.command, {{"key"}, {"index", "name"}});
     if (read) read = readListReference(*members, parsed);
+    if (read && members->contains("name")) read = readName(*members, parsed);
+  } else if (parsed.command == "delete" && members->contains("to")) {
+    parsed.kind = Kind::remove;
+    read = checkMembers(*members, parsed.command, {{"to"}, {}});
+    if (read) read = readReceiver(*members, parsed);
   } else if (parsed.command == "delete") {
     parsed.kind = Kind::remove;
     read = checkMembers(*members, parsed.command, {{"key", "index"}, {}});

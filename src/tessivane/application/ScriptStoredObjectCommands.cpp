@@ -12,6 +12,7 @@
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "tessivane/application/ScriptCommand.h"
@@ -43,29 +44,33 @@ bool isIdentificationContainer(const ManagedObject& container) {
                              [&](const auto& entry) { return entry.containerClass == scriptClassOf(container); });
 }
 
+// The run a spectrum of the run's element lists belongs to, or nullptr.
+Chromatogram* runOfSpectrum(const ManagedObject& object) {
+  const auto* spectrum = dynamic_cast<const SpectrumSingle*>(&object);
+  if (spectrum == nullptr) return nullptr;
+  if (Chromatogram* native = spectrum->chromatogramNative()) return native;
+  if (Chromatogram* precursor = spectrum->precursorChromatogram()) return precursor;
+  return spectrum->chromatogramDerived();
+}
+
 Value specifierValue(const std::optional<ScriptSpecifier>& specifier) {
   return specifier ? specifier->toValue() : Value();
 }
 
-void fail(ScriptCommand& command, std::int64_t number, std::string message) {
-  command.setScriptErrorNumber(number);
-  command.setScriptErrorString(std::move(message));
-}
-
 Value failed(ScriptCommand& command, const ScriptFailure& failure) {
-  fail(command, failure.number, failure.message);
+  failScriptCommand(command, failure.number, failure.message);
   return Value();
-}
-
-const Value* argument(const Value::Dictionary& arguments, std::string_view key) {
-  auto found = arguments.find(std::string(key));
-  return found != arguments.end() && !found->second.isNull() ? &found->second : nullptr;
 }
 
 }  // namespace
 
 ScriptStoredObjectCommands::ScriptStoredObjectCommands(ManagedObjectContext& context, ScriptDataLibrary& library)
-    : context_(context), library_(library), identifications_(library), ions_(library), markers_(library) {}
+    : context_(context),
+      library_(library),
+      identifications_(library),
+      ions_(library),
+      markers_(library),
+      spectra_(library) {}
 
 void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
   using Member = Value (ScriptStoredObjectCommands::*)(const Value&, const Value::Dictionary&, ScriptCommand&);
@@ -84,12 +89,18 @@ void ScriptStoredObjectCommands::addTo(ScriptCommandTable& commands) {
                    return (this->*member)(receiver, arguments, command);
                  });
   }
+  for (std::string_view spectrumClass : {"Spectrum", "FragmentSpectrum", "ChromatogramSpectrum"}) {
+    commands.addForClass(std::string(ScriptCommandTable::deleteSelector), std::string(spectrumClass),
+                         [this](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {
+                           return deleteSpectrum(receiver, arguments, command);
+                         });
+  }
 }
 
 ManagedObject* ScriptStoredObjectCommands::container(const Value& receiver, ScriptCommand& command) {
   ManagedObject* object = referencedObject(receiver, context_);
   if (object == nullptr)
-    fail(command, ScriptCommand::objectNotFound, "The command is sent to no object of the data library.");
+    failScriptCommand(command, ScriptCommand::objectNotFound, "The command is sent to no object of the data library.");
   return object;
 }
 
@@ -100,6 +111,16 @@ std::optional<std::vector<ScriptStoredObjectCommands::Element>> ScriptStoredObje
     for (ManagedObject* element : identifications_.sortedElements(container, key))
       elements.push_back({identifications_.objectSpecifierForObject(container, *element),
                           textAttribute(*element, entry->nameAttribute)});
+    return elements;
+  }
+  if (auto* chromatogram = dynamic_cast<Chromatogram*>(&container)) {
+    std::optional<ObjectList> list = ScriptChromatogramElements::sortedElements(*chromatogram, key);
+    if (!list) return std::nullopt;
+    for (ManagedObject* element : *list) {
+      const auto* spectrum = dynamic_cast<const SpectrumSingle*>(element);
+      elements.push_back({spectra_.objectSpecifierForObject(*chromatogram, *element),
+                          spectrum != nullptr ? std::optional<std::string>(spectrum->descriptiveName()) : std::nullopt});
+    }
     return elements;
   }
   if (auto* group = dynamic_cast<IonGroup*>(&container);
@@ -133,15 +154,15 @@ Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::D
                                            ScriptCommand& command) {
   ManagedObject* object = container(receiver, command);
   if (object == nullptr) return Value();
-  const Value* keyArgument = argument(arguments, "key");
+  const Value* keyArgument = scriptArgument(arguments, "key");
   const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
   if (key == nullptr) {
-    fail(command, ScriptCommand::argumentMissing, "The command needs the text argument \"key\".");
+    failScriptCommand(command, ScriptCommand::argumentMissing, "The command needs the text argument \"key\".");
     return Value();
   }
   std::optional<std::vector<Element>> found = elementsOf(*object, *key);
   if (!found) {
-    fail(command, ScriptCommand::objectNotFound,
+    failScriptCommand(command, ScriptCommand::objectNotFound,
          fmt::format("A {} has no element list \"{}\".", scriptClassOf(*object), *key));
     return Value();
   }
@@ -149,18 +170,18 @@ Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::D
     return Value::Dictionary{{"specifier", specifierValue(element.specifier)},
                              {"name", element.name ? Value(*element.name) : Value()}};
   };
-  if (const Value* index = argument(arguments, "index")) {
+  if (const Value* index = scriptArgument(arguments, "index")) {
     std::optional<std::int64_t> position = index->integerValue();
     if (!position || *position < 0 || *position >= static_cast<std::int64_t>(found->size())) {
-      fail(command, ScriptCommand::commandFailed,
+      failScriptCommand(command, ScriptCommand::commandFailed,
            fmt::format("The list {} has no element {}: it has {}.", *key, encodeJsonText(*index), found->size()));
       return Value();
     }
     return asValue((*found)[static_cast<std::size_t>(*position)]);
   }
-  const Value* name = argument(arguments, "name");
+  const Value* name = scriptArgument(arguments, "name");
   if (name != nullptr && name->stringValue() == nullptr) {
-    fail(command, ScriptCommand::commandFailed, "A name is a text.");
+    failScriptCommand(command, ScriptCommand::commandFailed, "A name is a text.");
     return Value();
   }
   Value::Array answered;
@@ -173,12 +194,12 @@ Value ScriptStoredObjectCommands::removeValueAtIndex(const Value& receiver, cons
                                                      ScriptCommand& command) {
   ManagedObject* object = container(receiver, command);
   if (object == nullptr) return Value();
-  const Value* keyArgument = argument(arguments, "key");
-  const Value* indexArgument = argument(arguments, "index");
+  const Value* keyArgument = scriptArgument(arguments, "key");
+  const Value* indexArgument = scriptArgument(arguments, "index");
   const std::string* key = keyArgument != nullptr ? keyArgument->stringValue() : nullptr;
   std::optional<std::int64_t> index = indexArgument != nullptr ? indexArgument->integerValue() : std::nullopt;
   if (key == nullptr || !index) {
-    fail(command, ScriptCommand::argumentMissing, "The command needs a text \"key\" and a whole number \"index\".");
+    failScriptCommand(command, ScriptCommand::argumentMissing, "The command needs a text \"key\" and a whole number \"index\".");
     return Value();
   }
   std::expected<void, ScriptFailure> removed;
@@ -186,6 +207,8 @@ Value ScriptStoredObjectCommands::removeValueAtIndex(const Value& receiver, cons
     removed = identifications_.removeValueAtIndex(*object, *index, *key);
   else if (auto* group = dynamic_cast<IonGroup*>(object))
     removed = ScriptIonGroupElements::removeValueAtIndex(*group, *index, *key);
+  else if (auto* chromatogram = dynamic_cast<Chromatogram*>(object))
+    removed = ScriptChromatogramElements::removeValueAtIndex(*chromatogram, *index, *key);
   else
     removed = ScriptMarkerElements::removeValueAtIndex(*object, *index, *key);
   if (!removed) return failed(command, removed.error());
@@ -215,7 +238,7 @@ Value ScriptStoredObjectCommands::addElement(const Value& receiver, const Value:
     for (const auto& fragment : *fragments)
       made.push_back(specifierValue(markers_.objectSpecifierForFragment(*fragment)));
   } else {
-    fail(command, ScriptCommand::commandFailed, fmt::format("A {} has no elements to make.", scriptClassOf(*object)));
+    failScriptCommand(command, ScriptCommand::commandFailed, fmt::format("A {} has no elements to make.", scriptClassOf(*object)));
     return Value();
   }
   return made;
@@ -243,10 +266,10 @@ std::shared_ptr<MarkerFragment> ScriptStoredObjectCommands::referencedFragment(c
 Value ScriptStoredObjectCommands::quantity(const Value& receiver, const Value::Dictionary& arguments,
                                            ScriptCommand& command) {
   if (std::shared_ptr<MarkerFragment> fragment = referencedFragment(receiver)) {
-    const Value* named = argument(arguments, "chromatogram");
+    const Value* named = scriptArgument(arguments, "chromatogram");
     auto* chromatogram = named != nullptr ? dynamic_cast<Chromatogram*>(referencedObject(*named, context_)) : nullptr;
     if (chromatogram == nullptr) {
-      fail(command, ScriptCommand::commandFailed, std::string(ScriptMarkerSetCommands::noChromatogramMessage));
+      failScriptCommand(command, ScriptCommand::commandFailed, std::string(ScriptMarkerSetCommands::noChromatogramMessage));
       return Value();
     }
     std::shared_ptr<IonVolume> volume = fragment->ionVolumeFor(chromatogram);
@@ -256,7 +279,7 @@ Value ScriptStoredObjectCommands::quantity(const Value& receiver, const Value::D
   if (object == nullptr) return Value();
   if (auto* set = dynamic_cast<MarkerSet*>(object))
     return ScriptMarkerSetCommands::quantity(*set, arguments, command, context_);
-  fail(command, ScriptCommand::commandNotUnderstood, fmt::format("A {} answers no quantity.", scriptClassOf(*object)));
+  failScriptCommand(command, ScriptCommand::commandNotUnderstood, fmt::format("A {} answers no quantity.", scriptClassOf(*object)));
   return Value();
 }
 
@@ -282,7 +305,26 @@ std::optional<ScriptSpecifier> ScriptStoredObjectCommands::objectSpecifier(Manag
       ScriptIdentificationElements::elementKeys(),
       [&](const auto& entry) { return entry.containerClass == objectClass || entry.elementClass == objectClass; });
   if (isIdentificationElement) return identifications_.objectSpecifier(object);
+  if (Chromatogram* run = runOfSpectrum(object); run != nullptr && !ScriptChromatogramElements::keyOfElement(*run, object).empty())
+    return spectra_.objectSpecifierForObject(*run, object);
   return library_.objectSpecifierForObject(object);
+}
+
+Value ScriptStoredObjectCommands::deleteSpectrum(const Value& receiver, const Value::Dictionary&,
+                                                 ScriptCommand& command) {
+  ManagedObject* object = container(receiver, command);
+  if (object == nullptr) return Value();
+  Chromatogram* run = runOfSpectrum(*object);
+  const std::string_view key = run != nullptr ? ScriptChromatogramElements::keyOfElement(*run, *object) : "";
+  if (key.empty()) {
+    failScriptCommand(command, ScriptCommand::commandFailed, "A spectrum of no run cannot be deleted by a script command.");
+    return Value();
+  }
+  const ObjectList list = *ScriptChromatogramElements::sortedElements(*run, key);
+  const auto index = std::ranges::find(list, object) - list.begin();
+  std::expected<void, ScriptFailure> removed = ScriptChromatogramElements::removeValueAtIndex(*run, index, key);
+  if (!removed) return failed(command, removed.error());
+  return Value();
 }
 
 Value ScriptStoredObjectCommands::scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary&,

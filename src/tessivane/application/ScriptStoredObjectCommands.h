@@ -12,6 +12,8 @@
 //   "addInObjects:", "moveOutObjects:"          objects: to a search group or a marker set
 //   "scriptingSpecifierDescriptor"              the receiver's own reference as its family names
 //                                               it (null when it has none)
+// A run's spectra are its elements too (ScriptChromatogramElements), and "delete" sent to the
+// reference of a run's spectrum deletes it as "removeValueAtIndex:fromPropertyWithKey:" would.
 // A reference that names no container of the key fails with objectNotFound; an index outside the
 // list with commandFailed (-10000).
 //
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "tessivane/application/ScriptChromatogramElements.h"
 #include "tessivane/application/ScriptIdentificationElements.h"
 #include "tessivane/application/ScriptIonGroupElements.h"
 #include "tessivane/application/ScriptMarkerElements.h"
@@ -61,6 +64,10 @@ public:
   Value addInObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
   Value moveOutObjects(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
   Value scriptingSpecifierDescriptor(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
+  // "delete" sent to a run's spectrum.
+  Value deleteSpectrum(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command);
+
+  ScriptChromatogramElements& chromatogramElements() { return spectra_; }
 
   // The reference object names itself by: through its containers for the elements of the families
   // above, the data library's for the objects it lists; none for an object no list holds.
@@ -84,6 +91,7 @@ private:
   ScriptIdentificationElements identifications_;
   ScriptIonGroupElements ions_;
   ScriptMarkerElements markers_;
+  ScriptChromatogramElements spectra_;
 };
 
 }  // namespace tessivane

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "foundations/Sorting.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/TessivaneModel.h"
 #include "support/foundations/TestProcessDelegate.h"
+#include "tessivane/application/ScriptReplyTesting.h"
 #include "tessivane/application/RecordingDelayedTaskScheduler.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptCommandTable.h"
@@ -18,22 +20,9 @@
 namespace tessivane {
 namespace {
 
-Value json(std::string_view text) {
-  Expected<Value> value = decodeJsonText(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value ? *value : Value();
-}
-
-std::optional<std::int64_t> errorNumber(const Value& reply) {
-  const Value* error = reply.find("error");
-  if (error == nullptr) return std::nullopt;
-  return error->find("number")->integerValue();
-}
-
-std::string errorMessage(const Value& reply) {
-  const Value* error = reply.find("error");
-  return error == nullptr ? std::string() : *error->find("message")->stringValue();
-}
+using testing::errorMessage;
+using testing::errorNumber;
+using testing::json;
 
 class ScriptRequestDispatcherTest : public ::testing::Test {
 protected:
@@ -105,6 +94,11 @@ TEST_F(ScriptRequestDispatcherTest, BadRequestsGetAnErrorAndChangeNothing) {
        ScriptCommand::requestMalformed},
       {R"({"command": "make", "class": "IonGroup", "properties": [1]})", ScriptCommand::requestMalformed},
       {R"({"command": "delete", "key": "sortedIonGroups"})", ScriptCommand::argumentMissing},
+      {R"({"command": "delete", "to": {"uri": "x"}, "key": "sortedIonGroups"})", ScriptCommand::requestMalformed},
+      {R"({"command": "delete", "to": "x"})", ScriptCommand::requestMalformed},
+      {R"({"command": "get", "key": "sortedChromatograms", "index": 0, "name": "Run 1"})",
+       ScriptCommand::requestMalformed},
+      {R"({"command": "get", "key": "sortedChromatograms", "name": 1})", ScriptCommand::requestMalformed},
       {R"({"command": "call", "selector": "addLabel:", "to": "pane"})", ScriptCommand::requestMalformed},
       {R"({"command": "call", "selector": "addLabel:", "to": {}, "arguments": 3})", ScriptCommand::requestMalformed},
       {R"({"command": "call", "selector": "addLabel:", "to": {}})", ScriptCommand::commandNotUnderstood},
@@ -162,6 +156,59 @@ TEST_F(ScriptRequestDispatcherTest, HandlersRunInsideTheirCommand) {
   EXPECT_EQ(errorMessage(failed),
             "Could not create the object of class \"Protein\". The object does not implement an AppleScript object "
             "specifier.");
+}
+
+// A name reference becomes the reference of the one element of that exact name, in the receiver
+// and in the arguments; one naming several or none is an error, and an index reference names
+// nothing. The receiver's class picks its own handler before the one for every receiver.
+TEST_F(ScriptRequestDispatcherTest, NameReferencesAreEvaluatedAndTheReceiversClassPicksTheHandler) {
+  ManagedObject* first = insertRun("Run A");
+  ManagedObject* second = insertRun("Run A");
+  ManagedObject* other = insertRun("Run B");
+  commands.add("describe:", [](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand&) {
+    return Value(Value::Dictionary{{"any", receiver}, {"arguments", arguments}});
+  });
+  commands.addForClass("describe:", "Chromatogram", [](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand&) {
+    return Value(Value::Dictionary{{"run", *receiver.find("uri")}, {"arguments", arguments}});
+  });
+  const std::string otherURI = other->objectID().uriRepresentation();
+
+  const Value named = dispatcher.reply(json(R"({"command": "call", "selector": "describe:",
+      "to": {"key": "sortedChromatograms", "name": "Run B"},
+      "arguments": {"object": {"key": "sortedChromatograms", "name": "Run B"}, "count": 2}})"));
+  ASSERT_NE(named.find("result"), nullptr) << encodeJsonText(named);
+  EXPECT_EQ(*named.find("result")->find("run")->stringValue(), otherURI);
+  EXPECT_EQ(*named.find("result")->find("arguments")->find("object")->find("uri")->stringValue(), otherURI);
+
+  struct Case {
+    std::string_view request;
+    std::int64_t number;
+  };
+  const Case refusals[] = {
+      {R"({"command": "call", "selector": "describe:", "to": {"key": "sortedChromatograms", "name": "Run A"}})",
+       ScriptCommand::commandFailed},
+      {R"({"command": "call", "selector": "describe:", "to": {"key": "sortedChromatograms", "name": "Run"}})",
+       ScriptCommand::objectNotFound},
+      {R"({"command": "call", "selector": "describe:", "to": {"key": "sortedPeptides", "name": "Run B"}})",
+       ScriptCommand::objectNotFound},
+      {R"({"command": "call", "selector": "describe:", "to": {"uri": "x"},
+           "arguments": {"object": {"key": "sortedIonGroups", "name": "Run B"}}})",
+       ScriptCommand::objectNotFound},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(errorNumber(dispatcher.reply(json(c.request))), c.number) << c.request;
+
+  // An index reference reaches the handler for every receiver as it is: it names no run.
+  const Value indexed = dispatcher.reply(
+      json(R"({"command": "call", "selector": "describe:", "to": {"key": "sortedChromatograms", "index": 0}})"));
+  EXPECT_EQ(*indexed.find("result")->find("any"), json(R"({"key": "sortedChromatograms", "index": 0})"));
+
+  // get by name answers every element of that name, in list order.
+  const Value both = dispatcher.reply(json(R"({"command": "get", "key": "sortedChromatograms", "name": "Run A"})"));
+  const Value::Array& elements = *both.find("result")->arrayValue();
+  ASSERT_EQ(elements.size(), 2u);
+  const bool firstFirst = compareObjectID(*first, *second) < 0;
+  EXPECT_EQ(*elements[0].find("specifier")->find("uri")->stringValue(),
+            (firstFirst ? first : second)->objectID().uriRepresentation());
 }
 
 }  // namespace

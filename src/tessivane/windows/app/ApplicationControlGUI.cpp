@@ -48,6 +48,7 @@
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/StoreDiagnostics.h"
 #include "tessivane/application/ScriptInterface.h"
+#include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/application/TidekeeperLaunch.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
@@ -500,6 +501,20 @@ bool ApplicationControlGUI::addCollectionObject() {
   if (!library_) return false;
   library_->tableOfContentController().addCollectionObject();
   return true;
+}
+
+bool ApplicationControlGUI::addToTableOfContent(DataCollection& collection) {
+  if (!library_) return false;
+  library_->tableOfContentController().addToTableOfContent(collection);
+  return true;
+}
+
+void ApplicationControlGUI::scriptInterfaceStarted(ScriptInterface& interface) {
+  if (control_ == nullptr) return;
+  auto panes = std::make_shared<ScriptPaneCommands>(control_->managedObjectContext(), interface.storedObjects(),
+                                                    control_->dataLibrary());
+  panes->addTo(interface.commands());
+  interface.keepHandlerOwner(std::move(panes));
 }
 
 void ApplicationControlGUI::terminate(int exitCode) {

@@ -120,6 +120,8 @@ public:
   // controller until the window closes.
   void showIntroductoryWindow() override;
   bool addCollectionObject() override;
+  bool addToTableOfContent(DataCollection& collection) override;
+  void scriptInterfaceStarted(ScriptInterface& interface) override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
   void exitNow(int exitCode) override;
