@@ -12,7 +12,9 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapOverlayControls.h"
 #include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/NormalizationSlider.h"
 
 namespace tessivane {
 namespace {
