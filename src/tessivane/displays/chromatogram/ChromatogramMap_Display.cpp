@@ -6,17 +6,18 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolTip>
 
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
-#include <QtGui/QMouseEvent>
-
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
 #include "stored/groups/ChromatogramTimeTransformator.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapOverlayControls.h"
@@ -52,9 +53,14 @@ struct DraggedGroupRuns {
   std::vector<std::string> chromatogramURIs;
 };
 
+// Only drags of this application count: another program could name any object of the store.
 std::optional<DraggedGroupRuns> draggedGroupRuns(const DragInfo& info) {
   const QString type = pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName);
   if (info.mimeData == nullptr || !info.mimeData->hasFormat(type)) return std::nullopt;
+  if (info.sourcePane == nullptr) {
+    logInfo(displaysLogCategory, "Runs of a group dragged from another program are not laid over the map.");
+    return std::nullopt;
+  }
   const QByteArray bytes = info.mimeData->data(type);
   std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
@@ -80,6 +86,7 @@ ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager&
   // The fields have no release: they compose the overlays back at once (after the map's own action).
   for (QLineEdit* field : {map->upperNormalizationField(), map->lowerNormalizationField()})
     if (field != nullptr) connect(field, &QLineEdit::editingFinished, this, [this] { recomposeMapImage(); });
+  generateAssistantInfoText();
 }
 
 ChromatogramMap_Display::~ChromatogramMap_Display() {
@@ -139,6 +146,8 @@ bool ChromatogramMap_Display::event(QEvent* event) {
     default:
       break;
   }
+  if (event->type() == QEvent::ParentChange) bindOverlayControlsForWindow();
+  if (event->type() == QEvent::Show) recomposeMapImage();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     DrawContainer* controls = viewOfPaneControl();
@@ -189,6 +198,9 @@ void ChromatogramMap_Display::observeFirstMapData(MapView_DisplayManager& overla
             stack.front() = first;
             handle->setMapDataStack(std::move(stack));
           }
+          // The map takes its intensities from the new data only after telling of it.
+          QMetaObject::invokeMethod(
+              this, [handle] { if (handle) fillMissingStainingRange(*handle); }, Qt::QueuedConnection);
         }
         firstMapDataObservations_.erase(key);
       });
@@ -219,6 +231,13 @@ void ChromatogramMap_Display::addOverlayMapsWithChromatograms(const std::vector<
   overlaysChanged();
 }
 
+void ChromatogramMap_Display::fillMissingStainingRange(MapView_DisplayManager& overlay) {
+  ChromatogramMap* map = overlay.chromatogramMap();
+  if (map == nullptr) return;
+  if (overlay.upperNormRangeValue().value_or(0.0) == 0.0) overlay.setUpperNormRangeValue(map->intensityMax().value_or(0.0f));
+  if (overlay.lowerNormRangeValue().value_or(0.0) == 0.0) overlay.setLowerNormRangeValue(map->intensityMin().value_or(0.0f));
+}
+
 void ChromatogramMap_Display::addOverlayMapsWithOverlayDisplayManagers(
     const std::vector<std::shared_ptr<MapView_DisplayManager>>& overlays) {
   for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays) {
@@ -227,10 +246,7 @@ void ChromatogramMap_Display::addOverlayMapsWithOverlayDisplayManagers(
     overlay->showInMapView(viewOfMap());
     observeFirstMapData(*overlay);
     drawOverlayOverPaneRange(*overlay);
-    ChromatogramMap* map = overlay->chromatogramMap();
-    if (map == nullptr) continue;
-    if (overlay->upperNormRangeValue().value_or(0.0) == 0.0) overlay->setUpperNormRangeValue(map->intensityMax().value_or(0.0f));
-    if (overlay->lowerNormRangeValue().value_or(0.0) == 0.0) overlay->setLowerNormRangeValue(map->intensityMin().value_or(0.0f));
+    fillMissingStainingRange(*overlay);
   }
   overlaysChanged();
 }
@@ -259,9 +275,20 @@ void ChromatogramMap_Display::removeAllOverlayMapsWithDisplay(bool redraw) {
   resetColorStack();
 }
 
+void ChromatogramMap_Display::releaseMapView() {
+  if (MapView* map = viewOfMap()) map->removeEventFilter(this);
+  filteredMapView_ = nullptr;
+  overlayControls_.reset();
+}
+
+void ChromatogramMap_Display::bindOverlayControlsForWindow() {
+  if (overlayControls_ == nullptr) return;
+  overlayControls_->bind(parentWidget() != nullptr ? manager_.topmostOverlay() : nullptr);
+}
+
 void ChromatogramMap_Display::chooseNewMapToOverlay(MapView_DisplayManager* overlay) {
   manager_.moveOverlayToTop(overlay);
-  if (MapView* map = viewOfMap()) map->update();
+  recomposeMapImage();
 }
 
 void ChromatogramMap_Display::recomposeMapImage() {

@@ -8,8 +8,10 @@
 // edge of the map act on the topmost one (MapOverlayControls); Cut takes the topmost out. The run's
 // own staining slider shows the run's map alone while it moves and composes the overlays back when
 // it is released; its fields compose them back at once. Runs dragged out of a group that holds the
-// pane's run are dropped on as overlays. Zooming the map keeps each overlay's history of map data in
-// step, and the double click takes each overlay back one step with the map.
+// pane's run, within this application, are dropped on as overlays. Zooming the map keeps each
+// overlay's history of map data in step, and the double click takes each overlay back one step with
+// the map. The controls are bound while the pane is in a window, and the picture is composed again
+// when it shows. Taking the pane apart lets go of its overlays; it deletes none of their maps.
 //
 // Main thread only.
 #pragma once
@@ -22,6 +24,7 @@
 
 #include <QtGui/QColor>
 
+#include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
@@ -29,6 +32,7 @@ namespace tessivane {
 
 class Chromatogram;
 class ChromatogramMap_DisplayManager;
+class FragSpectrum_Display;
 class MapOverlayControls;
 class MapView_DisplayManager;
 
@@ -55,7 +59,7 @@ public:
   // Takes one overlay out (the last one: all of them, with the map drawn again).
   void removeOverlayMap(MapView_DisplayManager* overlay);
   void removeAllOverlayMapsWithDisplay(bool redraw);
-  // The menu's action: the overlay becomes the topmost; its order shows at the next paint.
+  // The menu's action: the overlay becomes the topmost, and the picture is composed at once.
   void chooseNewMapToOverlay(MapView_DisplayManager* overlay);
   // The picture composed again with the overlays (nothing without overlays).
   void recomposeMapImage();
@@ -64,9 +68,43 @@ public:
   // The overlays' controls; nullptr while there are no overlays.
   MapOverlayControls* overlayControls() const { return overlayControls_.get(); }
   const std::vector<QColor>& overlayColorStack() const { return overlayColorStack_; }
+  // The manager is about to take the map view down: the controls go, and the pane stops following
+  // the view's pointer and size (a view in its destructor still sends its last events).
+  void releaseMapView();
   void resetColorStack();
 
   void performAction(std::string_view selector, QObject* sender) override;
+
+  // The map pane's rows, then those of the overlays (ChromatogramMapDisplayCommands.cpp).
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // No selections, the info layer on the text background, labels opaque without background and no
+  // staining controls of the run's map; each change undoable.
+  void prepareViewForCopyWithUndo(UndoManager& undo) override;
+
+  // ---- Script commands, with the arguments as the script interface evaluates them
+  // "rect" {"x", "y", "width", "height"} (the whole map when incomplete); without it "xRange"
+  // {"location", "length"} over the whole time range; else the whole map.
+  void displayRect(const Value::Dictionary& arguments);
+  // A selection for each complete record of "rect" (one or a list); the others are skipped.
+  void addSelection(const Value::Dictionary& arguments);
+  void removeSelections() { removeAllSelections(); }
+  // The selections of "rect", then a label on the selected peaks.
+  void addLabel(const Value::Dictionary& arguments);
+  // A text label of "info" at the m/z "xPosition"; nothing without both.
+  using Map_Display::addTextLabel;
+  void addTextLabel(const Value::Dictionary& arguments);
+  void removeLabels() { removeAllLabels(); }
+  // The new pane, or nullptr when the arguments name no complete range: "xRange" one m/z range or
+  // a list of them.
+  ChromSpectrum_Display* displayChromatogramSpectrum(const Value::Dictionary& arguments);
+  // "xRange" read as a time range.
+  Spectrum_Display* displaySpectrum(const Value::Dictionary& arguments);
+  // Runs with parallel fragmentation only: "xRange" (one or a list) with the precursor nearest to
+  // "precursorSelection" that covers a range's middle (for a list, the first complete range's that
+  // has one).
+  ChromSpectrum_Display* displayFragmentChromatogramSpectrum(const Value::Dictionary& arguments);
+  // "timeRange" with the precursor nearest to "precursorSelection".
+  FragSpectrum_Display* displayFragmentSpectrum(const Value::Dictionary& arguments);
 
   // ---- The group drop: runs dragged out of the pane's own run group become overlays
   static constexpr std::string_view overlayingDropInfo = "Overlaying chromatogram maps";
@@ -86,8 +124,13 @@ protected:
 
 private:
   QColor colorFromStack();
+  // Bound to the topmost overlay in a window, unbound out of one.
+  void bindOverlayControlsForWindow();
   // The overlay's first map data goes to the front of its history once it arrives.
   void observeFirstMapData(MapView_DisplayManager& overlay);
+  // The staining range from the overlay's map where it has none (0 counts as none): a run without
+  // a first map has its intensities only once the overlay's first map data arrives.
+  static void fillMissingStainingRange(MapView_DisplayManager& overlay);
   void pushOverlayMapData();
   void popOverlayMapData();
   void drawOverlayOverPaneRange(MapView_DisplayManager& overlay);

@@ -12,7 +12,9 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
+#include "stored/groups/ChromatogramTimeTransformator.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/MapView.h"
@@ -40,6 +42,29 @@ std::shared_ptr<MapView_DisplayManager> decodedOverlay(const ArchiveValue& entry
   return overlay;
 }
 
+// An overlay like another pane's: the same run, group, colour, staining, opacity, range and history,
+// over a stored map of its own, aligned to base.
+std::shared_ptr<MapView_DisplayManager> ownCopyOfOverlay(const MapView_DisplayManager& overlay, Chromatogram* base) {
+  Chromatogram* run = overlay.chromatogram();
+  if (run == nullptr) return nullptr;
+  auto copy = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+  ChromatogramMap* from = overlay.chromatogramMap();
+  ChromatogramGroup* group = from != nullptr ? from->chromatogramGroup() : nullptr;
+  if (ChromatogramMap* to = copy->chromatogramMap()) {
+    to->setChromatogramGroup(group);
+    if (group != nullptr) to->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, run));
+  }
+  copy->setIsOverlay(true);
+  copy->setBasicMapColor(overlay.basicMapColor());
+  copy->setAlpha(overlay.alpha());
+  if (overlay.intensityMax()) copy->setIntensityMax(*overlay.intensityMax());
+  if (overlay.upperNormRangeValue()) copy->setUpperNormRangeValue(*overlay.upperNormRangeValue());
+  if (overlay.lowerNormRangeValue()) copy->setLowerNormRangeValue(*overlay.lowerNormRangeValue());
+  copy->setDisplayedDataBounds(overlay.displayedDataBounds());
+  copy->setMapDataStack(overlay.mapDataStack());
+  return copy;
+}
+
 }  // namespace
 
 ChromatogramMap_DisplayManager::ChromatogramMap_DisplayManager(std::string nibName, Chromatogram* chromatogram)
@@ -47,7 +72,16 @@ ChromatogramMap_DisplayManager::ChromatogramMap_DisplayManager(std::string nibNa
   setHasChanges(false);
 }
 
-ChromatogramMap_DisplayManager::~ChromatogramMap_DisplayManager() = default;
+ChromatogramMap_DisplayManager::~ChromatogramMap_DisplayManager() {
+  if (auto* pane = dynamic_cast<ChromatogramMap_Display*>(viewIfLoaded())) pane->releaseMapView();
+  // The overlays' maps of a pane no collection saves would stay in the store for good, as its own
+  // map would; those of a saved pane stay for the pane to be read back with.
+  if (dataCollection() != nullptr) return;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : std::exchange(overlays_, {})) {
+    overlay->showInMapView(nullptr);
+    overlay->deleteWithUndo(nullptr);
+  }
+}
 
 DisplayPane* ChromatogramMap_DisplayManager::makeView() {
   auto* pane = new ChromatogramMap_Display(*this, delayedTaskScheduler());
@@ -175,11 +209,21 @@ void ChromatogramMap_DisplayManager::mutateToViewController(DisplayPane_DisplayM
   auto* map = dynamic_cast<ChromatogramMap_DisplayManager*>(&other);
   if (map == nullptr || (typeid(other) != typeid(ChromatogramMap_DisplayManager) && typeid(other) != typeid(*this))) return;
   Map_DisplayManager::mutateToViewController(other);
-  overlays_ = map->overlays_;
-  for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_) {
-    attachOverlay(*overlay);
-    overlay->redrawMap();
+  // The copy's overlays are its own, over maps of their own: closing either pane, or taking an
+  // overlay out of it, leaves the other's as they are.
+  Overlays copies;
+  for (const std::shared_ptr<MapView_DisplayManager>& overlay : map->overlays_)
+    if (auto copy = ownCopyOfOverlay(*overlay, chromatogram())) copies.push_back(std::move(copy));
+  auto* pane = dynamic_cast<ChromatogramMap_Display*>(viewIfLoaded());
+  if (pane != nullptr) pane->removeAllOverlayMapsWithDisplay(false);
+  ChromatogramMap* own = chromatogramMap();
+  const ChromatogramMap* others = map->chromatogramMap();
+  if (own != nullptr && others != nullptr && own != others) own->setChromatogramGroup(others->chromatogramGroup());
+  if (pane != nullptr) {
+    pane->addOverlayMapsWithOverlayDisplayManagers(copies);
+    return;
   }
+  overlays_ = std::move(copies);
   overlaysChanged();
 }
 

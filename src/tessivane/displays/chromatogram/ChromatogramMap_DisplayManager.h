@@ -6,7 +6,8 @@
 // overlay's alpha. Overlays draw into the pane's map view, so a new image of any of them composes
 // the picture again. Re-colouring the run's map through its staining controls shows it alone; the
 // pane composes the overlays back once the slider is released. Overlays whose runs are about to be
-// deleted are dropped; an overlay taken out deletes its stored map.
+// deleted are dropped; an overlay taken out deletes its stored map. Closing the pane only lets go of
+// its overlays; their maps go with it only where no collection saves the pane.
 //
 // On the pasteboard the pane is one promised item, "MapLinkage", made only when a receiver asks: the
 // run's map (its URI) and the displayed range, never an archive of the pane; receivers within the
@@ -70,7 +71,8 @@ public:
   void normalizeMapImageToIntensityRange(Interval interval) override { normalizeMapImageToIntensityRange(interval, true); }
   void normalizeMapImageToIntensityRange(Interval interval, bool ignoringOverlays);
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
-  // Takes over the map and the overlays (the same controllers) of another chromatogram map pane.
+  // Takes over the range of another chromatogram map pane and copies of its overlays, each with a
+  // stored map of its own (the same runs, group, colours, staining and opacity).
   void mutateToViewController(DisplayPane_DisplayManager& other) override;
   // The pane's pasteboard item: "MapLinkage" only, promised (pasteboardWriter). Its bytes are a
   // keyed archive of the map's URI ("chromatogramMapURI") and the displayed range

@@ -9,6 +9,11 @@ MapLabel::MapLabel(QWidget* parent) : SpectrumLabel(parent) {
   setBackgroundColor(NamedColors::color(NamedColor::textBackgroundColor));
 }
 
+void MapLabel::setOpacityOfLabel(double opacity) {
+  opacity_ = opacity;
+  update();
+}
+
 void MapLabel::moveToLocation() {
   const std::optional<LabelPlacementGeometry> geometry = placementGeometry();
   if (!geometry) return;

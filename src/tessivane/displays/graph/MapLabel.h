@@ -17,15 +17,20 @@ public:
   bool isMobile() const override { return mobile_; }
   void setMobile(bool mobile) { mobile_ = mobile; }
 
+  // The opacity the label is drawn at (a copy of the pane draws its labels opaque).
+  double opacityOfLabel() const { return opacity_; }
+  void setOpacityOfLabel(double opacity);
+
   void moveToLocation() override;
   LabelDataPoint dataPoint() const override;
 
 protected:
   bool movesOnPlainDrag() const override { return mobile_; }
-  double labelOpacity() const override { return opacity; }
+  double labelOpacity() const override { return opacity_; }
 
 private:
   bool mobile_ = false;
+  double opacity_ = opacity;
 };
 
 }  // namespace tessivane

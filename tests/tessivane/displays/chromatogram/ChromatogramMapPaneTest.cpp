@@ -81,9 +81,11 @@ protected:
     return data;
   }
 
-  static DragInfo dragOf(const QMimeData* data) {
+  // A drag of this application, from a widget of the group's pane.
+  DragInfo dragOf(const QMimeData* data) {
     DragInfo info;
     info.mimeData = data;
+    info.sourcePane = &groupTable_;
     return info;
   }
 
@@ -92,6 +94,8 @@ protected:
     const auto* label = popover != nullptr && popover->isVisible() ? popover->findChild<QLabel*>() : nullptr;
     return label != nullptr ? label->text() : QString();
   }
+
+  QWidget groupTable_;
 };
 
 TEST_F(ChromatogramMapPaneTest, ARunOpensAsAMapPaneDescribedByItsRun) {
@@ -310,6 +314,67 @@ TEST_F(ChromatogramMapPaneTest, OverlaysOfOtherRunsGetColoursFromTheStackAndCont
       << "once all overlays are gone, the colours start again from the stack's end";
 }
 
+TEST_F(ChromatogramMapPaneTest, AZoomCopyHasOverlaysOfItsOwnAndClosingItLeavesTheOriginalsAndTheirMaps) {
+  Chromatogram* run = threePeakRun();
+  Chromatogram* first = threePeakRun();
+  Chromatogram* second = threePeakRun();
+  ASSERT_TRUE(run != nullptr && first != nullptr && second != nullptr);
+  useScriptedFills();
+  auto map = madeByTheFactory(run);
+  ASSERT_NE(map, nullptr);
+  ChromatogramMap_Display* pane = shown(*map);
+  ASSERT_NE(pane, nullptr);
+  ChromatogramGroup* group = savedGroup({run, first, second});
+  map->chromatogramMap()->setChromatogramGroup(group);
+  pane->addOverlayMapsWithChromatograms({first, second});
+  map->topmostOverlay()->setAlpha(0.4);
+  const ChromatogramMap_DisplayManager::Overlays originals = map->overlays();
+  std::vector<ManagedObjectHandle> originalMaps;
+  for (const auto& overlay : originals) originalMaps.emplace_back(overlay->chromatogramMap());
+
+  // The zoom window's pane: a new pane of the run that takes over the shown one.
+  auto copy = madeByTheFactory(run);
+  ASSERT_NE(copy, nullptr);
+  copy->mutateToViewController(*map);
+  ChromatogramMap_Display* copied = shown(*copy);
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copy->overlays().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& own = copy->overlays()[i];
+    EXPECT_NE(own, originals[i]) << "a manager of its own";
+    EXPECT_NE(own->chromatogramMap(), originals[i]->chromatogramMap()) << "a stored map of its own";
+    EXPECT_EQ(own->chromatogram(), originals[i]->chromatogram());
+    EXPECT_EQ(own->chromatogramMap()->chromatogramGroup(), group);
+    EXPECT_EQ(own->basicMapColor(), originals[i]->basicMapColor());
+    EXPECT_DOUBLE_EQ(own->alpha(), originals[i]->alpha());
+    EXPECT_EQ(own->mapView(), copied->viewOfMap());
+  }
+  ASSERT_NE(copied->overlayControls(), nullptr);
+  EXPECT_EQ(copied->overlayControls()->boundOverlay(), copy->topmostOverlay());
+
+  // Taking an overlay out of the copy, then closing it.
+  copied->performAction(DisplayPane::cutSelector, nullptr);
+  EXPECT_EQ(copy->overlays().size(), 1u);
+  copy.reset();
+  QApplication::processEvents();
+  EXPECT_EQ(map->overlays(), originals) << "the original keeps its overlays";
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    EXPECT_FALSE(originalMaps[i].get() == nullptr || originalMaps[i].get()->isDeleted()) << "and their stored maps";
+    EXPECT_EQ(originals[i]->mapView(), pane->viewOfMap()) << "drawing into its own map view";
+  }
+  EXPECT_EQ(pane->overlayControls()->boundOverlay(), map->topmostOverlay());
+
+  // Out of its window the controls are bound to nothing; back in one, to the topmost overlay.
+  QWidget window;
+  pane->setParent(&window);
+  EXPECT_EQ(pane->overlayControls()->boundOverlay(), map->topmostOverlay());
+  pane->setParent(nullptr);
+  EXPECT_EQ(pane->overlayControls()->boundOverlay(), nullptr);
+  pane->setParent(&window);
+  EXPECT_EQ(pane->overlayControls()->boundOverlay(), map->topmostOverlay());
+  pane->setParent(nullptr);
+}
+
 TEST_F(ChromatogramMapPaneTest, OverlayControlsShowInAMapViewWiderThan230WhileThePointerIsOverItsRightStrip) {
   Chromatogram* run = threePeakRun();
   Chromatogram* other = threePeakRun();
@@ -455,16 +520,18 @@ TEST_F(ChromatogramMapPaneTest, ARunGroupsDragIsOfferedOnlyWhenItsGroupHoldsTheP
       << "a group that does not resolve refuses the drop";
   EXPECT_TRUE(map->overlays().empty());
 
-  // Through the widget's events, as a drag over the screen arrives.
+  // The same runs dragged from another program, as such a drag arrives over the screen (no source).
   const std::unique_ptr<QMimeData> drag = groupDrag(withRun, {other});
   const QPointF centre = QRectF(pane->rect()).center();
   QDragEnterEvent enter(centre.toPoint(), Qt::LinkAction | Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(pane, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+  EXPECT_FALSE(enter.isAccepted()) << "another program could name any object of the store";
   QDropEvent drop(centre, Qt::LinkAction | Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(pane, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_TRUE(map->overlays().empty());
+
+  EXPECT_TRUE(pane->performDragOperation(dragOf(drag.get())));
   ASSERT_EQ(map->overlays().size(), 1u);
   EXPECT_EQ(map->topmostOverlay()->chromatogram(), other);
   EXPECT_EQ(popoverText(*pane), QString()) << "the drop closes the info";
@@ -563,10 +630,10 @@ TEST_F(ChromatogramMapPaneTest, OtherDragsOverThePaneReachTheWidgetAroundIt) {
   EXPECT_EQ(around.dropped, 1) << "a pane moved over the map reaches the widget around it";
   EXPECT_TRUE(map->overlays().empty());
 
+  // Runs of the pane's group from another program are not the pane's: they go on as any other drag.
   EXPECT_TRUE(dragAndDrop(runs.get()));
-  EXPECT_EQ(around.entered, 1);
-  EXPECT_EQ(around.dropped, 1) << "runs of the pane's group stay with the pane";
-  EXPECT_EQ(map->overlays().size(), 1u);
+  EXPECT_EQ(around.dropped, 2);
+  EXPECT_TRUE(map->overlays().empty());
   pane->setParent(nullptr);
 }
 

@@ -376,6 +376,11 @@ TEST(OverlayControlsLayout, OverlayColoursCycleFromTheEndOfTheStack) {
   std::string taken;
   for (int i = 0; i < 4; ++i) taken += *takeColourFromStack(stack);
   EXPECT_EQ(taken, "cbac");
+  // Thirty overlays: the stack goes round again and again, in the same order.
+  std::vector<char> eight{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  std::string thirty;
+  for (int i = 0; i < 30; ++i) thirty += *takeColourFromStack(eight);
+  EXPECT_EQ(thirty, "hgfedcbahgfedcbahgfedcbahgfedc");
   std::vector<char> empty;
   EXPECT_EQ(takeColourFromStack(empty), nullptr);
 }
