@@ -10,6 +10,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/ProteinID.h"
 #include "stored/identifications/SequenceToMarkerConversion.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/ErrorCodes.h"
@@ -386,6 +388,51 @@ TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationL
   finishCancelled();
   EXPECT_EQ(messageOf(appModalSheet()), "The Molecular Marker Group Generation was canceled.");
   EXPECT_FALSE(context().existingObjectWithID(groupID).has_value());
+  closeSheets();
+
+  // A generation that ends without errors tells the new group's size.
+  pane->createMolecularMarkerGroupFromSequences();
+  sheets.completion(PaneSheetOpener::conversionConfirmed);
+  ASSERT_TRUE(MainQueue::shared().addOperation(completionOfStarted).has_value());
+  ASSERT_TRUE(MainQueue::shared().addOperation(started).has_value());
+  bool idle = false;
+  MainQueue::shared().postWhenIdle([&idle] { idle = true; });
+  EXPECT_TRUE(MainQueue::shared().runUntil([&idle] { return idle; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(messageOf(paneSheet()).startsWith("The Molecular Marker Group \""));
+  EXPECT_EQ(informativeOf(paneSheet()), "It contains 0 markers with a total of 0 fragment ions");
+}
+
+TEST_F(PeptideActionsTest, AProteinGroupIsMadeFromTheIdentifications) {
+  pane->createProteinGroupViewFromSequences();
+  Expected<ObjectList> groups = context().executeFetchRequest(FetchRequest{.entityName = "ProteinGroup"});
+  ASSERT_TRUE(groups.has_value());
+  EXPECT_EQ(groups->size(), 1u);
+  EXPECT_EQ(appModalSheet(), nullptr);
+}
+
+// A store that cannot be saved stops the determination before it starts, and is told before the
+// report of an unlinking, which stays in the main context.
+TEST_F(PeptideActionsTest, FailedSavesAreToldAndNeverOnlyLogged) {
+  auto* stranger = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  ASSERT_TRUE(stranger->setValueForKey("quantity", std::any(std::string("not a dictionary"))).has_value());
+
+  manager->deNovoRetentionTimeDeterminationOfSelectedPeptides();
+  EXPECT_EQ(started, nullptr);
+  EXPECT_EQ(messageOf(appModalSheet()), "Retention time determination could not be initiated.");
+  EXPECT_TRUE(informativeOf(appModalSheet()).startsWith("The store could not be saved. Reason: "));
+  closeSheets();
+
+  manager->unlinkPeptidesWithThresholdOfType("50", "databaseThreshold");
+  EXPECT_EQ(messageOf(paneSheet()), "Could not save the store after unlinking peptides from their fragment spectra.");
+  paneSheet()->done(Alert::firstButtonReturn);
+  QApplication::processEvents();
+  EXPECT_EQ(messageOf(paneSheet()), "1 fragment spectrum unlinked.");
+  EXPECT_TRUE(context().hasChanges());
+
+  // An unknown type changes nothing and tells nothing.
+  closeSheets();
+  manager->unlinkPeptidesWithThresholdOfType("50", "rank");
+  EXPECT_EQ(paneSheet(), nullptr);
 }
 
 }  // namespace
