@@ -57,7 +57,7 @@ std::vector<PeptideID*> peptidesBeyondThreshold(std::span<PeptideID* const> pept
   return beyond;
 }
 
-std::size_t unlinkPeptidesFromFragmentSpectra(ManagedObjectContext& context, std::span<PeptideID* const> peptides,
+std::size_t unlinkPeptidesFromFragmentSpectra(std::span<PeptideID* const> peptides,
                                               const std::vector<IonVolumeGroup*>& ionVolumeGroups) {
   std::size_t unlinked = 0;
   for (PeptideID* peptide : peptides) {
@@ -67,12 +67,15 @@ std::size_t unlinkPeptidesFromFragmentSpectra(ManagedObjectContext& context, std
     for (IonVolumeGroup* group : ionVolumeGroups) group->removeIonVolumeFor(key);
     ++unlinked;
   }
+  return unlinked;
+}
+
+void deleteEmptiedIonVolumeGroups(ManagedObjectContext& context, const std::vector<IonVolumeGroup*>& ionVolumeGroups) {
   std::vector<IonVolumeGroup*> emptied;
   for (IonVolumeGroup* group : ionVolumeGroups)
     if (group->ionVolumeSet().empty()) emptied.push_back(group);
   deleteIonVolumeGroups(context, emptied);
   ignoreResult(context.processPendingChanges(), "the deletions' rules run again when the context is saved");
-  return unlinked;
 }
 
 std::int64_t peptidesAssignedToFragmentSpectra(std::span<PeptideID* const> peptides) {

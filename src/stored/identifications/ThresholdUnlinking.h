@@ -35,11 +35,14 @@ bool isBeyondThreshold(float value, float threshold, ThresholdType type);
 std::vector<PeptideID*> peptidesBeyondThreshold(std::span<PeptideID* const> peptides, float threshold, ThresholdType type);
 
 // Unlinks each peptide from its fragment spectra, removes its ion volume from every group of
-// ionVolumeGroups and zeroes its measured elution time and m/z; then deletes the groups left without
-// volumes and lets context process its pending changes. Answers the number of peptides unlinked
-// (those never linked to a spectrum count too).
-std::size_t unlinkPeptidesFromFragmentSpectra(ManagedObjectContext& context, std::span<PeptideID* const> peptides,
+// ionVolumeGroups and zeroes its measured elution time and m/z. Answers the number of peptides
+// unlinked (those never linked to a spectrum count too).
+std::size_t unlinkPeptidesFromFragmentSpectra(std::span<PeptideID* const> peptides,
                                               const std::vector<IonVolumeGroup*>& ionVolumeGroups);
+
+// Deletes the groups of ionVolumeGroups left without volumes and lets context process its pending
+// changes.
+void deleteEmptiedIonVolumeGroups(ManagedObjectContext& context, const std::vector<IonVolumeGroup*>& ionVolumeGroups);
 
 // How many of peptides are still linked to a fragment spectrum.
 std::int64_t peptidesAssignedToFragmentSpectra(std::span<PeptideID* const> peptides);

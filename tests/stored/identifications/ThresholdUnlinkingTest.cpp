@@ -106,7 +106,9 @@ TEST_F(ThresholdUnlinkingTest, ScoresBelowTheThresholdLoseSpectraQuantitiesAndMe
   const std::vector<PeptideID*> poor = peptidesBeyondThreshold(all, 20.0f, ThresholdType::databaseThreshold);
   ASSERT_THAT(poor, UnorderedElementsAre(below, never));
 
-  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(context(), poor, owner->ionVolumeGroups()), 2u);
+  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(poor, owner->ionVolumeGroups()), 2u);
+  deleteEmptiedIonVolumeGroups(context(), owner->ionVolumeGroups());
+  EXPECT_EQ(owner->ionVolumeGroups().size(), 1u) << "the group keeps the volumes of the others";
   for (PeptideID* gone : {below, never}) {
     EXPECT_THAT(gone->fragmentSpectrum(), IsEmpty());
     EXPECT_EQ(gone->ionVolumeFor(run), nullptr);
@@ -134,7 +136,10 @@ TEST_F(ThresholdUnlinkingTest, ExpectationValuesAboveTheLevelAreUnlinkedAndEmpti
       peptidesBeyondThreshold(owner->peptideID(), 0.05f, ThresholdType::significanceLevel);
   ASSERT_THAT(beyond, ElementsAre(poor));
   ASSERT_EQ(owner->ionVolumeGroups().size(), 1u);
-  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(context(), beyond, owner->ionVolumeGroups()), 1u);
+  const std::vector<IonVolumeGroup*> groups = owner->ionVolumeGroups();
+  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(beyond, groups), 1u);
+  EXPECT_EQ(owner->ionVolumeGroups().size(), 1u) << "an emptied group stays until it is deleted";
+  deleteEmptiedIonVolumeGroups(context(), groups);
   EXPECT_THAT(owner->ionVolumeGroups(), IsEmpty());
   EXPECT_EQ(peptidesAssignedToFragmentSpectra(owner->peptideID()), 3);
   save();

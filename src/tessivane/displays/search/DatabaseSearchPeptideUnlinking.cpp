@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
 #include "stored/identifications/QuantifiedContainerChromatograms.h"
@@ -52,7 +53,9 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   ManagedObjectContext& context = *result->managedObjectContext();
   const std::vector<PeptideID*> peptides = result->peptideID();
   const std::vector<PeptideID*> poor = peptidesBeyondThreshold(peptides, *threshold, *chosen);
-  const std::size_t unlinked = unlinkPeptidesFromFragmentSpectra(context, poor, result->ionVolumeGroups());
+  const std::vector<IonVolumeGroup*> groups = result->ionVolumeGroups();
+  const std::size_t unlinked = unlinkPeptidesFromFragmentSpectra(poor, groups);
+  deleteEmptiedIonVolumeGroups(context, groups);
   for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
     for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
   const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
