@@ -14,6 +14,10 @@
 // of TESSIVANE_BENCH_ISOTOPES_MZML (TESSIVANE_BENCH_ISOTOPES_TRUTH), imported eight times, in
 // the eight runs, and reports the time per ion and chromatogram.
 //
+// BM_IsotopeDistributionsAtOnce describes 7 identifications in the eight runs (56 pairs, the most a
+// peptide pane measures on the main thread is 60) directly on the calling thread, as the pane does,
+// and reports that main-thread time scaled to 60 pairs (goal: at most 100 ms with the release build).
+//
 // peptide-ion-bench.sh makes both runs with ../shared/tools/gen_lcms.py.
 #include <benchmark/benchmark.h>
 
@@ -274,6 +278,40 @@ BENCHMARK(BM_IsotopeDistributions)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_IsotopeDistributionsAtOnce(benchmark::State& state) {
+  const std::optional<PeptideIonBenchInput> input =
+      peptideIonBenchInput("TESSIVANE_BENCH_ISOTOPES_MZML", "TESSIVANE_BENCH_ISOTOPES_TRUTH");
+  if (!input) {
+    state.SkipWithError("set TESSIVANE_BENCH_ISOTOPES_MZML and _TRUTH (see peptide-ion-bench.sh)");
+    return;
+  }
+  constexpr std::size_t ions = 7;
+  const IsotopeBenchRuns& runs = isotopeBenchRuns(*input);
+  ManagedObjectContext& context = peptideIonDelegate().managedObjectContext();
+  double seconds = 0.0;
+  std::size_t described = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    removePeptideIonBenchResults();
+    std::vector<ManagedObject*> peptides;
+    for (const ManagedObjectID& id : newBenchIdentifications(runs.runs.front(), runs.truth, ions))
+      peptides.push_back(*context.existingObjectWithID(id));
+    std::vector<Chromatogram*> chromatograms;
+    for (const ManagedObjectID& id : runs.runs) chromatograms.push_back(static_cast<Chromatogram*>(*context.existingObjectWithID(id)));
+    state.ResumeTiming();
+    const auto start = PeptideIonBenchClock::now();
+    described = IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(peptides, chromatograms).size();
+    seconds = std::chrono::duration<double>(PeptideIonBenchClock::now() - start).count();
+    state.PauseTiming();
+    context.rollback();
+    state.ResumeTiming();
+  }
+  const double pairs = static_cast<double>(ions * runs.runs.size());
+  state.counters["described"] = static_cast<double>(described);
+  state.counters["ms/60-pairs"] = pairs > 0.0 ? seconds * 1e3 * 60.0 / pairs : 0.0;
+}
+BENCHMARK(BM_IsotopeDistributionsAtOnce)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

@@ -21,6 +21,14 @@ struct DisplaysErrorCodes {
        CodeSharing::severalFailures},
       {tessivaneErrorDomain, 99, "matchedSpectrumNotShown",
        "the spectrum matching a selected chromatographic peak could not be evaluated", CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 111, "isotopePatternWithoutPeptide", "an isotope pattern was asked for without a peptide"},
+      {tessivaneErrorDomain, 112, "isotopePatternWithoutChromatogram",
+       "an isotope pattern was asked for without a chromatogram (or one deleted meanwhile)"},
+      {tessivaneErrorDomain, 113, "isotopeCountUnknown", "the isotope model gives no isotopes for the peptide's mass"},
+      {tessivaneErrorDomain, 114, "isotopePatternWithoutSpectra", "no MS1 spectrum lies at the peptide's retention time"},
+      {tessivaneErrorDomain, 115, "isotopePatternNotMade", "the summed spectrum of an isotope pattern could not be made"},
+      {tessivaneErrorDomain, 117, "isotopeDistributionsNotDetermined",
+       "the isotope distribution operation of a result's peptides met errors"},
   };
 
   // The code of the row named name; a name no row has does not compile.

@@ -1,5 +1,7 @@
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -10,6 +12,17 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 
 namespace tessivane {
+namespace {
+
+std::size_t rowBelow(const DisplayPane_DisplayManager& manager, const PaneGridHost& host) {
+  const DisplayPane* pane = manager.viewIfLoaded();
+  if (pane == nullptr) return 1;
+  const Point location = host.viewLocation(*pane);
+  if (location.x < 0 || location.y < 0 || location.y >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) return 1;
+  return static_cast<std::size_t>(location.y) + 1;
+}
+
+}  // namespace
 
 DisplayPane* LinkedPaneLocator::linkedPane(const ViewLinks& links, LinkKind kind, const PaneTest& sourceIsWanted) {
   const auto found = links.find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
@@ -33,6 +46,7 @@ LinkedPaneLocator::Located LinkedPaneLocator::locate(DisplayPane_DisplayManager&
   }
   made->setParentViewController(host);
   if (placement == Placement::newFirstRow) host->addViewOfViewControllerAsRowBeforeRow(made, 0);
+  else if (placement == Placement::newRowBelowPane) host->addViewOfViewControllerAsRowBeforeRow(made, rowBelow(manager, *host));
   else host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, 1, 0);
   if (!Link::make(&manager, made.get())->registerForLink(LinkKinds::value(kind), true))
     logWarning(displaysLogCategory, "A new pane could not be linked to the pane it was opened from.");

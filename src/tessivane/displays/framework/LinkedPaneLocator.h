@@ -21,7 +21,9 @@ class DisplayPane_DisplayManager;
 
 class LinkedPaneLocator {
 public:
-  enum class Placement { secondColumnOfFirstRow, newFirstRow };
+  // newRowBelowPane: a row of its own right below the row of the display's pane (row 1 when the pane
+  // stands in no row).
+  enum class Placement { secondColumnOfFirstRow, newFirstRow, newRowBelowPane };
   using PaneTest = std::function<bool(const DisplayPane*)>;
   // A new manager, not placed; nullptr when none can be made.
   using ManagerMaker = std::function<std::shared_ptr<DisplayPane_DisplayManager>()>;

@@ -49,11 +49,31 @@ constexpr PaneMenuItem paneMenuItems[] = {
     {"De Novo Retention Times", DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector, false},
 };
 
-// The actions of the pane that later work builds (peptide chromatograms, retention times).
-bool isPendingPaneAction(std::string_view selector) {
+// The actions the pane hands to its manager as they are.
+bool isForwardedAction(std::string_view selector) {
   return selector == DatabaseSearchPeptide_Display::displayPeptideChromatogramSelector ||
          selector == DatabaseSearchPeptide_Display::displayMZChromatogramSelector ||
-         selector == DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector;
+         selector == DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector ||
+         selector == DatabaseSearchPeptide_Display::resetDeterminedRetentionTimesSelector ||
+         selector == DatabaseSearchPeptide_Display::displayIsotopeDistributionWindowSelector;
+}
+
+// The actions with logic of the pane's own.
+bool isOwnAction(std::string_view selector) {
+  return selector == DatabaseSearchPeptide_Display::unlinkFragmentSpectraSelector ||
+         selector == DatabaseSearchPeptide_Display::createProteinGroupViewSelector ||
+         selector == DatabaseSearchPeptide_Display::createMarkerGroupViewSelector;
+}
+
+void forwardAction(DatabaseSearchPeptide_DisplayManager& manager, std::string_view selector) {
+  if (selector == DatabaseSearchPeptide_Display::displayPeptideChromatogramSelector) manager.displayPeptideChromatogram();
+  else if (selector == DatabaseSearchPeptide_Display::displayMZChromatogramSelector) manager.displayMZChromatogram();
+  else if (selector == DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector)
+    manager.deNovoRetentionTimeDeterminationOfSelectedPeptides();
+  else if (selector == DatabaseSearchPeptide_Display::resetDeterminedRetentionTimesSelector)
+    manager.resetDeterminedRetentionTimesAndMZ();
+  else if (selector == DatabaseSearchPeptide_Display::displayIsotopeDistributionWindowSelector)
+    manager.showIsotopeDistributionWindowForPeptides();
 }
 
 }  // namespace
@@ -244,11 +264,15 @@ QMenu* DatabaseSearchPeptide_Display::addToContextMenu(QMenu* menu) {
 }
 
 bool DatabaseSearchPeptide_Display::respondsToAction(std::string_view selector) const {
-  return isPendingPaneAction(selector) || selector == selectAllSelector || DisplayPane::respondsToAction(selector);
+  return isForwardedAction(selector) || isOwnAction(selector) || selector == selectAllSelector ||
+         DisplayPane::respondsToAction(selector);
 }
 
 bool DatabaseSearchPeptide_Display::validateAction(std::string_view selector) const {
-  if (isPendingPaneAction(selector)) return false;
+  if (isForwardedAction(selector) || isOwnAction(selector)) {
+    const DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+    return manager != nullptr && manager->searchResult() != nullptr;
+  }
   if (selector == selectAllSelector) return true;
   return DisplayPane::validateAction(selector);
 }
@@ -263,8 +287,14 @@ void DatabaseSearchPeptide_Display::performAction(std::string_view selector, QOb
     }
     return;
   }
-  if (isPendingPaneAction(selector)) return;
-  DisplayPane::performAction(selector, sender);
+  if (isForwardedAction(selector)) {
+    if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) forwardAction(*manager, selector);
+    return;
+  }
+  if (selector == unlinkFragmentSpectraSelector) unlinkFragmentSpectra();
+  else if (selector == createProteinGroupViewSelector) createProteinGroupViewFromSequences();
+  else if (selector == createMarkerGroupViewSelector) createMolecularMarkerGroupFromSequences();
+  else DisplayPane::performAction(selector, sender);
 }
 
 // ---- Layout and colours
@@ -416,8 +446,14 @@ bool DatabaseSearchPeptide_Display::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
       if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->mouseClickedInTable();
       return false;  // the table selects the row as usual
-    case QEvent::ContextMenu:
-      return showCellMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    case QEvent::ContextMenu: {
+      const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
+        const int row = peptideIDTable_->rowAt(position.y());
+        manager->setClickedRow(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt);
+      }
+      return showCellMenu(position);
+    }
     case QEvent::ToolTip: {
       const auto* help = static_cast<QHelpEvent*>(event);
       showToolTip(peptideIDTable_->viewport()->mapTo(this, help->pos()), help->globalPos());

@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtCore/QRect>
 
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/RestorableResponder.h"
 
+class QDialog;
 class QLabel;
 class QToolButton;
 
@@ -31,6 +33,7 @@ namespace tessivane {
 class ArrayControllerModel;
 class CellDelegate;
 class DatabaseSearchPeptide_DisplayManager;
+class ManagedObject;
 class RestorableTableView;
 struct ColumnDescriptor;
 
@@ -45,6 +48,19 @@ public:
   static constexpr std::string_view displayMZChromatogramSelector = "displayMZChromatogram:";
   static constexpr std::string_view deNovoRetentionTimeDeterminationSelector = "deNovoRetentionTimeDetermination:";
   static constexpr std::string_view selectAllSelector = "selectAll:";
+  static constexpr std::string_view resetDeterminedRetentionTimesSelector = "resetDeterminedRetentionTimes:";
+  static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
+  static constexpr std::string_view unlinkFragmentSpectraSelector = "unlinkFragmentSpectra:";
+  static constexpr std::string_view createProteinGroupViewSelector = "createProteinGroupViewFromSequences:";
+  static constexpr std::string_view createMarkerGroupViewSelector = "createMolecularMarkerGroupFromSequences:";
+
+  // The unlinking sheet: its controls by tag, and the codes its buttons end it with.
+  static constexpr int scoreThresholdFieldTag = 1;
+  static constexpr int unlinkAllButtonTag = 2;
+  static constexpr int cancelButtonTag = 3;
+  static constexpr int unlinkByThresholdButtonTag = 4;
+  static constexpr int significanceLevelFieldTag = 5;
+  enum UnlinkingReturnCode { unlinkingCancelled = 0, unlinkByThreshold = 1, unlinkAll = 2 };
 
   explicit DatabaseSearchPeptide_Display(QWidget* parent = nullptr);
   ~DatabaseSearchPeptide_Display() override;
@@ -85,6 +101,18 @@ public:
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
 
+  // ---- Actions of the pane's own
+  // Runs the window-modal sheet in which the user unlinks the result from its fragment spectra:
+  // all of it, or the peptides beyond the score threshold or significance level typed (typing in
+  // one field empties the other). The sheet is made once and keeps what was typed.
+  void unlinkFragmentSpectra();
+  QDialog* unlinkingSheet() const { return unlinkingSheet_; }
+  // A new protein group of the result's identifications, in a pane at this pane's place.
+  void createProteinGroupViewFromSequences();
+  // A new molecular marker group of the result's sequences, in a pane at this pane's place with an
+  // alert that tells its size; the result must be linked to a chromatogram.
+  void createMolecularMarkerGroupFromSequences();
+
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -99,6 +127,10 @@ private:
   void addQuantityColumnsOfResult(DatabaseSearchPeptide_DisplayManager& manager);
   bool showCellMenu(QPoint viewportPosition);
   void showToolTip(QPoint panePosition, QPoint globalPosition);
+  QDialog* makeUnlinkingSheet();
+  void unlinkingSheetEnded(int returnCode);
+  // A pane for object at this pane's place in its grid.
+  void addPaneAtThisPlace(ManagedObject& object);
 
   QLabel* title_ = nullptr;
   QToolButton* urlControl_ = nullptr;
@@ -107,6 +139,7 @@ private:
   std::unique_ptr<ArrayControllerModel> model_;
   std::vector<ToolTipRect> toolTipRects_;
   bool restoredFromWindow_ = false;
+  QPointer<QDialog> unlinkingSheet_;
 };
 
 }  // namespace tessivane

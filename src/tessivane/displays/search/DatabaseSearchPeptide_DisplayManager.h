@@ -34,8 +34,11 @@
 
 #include "platform/core/Error.h"
 #include "platform/observe/Subscription.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/IsotopeClusterDisplay.h"
+#include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
 #include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -49,13 +52,16 @@ class DatabaseSearchResult;
 class FragmentSpectrum;
 class IonVolume;
 class MolecularReferenceGroup;
+class Operation;
+class ProcessServices;
 class Peptide;
 class PeptideID;
 class ProteinGroup;
 class ProteinID;
+class SequenceToMarkerConversion;
 class Spectrum_DisplayManager;
 
-class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager {
+class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager, public IsotopeClusterDisplay {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -121,6 +127,8 @@ public:
   void mouseClickedInTable();
   // The cell the later actions read: its row (none: the selected row) and column identifier.
   void setClickedCell(std::optional<std::size_t> row, std::string column);
+  // The row under the table's context menu (none: the selected row), the column left as it was.
+  void setClickedRow(std::optional<std::size_t> row) { clickedRow_ = row; }
 
   // ---- Fragment spectra (DatabaseSearchPeptideFragments.cpp)
   // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" (a new first row when
@@ -183,6 +191,54 @@ public:
   void unlinkFromChromatogramGroup();
   void removeQuantifications();
 
+  // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms.cpp)
+  static constexpr std::string_view retentionTimeColumn = "retentionTime";
+  static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
+  // Deletes the result's ion volume groups and zeroes its peptides' measured times and m/z values;
+  // nothing is saved.
+  void resetDeterminedRetentionTimesAndMZ();
+  // Saves, then determines the retention times of the selected peptides (none: an empty list) in
+  // the result's chromatogram in the background; the end is told in an alert on the pane's window.
+  void deNovoRetentionTimeDeterminationOfSelectedPeptides();
+  // The clicked row's (else the selected row's, else the last row's) peptide chromatogram or m/z
+  // chromatogram in the linked chromatogram pane; with a chromatogram group the chromatogram is
+  // picked in a popover under the row first. Nothing on an empty table.
+  void displayPeptideChromatogram();
+  void displayMZChromatogram();
+  // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
+  void chromatogramSelectionForPeptideChromatogram(int index);
+  void chromatogramSelectionForMZChromatogram(int index);
+  // The popover while it is open, else nullptr. Its first child is the chromatograms' pop-up button.
+  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
+  void displayPeptideChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
+  void displayMZChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
+
+  // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking.cpp)
+  // Unlinks the result's peptides on the poor side of threshold of type ("databaseThreshold":
+  // scores below it; "significanceLevel": expectation values above it) from their fragment spectra
+  // and quantities, saves and reports in an alert; nothing for another type or a threshold that is
+  // no number of 0 or more (told in an alert).
+  void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
+
+  // ---- Marker groups and isotope distributions (DatabaseSearchPeptideIsotopes.cpp)
+  static constexpr std::string_view markerProgressMessage = "Generating a Molecular Marker Group";
+  // The sheet of the conversion of the result's sequences into a new marker group; completion gets
+  // the new group's ID once it is filled without errors.
+  void createMolecularMarkerGroupWithCompletionBlock(std::function<void(const ManagedObjectID& groupID)> completion);
+  // The isotope distributions of the selected peptides (all when none is selected) in the result's
+  // chromatograms, in the result's isotope distribution window.
+  void showIsotopeDistributionWindowForPeptides();
+  bool isShownInWindow() const override;
+  // The summed spectrum around the peptide's retention time over its isotope peaks, in the spectrum
+  // pane linked "IonSpectrum" (a new row below this pane when missing); errors 111 to 115.
+  Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
+                                             Chromatogram& chromatogram) override;
+
+  // Where the actions' operations go with their completions (the default queue and the main queue
+  // unless set); tests keep them.
+  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
+  static void setOperationStarter(OperationStarter starter);
+
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
@@ -223,6 +279,22 @@ private:
   void redrawQuantityCell(const std::string& identifier, const PeptideID& peptide);
   void recomputeProteinQuantities(const PeptideID& peptide, Chromatogram& chromatogram);
   void closeURLEditor();
+  // Queues completion after operation (or hands both to the installed starter).
+  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                  const std::shared_ptr<Operation>& completion);
+  // The row the chromatogram actions act on; none on an empty table.
+  std::optional<std::size_t> rowForChromatogramAction();
+  void showChromatogramSelector(std::size_t row, bool peptideChromatogram);
+  void closeChromatogramSelector();
+  DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
+  void reloadRowsInColumns(const std::vector<std::size_t>& rows, std::vector<std::string_view> columns);
+  void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed,
+                                        const std::vector<std::size_t>& rows);
+  // The result's chromatogram and those of its group, each once.
+  std::vector<Chromatogram*> isotopeChromatograms() const;
+  void showIsotopeDistributions(IsotopeDistributionWindowOpener::Rows rows);
+  void startConversion(const std::shared_ptr<SequenceToMarkerConversion>& conversion,
+                       std::function<void(const ManagedObjectID& groupID)> completion);
 
   Rows rows_;
   Subscription nameObservation_;
@@ -239,6 +311,7 @@ private:
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
   QPointer<QDialog> urlEditor_;
+  QPointer<QWidget> chromatogramSelector_;
 };
 
 }  // namespace tessivane

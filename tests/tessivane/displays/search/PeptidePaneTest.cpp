@@ -409,8 +409,7 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
             (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
                                       "De Novo Retention Times", "Hide"}));
   emit menu->aboutToShow();
-  EXPECT_TRUE(menu->actions()[0]->isEnabled()) << titles[0];
-  for (int index = 1; index < 4; ++index) EXPECT_FALSE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
+  for (int index = 0; index < 4; ++index) EXPECT_TRUE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
 
   EXPECT_EQ(pane->creationInfo().dataObject, manager->representedObject());
   EXPECT_EQ(*pane->creationInfo().context.at("typeOfView").stringValue(), "DatabaseSearchPeptideView");

@@ -31,6 +31,7 @@
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"

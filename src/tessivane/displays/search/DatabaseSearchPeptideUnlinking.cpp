@@ -1,0 +1,79 @@
+// DatabaseSearchPeptide_DisplayManager - unlinking the result's poorly identified peptides from
+// their fragment spectra and quantities by a score threshold or a significance level.
+#include <QtCore/QPointer>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/PeptideID.h"
+#include "stored/ProteinID.h"
+#include "stored/identifications/QuantifiedContainerChromatograms.h"
+#include "stored/identifications/ThresholdUnlinking.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/ui/Alert.h"
+
+namespace tessivane {
+namespace {
+
+void showReport(QWidget* window, const ThresholdUnlinkingReport& report) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::informational);
+  alert->setMessageText(QString::fromStdString(report.messageText));
+  alert->setInformativeText(QString::fromStdString(report.informativeText));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(window, nullptr);
+}
+
+}  // namespace
+
+void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
+                                                                            std::string_view type) {
+  DatabaseSearchResult* result = searchResult();
+  const std::optional<ThresholdType> chosen = thresholdTypeNamed(type);
+  if (result == nullptr || !chosen) return;
+  QWidget* window = viewIfLoaded();
+  const std::optional<float> threshold = thresholdFromText(thresholdText);
+  if (!threshold) {
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(QStringLiteral("No peptide was unlinked."));
+    alert->setInformativeText(QStringLiteral("The threshold \"%1\" is not a number of 0 or more.")
+                                  .arg(QString::fromUtf8(thresholdText.data(), static_cast<qsizetype>(thresholdText.size()))));
+    alert->addButtonWithTitle(QStringLiteral("OK"));
+    alert->beginSheetModalForWindow(window, nullptr);
+    return;
+  }
+  ManagedObjectContext& context = *result->managedObjectContext();
+  const std::vector<PeptideID*> peptides = result->peptideID();
+  const std::vector<PeptideID*> poor = peptidesBeyondThreshold(peptides, *threshold, *chosen);
+  const std::vector<IonVolumeGroup*> groups = result->ionVolumeGroups();
+  const std::size_t unlinked = unlinkPeptidesFromFragmentSpectra(poor, groups);
+  deleteEmptiedIonVolumeGroups(context, groups);
+  for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
+    for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
+  const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
+  // A failed save is told before the report, so that the user knows the unlinking is not stored yet.
+  if (Expected<void> saved = context.save(); !saved) {
+    logError(displaysLogCategory, "Could not save file after unlining peptides from their fragment spectrum. Reason: " +
+                                      saved.error().description());
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(QStringLiteral("Could not save the store after unlinking peptides from their fragment spectra."));
+    alert->setInformativeText(QStringLiteral("Reason: %1").arg(QString::fromStdString(saved.error().description())));
+    alert->addButtonWithTitle(QStringLiteral("OK"));
+    alert->beginSheetModalForWindow(window, nullptr);
+  }
+  std::vector<std::size_t> all(rows_.count());
+  for (std::size_t row = 0; row < all.size(); ++row) all[row] = row;
+  reloadRowsInColumns(all, {sequenceColumn});
+  showReport(window, report);
+}
+
+}  // namespace tessivane
