@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -209,11 +210,21 @@ QWidget* TouchStrip::makeSlider(const ShownTouchBarItem& shown, QWidget* parent)
     slider->setProperty(sliderValueProperty, shown.item.minimumValue + span * step / sliderSteps);
     send(shown, slider);
   });
+  QObject::connect(slider, &QSlider::sliderReleased, slider, [this, shown, slider] {
+    slider->setProperty(sliderReleasedProperty, true);
+    send(shown, slider);
+    slider->setProperty(sliderReleasedProperty, false);
+  });
   return slider;
 }
 
 void TouchStrip::send(const ShownTouchBarItem& shown, QObject* sender) {
   if (shown.owner == nullptr || shown.ownerLifetime.expired() || shown.item.action.empty()) return;
+  if (const QByteArray aimed = sender->property(sliderActionProperty).toByteArray(); !aimed.isEmpty()) {
+    auto* target = dynamic_cast<Responder*>(sender->property(sliderTargetProperty).value<QPointer<QObject>>().data());
+    sendAction(aimed.toStdString(), target, sender, window() != nullptr ? window()->focusWidget() : nullptr);
+    return;
+  }
   auto found = targets_.find(shown.owner);
   Responder* target = found != targets_.end() ? found->second : nullptr;
   if (target != nullptr && !target->respondsToAction(shown.item.action)) target = nullptr;

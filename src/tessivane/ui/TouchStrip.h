@@ -6,9 +6,11 @@
 // on; groups stand inline, a
 // popover is a tool button that opens a pop-up strip of its bar's items on press (so pressing and
 // holding opens it too), a slider is a compact QSlider whose value, scaled to the item's range, the
-// sender carries as its property "doubleValue". An item sends its selector to the responder that
+// sender carries as its property "doubleValue"; it sends as it moves and once more when the mouse
+// lets it go, then with its property "mouseUp" set. An item sends its selector to the responder that
 // made it, or along the responder chain when that one does not answer it; nothing once its maker
-// is gone.
+// is gone. A slider's receiver may aim it elsewhere by setting its properties "touchStripAction" (a
+// selector) and "touchStripTarget" (a QPointer<QObject> to a responder; without one, the chain).
 //
 // The strip rebuilds on the next pass of the event loop when an owner it shows discards its bar or
 // ends, when the focus moves within its window, when a bar's arrangement in the user defaults
@@ -41,6 +43,9 @@ public:
   // The action the View menu's "Customise Touch Strip..." sends along the responder chain.
   static constexpr std::string_view customizeSelector = "toggleTouchBarCustomizationPalette:";
   static constexpr const char* sliderValueProperty = "doubleValue";
+  static constexpr const char* sliderReleasedProperty = "mouseUp";
+  static constexpr const char* sliderActionProperty = "touchStripAction";
+  static constexpr const char* sliderTargetProperty = "touchStripTarget";
   static constexpr int sliderSteps = 1000;
 
   explicit TouchStrip(UserDefaults& defaults, QWidget* parent = nullptr);

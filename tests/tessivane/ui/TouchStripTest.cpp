@@ -209,6 +209,30 @@ TEST_F(TouchStripTest, ASliderSendsItsValueInTheItemsRange) {
   EXPECT_DOUBLE_EQ(slider->property(TouchStrip::sliderValueProperty).toDouble(), 20.0);
 }
 
+TEST_F(TouchStripTest, ASliderSendsAgainAtItsReleaseThenWhereItsReceiverAimsIt) {
+  windowOwner.items_["group"].bar->defaultItemIdentifiers.push_back("level");
+  windowOwner.items_["level"] = TouchBarItem{.identifier = "level", .kind = TouchBarItemKind::slider, .action = "shiftX:"};
+  windowOwner.discardTouchBar();
+  QApplication::processEvents();
+  auto* slider = qobject_cast<QSlider*>(strip->itemWidget("level"));
+  ASSERT_NE(slider, nullptr);
+  std::vector<bool> released;
+  windowOwner.onAction = [&] { released.push_back(slider->property(TouchStrip::sliderReleasedProperty).toBool()); };
+  slider->setSliderDown(true);
+  slider->setValue(TouchStrip::sliderSteps / 2);
+  slider->setSliderDown(false);
+  EXPECT_EQ(released, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(slider->property(TouchStrip::sliderReleasedProperty).toBool());
+
+  // Aimed at the pane with another selector, the slider's moves go there.
+  slider->setProperty(TouchStrip::sliderActionProperty, QByteArray("setUpSpectrumSlider:"));
+  slider->setProperty(TouchStrip::sliderTargetProperty, QVariant::fromValue(QPointer<QObject>(pane)));
+  slider->setValue(TouchStrip::sliderSteps / 4);
+  EXPECT_EQ(windowOwner.sent.size(), 2u);
+  ASSERT_EQ(pane->sent.size(), 1u);
+  EXPECT_EQ(pane->sent.front().selector, "setUpSpectrumSlider:");
+}
+
 TEST_F(TouchStripTest, ArrangementsInTheDefaultsRebuildTheStripAndBadOnesShowTheDefaults) {
   focusAndSettle(pane);
   ASSERT_TRUE(defaults.setObject("com.Tessivane.Touchbar.TestPane", Value(Value::Array{})).has_value());

@@ -134,10 +134,10 @@ public:
                                                   std::shared_ptr<Operation> completion = nullptr);
   // Several m/z windows (start, width), sorted by start; none changes nothing. timeRange: none for the
   // run's time span.
-  void displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange);
+  void displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange) override;
   void displayFragmentChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> timeRange,
                                               PrecursorSelection* precursor,
-                                              std::shared_ptr<Operation> completion = nullptr);
+                                              std::shared_ptr<Operation> completion = nullptr) override;
   // The fragment ions of the group's marker, each a window where the fragment model has a peak.
   void displayFragmentIonsChromatogramWithChromatogram(Chromatogram* run, MarkerFragmentGroup* group,
                                                        std::optional<double> aroundTimePoint,

@@ -34,7 +34,8 @@ bool Map_Display::respondsToAction(std::string_view selector) const {
   return selector == exportMZMLSelector || selector == saveSpectrumModelSelector || selector == exportMGFSelector ||
          selector == chromatogramPanelSelector || selector == fragmentChromatogramPanelSelector ||
          selector == spectrumPanelSelector || selector == zoomPanelSelector ||
-         ChromatogramRunCommands::isRunCommand(selector, true) || DisplayPane::respondsToAction(selector);
+         selector == changeStainingLevelSelector || ChromatogramRunCommands::isRunCommand(selector, true) ||
+         DisplayPane::respondsToAction(selector);
 }
 
 void Map_Display::performAction(std::string_view selector, QObject* sender) {
@@ -45,6 +46,7 @@ void Map_Display::performAction(std::string_view selector, QObject* sender) {
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == saveSpectrumModelSelector) saveSpectrumModel();
   else if (selector == exportMGFSelector) exportMascotMGFFile();
+  else if (selector == changeStainingLevelSelector) changeStainingLevel(sender);
   else if (ChromatogramRunCommands::isRunCommand(selector, true)) ChromatogramRunCommands(*this, manager_.chromatogram()).perform(selector);
   else DisplayPane::performAction(selector, sender);
 }

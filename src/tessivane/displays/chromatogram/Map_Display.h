@@ -23,6 +23,9 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
+// The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
+// touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
+//
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
 #pragma once
@@ -245,6 +248,20 @@ public:
   void actionForControlDownArrowFunctionKey();
   // The cursor over the map for the modifier keys held with the pointer at widgetPosition.
   void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
+
+  // ---- The staining level on the strip and the zoom steps (Map_DisplayZoomSteps.cpp)
+  static constexpr std::string_view changeStainingLevelSelector = "changeStainingLevel:";
+  // The base pane's items, with the staining slider ("stainingLevel") after the pane group's own;
+  // the slider copies the range and value of the map's own staining slider as the bar is made.
+  std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
+  // The strip's staining slider moved: the map's own slider takes its value and the map is stained
+  // as when that slider moves. Nothing from a sender that is no slider.
+  void changeStainingLevel(QObject* sender);
+  // In: the middle 70 % of the shown m/z and time ranges, down to the m/z uncertainty at the centre
+  // and one scan interval. Out: 0.2143 of each extent more on every side within the map's extent;
+  // nothing without a stored map.
+  void zoomXIn(QObject* sender) override;
+  void zoomXOut(QObject* sender) override;
 
   bool respondsToAction(std::string_view selector) const override;
   // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "numerics/XYPoint.h"
@@ -24,6 +25,10 @@ class UndoManager;
 
 class SpectrumPaneAccess {
 public:
+  // What the grid answers to set its spectrum slider up for the active spectrum pane (to zoom while
+  // Option is held).
+  static constexpr std::string_view setUpSpectrumSliderSelector = "setUpSpectrumSlider:";
+
   virtual ~SpectrumPaneAccess() = default;
 
   // The data rectangle shown (x: lowest m/z, width: m/z span).

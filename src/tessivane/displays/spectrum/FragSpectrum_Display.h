@@ -78,6 +78,14 @@ public:
   // (an empty trace when none does) in the chromatogram pane linked "ChromFragSpec", made above
   // this one when missing.
   void displayFragmentChromatogramOfMzRange(double fromX, double toX);
+  // For a run with parallel fragmentation, one fragment chromatogram of the selected m/z ranges per
+  // precursor selection of the shown spectrum, each in its own linked "IonChromatogram" pane
+  // (SpectrumDisplayIonChromatograms.cpp); several selections are told once. Else nothing.
+  static constexpr const char* severalPrecursorsMessage =
+      "This fragment spectrum was generated from several precursor selections. Multiple chromatograms will be generated.";
+  static constexpr const char* severalPrecursorsInformation =
+      "A fragment chromatogram has always to be specific for a single precursor selection.";
+  void multipleIonChromatogram() override;
 
   // ---- Input (FragSpectrumWalking.cpp)
   void actionMouseDownInSpectrumRegion(const GestureEvent& press) override;

@@ -50,11 +50,6 @@ constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
 constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
 
-// Commands of the pane whose work comes with other features: answered, and disabled until then.
-constexpr std::string_view pendingCommands[] = {
-    "multipleIonChromatogram:",
-};
-
 // The protein mass, export and centroiding commands, each with the pane's method.
 struct PaneCommand {
   const char* title;
@@ -72,6 +67,7 @@ constexpr PaneCommand spectrumCommands[] = {
     {"Export Spectrum as Text...", "saveSpectrum:", &Spectrum_Display::saveSpectrum},
     {"Save Spectrum Description...", "saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
     {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
+    {"Multiple Ion Chromatogram", Spectrum_Display::multipleIonChromatogramSelector, &Spectrum_Display::multipleIonChromatogram},
 };
 
 const PaneCommand* spectrumCommand(std::string_view selector) {
@@ -80,16 +76,13 @@ const PaneCommand* spectrumCommand(std::string_view selector) {
   return nullptr;
 }
 
-bool isPendingCommand(std::string_view selector) {
-  return std::find(std::begin(pendingCommands), std::end(pendingCommands), selector) != std::end(pendingCommands);
-}
-
 bool isOwnCommand(std::string_view selector) {
   for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
                                Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, chromatogramPanelSelector,
                                fragmentChromatogramPanelSelector, spectrumPanelSelector, zoomPanelSelector,
                                selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector,
-                               correspondingFragmentSpectrumSelector, selectedPrecursorFragmentSpectrumSelector})
+                               correspondingFragmentSpectrumSelector, selectedPrecursorFragmentSpectrumSelector,
+                               Spectrum_Display::shiftXSelector})
     if (own == selector) return true;
   return spectrumCommand(selector) != nullptr;
 }
@@ -180,11 +173,10 @@ void Spectrum_Display::installContextMenu(const std::vector<ContextMenuItem>& it
 
 bool Spectrum_Display::respondsToAction(std::string_view selector) const {
   if (selector == calibrationFlowSelector) return spectrumPanels() != nullptr;
-  return isOwnCommand(selector) || isPendingCommand(selector) || DisplayPane::respondsToAction(selector);
+  return isOwnCommand(selector) || DisplayPane::respondsToAction(selector);
 }
 
 bool Spectrum_Display::validateAction(std::string_view selector) const {
-  if (isPendingCommand(selector)) return false;
   if (selector == calibrateSpectrumSelector)
     return tessivane::validateAction(calibrationFlowSelector, const_cast<Spectrum_Display*>(this));
   if (selector == selectScalePanelSelector) return spectrumPanels() != nullptr;
@@ -222,9 +214,10 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == removeAllLabelsSelector) removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
   else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
+  else if (selector == shiftXSelector) shiftXFromStripSlider(sender);
   else if (selector == cutSelector) cutPane();
   else if (const PaneCommand* command = spectrumCommand(selector)) (this->*(command->perform))();
-  else if (!isPendingCommand(selector)) DisplayPane::performAction(selector, sender);
+  else DisplayPane::performAction(selector, sender);
 }
 
 // ---- The panels

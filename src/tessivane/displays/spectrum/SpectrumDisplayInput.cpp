@@ -1,4 +1,4 @@
-// Spectrum_Display - the routing of presses, the wheel, keys, modifier keys and pinches, and the
+// Spectrum_Display - the routing of presses, the wheel, keys and modifier keys, and the
 // arrow actions.
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
@@ -88,7 +88,7 @@ void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const Gesture
   displayCorrespondingFragmentSpectrum();
 }
 
-// ---- The wheel and the pinch
+// ---- The wheel
 
 void Spectrum_Display::wheelEvent(QWheelEvent* event) {
   if (magnification() != 1.0) {
@@ -101,17 +101,6 @@ void Spectrum_Display::wheelEvent(QWheelEvent* event) {
   }
   actionScrollWheelInSpectrumRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()));
   event->accept();
-}
-
-void Spectrum_Display::handleMagnification(double magnification, QPointF widgetPosition, bool gestureBegins) {
-  const Rect shown = manager_.displayedDataBounds();
-  DrawContainer* curve = viewOfSpectrum();
-  if (isZeroRect(shown) || curve == nullptr) return;
-  if (gestureBegins) manager_.setAxisIntervalStack(Dispatch::pushedViewHistory(manager_.axisIntervalStack(), shown));
-  const QPointF inCurve = curve->viewPointFromWidget(curve->mapFrom(this, widgetPosition.toPoint()));
-  const double centreX = curve->viewToDataTransformation().map(inCurve).x();
-  const Dispatch::XRange range = Dispatch::pinchedXRange(shown, magnification, centreX);
-  manager_.drawSpectrumFromXToXConsideringLabels(range.from, range.to, true);
 }
 
 // ---- Keys

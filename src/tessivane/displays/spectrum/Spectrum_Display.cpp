@@ -6,6 +6,7 @@
 #include <QtWidgets/QToolTip>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -231,12 +232,21 @@ bool Spectrum_Display::event(QEvent* event) {
   if (handlePaneDrag(event)) return true;
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) scheduleDataCollection();
   if (event->type() == QEvent::NativeGesture) {
-    auto* pinch = static_cast<QNativeGestureEvent*>(event);
-    if (pinch->gestureType() == Qt::BeginNativeGesture) pinchPushed_ = false;
-    if (pinch->gestureType() == Qt::ZoomNativeGesture) {
-      handleMagnification(pinch->value(), pinch->position(), !pinchPushed_);
-      pinchPushed_ = true;
-      return true;
+    // The platform hands out the steps of a pinch; the pane works with their total since its begin.
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    switch (gesture->gestureType()) {
+      case Qt::BeginNativeGesture:
+        pinchMagnification_ = 0.0;
+        handleMagnification(PinchPhase::began, 0.0, gesture->position());
+        return true;
+      case Qt::ZoomNativeGesture:
+        pinchMagnification_ += gesture->value();
+        handleMagnification(PinchPhase::changed, pinchMagnification_, gesture->position());
+        return true;
+      case Qt::EndNativeGesture:
+        handleMagnification(PinchPhase::ended, std::exchange(pinchMagnification_, 0.0), gesture->position());
+        return true;
+      default: break;
     }
   }
   if (event->type() == QEvent::ToolTip) {

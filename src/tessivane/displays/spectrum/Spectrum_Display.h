@@ -20,8 +20,9 @@
 // and click count to one action method; the wheel over the curve of a pane that is not magnified
 // goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
 // marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
-// with Option or Control slide or shift the shown range; a pinch zooms the shown range after
-// pushing it onto the view history. In the curve a drag selects (Shift adds, a long click clears,
+// with Option or Control slide or shift the shown range; a pinch scales the curve while it lasts
+// and draws the range it came to at its end, after pushing the former onto the view history. The
+// zoom steps and the strip's scroll slider also zoom and move in data. In the curve a drag selects (Shift adds, a long click clears,
 // anything within 0.3 s leaves the selections), an Option drag zooms, a double click goes back
 // through the view history and a Command drag measures; along the axes drags zoom one axis and
 // double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
@@ -39,7 +40,9 @@
 // SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
 // SpectrumDisplayLabels.cpp the movable labels of peaks and free text (graph/SpectrumLabel);
 // SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
-// smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls. Main thread only.
+// smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls;
+// Spectrum_DisplayZoomSteps.cpp the zoom steps, the pinch and the strip's items;
+// SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -389,8 +392,6 @@ public:
   virtual void actionMouseDownInSpectrumRegion(const GestureEvent& press);
   // A change of the modifier keys with the pointer at widgetPosition.
   virtual void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
-  // The pinch of the pane: zooms the x range around the pointer by magnification.
-  void handleMagnification(double magnification, QPointF widgetPosition, bool gestureBegins);
   // The arrow actions.
   virtual void actionForRightArrowFunctionKey(const GestureEvent& press);
   virtual void actionForLeftArrowFunctionKey(const GestureEvent& press);
@@ -398,6 +399,40 @@ public:
   virtual void actionForAltLeftArrowFunctionKey();
   virtual void actionForControlRightArrowFunctionKey();
   virtual void actionForControlLeftArrowFunctionKey();
+  // ---- Zoom steps, the pinch and the strip (Spectrum_DisplayZoomSteps.cpp): the shown range
+  // zoomed in data coordinates, so that axes, labels and points are drawn anew for it
+  static constexpr std::string_view shiftXSelector = "shiftX:";
+  // The base pane's items, with the scroll slider ("shiftX") after the pane group's own.
+  std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
+  // In: the middle 70 % of the shown range, no narrower than twice the x uncertainty at the
+  // spectrum's end. Out: 0.2143 of the width more on each side, within the spectrum. Both place the
+  // labels and leave the view history alone; nothing without a spectrum.
+  void zoomXIn(QObject* sender) override;
+  void zoomXOut(QObject* sender) override;
+  // The scroll slider's range (the spectrum's x range) and value (the middle of the shown range),
+  // read once as the item is made; unchanged without a spectrum.
+  void configureShiftSlider(TouchBarItem& slider) const;
+  // The strip's scroll slider moved: the shown range centred on its value. Released, the slider is
+  // aimed at the pane grid's set-up of its own spectrum slider.
+  void shiftXFromStripSlider(QObject* sender);
+  enum class PinchPhase { began, changed, ended, cancelled };
+  // The pinch, magnification being its total so far (0: unchanged). While it lasts the curve and the
+  // layers that follow it are only scaled in x about the fingers; when it ends having changed the
+  // size, the shown range goes onto the view history and the range the scaled bounds showed is drawn.
+  void handleMagnification(PinchPhase phase, double magnification, QPointF widgetPosition);
+  // The bounds of the curve's view during a pinch; none outside one.
+  std::optional<Rect> pinchBounds() const;
+
+  // ---- Multiple-ion chromatograms (SpectrumDisplayIonChromatograms.cpp)
+  static constexpr std::string_view multipleIonChromatogramSelector = "multipleIonChromatogram:";
+  static constexpr const char* noSelectionsMessage = "No selections in spectrum found";
+  static constexpr const char* noSelectionsInformation =
+      "Multiple ion chromatograms are constructed from several m/z ranges. These ranges can be chosen by pressing the "
+      "shift-key when selecting regions.";
+  // The chromatogram of all selected m/z ranges together in the linked "IonChromatogram" pane, made
+  // right of the first pane of the first row when there is none. No selections: an alert.
+  virtual void multipleIonChromatogram();
+
   // ---- Fragment spectra and chromatograms from a click (SpectrumDisplayFragments.cpp)
   // The fragment spectrum of the shown spectrum's time, for a spectrum of a run with parallel
   // fragmentation, in the pane linked "FragSpec" (made above this one when missing).
@@ -413,6 +448,13 @@ public:
   Interval dataRangeOfFrontViewRect(const Rect& frontViewRect) const;
 
 protected:
+  // The m/z ranges of the selected regions whose drawing is a path, in the selection layer's order;
+  // none when the layer holds something that is no drawn primitive or checks (the subclass's own,
+  // run before anything is said) fail. No selections: the alert, and none.
+  std::optional<std::vector<Interval>> ionChromatogramRanges(const std::function<bool()>& checks);
+  // A warning alert as a sheet of the pane's window, application-modal without one.
+  void presentWarning(const QString& message, const QString& informative);
+
   // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
   // the region until the release; nothing when the action is over at once. Empty here.
   virtual std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
@@ -521,7 +563,20 @@ private:
   std::uint64_t sumGeneration_ = 0;
   std::optional<ManagedObjectID> sumContainer_;
   bool sumInFlight_ = false;
-  bool pinchPushed_ = false;
+  // A pinch under way: the curve's size, the fingers' x in it, and each scaled layer with its
+  // transform at the start.
+  struct Pinch {
+    double width = 0.0;
+    double height = 0.0;
+    double x0 = 0.0;
+    std::vector<std::pair<QPointer<DrawContainer>, QTransform>> layers;
+  };
+  std::optional<Pinch> pinch_;
+  double pinchMagnification_ = 0.0;
+  void beginPinch(QPointF widgetPosition);
+  void scalePinchedLayers(double magnification, QPointF widgetPosition);
+  void restorePinchedLayers();
+  void endPinch(double magnification);
   bool restoredFromWindow_ = false;
   // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
   std::optional<SpectrumWheelScroll> wheelScroll_;

@@ -23,6 +23,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
@@ -34,6 +35,7 @@
 namespace tessivane {
 
 class Axis_DisplayManager;
+class Chromatogram;
 class DelayedTaskScheduler;
 class Operation;
 class ProteinMassReportPanel;
@@ -242,12 +244,28 @@ public:
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
+  // ---- Linked multiple-ion chromatograms (SpectrumPaneIonChromatograms.cpp); each range is (lower
+  // m/z, width)
+  // The chromatogram of all ranges together in the chromatogram pane at an end of the first
+  // "IonChromatogram" link (the source before the target), else in a new one linked so. Nothing
+  // without a shown spectrum of a run.
+  void showLinkedIonChromatogram(const std::vector<Interval>& ranges);
+  // One fragment chromatogram of the ranges per precursor selection of the shown fragment spectrum,
+  // the selections ordered by m/z: the i-th into the chromatogram pane of the i-th
+  // "IonChromatogram" link as the links were before, the others into new linked panes. Nothing
+  // without a fragment spectrum with precursor selections.
+  void showLinkedFragmentChromatograms(const std::vector<Interval>& ranges);
+
 protected:
   void spectrumViewChanged() override;
   // The spectrum pane (Spectrum_Display).
   DisplayPane* makeView() override;
 
 private:
+  // A new chromatogram pane of run's empty trace right of the first pane of the first row, linked
+  // "IonChromatogram" both ways; nullptr (logged) when the manager is in no grid or no empty trace
+  // can be made.
+  DisplayPane* makeLinkedIonChromatogramPane(Chromatogram& run);
   void attachParts();
   void followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
   void stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay);

@@ -55,11 +55,21 @@ void DataCollectionGraphicsView::setViewController(DataCollectionGraphicsViewCon
 
 Responder* DataCollectionGraphicsView::nextResponder() const { return viewController_.data(); }
 
-bool DataCollectionGraphicsView::respondsToAction(std::string_view selector) const { return createActions_->respondsTo(selector); }
+bool DataCollectionGraphicsView::respondsToAction(std::string_view selector) const {
+  return selector == SpectrumPaneAccess::setUpSpectrumSliderSelector || createActions_->respondsTo(selector);
+}
 
-bool DataCollectionGraphicsView::validateAction(std::string_view selector) const { return createActions_->validateMenuItem(selector); }
+bool DataCollectionGraphicsView::validateAction(std::string_view selector) const {
+  return selector == SpectrumPaneAccess::setUpSpectrumSliderSelector || createActions_->validateMenuItem(selector);
+}
 
-void DataCollectionGraphicsView::performAction(std::string_view selector, QObject* /*sender*/) { createActions_->perform(selector); }
+void DataCollectionGraphicsView::performAction(std::string_view selector, QObject* /*sender*/) {
+  if (selector == SpectrumPaneAccess::setUpSpectrumSliderSelector) {
+    setUpSpectrumSlider(modifiers_().option);
+    return;
+  }
+  createActions_->perform(selector);
+}
 
 std::vector<DisplayPane*> DataCollectionGraphicsView::displayPaneSubviews() const {
   std::vector<DisplayPane*> panes;

@@ -81,6 +81,13 @@ public:
                                            std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion) override {
     extractions.push_back({fromX, toX, precursor, aroundTimePoint, std::move(completion)});
   }
+  void displayChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> /*timeRange*/) override {
+    for (const Interval& window : windows) extractions.push_back({window.location, window.end(), nullptr, std::nullopt, nullptr});
+  }
+  void displayFragmentChromatogramFromXRanges(std::vector<Interval> windows, std::optional<Interval> /*timeRange*/,
+                                              PrecursorSelection* precursor, std::shared_ptr<Operation> completion) override {
+    for (const Interval& window : windows) extractions.push_back({window.location, window.end(), precursor, std::nullopt, completion});
+  }
   void redrawLinkMarkers() override { ++redraws; }
   void drawLinkMarkerForSpectrum(SpectrumSingle& spectrum, Link& /*link*/) override { markers.push_back(&spectrum); }
 

@@ -458,11 +458,14 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
   EXPECT_EQ(manager_->displayedDataBounds(), before);
   EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>(3, zeroRect)));  // the view history is not touched
 
-  // A pinch pushes the range shown onto the view history once per gesture and narrows it.
-  pane.handleMagnification(1.0, widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0), true);
+  // A pinch pushes the range shown onto the view history once per gesture and narrows it at its end.
+  const QPointF fingers = widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0);
+  pane.handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
+  pane.handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
+  EXPECT_EQ(manager_->displayedDataBounds(), before);
+  pane.handleMagnification(Spectrum_Display::PinchPhase::ended, 1.0, fingers);
   EXPECT_EQ(manager_->axisIntervalStack().front(), before);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 50.0, 1e-6);
-  pane.handleMagnification(1.0, widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0), false);
   EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
 }
 
