@@ -21,6 +21,12 @@ namespace {
 
 class ProteinGroupPeptidePanePicture : public GroupPaneWorld {
 protected:
+  void SetUp() override {
+    GroupPaneWorld::SetUp();
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
+  }
   void TearDown() override {
     CellDelegate::setSequenceEditorAttacher({});
     if (WindowServices* services = WindowServices::shared()) services->setSequenceFieldEditor(nullptr);
