@@ -172,24 +172,10 @@ std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideC
   };
   const auto numberColumn = [this](std::string_view identifier, const char* title, const NumberFormatter* formatter,
                                    std::optional<double> (*read)(const PeptideIDJoined&)) {
-    const auto valueOf = [this, read](std::size_t row) {
+    return PeptideTable_DisplayManager::numberColumn(identifier, title, formatter, [this, read](std::size_t row) {
       const PeptideIDJoined* peptide = peptideAtRow(row);
       return peptide != nullptr ? read(*peptide) : std::nullopt;
-    };
-    return ColumnDescriptor{
-        .identifier = std::string(identifier),
-        .title = QString::fromUtf8(title),
-        .value =
-            [valueOf, formatter](std::size_t row) {
-              const std::optional<double> value = valueOf(row);
-              return value ? joinText(formatter->stringFromNumber(*value)) : QString();
-            },
-        .objectValue =
-            [valueOf](std::size_t row) {
-              const std::optional<double> value = valueOf(row);
-              return value ? CellValue::ofNumber(*value) : CellValue::nil();
-            },
-        .sortKey = std::string(identifier)};
+    });
   };
   static const NumberFormatter scoreFormatter = joinNumberFormatter(2);
   static const NumberFormatter chargeFormatter = joinNumberFormatter(0);

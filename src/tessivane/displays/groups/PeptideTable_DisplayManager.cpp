@@ -293,4 +293,22 @@ Data PeptideTable_DisplayManager::pasteboardPropertyListForType(std::string_view
   return type == linkageType() ? pasteboardData() : Data{};
 }
 
+ColumnDescriptor PeptideTable_DisplayManager::numberColumn(std::string_view identifier, const char* title,
+                                                           const NumberFormatter* formatter,
+                                                           std::function<std::optional<double>(std::size_t)> valueOf) {
+  return ColumnDescriptor{.identifier = std::string(identifier),
+                          .title = QString::fromUtf8(title),
+                          .value =
+                              [valueOf, formatter](std::size_t row) {
+                                const std::optional<double> value = valueOf(row);
+                                return value ? QString::fromStdString(formatter->stringFromNumber(*value)) : QString();
+                              },
+                          .objectValue =
+                              [valueOf](std::size_t row) {
+                                const std::optional<double> value = valueOf(row);
+                                return value ? CellValue::ofNumber(*value) : CellValue::nil();
+                              },
+                          .sortKey = std::string(identifier)};
+}
+
 }  // namespace tessivane

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,11 @@ public:
 
 protected:
   PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey, std::string_view autosaveName);
+
+  // A column of numbers: valueOf reads the row's number (nullopt shows an empty cell), formatter
+  // (which outlives the column) writes it; sorted by identifier.
+  static ColumnDescriptor numberColumn(std::string_view identifier, const char* title, const NumberFormatter* formatter,
+                                       std::function<std::optional<double>(std::size_t)> valueOf);
 
   // The represented group; nullptr for none or once it is gone.
   StoredObject* representedGroup() const;

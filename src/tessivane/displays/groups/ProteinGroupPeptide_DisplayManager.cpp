@@ -155,24 +155,10 @@ ColumnDescriptor ProteinGroupPeptide_DisplayManager::quantityColumnDescriptor(Qu
 std::vector<ColumnDescriptor> ProteinGroupPeptide_DisplayManager::peptideColumns() {
   const auto numberColumn = [this](std::string_view identifier, const char* title, const NumberFormatter* formatter,
                                    std::optional<double> (*read)(Peptide&)) {
-    const auto valueOf = [this, read](std::size_t row) {
+    return PeptideTable_DisplayManager::numberColumn(identifier, title, formatter, [this, read](std::size_t row) {
       Peptide* peptide = peptideAtRow(row);
       return peptide != nullptr ? read(*peptide) : std::nullopt;
-    };
-    return ColumnDescriptor{
-        .identifier = std::string(identifier),
-        .title = QString::fromUtf8(title),
-        .value =
-            [valueOf, formatter](std::size_t row) {
-              const std::optional<double> value = valueOf(row);
-              return value ? peptideText(formatter->stringFromNumber(*value)) : QString();
-            },
-        .objectValue =
-            [valueOf](std::size_t row) {
-              const std::optional<double> value = valueOf(row);
-              return value ? CellValue::ofNumber(*value) : CellValue::nil();
-            },
-        .sortKey = std::string(identifier)};
+    });
   };
   static const NumberFormatter massFormatter = peptideNumberFormatter(4);
   static const NumberFormatter chargeFormatter = peptideNumberFormatter(0);
