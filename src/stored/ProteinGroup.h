@@ -81,9 +81,11 @@ public:
   // Peptides take the elution times, charge state and identification of the search's peptide
   // identification with the same sequence (a DatabaseSearchResult or DatabaseSearchJoin). First the
   // user is asked whether peptides without such an identification are deleted ("Yes", "No",
-  // "Cancel"); unless cancelled, the work and then completion run later on the main queue. The group
-  // is saved; a failed save and the summary go to the report sink. Nothing for a null search.
-  void relateSequencesToDatabaseSearchWithCompletionHandler(StoredObject* search, std::function<void()> completion);
+  // "Cancel"); unless cancelled, answered runs at once (a reset the relation starts from), and the
+  // work and then completion run later on the main queue. The group is saved; a failed save and the
+  // summary go to the report sink. Nothing for a null search.
+  void relateSequencesToDatabaseSearchWithCompletionHandler(StoredObject* search, std::function<void()> completion,
+                                                            std::function<void()> answered = {});
   // Every peptide loses its times (0), its charge state (1) and its identifications; then the
   // group's context is saved (a failure is ignored).
   void resetChargeStateAndRetentionTime();

@@ -327,7 +327,8 @@ Expected<ProteinGroup*> DatabaseSearchJoin::createProteinGroup() {
 }
 
 void ProteinGroup::relateSequencesToDatabaseSearchWithCompletionHandler(StoredObject* search,
-                                                                        std::function<void()> completion) {
+                                                                        std::function<void()> completion,
+                                                                        std::function<void()> answered) {
   if (search == nullptr || managedObjectContext() == nullptr) return;
   const std::optional<ProcessServices> services = servicesOf(*this);
   if (!services) return;
@@ -337,6 +338,7 @@ void ProteinGroup::relateSequencesToDatabaseSearchWithCompletionHandler(StoredOb
                                                                       .buttons = {"Yes", "No", "Cancel"},
                                                                       .unattendedAnswer = cancelButton});
   if (answer >= cancelButton) return;
+  if (answered) answered();
   addWorkThenCompletion(
       [group = LaterObject(*this), search = LaterObject(*search), deleteUnmatched = answer == yesButton,
        sink = &services->reportSink()] {

@@ -71,7 +71,19 @@ std::optional<std::int64_t> wholeNumber(const Value& value) {
   return static_cast<std::int64_t>(*real);
 }
 
+std::vector<std::pair<std::string, ScriptPaneCommands::PaneCommand>>& registeredPaneCommands() {
+  static std::vector<std::pair<std::string, ScriptPaneCommands::PaneCommand>> commands;
+  return commands;
+}
+
 }  // namespace
+
+void ScriptPaneCommands::registerPaneCommand(std::string selector, PaneCommand command) {
+  auto& commands = registeredPaneCommands();
+  auto found = std::ranges::find_if(commands, [&selector](const auto& entry) { return entry.first == selector; });
+  if (found != commands.end()) found->second = std::move(command);
+  else commands.emplace_back(std::move(selector), std::move(command));
+}
 
 ScriptPaneCommands::ScriptPaneCommands(ManagedObjectContext& context, ScriptStoredObjectCommands& references,
                                        const DataLibrary* dataLibrary)
@@ -93,6 +105,20 @@ void ScriptPaneCommands::addTo(ScriptCommandTable& commands) {
       {"linkView:", ScriptReferenceEvaluation::paneClass, &ScriptPaneCommands::linkView},
       {ScriptCommandTable::deleteSelector, ScriptReferenceEvaluation::paneClass, &ScriptPaneCommands::deletePane},
   };
+  for (const auto& [selector, paneCommand] : registeredPaneCommands()) {
+    commands.addForClass(selector, std::string(ScriptReferenceEvaluation::paneClass),
+                         [this, paneCommand](const Value& receiver, const Value::Dictionary& arguments,
+                                             ScriptCommand& command) -> Value {
+                           std::optional<NamedPane> pane = receivingPane(receiver, command);
+                           if (!pane) return Value();
+                           const ObjectArgument argument = [this, &arguments](std::string_view key) -> ManagedObject* {
+                             const Value* named = scriptArgument(arguments, key);
+                             return named != nullptr ? referencedObject(*named, context_) : nullptr;
+                           };
+                           DisplayPane_DisplayManager* shown = paneCommand(*pane->manager, argument, command);
+                           return shown != nullptr ? paneSpecifier(*pane->arrangement, *shown) : Value();
+                         });
+  }
   for (const auto& [selector, receiverClass, member] : entries) {
     commands.addForClass(std::string(selector), std::string(receiverClass),
                          [this, member](const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command) {

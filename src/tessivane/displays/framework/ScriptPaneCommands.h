@@ -26,8 +26,10 @@
 // Main thread only, over the main context.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/Value.h"
@@ -58,6 +60,15 @@ public:
     std::shared_ptr<PaneArrangement> arrangement;
     PaneArrangement::Manager manager;
   };
+
+  // A command that panes of some kinds answer: it gets the receiving pane's manager, the stored
+  // object an argument names (nullptr when the argument is missing or names nothing) and the command
+  // to fail; it answers the manager of the pane it showed, or nullptr (with the command failed).
+  using ObjectArgument = std::function<ManagedObject*(std::string_view key)>;
+  using PaneCommand = std::function<DisplayPane_DisplayManager*(DisplayPane_DisplayManager& receiver,
+                                                                const ObjectArgument& argument, ScriptCommand& command)>;
+  // Adds command for selector to every table addTo fills later; pane kinds add theirs at start.
+  static void registerPaneCommand(std::string selector, PaneCommand command);
 
   // Every argument outlives this object; dataLibrary is what notices of new store copies come from.
   ScriptPaneCommands(ManagedObjectContext& context, ScriptStoredObjectCommands& references,

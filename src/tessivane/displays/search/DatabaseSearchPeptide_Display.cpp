@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QApplication>
@@ -16,6 +17,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
@@ -25,7 +27,9 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 namespace {
@@ -62,7 +66,10 @@ bool isForwardedAction(std::string_view selector) {
 bool isOwnAction(std::string_view selector) {
   return selector == DatabaseSearchPeptide_Display::unlinkFragmentSpectraSelector ||
          selector == DatabaseSearchPeptide_Display::createProteinGroupViewSelector ||
-         selector == DatabaseSearchPeptide_Display::createMarkerGroupViewSelector;
+         selector == DatabaseSearchPeptide_Display::createMarkerGroupViewSelector ||
+         selector == DatabaseSearchPeptide_Display::replaceAminoAcidsSelector ||
+         selector == DatabaseSearchPeptide_Display::exportPeptideListSelector ||
+         selector == DatabaseSearchPeptide_Display::exportMascotXMLFileSelector;
 }
 
 void forwardAction(DatabaseSearchPeptide_DisplayManager& manager, std::string_view selector) {
@@ -113,6 +120,7 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent) : 
     controls->raise();
   }
   setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  setAcceptDrops(true);  // a protein group pane dropped on the pane
 }
 
 DatabaseSearchPeptide_Display::~DatabaseSearchPeptide_Display() { detachTable(); }
@@ -265,7 +273,7 @@ QMenu* DatabaseSearchPeptide_Display::addToContextMenu(QMenu* menu) {
 
 bool DatabaseSearchPeptide_Display::respondsToAction(std::string_view selector) const {
   return isForwardedAction(selector) || isOwnAction(selector) || selector == selectAllSelector ||
-         DisplayPane::respondsToAction(selector);
+         selector == displayProteinViewSelector || DisplayPane::respondsToAction(selector);
 }
 
 bool DatabaseSearchPeptide_Display::validateAction(std::string_view selector) const {
@@ -273,7 +281,7 @@ bool DatabaseSearchPeptide_Display::validateAction(std::string_view selector) co
     const DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
     return manager != nullptr && manager->searchResult() != nullptr;
   }
-  if (selector == selectAllSelector) return true;
+  if (selector == selectAllSelector || selector == displayProteinViewSelector) return true;
   return DisplayPane::validateAction(selector);
 }
 
@@ -294,17 +302,23 @@ void DatabaseSearchPeptide_Display::performAction(std::string_view selector, QOb
   if (selector == unlinkFragmentSpectraSelector) unlinkFragmentSpectra();
   else if (selector == createProteinGroupViewSelector) createProteinGroupViewFromSequences();
   else if (selector == createMarkerGroupViewSelector) createMolecularMarkerGroupFromSequences();
+  else if (selector == replaceAminoAcidsSelector) replaceAminoAcids();
+  else if (selector == exportPeptideListSelector) exportPeptideList();
+  else if (selector == exportMascotXMLFileSelector) exportMascotXMLFile();
+  else if (selector == displayProteinViewSelector) displayProteinView();
   else DisplayPane::performAction(selector, sender);
 }
 
 // ---- Layout and colours
+
+QWidget* DatabaseSearchPeptide_Display::tableArea() const { return peptideIDTable_; }
 
 void DatabaseSearchPeptide_Display::addStaticConstraints() {
   if (peptideIDTable_ == nullptr) return;
   const int urlWidth = urlControl_->sizeHint().width();
   title_->setGeometry(0, 0, std::max(width() - urlWidth, 0), titleHeight);
   urlControl_->setGeometry(std::max(width() - urlWidth, 0), 0, urlWidth, titleHeight);
-  peptideIDTable_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  tableArea()->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
   DisplayPane::addStaticConstraints();
   resetToolTipRects();
 }
@@ -420,6 +434,15 @@ bool DatabaseSearchPeptide_Display::showCellMenu(QPoint viewportPosition) {
 }
 
 bool DatabaseSearchPeptide_Display::event(QEvent* event) {
+  const PaneDropHandlers drops{
+      .offersPaneType =
+          [](const DragInfo& info) {
+            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName));
+          },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {}};
+  if (routePaneDragEvent(*event, *this, drops)) return true;
   if (event->type() == QEvent::ToolTip) {
     // Over the pane's own regions; elsewhere the pane's layers answer as on every pane.
     const auto* help = static_cast<QHelpEvent*>(event);

@@ -12,8 +12,10 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,7 @@ class CellDelegate;
 class DatabaseSearchPeptide_DisplayManager;
 class ManagedObject;
 class RestorableTableView;
+class ProteinGroup;
 struct ColumnDescriptor;
 
 class DatabaseSearchPeptide_Display : public DisplayPane, public RestorableResponder {
@@ -53,6 +56,14 @@ public:
   static constexpr std::string_view unlinkFragmentSpectraSelector = "unlinkFragmentSpectra:";
   static constexpr std::string_view createProteinGroupViewSelector = "createProteinGroupViewFromSequences:";
   static constexpr std::string_view createMarkerGroupViewSelector = "createMolecularMarkerGroupFromSequences:";
+  static constexpr std::string_view replaceAminoAcidsSelector = "replaceAminoAcids:";
+  static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
+  static constexpr std::string_view exportMascotXMLFileSelector = "exportMascotXMLFile:";
+  static constexpr std::string_view displayProteinViewSelector = "displayProteinView:";
+  static constexpr std::string_view proteinGroupLinkageTypeName = "ProteinGroupLinkage";
+  static constexpr std::string_view relateProteinGroupText =
+      "Relate peptides of the protein group to sequence-identical identified peptides";
+  static constexpr std::string_view exportPeptidesMessage = "Export the identified peptides.";
 
   // The unlinking sheet: its controls by tag, and the codes its buttons end it with.
   static constexpr int scoreThresholdFieldTag = 1;
@@ -113,11 +124,40 @@ public:
   // alert that tells its size; the result must be linked to a chromatogram.
   void createMolecularMarkerGroupFromSequences();
 
+  // The residue replacement sheet over the result's peptides; the table is read again whatever it
+  // did (a failure is told in an alert).
+  void replaceAminoAcids();
+  // Asks for a text file and writes the identified peptides into it (a failure is told).
+  void exportPeptideList();
+  void exportPeptideListTo(const std::string& file);
+  // The application's Mascot XML export of the result.
+  void exportMascotXMLFile();
+  // A pane of viewType (none: the result's default pane) for the result at this pane's place,
+  // with this pane's map, ion chromatogram and precursor links; then this pane is removed. Without
+  // a result the pane is only removed when removeWithoutResult.
+  DisplayPane* replaceByPaneOfViewType(std::optional<std::string_view> viewType, bool removeWithoutResult);
+  // The search result pane in this pane's place.
+  void displayProteinView() { replaceByPaneOfViewType(std::nullopt, true); }
+  // This pane's links of the carried kinds, made anew between their partner panes and pane.
+  void transferLinksTo(DisplayPane& pane);
+
+  // ---- A protein group pane dropped on the pane
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+
+  // ---- Script commands: the pane shown, or nullptr with the reason in error.
+  DisplayPane* showPeptideFragmentSpectrum(ManagedObject* peptide, std::string& error);
+  DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram, std::string& error);
+
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  // The widget the table (or tables) lie in below the title strip.
+  virtual QWidget* tableArea() const;
+  // The protein group a drag would relate, or nullptr when the drag is refused.
+  ProteinGroup* droppedProteinGroup(const DragInfo& info) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

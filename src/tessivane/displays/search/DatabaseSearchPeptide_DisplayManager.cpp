@@ -67,7 +67,10 @@ struct SortValue {
 }  // namespace
 
 DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result)
-    : DisplayPane_DisplayManager(std::string(peptideViewNib)),
+    : DatabaseSearchPeptide_DisplayManager(result, std::string(peptideViewNib)) {}
+
+DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result, std::string nib)
+    : DisplayPane_DisplayManager(std::move(nib)),
       quantityFormatter_(quantityValueFormatter(userDecimalSeparator())),
       expectationFormatter_(tessivane::expectationValueFormatter()),
       scoreFormatter_(decimalFormatter(2)) {

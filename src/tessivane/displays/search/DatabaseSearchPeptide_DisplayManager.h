@@ -98,13 +98,13 @@ public:
   // ---- Quantity columns (need the pane; each does nothing before it is made) ----
   // The plain column of chromatogram and those of its reference groups, then the column layout
   // is saved under the table's autosave name and the columns sized to their content.
-  void addIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual void addIonTableColumnForChromatogram(Chromatogram* chromatogram);
   // Each adds one column at its place; false when an argument is missing or the column exists.
-  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
+  virtual bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
+  virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
   // Deletes the result's quantities in chromatogram and removes all its columns.
-  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
   // The identifiers of the table's columns in their present order.
   std::vector<std::string> columnIdentifiersInOrder() const;
 
@@ -139,7 +139,7 @@ public:
   // The same with the sequence shown only in the entry and the peptide selected in the table;
   // focusView (may be null) takes the focus afterwards. False without spectrum (nothing shown) or
   // without peptide (the spectrum alone shown).
-  bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
+  virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
   // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide.
   void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
   // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
@@ -158,11 +158,11 @@ public:
   void setClickedQuantityAcceptable(bool acceptable);
   // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
   // molecular reference group, redraws its cell and computes its proteins' quantities again.
-  void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
-                         MolecularReferenceGroup* group);
+  virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
+                                 MolecularReferenceGroup* group);
   // The same for the column of the protein group of reference's protein.
-  void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
-                         Peptide& reference);
+  virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
+                                 Peptide& reference);
   // Gives the focus back to the table once the current event is handled (when it takes focus).
   void returnFocusAfterEvent(QWidget* focusView = nullptr);
 
@@ -189,7 +189,7 @@ public:
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogramGroup();
-  void removeQuantifications();
+  virtual void removeQuantifications();
 
   // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms.cpp)
   static constexpr std::string_view retentionTimeColumn = "retentionTime";
@@ -218,7 +218,7 @@ public:
   // scores below it; "significanceLevel": expectation values above it) from their fragment spectra
   // and quantities, saves and reports in an alert; nothing for another type or a threshold that is
   // no number of 0 or more (told in an alert).
-  void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
+  virtual void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
   // ---- Marker groups and isotope distributions (DatabaseSearchPeptideIsotopes.cpp)
   static constexpr std::string_view markerProgressMessage = "Generating a Molecular Marker Group";
@@ -258,12 +258,15 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  // For the panes that show more of the result than its peptides, under their own view type.
+  DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result, std::string nib);
   DisplayPane* makeView() override;
+  // Reads the rows of the result shown anew.
+  virtual void readRows();
 
 private:
   // Shows result without marking the saved state stale (made or restored so).
   void showResult(DatabaseSearchResult* result);
-  void readRows();
   void followNameOfResult();
   bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
                          const QString& title, bool plain, int position);

@@ -5,6 +5,7 @@
 #include "stored/DatabaseSearchResult.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -19,9 +20,29 @@ PaneKind::Manager makePeptidePane(const RepresentedObject& dataObject, const Val
   return makeManager<DatabaseSearchPeptide_DisplayManager>(result);
 }
 
+// The search result pane, the result's default pane.
+PaneKind::Manager makeResultPane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+  auto* result = dataObject.storedObject.as<DatabaseSearchResult>();
+  if (result == nullptr) return nullptr;
+  return makeManager<DatabaseSearch_DisplayManager>(result);
+}
+
 }  // namespace
 
 void registerSearchPaneKinds(PaneKindRegistry& registry) {
+  registry.add(PaneKind{.tag = std::string(DatabaseSearch_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<DatabaseSearch_DisplayManager>(); },
+                        .factory = makeResultPane,
+                        .recover = [](const RepresentedObject& member, std::string_view nib) -> PaneKind::Manager {
+                          auto* result = member.storedObject.as<DatabaseSearchResult>();
+                          if (result == nullptr) return nullptr;
+                          return makeManager<DatabaseSearch_DisplayManager>(result, nib.empty() ? DatabaseSearch_DisplayManager::resultViewNib : nib);
+                        }});
+  registry.registerKindTest(std::string(DatabaseSearch_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const DatabaseSearch_DisplayManager*>(&manager) != nullptr;
+                            });
   registry.add(PaneKind{.tag = std::string(DatabaseSearchPeptide_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<DatabaseSearchPeptide_DisplayManager>(); },
@@ -30,6 +51,7 @@ void registerSearchPaneKinds(PaneKindRegistry& registry) {
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const DatabaseSearchPeptide_DisplayManager*>(&manager) != nullptr;
                             });
+  registerSearchPaneScriptCommands();
 }
 
 }  // namespace tessivane

@@ -1,0 +1,55 @@
+#include "tessivane/displays/search/SearchPaneKinds.h"
+
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view notAPeptidePane = "The view does not show the identified peptides of a database search.";
+
+// The pane of a result pane's manager; the command fails for any other pane.
+DatabaseSearchPeptide_Display* peptidePaneOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
+  auto* manager = dynamic_cast<DatabaseSearchPeptide_DisplayManager*>(&receiver);
+  auto* pane = manager != nullptr ? manager->peptideDisplay() : nullptr;
+  if (pane == nullptr) failScriptCommand(command, ScriptCommand::commandFailed, std::string(notAPeptidePane));
+  return pane;
+}
+
+DisplayPane_DisplayManager* shownOrFailed(DisplayPane* shown, const std::string& error, ScriptCommand& command) {
+  if (shown == nullptr) {
+    failScriptCommand(command, ScriptCommand::commandFailed, error);
+    return nullptr;
+  }
+  return shown->displayManager();
+}
+
+}  // namespace
+
+void registerSearchPaneScriptCommands() {
+  ScriptPaneCommands::registerPaneCommand(
+      "showPeptideFragmentSpectrum:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        DatabaseSearchPeptide_Display* pane = peptidePaneOf(receiver, command);
+        if (pane == nullptr) return nullptr;
+        std::string error;
+        DisplayPane* shown = pane->showPeptideFragmentSpectrum(argument("peptideID"), error);
+        return shownOrFailed(shown, error, command);
+      });
+  ScriptPaneCommands::registerPaneCommand(
+      "showPeptideQuantificationChromatogram:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        DatabaseSearchPeptide_Display* pane = peptidePaneOf(receiver, command);
+        if (pane == nullptr) return nullptr;
+        std::string error;
+        DisplayPane* shown = pane->showPeptideQuantificationChromatogram(argument("ion"), argument("chromatogram"), error);
+        return shownOrFailed(shown, error, command);
+      });
+}
+
+}  // namespace tessivane
