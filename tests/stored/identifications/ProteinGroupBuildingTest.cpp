@@ -115,8 +115,11 @@ TEST_F(ProteinGroupBuildingTest, RelatingAsksFirstAndFollowsTheAnswer) {
     delegate.recordingSink().clear();
     delegate.scriptedInteraction().addAnswer(c.answer);
     bool completed = false;
-    related->relateSequencesToDatabaseSearchWithCompletionHandler(search, [&] { completed = true; });
+    bool answered = false;
+    related->relateSequencesToDatabaseSearchWithCompletionHandler(
+        search, [&] { completed = true; }, [&] { answered = !completed; });
     EXPECT_FALSE(completed) << "the work runs later on the main queue";
+    EXPECT_EQ(answered, c.answer != cancel) << "told at once of an answer that goes on";
     drainMainQueue();
 
     EXPECT_EQ(completed, c.completed) << "answer " << c.answer;

@@ -27,6 +27,8 @@
 #include "tessivane/application/RecordingDelayedTaskScheduler.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptCommandTable.h"
+#include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/application/ScriptReferenceEvaluation.h"
 #include "tessivane/application/ScriptDataLibrary.h"
 #include "tessivane/application/ScriptRequestDispatcher.h"
 #include "tessivane/application/ScriptStoredObjectCommands.h"
@@ -249,6 +251,50 @@ TEST_F(ScriptPaneCommandsTest, LinkViewDropsTheLinkerDataOnTheOtherPane) {
             ScriptCommand::commandFailed);
   EXPECT_EQ(errorNumber(call("linkView:", pane(collection, 0, 0), {})), ScriptCommand::objectNotFound);
   EXPECT_EQ(target->dropTarget()->dropsTaken.size(), 1u);
+}
+
+// A command a pane kind adds gets the receiving pane's manager and the objects its arguments name;
+// it answers the pane it showed by its place, or fails.
+TEST_F(ScriptPaneCommandsTest, CommandsOfPaneKindsGetTheirPaneAndTheNamedObjects) {
+  call("addView:", reference(collection), {{"of", Value::Array{reference(first), reference(second)}}});
+  struct Seen {
+    DisplayPane_DisplayManager* receiver = nullptr;
+    ManagedObject* named = nullptr;
+  };
+  auto seen = std::make_shared<Seen>();
+  ScriptPaneCommands::registerPaneCommand(
+      "showNamed:", [seen](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+                           ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        seen->receiver = &receiver;
+        seen->named = argument("object");
+        if (seen->named != nullptr) return &receiver;
+        failScriptCommand(command, ScriptCommand::commandFailed, "Nothing is named.");
+        return nullptr;
+      });
+  // A table filled after the kind added its command.
+  ScriptCommandTable table;
+  ScriptPaneCommands later(context(), *storedObjects, delegate.dataLibrary());
+  later.addTo(table);
+  const ScriptCommandTable::Handler* handler = table.handler("showNamed:", ScriptReferenceEvaluation::paneClass);
+  ASSERT_NE(handler, nullptr);
+  const auto call = [&](const Value& to, Value::Dictionary arguments) {
+    ScriptCommand command("showNamed:", delegate);
+    const Value answer = (*handler)(to, arguments, command);
+    return command.failed() ? Value(Value::Dictionary{{"errorNumber", command.scriptErrorNumber()}})
+                            : Value(Value::Dictionary{{"result", answer}});
+  };
+
+  const Value shown = call(pane(collection, 1, 0), {{"object", reference(first)}});
+  EXPECT_EQ(seen->receiver, arrangement()->viewControllerAtLocation(Point{1, 0}).get());
+  EXPECT_EQ(seen->named, first);
+  ASSERT_NE(shown.find("result"), nullptr) << encodeJsonText(shown);
+  EXPECT_EQ(*shown.find("result"), pane(collection, 1, 0));
+
+  const auto failure = [](const Value& answer) { return answer.find("errorNumber") != nullptr ? answer.find("errorNumber")->integerValue() : std::nullopt; };
+  EXPECT_EQ(failure(call(pane(collection, 0, 0), {{"object", Value::Dictionary{{"uri", "x-tessivane://none/IonGroup/p99"}}}})),
+            ScriptCommand::commandFailed);
+  EXPECT_EQ(seen->named, nullptr) << "a reference to nothing names no object";
+  EXPECT_EQ(failure(call(pane(collection, 5, 5), {{"object", reference(first)}})), ScriptCommand::objectNotFound);
 }
 
 }  // namespace
