@@ -17,6 +17,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/groups/GroupPaneKinds.h"
@@ -304,6 +305,19 @@ TEST_F(ResultPaneActionsTest, PeptideListsAndResidueReplacementsWorkOnTheResult)
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->messageText(), "Could not save the peptide list.");
   alert->done(Alert::firstButtonReturn);
+
+  struct RecordedExports final : ExportActions {
+    void exportChromatogramInMZMLFormat(Chromatogram*) override {}
+    void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* exported) override { mascot = exported; }
+    void exportIonGroupInTextFormat(IonGroup*) override {}
+    void exportSpectrumInTextFormat(SpectrumSingle*) override {}
+    DatabaseSearchResult* mascot = nullptr;
+  } exports;
+  ExportActions* before = ExportActions::shared();
+  ExportActions::setShared(&exports);
+  pane->exportMascotXMLFile();
+  ExportActions::setShared(before);
+  EXPECT_EQ(exports.mascot, result);
 
   pane->replaceAminoAcids();
   EXPECT_EQ(sheets.replacedIn, result);

@@ -211,6 +211,15 @@ TEST_F(ResultPaneTest, BothSelectionsAreRestoredWithinTheirTables) {
   EXPECT_EQ(resultPane->creationInfo().dataObject.storedObject.get(), result);
 }
 
+TEST_F(ResultPaneTest, RecalculatingReplacesStaleProteinQuantities) {
+  p02769->setQuantity(archivedProteinQuantities({{proteinQuantityKey(*run1), 999.0}}));
+  results->reloadProteinQuantities();
+  ASSERT_EQ(proteinCell(p02769, plainColumn(run1)).data(Qt::DisplayRole).toString(), "999.0");
+  sendAction(DatabaseSearch_Display::recalculateProteinQuantitiesSelector, resultPane, nullptr);
+  EXPECT_NE(p02769->ionVolumeInChromatogram(run1, nullptr), std::optional<double>(999.0));
+  EXPECT_NE(proteinCell(p02769, plainColumn(run1)).data(Qt::DisplayRole).toString(), "999.0");
+}
+
 TEST_F(ResultPaneTest, AFailedQuantitationExportIsTold) {
   TemporaryFolder folder;
   resultPane->saveProteinQuantitationTo(ProteinQuantitationFormat::text, (folder.path() / "missing" / "q.txt").string());
