@@ -26,7 +26,9 @@ SavePanelWithAccessory::SavePanelWithAccessory(QWidget* parent, const QString& m
   }
 }
 
-SavePanelWithAccessory::~SavePanelWithAccessory() { stopFollowingChoices(); }
+SavePanelWithAccessory::~SavePanelWithAccessory() {
+  stopFollowingChoices();
+}
 
 void SavePanelWithAccessory::setAllowedFileTypes(QStringList types) {
   allowedFileTypes_ = std::move(types);
@@ -55,11 +57,13 @@ void SavePanelWithAccessory::setAccessoryChoices(const std::vector<Choice>& choi
     row->addWidget(button);
   }
   row->addStretch(1);
-  if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(accessory_, grid->rowCount(), 0, 1, grid->columnCount());
+  if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+    grid->addWidget(accessory_, grid->rowCount(), 0, 1, grid->columnCount());
   const void* sender = buttons_;
   QObject::connect(buttons_, &QButtonGroup::idClicked, accessory_, [sender](int) {
-    mainNotificationQueue().enqueue(Notification{.name = std::string(fileTypeSelectedNotification), .object = sender, .userInfo = {}},
-                                    PostingStyle::whenIdle);
+    mainNotificationQueue().enqueue(
+        Notification{.name = std::string(fileTypeSelectedNotification), .object = sender, .userInfo = {}},
+        PostingStyle::whenIdle);
   });
 }
 
@@ -85,7 +89,9 @@ void SavePanelWithAccessory::allowedTypesFollowChoices(std::vector<std::pair<int
       });
 }
 
-void SavePanelWithAccessory::stopFollowingChoices() { choiceObservation_.cancel(); }
+void SavePanelWithAccessory::stopFollowingChoices() {
+  choiceObservation_.cancel();
+}
 
 std::string SavePanelWithAccessory::chosenFile() const {
   const QStringList files = selectedFiles();

@@ -9,14 +9,13 @@
 // no title bar, and proposes a name when one is set. Main thread only.
 #pragma once
 
+#include <QtCore/QStringList>
+#include <QtWidgets/QFileDialog>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <QtCore/QStringList>
-#include <QtWidgets/QFileDialog>
 
 #include "platform/observe/Subscription.h"
 

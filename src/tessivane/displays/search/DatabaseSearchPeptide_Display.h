@@ -9,7 +9,13 @@
 // items). Tool tips over the sequence column and the quantity columns of the result's chromatograms
 // point to the assistant, while "displayInfoMessages" is on. A right click on a quantity cell opens
 // the cell's menu. The table's selection is kept in the window state ("peptideTableSelectedRow").
-// Main thread only.
+//
+// On the result as a whole (DatabaseSearchResultPaneActions.cpp): the residue replacement sheet, the
+// peptide list and Mascot XML exports, the switch to the search result pane in the same place with
+// the pane's map, ion chromatogram and precursor links, a protein group pane of the same window
+// dropped on it (related to the result; with Option its charges and times cleared first, once the
+// relation's question was not cancelled), and the script commands that show a peptide's fragment
+// spectrum or quantification chromatogram. Main thread only.
 #pragma once
 
 #include <cstdint>

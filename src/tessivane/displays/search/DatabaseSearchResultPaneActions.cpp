@@ -51,9 +51,12 @@ void showResultPaneWarning(QWidget* window, const QString& message, const QStrin
 
 bool isOfPartnerKind(const DisplayPane* pane, PartnerPaneKind kind) {
   switch (kind) {
-    case PartnerPaneKind::map: return paneIsA<Map_Display>(pane);
-    case PartnerPaneKind::spectrum: return paneIsA<Spectrum_Display>(pane);
-    case PartnerPaneKind::fragmentSpectrum: return paneIsA<FragSpectrum_Display>(pane);
+    case PartnerPaneKind::map:
+      return paneIsA<Map_Display>(pane);
+    case PartnerPaneKind::spectrum:
+      return paneIsA<Spectrum_Display>(pane);
+    case PartnerPaneKind::fragmentSpectrum:
+      return paneIsA<FragSpectrum_Display>(pane);
   }
   return false;
 }
@@ -79,8 +82,8 @@ void DatabaseSearchPeptide_Display::replaceAminoAcids() {
 void DatabaseSearchPeptide_Display::exportPeptideList() {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   if (manager == nullptr || manager->searchResult() == nullptr) return;
-  auto* panel = new SavePanelWithAccessory(window(), QString::fromUtf8(exportPeptidesMessage.data(),
-                                                                       static_cast<qsizetype>(exportPeptidesMessage.size())));
+  auto* panel = new SavePanelWithAccessory(
+      window(), QString::fromUtf8(exportPeptidesMessage.data(), static_cast<qsizetype>(exportPeptidesMessage.size())));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<SavePanelWithAccessory> asked(panel);
   QPointer<DatabaseSearchPeptide_Display> self(this);
@@ -98,8 +101,10 @@ void DatabaseSearchPeptide_Display::exportPeptideListTo(const std::string& file)
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
   if (result == nullptr) return;
   if (Expected<void> written = saveIdentifiedPeptides(*result, file); !written)
-    showResultPaneWarning(window(), QString::fromUtf8(peptideListNotSavedMessage.data(), static_cast<qsizetype>(peptideListNotSavedMessage.size())),
-                QString::fromStdString(written.error().description()));
+    showResultPaneWarning(
+        window(),
+        QString::fromUtf8(peptideListNotSavedMessage.data(), static_cast<qsizetype>(peptideListNotSavedMessage.size())),
+        QString::fromStdString(written.error().description()));
 }
 
 void DatabaseSearchPeptide_Display::exportMascotXMLFile() {
@@ -121,7 +126,8 @@ DisplayPane* DatabaseSearchPeptide_Display::replaceByPaneOfViewType(std::optiona
     const Point place = viewLocationInWindow();
     Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
     if (viewType) context.emplace(std::string(PaneKindRegistry::viewTypeKey), Value(std::string(*viewType)));
-    if (auto replacement = host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = result}, context))
+    if (auto replacement =
+            host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = result}, context))
       made = replacement->view();
     if (made == nullptr) {
       logWarning(displaysLogCategory, "No pane could be made in place of a pane of the database search \"" +
@@ -162,7 +168,8 @@ void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) {
 ProteinGroup* DatabaseSearchPeptide_Display::droppedProteinGroup(const DragInfo& info) const {
   // The drag names nothing itself: the group is read from the dragged pane, which only a drag
   // within this window can give.
-  if (info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName))) return nullptr;
+  if (info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(proteinGroupLinkageTypeName)))
+    return nullptr;
   const DisplayPane* source = sourcePaneOf(info);
   if (source == nullptr || source == this || source->window() != window()) return nullptr;
   const DisplayPane_DisplayManager* manager = source->displayManager();
@@ -175,7 +182,8 @@ std::uint32_t DatabaseSearchPeptide_Display::draggingEntered(const DragInfo& inf
     closePopover();
     return DragOperation::none;
   }
-  displayPopoverInfoWith(QString::fromUtf8(relateProteinGroupText.data(), static_cast<qsizetype>(relateProteinGroupText.size())));
+  displayPopoverInfoWith(
+      QString::fromUtf8(relateProteinGroupText.data(), static_cast<qsizetype>(relateProteinGroupText.size())));
   return DragOperation::link;
 }
 
@@ -211,7 +219,8 @@ bool DatabaseSearchPeptide_Display::performDragOperation(const DragInfo& info) {
 
 // ---- Script commands
 
-DisplayPane* DatabaseSearchPeptide_Display::showPeptideFragmentSpectrum(ManagedObject* peptideObject, std::string& error) {
+DisplayPane* DatabaseSearchPeptide_Display::showPeptideFragmentSpectrum(ManagedObject* peptideObject,
+                                                                        std::string& error) {
   auto* peptide = dynamic_cast<PeptideID*>(peptideObject);
   if (peptide == nullptr) {
     error = "No peptide fragment spectrum could be displayed since no peptide has been indicated.";
@@ -228,16 +237,17 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideFragmentSpectrum(ManagedO
 }
 
 DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogram(ManagedObject* ion,
-                                                                                 ManagedObject* chromatogramObject,
-                                                                                 std::string& error) {
+                                                                                  ManagedObject* chromatogramObject,
+                                                                                  std::string& error) {
   if (ion == nullptr) {
     error = "No peptide quantification spectrum could be displayed since no peptide has been indicated.";
     return nullptr;
   }
   auto* peptide = dynamic_cast<PeptideID*>(ion);
   if (peptide == nullptr) {
-    error = "No peptide quantification spectrum could be displayed since the object whose quantity should be shown is "
-            "not an identified peptide.";
+    error =
+        "No peptide quantification spectrum could be displayed since the object whose quantity should be shown is "
+        "not an identified peptide.";
     return nullptr;
   }
   auto* chromatogram = dynamic_cast<Chromatogram*>(chromatogramObject);
@@ -247,8 +257,8 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogra
   }
   const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
   if (spectra.empty()) {
-    error = "No peptide quantification spectrum could be displayed since the peptide " + peptide->sequence().value_or("") +
-            " is not linked to a fragment spectrum.";
+    error = "No peptide quantification spectrum could be displayed since the peptide " +
+            peptide->sequence().value_or("") + " is not linked to a fragment spectrum.";
     return nullptr;
   }
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
@@ -259,10 +269,11 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogra
     allowed = std::find(members.begin(), members.end(), chromatogram) != members.end();
   }
   if (!allowed) {
-    error = "No peptide quantification spectrum could be displayed since the database search  is not linked to the "
-            "chromatogram \"" +
-            chromatogram->chromatogramName().value_or("") +
-            "\". Link the database search first to the chromatogram you want to display a quantity from.";
+    error =
+        "No peptide quantification spectrum could be displayed since the database search  is not linked to the "
+        "chromatogram \"" +
+        chromatogram->chromatogramName().value_or("") +
+        "\". Link the database search first to the chromatogram you want to display a quantity from.";
     return nullptr;
   }
   return manager->display(*spectra.front(), *peptide, chromatogram);

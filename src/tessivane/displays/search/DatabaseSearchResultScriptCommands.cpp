@@ -1,10 +1,9 @@
-#include "tessivane/displays/search/SearchPaneKinds.h"
-
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/SearchPaneKinds.h"
 
 namespace tessivane {
 namespace {
@@ -47,7 +46,8 @@ void registerSearchPaneScriptCommands() {
         DatabaseSearchPeptide_Display* pane = peptidePaneOf(receiver, command);
         if (pane == nullptr) return nullptr;
         std::string error;
-        DisplayPane* shown = pane->showPeptideQuantificationChromatogram(argument("ion"), argument("chromatogram"), error);
+        DisplayPane* shown =
+            pane->showPeptideQuantificationChromatogram(argument("ion"), argument("chromatogram"), error);
         return shownOrFailed(shown, error, command);
       });
 }

@@ -1,9 +1,5 @@
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
 
-#include <algorithm>
-#include <cmath>
-#include <set>
-
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
@@ -12,6 +8,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "exchange/ProteinQuantitationExport.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -40,7 +39,9 @@ namespace {
 
 constexpr int proteinHeaderFontPixelSize = 11;
 
-QString resultPaneText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString resultPaneText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Whether the result is linked to a chromatogram to quantify in.
 bool hasLinkedChromatogram(const DatabaseSearchResult* result) {
@@ -119,13 +120,17 @@ DatabaseSearch_Display::DatabaseSearch_Display(QWidget* parent) : DatabaseSearch
   connect(proteinIDTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePaneControl(); });
 }
 
-DatabaseSearch_Display::~DatabaseSearch_Display() { detachProteinTable(); }
+DatabaseSearch_Display::~DatabaseSearch_Display() {
+  detachProteinTable();
+}
 
 DatabaseSearch_DisplayManager* DatabaseSearch_Display::resultDisplayManager() const {
   return dynamic_cast<DatabaseSearch_DisplayManager*>(displayManager());
 }
 
-QWidget* DatabaseSearch_Display::tableArea() const { return splitter_; }
+QWidget* DatabaseSearch_Display::tableArea() const {
+  return splitter_;
+}
 
 void DatabaseSearch_Display::detachProteinTable() {
   if (DatabaseSearch_DisplayManager* manager = resultDisplayManager()) {
@@ -160,13 +165,16 @@ void DatabaseSearch_Display::showProteinTable(DatabaseSearch_DisplayManager& man
   proteinIDTable_->setModel(proteinModel_.get());
   mirrorSelection(rows, *proteinIDTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
   QPointer<DatabaseSearch_Display> self(this);
-  proteinModel_->sortOnHeaderClicks(*proteinIDTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
-    if (self == nullptr) return;
-    DatabaseSearch_DisplayManager* owner = self->resultDisplayManager();
-    if (owner == nullptr) return;
-    if (key == DatabaseSearch_DisplayManager::nameColumn) owner->mouseDownInProteinNameHeader(ModifierMap::current().option);
-    else owner->sortProteinRows(key, ascending);
-  });
+  proteinModel_->sortOnHeaderClicks(*proteinIDTable_->horizontalHeader(),
+                                    [self](const std::string& key, bool ascending) {
+                                      if (self == nullptr) return;
+                                      DatabaseSearch_DisplayManager* owner = self->resultDisplayManager();
+                                      if (owner == nullptr) return;
+                                      if (key == DatabaseSearch_DisplayManager::nameColumn)
+                                        owner->mouseDownInProteinNameHeader(ModifierMap::current().option);
+                                      else
+                                        owner->sortProteinRows(key, ascending);
+                                    });
 }
 
 void DatabaseSearch_Display::insertProteinColumn(ColumnDescriptor column, int position) {
@@ -213,8 +221,9 @@ std::vector<AssistantEntry> DatabaseSearch_Display::generateAssistantInfoText() 
   entries.push_back({"Protein Table", option + " Drag",
                      "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
                      "chromatogram's norm-protein."});
-  entries.push_back({"Protein Table", "Click-drag",
-                     "Dragging several rows onto a data view displays the protein quantities for several chromatograms."});
+  entries.push_back(
+      {"Protein Table", "Click-drag",
+       "Dragging several rows onto a data view displays the protein quantities for several chromatograms."});
   setAssistantInfo(entries);
   generateContextMenu();
   return entries;
@@ -288,13 +297,16 @@ QRect DatabaseSearch_Display::paneControlFrame() const {
   // The header band counts as part of the visible area above the first row.
   const TableRect visible{scrollX, scrollY - headerHeight, static_cast<double>(viewport->width()),
                           viewport->height() + headerHeight};
-  const TableRect bounds{0.0, 0.0, std::max(static_cast<double>(header->length()), static_cast<double>(viewport->width())),
+  const TableRect bounds{0.0, 0.0,
+                         std::max(static_cast<double>(header->length()), static_cast<double>(viewport->width())),
                          std::max(static_cast<double>(proteinIDTable_->verticalHeader()->length()),
                                   static_cast<double>(viewport->height()))};
   const Rect drawn = controls->boundsOfDrawElements();
   const Size offset = controlElementsOffsetSize();
-  const TableRect frame = paneControlFrameInTable(visible, bounds, offset.width, offset.height, drawn.maxX(), drawn.maxY());
-  const QPoint inViewport(static_cast<int>(std::lround(frame.x - scrollX)), static_cast<int>(std::lround(frame.y - scrollY)));
+  const TableRect frame =
+      paneControlFrameInTable(visible, bounds, offset.width, offset.height, drawn.maxX(), drawn.maxY());
+  const QPoint inViewport(static_cast<int>(std::lround(frame.x - scrollX)),
+                          static_cast<int>(std::lround(frame.y - scrollY)));
   return QRect(viewport->mapTo(this, inViewport),
                QSize(static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height))));
 }
@@ -309,7 +321,8 @@ void DatabaseSearch_Display::placePaneControl() {
 
 void DatabaseSearch_Display::splitterMoved(int position) {
   const int total = splitter_->height() - splitter_->handleWidth();
-  const int kept = static_cast<int>(std::lround(DatabaseSearch_DisplayManager::constrainSplitPosition(position, splitter_->height())));
+  const int kept = static_cast<int>(
+      std::lround(DatabaseSearch_DisplayManager::constrainSplitPosition(position, splitter_->height())));
   if (kept != position && total > 0) splitter_->setSizes({kept, std::max(total - kept, 0)});
   placePaneControl();
 }
@@ -331,7 +344,8 @@ Value::Dictionary DatabaseSearch_Display::encodeRestorableState() const {
   Value::Dictionary state = DatabaseSearchPeptide_Display::encodeRestorableState();
   Value::Array rows;
   if (DatabaseSearch_DisplayManager* manager = resultDisplayManager())
-    for (std::size_t row : manager->proteinTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
+    for (std::size_t row : manager->proteinTableController().selectionIndexes())
+      rows.emplace_back(static_cast<std::int64_t>(row));
   state.insert_or_assign(std::string(proteinTableSelectedRowKey), Value(std::move(rows)));
   return state;
 }
@@ -345,7 +359,8 @@ void DatabaseSearch_Display::restoreState(const Value::Dictionary& state) {
     std::set<std::size_t> selection;
     for (const Value& row : *entry->second.arrayValue()) {
       const std::optional<std::int64_t> index = row.integerValue();
-      if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
+      if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count())
+        selection.insert(static_cast<std::size_t>(*index));
     }
     rows.setSelectionIndexes(std::move(selection));
   }
@@ -361,14 +376,16 @@ void DatabaseSearch_Display::saveProteinQuantitation() {
   auto* panel = new SavePanelWithAccessory(window(), resultPaneText(exportQuantitationMessage));
   panel->setObjectName(QStringLiteral("proteinQuantitationExportPanel"));
   panel->setAllowedFileTypes({resultPaneText(defaultExportFileType)});
-  if (!result->databaseSearchResultName().empty()) panel->setNameFieldStringValue(QString::fromStdString(result->name()));
+  if (!result->databaseSearchResultName().empty())
+    panel->setNameFieldStringValue(QString::fromStdString(result->name()));
   panel->setAccessoryChoices({{textFormatTag, QStringLiteral("Protein quantities as text")},
                               {xmlFormatTag, QStringLiteral("Protein quantities as XML")},
                               {maxQuantFormatTag, QStringLiteral("Protein groups table (MaxQuant layout)")}},
                              textFormatTag);
   std::vector<std::pair<int, QString>> types;
   for (int tag : {textFormatTag, xmlFormatTag, maxQuantFormatTag})
-    if (std::optional<std::string_view> type = fileTypeOfAccessoryTag(tag)) types.emplace_back(tag, resultPaneText(*type));
+    if (std::optional<std::string_view> type = fileTypeOfAccessoryTag(tag))
+      types.emplace_back(tag, resultPaneText(*type));
   panel->allowedTypesFollowChoices(std::move(types));
   exportPanel_ = panel;
   QPointer<SavePanelWithAccessory> asked(panel);
@@ -403,7 +420,8 @@ void DatabaseSearch_Display::saveProteinQuantitationTo(ProteinQuantitationFormat
                         Error::invalidArgument("The namespace of the application's XML documents is not known."));
         return;
       }
-      if (Expected<void> written = saveProteinQuantitationsAsXML(*result, file, services->delegate().xmlNameSpaceURI()); !written)
+      if (Expected<void> written = saveProteinQuantitationsAsXML(*result, file, services->delegate().xmlNameSpaceURI());
+          !written)
         showSaveFailure(window(), proteinQuantitationsNotSavedMessage, written.error());
       return;
     }
@@ -422,7 +440,9 @@ void DatabaseSearch_Display::recalculateProteinQuantities() {
   if (proteinModel_ != nullptr) proteinModel_->reloadData();
 }
 
-void DatabaseSearch_Display::displayDatabasePeptideView() { replaceByPaneOfViewType(peptideViewType, false); }
+void DatabaseSearch_Display::displayDatabasePeptideView() {
+  replaceByPaneOfViewType(peptideViewType, false);
+}
 
 // ---- Events
 

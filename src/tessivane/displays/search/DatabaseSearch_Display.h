@@ -10,11 +10,10 @@
 // switches to the peptide pane of its result. Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"

@@ -35,7 +35,9 @@ NumberFormatter proteinNumberFormatter(int fractionDigits) {
   return formatter;
 }
 
-QString proteinText(const std::string& text) { return QString::fromStdString(text); }
+QString proteinText(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // What a protein row is sorted by: a number (none sorts first ascending) or a text.
 struct ProteinSortValue {
@@ -93,7 +95,8 @@ ProteinID* DatabaseSearch_DisplayManager::proteinAtRow(std::size_t row) const {
 // ---- The protein table
 
 std::vector<ColumnDescriptor> DatabaseSearch_DisplayManager::proteinColumns() {
-  const auto textColumn = [this](std::string_view identifier, const char* title, std::string (*read)(const ProteinID&)) {
+  const auto textColumn = [this](std::string_view identifier, const char* title,
+                                 std::string (*read)(const ProteinID&)) {
     return ColumnDescriptor{.identifier = std::string(identifier),
                             .title = QString::fromUtf8(title),
                             .value =
@@ -128,7 +131,8 @@ std::vector<ColumnDescriptor> DatabaseSearch_DisplayManager::proteinColumns() {
   columns.push_back(textColumn(nameColumn, "Protein", [](const ProteinID& protein) { return proteinTitle(protein); }));
   columns.push_back(numberColumn(scoreColumn, "Score", &proteinScoreFormatter_,
                                  [](const ProteinID& protein) { return protein.score(); }));
-  columns.push_back(numberColumn(massColumn, "Mass", &massFormatter_, [](const ProteinID& protein) { return protein.mass(); }));
+  columns.push_back(
+      numberColumn(massColumn, "Mass", &massFormatter_, [](const ProteinID& protein) { return protein.mass(); }));
   columns.push_back(numberColumn(matchesColumn, "Matches", &countFormatter, [](const ProteinID& protein) {
     const std::optional<std::int32_t> matches = protein.numberOfMatches();
     return matches ? std::optional<double>(*matches) : std::nullopt;
@@ -152,7 +156,8 @@ const ManagedObject* referenceObjectOf(const ResolvedQuantityColumn& column, Man
 
 }  // namespace
 
-std::optional<double> DatabaseSearch_DisplayManager::proteinQuantityInColumn(std::string_view identifier, std::size_t row) {
+std::optional<double> DatabaseSearch_DisplayManager::proteinQuantityInColumn(std::string_view identifier,
+                                                                             std::size_t row) {
   const ProteinID* protein = proteinAtRow(row);
   DatabaseSearchResult* result = searchResult();
   ManagedObjectContext* context = result != nullptr ? result->managedObjectContext() : nullptr;
@@ -203,8 +208,8 @@ void DatabaseSearch_DisplayManager::sortProteinRows(const std::string& key, bool
   const ManagedObject* reference = nullptr;
   DatabaseSearchResult* result = searchResult();
   if (quantityKey && result != nullptr && result->managedObjectContext() != nullptr) {
-    column = resolveQuantityColumn(std::string_view(key).substr(quantitySortPrefix.size()), *result->managedObjectContext(),
-                                   result);
+    column = resolveQuantityColumn(std::string_view(key).substr(quantitySortPrefix.size()),
+                                   *result->managedObjectContext(), result);
     if (column) reference = referenceObjectOf(*column, *result->managedObjectContext());
   }
   for (const ManagedObjectHandle& handle : proteins_.content()) {
@@ -241,7 +246,8 @@ void DatabaseSearch_DisplayManager::sortProteinRows(const std::string& key, bool
     };
     const ProteinSortValue* left = valueOf(a);
     const ProteinSortValue* right = valueOf(b);
-    if (left == nullptr || right == nullptr) return static_cast<int>(left != nullptr) - static_cast<int>(right != nullptr);
+    if (left == nullptr || right == nullptr)
+      return static_cast<int>(left != nullptr) - static_cast<int>(right != nullptr);
     if (!byText) return compareQuantities(left->number, right->number);
     return left->text.compare(right->text) < 0 ? -1 : left->text == right->text ? 0 : 1;
   };
@@ -271,9 +277,11 @@ void DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogra
   table->resizeTable();
 }
 
-bool DatabaseSearch_DisplayManager::addProteinQuantityColumn(const std::string& identifier, const QString& title, int position) {
+bool DatabaseSearch_DisplayManager::addProteinQuantityColumn(const std::string& identifier, const QString& title,
+                                                             int position) {
   DatabaseSearch_Display* pane = resultDisplay();
-  if (pane == nullptr || pane->proteinTableModel() == nullptr || pane->proteinTableModel()->columnIndex(identifier) >= 0)
+  if (pane == nullptr || pane->proteinTableModel() == nullptr ||
+      pane->proteinTableModel()->columnIndex(identifier) >= 0)
     return false;
   ColumnDescriptor column{
       .identifier = identifier,
@@ -281,7 +289,8 @@ bool DatabaseSearch_DisplayManager::addProteinQuantityColumn(const std::string& 
       .toolTip = [title] { return title; },
       .value =
           [this, identifier](std::size_t row) {
-            return QString::fromStdString(quantityCellText(quantityFormatter(), proteinQuantityInColumn(identifier, row)));
+            return QString::fromStdString(
+                quantityCellText(quantityFormatter(), proteinQuantityInColumn(identifier, row)));
           },
       .objectValue =
           [this, identifier](std::size_t row) {
@@ -306,8 +315,9 @@ bool DatabaseSearch_DisplayManager::addChromatogramIonTableColumnForChromatogram
 }
 
 bool DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                   MolecularReferenceGroup* group, int position) {
-  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position)) return false;
+                                                                     MolecularReferenceGroup* group, int position) {
+  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position))
+    return false;
   const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram), uriOfObject(*group));
   DatabaseSearch_Display* pane = resultDisplay();
   const int twin = pane != nullptr ? pane->tableModel()->columnIndex(identifier) : -1;
@@ -316,8 +326,9 @@ bool DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogra
 }
 
 bool DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group,
-                                                                   int position) {
-  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position)) return false;
+                                                                     int position) {
+  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position))
+    return false;
   const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram), uriOfObject(*group));
   DatabaseSearch_Display* pane = resultDisplay();
   const int twin = pane != nullptr ? pane->tableModel()->columnIndex(identifier) : -1;
@@ -337,15 +348,15 @@ void DatabaseSearch_DisplayManager::removeIonTableColumnForChromatogram(Chromato
 // ---- Overrides that update the protein table
 
 bool DatabaseSearch_DisplayManager::displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide,
-                                                          QWidget* focusView) {
+                                                            QWidget* focusView) {
   const bool shown = DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(spectrum, peptide, focusView);
   if (!shown || peptide == nullptr || peptide->databaseSearchResult() != searchResult()) return shown;
   const std::vector<ProteinID*> proteins = peptide->proteinID();
   if (proteins.empty()) return shown;
   // Any one of its proteins; the one first in storage order, so that the choice is repeatable.
-  const ProteinID* chosen = *std::min_element(proteins.begin(), proteins.end(), [](const ProteinID* a, const ProteinID* b) {
-    return compareSQLRowNumber(*a, *b) == std::strong_ordering::less;
-  });
+  const ProteinID* chosen = *std::min_element(
+      proteins.begin(), proteins.end(),
+      [](const ProteinID* a, const ProteinID* b) { return compareSQLRowNumber(*a, *b) == std::strong_ordering::less; });
   std::optional<std::size_t> proteinRow;
   for (std::size_t row = 0; row < proteins_.count(); ++row)
     if (proteins_.objectAtArrangedIndex(row).get() == chosen) proteinRow = row;
@@ -371,15 +382,15 @@ void DatabaseSearch_DisplayManager::redrawProteinsOfPeptide(const std::string& i
 }
 
 void DatabaseSearch_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
-                                                    Chromatogram& chromatogram, MolecularReferenceGroup* group) {
+                                                      Chromatogram& chromatogram, MolecularReferenceGroup* group) {
   DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(value, peptide, type, chromatogram, group);
   const std::string uri = uriOfObject(chromatogram);
-  redrawProteinsOfPeptide(group != nullptr ? quantityColumnIdentifier(uri, uriOfObject(*group)) : quantityColumnIdentifier(uri),
-                          peptide);
+  redrawProteinsOfPeptide(
+      group != nullptr ? quantityColumnIdentifier(uri, uriOfObject(*group)) : quantityColumnIdentifier(uri), peptide);
 }
 
 void DatabaseSearch_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
-                                                    Chromatogram& chromatogram, Peptide& reference) {
+                                                      Chromatogram& chromatogram, Peptide& reference) {
   DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(value, peptide, type, chromatogram, reference);
   const Protein* protein = reference.protein();
   const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
@@ -399,7 +410,7 @@ void DatabaseSearch_DisplayManager::removeQuantifications() {
 }
 
 void DatabaseSearch_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
-                                                                    std::string_view type) {
+                                                                      std::string_view type) {
   DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(thresholdText, type);
   reloadProteinQuantities();
 }

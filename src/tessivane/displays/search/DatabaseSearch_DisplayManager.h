@@ -15,12 +15,11 @@
 // drag and the archive name the result by URI. Main thread only.
 #pragma once
 
+#include <QtGui/QColor>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QtGui/QColor>
 
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
@@ -50,8 +49,7 @@ public:
   // The view type a saved pane names, as it is made today ("MascotView" became "DatabaseSearchView").
   static std::string currentNibName(std::string_view nib);
 
-  explicit DatabaseSearch_DisplayManager(DatabaseSearchResult* result = nullptr,
-                                         std::string_view nib = resultViewNib);
+  explicit DatabaseSearch_DisplayManager(DatabaseSearchResult* result = nullptr, std::string_view nib = resultViewNib);
   ~DatabaseSearch_DisplayManager() override;
 
   DatabaseSearch_Display* resultDisplay();
@@ -83,7 +81,8 @@ public:
   // ---- Column operations reaching both tables
   void addIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
   bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position) override;
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group,
+                                        int position) override;
   bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position) override;
   void removeIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
 

@@ -6,7 +6,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtWidgets/QApplication>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
+#include "support/TemporaryFolder.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
@@ -29,7 +29,6 @@
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
-#include "support/TemporaryFolder.h"
 
 namespace tessivane::testing {
 namespace {
@@ -41,7 +40,8 @@ public:
     reloadPeptides = std::move(reload);
   }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>, std::function<void(int)>) override {}
+  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+                                  std::function<void(int)>) override {}
   ManagedObject* replacedIn = nullptr;
   std::function<void()> reloadPeptides;
 };
@@ -67,7 +67,8 @@ protected:
   template <typename Manager>
   std::shared_ptr<Manager> shownManagerOfKind() const {
     for (const auto& shown : arrangement->allViewControllers())
-      if (auto typed = std::dynamic_pointer_cast<Manager>(shown); typed != nullptr && typeid(*typed) == typeid(Manager)) return typed;
+      if (auto typed = std::dynamic_pointer_cast<Manager>(shown); typed != nullptr && typeid(*typed) == typeid(Manager))
+        return typed;
     return nullptr;
   }
   static DisplayPane* partnerOf(const DisplayPane_DisplayManager& shown, LinkKind kind) {
@@ -252,8 +253,9 @@ TEST_F(ResultPaneActionsTest, ScriptCommandsShowThePeptidesSpectraOrSayWhyNot) {
   EXPECT_EQ(pane->showPeptideFragmentSpectrum(nullptr, error), nullptr);
   EXPECT_EQ(error, "No peptide fragment spectrum could be displayed since no peptide has been indicated.");
   EXPECT_EQ(pane->showPeptideFragmentSpectrum(lonely, error), nullptr);
-  EXPECT_EQ(error, "No peptide fragment spectrum could be displayed since the peptide LONELYK is not linked to a "
-                   "fragment spectrum.");
+  EXPECT_EQ(error,
+            "No peptide fragment spectrum could be displayed since the peptide LONELYK is not linked to a "
+            "fragment spectrum.");
 }
 
 TEST_F(ResultPaneActionsTest, TheQuantitationExportFollowsTheChosenFormatAndWritesIt) {

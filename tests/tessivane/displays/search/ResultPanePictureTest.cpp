@@ -29,7 +29,8 @@ protected:
   void SetUp() override {
     PeptideQuantityWorld::SetUp();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
-    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS"))
+      qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
     const char* sequences[] = {"LVNELTEFAK", "HLVDEPQNLIK", "YICDNQDTISSK", "AEFVEVTK"};
     std::vector<PeptideID*> peptides{peptide, lonely};
@@ -44,8 +45,9 @@ protected:
       protein->setDatabaseSearchResult(result);
       for (std::size_t member = index; member < peptides.size(); member += 3)
         ASSERT_TRUE(protein->mutablePeptideID().insert(peptides[member]).has_value());
-      protein->setQuantity(archivedProteinQuantities({{proteinQuantityKey(*run), 1500.0 * static_cast<double>(index + 1)},
-                                                      {proteinQuantityKey(*run, heavy), 0.5 + static_cast<double>(index)}}));
+      protein->setQuantity(
+          archivedProteinQuantities({{proteinQuantityKey(*run), 1500.0 * static_cast<double>(index + 1)},
+                                     {proteinQuantityKey(*run, heavy), 0.5 + static_cast<double>(index)}}));
     }
     ASSERT_TRUE(context().save().has_value());
   }
@@ -53,7 +55,9 @@ protected:
     QApplication::processEvents();
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
-  static bool differs(const QColor& a, const QColor& b) { return std::abs(a.lightness() - b.lightness()) >= 24; }
+  static bool differs(const QColor& a, const QColor& b) {
+    return std::abs(a.lightness() - b.lightness()) >= 24;
+  }
   static DisplayPane* partnerOf(const DisplayPane_DisplayManager& shown, LinkKind kind) {
     const auto found = shown.viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
     if (found == shown.viewLinks().end() || found->second.empty()) return nullptr;

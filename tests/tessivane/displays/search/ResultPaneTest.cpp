@@ -7,15 +7,14 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 
-
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "support/TemporaryFolder.h"
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
 #include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
 #include "tessivane/displays/search/PeptidePaneWorld.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/SheetQueue.h"
-#include "support/TemporaryFolder.h"
 
 namespace tessivane::testing {
 namespace {
@@ -46,7 +45,9 @@ protected:
     ADD_FAILURE() << "no protein " << title;
     return nullptr;
   }
-  QDialog* sheet() const { return resultPane != nullptr ? SheetQueue::forWindow(resultPane->window()).currentSheet() : nullptr; }
+  QDialog* sheet() const {
+    return resultPane != nullptr ? SheetQueue::forWindow(resultPane->window()).currentSheet() : nullptr;
+  }
   // The quantity columns of a table in their order, by position.
   static std::vector<std::pair<int, std::string>> quantityColumns(const RestorableTableView& table) {
     std::vector<std::pair<int, std::string>> columns;
@@ -65,7 +66,8 @@ protected:
   QModelIndex proteinCell(const ProteinID* protein, const std::string& identifier) const {
     std::size_t row = 0;
     while (row < results->proteinTableController().count() && results->proteinAtRow(row) != protein) ++row;
-    return resultPane->proteinTableModel()->index(static_cast<int>(row), resultPane->proteinTableModel()->columnIndex(identifier));
+    return resultPane->proteinTableModel()->index(static_cast<int>(row),
+                                                  resultPane->proteinTableModel()->columnIndex(identifier));
   }
 
   ProteinID* p02769 = nullptr;
@@ -109,7 +111,8 @@ TEST_F(ResultPaneTest, TheResultsDefaultPaneHasBothTablesInASplitWithTwinQuantit
 }
 
 TEST_F(ResultPaneTest, ProteinCellsShowNegativeQuantitiesAsZeroAndNoneAsADash) {
-  p02769->setQuantity(archivedProteinQuantities({{proteinQuantityKey(*run1), -5.0}, {proteinQuantityKey(*run2), 1234.5}}));
+  p02769->setQuantity(
+      archivedProteinQuantities({{proteinQuantityKey(*run1), -5.0}, {proteinQuantityKey(*run2), 1234.5}}));
   keratin->setQuantity(archivedProteinQuantities({{proteinQuantityKey(*run1), 7.25}}));
   results->reloadProteinQuantities();
   struct Case {
@@ -118,10 +121,8 @@ TEST_F(ResultPaneTest, ProteinCellsShowNegativeQuantitiesAsZeroAndNoneAsADash) {
     QString text;
   };
   const Case cases[] = {
-      {p02769, plainColumn(run1), QStringLiteral("0.0")},
-      {p02769, plainColumn(run2), QStringLiteral("1 234.5")},
-      {keratin, plainColumn(run1), QStringLiteral("7.25")},
-      {keratin, plainColumn(run2), QStringLiteral("-")},
+      {p02769, plainColumn(run1), QStringLiteral("0.0")},   {p02769, plainColumn(run2), QStringLiteral("1 234.5")},
+      {keratin, plainColumn(run1), QStringLiteral("7.25")}, {keratin, plainColumn(run2), QStringLiteral("-")},
       {keratin, lightColumn(), QStringLiteral("-")},
   };
   for (const Case& c : cases) {
@@ -188,19 +189,23 @@ TEST_F(ResultPaneTest, MenusNeedAChromatogramOrAProteinSelection) {
   };
   for (const Case& c : cases) {
     c.make();
-    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::recalculateProteinQuantitiesSelector), c.recalculate) << c.state;
-    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::displayPeptideChromatogramSelector), c.peptideChromatogram)
+    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::recalculateProteinQuantitiesSelector), c.recalculate)
         << c.state;
-    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::saveProteinQuantitationSelector), c.export_) << c.state;
+    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::displayPeptideChromatogramSelector),
+              c.peptideChromatogram)
+        << c.state;
+    EXPECT_EQ(resultPane->validateAction(DatabaseSearch_Display::saveProteinQuantitationSelector), c.export_)
+        << c.state;
     EXPECT_TRUE(resultPane->validateAction(DatabaseSearch_Display::displayMZChromatogramSelector)) << c.state;
   }
 }
 
 TEST_F(ResultPaneTest, BothSelectionsAreRestoredWithinTheirTables) {
-  resultPane->restoreState({{std::string(DatabaseSearch_Display::proteinTableSelectedRowKey),
-                             Value(Value::Array{Value(std::int64_t{0}), Value(std::int64_t{2}), Value(std::int64_t{7})})},
-                            {std::string(DatabaseSearch_Display::peptideTableSelectedRowKey),
-                             Value(Value::Array{Value(std::int64_t{1}), Value(std::int64_t{9})})}});
+  resultPane->restoreState(
+      {{std::string(DatabaseSearch_Display::proteinTableSelectedRowKey),
+        Value(Value::Array{Value(std::int64_t{0}), Value(std::int64_t{2}), Value(std::int64_t{7})})},
+       {std::string(DatabaseSearch_Display::peptideTableSelectedRowKey),
+        Value(Value::Array{Value(std::int64_t{1}), Value(std::int64_t{9})})}});
   EXPECT_EQ(results->proteinTableController().selectionIndexes(), (std::set<std::size_t>{0, 2}));
   EXPECT_EQ(results->peptideTableController().selectionIndexes(), (std::set<std::size_t>{1}));
   const Value::Dictionary saved = resultPane->encodeRestorableState();
@@ -222,7 +227,8 @@ TEST_F(ResultPaneTest, RecalculatingReplacesStaleProteinQuantities) {
 
 TEST_F(ResultPaneTest, AFailedQuantitationExportIsTold) {
   TemporaryFolder folder;
-  resultPane->saveProteinQuantitationTo(ProteinQuantitationFormat::text, (folder.path() / "missing" / "q.txt").string());
+  resultPane->saveProteinQuantitationTo(ProteinQuantitationFormat::text,
+                                        (folder.path() / "missing" / "q.txt").string());
   auto* alert = dynamic_cast<Alert*>(sheet());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->messageText(), "Could not save the protein quantities.");

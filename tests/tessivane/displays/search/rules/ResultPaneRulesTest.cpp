@@ -15,7 +15,7 @@ TEST(ResultPaneRules, TheDividerStaysBetweenAFifthAndFourFifthsOfTheHeight) {
     double kept;
   };
   const Case cases[] = {
-      {10.0, 100.0, 20.0}, {20.0, 100.0, 20.0}, {55.0, 100.0, 55.0}, {80.0, 100.0, 80.0},
+      {10.0, 100.0, 20.0}, {20.0, 100.0, 20.0}, {55.0, 100.0, 55.0},   {80.0, 100.0, 80.0},
       {95.0, 100.0, 80.0}, {-5.0, 400.0, 80.0}, {500.0, 400.0, 320.0},
   };
   for (const Case& c : cases)
