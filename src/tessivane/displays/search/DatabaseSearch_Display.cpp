@@ -247,6 +247,8 @@ void DatabaseSearch_Display::generateContextMenu() {
 }
 
 bool DatabaseSearch_Display::respondsToAction(std::string_view selector) const {
+  // The pane is the protein view already.
+  if (selector == displayProteinViewSelector) return false;
   return selector == saveProteinQuantitationSelector || selector == recalculateProteinQuantitiesSelector ||
          selector == displayDatabasePeptideViewSelector || DatabaseSearchPeptide_Display::respondsToAction(selector);
 }
@@ -262,6 +264,7 @@ bool DatabaseSearch_Display::validateAction(std::string_view selector) const {
 }
 
 void DatabaseSearch_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == displayProteinViewSelector) return;
   if (selector == saveProteinQuantitationSelector) {
     saveProteinQuantitation();
   } else if (selector == recalculateProteinQuantitiesSelector) {

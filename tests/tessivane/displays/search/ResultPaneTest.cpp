@@ -78,6 +78,11 @@ protected:
 
 TEST_F(ResultPaneTest, TheResultsDefaultPaneHasBothTablesInASplitWithTwinQuantityColumns) {
   EXPECT_EQ(results->nibName(), "DatabaseSearchView");
+  // Each pane switches to the other only.
+  EXPECT_TRUE(resultPane->respondsToAction(DatabaseSearch_Display::displayDatabasePeptideViewSelector));
+  EXPECT_FALSE(resultPane->respondsToAction(DatabaseSearch_Display::displayProteinViewSelector));
+  EXPECT_TRUE(pane->respondsToAction(DatabaseSearch_Display::displayProteinViewSelector));
+  EXPECT_FALSE(pane->respondsToAction(DatabaseSearch_Display::displayDatabasePeptideViewSelector));
   ASSERT_NE(resultPane->splitView(), nullptr);
   EXPECT_EQ(resultPane->splitView()->widget(0), resultPane->proteinIDTable());
   EXPECT_EQ(resultPane->splitView()->widget(1), resultPane->peptideIDTable());
