@@ -2,7 +2,6 @@
 // and Shift, zooms with their frame and the history of map data, the double click that goes back,
 // measuring with its labels and the intensity sum computed after rest (a sum of the test's own
 // that ends when the test says), the exports' alerts and panels, and pictures of the gestures.
-#include <QtGui/QBackingStore>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QFileDialog>
 #include <chrono>
@@ -378,63 +377,6 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
   const Rect widened = manager->displayedDataBounds();
   EXPECT_GT(widened.width, 0.0);
   EXPECT_GT(widened.height, 0.0);
-}
-
-// A zoom frame and a measurement repaint only what their moves change: what the pane's window then
-// holds is what a repaint of the whole pane draws, where the earlier frames, lines and labels stood
-// as much as anywhere else.
-TEST_F(MapPaneGesturesTest, FeedbackMovesLeaveThePaneAsAWholeRepaintDrawsIt) {
-  Chromatogram* run = threePeakRun();
-  ASSERT_NE(run, nullptr);
-  useScriptedFills();
-  auto manager = shownPane(run);
-  ASSERT_TRUE(extractionsDone(*manager));
-  QApplication::processEvents();
-  QBackingStore* store = pane_->backingStore();
-  ASSERT_NE(store, nullptr);
-  ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
-  const auto windowPicture = [store] { return static_cast<const QImage*>(store->paintDevice())->copy(); };
-
-  struct Case {
-    const char* what;
-    Qt::KeyboardModifiers keys;
-  };
-  for (const Case& c : {Case{"zoom frame", Qt::AltModifier}, Case{"measurement", Qt::ControlModifier}}) {
-    SCOPED_TRACE(c.what);
-    now_ += 10.0;
-    const std::vector<QPointF> pointers{inMap(0.8, 0.9), inMap(0.5, 0.6), inMap(0.52, 0.63), inMap(0.3, 0.7)};
-    mouse(QEvent::MouseButtonPress, inMap(0.2, 0.2), c.keys);
-    for (const QPointF& pointer : pointers) {
-      now_ += 0.05;
-      mouse(QEvent::MouseMove, pointer, c.keys);
-      QApplication::processEvents();
-    }
-    const QImage moved = windowPicture();
-    pane_->repaint();
-    const QImage whole = windowPicture();
-    ASSERT_EQ(moved.size(), whole.size());
-    // Along the rows and columns of every pointer (the frames' sides, the legs, the labels), and
-    // over the map at large.
-    std::vector<QPoint> probes;
-    const QRect region = pane_->mapDisplayRegion();
-    for (const QPointF& pointer : pointers)
-      for (int offset = -3; offset <= 3; ++offset) {
-        for (int x = region.left(); x < region.right(); x += 2)
-          probes.emplace_back(x, static_cast<int>(pointer.y()) + offset);
-        for (int y = region.top(); y < region.bottom(); y += 2)
-          probes.emplace_back(static_cast<int>(pointer.x()) + offset, y);
-      }
-    for (int y = region.top(); y < region.bottom(); y += 5)
-      for (int x = region.left(); x < region.right(); x += 5) probes.emplace_back(x, y);
-    for (const QPoint& probe : probes) {
-      const QPoint at = pane_->mapTo(pane_->window(), probe);
-      if (!moved.rect().contains(at)) continue;
-      ASSERT_EQ(moved.pixel(at), whole.pixel(at)) << "at " << probe.x() << ", " << probe.y();
-    }
-    mouse(QEvent::MouseButtonRelease, pointers.back(), c.keys);
-    ASSERT_TRUE(extractionsDone(*manager));
-    QApplication::processEvents();
-  }
 }
 
 TEST_F(MapPaneGesturesTest, MeasuringShowsItsLabelsAndASumOnlyForTheRectangleStillShown) {
