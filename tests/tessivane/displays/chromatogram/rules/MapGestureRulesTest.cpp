@@ -147,7 +147,9 @@ TEST(MapGestureGeometryTest, AMovedFrameRepaintsWhatChangesAndLittleElse) {
         const bool inAfter = c.after && rectContainsPoint(*c.after, point);
         const bool changes = inBefore != inAfter || (c.before && nearASide(*c.before, point, edge - 0.5)) ||
                              (c.after && nearASide(*c.after, point, edge - 0.5));
-        if (changes) ASSERT_TRUE(inAnyOf(areas, point)) << "(" << x << ", " << y << ") changes but is not repainted";
+        if (changes) {
+          ASSERT_TRUE(inAnyOf(areas, point)) << "(" << x << ", " << y << ") changes but is not repainted";
+        }
       }
     }
   }
