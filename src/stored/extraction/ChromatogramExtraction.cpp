@@ -44,16 +44,28 @@ std::vector<Spectrum*> walkFromTo(Spectrum* first, const Spectrum* last, const S
 
 // The window of [tmin, tmax] given the run's lookup: the spectrum at tmin up to the one at tmax,
 // stepping back once when that starts after tmax.
+struct WindowEnds {
+  Spectrum* first = nullptr;
+  Spectrum* last = nullptr;  // null: to the end of the links
+};
+
 template <typename Lookup>
-std::vector<Spectrum*> spectrumWindow(double t1, double t2, const SpectrumTimeIndex& index, Lookup spectrumAt) {
-  if (std::isnan(t1) || std::isnan(t2)) return {};
+std::optional<WindowEnds> windowEnds(double t1, double t2, Lookup spectrumAt) {
+  if (std::isnan(t1) || std::isnan(t2)) return std::nullopt;
   const double tmin = std::min(t1, t2);
   const double tmax = std::max(t1, t2);
   Spectrum* first = spectrumAt(tmin);
-  if (first == nullptr) return {};
+  if (first == nullptr) return std::nullopt;
   Spectrum* last = spectrumAt(tmax);
   if (last != nullptr && last != first && spectrumStartTime(*last) > tmax) last = last->formerSpectrum();
-  return walkFromTo(first, last, index);
+  return WindowEnds{first, last};
+}
+
+template <typename Lookup>
+std::vector<Spectrum*> spectrumWindow(double t1, double t2, const SpectrumTimeIndex& index, Lookup spectrumAt) {
+  const std::optional<WindowEnds> ends = windowEnds(t1, t2, spectrumAt);
+  if (!ends) return {};
+  return walkFromTo(ends->first, ends->last, index);
 }
 
 // The peak and isotope thresholds of a peptide's extracted isotope peaks.
@@ -101,6 +113,21 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
 std::vector<Spectrum*> spectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
   const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
   return spectrumWindow(t1, t2, *index, [&run](double t) { return spectrumAtTimePoint(run, t); });
+}
+
+std::vector<ManagedObjectID> spectrumIDWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  const std::optional<WindowEnds> ends =
+      windowEnds(t1, t2, [&run](double t) { return spectrumAtTimePoint(run, t); });
+  if (!ends) return {};
+  if (ends->last != nullptr) {
+    const std::span<const ManagedObjectID> from = spectrumIDsFrom(*index, *ends->first);
+    const auto through = std::find(from.begin(), from.end(), ends->last->objectID());
+    if (through != from.end()) return std::vector<ManagedObjectID>(from.begin(), through + 1);
+  }
+  std::vector<ManagedObjectID> ids;
+  for (Spectrum* spectrum : walkFromTo(ends->first, ends->last, *index)) ids.push_back(spectrum->objectID());
+  return ids;
 }
 
 std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {

@@ -12,6 +12,7 @@
 
 #include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
 
 namespace tessivane {
@@ -23,6 +24,10 @@ class Spectrum;
 // earlier time to the one at the later time, stepping back once when that starts after the later
 // time. Never empty while the run has spectra; empty without.
 std::vector<Spectrum*> spectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2);
+// The IDs of the same window, read from the run's time index where it holds the window as one
+// stretch (loading only the spectra at its two ends), else from the walk: for long windows whose
+// spectra are loaded a few at a time later.
+std::vector<ManagedObjectID> spectrumIDWindowFromTimeToTime(Chromatogram& run, double t1, double t2);
 // The same among the fragment spectra (FragmentSpectrum objects).
 std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2);
 // The extracted ion chromatogram of a range list over every steps-th spectrum of a time window

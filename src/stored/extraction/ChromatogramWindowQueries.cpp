@@ -102,6 +102,84 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
   return {};
 }
 
+// The spectra of an intensity sum that are read apart from their objects: their files in parallel
+// rounds, each spectrum's part between xmin and xmax taken as ySumOfStoredPointsBetweenXAndX takes
+// it. A round that fails other than by cancellation is read again spectrum by spectrum, which notes
+// why.
+class ApartSumReading {
+public:
+  static std::optional<ApartSumReading> of(Chromatogram& run, double xmin, double xmax) {
+    std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+    const std::optional<ProcessServices> services = ProcessServices::of(*run.managedObjectContext());
+    if (model == nullptr || !services) return std::nullopt;
+    Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(*services);
+    if (!files) return std::nullopt;
+    return ApartSumReading(*services, std::move(model), std::move(*files), xmin, xmax);
+  }
+
+  // Whether the spectrum at position is read in the round (on the run's model, its points not
+  // decoded); the rest are summed from their objects.
+  bool takes(const Spectrum& spectrum, std::size_t position) {
+    if (!spectrum.caches().dataArray.empty() || spectrum.spectrumModel() != model_) return false;
+    files_.push_back(StoredSpectrumFile::of(spectrum));
+    positions_.push_back(position);
+    return true;
+  }
+  bool roundIsFull() const { return files_.size() >= readsPerRound; }
+
+  // Reads the round's spectra into sums (by position in window); false when cancelled.
+  bool readRound(std::span<double> sums, ManagedObjectContext& context, std::span<const ManagedObjectID> window) {
+    const RunSpectraReader reader(services_, model_, *spectrumFiles_);
+    const double u = xUncertaintyOfModelAtX(*model_, xmax_);
+    const auto visit = [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
+      const StoredSpectrumFile& file = files_[index];
+      const StoredPart part = storedPartBetween(points, file.startX, file.endX, xmin_, xmax_, u);
+      double sum = 0.0;
+      if (part.interpolated) sum = part.interpolated->y;
+      for (std::size_t i = part.points.location; i < part.points.end(); ++i) sum += points[i].y;
+      sums[positions_[index]] = sum;
+    };
+    const RunSpectraReader::Options options{
+        .sliceSize = summingSliceSize,
+        .decodeWindow = [&](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+          if (!partAroundDecides(file.startX, file.endX, xmin_, xmax_, u)) return std::nullopt;
+          return std::pair(xmin_, xmax_);
+        },
+        .keepsFiles = false};
+    const Expected<void> read = reader.read(files_, visit, options);
+    if (!read && read.error().is(Error::Code::cancelled)) return false;
+    if (!read) {
+      for (const std::size_t position : positions_) {
+        auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(window[position]));
+        sums[position] = spectrum != nullptr ? ySumOfStoredPointsBetweenXAndX(*spectrum, xmin_, xmax_) : 0.0;
+      }
+    }
+    files_.clear();
+    positions_.clear();
+    return true;
+  }
+
+private:
+  // Enough spectra for every worker to take a few slices.
+  static constexpr std::size_t readsPerRound = 256;
+
+  ApartSumReading(ProcessServices services, std::shared_ptr<const SpectrumModel> model,
+                  std::unique_ptr<RunSpectrumFiles> spectrumFiles, double xmin, double xmax)
+      : services_(std::move(services)),
+        model_(std::move(model)),
+        spectrumFiles_(std::move(spectrumFiles)),
+        xmin_(xmin),
+        xmax_(xmax) {}
+
+  ProcessServices services_;
+  std::shared_ptr<const SpectrumModel> model_;
+  std::unique_ptr<RunSpectrumFiles> spectrumFiles_;
+  double xmin_;
+  double xmax_;
+  std::vector<StoredSpectrumFile> files_;
+  std::vector<std::size_t> positions_;
+};
+
 // "spectrum-1125" for the times 10.0 and 12.5: the middle time in hundredths of a minute.
 std::string summedSpectrumName(double t1, double t2) {
   return fmt::format("spectrum-{}", static_cast<long long>(std::llround((t1 + t2) * 50)));
@@ -158,27 +236,42 @@ double yMaxFromXToXBetweenTimeAndTime(Chromatogram& run, double x1, double x2, d
 }
 
 // With an operation the context drops the spectra read after every batch and the sum goes on
-// from the next spectrum's ID, so that a long window never holds all of its points at once.
+// from the next spectrum's ID, so that a long window never holds all of its points at once. Each
+// batch is loaded with one request, and nothing more than the window's ends before the first check
+// for cancellation. The points of spectra that lie on the run's model, undecoded, are read from
+// their files in parallel a round at a time; each spectrum's sum is then added in window order, as
+// reading them one after the other adds them.
 double ySumFromXToXBetweenTimeAndTimeForOperation(Chromatogram& run, double x1, double x2, double t1, double t2,
                                                   const Operation* operation) {
   const double xmin = std::min(x1, x2);
   const double xmax = std::max(x1, x2);
-  std::vector<ManagedObjectID> window;
-  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2)) window.push_back(spectrum->objectID());
+  const std::vector<ManagedObjectID> window = spectrumIDWindowFromTimeToTime(run, t1, t2);
   ManagedObjectContext& context = *run.managedObjectContext();
-  double sum = 0.0;
+  const auto cancelled = [operation] { return operation != nullptr && operation->isCancelled(); };
+  std::vector<double> sums(window.size(), 0.0);
+  std::optional<ApartSumReading> apart = ApartSumReading::of(run, xmin, xmax);
   for (std::size_t batchStart = 0; batchStart < window.size(); batchStart += summingBatchSize) {
     const std::size_t batchEnd = std::min(batchStart + summingBatchSize, window.size());
+    if (cancelled()) return 0.0;
+    ObjectList batch;
+    for (std::size_t i = batchStart; i < batchEnd; ++i)
+      if (ManagedObject* object = context.objectWithID(window[i])) batch.push_back(object);
+    ignoreResult(context.loadFaults(batch), "a spectrum that could not be loaded is summed as its own reading answers");
     for (std::size_t i = batchStart; i < batchEnd; ++i) {
       auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(window[i]));
-      const double value = spectrum != nullptr ? ySumOfStoredPointsBetweenXAndX(*spectrum, xmin, xmax) : 0.0;
-      if (operation != nullptr && operation->isCancelled()) return 0.0;
-      sum += value;
+      if (spectrum == nullptr) continue;
+      if (apart && apart->takes(*spectrum, i)) continue;
+      sums[i] = ySumOfStoredPointsBetweenXAndX(*spectrum, xmin, xmax);
+      if (cancelled()) return 0.0;
     }
-    if (operation == nullptr || batchEnd == window.size()) continue;
-    if (operation->isCancelled()) return sum;
+    const bool last = batchEnd == window.size();
+    if (apart && (last || apart->roundIsFull()) && !apart->readRound(sums, context, window)) return 0.0;
+    if (operation == nullptr || last) continue;
+    if (cancelled()) return 0.0;
     context.refreshAllObjects();
   }
+  double sum = 0.0;
+  for (const double value : sums) sum += value;
   return sum;
 }
 

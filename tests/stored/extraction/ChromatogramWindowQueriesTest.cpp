@@ -1,6 +1,7 @@
 // Tests of the queries of a rectangle of a run (time window x m/z window) and the summed spectra.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "stored/ChromatographicDataPoint.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
@@ -195,6 +197,40 @@ TEST_F(WindowQueriesTest, SumWithAnOperationReleasesTheSpectraReadEveryTwentySpe
   EXPECT_TRUE(built.spectra.front()->isFault()) << "the first batch is released";
   EXPECT_TRUE(built.spectra[19]->isFault());
   EXPECT_FALSE(built.spectra[20]->isFault()) << "the last batch is read after the release";
+}
+
+TEST_F(WindowQueriesTest, TheSumOfALongWindowReadFromTheFilesIsTheSumOfItsSpectraInTurn) {
+  SyntheticRunSpec spec = tenSpectraOfOneIon();
+  spec.startTimes = testing::evenStartTimes(300, 0.0, 0.05);
+  const testing::SyntheticRun built = savedRun(spec);
+  ASSERT_NE(built.run, nullptr);
+  struct Case {
+    const char* what;
+    double x1;
+    double x2;
+  };
+  const Case cases[] = {{"part of every spectrum", 400.95, 401.05},
+                        {"every spectrum whole", 0.0, 10000.0},
+                        {"no spectrum", 500.0, 600.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Spectra without decoded points are read from their files, hundreds at a time.
+    context().refreshAllObjects();
+    BlockOperation running;
+    const double read = ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, c.x1, c.x2, 1.0, 13.0, &running);
+    double inTurn = 0.0;
+    for (Spectrum* spectrum : spectrumWindowFromTimeToTime(*built.run, 1.0, 13.0))
+      inTurn += ySumBetweenXAndX(*spectrum, c.x1, c.x2);
+    EXPECT_NEAR(read, inTurn, 1e-9 * std::max(1.0, std::abs(inTurn)));
+    if (c.x1 == 500.0) {
+      EXPECT_EQ(read, 0.0);
+    } else {
+      EXPECT_GT(read, 0.0);
+    }
+  }
+  EXPECT_EQ(spectrumIDWindowFromTimeToTime(*built.run, 1.0, 13.0).size(),
+            spectrumWindowFromTimeToTime(*built.run, 1.0, 13.0).size());
+  EXPECT_TRUE(spectrumIDWindowFromTimeToTime(*built.run, std::nan(""), 13.0).empty());
 }
 
 TEST_F(WindowQueriesTest, SummedSpectrumOnTheRunsGrid) {

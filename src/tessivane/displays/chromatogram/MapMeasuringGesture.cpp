@@ -24,6 +24,8 @@ namespace {
 
 constexpr double defaultLabelFontSize = 9.0;
 constexpr double measuringFontScale = 1.22;
+// How far from its sides the shaded rectangle, and from its legs the line, change pixels.
+constexpr double drawnEdge = 2.0;
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -109,16 +111,18 @@ Gesture::Progress MapMeasuringGesture::move(const GestureEvent& event) {
   const MeasuringLabelOrigins origins = measuringLabelOrigins(press_, pointer, deltaXSize, deltaYSize, sumSize);
   const Color labelBackground = Color::named(NamedColor::textBackgroundColor);
 
-  QPainterPath line(QPointF(press_.x, press_.y));
-  line.lineTo(press_.x, pointer.y);
-  line.lineTo(pointer.x, pointer.y);
+  QPainterPath legs(QPointF(press_.x, press_.y));
+  legs.lineTo(press_.x, pointer.y);
+  legs.lineTo(pointer.x, pointer.y);
+  const std::shared_ptr<Drawable> line = pathPrimitive(legs, Color::sRGB(0.0, 0.0, 0.0, 0.5), false);
+  const std::shared_ptr<Drawable> shading = rectPrimitive(measured, Color::sRGB(0.0, 0.0, 0.0, 0.04));
   DrawContainer::Drawables added{
-      pathPrimitive(line, Color::sRGB(0.0, 0.0, 0.0, 0.5), false),
+      line,
       rectPrimitive(labelBackgroundRect(origins.deltaX, deltaXSize), labelBackground),
       textPrimitive(deltaX, attributes_, origins.deltaX),
       rectPrimitive(labelBackgroundRect(origins.deltaY, deltaYSize), labelBackground),
       textPrimitive(deltaY, attributes_, origins.deltaY),
-      rectPrimitive(measured, Color::sRGB(0.0, 0.0, 0.0, 0.04)),
+      shading,
       rectPrimitive(labelBackgroundRect(origins.sum, sumSize), labelBackground),
   };
   std::shared_ptr<DrawPrimitive> sumText = textPrimitive(sum, attributes_, origins.sum);
@@ -126,14 +130,26 @@ Gesture::Progress MapMeasuringGesture::move(const GestureEvent& event) {
 
   DrawContainer& front = *pane_.viewOfFrontSelection();
   sumText->setDrawView(&front);
-  Rect dirty = unionRect(sumText->bounds(), shownArea_);
+  // Only the line, the labels and the parts of the rectangle that moved are repainted: the box
+  // around them all holds mostly map.
+  std::vector<Rect> areas = measuringLineAreas(press_, pointer, drawnEdge);
+  areas.push_back(insetRect(sumText->bounds(), -1.0, -1.0));
   for (const std::shared_ptr<Drawable>& element : added) {
     element->setDrawView(&front);
-    dirty = unionRect(dirty, element->bounds());
+    if (element != line && element != shading) areas.push_back(insetRect(element->bounds(), -1.0, -1.0));
   }
+  std::vector<Rect> dirty = changedAreasOfMovedRect(shownRect_, measured, drawnEdge);
+  dirty.insert(dirty.end(), shownAreas_.begin(), shownAreas_.end());
+  // The sum shown may have come since, in place of the text of the last move.
+  const auto shownSum = front.managedDrawElements().find(Map_Display::intensitySumKey);
+  if (shownSum != front.managedDrawElements().end())
+    if (const auto* single = std::get_if<std::shared_ptr<Drawable>>(&shownSum->second); single && *single)
+      dirty.push_back(insetRect((*single)->bounds(), -1.0, -1.0));
+  dirty.insert(dirty.end(), areas.begin(), areas.end());
   front.managedDrawElements().insert_or_assign(std::string(Map_Display::intensitySumKey), std::shared_ptr<Drawable>(sumText));
-  feedback_.show(std::move(added), insetRect(dirty, -1.0, -1.0));
-  shownArea_ = dirty;
+  feedback_.show(std::move(added), dirty);
+  shownRect_ = measured;
+  shownAreas_ = std::move(areas);
   return Progress::tracking;
 }
 
@@ -168,14 +184,15 @@ void MapMeasuringGesture::cancelSum() {
 Gesture::Progress MapMeasuringGesture::release(const GestureEvent& /*event*/) {
   if (schedule_->released()) cancelSum();
   DrawContainer& front = *pane_.viewOfFrontSelection();
-  Rect dirty = shownArea_;
+  std::vector<Rect> dirty = changedAreasOfMovedRect(shownRect_, std::nullopt, drawnEdge);
+  dirty.insert(dirty.end(), shownAreas_.begin(), shownAreas_.end());
   const auto found = front.managedDrawElements().find(Map_Display::intensitySumKey);
   if (found != front.managedDrawElements().end()) {
     if (const auto* single = std::get_if<std::shared_ptr<Drawable>>(&found->second); single && *single)
-      dirty = unionRect(dirty, (*single)->bounds());
+      dirty.push_back(insetRect((*single)->bounds(), -1.0, -1.0));
     front.managedDrawElements().erase(found);
   }
-  feedback_.clear(insetRect(dirty, -1.0, -1.0));
+  feedback_.clear(dirty);
   return Progress::finished;
 }
 

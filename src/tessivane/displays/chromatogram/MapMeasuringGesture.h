@@ -12,6 +12,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QtCore/QString>
 
@@ -55,7 +57,9 @@ private:
   std::shared_ptr<IntensitySumSchedule> schedule_;
   std::shared_ptr<Operation> sum_;
   FrontLayerFeedback feedback_;
-  Rect shownArea_;
+  // Where the shown measurement draws: its shaded rectangle, and its line and labels.
+  std::optional<Rect> shownRect_;
+  std::vector<Rect> shownAreas_;
 };
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtWidgets/QLineEdit>
@@ -174,6 +175,9 @@ void MapView::setImage(const QImage& image, OverlayImages overlays) {
     image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   }
   overlays_ = std::move(overlays);
+  if (!overlays_) merged_ = MergedLayers{};
+  // The image replaces every pixel of the view: what lies behind it need not be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent, !image.isNull());
   update();
 }
 
@@ -223,16 +227,77 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
   const QImage shown = image();
   if (shown.isNull()) return;
   QPainter painter(this);
+  if (!overlays_) {
+    drawImage(painter, shown);
+    return;
+  }
+  const std::vector<OverlayImage> overlays = overlays_();
+  if (overlays.size() > 1) {
+    if (const QImage* merged = mergedUnderTopmost(painter, shown, overlays)) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(QPointF(0.0, 0.0), *merged);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      drawOverlays(painter, std::span(overlays).last(1));
+      return;
+    }
+  }
+  drawImage(painter, shown);
+  drawOverlays(painter, overlays);
+}
+
+void MapView::drawImage(QPainter& painter, const QImage& shown) const {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QRectF(rect()), shown);
-  if (!overlays_) return;
+}
+
+void MapView::drawOverlays(QPainter& painter, std::span<const OverlayImage> overlays) const {
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  for (const OverlayImage& overlay : overlays_()) {
+  for (const OverlayImage& overlay : overlays) {
     if (overlay.image.isNull() || !std::isfinite(overlay.alpha)) continue;
     painter.setOpacity(std::clamp(overlay.alpha, 0.0, 1.0));
     painter.drawImage(QRectF(rect()), overlay.image);
   }
+}
+
+const QImage* MapView::mergedUnderTopmost(const QPainter& painter, const QImage& shown,
+                                          std::span<const OverlayImage> overlays) {
+  // The device is an image (a window's backing store, a rendered picture) placed by whole pixels
+  // only: the view merged into a picture of the device's format then holds what it would hold.
+  QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return nullptr;
+  const QTransform placed = painter.deviceTransform();
+  if (placed.type() > QTransform::TxTranslate || placed.dx() != std::round(placed.dx()) ||
+      placed.dy() != std::round(placed.dy()))
+    return nullptr;
+  const QImage::Format format = static_cast<const QImage*>(device)->format();
+  const std::span<const OverlayImage> under = overlays.first(overlays.size() - 1);
+  std::vector<std::pair<std::int64_t, double>> keys;
+  keys.reserve(under.size());
+  for (const OverlayImage& overlay : under) keys.emplace_back(overlay.image.cacheKey(), overlay.alpha);
+  const auto sameAlphas = [](const auto& first, const auto& second) {
+    return first.first == second.first &&
+           (first.second == second.second || (std::isnan(first.second) && std::isnan(second.second)));
+  };
+  if (!merged_.picture.isNull() && merged_.picture.size() == size() && merged_.picture.format() == format &&
+      merged_.imageKey == shown.cacheKey() &&
+      std::equal(keys.begin(), keys.end(), merged_.overlays.begin(), merged_.overlays.end(), sameAlphas))
+    return &merged_.picture;
+  merged_ = MergedLayers{};
+  QImage picture(size(), format);
+  if (picture.isNull()) return nullptr;
+  {
+    QPainter merging(&picture);
+    if (!merging.isActive()) return nullptr;
+    merging.setRenderHints(painter.renderHints());
+    drawImage(merging, shown);
+    drawOverlays(merging, under);
+  }
+  merged_ = MergedLayers{.imageKey = shown.cacheKey(), .overlays = std::move(keys), .picture = std::move(picture)};
+  return &merged_.picture;
 }
 
 // ---- Controls

@@ -6,14 +6,19 @@
 // is over that edge. A busy indicator counts the extractions running for the view.
 //
 // The image is kept as premultiplied RGBA, converted once when set, under the view's lock; maps laid
-// over it are asked for and merged at every paint, never kept as one merged picture. Mouse
-// presses go on to the parent, which owns the pane's mouse actions. Main thread only.
+// over it are asked for and merged at every paint. The image and the maps under the topmost one are
+// kept merged as the paint merged them while none of them, nor their alphas, changes, so that a
+// paint while the topmost map's transparency is dragged merges only that map anew. Mouse presses go
+// on to the parent, which owns the pane's mouse actions. Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QPointer>
@@ -26,6 +31,7 @@
 #include "tessivane/drawing/rules/Rects.h"
 
 class QLineEdit;
+class QPainter;
 class QProgressBar;
 class QWindow;
 
@@ -102,11 +108,27 @@ private:
   void followScreenChanges();
   void layoutControls();
   void updateSliderRange();
+  // The image scaled into the view, replacing what the painter's device holds there.
+  void drawImage(QPainter& painter, const QImage& shown) const;
+  // The maps scaled into the view over what the painter's device holds, each with its alpha.
+  void drawOverlays(QPainter& painter, std::span<const OverlayImage> overlays) const;
+  // The image and all maps but the last merged for painter's device, as drawImage and drawOverlays
+  // paint them there; nullptr where a merge apart could differ from the device's own (a device
+  // other than an image, a scaling transform).
+  const QImage* mergedUnderTopmost(const QPainter& painter, const QImage& shown, std::span<const OverlayImage> overlays);
 
   QPointer<MapView_DisplayManager> displayManager_;
   mutable std::mutex imageLock_;
   QImage image_;
   OverlayImages overlays_;
+  // What mergedUnderTopmost merged last: the cache keys of the image and of the maps, with the
+  // maps' alphas, and the merged picture in the device's format.
+  struct MergedLayers {
+    std::int64_t imageKey = 0;
+    std::vector<std::pair<std::int64_t, double>> overlays;
+    QImage picture;
+  };
+  MergedLayers merged_;
   QTransform dataToView_;
   bool isMasterView_ = false;
   NormalizationSlider* slider_ = nullptr;

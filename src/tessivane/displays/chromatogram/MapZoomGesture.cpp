@@ -12,6 +12,9 @@ namespace tessivane {
 
 namespace {
 
+// How far from its sides a frame's fill and outline change pixels.
+constexpr double frameEdge = 2.0;
+
 std::shared_ptr<DrawPrimitive> rectanglePrimitive(const Rect& rect, const Color& color, bool filled) {
   auto primitive = std::make_shared<DrawPrimitive>();
   BezierPath path;
@@ -46,14 +49,14 @@ Gesture::Progress MapZoomGesture::move(const GestureEvent& event) {
   const Point pointer{inView.x(), inView.y()};
   rect_ = shape_ == Shape::mapProportions ? proportionalRectSpannedBy(press_, pointer, widthToHeight_)
                                           : rectSpannedBy(press_, pointer);
-  feedback_.show(makeZoomFrame(rect_), unionRect(insetRect(rect_, -1.0, -1.0), shownArea_));
-  shownArea_ = insetRect(rect_, -2.0, -2.0);
+  feedback_.show(makeZoomFrame(rect_), changedAreasOfMovedRect(shownRect_, rect_, frameEdge));
+  shownRect_ = rect_;
   return Progress::tracking;
 }
 
 Gesture::Progress MapZoomGesture::release(const GestureEvent& /*event*/) {
   pane_.zoomToPaneViewRect(rect_);
-  feedback_.clear(shownArea_);
+  feedback_.clear(changedAreasOfMovedRect(shownRect_, std::nullopt, frameEdge));
   return Progress::finished;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/FrontLayerFeedback.h"
@@ -39,7 +40,7 @@ private:
   Point press_;
   Rect rect_;
   FrontLayerFeedback feedback_;
-  Rect shownArea_;
+  std::optional<Rect> shownRect_;
 };
 
 }  // namespace tessivane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QtGui/QRegion>
+
 namespace tessivane {
 
 void FrontLayerFeedback::show(DrawContainer::Drawables elements, const Rect& dirty) {
@@ -12,6 +14,14 @@ void FrontLayerFeedback::show(DrawContainer::Drawables elements, const Rect& dir
   all.insert(all.end(), elements.begin(), elements.end());
   own_ = std::move(elements);
   layer_.setDrawElements(std::move(all), dirty);
+}
+
+void FrontLayerFeedback::show(DrawContainer::Drawables elements, std::span<const Rect> dirty) {
+  QRegion region;
+  for (const Rect& area : dirty)
+    if (!isEmptyRect(area)) region += layer_.widgetRectFromView(area).toAlignedRect();
+  show(std::move(elements), Rect{});
+  if (!region.isEmpty()) layer_.update(region);
 }
 
 }  // namespace tessivane

@@ -3,6 +3,8 @@
 // the new ones after the others, which stay as they were. Main thread only.
 #pragma once
 
+#include <span>
+
 #include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {
@@ -13,7 +15,11 @@ public:
 
   // Shows `elements` in place of those shown before; repaints dirty (the layer's view coordinates).
   void show(DrawContainer::Drawables elements, const Rect& dirty);
+  // The same, repainting only the union of the areas: for feedback whose changes, though spread
+  // over a large box, cover little of it.
+  void show(DrawContainer::Drawables elements, std::span<const Rect> dirty);
   void clear(const Rect& dirty) { show({}, dirty); }
+  void clear(std::span<const Rect> dirty) { show({}, dirty); }
 
 private:
   DrawContainer& layer_;

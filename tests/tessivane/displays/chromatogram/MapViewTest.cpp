@@ -1,8 +1,11 @@
 // Tests of the map view: its staining controls offscreen, and the picture of a run of three ions
 // extracted by the operations layer, in the light and the dark appearance.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
 
 #include "support/operations/RegisteredRunOperations.h"
@@ -161,6 +164,65 @@ TEST_F(MapViewTest, APictureOfThreeIonsInBothAppearances) {
     EXPECT_EQ(picture.pixel(empty), qRgb(c.background, c.background, c.background)) << c.name << ": background";
     EXPECT_TRUE(view->normalizationSlider()->isVisible()) << c.name;
   }
+}
+
+// A small picture of stripes and blocks in colours of its own, so that every layer shows where
+// the scaling puts each of its pixels.
+QImage layerPicture(int seed, QImage::Format format) {
+  QImage picture(24, 16, format);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const int shade = (x * 37 + y * 11 + seed * 53) % 256;
+      const int alpha = ((x + seed) % 3 == 0) ? 0 : 120 + (y * 9 + seed * 17) % 136;
+      picture.setPixelColor(x, y, QColor(shade, (shade + 80 * seed) % 256, 255 - shade, format == QImage::Format_RGBA8888 ? alpha : 255));
+    }
+  return picture;
+}
+
+// The view's picture as painting the image and then each map in turn over it gives.
+QImage layersPaintedInTurn(QSize size, const QImage& image, const std::vector<MapView::OverlayImage>& overlays) {
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRectF(QPointF(0.0, 0.0), QSizeF(size)), image.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const MapView::OverlayImage& overlay : overlays) {
+    painter.setOpacity(overlay.alpha);
+    painter.drawImage(QRectF(QPointF(0.0, 0.0), QSizeF(size)), overlay.image);
+  }
+  return picture;
+}
+
+TEST_F(MapViewTest, MapsLaidOverTheImagePaintAsIfMergedInTurnAtEveryChangeOfAnyOfThem) {
+  MapView view;
+  view.resize(150, 100);
+  std::vector<MapView::OverlayImage> overlays;
+  for (int i = 1; i <= 3; ++i) overlays.push_back({layerPicture(i, QImage::Format_RGBA8888), 0.2 * i + 0.1});
+  view.setImage(layerPicture(0, QImage::Format_RGBA8888_Premultiplied), [&overlays] { return overlays; });
+
+  const auto expectPaintedInTurn = [&](const char* what) {
+    SCOPED_TRACE(what);
+    QImage shown(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&shown);
+    const QImage expected = layersPaintedInTurn(view.size(), view.image(), overlays);
+    for (int y = 1; y < view.height(); y += 7)
+      for (int x = 2; x < view.width(); x += 9)
+        ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << "at " << x << ", " << y;
+  };
+  expectPaintedInTurn("first paint");
+  overlays.back().alpha = 0.05;
+  expectPaintedInTurn("the topmost map's transparency dragged");
+  overlays.front().alpha = 0.9;
+  expectPaintedInTurn("a lower map's transparency changed");
+  overlays[1].image.setPixelColor(10, 8, QColor(255, 0, 0, 255));
+  overlays[1].image.setPixelColor(0, 0, QColor(0, 255, 0, 200));
+  expectPaintedInTurn("a lower map's pixels changed in place");
+  std::swap(overlays.front(), overlays.back());
+  expectPaintedInTurn("another map chosen as the topmost");
+  overlays.pop_back();
+  expectPaintedInTurn("the topmost map taken away");
+  view.resize(90, 130);
+  expectPaintedInTurn("the view resized");
 }
 
 }  // namespace

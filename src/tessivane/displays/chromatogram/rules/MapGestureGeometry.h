@@ -4,6 +4,9 @@
 // intensity one line above the m/z label). Points are in the pane's view coordinates, y up.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/drawing/rules/Rects.h"
 
@@ -30,5 +33,16 @@ Rect labelBackgroundRect(Point textOrigin, Size text);
 
 // A text of newWidth put where a text of oldWidth stood, centred where that one was centred.
 Point recentredTextOrigin(Point oldOrigin, double oldWidth, double newWidth);
+
+// The parts of the pane whose pixels change when a rectangle drawn filled and outlined moves from
+// before to after (nothing: not shown): within edge of either one's sides, and what lies in one of
+// the two only. Inside both, away from their sides, the fill is the same; outside both nothing was
+// drawn. A drag's feedback repaints these in place of the box around both, most of which stays.
+std::vector<Rect> changedAreasOfMovedRect(const std::optional<Rect>& before, const std::optional<Rect>& after,
+                                          double edge);
+
+// Where the L line of a measurement from press to pointer draws: its leg through the press and its
+// leg to the pointer, each widened by edge.
+std::vector<Rect> measuringLineAreas(Point press, Point pointer, double edge);
 
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 // clock given by the test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -96,6 +97,70 @@ TEST(MapGestureGeometryTest, TheMeasuringLabelsStandOnTheirLegsAndTheSumOneLineA
   expectSameRect(labelBackgroundRect({10, 20}, {30, 12}), {8, 18, 34, 16}, "background");
   const Point moved = recentredTextOrigin({100, 50}, 80, 120);
   EXPECT_EQ(moved, (Point{80, 50})) << "the wider sum keeps the centre of \"calculating\"";
+}
+
+bool inAnyOf(const std::vector<Rect>& areas, Point point) {
+  return std::any_of(areas.begin(), areas.end(), [point](const Rect& area) { return rectContainsPoint(area, point); });
+}
+
+// Whether a point lies within edge of a side of rect (where fill and outline are antialiased).
+bool nearASide(const Rect& rect, Point point, double edge) {
+  return rectContainsPoint(insetRect(rect, -edge, -edge), point) && !rectContainsPoint(insetRect(rect, edge, edge), point);
+}
+
+TEST(MapGestureGeometryTest, AMovedFrameRepaintsWhatChangesAndLittleElse) {
+  constexpr double edge = 2.0;
+  struct Case {
+    const char* what;
+    std::optional<Rect> before;
+    std::optional<Rect> after;
+    double mostRepainted;  // of the box around both widened by edge (areas may overlap)
+  };
+  const Case cases[] = {
+      {"grown a little up and right", Rect{100, 100, 600, 300}, Rect{100, 100, 615, 308}, 0.15},
+      {"shrunk a little", Rect{100, 100, 615, 308}, Rect{100, 100, 600, 300}, 0.15},
+      {"grown left and down past the press", Rect{400, 300, 200, 100}, Rect{380, 290, 220, 110}, 0.4},
+      {"jumped apart", Rect{0, 0, 50, 50}, Rect{300, 300, 40, 40}, 1.0},
+      {"first shown", std::nullopt, Rect{10, 10, 100, 50}, 1.2},
+      {"taken away", Rect{10, 10, 100, 50}, std::nullopt, 1.2},
+      {"a click: no extent", Rect{50, 50, 0, 0}, Rect{50, 50, 30, 0}, 1.2},
+      {"nothing before or after", std::nullopt, std::nullopt, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Rect> areas = changedAreasOfMovedRect(c.before, c.after, edge);
+    Rect box = zeroRect;
+    for (const std::optional<Rect>& rect : {c.before, c.after})
+      if (rect) box = isZeroRect(box) ? insetRect(*rect, -edge, -edge) : unionRect(box, insetRect(*rect, -edge, -edge));
+    double repainted = 0.0;
+    for (const Rect& area : areas) {
+      EXPECT_TRUE(rectContainsRect(insetRect(box, -1e-9, -1e-9), area)) << "an area outside both rectangles";
+      repainted += area.width * area.height;
+    }
+    EXPECT_LE(repainted, c.mostRepainted * box.width * box.height + 1e-9);
+    // Every pixel whose fill or outline changes is repainted: near a side of either rectangle, or
+    // inside one of them only.
+    for (double x = box.x - 3.25; x <= box.maxX() + 3.0; x += 1.0) {
+      for (double y = box.y - 3.25; y <= box.maxY() + 3.0; y += 1.0) {
+        const Point point{x, y};
+        const bool inBefore = c.before && rectContainsPoint(*c.before, point);
+        const bool inAfter = c.after && rectContainsPoint(*c.after, point);
+        const bool changes = inBefore != inAfter || (c.before && nearASide(*c.before, point, edge - 0.5)) ||
+                             (c.after && nearASide(*c.after, point, edge - 0.5));
+        if (changes) {
+          ASSERT_TRUE(inAnyOf(areas, point)) << "(" << x << ", " << y << ") changes but is not repainted";
+        }
+      }
+    }
+  }
+}
+
+TEST(MapGestureGeometryTest, TheMeasuringLineRepaintsAlongItsTwoLegsOnly) {
+  const std::vector<Rect> areas = measuringLineAreas({100, 100}, {400, 300}, 2.0);
+  ASSERT_EQ(areas.size(), 2u);
+  expectSameRect(areas[0], {98, 98, 4, 204}, "the leg through the press");
+  expectSameRect(areas[1], {98, 298, 304, 4}, "the leg to the pointer");
+  EXPECT_FALSE(inAnyOf(areas, {250, 200})) << "the middle of the rectangle";
 }
 
 // One step of a scripted measurement and what the schedule must answer.
