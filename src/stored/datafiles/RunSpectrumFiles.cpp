@@ -216,6 +216,33 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
   }
 }
 
+Expected<void> RunSpectrumFiles::decodeIndexed(std::string_view relativePath, float threshold,
+                                              std::vector<IndexedDataPoint>& points, Data& scratch) const {
+  points.clear();
+  const std::int64_t generation = StoredPointsCache::shared().generation();
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, nullptr))
+    return DataPointsCodec::decodeIndexedInto(kept->bytes(), threshold, points);
+  const std::optional<SplitPath> split = splitPath(relativePath);
+  const std::shared_ptr<const OpenFolder> folder = split ? folderOf(split->folder) : nullptr;
+  if (folder != nullptr && folder->state() == OpenFolder::State::open) {
+    Expected<DataPointsFile::Opened> opened =
+        DataPointsFile::openInFolder(folder->descriptor(), split->name, folder->location() / split->name);
+    if (opened) {
+      scratch.clear();
+      if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, opened->size); !read)
+        return unexpected(read.error());
+      return DataPointsCodec::decodeIndexedInto(scratch, threshold, points);
+    }
+    if (!opened.error().is(Error::Code::unsupported) && !opened.error().is(Error::Code::notFound))
+      return unexpected(opened.error());
+  }
+  // Any other file as readKept would read it, whole.
+  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (!*bytes) return {};
+  return DataPointsCodec::decodeIndexedInto(**bytes, threshold, points);
+}
+
 Expected<std::vector<XYPoint>> RunSpectrumFiles::decode(std::string_view relativePath, float threshold,
                                                         const SpectrumModel& model,
                                                         std::vector<std::uint64_t>* gridIndexes, Data& scratch) const {
