@@ -48,6 +48,10 @@ StoredPointsCache::HandedTo handedTo(const CheckedKeptFiles* checkedHere) {
 // The bytes a read of one window reads of a file first; four times as many each time the walk
 // needs more.
 constexpr std::size_t firstPieceSize = std::size_t{16} << 10;
+// A file up to this size is read whole at once: a walk that needs more than the first piece starts
+// again from the file's start, which costs more than reading the rest of a small file (a profile
+// spectrum of some 10,000 points takes about 44 KB).
+constexpr std::size_t wholeReadSize = std::size_t{64} << 10;
 
 Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
   if (bytes) return std::optional<Data>(std::move(*bytes));
@@ -206,7 +210,7 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
   }
   scratch.clear();
   const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
-  for (std::size_t length = whole ? opened->size : firstPieceSize;; length *= 4) {
+  for (std::size_t length = whole || opened->size <= wholeReadSize ? opened->size : firstPieceSize;; length *= 4) {
     if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
       return unexpected(read.error());
     Expected<std::optional<std::vector<XYPoint>>> points =
