@@ -237,6 +237,7 @@ void BM_FirstQuery(benchmark::State& state) {
   double secondSeconds = 0.0;
   double peakAdded = 0.0;
   double keptAdded = 0.0;
+  double processorSeconds = 0.0;  // of all threads: what the query costs whatever the load
   std::optional<double> firstSeconds;  // in a fresh process, the very first query
   for (auto _ : state) {
     context.refreshAllObjects();
@@ -244,7 +245,9 @@ void BM_FirstQuery(benchmark::State& state) {
     if (cold) dropFromPageCache(bench.files);
     const bench::PeakResidentProbe probe;
     const double residentBefore = bench::statusMegabytes("VmRSS").value_or(0.0);
+    const double processorBefore = bench::processorSeconds();
     const double elapsed = timedQuery(bench, query, 8, false);
+    processorSeconds += bench::processorSeconds() - processorBefore;
     keptAdded = std::max(keptAdded, bench::statusMegabytes("VmRSS").value_or(0.0) - residentBefore);
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
     seconds += elapsed;
@@ -258,6 +261,7 @@ void BM_FirstQuery(benchmark::State& state) {
   state.counters["residentAfter_MB"] = keptAdded;
   state.counters["second_ms/query"] = 1000.0 * secondSeconds / iterations;
   state.counters["first_ms"] = 1000.0 * firstSeconds.value_or(0.0);
+  state.counters["processor ms/query"] = 1000.0 * processorSeconds / iterations;
 }
 BENCHMARK(BM_FirstQuery)
     ->ArgNames({"query", "cold"})
@@ -277,16 +281,20 @@ void BM_WholeRunQuery(benchmark::State& state) {
   const double load = bench::machineLoad();
   double seconds = 0.0;
   double peakAdded = 0.0;
+  double processorSeconds = 0.0;
   for (auto _ : state) {
     context.refreshAllObjects();  // every spectrum a fault, as after opening the run
     const bench::PeakResidentProbe probe;
+    const double processorBefore = bench::processorSeconds();
     const double elapsed = timedQuery(bench, query, threads, floor);
+    processorSeconds += bench::processorSeconds() - processorBefore;
     seconds += elapsed;
     state.SetIterationTime(elapsed);
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
   }
   state.counters["spectra"] = static_cast<double>(query == Query::summed ? summedSpectra : bench.files.size());
   report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+  state.counters["processor ms/query"] = 1000.0 * processorSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WholeRunQuery)
     ->ArgNames({"query", "threads", "floor"})

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
@@ -167,10 +169,18 @@ double cellValue(double maximum) {
 }
 
 // Loads the run's spectra starting between tmin and tmax in one fetch, so that the rows find them
-// in memory; a failed fetch leaves them to load one by one.
+// in memory; a failed fetch leaves them to load one by one. They are found in the run's time index
+// and fetched by key: the store does not index start times, so a fetch by start time would look
+// at every spectrum of the run in every slice of the map.
 void loadSpectraStartingBetween(ManagedObjectContext& context, Chromatogram& run, double tmin, double tmax) {
-  Expected<Predicate> predicate =
-      Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  const std::vector<double>& times = index->timeIndex;
+  const auto first = std::lower_bound(times.begin(), times.end(), tmin);
+  const auto end = std::upper_bound(first, times.end(), tmax);
+  if (first == end) return;
+  std::vector<ManagedObjectID> ids(index->spectrumIDs.begin() + (first - times.begin()),
+                                   index->spectrumIDs.begin() + (end - times.begin()));
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {std::move(ids)});
   if (!predicate) return;
   FetchRequest request;
   request.entityName = std::string(Spectrum::entityName);

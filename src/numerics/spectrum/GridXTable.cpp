@@ -124,6 +124,16 @@ std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xF
     lastTableOfThread() = LastTable{key, found};
     return found;
   }
+  // One table is made at a time: the workers of a read that starts in a fresh process all ask at
+  // once, and each would work out the same powers. Those that waited mostly find it made.
+  static std::mutex making;
+  std::lock_guard madeByOne(making);
+  wantedFirst = first;
+  wantedLast = last;
+  if (std::shared_ptr<const GridXTable> found = cache().find(key, first, last, wantedFirst, wantedLast)) {
+    lastTableOfThread() = LastTable{key, found};
+    return found;
+  }
   const std::uint64_t margin = std::max(smallestMargin, (wantedLast - wantedFirst) / 4);
   wantedFirst = wantedFirst > margin ? wantedFirst - margin : 0;
   wantedLast = largestIndex - wantedLast > margin ? wantedLast + margin : largestIndex;

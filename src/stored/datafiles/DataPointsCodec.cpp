@@ -406,13 +406,34 @@ DataPointsCheckpoints DataPointsCodec::checkpoints(std::span<const std::uint8_t>
 Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span<const std::uint8_t> bytes,
                                                                        float threshold) {
   std::vector<IndexedDataPoint> points;
-  points.reserve(largestPointCount(bytes.size()));
+  if (Expected<void> decoded = decodeIndexedInto(bytes, threshold, points); !decoded) return unexpected(decoded.error());
+  return points;
+}
+
+std::vector<XYPoint> DataPointsCodec::pointsOfIndexed(std::span<const IndexedDataPoint> indexed,
+                                                     const SpectrumModel& model) {
+  std::vector<XYPoint> points;
+  points.reserve(indexed.size());
+  for (const IndexedDataPoint& point : indexed) points.push_back({std::bit_cast<double>(point.gridIndex), point.y});
+  setGridXOfIndexes(points, model, nullptr);
+  return points;
+}
+
+Expected<void> DataPointsCodec::decodeIndexedInto(std::span<const std::uint8_t> bytes, float threshold,
+                                                  std::vector<IndexedDataPoint>& points) {
+  // Room for the most points the bytes can hold, written in place: no check of capacity per point.
+  points.resize(largestPointCount(bytes.size()));
+  IndexedDataPoint* next = points.data();
   Expected<WalkEnd> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
-    points.push_back({index, y});
+    *next++ = {index, y};
     return true;
   });
-  if (!decoded) return unexpected(decoded.error());
-  return points;
+  if (!decoded) {
+    points.clear();
+    return unexpected(decoded.error());
+  }
+  points.resize(static_cast<std::size_t>(next - points.data()));
+  return {};
 }
 
 }  // namespace tessivane

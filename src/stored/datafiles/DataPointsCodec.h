@@ -84,6 +84,13 @@ public:
   // The (grid index, intensity) pairs of a file; needs no model. Empty bytes: no points.
   [[nodiscard]] static Expected<std::vector<IndexedDataPoint>> decodeIndexed(std::span<const std::uint8_t> bytes,
                                                                              float threshold);
+  // The points of pairs decodeIndexed gave, as decode gives them: x is the grid x of each index.
+  [[nodiscard]] static std::vector<XYPoint> pointsOfIndexed(std::span<const IndexedDataPoint> indexed,
+                                                            const SpectrumModel& model);
+  // The same pairs into points, whose room is reused from file to file (left empty on an error):
+  // for readers that work on grid indexes and never need a point's x.
+  [[nodiscard]] static Expected<void> decodeIndexedInto(std::span<const std::uint8_t> bytes, float threshold,
+                                                        std::vector<IndexedDataPoint>& points);
 };
 
 }  // namespace tessivane

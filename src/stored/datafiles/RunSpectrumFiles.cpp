@@ -48,6 +48,10 @@ StoredPointsCache::HandedTo handedTo(const CheckedKeptFiles* checkedHere) {
 // The bytes a read of one window reads of a file first; four times as many each time the walk
 // needs more.
 constexpr std::size_t firstPieceSize = std::size_t{16} << 10;
+// A file up to this size is read whole at once: a walk that needs more than the first piece starts
+// again from the file's start, which costs more than reading the rest of a small file (a profile
+// spectrum of some 10,000 points takes about 44 KB).
+constexpr std::size_t wholeReadSize = std::size_t{64} << 10;
 
 Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
   if (bytes) return std::optional<Data>(std::move(*bytes));
@@ -206,7 +210,7 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
   }
   scratch.clear();
   const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
-  for (std::size_t length = whole ? opened->size : firstPieceSize;; length *= 4) {
+  for (std::size_t length = whole || opened->size <= wholeReadSize ? opened->size : firstPieceSize;; length *= 4) {
     if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
       return unexpected(read.error());
     Expected<std::optional<std::vector<XYPoint>>> points =
@@ -214,6 +218,33 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
     if (!points) return unexpected(points.error());
     if (*points) return std::move(**points);
   }
+}
+
+Expected<void> RunSpectrumFiles::decodeIndexed(std::string_view relativePath, float threshold,
+                                              std::vector<IndexedDataPoint>& points, Data& scratch) const {
+  points.clear();
+  const std::int64_t generation = StoredPointsCache::shared().generation();
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, nullptr))
+    return DataPointsCodec::decodeIndexedInto(kept->bytes(), threshold, points);
+  const std::optional<SplitPath> split = splitPath(relativePath);
+  const std::shared_ptr<const OpenFolder> folder = split ? folderOf(split->folder) : nullptr;
+  if (folder != nullptr && folder->state() == OpenFolder::State::open) {
+    Expected<DataPointsFile::Opened> opened =
+        DataPointsFile::openInFolder(folder->descriptor(), split->name, folder->location() / split->name);
+    if (opened) {
+      scratch.clear();
+      if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, opened->size); !read)
+        return unexpected(read.error());
+      return DataPointsCodec::decodeIndexedInto(scratch, threshold, points);
+    }
+    if (!opened.error().is(Error::Code::unsupported) && !opened.error().is(Error::Code::notFound))
+      return unexpected(opened.error());
+  }
+  // Any other file as readKept would read it, whole.
+  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (!*bytes) return {};
+  return DataPointsCodec::decodeIndexedInto(**bytes, threshold, points);
 }
 
 Expected<std::vector<XYPoint>> RunSpectrumFiles::decode(std::string_view relativePath, float threshold,

@@ -30,6 +30,7 @@
 #include "platform/core/Value.h"
 #include "numerics/XYPoint.h"
 #include "platform/store/StringKeyedMap.h"
+#include "stored/datafiles/IndexedDataPoint.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
@@ -71,6 +72,11 @@ public:
   [[nodiscard]] Expected<std::vector<XYPoint>> decode(std::string_view relativePath, float threshold,
                                                       const SpectrumModel& model,
                                                       std::vector<std::uint64_t>* gridIndexes, Data& scratch) const;
+
+  // The same points as (grid index, intensity) pairs (DataPointsCodec::decodeIndexedInto), read as
+  // decode reads them: for reads that work on grid indexes and never need a point's x.
+  [[nodiscard]] Expected<void> decodeIndexed(std::string_view relativePath, float threshold,
+                                             std::vector<IndexedDataPoint>& points, Data& scratch) const;
 
   // A reader of the data library of services, or of the services lent to the store of context, for
   // reading a run's files; an error when they have none (or none were lent).

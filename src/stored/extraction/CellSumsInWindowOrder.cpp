@@ -13,6 +13,7 @@ static_assert(maximumSummingCells <= std::numeric_limits<std::uint32_t>::max(), 
 CellSumsInWindowOrder::CellSumsInWindowOrder(std::size_t cells, std::size_t spectra)
     : blocks_((cells + blockCells - 1) / blockCells),
       parts_(spectra),
+      stripeStarts_(spectra),
       stripeCount_((blocks_.size() + blocksPerStripe - 1) / blocksPerStripe),
       ready_(spectra, 0) {
   stripes_ = std::make_unique<Stripe[]>(stripeCount_);
@@ -31,13 +32,23 @@ void CellSumsInWindowOrder::reserve(std::size_t position, std::size_t count) {
   parts.reserve(count);
 }
 
-void CellSumsInWindowOrder::complete(std::span<const std::size_t> positions) {
-  // A stripe finds its cells of a spectrum by bisection; a spectrum's points come in m/z order, so
-  // its cells seldom need sorting. The sort is stable: one cell's intensities keep their order.
+// A spectrum's points come in m/z order, so its cells seldom need sorting. The sort is stable: one
+// cell's intensities keep their order. The stripes' starts are found here, by the thread that
+// collected the parts while they are at hand, not by every stripe's adder again.
+void CellSumsInWindowOrder::prepareParts(std::size_t position) {
+  std::vector<Part>& parts = parts_[position];
   const auto byCell = [](const Part& a, const Part& b) { return a.cell < b.cell; };
-  for (const std::size_t position : positions)
-    if (!std::is_sorted(parts_[position].begin(), parts_[position].end(), byCell))
-      std::stable_sort(parts_[position].begin(), parts_[position].end(), byCell);
+  if (!std::is_sorted(parts.begin(), parts.end(), byCell)) std::stable_sort(parts.begin(), parts.end(), byCell);
+  std::vector<std::uint32_t>& starts = stripeStarts_[position];
+  starts.assign(stripeCount_ + 1, static_cast<std::uint32_t>(parts.size()));
+  constexpr std::size_t stripeCells = blocksPerStripe * blockCells;
+  std::size_t stripe = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    for (; stripe * stripeCells <= parts[i].cell; ++stripe) starts[stripe] = static_cast<std::uint32_t>(i);
+}
+
+void CellSumsInWindowOrder::complete(std::span<const std::size_t> positions) {
+  for (const std::size_t position : positions) prepareParts(position);
   {
     std::lock_guard lock(mutex_);
     for (const std::size_t position : positions) ready_[position] = 1;
@@ -68,6 +79,7 @@ void CellSumsInWindowOrder::addCompleted() {
     parts.clear();
     if (parts.capacity() > 0) spare_.push_back(std::move(parts));
     parts = std::vector<Part>();
+    stripeStarts_[freed_] = std::vector<std::uint32_t>();
   }
 }
 
@@ -75,17 +87,21 @@ void CellSumsInWindowOrder::addCompleted() {
 // Positions that become ready meanwhile are added too, so that none waits for a later call.
 void CellSumsInWindowOrder::addReady(std::size_t stripe) {
   Stripe& adding = stripes_[stripe];
-  const std::size_t firstBlock = stripe * blocksPerStripe;
-  const std::size_t firstCell = firstBlock * blockCells;
-  const std::size_t endCell = std::min(firstBlock + blocksPerStripe, blocks_.size()) * blockCells;
   for (std::size_t end; (end = readyEnd_.load(std::memory_order_acquire)) > adding.added;) {
     for (std::size_t position = adding.added; position < end; ++position) {
-      const std::vector<Part>& parts = parts_[position];
-      auto part = std::partition_point(parts.begin(), parts.end(), [&](const Part& p) { return p.cell < firstCell; });
-      for (; part != parts.end() && part->cell < endCell; ++part) {
-        std::unique_ptr<double[]>& block = blocks_[part->cell / blockCells];
+      const Part* const parts = parts_[position].data();
+      const std::vector<std::uint32_t>& starts = stripeStarts_[position];
+      const Part* part = parts + starts[stripe];
+      const Part* const stripeEnd = parts + starts[stripe + 1];
+      // Block by block: the parts of one block come together, in cell order.
+      while (part != stripeEnd) {
+        const std::size_t blockIndex = part->cell / blockCells;
+        std::unique_ptr<double[]>& block = blocks_[blockIndex];
         if (!block) block = std::make_unique<double[]>(blockCells);  // zero-filled
-        block[part->cell % blockCells] += part->y;
+        double* const sums = block.get();
+        const std::size_t blockStart = blockIndex * blockCells;
+        const std::size_t blockEnd = blockStart + blockCells;
+        for (; part != stripeEnd && part->cell < blockEnd; ++part) sums[part->cell - blockStart] += part->y;
       }
     }
     adding.added = end;

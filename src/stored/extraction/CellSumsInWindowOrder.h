@@ -66,10 +66,14 @@ private:
 
   // Requires: stripe.adding held.
   void addReady(std::size_t stripe);
+  // Sorts the parts of a position by cell and notes where each stripe's start.
+  void prepareParts(std::size_t position);
   void addReadyWhereFree();
 
   std::vector<std::unique_ptr<double[]>> blocks_;
   std::vector<std::vector<Part>> parts_;  // each in cell order, equal cells in collection order
+  // Of each complete position: where its parts of each stripe start, and where the last one's end.
+  std::vector<std::vector<std::uint32_t>> stripeStarts_;
   std::unique_ptr<Stripe[]> stripes_;
   std::size_t stripeCount_;
   std::vector<char> ready_;

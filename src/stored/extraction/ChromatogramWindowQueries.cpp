@@ -26,6 +26,7 @@
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/CellSumsInWindowOrder.h"
 #include "stored/extraction/ChromatogramExtraction.h"
@@ -67,10 +68,9 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
   for (std::size_t start = 0; start < files.size(); start += round) {
     const std::span<const StoredSpectrumFile> roundFiles = files.subspan(start, std::min(round, files.size() - start));
     const std::span<const std::size_t> roundPositions = positions.subspan(start, roundFiles.size());
-    const auto collect = [&](std::size_t, std::size_t index, std::span<const XYPoint> points,
-                             std::span<const std::uint64_t> gridIndexes) {
-      const StoredSpectrumFile& file = roundFiles[index];
-      const std::size_t position = roundPositions[index];
+    // The points of the part of a spectrum the window takes, as a spectrum in memory takes them.
+    const auto collectPart = [&](std::size_t position, const StoredSpectrumFile& file, std::span<const XYPoint> points,
+                                 std::span<const std::uint64_t> gridIndexes) {
       const StoredPart part = storedPartBetween(points, file.startX, file.endX, xmin, xmax, u);
       if (part.interpolated) {
         if (std::optional<std::size_t> cell = grid.cellOfX(part.interpolated->x))
@@ -81,6 +81,29 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
       for (std::size_t i = part.points.location; i < part.points.end(); ++i)
         if (std::optional<std::size_t> cell = grid.cellOfStoredPoint(points[i].x, gridIndexes[i]))
           cellSums.collect(position, *cell, points[i].y);
+    };
+    const auto collect = [&](std::size_t, std::size_t index, const RunSpectraReader::PointsOnGrid& read) {
+      const StoredSpectrumFile& file = roundFiles[index];
+      const std::size_t position = roundPositions[index];
+      if (!read.whole) return collectPart(position, file, read.points, read.gridIndexes);
+      if (!file.startX || !file.endX) {
+        // The part is told by the first and last point's x: every point's x is needed.
+        const std::vector<XYPoint> points = DataPointsCodec::pointsOfIndexed(read.indexed, *model);
+        std::vector<std::uint64_t> gridIndexes(read.indexed.size());
+        for (std::size_t i = 0; i < read.indexed.size(); ++i) gridIndexes[i] = read.indexed[i].gridIndex;
+        return collectPart(position, file, points, gridIndexes);
+      }
+      // A file decoded whole lies all inside the window or all outside it: its points go by their
+      // grid indexes, an x worked out only for an index the grid does not remember.
+      if (read.indexed.empty() || !storedRangeTakesAll(file.startX, file.endX, xmin, xmax, u)) return;
+      cellSums.reserve(position, read.indexed.size());
+      for (const IndexedDataPoint& point : read.indexed) {
+        const std::optional<std::size_t> cell =
+            grid.remembers(point.gridIndex)
+                ? grid.cellOfRememberedIndex(point.gridIndex)
+                : grid.cellOfX(model->xForIndex(static_cast<std::int64_t>(point.gridIndex)));
+        if (cell) cellSums.collect(position, *cell, point.y);
+      }
     };
     const auto sliceFinished = [&](std::size_t slice) {
       const std::size_t first = slice * summingSliceSize;
@@ -96,7 +119,7 @@ Expected<void> addStoredSpectra(const ManagedObjectContext& context, const Summi
                                             .sliceFinished = sliceFinished,
                                             .decodeWindow = decodeWindow,
                                             .keepsFiles = false};
-    if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
+    if (Expected<void> read = reader.readOnGrid(roundFiles, collect, options); !read) return read;
     cellSums.addCompleted();
   }
   return {};

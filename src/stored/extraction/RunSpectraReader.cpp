@@ -168,6 +168,31 @@ Expected<void> RunSpectraReader::readWithGridIndexes(std::span<const StoredSpect
   return readSlices(spectra, visit, true, options);
 }
 
+Expected<void> RunSpectraReader::readOnGrid(std::span<const StoredSpectrumFile> spectra, const OnGridVisit& visit,
+                                            const Options& options) const {
+  const Handle handle = [&](std::size_t slice, std::size_t index, Scratch& scratch) -> Expected<void> {
+    const StoredSpectrumFile& spectrum = spectra[index];
+    scratch.indexed.clear();
+    scratch.gridIndexes.clear();
+    const bool decodable = !spectrum.relativePath.empty() && spectrum.threshold;
+    if (decodable && !(options.decodeWindow && options.decodeWindow(spectrum))) {
+      if (Expected<void> read = files_.decodeIndexed(spectrum.relativePath, *spectrum.threshold, scratch.indexed,
+                                                     scratch.bytes);
+          !read)
+        return unexpected(read.error().withContext(
+            fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
+      visit(slice, index, PointsOnGrid{.whole = true, .indexed = scratch.indexed, .points = {}, .gridIndexes = {}});
+      return {};
+    }
+    Expected<std::vector<XYPoint>> points = decoded(spectrum, options, true, scratch);
+    if (!points) return unexpected(points.error());
+    visit(slice, index,
+          PointsOnGrid{.whole = false, .indexed = {}, .points = *points, .gridIndexes = scratch.gridIndexes});
+    return {};
+  };
+  return runSlices(spectra.size(), handle, options);
+}
+
 Expected<void> RunSpectraReader::readFiles(std::span<const StoredSpectrumFile> spectra, const FileVisit& visit,
                                            const Options& options) const {
   const Handle handle = [&](std::size_t slice, std::size_t index, Scratch&) -> Expected<void> {

@@ -28,6 +28,7 @@
 #include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
+#include "stored/datafiles/IndexedDataPoint.h"
 
 namespace tessivane {
 
@@ -71,6 +72,17 @@ public:
   // file that cannot be read does.
   using FileVisit = std::function<Expected<void>(std::size_t slice, std::size_t index, const KeptPointsFile* file)>;
 
+  // A spectrum's stored points as a visit that works on grid indexes takes them: a file decoded
+  // whole as its (grid index, intensity) pairs, no point's x worked out; one decoded around a
+  // window (Options::decodeWindow) as the points around it with their grid indexes.
+  struct PointsOnGrid {
+    bool whole = true;
+    std::span<const IndexedDataPoint> indexed;   // whole: every point
+    std::span<const XYPoint> points;             // around a window
+    std::span<const std::uint64_t> gridIndexes;  // around a window: of points
+  };
+  using OnGridVisit = std::function<void(std::size_t slice, std::size_t index, const PointsOnGrid& points)>;
+
   struct Options {
     // Workers at most; 0: the thread count of the reader's services.
     std::size_t workers = 0;
@@ -100,6 +112,9 @@ public:
                                     const Options& options) const;
   [[nodiscard]] Expected<void> readWithGridIndexes(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                                    const Options& options) const;
+  // Keeps no file it reads, as with Options::keepsFiles false.
+  [[nodiscard]] Expected<void> readOnGrid(std::span<const StoredSpectrumFile> spectra, const OnGridVisit& visit,
+                                          const Options& options) const;
   // Options::decodeWindow is not asked: the visit decodes.
   [[nodiscard]] Expected<void> readFiles(std::span<const StoredSpectrumFile> spectra, const FileVisit& visit,
                                          const Options& options) const;
@@ -107,9 +122,11 @@ public:
 private:
   class Run;
 
-  // What a worker reuses from spectrum to spectrum: the grid indexes of the points, the bytes read.
+  // What a worker reuses from spectrum to spectrum: the grid indexes of the points, the pairs
+  // decoded, the bytes read.
   struct Scratch {
     std::vector<std::uint64_t> gridIndexes;
+    std::vector<IndexedDataPoint> indexed;
     std::vector<std::uint8_t> bytes;
   };
   // Handles a spectrum by its index, with the worker's scratch.

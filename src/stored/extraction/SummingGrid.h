@@ -49,7 +49,15 @@ public:
   void rememberCellsOfGridIndexes();
   // The cell of a stored point decoded at x on grid index gridIndex of the model's axis: cellOfX(x).
   std::optional<std::size_t> cellOfStoredPoint(double x, std::uint64_t gridIndex) const {
-    if (gridIndex < firstIndex_ || gridIndex - firstIndex_ >= rememberedIndexes_) return cellOfX(x);
+    if (!remembers(gridIndex)) return cellOfX(x);
+    return cellOfRememberedIndex(gridIndex);
+  }
+  // Whether the grid remembers the cell of gridIndex: its point's x is then never needed.
+  bool remembers(std::uint64_t gridIndex) const {
+    return gridIndex >= firstIndex_ && gridIndex - firstIndex_ < rememberedIndexes_;
+  }
+  // cellOfStoredPoint of a point on a remembered grid index. Requires: remembers(gridIndex).
+  std::optional<std::size_t> cellOfRememberedIndex(std::uint64_t gridIndex) const {
     if (cellsFollowIndexes_) {
       const auto cell = static_cast<std::int64_t>(gridIndex) - base_;
       if (cell < 0 || cell > lastCell_) return std::nullopt;

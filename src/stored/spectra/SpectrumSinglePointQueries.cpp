@@ -247,6 +247,10 @@ bool partAroundDecides(std::optional<double> startX, std::optional<double> endX,
   return startX && endX && rangeCover(*startX, *endX, lo, hi, u) == RangeCover::part;
 }
 
+bool storedRangeTakesAll(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u) {
+  return startX && endX && rangeCover(*startX, *endX, lo, hi, u) == RangeCover::all;
+}
+
 double xUncertaintyOfModelAtX(const SpectrumModel& model, double x) {
   return model.xAxisModelCoefficients().empty() ? 0.05 : model.xUncertaintyAtX(x);
 }

@@ -60,6 +60,8 @@ StoredPart storedPartBetween(std::span<const XYPoint> points, std::optional<doub
 // finds it, u the uncertainty at hi) is decided by the points DataPointsCodec::decodeAround gives
 // for [lo, hi]: the range covers some of the points, not all or none.
 bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u);
+// Whether that part is all of the points, told by the stored range alone (both bounds known).
+bool storedRangeTakesAll(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u);
 // A spectrum's x uncertainty at x on its model: the model's, 0.05 without an axis model.
 double xUncertaintyOfModelAtX(const SpectrumModel& model, double x);
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);

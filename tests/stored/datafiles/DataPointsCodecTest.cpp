@@ -161,6 +161,37 @@ TEST(DataPointsCodec, IndexedDecodingNeedsNoGrid) {
   EXPECT_EQ(*points, (std::vector<IndexedDataPoint>{{0, 1}, {32769, 2}}));
 }
 
+// Pairs decoded into one buffer from file to file are those of a fresh decode, and back at their
+// grid's x they are the points decode gives.
+TEST(DataPointsCodec, IndexedDecodingIntoAReusedBufferGivesTheFilesPairs) {
+  const SpectrumModel grid = linearGrid(300.0, 0.004);
+  std::mt19937_64 random(11);
+  std::vector<XYPoint> points;
+  std::uint64_t index = 500;
+  for (int i = 0; i < 3000; ++i) {
+    index += random() % 5 == 0 ? 1 + random() % 40000 : 1;
+    points.push_back({grid.xForIndex(static_cast<std::int64_t>(index)), static_cast<double>(random() % 1000)});
+  }
+  const float threshold = DataPointsSummary::of(points).storedYMax;
+  Expected<Data> large = DataPointsCodec::encode(points, threshold, grid);
+  ASSERT_TRUE(large.has_value());
+  const Data small = hex("00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 00 | 00 00 00 40");
+  std::vector<IndexedDataPoint> reused;
+  for (const auto& [bytes, fileThreshold] : {std::pair{*large, threshold}, std::pair{small, 2.0f},
+                                             std::pair{*large, threshold}}) {
+    ASSERT_TRUE(DataPointsCodec::decodeIndexedInto(bytes, fileThreshold, reused).has_value());
+    EXPECT_EQ(reused, DataPointsCodec::decodeIndexed(bytes, fileThreshold).value());
+  }
+  Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(*large, threshold, grid);
+  ASSERT_TRUE(decoded.has_value());
+  const std::vector<XYPoint> back = DataPointsCodec::pointsOfIndexed(reused, grid);
+  ASSERT_EQ(back.size(), decoded->size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    ASSERT_EQ(back[i].x, (*decoded)[i].x) << i;
+    ASSERT_EQ(back[i].y, (*decoded)[i].y) << i;
+  }
+}
+
 TEST(DataPointsCodec, AllZeroSpectrumWithGapsRoundTrips) {
   // Every intensity 0 gives S = 0, which cannot mark gaps; the smallest normal float stands in.
   WrittenFile file = written({1.0, 2.0, 50.0}, {0.0, 0.0, 0.0}, ZeroIntensityPoints::kept);
@@ -435,6 +466,9 @@ TEST(DataPointsCodecDamage, DamagedFilesAreErrors) {
     EXPECT_NE(points.error().message().find(c.message), std::string::npos)
         << c.what << ": " << points.error().message();
     EXPECT_FALSE(DataPointsCodec::decodeIndexed(c.bytes, 5.0f).has_value()) << c.what;
+    std::vector<IndexedDataPoint> reused{{1, 2.0}};
+    EXPECT_FALSE(DataPointsCodec::decodeIndexedInto(c.bytes, 5.0f, reused).has_value()) << c.what;
+    EXPECT_TRUE(reused.empty()) << c.what << ": no pair of a damaged file is left behind";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundations/DataLibrary.h"
@@ -280,17 +281,21 @@ TEST_F(WindowQueriesTest, SummedSpectrumOfAWindowReadInSlicesAddsEachCellInWindo
                {.mz = 402.5, .charge = 2, .isotopeIntensities = {1.0, 0.5}, .apexTime = 9.0, .timeSigma = 2.0}};
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
-  const std::vector<Spectrum*> window(built.spectra.begin() + 3, built.spectra.begin() + 143);  // 0.3 to 14.2
+  // 140 spectra from 0.3 to 14.2, and 5 from 0.3 to 0.7: too few for the grid to remember the
+  // cells of their grid indexes.
+  const std::vector<Spectrum*> window(built.spectra.begin() + 3, built.spectra.begin() + 143);
+  const std::vector<Spectrum*> fewSpectra(built.spectra.begin() + 3, built.spectra.begin() + 8);
   // A window inside the spectra's m/z range, and one beyond it at both ends; on one thread and on
   // several, the sums the same to the bit.
   for (const std::int64_t threads : {1, 3, 8}) {
     delegate_.setMaximumNumberOfThreads(threads);
-    for (const auto& [xmin, xmax] : {std::pair{400.2, 402.6}, std::pair{399.996, 402.994}}) {
+    for (const auto& [xmin, xmax, tmax] : {std::tuple{400.2, 402.6, 14.25}, std::tuple{399.996, 402.994, 14.25},
+                                           std::tuple{399.996, 402.994, 0.75}}) {
       context().refreshAllObjects();  // every spectrum read from its file
       Expected<SummedSpectrumData> summed =
-          dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 0.25, 14.25, xmin, xmax);
+          dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 0.25, tmax, xmin, xmax);
       ASSERT_TRUE(summed.has_value()) << summed.error().description();
-      const std::map<long long, double> expected = summedByHand(window, xmin, xmax);
+      const std::map<long long, double> expected = summedByHand(tmax > 1.0 ? window : fewSpectra, xmin, xmax);
       const std::map<long long, double> actual = keyed(*summed);
       ASSERT_EQ(actual.size(), expected.size()) << xmin << " on " << threads;
       for (const auto& [x, y] : expected)

@@ -8,10 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/RunSpectraReader.h"
@@ -124,6 +126,63 @@ TEST_F(RunSpectraReaderTest, FileVisitsGetEachSpectrumsKeptFileOnce) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_NE(failed.error().description().find("the visit failed"), std::string::npos);
   EXPECT_EQ(after.load(), 0u) << "one worker stops at the failure";
+}
+
+// On the grid: a file decoded whole gives its (grid index, intensity) pairs, one decoded around a
+// window its points there with their grid indexes; a missing file no points, a damaged one the
+// error naming it.
+TEST_F(RunSpectraReaderTest, OnTheGridWholeFilesGiveTheirPairsAndWindowsTheirPoints) {
+  const std::optional<std::filesystem::path> missing = built.spectra[12]->dataFileURL();
+  ASSERT_TRUE(missing.has_value());
+  std::filesystem::remove(*missing);
+  const std::shared_ptr<const SpectrumModel> model = built.run->spectrumModel();
+  const RunSpectrumFiles files(library());
+  const RunSpectraReader reader(delegate_.services(), model, files);
+  const std::pair<double, double> window{400.45, 400.55};
+  const auto windowOf = [&](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+    if (&file - spectra.data() >= 75) return window;
+    return std::nullopt;
+  };
+  std::vector<int> visits(spectra.size(), 0);
+  std::vector<bool> whole(spectra.size(), false);
+  std::vector<std::vector<XYPoint>> visited(spectra.size());
+  Expected<void> read = reader.readOnGrid(
+      spectra,
+      [&](std::size_t, std::size_t index, const RunSpectraReader::PointsOnGrid& points) {
+        ++visits[index];
+        whole[index] = points.whole;
+        if (points.whole) {
+          visited[index] = DataPointsCodec::pointsOfIndexed(points.indexed, *model);
+          return;
+        }
+        EXPECT_EQ(points.gridIndexes.size(), points.points.size()) << index;
+        visited[index].assign(points.points.begin(), points.points.end());
+      },
+      {.workers = 4, .decodeWindow = windowOf});
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  for (std::size_t i = 0; i < spectra.size(); ++i) {
+    EXPECT_EQ(visits[i], 1) << "spectrum " << i;
+    EXPECT_EQ(whole[i], i < 75) << "spectrum " << i;
+    if (i == 12) {
+      EXPECT_TRUE(visited[i].empty());
+      continue;
+    }
+    Expected<std::optional<Data>> bytes = files.read(spectra[i].relativePath);
+    ASSERT_TRUE(bytes.has_value() && bytes->has_value()) << i;
+    Expected<std::vector<XYPoint>> expected =
+        i < 75 ? DataPointsCodec::decode(**bytes, *spectra[i].threshold, *model)
+               : DataPointsCodec::decodeAround(**bytes, *spectra[i].threshold, *model, window.first, window.second);
+    ASSERT_TRUE(expected.has_value()) << i;
+    ASSERT_FALSE(expected->empty()) << i;
+    EXPECT_EQ(visited[i], *expected) << "spectrum " << i;
+  }
+
+  testing::damageDataFile(*built.spectra[40]);
+  Expected<void> damaged =
+      reader.readOnGrid(spectra, [](std::size_t, std::size_t, const RunSpectraReader::PointsOnGrid&) {}, {.workers = 4});
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_NE(damaged.error().description().find(spectra[40].relativePath), std::string::npos)
+      << damaged.error().description();
 }
 
 TEST_F(RunSpectraReaderTest, CancellingTheRunningOperationStopsEverySlice) {
