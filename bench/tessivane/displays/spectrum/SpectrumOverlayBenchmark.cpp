@@ -98,13 +98,17 @@ void BM_MovableOverlayDragMove(benchmark::State& state) {
   };
   send(QEvent::MouseButtonPress, start);
   QApplication::processEvents();  // the first paint of the overlay and its shadows
+  // The pointer's path is fixed in the pane; the view moves under it, so each event's position is
+  // taken in the view where it is at that moment.
+  const QPointF startInPane = view->mapToParent(start);
   double step = 1.0;
   for (auto _ : state) {
-    send(QEvent::MouseMove, view->mapFromParent(view->mapToParent(start) + QPointF(step, -step / 2.0)));
+    send(QEvent::MouseMove, view->mapFromParent(startInPane + QPointF(step, -step / 2.0)));
     QApplication::processEvents();  // the repaint
     step = step >= 200.0 ? 1.0 : step + 1.0;
   }
   state.counters["dragging"] = view->isDragging() ? 1.0 : 0.0;
+  state.counters["xShift"] = bench.manager->overlays().back()->xShift();
   send(QEvent::MouseButtonRelease, start);
 }
 BENCHMARK(BM_MovableOverlayDragMove)->Unit(benchmark::kMillisecond);

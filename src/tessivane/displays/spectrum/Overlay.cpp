@@ -1,5 +1,7 @@
 #include "tessivane/displays/spectrum/Overlay.h"
 
+#include <cmath>
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -170,6 +172,20 @@ void Overlay::resizeEvent(QResizeEvent* event) {
 // The drawing at half opacity with the overlay's shadow; the background is never filled, and
 // drawables that bring a background of their own get the overlay's transparent one.
 void Overlay::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  if (!drag_) {
+    paintDrawing(painter, event->rect());
+    return;
+  }
+  // While dragged the view only moves: its drawing is the same each time, drawn once.
+  const QImage& picture = dragPicture();
+  const QRect dirty = event->rect();
+  const double ratio = picture.devicePixelRatio();
+  painter.drawImage(QRectF(dirty), picture,
+                    QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio));
+}
+
+void Overlay::paintDrawing(QPainter& painter, const QRect& dirty) {
   const DrawShadow shadow = overlayShadow();
   for (const auto& drawable : drawElements()) {
     drawable->setShadow(shadow);
@@ -177,11 +193,31 @@ void Overlay::paintEvent(QPaintEvent* event) {
     if (primitive != nullptr && primitive->backgroundColor() && *primitive->backgroundColor() != transparentBackground())
       primitive->setBackgroundColor(transparentBackground());
   }
-  QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setOpacity(drawingOpacity);
   painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, 0.0, height()), true);
-  drawDrawablesIn(painter, viewRectFromWidget(QRectF(event->rect())));
+  drawDrawablesIn(painter, viewRectFromWidget(QRectF(dirty)));
+}
+
+// Source-over is associative, so the drawing laid on transparency and then on the pane shows as
+// the drawing laid on the pane directly.
+const QImage& Overlay::dragPicture() {
+  const double ratio = devicePixelRatioF();
+  const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+  const Drawables managed = allManagedDrawElements();
+  if (dragPicture_ && dragPicture_->image.size() == pixels && dragPicture_->image.devicePixelRatio() == ratio &&
+      dragPicture_->drawn == drawElements() && dragPicture_->managed == managed &&
+      dragPicture_->dataToView == dataToViewTransformation())
+    return dragPicture_->image;
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    paintDrawing(painter, rect());
+  }
+  dragPicture_ = DragPicture{std::move(image), drawElements(), managed, dataToViewTransformation()};
+  return dragPicture_->image;
 }
 
 void Overlay::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
@@ -231,6 +267,7 @@ void Overlay::mouseReleaseEvent(QMouseEvent* event) {
   }
   setGeometry(drag_->startFrame);
   drag_.reset();
+  dragPicture_.reset();
   unsetCursor();
   if (manager_ != nullptr) manager_->redrawSpectrum();
 }

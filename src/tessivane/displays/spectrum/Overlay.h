@@ -15,6 +15,8 @@
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
+#include <QtGui/QImage>
+#include <QtGui/QTransform>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -62,6 +64,17 @@ private:
     QPointF startInParent;
     SpectrumOverlayRules::Shift startShift;
   };
+  // The drawing as it stands while the view follows the pointer: made at the first paint of a
+  // drag and drawn as it is until the release, unless what it shows changes meanwhile.
+  struct DragPicture {
+    QImage image;
+    Drawables drawn;
+    Drawables managed;
+    QTransform dataToView;
+  };
+  void paintDrawing(QPainter& painter, const QRect& dirty);
+  const QImage& dragPicture();
+
   void placeFields();
   void shiftFieldEdited(QLineEdit* field);
   SpectrumOverlayRules::Movement dataMovement(QPointF widgetMovement) const;
@@ -77,6 +90,7 @@ private:
   std::array<QMetaObject::Connection, 2> editConnections_;
   QRect dragArea_;
   std::optional<Drag> drag_;
+  std::optional<DragPicture> dragPicture_;
 };
 
 }  // namespace tessivane

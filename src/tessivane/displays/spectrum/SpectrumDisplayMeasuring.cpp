@@ -3,9 +3,11 @@
 // intensity differences, the integral and the sum of intensities over the range) in the front
 // layer; at the release all of it goes and nothing else changes.
 #include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/settings/UserDefaults.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr double measuringLabelFontSize = 9.0;
 constexpr double measuringFontScale = 1.22;
+// Around each drawn mark: the line's width and the smoothing of its edges.
+constexpr double measuringMargin = 2.0;
 
 struct MeasuringLook {
   Color line = Color::sRGB(0.0, 0.0, 0.0, 0.5);
@@ -85,9 +89,9 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(c
     MeasuringLook look;
     Point anchor;
     DrawContainer::Drawables shown;
-    Rect area;  // all the feedback drawn since the press
+    std::optional<MeasuringLabels::Drawn> drawn;  // where the shown feedback lies
   };
-  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), viewPointIn(*frontView_, press.position), {}, zeroRect});
+  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), viewPointIn(*frontView_, press.position), {}, std::nullopt});
   QPointer<Spectrum_Display> self(this);
   const auto withoutFeedback = [measuring](const DrawContainer& layer) {
     DrawContainer::Drawables others;
@@ -123,6 +127,8 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(c
       sizes[i] = Size{labels[i]->bounds().width, labels[i]->bounds().height};
     }
     const std::array<MeasuringLabels::Placed, 4> placed = MeasuringLabels::placeLabels(anchor, at, sizes);
+    MeasuringLabels::Drawn drawn;
+    for (const Rect& leg : MeasuringLabels::lineLegs(anchor, at)) drawn.marks.push_back(leg);
     for (std::size_t i = 0; i < labels.size(); ++i) {
       QPainterPath background;
       const Rect& box = placed[i].background;
@@ -131,26 +137,39 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(c
       labels[i]->setViewX(placed[i].origin.x);
       labels[i]->setViewY(placed[i].origin.y);
       feedback.push_back(labels[i]);
+      drawn.marks.push_back(box);
+      drawn.marks.push_back(labels[i]->bounds());
     }
     const Rect curve = self->convertRect(self->viewOfSpectrum()->viewBounds(), *self->viewOfSpectrum(), front);
     QPainterPath band;
     band.addRect(QRectF(measured.x, curve.y, measured.width, curve.height));
     feedback.push_back(measuringPath(band, look.band, true));
+    drawn.band = Rect{measured.x, curve.y, measured.width, curve.height};
 
     DrawContainer::Drawables elements = withoutFeedback(front);
     elements.insert(elements.end(), feedback.begin(), feedback.end());
     measuring->shown = feedback;
-    front.setDrawElements(std::move(elements));
-    const Rect previous = measuring->area;
-    for (const std::shared_ptr<Drawable>& element : feedback) measuring->area = unionRect(measuring->area, element->bounds());
-    front.update(front.widgetRectFromView(insetRect(unionRect(previous, measuring->area), -2.0, -2.0)).toAlignedRect());
+    front.setDrawElements(std::move(elements), zeroRect);
+    // Only what changed is drawn again: the marks that went and came and the strip the band's
+    // moving edge swept, not the whole band, which may cover most of the curve.
+    QRegion changed;
+    for (const Rect& rect : MeasuringLabels::changedRects(measuring->drawn, drawn, measuringMargin))
+      changed += front.widgetRectFromView(rect).toAlignedRect();
+    measuring->drawn = std::move(drawn);
+    front.update(changed);
   };
   handlers.released = [self, measuring, withoutFeedback](const GestureEvent&) {
     if (self == nullptr || measuring->shown.empty()) return;
     DrawContainer& front = *self->frontView_;
-    front.setDrawElements(withoutFeedback(front));
+    front.setDrawElements(withoutFeedback(front), zeroRect);
     measuring->shown.clear();
-    front.update(front.widgetRectFromView(insetRect(measuring->area, -2.0, -2.0)).toAlignedRect());
+    QRegion shown;
+    if (measuring->drawn) {
+      for (const Rect& mark : measuring->drawn->marks)
+        shown += front.widgetRectFromView(insetRect(mark, -measuringMargin, -measuringMargin)).toAlignedRect();
+      shown += front.widgetRectFromView(insetRect(measuring->drawn->band, -measuringMargin, -measuringMargin)).toAlignedRect();
+    }
+    front.update(shown);
   };
   return std::make_unique<SpectrumDragGesture>(std::move(handlers));
 }

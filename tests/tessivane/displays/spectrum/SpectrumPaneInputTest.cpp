@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -342,6 +345,36 @@ TEST_F(SpectrumPaneInputTest, MeasuringShowsFourLabelsWhileHeldAndLeavesNothing)
   EXPECT_EQ(vertical.deltaX, 0.0F);
   EXPECT_EQ(vertical.ySum, 0.0F);
   EXPECT_EQ(vertical.integral, 0.0F);
+}
+
+// A measuring move draws again only what changed: what the window shows after the band grew and
+// shrank again is what a whole new drawing of the pane shows.
+TEST_F(SpectrumPaneInputTest, MeasuringMovesLeaveNothingOfTheirEarlierDrawingOnScreen) {
+  Spectrum_Display& pane = shownPane();
+  QApplication::processEvents();
+  now_ += 10.0;
+  mouse(pane, QEvent::MouseButtonPress, inCurve(pane, 0.3, 0.2), commandKey);
+  for (const auto& [fx, fy] : {std::pair{0.8, 0.7}, std::pair{0.9, 0.9}, std::pair{0.5, 0.4}, std::pair{0.1, 0.5}, std::pair{0.6, 0.3}}) {
+    mouse(pane, QEvent::MouseMove, inCurve(pane, fx, fy), commandKey);
+    QApplication::processEvents();
+  }
+  const QImage shown = pane.screen()->grabWindow(pane.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), drawn.size());
+  int differing = 0;
+  for (double fy = 0.02; fy < 1.0; fy += 0.04)
+    for (double fx = 0.01; fx < 1.0; fx += 0.02) {
+      const QPoint at = inCurve(pane, fx, fy).toPoint();
+      const QColor a = shown.pixelColor(at), b = drawn.pixelColor(at);
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 6) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  mouse(pane, QEvent::MouseButtonRelease, inCurve(pane, 0.6, 0.3), commandKey);
+  QApplication::processEvents();
+  const QImage after = pane.screen()->grabWindow(pane.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage plain = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint inFormerBand = inCurve(pane, 0.45, 0.8).toPoint();
+  EXPECT_EQ(after.pixelColor(inFormerBand), plain.pixelColor(inFormerBand));
 }
 
 TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {

@@ -1,5 +1,8 @@
 #include "tessivane/displays/spectrum/rules/MeasuringLabels.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
 
 namespace tessivane::MeasuringLabels {
@@ -38,6 +41,39 @@ std::array<Placed, 4> placeLabels(Point anchor, Point pointer, const std::array<
   totalBackground.x = placed[integral].background.x;
   placed[sum] = {totalOrigin, totalBackground};
   return placed;
+}
+
+std::array<Rect, 2> lineLegs(Point anchor, Point pointer) {
+  return {Rect{anchor.x, std::min(anchor.y, pointer.y), 0.0, std::abs(pointer.y - anchor.y)},
+          Rect{std::min(anchor.x, pointer.x), pointer.y, std::abs(pointer.x - anchor.x), 0.0}};
+}
+
+std::vector<Rect> changedRects(const std::optional<Drawn>& previous, const Drawn& current, double margin) {
+  std::vector<Rect> changed;
+  const auto add = [&](const Rect& rect) {
+    if (std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height))
+      changed.push_back(insetRect(rect, -margin, -margin));
+  };
+  for (const Rect& mark : current.marks) add(mark);
+  if (!previous) {
+    add(current.band);
+    return changed;
+  }
+  for (const Rect& mark : previous->marks) add(mark);
+  const Rect& before = previous->band;
+  const Rect& now = current.band;
+  if (before.y != now.y || before.height != now.height) {
+    add(before);
+    add(now);
+    return changed;
+  }
+  // Two x ranges differ only between their left edges and between their right edges.
+  const auto strip = [&](double from, double to) {
+    if (from != to) add(Rect{std::min(from, to), now.y, std::abs(to - from), now.height});
+  };
+  strip(before.x, now.x);
+  strip(before.maxX(), now.maxX());
+  return changed;
 }
 
 }  // namespace tessivane::MeasuringLabels

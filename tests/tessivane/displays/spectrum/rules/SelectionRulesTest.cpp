@@ -114,6 +114,38 @@ TEST(MeasuringLabels, DeltaXIsCentredOverTheRangeAndTheSumsStackAboveThePointer)
   EXPECT_EQ(placed[sum].background.width, 24.0);
 }
 
+TEST(MeasuringLabels, AMoveDrawsAgainTheMarksOfBothAndOnlyTheStripsWhereTheBandsDiffer) {
+  using namespace MeasuringLabels;
+  EXPECT_EQ(lineLegs(Point{300.0, 200.0}, Point{100.0, 100.0}),
+            (std::array<Rect, 2>{Rect{300.0, 100.0, 0.0, 100.0}, Rect{100.0, 100.0, 200.0, 0.0}}));
+  const Rect label{10.0, 20.0, 30.0, 10.0};
+  const Drawn first{.marks = {label}, .band = Rect{100.0, 0.0, 50.0, 400.0}};
+  // The first move: the whole band.
+  EXPECT_EQ(changedRects(std::nullopt, first, 2.0), (std::vector<Rect>{Rect{8.0, 18.0, 34.0, 14.0}, Rect{98.0, -2.0, 54.0, 404.0}}));
+  struct Case {
+    const char* what;
+    Rect band;
+    std::vector<Rect> strips;  // after the two marks
+  };
+  const std::vector<Case> cases{
+      {"the pointer moves right: the strip it swept", Rect{100.0, 0.0, 70.0, 400.0}, {Rect{148.0, -2.0, 24.0, 404.0}}},
+      {"the pointer moves back left", Rect{100.0, 0.0, 20.0, 400.0}, {Rect{118.0, -2.0, 34.0, 404.0}}},
+      {"the pointer crosses the anchor", Rect{60.0, 0.0, 40.0, 400.0},
+       {Rect{58.0, -2.0, 44.0, 404.0}, Rect{98.0, -2.0, 54.0, 404.0}}},
+      {"a pointer that only moves up or down leaves the band", Rect{100.0, 0.0, 50.0, 400.0}, {}},
+      {"a band of another height: both whole", Rect{100.0, 10.0, 50.0, 300.0},
+       {Rect{98.0, -2.0, 54.0, 404.0}, Rect{98.0, 8.0, 54.0, 304.0}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Rect> expected{Rect{8.0, 18.0, 34.0, 14.0}, Rect{8.0, 18.0, 34.0, 14.0}};
+    expected.insert(expected.end(), c.strips.begin(), c.strips.end());
+    EXPECT_EQ(changedRects(first, Drawn{.marks = {label}, .band = c.band}, 2.0), expected) << c.what;
+  }
+  // Marks that are not finite are left out rather than drawn over the whole view.
+  EXPECT_EQ(changedRects(std::nullopt, Drawn{.marks = {Rect{notANumber, 0.0, 1.0, 1.0}}, .band = Rect{0.0, 0.0, 1.0, 1.0}}, 0.0),
+            (std::vector<Rect>{Rect{0.0, 0.0, 1.0, 1.0}}));
+}
+
 TEST(SpectrumCommandEnabling, EachCommandWaitsForItsCondition) {
   using SpectrumCommandEnabling::PaneFacts;
   using SpectrumCommandEnabling::passesCondition;
