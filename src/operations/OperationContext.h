@@ -12,6 +12,7 @@
 namespace tessivane {
 
 class ManagedObjectContext;
+struct ObjectIDChanges;
 
 // A private-queue child of parent. Requires: parent outlives it.
 std::unique_ptr<ManagedObjectContext> newOperationContext(ManagedObjectContext& parent);
@@ -23,6 +24,21 @@ std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObje
 // (callable from any thread). Stops at the first save that fails and answers its error: the
 // contexts below keep their saved state, the ones above stay unsaved.
 [[nodiscard]] Expected<void> saveContextChain(ManagedObjectContext& context);
+
+// What a save of context would insert, update and delete now, by ID. Call on context's queue, after
+// processPendingChanges, so that the delete rules' changes are among them.
+ObjectIDChanges changesToSave(const ManagedObjectContext& context);
+// Has context and each of its ancestors merge changes that were saved to the store elsewhere
+// (ManagedObjectContext::mergeChanges), the context on the store first, each on its own queue and
+// whether or not the caller was cancelled. Same requirements as performAndWaitUncancelled.
+void mergeIntoContextChain(ManagedObjectContext& context, const ObjectIDChanges& changes);
+// Saves storeContext, a context straight on the store (newStoreOperationContext), on its own queue,
+// and then has told and its ancestors merge what the save inserted, updated and deleted: for work
+// that writes much, so that the write is made on the calling thread rather than in a block of the
+// main context's queue, which would hold the main thread for the whole write. Neither the save nor
+// the merges answer to the caller's cancellation. After a failed save nothing is merged, and its
+// error is answered.
+[[nodiscard]] Expected<void> saveStraightToStore(ManagedObjectContext& storeContext, ManagedObjectContext& told);
 
 // Runs block on context's queue and waits for it, like performAndWait, but the block does not
 // answer to the caller's cancellation: for work that must end whole even when the caller was

@@ -220,17 +220,34 @@ std::set<ManagedObjectID> FraChroCorrelationOperation::isParallelFragmentation(
   return parallel;
 }
 
+// The caches in the store are deleted there, through a context of its own, and the main context only
+// merges which objects went, rather than taking the deletions (and reading the caches to apply
+// them) in a block of its queue. Caches that only a context above holds, not saved to the store,
+// are deleted through the operation's own context afterwards, whose save is the clean-up's.
 void FraChroCorrelationOperation::cleanUpFragmentChromatogramData() {
-  ManagedObjectContext& context = *mainObjectContext_;
   const std::set<ManagedObjectID> caches = addedFragmentDataCaches();
-  performAndWaitUncancelled(context, [&] {
+  auto deleteCaches = [&](ManagedObjectContext& context) {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, fragmentGroupID());
-    if (group == nullptr || group->fragmentList().empty()) return;
+    if (group == nullptr || group->fragmentList().empty()) return false;
     for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
       fragment->deleteChromatogramsData(caches);
-    if (Expected<void> saved = context.save(); !saved)
-      addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain), cleanUpSaveCode,
-                                                     std::string(cleanUpSaveText)));
+    return true;
+  };
+  auto addCleanUpError = [this](const Error& failure) {
+    addError(customErrorWithDomainCodeErrorMessage(failure, std::string(tessivaneErrorDomain), cleanUpSaveCode,
+                                                   std::string(cleanUpSaveText)));
+  };
+  ManagedObjectContext& own = *mainObjectContext_;
+  if (const std::unique_ptr<ManagedObjectContext> storeContext = newStoreOperationContext(own)) {
+    bool deleted = false;
+    performAndWaitUncancelled(*storeContext,
+                              [&] { deleted = deleteCaches(*storeContext) && storeContext->hasChanges(); });
+    if (deleted)
+      if (Expected<void> saved = saveStraightToStore(*storeContext, own); !saved) return addCleanUpError(saved.error());
+  }
+  performAndWaitUncancelled(own, [&] {
+    if (!deleteCaches(own)) return;
+    if (Expected<void> saved = own.save(); !saved) addCleanUpError(saved.error());
   });
 }
 

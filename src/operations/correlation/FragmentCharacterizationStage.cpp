@@ -496,16 +496,21 @@ std::vector<ManagedObjectID> addFragmentCaches(const CharacterizationRun& run, M
   return added;
 }
 
-// With several threads the caches go to the main context through as many contexts beside the
-// operation's own, each with a run of consecutive fragments, saved at once: a save copies every
-// value it hands on, and the copies of tens of megabytes are then made side by side rather than
-// one after the other. The caches are added one context after the other, so that they are made in
-// list order as through one context. Answers the caches; the first failed save is the stage's.
-std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterizationRun& run, ManagedObjectContext& parent,
-                                                          std::size_t parts, const std::vector<Uuid>& fragmentIDs,
+// The caches go straight to the store, through as many contexts of their own as there are threads,
+// each with a run of consecutive fragments, saved at once: a save copies every value it hands on,
+// and the copies and writes of tens of megabytes are then made side by side rather than one after
+// the other, and on these threads rather than in one block of the main context's queue that would
+// hold the main thread for the whole write. The main context and the operation's own then only
+// merge which objects changed. The caches are added one context after the other, so that they are
+// made in list order as through one context. Answers the caches; the first failed save is the
+// stage's, and only the saves that succeeded are merged.
+std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterizationRun& run, std::size_t parts,
+                                                          const std::vector<Uuid>& fragmentIDs,
                                                           const FragmentArchives& archives) {
+  ManagedObjectContext& own = *run.operation.mainObjectContext();
   std::vector<ManagedObjectID> added;
   std::vector<Expected<void>> saved(parts);
+  std::vector<ObjectIDChanges> changes(parts);
   std::vector<CompletionSignal> done(parts);
   // Declared after what their saves write to: a context goes first and waits for its save.
   std::vector<std::unique_ptr<ManagedObjectContext>> savers;
@@ -513,41 +518,49 @@ std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const Characterization
   for (std::size_t part = 0; part < parts; ++part) {
     const std::size_t begin = part * all.size() / parts;
     const std::size_t end = (part + 1) * all.size() / parts;
-    savers.push_back(newOperationContext(parent));
+    savers.push_back(newStoreOperationContext(own));
     const std::vector<ManagedObjectID> caches =
         addFragmentCaches(run, *savers.back(), all.subspan(begin, end - begin), archives);
     added.insert(added.end(), caches.begin(), caches.end());
   }
-  // All are given their caches before any saves: once the main context holds a save's changes, the
-  // next context's reads of the group would go through it.
   for (std::size_t part = 0; part < parts; ++part)
-    savers[part]->perform([&saver = *savers[part], &signal = done[part], &result = saved[part]] {
+    savers[part]->perform([&saver = *savers[part], &signal = done[part], &result = saved[part], &made = changes[part]] {
       const CompletionSignal::MarkDone markDone(signal);
+      result = saver.processPendingChanges();
+      if (!result) return;
+      made = changesToSave(saver);
       result = saver.save();
     });
   for (CompletionSignal& signal : done) ignoreResult(signal.wait(), "no deadline: answers only once the save has run");
+  ObjectIDChanges merged;
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (!saved[part]) continue;
+    for (auto [from, to] :
+         {std::pair{&changes[part].inserted, &merged.inserted}, std::pair{&changes[part].updated, &merged.updated},
+          std::pair{&changes[part].deleted, &merged.deleted}})
+      to->insert(to->end(), from->begin(), from->end());
+  }
   for (const Expected<void>& result : saved)
     if (!result) {
       run.operation.noteFragmentChromatogramsSaveFailure(result.error());
       break;
     }
+  mergeIntoContextChain(own, merged);
   return added;
 }
 
 // Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
 // more data cache, notes the caches in the operation, then saves the stage's context and the
-// operation's own. The caches go straight into the operation's own context, which hands them on
-// (through the stage's context their bytes would be copied once more on the way), or with several
-// threads into contexts beside it (saveFragmentCachesSideBySide).
+// operation's own. The caches go straight to the store (saveFragmentCachesSideBySide), or, when the
+// operation's context reaches no store, into the operation's own context, which hands them on.
 void storeFragmentCharacteristics(const CharacterizationRun& run, ManagedObjectContext& context,
                                   const std::vector<Uuid>& fragmentIDs, const FragmentArchives& archives) {
   FraChroCorrelationOperation& operation = run.operation;
   ManagedObjectContext& own = *operation.mainObjectContext();
-  ManagedObjectContext* parent = own.parentContext();
-  const std::size_t parts = std::min(run.threads, fragmentIDs.size());
-  const std::vector<ManagedObjectID> added =
-      parent != nullptr && parts > 1 ? saveFragmentCachesSideBySide(run, *parent, parts, fragmentIDs, archives)
-                                     : addFragmentCaches(run, own, fragmentIDs, archives);
+  const std::size_t parts = std::clamp<std::size_t>(run.threads, 1, std::max<std::size_t>(1, fragmentIDs.size()));
+  const std::vector<ManagedObjectID> added = own.sharedPersistentStoreCoordinator() != nullptr
+                                                 ? saveFragmentCachesSideBySide(run, parts, fragmentIDs, archives)
+                                                 : addFragmentCaches(run, own, fragmentIDs, archives);
   performAndWaitUncancelled(context, [&] { operation.saveFragmentChromatograms(context); });
   operation.noteAddedFragmentDataCaches(added);
   performAndWaitUncancelled(own, [&] { operation.saveFragmentChromatograms(own); });

@@ -74,6 +74,25 @@ void deleteGroupAndSave(FraChroCorrelationOperation& operation, ManagedObjectCon
   });
 }
 
+// The lists go to the group in the store through a context of their own, written on this thread
+// rather than handed through the main context, whose queue would be held for the whole write; the
+// context and its ancestors then merge which objects changed. Nothing when there is no store or the
+// group is not in it: the lists then go the way of the context.
+std::optional<Expected<void>> saveListsStraightToStore(ManagedObjectContext& context, const ManagedObjectID& groupID,
+                                                       const PrecursorLists& lists) {
+  const std::unique_ptr<ManagedObjectContext> storeContext = newStoreOperationContext(context);
+  if (!storeContext) return std::nullopt;
+  bool stored = false;
+  performAndWaitUncancelled(*storeContext, [&] {
+    PrecursorListGroup* group = existingPrecursorListGroup(*storeContext, groupID);
+    if (group == nullptr) return;
+    ScoringStage::storePrecursorLists(*group, lists, *storeContext);
+    stored = true;
+  });
+  if (!stored) return std::nullopt;
+  return saveStraightToStore(*storeContext, context);
+}
+
 using ScoringSliceTask = CorrelationSliceTask<PrecursorLists>;
 
 // The slices of the time points run on the default queue, waited for until every one has finished,
@@ -179,6 +198,18 @@ void IntactIonScoringStage::scoreIntactIons(FraChroCorrelationOperation& operati
                                                    axis.deltaX, run.mzTolerance);
   lists = PrecursorListConsolidation::sortedByTimeAndMZ(std::move(lists));
 
+  if (!lists.empty()) {
+    // What the contexts above hold unsaved (such as the group deleted meanwhile) is saved first, so
+    // that the store, which the lists' own context reads, holds what this context sees.
+    Expected<void> chainSaved;
+    performAndWaitUncancelled(context, [&] { chainSaved = saveContextChain(context); });
+    if (!chainSaved)
+      return addScoringError(operation, storeSaveCode, std::string(storeSaveText) + chainSaved.error().message());
+    if (std::optional<Expected<void>> saved = saveListsStraightToStore(context, groupID, lists)) {
+      if (!*saved) addScoringError(operation, storeSaveCode, std::string(storeSaveText) + saved->error().message());
+      return;
+    }
+  }
   performAndWaitUncancelled(context, [&] {
     PrecursorListGroup* group = existingPrecursorListGroup(context, groupID);
     if (group == nullptr) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <latch>
 #include <memory>
 #include <set>
@@ -14,12 +16,14 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/TessivaneModel.h"
+#include "stored/markers/ExistingObjectLookups.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "operations/OperationContext.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
@@ -392,6 +396,75 @@ TEST_F(FraChroCorrelationOperationTest, SavingAContextChainGoesOutwardsAndStopsA
 
   // A context without parent is saved once.
   EXPECT_TRUE(saveContextChain(context()).has_value());
+}
+
+// A context straight on the store writes on its own thread, with the main thread not serving its
+// queue meanwhile; the operation's context and the main context then merge what changed, so that
+// their loaded views of the group list the new caches, and no longer the deleted ones, without
+// holding anything unsaved. After a failed save nothing is merged.
+TEST_F(FraChroCorrelationOperationTest, SavingStraightToTheStoreWritesOffTheMainQueueAndIsMerged) {
+  auto operation = operationFor({first->objectID()});
+  ManagedObjectContext& own = *operation->mainObjectContext();
+  auto cachesInOwnContext = [&] {
+    std::size_t count = 0;
+    (void)own.performAndWait([&] {
+      for (const std::shared_ptr<MarkerFragment>& fragment :
+           existingMarkerFragmentGroup(own, group->objectID())->fragmentList())
+        count += static_cast<std::size_t>(fragment->numberOfDataCaches());
+    });
+    return count;
+  };
+  ASSERT_EQ(cachesInMainContext(), 0u);
+  ASSERT_EQ(cachesInOwnContext(), 0u);
+
+  struct Case {
+    const char* name;
+    std::function<void(ManagedObjectContext&)> change;
+    bool saves;
+    std::size_t cachesAfter;
+  };
+  const Case cases[] = {
+      {"two caches added",
+       [this](ManagedObjectContext& writer) {
+         for (const std::shared_ptr<MarkerFragment>& fragment :
+              existingMarkerFragmentGroup(writer, group->objectID())->fragmentList())
+           ASSERT_TRUE(fragment->addChromatogramsData({{"key", Data{1, 2}}}).has_value());
+       },
+       true, 2},
+      {"a refused save", [](ManagedObjectContext& writer) { spoil(writer); }, false, 2},
+      {"the caches deleted",
+       [this](ManagedObjectContext& writer) {
+         for (const std::shared_ptr<MarkerFragment>& fragment :
+              existingMarkerFragmentGroup(writer, group->objectID())->fragmentList())
+           fragment->deleteChromatogramsData();
+       },
+       true, 0},
+  };
+  for (const Case& example : cases) {
+    SCOPED_TRACE(example.name);
+    std::unique_ptr<ManagedObjectContext> writer = newStoreOperationContext(own);
+    ASSERT_NE(writer, nullptr);
+    (void)writer->performAndWait([&] { example.change(*writer); });
+    std::promise<void> written;
+    const Subscription subscription = NotificationCenter::defaultCenter().addObserver(
+        std::string(ManagedObjectContext::didSaveNotification), writer.get(),
+        [&written](const Notification&) { written.set_value(); });
+    std::atomic<bool> finished = false;
+    Expected<void> saved;
+    std::thread saving([&] {
+      saved = saveStraightToStore(*writer, own);
+      finished = true;
+    });
+    if (example.saves) {
+      EXPECT_EQ(written.get_future().wait_for(60s), std::future_status::ready) << "written without the main queue";
+    }
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return finished.load(); }, 60s));
+    saving.join();
+    EXPECT_EQ(saved.has_value(), example.saves);
+    EXPECT_EQ(cachesInMainContext(), example.cachesAfter);
+    EXPECT_EQ(cachesInOwnContext(), example.cachesAfter);
+    EXPECT_FALSE(context().hasChanges());
+  }
 }
 
 TEST_F(FraChroCorrelationOperationTest, WorkersHaveContextsOfTheirOwnAndShareOneErrorList) {

@@ -2,7 +2,8 @@
 // the bench run (60 min, 32 windows, 2 s cycle; a marker fragment group of the fragments of its
 // first 8 precursors and 2 decoys) reporting to a ProgressWindowManager, while the main thread
 // runs the main queue in turns of about 8 ms and then the window system's events, as the
-// application's event loop does; the workers save into the main context through it.
+// application's event loop does; the workers write to the store on their own threads, and the
+// main context merges what they wrote through it.
 //
 // Reports the longest main-queue turn (goal: under 16 ms, so that input and painting never wait
 // longer than a frame), in wall time and in the main thread's processor time, the progress updates
