@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "stored/Chromatogram.h"
@@ -24,8 +28,6 @@
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
-#include "stored/runs/SerialLinkWalk.h"
-#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "operations/OperationContext.h"
 
@@ -55,17 +57,51 @@ Expected<ObjectList> reconstructionSpectraWithIDs(ManagedObjectContext& context,
   return context.executeFetchRequest(request);
 }
 
-// The sums of the spectrum's stored points between the bounds, its file read through files only
-// as far as the bounds need (a file kept in the process's cache is not read again); the
-// spectrum's own reading, which notes what fails, when it has decoded points or no model, or its
-// file cannot be read that way.
-std::vector<double> windowSums(const Spectrum& spectrum, const RunSpectrumFiles* files,
-                               std::span<const XBounds> bounds, Data& scratch) {
-  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
-  const StoredSpectrumFile file = StoredSpectrumFile::of(spectrum);
-  if (files == nullptr || model == nullptr || !spectrum.caches().dataArray.empty() || file.relativePath.empty() ||
-      !file.threshold)
-    return ySumsOfStoredPointsBetween(spectrum, bounds);
+// The rows of the plain MS1 spectra of ids in context: their IDs, start times and files.
+Expected<std::vector<FetchedDictionary>> reconstructionRowsWithIDs(ManagedObjectContext& context,
+                                                                   const std::vector<ManagedObjectID>& ids) {
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
+  if (!predicate) return std::unexpected(predicate.error());
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.includesSubentities = false;
+  request.predicate = std::move(*predicate);
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
+  request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID("objectID"));
+  request.propertiesToFetch.push_back(PropertyToFetch::property("startX2"));
+  return context.executeFetchRequestForDictionaries(request);
+}
+
+// The rows of the plain MS1 spectra of ids, at the positions of ids; none for a spectrum of a
+// sub-entity, and for all when the rows cannot be read (the spectra are then read as objects).
+std::vector<std::optional<ChromatogramReconstructionOperation::SpectrumRow>> rowsOfSpectra(
+    ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids) {
+  std::vector<std::optional<ChromatogramReconstructionOperation::SpectrumRow>> rows(ids.size());
+  Expected<std::vector<FetchedDictionary>> fetched = reconstructionRowsWithIDs(context, ids);
+  if (!fetched) return rows;
+  std::unordered_map<ManagedObjectID, std::size_t> positions;
+  positions.reserve(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) positions.emplace(ids[i], i);
+  for (const FetchedDictionary& row : *fetched) {
+    const ManagedObjectID* id = row.objectID("objectID");
+    const auto position = id != nullptr ? positions.find(*id) : positions.end();
+    if (position == positions.end()) continue;
+    rows[position->second] = ChromatogramReconstructionOperation::SpectrumRow{
+        StoredSpectrumFile::ofRow(row), numberOfFetchedRow(row, "startX2").value_or(0.0)};
+  }
+  return rows;
+}
+
+// The sums of the stored points of a spectrum's file between the bounds, read through files only
+// as far as the bounds need (a file kept in the process's cache is not read again), on the
+// spectrum's model and x uncertainty; nullopt when only the spectrum's own reading can answer: no
+// file, or a file that cannot be read that way.
+std::optional<std::vector<double>> windowSumsOfFile(const StoredSpectrumFile& file, const SpectrumModel& model,
+                                                    const std::function<double(double)>& uncertaintyAt,
+                                                    const RunSpectrumFiles& files, std::span<const XBounds> bounds,
+                                                    Data& scratch) {
+  if (file.relativePath.empty() || !file.threshold) return std::nullopt;
   bool failed = false;
   const auto pointsOrNone = [&failed](Expected<std::vector<XYPoint>> points) {
     if (points) return std::move(*points);
@@ -73,17 +109,32 @@ std::vector<double> windowSums(const Spectrum& spectrum, const RunSpectrumFiles*
     return std::vector<XYPoint>{};
   };
   const StoredPointsSource source{
-      .startX = spectrum.startX(),
-      .endX = spectrum.endX(),
-      .uncertaintyAt = [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
-      .all = [&] { return pointsOrNone(files->decode(file.relativePath, *file.threshold, *model, nullptr, scratch)); },
+      .startX = file.startX,
+      .endX = file.endX,
+      .uncertaintyAt = uncertaintyAt,
+      .all = [&] { return pointsOrNone(files.decode(file.relativePath, *file.threshold, model, nullptr, scratch)); },
       .around =
           [&](double lo, double hi) {
             return pointsOrNone(
-                files->decodeAround(file.relativePath, *file.threshold, *model, lo, hi, nullptr, scratch));
+                files.decodeAround(file.relativePath, *file.threshold, model, lo, hi, nullptr, scratch));
           }};
   std::vector<double> sums = ySumsOfStoredPointsBetween(source, bounds);
-  return failed ? ySumsOfStoredPointsBetween(spectrum, bounds) : sums;
+  if (failed) return std::nullopt;
+  return sums;
+}
+
+// The sums of the spectrum's stored points between the bounds (windowSumsOfFile); the spectrum's
+// own reading, which notes what fails, when it has decoded points or no model, or its file cannot
+// be read that way.
+std::vector<double> windowSums(const Spectrum& spectrum, const RunSpectrumFiles* files, std::span<const XBounds> bounds,
+                               Data& scratch) {
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  if (files != nullptr && model != nullptr && spectrum.caches().dataArray.empty())
+    if (std::optional<std::vector<double>> sums = windowSumsOfFile(
+            StoredSpectrumFile::of(spectrum), *model, [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
+            *files, bounds, scratch))
+      return std::move(*sums);
+  return ySumsOfStoredPointsBetween(spectrum, bounds);
 }
 
 }  // namespace
@@ -126,7 +177,7 @@ void ChromatogramReconstructionOperation::main() {
   if (Expected<void> ran = context->performAndWait([&] { spectra = checkedSpectra(*context); }); !ran)
     return addError(ran.error());
   if (!spectra.found || spectra.ids.empty() || isCancelled()) return;
-  reconstructInPasses(*context, spectra.ids);
+  reconstructInPasses(*context, spectra);
 }
 
 ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation::checkedSpectra(
@@ -137,6 +188,7 @@ ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation
               "A chromatogram reconstruction was canceled because the chromatogram could not be found.");
     return {};
   }
+  if (spectrumIndex_ && !run->caches().spectrumIndex) run->caches().spectrumIndex = spectrumIndex_;
   if (isFragmentChromatogram_) {
     if (!run->parallelFragmentation().value_or(false)) {
       failCheck(noParallelFragmentationCode,
@@ -169,7 +221,15 @@ ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation
     return {};
   }
   if (range.length < 0) range = Interval{range.location + range.length, -range.length};
-  return {spectrumIDs(*run, range), true};
+  Spectra spectra;
+  spectra.ids = spectrumIDs(*run, range);
+  spectra.found = true;
+  // An MS1 spectrum is described by its run's model whenever that has an axis model.
+  if (std::shared_ptr<const SpectrumModel> model = run->spectrumModel();
+      !isFragmentChromatogram_ && model != nullptr && !model->xAxisModelCoefficients().empty())
+    spectra.runModel = std::move(model);
+  if (spectra.runModel != nullptr && !spectra.ids.empty()) spectra.rows = rowsOfSpectra(context, spectra.ids);
+  return spectra;
 }
 
 std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Chromatogram& run, Interval range) {
@@ -184,23 +244,11 @@ std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Ch
     }
     return fragmentSpectrumIDsFromTimeToTimeForPrecursor(run, start, end, selection);
   }
-  Spectrum* first = spectrumAtTimePoint(run, start);
-  Spectrum* last = spectrumAtTimePoint(run, end);
-  if (first == nullptr || last == nullptr) return {};
-  if (startTimeOf(last) > end) {
-    if (last == first) return {first->objectID()};
-    last = last->formerSpectrum();
-  }
-  std::vector<ManagedObjectID> ids;
-  walkSerialLinks({.from = first, .through = last, .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
-    ids.push_back(spectrum.objectID());
-    return true;
-  });
-  return ids;
+  return spectrumIDsFromTimeToTime(run, start, end);
 }
 
-void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectContext& context,
-                                                              const std::vector<ManagedObjectID>& ids) {
+void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectContext& context, const Spectra& spectra) {
+  const std::vector<ManagedObjectID>& ids = spectra.ids;
   const Plan plan = reconstructionPlan(ids.size(), static_cast<std::size_t>(services_.threadCount()));
   const std::string name = chromatogramName(xRanges_);
   const bool multipleLocations = xRanges_.size() > 1;
@@ -210,8 +258,15 @@ void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectConte
     std::vector<std::shared_ptr<BlockResultOperation<SlicePoints>>> slices;
     std::vector<std::shared_ptr<Operation>> queued;
     for (const WorkSlice& slice : plan.slices) {
-      Work work{&context, std::vector<ManagedObjectID>(ids.begin() + slice.first, ids.begin() + slice.end()), pass,
-                plan.passes, xRanges_};
+      Work work{.parentObjectContext = &context,
+                .spectraIDs = std::vector<ManagedObjectID>(ids.begin() + slice.first, ids.begin() + slice.end()),
+                .pass = pass,
+                .passes = plan.passes,
+                .xRanges = xRanges_,
+                .runModel = spectra.runModel,
+                .rows = {}};
+      if (spectra.rows.size() == ids.size())
+        work.rows.assign(spectra.rows.begin() + slice.first, spectra.rows.begin() + slice.end());
       auto operation = std::make_shared<BlockResultOperation<SlicePoints>>(
           [this, work = std::move(work), multipleLocations]() -> std::optional<SlicePoints> {
             return partialGeneration(work, multipleLocations);
@@ -268,41 +323,60 @@ Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialMulti
 Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialGeneration(const Work& work,
                                                                                       bool multipleLocations) {
   if (work.parentObjectContext == nullptr || work.xRanges.empty()) return std::vector<XYPoint>{};
-  std::vector<ManagedObjectID> ids;
-  const std::size_t step = std::max<std::size_t>(work.passes, 1);
-  for (std::size_t i = work.pass; i < work.spectraIDs.size(); i += step) ids.push_back(work.spectraIDs[i]);
-  if (ids.empty()) return std::vector<XYPoint>{};
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
-  Expected<std::vector<XYPoint>> points = std::vector<XYPoint>{};
   std::vector<XBounds> bounds;
   for (const auto& range : work.xRanges) bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
-  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(context.get());
+  const auto valueOf = [&](const std::vector<double>& sums) {
+    return multipleLocations ? spectrumRangeValueOfSums(work.xRanges, sums).value : sums.front();
+  };
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(work.parentObjectContext);
+  const bool byRows = work.runModel != nullptr && files != nullptr && work.rows.size() == work.spectraIDs.size();
+  const std::function<double(double)> runModelUncertainty = [model = work.runModel](double x) {
+    return xUncertaintyOfModelAtX(*model, x);
+  };
   Data scratch;
+  std::vector<XYPoint> points;
+  std::vector<ManagedObjectID> objectIDs;  // the spectra read as objects
+  std::size_t done = 0;
+  const auto cancelledAfterOne = [&] { return ++done % reconstructionCancelCheckInterval == 0 && isCancelled(); };
+  const std::size_t step = std::max<std::size_t>(work.passes, 1);
+  for (std::size_t i = work.pass; i < work.spectraIDs.size(); i += step) {
+    if (byRows && work.rows[i]) {
+      const SpectrumRow& row = *work.rows[i];
+      if (std::optional<std::vector<double>> sums =
+              windowSumsOfFile(row.file, *work.runModel, runModelUncertainty, *files, bounds, scratch)) {
+        points.push_back({row.startTime, valueOf(*sums)});
+        if (cancelledAfterOne()) return points;
+        continue;
+      }
+    }
+    objectIDs.push_back(work.spectraIDs[i]);
+  }
+  if (objectIDs.empty()) return points;
+
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
+  Expected<std::vector<XYPoint>> read = std::move(points);
   Expected<void> ran = context->performAndWait([&] {
     const std::uint64_t readErrors = context->readErrorCount();
-    Expected<ObjectList> spectra = reconstructionSpectraWithIDs(*context, ids);
+    Expected<ObjectList> spectra = reconstructionSpectraWithIDs(*context, objectIDs);
     if (!spectra) {
-      points = std::unexpected(spectra.error());
+      read = std::unexpected(spectra.error());
       return;
     }
-    points->reserve(spectra->size());
-    std::size_t done = 0;
+    read->reserve(read->size() + spectra->size());
     for (ManagedObject* object : *spectra) {
       auto* spectrum = dynamic_cast<Spectrum*>(object);
       if (spectrum == nullptr) continue;
       // Only the part of each file that holds the windows is decoded; the sums are those of the
       // spectrum's decoded points.
-      const std::vector<double> sums = windowSums(*spectrum, files.get(), bounds, scratch);
-      const double y = multipleLocations ? spectrumRangeValueOfSums(work.xRanges, sums).value : sums.front();
-      points->push_back({startTimeOf(spectrum), y});
+      read->push_back({startTimeOf(spectrum), valueOf(windowSums(*spectrum, files.get(), bounds, scratch))});
       ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
-      if (++done % reconstructionCancelCheckInterval == 0 && isCancelled()) break;
+      if (cancelledAfterOne()) break;
     }
-    if (std::optional<Error> failure = context->readErrorSince(readErrors)) points = std::unexpected(*failure);
+    if (std::optional<Error> failure = context->readErrorSince(readErrors)) read = std::unexpected(*failure);
     context->reset();
   });
   if (!ran) return std::unexpected(ran.error());
-  return points;
+  return read;
 }
 
 }  // namespace tessivane

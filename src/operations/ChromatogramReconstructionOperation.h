@@ -24,6 +24,7 @@
 #include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "stored/extraction/ChromatogramReconstruction.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/WorkSlicing.h"
 
@@ -31,6 +32,7 @@ namespace tessivane {
 
 class Chromatogram;
 class ManagedObjectContext;
+class SpectrumModel;
 
 class ChromatogramReconstructionOperation final : public ChromatogramReconstruction {
 public:
@@ -51,6 +53,12 @@ public:
   // the spacing before it.
   static double displayedDeltaXMin(std::size_t pass, std::size_t passes, std::optional<double> spectralDeltaXMin);
 
+  // What a plain MS1 spectrum's row tells: its file and its start time.
+  struct SpectrumRow {
+    StoredSpectrumFile file;
+    double startTime = 0.0;
+  };
+
   // One sub-operation's work: its slice of the spectrum IDs (in time order), the pass and the
   // number of passes, and the windows.
   struct Work {
@@ -59,6 +67,13 @@ public:
     std::size_t pass = 0;
     std::size_t passes = 1;
     MzRangeList xRanges;
+    // The run's model, when every MS1 spectrum of the work is described by it (it has an axis
+    // model); none: each spectrum's own.
+    std::shared_ptr<const SpectrumModel> runModel;
+    // With the run's model, what the store's rows tell of the spectra, beside spectraIDs: their
+    // files are read without making their objects. A spectrum without row is read through its
+    // object, as are all when the rows are not given.
+    std::vector<std::optional<SpectrumRow>> rows;
   };
   // The points of the work's spectra of its pass (x: start time, y: the window's sum, or the rule
   // of several windows); an error when a spectrum cannot be read. Stops early, with the points so
@@ -83,11 +98,13 @@ private:
   struct Spectra {
     std::vector<ManagedObjectID> ids;
     bool found = false;
+    std::shared_ptr<const SpectrumModel> runModel;  // see Work::runModel
+    std::vector<std::optional<SpectrumRow>> rows;   // see Work::rows
   };
   Spectra checkedSpectra(ManagedObjectContext& context);
   std::vector<ManagedObjectID> spectrumIDs(Chromatogram& run, Interval range);
   void failCheck(std::int64_t code, std::string message);
-  void reconstructInPasses(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids);
+  void reconstructInPasses(ManagedObjectContext& context, const Spectra& spectra);
   Expected<std::vector<XYPoint>> partialGeneration(const Work& work, bool multipleLocations);
 
   ProcessServices services_;

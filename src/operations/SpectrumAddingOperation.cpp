@@ -34,7 +34,6 @@
 #include "stored/extraction/SummedSpectrum.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
-#include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "operations/OperationContext.h"
@@ -189,6 +188,8 @@ std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::colle
     cancel();
     return std::nullopt;
   }
+  if (spectrumIndex_ && !isFragmentSpectrum_ && !run->caches().spectrumIndex)
+    run->caches().spectrumIndex = spectrumIndex_;
   Collected collected;
   collected.ids = spectrumIDs(context, *run, range);
   collected.model = isFragmentSpectrum_ ? run->fragmentSpectrumModel() : run->spectrumModel();
@@ -222,17 +223,7 @@ std::vector<ManagedObjectID> SpectrumAddingOperation::spectrumIDs(ManagedObjectC
   }
   // The run's fragment spectra, for a run's own fragment sum without a selection.
   if (isFragmentSpectrum_) return addingIDsOf(fragmentSpectrumWindowFromTimeToTime(run, t0, t1));
-  Spectrum* first = spectrumAtTimePoint(run, t0);
-  if (first == nullptr) return {};
-  Spectrum* last = spectrumAtTimePoint(run, t1);
-  if (last->startX2().value_or(0.0) > t1 && last != first) last = last->formerSpectrum();
-  if (first->formerSpectrum() == last) return {};
-  std::vector<ManagedObjectID> ids;
-  walkSerialLinks({.from = first, .through = last, .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
-    ids.push_back(spectrum.objectID());
-    return true;
-  });
-  return ids;
+  return spectrumIDsFromTimeToTime(run, t0, t1);
 }
 
 std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(ManagedObjectContext& context,

@@ -29,7 +29,7 @@ EntityDescription describeSpectrumSingle() {
       .addAttribute("centroided", AttributeType::boolean)
       .addAttribute("polarity", AttributeType::boolean)
       .addAttribute("isPermanent", AttributeType::boolean, flagAttribute())
-      .addAttribute("dataFileRelativePath", AttributeType::string)
+      .addAttribute("dataFileRelativePath", AttributeType::string, indexedAttribute())
       .addAttribute("mySpectrumModelData", AttributeType::binaryData)
       .addAttribute("dataFileURL", AttributeType::uri, transientAttribute())
       .addAttribute("dataArray", AttributeType::binaryData, transientAttribute())

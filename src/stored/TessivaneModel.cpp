@@ -43,7 +43,8 @@
 //
 // Indexes. The keys fetched and sorted by are the to-one relationships ("chromatogramNative",
 // "precursorChromatogram", "databaseSearchResult", ...), whose columns the store indexes, and the
-// attributes "startX2", "destinedForDeletion" and "objectStoreMember", which are declared indexed.
+// attributes "startX2", "destinedForDeletion", "objectStoreMember" and "dataFileRelativePath" (a
+// replaced points file is removed only when no other spectrum names it), which are declared indexed.
 //
 // Transformable attributes. Values whose classes come with their own features (map data, ion and
 // ion volume sets, marker fragments, correlated precursors, attributed text, dictionaries of

@@ -94,9 +94,11 @@ TEST(TessivaneModel, FlagsThatFetchesCompareWithFalseAreRequiredAndFalseByDefaul
 }
 
 // The deletion finds what is marked for it, the clean-up what the library keeps, and the run's
-// spectra are looked up by time: these fetches read an index, not the whole table.
+// spectra are looked up by time, and a replaced points file is kept while another spectrum names
+// it: these fetches read an index, not the whole table.
 TEST(TessivaneModel, AttributesThatFetchesSelectOrSortByAreIndexed) {
-  const std::set<std::string> selecting = {"destinedForDeletion", "objectStoreMember", "startX2"};
+  const std::set<std::string> selecting = {"destinedForDeletion", "objectStoreMember", "startX2",
+                                           "dataFileRelativePath"};
   int indexed = 0;
   for (const EntityDescription* entity : tessivaneModel()->entities())
     for (const AttributeDescription* attribute : entity->attributes())
@@ -117,7 +119,9 @@ TEST(TessivaneModel, AttributesThatFetchesSelectOrSortByAreIndexed) {
   };
   for (const Case& c : {Case{"Chromatogram", "destinedForDeletion == TRUE", "_index.Chromatogram.destinedForDeletion"},
                         Case{"DataCollection", "destinedForDeletion == TRUE", "_index.DataCollection.destinedForDeletion"},
-                        Case{"ProteinGroup", "objectStoreMember == FALSE", "_index.ProteinGroup.objectStoreMember"}}) {
+                        Case{"ProteinGroup", "objectStoreMember == FALSE", "_index.ProteinGroup.objectStoreMember"},
+                        Case{"SpectrumSingle", "dataFileRelativePath == 'a/b.dat'",
+                             "_index.SpectrumSingle.dataFileRelativePath"}}) {
     Expected<std::string> plan = testing::queryPlanOfFetch(store, c.entity, Predicate::withFormat(c.predicate).value());
     ASSERT_TRUE(plan.has_value()) << c.entity << ": " << plan.error().message();
     EXPECT_THAT(*plan, ::testing::HasSubstr(std::string("INDEX ") + c.index + " (")) << c.entity << " " << c.predicate;

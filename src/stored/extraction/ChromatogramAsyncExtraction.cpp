@@ -20,6 +20,7 @@
 #include "stored/extraction/ExtractionLaunch.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/extraction/SummedSpectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
@@ -58,6 +59,7 @@ std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& ru
   operation->setXRanges(std::move(request.ranges));
   operation->setTimeRangeValue(request.timeRange.value_or(Interval{0.0, run.timeSpan().length + openTimeRangeMargin}));
   operation->setDisplayBlock(std::move(displayBlock));
+  if (!request.fragment) operation->setSpectrumIndex(spectrumIndex(run));
   auto presentErrors = [operation] {
     if (std::optional<Error> error = ChromatogramReconstruction::combinedError(operation->errors()))
       presentErrorWithMessage(*error, std::nullopt);
@@ -85,6 +87,7 @@ std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, doubl
   adding->setIsFragmentSpectrum(fragment);
   adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
   adding->setDisplayBlock(std::move(displayBlock));
+  if (!fragment) adding->setSpectrumIndex(spectrumIndex(run));
   const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
   if (!services || !launchExtractionOnDefaultQueue(*services, adding, {}, spectrumGenerationFinishedReason, completion))
     return nullptr;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 
 namespace tessivane {
+
+struct SpectrumTimeIndex;
 
 class ChromatogramReconstruction : public Operation {
 public:
@@ -43,6 +46,9 @@ public:
   void setSpectralDeltaXMin(std::optional<double> spacing) { spectralDeltaXMin_ = spacing; }
   const std::optional<double>& spectralDeltaXMin() const { return spectralDeltaXMin_; }
   void setDisplayBlock(ChromatogramDisplayBlock block) { displayBlock_ = std::move(block); }
+  // The run's MS1 time index as the starting context holds it, so that the operation's context
+  // need not read it again; none: read there. Unused for fragment spectra.
+  void setSpectrumIndex(std::shared_ptr<const SpectrumTimeIndex> index) { spectrumIndex_ = std::move(index); }
   void setIsFragmentChromatogram(bool value) { isFragmentChromatogram_ = value; }
   bool isFragmentChromatogram() const { return isFragmentChromatogram_; }
   // The precursor selection whose fragment spectra a fragment chromatogram is made of; the run's
@@ -67,6 +73,7 @@ protected:
   std::optional<Interval> timeRangeValue_;
   std::optional<double> spectralDeltaXMin_;
   ChromatogramDisplayBlock displayBlock_;
+  std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
   bool isFragmentChromatogram_ = false;
   std::optional<ManagedObjectID> precursorID_;
 };

@@ -9,6 +9,7 @@
 // nothing is shown.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "foundations/Interval.h"
@@ -17,6 +18,8 @@
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 
 namespace tessivane {
+
+struct SpectrumTimeIndex;
 
 class SpectrumAdding : public Operation {
 public:
@@ -31,6 +34,9 @@ public:
   void setTimeRange(std::optional<Interval> range) { timeRange_ = range; }
   const std::optional<Interval>& timeRange() const { return timeRange_; }
   void setDisplayBlock(SpectrumDisplayBlock block) { displayBlock_ = std::move(block); }
+  // The run's MS1 time index as the starting context holds it, so that the operation's context
+  // need not read it again; none: read there. Unused for fragment spectra.
+  void setSpectrumIndex(std::shared_ptr<const SpectrumTimeIndex> index) { spectrumIndex_ = std::move(index); }
 
 protected:
   SpectrumAdding() = default;
@@ -40,6 +46,7 @@ protected:
   std::optional<ManagedObjectID> chromatogramID_;
   std::optional<Interval> timeRange_;
   SpectrumDisplayBlock displayBlock_;
+  std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
 };
 
 }  // namespace tessivane

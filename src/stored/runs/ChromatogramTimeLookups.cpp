@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "platform/store/ManagedObjectContext.h"
@@ -87,6 +88,26 @@ Spectrum* spectrumAtTimePoint(Chromatogram& run, double t) {
   const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
   if (index->empty()) return nullptr;
   return objectAt<Spectrum>(run, *index, index->positionAtTimePoint(t, run.caches().lastAccessedSpectrumIndex));
+}
+
+std::vector<ManagedObjectID> spectrumIDsFromTimeToTime(Chromatogram& run, double t0, double t1) {
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  if (index->empty()) return {};
+  const Spectrum* first = objectAt<Spectrum>(run, *index, 0);
+  if (first == nullptr) return {};
+  // As spectrumAtTimePoint finds them: the first spectrum for a time at or before its start, and
+  // for every time when it links to no other.
+  const bool alone = first->nextSpectrum() == nullptr;
+  const auto positionAt = [&](double t) -> std::size_t {
+    if (alone || index->timeIndex.front() >= t) return 0;
+    return index->positionAtTimePoint(t, run.caches().lastAccessedSpectrumIndex);
+  };
+  const std::size_t from = positionAt(t0);
+  std::size_t through = positionAt(t1);
+  if (index->timeIndex[through] > t1 && through > from) --through;
+  if (through < from) through = from;
+  return {index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(from),
+          index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(through) + 1};
 }
 
 FragmentSpectrum* fragmentSpectrumAtTimePoint(Chromatogram& run, double t) {

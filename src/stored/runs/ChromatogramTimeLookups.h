@@ -36,6 +36,10 @@ std::span<const ManagedObjectID> spectrumIDsFrom(const SpectrumTimeIndex& index,
 // spectrum for t at or before the run's first start; the last beyond the last start); null
 // without spectra. Starts its search at the previous lookup's position.
 Spectrum* spectrumAtTimePoint(Chromatogram& run, double t);
+// The IDs of the MS1 spectra from the one at t0 (spectrumAtTimePoint) through the last that starts
+// at or before t1, in time order; the one at t0 alone when it starts after t1; empty without spectra.
+// Read from the time index: only the first spectrum is loaded, to see whether it links to others.
+std::vector<ManagedObjectID> spectrumIDsFromTimeToTime(Chromatogram& run, double t0, double t1);
 // The same among the fragment spectra; unlinked fragment spectra always answer the first one.
 FragmentSpectrum* fragmentSpectrumAtTimePoint(Chromatogram& run, double t);
 // The fragment spectrum closest to t of those linked to every given selection (ties: the earlier);

@@ -147,6 +147,46 @@ TEST_F(ChromatogramSerialSpectraTest, SpectrumAtTimePointFollowsItsRules) {
   for (const Case& c : cases) EXPECT_EQ(positionOf(spectrumAtTimePoint(*run, c.t)), c.position) << c.what;
 }
 
+// The spectra of a time range, read from the index, are those found by time at both ends and
+// walked between along the links; a run whose first spectrum links to none answers it alone.
+TEST_F(ChromatogramSerialSpectraTest, SpectraOfATimeRangeAreThoseBetweenItsEnds) {
+  Chromatogram* run = newRun();
+  std::vector<Spectrum*> s = addSpectra(run, {{1.0}, {1.0}, {2.0}, {3.0}, {3.0}, {3.0}, {4.0}});
+  save();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  const SpectrumTimeIndex& index = *spectrumIndex(*run);
+  struct Case {
+    const char* what;
+    double t0;
+    double t1;
+    std::size_t first;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"the whole run", 0.0, 9.0, 0, 7},
+      {"both ends between starts", 1.5, 3.5, 2, 4},
+      {"ends on a start", 1.5, 3.0, 2, 4},
+      {"within one spectrum", 2.2, 2.4, 3, 1},
+      {"before the run", -2.0, 0.5, 0, 1},
+      {"after the run", 8.0, 9.0, 6, 1},
+      {"at the first of equal starts", 1.0, 1.0, 0, 1},
+      {"a range at the last start", 4.0, 4.0, 6, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ManagedObjectID> ids = spectrumIDsFromTimeToTime(*run, c.t0, c.t1);
+    const std::vector<ManagedObjectID> expected(
+        index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(c.first),
+        index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
+    EXPECT_EQ(ids, expected) << c.what;
+  }
+
+  Chromatogram* unlinked = newRun();
+  std::vector<Spectrum*> u = addSpectra(unlinked, {{1.0}, {2.0}, {3.0}});
+  save();
+  EXPECT_EQ(spectrumIDsFromTimeToTime(*unlinked, 1.5, 3.0), std::vector<ManagedObjectID>{u[0]->objectID()});
+  EXPECT_TRUE(spectrumIDsFromTimeToTime(*newRun(), 0.0, 9.0).empty());
+}
+
 TEST_F(ChromatogramSerialSpectraTest, StoredLookupsEqualBruteForceAfterJumps) {
   Chromatogram* run = newRun();
   std::vector<Acquisition> acquisitions;
