@@ -7,6 +7,8 @@
 #include <set>
 #include <unordered_set>
 
+#include <QtGui/QPolygonF>
+
 #include "numerics/Splines.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -112,11 +114,73 @@ private:
 // of a path).
 class SymbolOutline {
 public:
-  explicit SymbolOutline(const QPainterPath& symbol) {
+  explicit SymbolOutline(const QPainterPath& symbol) : symbol_(symbol) {
     elements_.reserve(static_cast<std::size_t>(symbol.elementCount()));
     for (int i = 0; i < symbol.elementCount(); ++i) elements_.push_back(symbol.elementAt(i));
   }
 
+  // The symbol at each of the points, in their order.
+  QPainterPath pathAt(const std::vector<XYPoint>& points) const {
+    QPainterPath path;
+    if (points.empty() || elements_.empty()) return path;
+    if (takesEveryElement(points))
+      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) return std::move(*placed);
+    path.reserve(static_cast<int>(points.size() * elements_.size()));
+    for (const XYPoint& point : points) appendAt(path, point.x, point.y);
+    return path;
+  }
+
+private:
+  // Whether adding the moved symbols element by element keeps every element as it is: the symbol
+  // is made of lines alone, no point is far enough out for the path to refuse it, and each line's
+  // ends lie further apart than QPointF's fuzzy comparison could ever find equal.
+  bool takesEveryElement(const std::vector<XYPoint>& points) const {
+    if (elements_.front().type != QPainterPath::MoveToElement) return false;
+    double reach = 0.0;
+    for (const QPainterPath::Element& element : elements_) reach = std::max({reach, std::abs(element.x), std::abs(element.y)});
+    double pointsReach = 0.0;
+    for (const XYPoint& point : points) pointsReach = std::max({pointsReach, std::abs(point.x), std::abs(point.y)});
+    reach += pointsReach;
+    constexpr double largest = 1.0e15;
+    if (!(reach < largest)) return false;
+    // Fuzzy equality takes differences up to a millionth of a millionth of the values: ten times
+    // that is clear of it whatever rounding the sums bring.
+    const double clearDistance = 1.0e-11 * std::max(reach, 1.0);
+    for (std::size_t i = 1; i < elements_.size(); ++i) {
+      const QPainterPath::Element& element = elements_[i];
+      const QPainterPath::Element& previous = elements_[i - 1];
+      if (element.type == QPainterPath::MoveToElement) {
+        if (previous.type == QPainterPath::MoveToElement) return false;
+      } else if (element.type != QPainterPath::LineToElement ||
+                 !(std::max(std::abs(element.x - previous.x), std::abs(element.y - previous.y)) > clearDistance)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // As many copies of the symbol as there are points, joined whole (doubling a block of copies),
+  // then each element moved to its place: the elements appendAt would add, without a call of
+  // moveTo or lineTo for each.
+  std::optional<QPainterPath> copiesPlacedAt(const std::vector<XYPoint>& points) const {
+    QPainterPath path;
+    QPainterPath block = symbol_;
+    for (std::size_t remaining = points.size();;) {
+      if ((remaining & 1u) != 0) path.addPath(block);
+      remaining >>= 1u;
+      if (remaining == 0) break;
+      const QPainterPath copy = block;
+      block.addPath(copy);
+    }
+    const int size = static_cast<int>(elements_.size());
+    if (path.elementCount() != size * static_cast<int>(points.size())) return std::nullopt;
+    int index = 0;
+    for (const XYPoint& point : points)
+      for (const QPainterPath::Element& element : elements_) path.setElementPositionAt(index++, element.x + point.x, element.y + point.y);
+    return path;
+  }
+
+public:
   void appendAt(QPainterPath& path, double dx, double dy) const {
     for (std::size_t i = 0; i < elements_.size(); ++i) {
       const QPainterPath::Element& element = elements_[i];
@@ -138,6 +202,7 @@ public:
   }
 
 private:
+  QPainterPath symbol_;
   std::vector<QPainterPath::Element> elements_;
 };
 
@@ -150,9 +215,30 @@ QPainterPath pathOfCurve(const DataGraphCurve::Curve& curve) {
   return path;
 }
 
+// Whether QPainterPath::lineTo would take every point as it is: none repeats the one before (as
+// QPointF compares them) and none is so large that the path refuses it.
+bool linesTakeEveryPoint(std::span<const XYPoint> points) {
+  constexpr double largest = 1.0e15;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!(std::abs(points[i].x) < largest && std::abs(points[i].y) < largest)) return false;
+    if (i > 0 && QPointF(points[i].x, points[i].y) == QPointF(points[i - 1].x, points[i - 1].y)) return false;
+  }
+  return true;
+}
+
 QPainterPath polylineThrough(std::span<const XYPoint> points) {
   QPainterPath path;
   if (points.empty()) return path;
+  // A polygon goes into the path whole, without lineTo's checks of each point: the same path where
+  // those checks would pass every point (a short line is left to lineTo, which also marks a
+  // triangle convex).
+  if (points.size() > 4 && linesTakeEveryPoint(points)) {
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const XYPoint& point : points) polygon.append(QPointF(point.x, point.y));
+    path.addPolygon(polygon);
+    return path;
+  }
   path.reserve(static_cast<int>(points.size()));
   path.moveTo(points.front().x, points.front().y);
   for (const XYPoint& point : points.subspan(1)) path.lineTo(point.x, point.y);
@@ -418,10 +504,7 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
     if ((!allFinite && !isFinitePoint(point)) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
     if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
-  const SymbolOutline outline(scaled);
-  QPainterPath path;
-  path.reserve(static_cast<int>(drawn.size()) * scaled.elementCount());
-  for (const XYPoint& point : drawn) outline.appendAt(path, point.x, point.y);
+  QPainterPath path = SymbolOutline(scaled).pathAt(drawn);
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
   if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
   return element;
