@@ -51,6 +51,7 @@ DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent), gestures_(std::make
   setMouseTracking(true);
   setAcceptDrops(false);
   backgroundColor_ = inactiveBackgroundColor();
+  setAttribute(Qt::WA_OpaquePaintEvent, backgroundColor_.alpha() == 255);
   bounds_ = Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
   addPaneControlController();
   appearanceObservation_ = Appearance::shared().observe(std::string(Appearance::effectiveAppearanceKey),
@@ -164,6 +165,8 @@ QColor DisplayPane::inactiveLabelColor() const { return ColorManager(UserDefault
 
 void DisplayPane::setBackgroundColor(const QColor& color) {
   backgroundColor_ = color;
+  // An opaque fill covers whatever Qt would paint beneath the pane first.
+  setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
   update();
 }
 
