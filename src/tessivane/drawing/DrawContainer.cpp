@@ -237,6 +237,8 @@ bool DrawContainer::isInWindow() const { return parentWidget() != nullptr || isV
 
 void DrawContainer::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  // A resize makes the picture useless: the drawables are drawn for the new size.
+  if (!heldPicture_.isNull() && heldPicture_.deviceIndependentSize() != QSizeF(size())) heldPicture_ = QImage();
   if (!heldPicture_.isNull()) {
     painter.drawImage(QPointF(0.0, 0.0), heldPicture_);
     return;
