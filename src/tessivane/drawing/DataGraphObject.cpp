@@ -2,7 +2,9 @@
 #include "tessivane/drawing/DataGraphObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -104,7 +106,10 @@ void DataGraphObject::setDataPoints(Points points) {
                  fmt::format("The points of a data series could not be sorted: {}", sorted.error().description()));
     }
   }
-  changeValueForKey("dataPoints", [&] { dataPoints_ = std::move(points); });
+  changeValueForKey("dataPoints", [&] {
+    dataPoints_ = std::move(points);
+    pointsSurvey_.reset();
+  });
   dataBounds_ = boundsOfSeriesPoints(*dataPoints_);
   if (dataPointsChange_) dataPointsChange_(dataPoints_);
 }
@@ -163,6 +168,31 @@ void DataGraphObject::separateXAndYValues() {
   }
   xValues_ = std::move(xs);
   yValues_ = std::move(ys);
+}
+
+void DataGraphObject::examinePoints() const {
+  if (pointsSurvey_) return;
+  const auto finite = [](const XYPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); };
+  PointsSurvey survey;
+  survey.allFinite = std::all_of(dataPoints_->begin(), dataPoints_->end(), finite);
+  if (survey.allFinite) {
+    survey.finiteBounds = boundsOfSeriesPoints(*dataPoints_);
+  } else {
+    std::vector<XYPoint> finitePoints;
+    std::copy_if(dataPoints_->begin(), dataPoints_->end(), std::back_inserter(finitePoints), finite);
+    survey.finiteBounds = boundsOfSeriesPoints(finitePoints);
+  }
+  pointsSurvey_ = survey;
+}
+
+bool DataGraphObject::pointsAreFinite() const {
+  examinePoints();
+  return pointsSurvey_->allFinite;
+}
+
+const Rect& DataGraphObject::finitePointsBounds() const {
+  examinePoints();
+  return pointsSurvey_->finiteBounds;
 }
 
 std::span<const double> DataGraphObject::xValues() {

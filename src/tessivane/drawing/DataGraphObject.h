@@ -89,6 +89,11 @@ public:
   void setNextObject(const std::shared_ptr<DataGraphObject>& next);
   void setFormerObject(const std::shared_ptr<DataGraphObject>& former);
 
+  // Whether every point is a finite number, and the bounds of the finite points (the zero rectangle
+  // for none): worked out once for each points array.
+  bool pointsAreFinite() const;
+  const Rect& finitePointsBounds() const;
+
   const Rect& dataBounds() const { return dataBounds_; }
   void setDataBounds(const Rect& bounds) { dataBounds_ = bounds; }
   const std::optional<BezierPath>& pointSymbol() const { return pointSymbol_; }
@@ -140,6 +145,7 @@ private:
   }
 
   void separateXAndYValues();
+  void examinePoints() const;
 
   Points dataPoints_;
   std::optional<Color> color_;
@@ -160,6 +166,11 @@ private:
   std::optional<std::vector<double>> secondDerivative_;
   DrawElements drawElements_;
   ChangeHandler dataPointsChange_;
+  struct PointsSurvey {
+    bool allFinite = true;
+    Rect finiteBounds;
+  };
+  mutable std::optional<PointsSurvey> pointsSurvey_;
 };
 
 }  // namespace tessivane

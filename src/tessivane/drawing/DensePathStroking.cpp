@@ -15,6 +15,20 @@ namespace {
 // Below this many elements a path is stroked as it is: reducing it would save less than it costs.
 constexpr int smallestDensePath = 4096;
 
+// A transform that only scales and translates, applied without a call per point: the same sums
+// QTransform::map makes for such a transform, so that every point lands exactly where it maps it.
+class ScaleMap {
+public:
+  explicit ScaleMap(const QTransform& transform)
+      : m11_(transform.m11()), m22_(transform.m22()), dx_(transform.dx()), dy_(transform.dy()) {}
+  double x(double x) const { return m11_ * x + dx_; }
+  double y(double y) const { return m22_ * y + dy_; }
+  QPointF map(const QPointF& point) const { return QPointF(x(point.x()), y(point.y())); }
+
+private:
+  double m11_, m22_, dx_, dy_;
+};
+
 // The points of one device column of a run of lines, by their index in the path.
 class ColumnBucket {
 public:
@@ -55,13 +69,13 @@ bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
   if (toDevice.type() > QTransform::TxScale) return false;
   for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
     if (!std::isfinite(coefficient)) return false;
+  const ScaleMap toPixels(toDevice);
   constexpr double farthestPixel = 1 << 30;
   for (int index = 0; index < path.elementCount(); ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
     if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
-    const QPointF device = toDevice.map(QPointF(element.x, element.y));
-    if (std::abs(device.x()) > farthestPixel || std::abs(device.y()) > farthestPixel) return false;
+    if (std::abs(toPixels.x(element.x)) > farthestPixel || std::abs(toPixels.y(element.y)) > farthestPixel) return false;
   }
   return true;
 }
@@ -100,19 +114,89 @@ bool holdsShortRuns(const QPainterPath& path) {
   return path.elementCount() < 5 * runs;
 }
 
+// The element count of the column envelope of a plain polyline, as columnEnvelopeOfPolyline
+// builds it: per run of points in one column its first point, then its lowest, highest and last
+// ones where they are other points.
+int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
+  int size = 0;
+  int first = 0, lowest = 0, highest = 0, last = 0;
+  double lowestY = 0.0, highestY = 0.0, column = 0.0;
+  bool inRun = false;
+  const auto closeBucket = [&] {
+    std::array<int, 3> rest{lowest, highest, last};
+    std::sort(rest.begin(), rest.end());
+    int previous = first;
+    for (int index : rest) {
+      if (index == previous) continue;
+      ++size;
+      previous = index;
+    }
+  };
+  for (int index = 0; index < path.elementCount(); ++index) {
+    const QPainterPath::Element& element = path.elementAt(index);
+    const double elementColumn = std::floor(toPixels.x(element.x));
+    if (!element.isMoveTo() && inRun && elementColumn == column) {
+      if (element.y < lowestY) lowestY = element.y, lowest = index;
+      if (element.y > highestY) highestY = element.y, highest = index;
+      last = index;
+      continue;
+    }
+    if (inRun) closeBucket();
+    ++size;
+    column = elementColumn;
+    first = lowest = highest = last = index;
+    lowestY = highestY = element.y;
+    inRun = true;
+  }
+  if (inRun) closeBucket();
+  return size;
+}
+
+// Whether QPainterPath would drop elements of path when adding them anew: a move following a
+// move, or a line to the point it starts from. The envelope of a path that keeps every point is
+// then shorter than the count says.
+bool collapsesWhenCopied(const QPainterPath& path) {
+  for (int index = 1; index < path.elementCount(); ++index) {
+    const QPainterPath::Element& element = path.elementAt(index);
+    const QPainterPath::Element& previous = path.elementAt(index - 1);
+    if (element.isMoveTo() ? previous.isMoveTo() : QPointF(element) == QPointF(previous)) return true;
+  }
+  return false;
+}
+
+bool isSteep(const QPointF& from, const QPointF& to) {
+  return std::abs(to.y() - from.y()) >= smallestSteepRun && std::abs(to.x() - from.x()) <= 1.0;
+}
+
+bool holdsSteepSegment(const QPainterPath& path, const ScaleMap& toPixels) {
+  QPointF previous;
+  for (int index = 0; index < path.elementCount(); ++index) {
+    const QPainterPath::Element& element = path.elementAt(index);
+    const QPointF device = toPixels.map(QPointF(element.x, element.y));
+    if (!element.isMoveTo() && isSteep(previous, device)) return true;
+    previous = device;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   const int count = path.elementCount();
   if (count < 3 || holdsShortRuns(path) || !isPlainPolyline(path, toDevice)) return std::nullopt;
+  const ScaleMap toPixels(toDevice);
+  // A path reduced already (a dense series joined through its columns) keeps its size: counting
+  // first spares building an envelope only to drop it.
+  if (envelopeSizeOf(path, toPixels) >= count && !collapsesWhenCopied(path)) return std::nullopt;
   QPainterPath envelope;
+  envelope.reserve(count);
   envelope.setFillRule(path.fillRule());
   ColumnBucket bucket;
   bool inRun = false;
   for (int index = 0; index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const QPointF point(element.x, element.y);
-    const double column = std::floor(toDevice.m11() * point.x() + toDevice.dx());
+    const double column = std::floor(toPixels.x(point.x()));
     if (element.isMoveTo()) {
       if (inRun) bucket.appendTo(envelope, path);
       envelope.moveTo(point);
@@ -134,15 +218,19 @@ std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, c
 std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   // The runs are filled back in the path's coordinates: the transform must be invertible.
   if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice) || toDevice.determinant() == 0.0) return std::nullopt;
+  const ScaleMap toPixels(toDevice);
+  // Most paths of many small symbols have no steep segment at all: they are looked through before
+  // anything is built.
+  if (!holdsSteepSegment(path, toPixels)) return std::nullopt;
   SteepSplit split;
   split.rest.setFillRule(path.fillRule());
+  split.rest.reserve(path.elementCount());
   QPointF previous;  // in device pixels
   bool previousWasSteep = false;
   for (int index = 0; index < path.elementCount(); ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
-    const QPointF device = toDevice.map(QPointF(element.x, element.y));
-    const bool steep = !element.isMoveTo() && std::abs(device.y() - previous.y()) >= smallestSteepRun &&
-                       std::abs(device.x() - previous.x()) <= 1.0;
+    const QPointF device = toPixels.map(QPointF(element.x, element.y));
+    const bool steep = !element.isMoveTo() && isSteep(previous, device);
     if (steep) {
       const QRect run = deviceRunOf(previous, device);
       // Up and back down the same column (a stick, a narrow peak) is one run.

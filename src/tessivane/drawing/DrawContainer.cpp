@@ -237,7 +237,32 @@ bool DrawContainer::isInWindow() const { return parentWidget() != nullptr || isV
 
 void DrawContainer::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  // A resize makes the picture useless: the drawables are drawn for the new size.
+  if (!heldPicture_.isNull() && heldPicture_.deviceIndependentSize() != QSizeF(size())) heldPicture_ = QImage();
+  if (!heldPicture_.isNull()) {
+    painter.drawImage(QPointF(0.0, 0.0), heldPicture_);
+    return;
+  }
   paintDrawables(painter, event->rect());
+}
+
+void DrawContainer::holdPicture() {
+  if (!heldPicture_.isNull()) return;
+  const qreal ratio = devicePixelRatioF();
+  QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return;
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  paintDrawables(painter, rect());
+  painter.end();
+  heldPicture_ = std::move(picture);
+}
+
+void DrawContainer::releasePicture() {
+  if (heldPicture_.isNull()) return;
+  heldPicture_ = QImage();
+  update();
 }
 
 void DrawContainer::paintDrawables(QPainter& painter, const QRect& dirty) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtGui/QTransform>
 #include <QtWidgets/QWidget>
 
@@ -108,6 +109,12 @@ public:
   std::optional<std::pair<QString, QRect>> toolTipAt(QPointF viewPoint) const;
   std::size_t toolTipRectCount() const { return toolTipRects_.size(); }
 
+  // While a picture is held, paints show the drawables as they were when it was taken instead of
+  // drawing them again: a view slid by the wheel moves what it shows and draws anew only at rest.
+  void holdPicture();
+  void releasePicture();
+  bool holdsPicture() const { return !heldPicture_.isNull(); }
+
   // A copy with the same drawables (now drawn by the copy), groups and transform.
   std::unique_ptr<DrawContainer> copy() const;
 
@@ -142,6 +149,7 @@ private:
   bool handleMouseDownEvent_ = false;
   std::vector<std::pair<Rect, std::weak_ptr<Drawable>>> toolTipRects_;
   std::vector<Subscription> followings_;
+  QImage heldPicture_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,9 @@
 // Tests of data series and their container: points kept in ascending x, styles and symbols, the
 // chain, caches, extremes, descriptions and archives.
 #include <any>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,20 @@ TEST(DataGraphObject, DescendingPointsComeBackSortedWithTheCachesFilled) {
   const auto equalX = std::make_shared<const Points>(Points{{1, 3}, {1, 1}, {2, 0}});
   series->setDataPoints(equalX);
   EXPECT_EQ(series->dataPoints(), equalX) << "equal x values are not re-sorted";
+}
+
+TEST(DataGraphObject, TheSurveyOfThePointsFollowsThem) {
+  auto series = DataGraphObject::make(Points{{1, 10}, {2, 5}, {3, 30}});
+  EXPECT_TRUE(series->pointsAreFinite());
+  EXPECT_EQ(series->finitePointsBounds(), (Rect{1, 5, 2, 25}));
+  std::optional<Rect> heard;
+  Subscription observation = series->observe("dataPoints", [&](const Change&) { heard = series->finitePointsBounds(); });
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  series->setDataPoints(std::make_shared<const Points>(Points{{0, nan}, {2, 4}, {4, 8}, {5, INFINITY}}));
+  EXPECT_EQ(heard, (Rect{2, 4, 2, 4})) << "an observer hears the new points' bounds";
+  EXPECT_FALSE(series->pointsAreFinite());
+  series->setDataPoints(std::make_shared<const Points>(Points{{0, nan}}));
+  EXPECT_EQ(series->finitePointsBounds(), zeroRect) << "no finite point";
 }
 
 TEST(DataGraphObject, TheSameArrayTwiceCallsTheChangeHandlerOnce) {

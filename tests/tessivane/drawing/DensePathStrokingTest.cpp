@@ -153,6 +153,28 @@ TEST(DensePathStroking, SteepSegmentsBecomePixelColumnsAndTheWayBackIsTheSameRun
 
 // The whole stroke goes up and back down each stick, laying its antialiased fringe twice; drawn
 // once, a stick inks about one pixel a row, which its run fills.
+// Symbols at many points, as graphs draw them: crosses have no steep segment, the plus sign's
+// upright stroke is one.
+TEST(DensePathStroking, OnlySymbolsWithUprightStrokesHaveSteepRuns) {
+  QPainterPath crosses, pluses;
+  for (int i = 0; i < 50; ++i) {
+    const double x = 10.0 + 7.0 * i, y = 100.0 + (i % 5);
+    crosses.moveTo(x - 3, y - 3);
+    crosses.lineTo(x + 3, y + 3);
+    crosses.moveTo(x + 3, y - 3);
+    crosses.lineTo(x - 3, y + 3);
+    pluses.moveTo(x - 3, y);
+    pluses.lineTo(x + 3, y);
+    pluses.moveTo(x, y - 3);
+    pluses.lineTo(x, y + 3);
+  }
+  EXPECT_FALSE(steepRunsOfPolyline(crosses, QTransform()));
+  const std::optional<SteepSplit> split = steepRunsOfPolyline(pluses, QTransform());
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->steepRuns.size(), 50u);
+  EXPECT_FALSE(columnEnvelopeOfPolyline(crosses, QTransform())) << "short runs";
+}
+
 TEST(DensePathStroking, AnAntialiasedStickInksAsMuchAsOneStrokeUpAndNoFurtherThanAPixelAway) {
   QPainterPath once;
   const QPainterPath stroked = sticks(60);

@@ -1,5 +1,5 @@
 // Benchmarks of working a data graph of 10 series of 100,000 points on a 1920 x 1080 graph view:
-// one wheel event of a pan (the drawing slides), one step of a selection drag (the band follows)
+// one wheel event of a pan with the repaint it causes (the drawing slides), one step of a selection drag (the band follows)
 // and one step of a measurement, each per event; and the properties window loading a series of
 // 100,000 points into its table.
 #include <cmath>
@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QTableView>
 
 #include "support/OffscreenApplication.h"
@@ -61,11 +63,38 @@ GestureEvent eventAt(QPointF position, double time) {
   return GestureEvent{.time = time, .position = position, .button = Qt::LeftButton, .modifiers = {}, .clickCount = 1};
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// One wheel event of a pan sent to the shown pane, with the repaint of the window it asks for: the
+// drawing slides 3 points back and forth.
 void wheelPanEvent(benchmark::State& state) {
   GraphPane graph = shownGraph();
-  for (auto _ : state) graph.pane->actionScrollWheelInGraphRegion(QPointF(3.0, 0.0), false);
+  graph.pane->show();
+  QApplication::processEvents();
+  DrawContainer& view = *graph.manager->graphView();
+  PaintCounter counter(&view);
+  const QPointF at = view.geometry().center();
+  int sign = 1;
+  for (auto _ : state) {
+    QWheelEvent event(at, graph.pane->mapToGlobal(at), QPoint(3 * sign, 0), QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(graph.pane, &event);
+    QApplication::processEvents();  // the repaint
+    sign = -sign;
+  }
+  state.counters["graphPaints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(wheelPanEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wheelPanEvent)->Unit(benchmark::kMillisecond);
 
 // One gesture step per iteration, the pointer going to and fro across the graph.
 void gestureSteps(benchmark::State& state, bool measuring) {

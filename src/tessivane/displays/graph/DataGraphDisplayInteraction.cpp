@@ -90,6 +90,7 @@ void DataGraph_Display::actionScrollWheelInGraphRegion(QPointF delta, bool shift
   if (!slide) return;
   const QPoint by(static_cast<int>(std::lround(slide->x)), static_cast<int>(std::lround(slide->y)));
   const QRect frame = widgetRectOf(frames_.graph);
+  graph->holdPicture();
   graph->move(frame.topLeft() + by);
 }
 
@@ -109,7 +110,10 @@ void DataGraph_Display::wheelPanTick() {
   }
   wheelPan_.reset();
   ++panGeneration_;
-  if (DrawContainer* graph = graphView()) graph->move(widgetRectOf(frames_.graph).topLeft());
+  if (DrawContainer* graph = graphView()) {
+    graph->move(widgetRectOf(frames_.graph).topLeft());
+    graph->releasePicture();
+  }
   manager_.drawGraphFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
 }
 

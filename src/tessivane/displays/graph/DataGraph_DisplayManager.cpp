@@ -7,6 +7,8 @@
 #include <set>
 #include <unordered_set>
 
+#include <QtGui/QPolygonF>
+
 #include "numerics/Splines.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -36,16 +38,22 @@ constexpr double seriesLabelFontSize = 10.0;
 
 bool isFinitePoint(const XYPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 
+// How many of a series' points are finite, counted only where some are not.
+std::size_t finitePointCount(const DataGraphObject& series) {
+  if (series.pointsAreFinite()) return series.points().size();
+  return static_cast<std::size_t>(std::count_if(series.points().begin(), series.points().end(), isFinitePoint));
+}
+
 // A rectangle with a part that is not a finite number counts as none.
 Rect finiteOrZero(const Rect& rect) {
   const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
   return finite ? rect : zeroRect;
 }
 
-// The finite points; the points themselves (no copy) when all are finite.
-std::span<const XYPoint> finitePointsOf(std::span<const XYPoint> points, std::vector<XYPoint>& storage) {
-  if (std::all_of(points.begin(), points.end(), isFinitePoint)) return points;
-  std::copy_if(points.begin(), points.end(), std::back_inserter(storage), isFinitePoint);
+// The finite points of a series; its points themselves (no copy) when all are finite.
+std::span<const XYPoint> finitePointsOf(const DataGraphObject& series, std::vector<XYPoint>& storage) {
+  if (series.pointsAreFinite()) return series.points();
+  std::copy_if(series.points().begin(), series.points().end(), std::back_inserter(storage), isFinitePoint);
   return storage;
 }
 
@@ -83,26 +91,120 @@ private:
   std::unordered_set<std::uint64_t> outside_;
 };
 
-// Appends symbol moved by (dx, dy) to path, element by element (cheaper than adding translated
-// copies of a path).
-void appendTranslated(QPainterPath& path, const QPainterPath& symbol, double dx, double dy) {
-  for (int i = 0; i < symbol.elementCount(); ++i) {
-    const QPainterPath::Element element = symbol.elementAt(i);
-    const QPointF at(element.x + dx, element.y + dy);
-    switch (element.type) {
-      case QPainterPath::MoveToElement: path.moveTo(at); break;
-      case QPainterPath::LineToElement: path.lineTo(at); break;
-      case QPainterPath::CurveToElement: {
-        const QPainterPath::Element second = symbol.elementAt(i + 1);
-        const QPainterPath::Element end = symbol.elementAt(i + 2);
-        path.cubicTo(at, QPointF(second.x + dx, second.y + dy), QPointF(end.x + dx, end.y + dy));
-        i += 2;
-        break;
+// The pixel a data point lands on, as QTransform::map followed by QPointF::toPoint gives it; a
+// transform that only scales and translates is applied inline, with the same sums.
+class PixelOfPoint {
+public:
+  explicit PixelOfPoint(const QTransform& toView)
+      : toView_(toView), inline_(toView.type() <= QTransform::TxScale), m11_(toView.m11()), m22_(toView.m22()),
+        dx_(toView.dx()), dy_(toView.dy()) {}
+
+  QPoint operator()(const XYPoint& point) const {
+    if (!inline_) return toView_.map(QPointF(point.x, point.y)).toPoint();
+    return QPoint(qRound(m11_ * point.x + dx_), qRound(m22_ * point.y + dy_));
+  }
+
+private:
+  QTransform toView_;
+  bool inline_;
+  double m11_, m22_, dx_, dy_;
+};
+
+// A symbol's elements, appended moved by (dx, dy) to a path (cheaper than adding translated copies
+// of a path).
+class SymbolOutline {
+public:
+  explicit SymbolOutline(const QPainterPath& symbol) : symbol_(symbol) {
+    elements_.reserve(static_cast<std::size_t>(symbol.elementCount()));
+    for (int i = 0; i < symbol.elementCount(); ++i) elements_.push_back(symbol.elementAt(i));
+  }
+
+  // The symbol at each of the points, in their order.
+  QPainterPath pathAt(const std::vector<XYPoint>& points) const {
+    QPainterPath path;
+    if (points.empty() || elements_.empty()) return path;
+    if (takesEveryElement(points))
+      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) return std::move(*placed);
+    path.reserve(static_cast<int>(points.size() * elements_.size()));
+    for (const XYPoint& point : points) appendAt(path, point.x, point.y);
+    return path;
+  }
+
+private:
+  // Whether adding the moved symbols element by element keeps every element as it is: the symbol
+  // is made of lines alone, no point is far enough out for the path to refuse it, and each line's
+  // ends lie further apart than QPointF's fuzzy comparison could ever find equal.
+  bool takesEveryElement(const std::vector<XYPoint>& points) const {
+    if (elements_.front().type != QPainterPath::MoveToElement) return false;
+    double reach = 0.0;
+    for (const QPainterPath::Element& element : elements_) reach = std::max({reach, std::abs(element.x), std::abs(element.y)});
+    double pointsReach = 0.0;
+    for (const XYPoint& point : points) pointsReach = std::max({pointsReach, std::abs(point.x), std::abs(point.y)});
+    reach += pointsReach;
+    constexpr double largest = 1.0e15;
+    if (!(reach < largest)) return false;
+    // Fuzzy equality takes differences up to a millionth of a millionth of the values: ten times
+    // that is clear of it whatever rounding the sums bring.
+    const double clearDistance = 1.0e-11 * std::max(reach, 1.0);
+    for (std::size_t i = 1; i < elements_.size(); ++i) {
+      const QPainterPath::Element& element = elements_[i];
+      const QPainterPath::Element& previous = elements_[i - 1];
+      if (element.type == QPainterPath::MoveToElement) {
+        if (previous.type == QPainterPath::MoveToElement) return false;
+      } else if (element.type != QPainterPath::LineToElement ||
+                 !(std::max(std::abs(element.x - previous.x), std::abs(element.y - previous.y)) > clearDistance)) {
+        return false;
       }
-      case QPainterPath::CurveToDataElement: break;
+    }
+    return true;
+  }
+
+  // As many copies of the symbol as there are points, joined whole (doubling a block of copies),
+  // then each element moved to its place: the elements appendAt would add, without a call of
+  // moveTo or lineTo for each.
+  std::optional<QPainterPath> copiesPlacedAt(const std::vector<XYPoint>& points) const {
+    QPainterPath path;
+    QPainterPath block = symbol_;
+    for (std::size_t remaining = points.size();;) {
+      if ((remaining & 1u) != 0) path.addPath(block);
+      remaining >>= 1u;
+      if (remaining == 0) break;
+      const QPainterPath copy = block;
+      block.addPath(copy);
+    }
+    const int size = static_cast<int>(elements_.size());
+    if (path.elementCount() != size * static_cast<int>(points.size())) return std::nullopt;
+    int index = 0;
+    for (const XYPoint& point : points)
+      for (const QPainterPath::Element& element : elements_) path.setElementPositionAt(index++, element.x + point.x, element.y + point.y);
+    return path;
+  }
+
+public:
+  void appendAt(QPainterPath& path, double dx, double dy) const {
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+      const QPainterPath::Element& element = elements_[i];
+      const QPointF at(element.x + dx, element.y + dy);
+      switch (element.type) {
+        case QPainterPath::MoveToElement: path.moveTo(at); break;
+        case QPainterPath::LineToElement: path.lineTo(at); break;
+        case QPainterPath::CurveToElement: {
+          if (i + 2 >= elements_.size()) return;
+          const QPainterPath::Element& second = elements_[i + 1];
+          const QPainterPath::Element& end = elements_[i + 2];
+          path.cubicTo(at, QPointF(second.x + dx, second.y + dy), QPointF(end.x + dx, end.y + dy));
+          i += 2;
+          break;
+        }
+        case QPainterPath::CurveToDataElement: break;
+      }
     }
   }
-}
+
+private:
+  QPainterPath symbol_;
+  std::vector<QPainterPath::Element> elements_;
+};
 
 QPainterPath pathOfCurve(const DataGraphCurve::Curve& curve) {
   QPainterPath path(QPointF(curve.start.x, curve.start.y));
@@ -113,9 +215,30 @@ QPainterPath pathOfCurve(const DataGraphCurve::Curve& curve) {
   return path;
 }
 
+// Whether QPainterPath::lineTo would take every point as it is: none repeats the one before (as
+// QPointF compares them) and none is so large that the path refuses it.
+bool linesTakeEveryPoint(std::span<const XYPoint> points) {
+  constexpr double largest = 1.0e15;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!(std::abs(points[i].x) < largest && std::abs(points[i].y) < largest)) return false;
+    if (i > 0 && QPointF(points[i].x, points[i].y) == QPointF(points[i - 1].x, points[i - 1].y)) return false;
+  }
+  return true;
+}
+
 QPainterPath polylineThrough(std::span<const XYPoint> points) {
   QPainterPath path;
   if (points.empty()) return path;
+  // A polygon goes into the path whole, without lineTo's checks of each point: the same path where
+  // those checks would pass every point (a short line is left to lineTo, which also marks a
+  // triangle convex).
+  if (points.size() > 4 && linesTakeEveryPoint(points)) {
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const XYPoint& point : points) polygon.append(QPointF(point.x, point.y));
+    path.addPolygon(polygon);
+    return path;
+  }
   path.reserve(static_cast<int>(points.size()));
   path.moveTo(points.front().x, points.front().y);
   for (const XYPoint& point : points.subspan(1)) path.lineTo(point.x, point.y);
@@ -241,8 +364,7 @@ Rect DataGraph_DisplayManager::totalDataBounds() const {
       }
       rects.push_back(finiteOrZero(series->dataBounds()));
       // The points count too: after a range without any of them the last drawing's bounds are none.
-      std::vector<XYPoint> storage;
-      rects.push_back(boundsOfSeriesPoints(finitePointsOf(series->points(), storage)));
+      rects.push_back(series->finitePointsBounds());
     }
   }
   return Rules::totalDataBounds(rects);
@@ -346,9 +468,7 @@ DrawContainer::Drawables DataGraph_DisplayManager::drawElementsForDataGraphObjec
   const Rect& shown = displayedDataBounds_;
   // The points themselves count as well as the last drawing's bounds: a series whose symbols all
   // lay outside the last range drew nothing, and must still come back when the range reaches it.
-  std::vector<XYPoint> storage;
-  const std::span<const XYPoint> points = finitePointsOf(series.points(), storage);
-  if (!rectsIntersect(unionRect(finiteOrZero(series.dataBounds()), boundsOfSeriesPoints(points)), shown)) return {};
+  if (!rectsIntersect(unionRect(finiteOrZero(series.dataBounds()), series.finitePointsBounds()), shown)) return {};
 
   DataGraphObject::DrawElements roles;
   DrawContainer::Drawables made;
@@ -356,7 +476,7 @@ DrawContainer::Drawables DataGraph_DisplayManager::drawElementsForDataGraphObjec
     roles.emplace(pointsRole, symbols);
     made.push_back(std::move(symbols));
   }
-  if (series.connected() && points.size() >= 2) {
+  if (series.connected() && finitePointCount(series) >= 2) {
     std::shared_ptr<DrawElement> line = lineElement(series);
     roles.emplace(lineRole, line);
     made.push_back(std::move(line));
@@ -376,15 +496,15 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   // Points that land on a pixel that has its symbol already add one covering the same pixels:
   // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
   const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
+  const PixelOfPoint pixelOf(toView);
   PixelCells pixels(graphViewBounds());
   std::vector<XYPoint> drawn;
+  const bool allFinite = series.pointsAreFinite();
   for (const XYPoint& point : series.points()) {
-    if (!isFinitePoint(point) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
-    if (pixels.take(toView.map(QPointF(point.x, point.y)).toPoint())) drawn.push_back(point);
+    if ((!allFinite && !isFinitePoint(point)) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
+    if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
-  QPainterPath path;
-  path.reserve(static_cast<int>(drawn.size()) * scaled.elementCount());
-  for (const XYPoint& point : drawn) appendTranslated(path, scaled, point.x, point.y);
+  QPainterPath path = SymbolOutline(scaled).pathAt(drawn);
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
   if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
   return element;
@@ -392,7 +512,7 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
 
 std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObject& series) const {
   std::vector<XYPoint> storage;
-  const std::span<const XYPoint> points = finitePointsOf(series.points(), storage);
+  const std::span<const XYPoint> points = finitePointsOf(series, storage);
   const double width = series.dataBounds().width;
   QPainterPath path;
   // With more points than the graph has pixels across, every piece of the curve is narrower than a

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
@@ -206,11 +207,16 @@ TEST_F(DataGraphInteraction, TheWheelSlidesTheGraphAndDrawsOnceItRested) {
   EXPECT_FALSE(pane.isWheelPanning()) << "two quiet ticks end the pan";
   EXPECT_EQ(manager.displayedDataBounds(), full);
 
+  const QImage before = pane.graphView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   pane.actionScrollWheelInGraphRegion(QPointF(0.5, 12.0), true);  // Shift: mostly vertical pans sideways
   EXPECT_EQ(pane.graphView()->pos(), graphOrigin + QPoint(12, 0));
+  EXPECT_TRUE(pane.graphView()->holdsPicture());
+  EXPECT_EQ(pane.graphView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), before)
+      << "the slide moves the drawing as it was";
   pane.wheelPanTick();
   pane.wheelPanTick();
   EXPECT_EQ(pane.graphView()->pos(), graphOrigin);
+  EXPECT_FALSE(pane.graphView()->holdsPicture()) << "at rest the graph is drawn anew";
   EXPECT_NEAR(manager.displayedDataBounds().x, full.x - 12.0 * xPerPoint, 1e-9);
   EXPECT_NEAR(manager.displayedDataBounds().width, full.width, 1e-9);
 }

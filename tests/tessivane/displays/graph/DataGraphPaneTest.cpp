@@ -236,6 +236,40 @@ TEST_F(DataGraphPane, PointsThatAreNotNumbersAreSkippedAndASeriesComesBackAfterA
   EXPECT_GT(manager->displayedDataBounds().width, 10.0);
 }
 
+// The symbols path holds, at each point on a pixel of its own, the symbol's elements moved there
+// exactly as adding them one by one would give them: also where a line of the symbol is too short
+// for the path to keep (a plus sign over an x range of a millionth of a millionth).
+TEST_F(DataGraphPane, EachPointGetsItsSymbolElementByElement) {
+  struct Case {
+    std::uint64_t style;
+    std::vector<XYPoint> points;
+  };
+  const std::vector<Case> cases{{2, {{0, 0}, {1, 3}, {2, 1}, {3, 2}}},
+                                {7, {{0, 0}, {1, 3}, {2, 1}, {3, 2}}},
+                                {1, {{1.0, 0}, {1.0 + 1e-13, 3}, {1.0 + 2e-13, 1}}}};
+  for (const Case& c : cases) {
+    auto dots = series(c.points, c.style, false);
+    show({dots});
+    const QPainterPath& drawn =
+        std::get<BezierPath>(dots->drawElements().at(std::string(DataGraph_DisplayManager::pointsRole))->graphic()).path;
+    const QSizeF unit = transformSize(graph().viewToDataTransformation(), QSizeF(1.0, 1.0));
+    const QPainterPath symbol = QTransform::fromScale(unit.width(), unit.height()).map(dots->pointSymbol()->path);
+    QPainterPath expected;
+    for (const XYPoint& point : c.points)
+      for (int i = 0; i < symbol.elementCount(); ++i) {
+        const QPointF at(symbol.elementAt(i).x + point.x, symbol.elementAt(i).y + point.y);
+        if (symbol.elementAt(i).isMoveTo()) expected.moveTo(at);
+        else expected.lineTo(at);
+      }
+    ASSERT_EQ(drawn.elementCount(), expected.elementCount()) << "style " << c.style;
+    for (int i = 0; i < drawn.elementCount(); ++i) {
+      EXPECT_EQ(drawn.elementAt(i).type, expected.elementAt(i).type) << "style " << c.style << ", element " << i;
+      EXPECT_EQ(drawn.elementAt(i).x, expected.elementAt(i).x) << "style " << c.style << ", element " << i;
+      EXPECT_EQ(drawn.elementAt(i).y, expected.elementAt(i).y) << "style " << c.style << ", element " << i;
+    }
+  }
+}
+
 TEST_F(DataGraphPane, AxisDragsZoomAfterTheClickTimeAndRecordTheRangeShownBefore) {
   DataGraph_Display& pane = show({series({{0, 0}, {10, 200}}, 0, true)});
   const Rect full = manager->displayedDataBounds();

@@ -10,12 +10,16 @@ Curve curveThroughPoints(std::span<const XYPoint> points, const std::function<do
   curve.start = Point{points[0].x, points[0].y};
   const double last = points.back().x;
   std::size_t k = 1;
+  // Each piece starts where the one before ended: the slope there is worked out once.
+  double slopeAtFrom = points.size() > 1 && points[1].x < last ? slope(points[0].x) : 0.0;
   for (; k < points.size() && points[k].x < last; ++k) {
     const XYPoint& from = points[k - 1];
     const XYPoint& to = points[k];
     const double third = (to.x - from.x) / 3.0;
-    curve.pieces.push_back(CubicPiece{Point{from.x + third, from.y + slope(from.x) * third},
-                                      Point{to.x - third, to.y - slope(to.x) * third}, Point{to.x, to.y}});
+    const double slopeAtTo = slope(to.x);
+    curve.pieces.push_back(CubicPiece{Point{from.x + third, from.y + slopeAtFrom * third},
+                                      Point{to.x - third, to.y - slopeAtTo * third}, Point{to.x, to.y}});
+    slopeAtFrom = slopeAtTo;
   }
   if (k >= points.size() || points[k].x != last) return curve;
   const double s = points[k - 1].x;
