@@ -18,11 +18,26 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/Responder.h"
 
 namespace tessivane {
 namespace {
 
 constexpr int smallSystemFontPixelSize = 11;
+constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
+
+struct PaneMenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr PaneMenuItem paneMenuItems[] = {
+    {"Peptide Chromatogram", PeptideTable_DisplayManager::displayPeptideChromatogramSelector},
+    {"m/z Chromatogram", PeptideTable_DisplayManager::displayMZChromatogramSelector},
+    {"De Novo Retention Times", PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector},
+    {"Reset Retention Times", PeptideTable_DisplayManager::resetDeterminedRetentionTimesSelector},
+    {"Remove Quantifications", PeptideTable_DisplayManager::removeQuantificationsSelector},
+    {"Unlink from Chromatogram Group", PeptideTable_DisplayManager::unlinkFromChromatogramGroupSelector},
+};
 
 }  // namespace
 
@@ -182,6 +197,40 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
   if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
 }
 
+// ---- Menu
+
+void PeptideTable_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  QPointer<PeptideTable_Display> self(this);
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    PeptideTable_DisplayManager* manager = self->peptideTableManager();
+    for (QAction* action : menu->actions()) {
+      const QByteArray selector = action->property(paneItemSelectorProperty).toByteArray();
+      if (!selector.isEmpty())
+        action->setEnabled(manager != nullptr &&
+                           manager->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    }
+  });
+}
+
+QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  QPointer<PeptideTable_Display> self(this);
+  for (const PaneMenuItem& item : paneMenuItems) {
+    QAction* action = menu->addAction(QString::fromUtf8(item.title));
+    action->setProperty(paneItemSelectorProperty,
+                        QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self == nullptr) return;
+      if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(item.selector, manager, nullptr);
+    });
+  }
+  return DisplayPane::addToContextMenu(menu);
+}
+
 // ---- Events
 
 void PeptideTable_Display::showEvent(QShowEvent* event) {
@@ -209,8 +258,15 @@ bool PeptideTable_Display::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->mouseClickedInTable();
       return false;  // the table selects the row as usual
-    case QEvent::ContextMenu:
-      return showCellMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    case QEvent::ContextMenu: {
+      const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+      // The pane's menu acts on the row under it.
+      if (PeptideTable_DisplayManager* manager = peptideTableManager()) {
+        const int row = peptideTable_->rowAt(position.y());
+        manager->setClickedRow(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt);
+      }
+      return showCellMenu(position);
+    }
     default:
       return false;
   }

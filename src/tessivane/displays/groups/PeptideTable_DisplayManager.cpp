@@ -83,10 +83,6 @@ void PeptideTable_DisplayManager::mouseClickedInTable() {
   if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
 }
 
-bool PeptideTable_DisplayManager::validateAction(std::string_view selector) const {
-  return respondsToAction(selector) && representedGroup() != nullptr;
-}
-
 // ---- Quantity columns
 
 std::vector<std::string> PeptideTable_DisplayManager::columnIdentifiersInOrder() const {
@@ -156,8 +152,16 @@ bool PeptideTable_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
       .title = QString::fromStdString(title),
       .plain = plain,
       .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
-      .click = {},
-      .menuChoice = {},
+      .click =
+          [this, identifier](std::size_t row, bool changing) {
+            clickedColumn_ = identifier;
+            quantityCellClicked(row, displayQuantitativeChromatogramSelector, changing);
+          },
+      .menuChoice =
+          [this, identifier](std::size_t row, std::string_view selector, bool withOption) {
+            clickedColumn_ = identifier;
+            quantityCellClicked(row, selector, withOption);
+          },
       .validate = [this](std::string_view selector) { return validateAction(selector); },
       .formatter = &quantityFormatter_};
   pane->insertColumn(quantityColumnDescriptor(std::move(source)), position);
@@ -171,6 +175,11 @@ ColumnDescriptor PeptideTable_DisplayManager::quantityColumnDescriptor(QuantityC
 void PeptideTable_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
   if (representedGroup() != nullptr) removeQuantitiesOfGroup(*chromatogram);
+  removeColumnsOfChromatogram(chromatogram);
+}
+
+void PeptideTable_DisplayManager::removeColumnsOfChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
   const std::string uri = uriOfObject(*chromatogram);
   std::erase_if(resolvedColumns_, [&uri](const auto& entry) { return isColumnOfChromatogram(entry.first, uri); });
   PeptideTable_Display* pane = peptideTableDisplay();
