@@ -44,7 +44,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumWithPrecur
           found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
         group = ManagedObjectHandle(*found);
     if (group.get() == nullptr) {
-      logInfo(displaysLogCategory, "The reference group of the clicked column is gone; nothing is shown.");
+      logInfo(displaysLogCategory, "The reference of the clicked column is gone or no molecular reference group; nothing is shown.");
       return;
     }
   } else if (column->referenceKind == QuantityReferenceKind::proteinGroup) {

@@ -171,6 +171,13 @@ TEST_F(GroupPeptideActionsTest, MissingChargesChromatogramsAndRowsAreToldOrDoNot
          kinases->setChromatogram(run);
        },
        "The chromatogram could not be generated.", "The protein group must first be linked to a chromatogram"},
+      {"m/z action of a search group whose chromatogram group is empty",
+       [&] {
+         join->setChromatogramGroup(context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr));
+         joinPane->displayMZChromatogram();
+         join->setChromatogramGroup(runs);
+       },
+       "The chromatogram could not be generated.", "The database search result must first be linked to a chromatogram"},
       {"peptide action of an unlinked search group",
        [&] {
          join->setChromatogramGroup(nullptr);

@@ -133,12 +133,14 @@ TEST_F(GroupPeptideQuantityTest, ReferenceColumnsStoreTheirOwnQuantityOrThePlain
   EXPECT_EQ(member->ionVolumeFor(run)->value(), std::optional<double>(640.0));
 }
 
-TEST_F(GroupPeptideQuantityTest, AColumnOfAGoneChromatogramOrNoQuantityColumnDoesNothing) {
+TEST_F(GroupPeptideQuantityTest, ColumnsOfGoneChromatogramsOrForeignReferencesDoNothing) {
   showKinases();
   const std::string gone = uriOfObject(*run2);
   ASSERT_TRUE(context().deleteObject(run2).has_value());
   ASSERT_TRUE(context().save().has_value());
-  for (const std::string& column : {gone, std::string("sequence"), std::string()}) {
+  // Columns of a deleted chromatogram, of no quantities, of none, and references of another kind.
+  const std::string notAReferenceGroup = plainColumn() + "-@@-" + uriOfObject(*fragment);
+  for (const std::string& column : {gone, std::string("sequence"), std::string(), notAReferenceGroup, kinasesColumn()}) {
     groupPane->setClickedCell(rowOf(*groupPane, member), column);
     groupPane->displayQuantitativeChromatogram(false);
     EXPECT_EQ(chromatogramPane(*groupPane), nullptr) << column;
