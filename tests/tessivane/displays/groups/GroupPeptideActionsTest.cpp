@@ -2,11 +2,13 @@
 // chromatogram picked from the search group's chromatogram group in a popover), quantities
 // excluded, included and removed, retention times reset and determined anew (in a chromatogram
 // picked for a search group; after the 18O question for a labelled protein group), links refused,
-// unlinks with their columns, and the search group's unlinking by threshold.
+// unlinks with their columns, and the search group's unlinking by threshold from its sheet.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <any>
 #include <algorithm>
@@ -23,9 +25,11 @@
 #include "stored/IonVolumeGroup.h"
 #include "stored/ProteinID.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/GroupQuantityWorld.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
@@ -401,7 +405,16 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgre
   for (double score : {45.0, 30.0, 30.0, 12.0, 5.0}) scored.push_back(addScored(score));
   ASSERT_TRUE(context().save().has_value());
 
-  joinPane->unlinkPeptidesWithThresholdOfType("30", "databaseThreshold");
+  // Through the pane's sheet: a score threshold typed, the unlink button pressed.
+  DatabaseSearchJoinPeptide_Display* pane = joinPane->peptideDisplay();
+  pane->unlinkFragmentSpectra();
+  QDialog* sheet = pane->unlinkingSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* score = qobject_cast<QLineEdit*>(findByTag(sheet, PeptideUnlinkingSheet::scoreThresholdFieldTag));
+  ASSERT_NE(score, nullptr);
+  score->setText("30");
+  qobject_cast<QPushButton*>(findByTag(sheet, PeptideUnlinkingSheet::unlinkByThresholdButtonTag))->click();
+  QApplication::processEvents();
   EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
   EXPECT_EQ(informativeOf(paneSheet()), "3 peptides remained assigned to fragment spectra.");
   EXPECT_TRUE(scored[2]->fragmentSpectrum().size() == 1 && scored[3]->fragmentSpectrum().empty());
