@@ -23,7 +23,9 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/identifications/PeptideQuantification.h"
 #include "stored/ProteinID.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/GroupQuantityWorld.h"
@@ -38,6 +40,22 @@ namespace {
 class CountedProgress final : public ProgressManager {
 public:
   void present(const ProgressUpdate&, const ProgressState&) override {}
+};
+
+// A quantification that quantifies nothing and says it quantified three peptides, or is cancelled
+// while it runs (as from its progress window).
+class CountedQuantification final : public PeptideQuantification {
+public:
+  explicit CountedQuantification(bool cancelledWhileRunning) : cancelledWhileRunning_(cancelledWhileRunning) {}
+  std::int64_t numberOfQuantifiedPeptides() const override { return 3; }
+
+protected:
+  void main() override {
+    if (cancelledWhileRunning_) cancel();
+  }
+
+private:
+  bool cancelledWhileRunning_;
 };
 
 class GroupPeptideActionsTest : public GroupQuantityWorld {
@@ -342,6 +360,35 @@ TEST_F(GroupPeptideActionsTest, ACompletionWithoutItsPaneOnlySaves) {
   EXPECT_FALSE(context().hasChanges());
   EXPECT_EQ(appModalSheet(), nullptr);
   EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
+}
+
+TEST_F(GroupPeptideActionsTest, LinksAddTheirColumnsOnceTheirOperationHasEndedUnlessCancelled) {
+  RunOperationRegistry& registry = services().registry<RunOperationRegistry>();
+  bool cancelling = false;
+  registry.registerPeptideQuantifier([&cancelling] { return std::make_shared<CountedQuantification>(cancelling); });
+  showJoin();
+  auto* others = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  ASSERT_TRUE(others->mutableChromatograms().insert(run2).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  struct Case {
+    bool cancelled;
+    QString message;
+  };
+  for (const Case& c : {Case{true, "Peptide quantification cancelled."}, Case{false, "Peptide Quantification Completed"}}) {
+    cancelling = c.cancelled;
+    join->setChromatogramGroup(runs);
+    joinPane->addIonTableColumnForChromatogram(run);
+    Error error = Error::unsupported("untouched");
+    ASSERT_TRUE(joinPane->linkToChromatogramGroup(others, true, false, &error)) << error.message();
+    EXPECT_FALSE(hasColumn(*joinPane, plainColumn())) << "the current group's columns go at once";
+    EXPECT_TRUE(MainQueue::shared().runUntil([this] { return paneSheet() != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(messageOf(paneSheet()), c.message);
+    EXPECT_EQ(informativeOf(paneSheet()), c.cancelled ? QString() : QStringLiteral("3 peptides quantified."));
+    EXPECT_EQ(hasColumn(*joinPane, uriOfObject(*run2)), !c.cancelled);
+    closeSheets();
+    joinPane->removeColumnsOfChromatogram(run2);
+  }
+  registry.registerPeptideQuantifier(nullptr);
 }
 
 TEST_F(GroupPeptideActionsTest, RefusedLinksChangeNoColumnsAndTheProteinGroupPresentsTheReason) {
