@@ -109,7 +109,8 @@ DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* pep
                                                            .chromatogram = chromatogram,
                                                            .storedVolume = stored,
                                                            .storesResult = false,
-                                                           .normalisingMz = normalisingMz};
+                                                           .normalisingMz = normalisingMz,
+                                                           .clearsInfoLayer = true};
   QPointer<ProteinGroupPeptide_DisplayManager> self(this);
   ManagedObjectHandle peptideHandle(peptide);
   ManagedObjectHandle run(chromatogram);

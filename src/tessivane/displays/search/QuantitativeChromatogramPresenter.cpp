@@ -231,6 +231,7 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
   if (trace == nullptr) return pane;
 
   showTrace(*manager, *pane, *trace);
+  if (request.clearsInfoLayer) manager->infoDisplayManager().view()->managedDrawElements().clear();
   const double halfHeight = halfHeightOf(*trace);
   std::vector<QPainterPath> feedback;
   if (result.chromatographicPeakModelParameters) {

@@ -68,6 +68,8 @@ public:
     // The m/z of the ion the stored quantity is normalised against (0: none). When set, a relative
     // peak height is measured against it and shown as an ion chromatogram like any other type.
     std::optional<double> normalisingMz{};
+    // Whether everything drawn over the former trace goes when the new one is shown.
+    bool clearsInfoLayer = false;
   };
 
   // Stores quantity with its type as the peptide's quantity in the request's column.

@@ -19,6 +19,7 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 
 namespace tessivane::testing {
 namespace {
@@ -151,11 +152,18 @@ TEST_F(GroupPeptideQuantityTest, ColumnsOfGoneChromatogramsOrForeignReferencesDo
 TEST_F(GroupPeptideQuantityTest, TheScriptingDisplayShowsTheStoredQuantityAndStoresOnlyAChosenRange) {
   showKinases();
   member->ionVolumeFor(run)->setTypeOfQuantification(2);
+  clickMember();  // a pane with a former display, a label left on it
+  ChromSpectrum_Display* former = chromatogramPane(*groupPane);
+  ASSERT_NE(former, nullptr);
+  former->spectrumDisplayManager().infoDisplayManager().view()->managedDrawElements()["label"] =
+      std::make_shared<DrawElement>();
+  member->ionVolumeFor(run)->setValue(640.0);  // as stored before the click
   EXPECT_EQ(groupPane->displayQuantityFor(nullptr, run), nullptr);
   EXPECT_EQ(groupPane->displayQuantityFor(member, nullptr), nullptr);
   auto* pane = dynamic_cast<ChromSpectrum_Display*>(groupPane->displayQuantityFor(member, run));
   ASSERT_NE(pane, nullptr);
-  EXPECT_EQ(pane, chromatogramPane(*groupPane));
+  EXPECT_EQ(pane, former);
+  EXPECT_FALSE(pane->spectrumDisplayManager().infoDisplayManager().view()->managedDrawElements().contains("label"));
   EXPECT_EQ(member->ionVolumeFor(run)->value(), std::optional<double>(640.0)) << "nothing is stored at display";
   ASSERT_TRUE(pane->quantityTransmitter());
   pane->quantityTransmitter()(77.0F, 0.4, 0.6);
