@@ -9,6 +9,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -52,6 +53,13 @@ void registerGroupPaneKinds(PaneKindRegistry& registry) {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
         if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
         return makeManager<ProteinGroupPeptide_DisplayManager>(group);
+      });
+  // Any other view of a protein group is the pane of its proteins over its peptides.
+  registerPeptidePane<ProteinGroup_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        ProteinGroup* group = exactly<ProteinGroup>(dataObject);
+        if (group == nullptr || asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<ProteinGroup_DisplayManager>(group);
       });
 }
 

@@ -76,6 +76,7 @@ public:
   std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row);
   // The table is about to be drawn: quantity columns resolve their chromatogram again.
   void beginRedraw() { ++redrawGeneration_; }
+  std::uint64_t redrawGeneration() const { return redrawGeneration_; }
   const NumberFormatter& quantityFormatter() const { return quantityFormatter_; }
   // The columns of the table that are no quantity columns, in their order.
   virtual std::vector<ColumnDescriptor> peptideColumns() = 0;
@@ -192,7 +193,15 @@ protected:
   // The column of chromatogram relative to its reference protein group group, at position.
   bool addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group, int position);
   bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
-                         const std::string& title, bool plain, int position);
+                         const std::string& title, QuantityReferenceKind reference, int position);
+  // A pane that shows the group's proteins too follows the peptide table's quantity columns: each
+  // runs after the peptide table's change is made.
+  virtual void quantityColumnAdded(const std::string& /*identifier*/, const QString& /*title*/,
+                                   QuantityReferenceKind /*reference*/, int /*position*/) {}
+  virtual void quantityColumnsOfChromatogramRemoved(const std::string& /*chromatogramURI*/) {}
+  virtual void quantityColumnsLaidOut() {}
+  // The column named identifier resolved for this redraw; nullptr for none.
+  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
   ManagedObject* rowObject(std::size_t row) const;
 
   // ---- What the actions ask of the two kinds of pane
@@ -233,7 +242,6 @@ protected:
                                   const std::shared_ptr<Operation>& completion);
 
 private:
-  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
 
   std::string_view groupURIKey_;
   std::string_view autosaveName_;

@@ -132,6 +132,8 @@ public:
   std::string_view linkageType() const override { return proteinGroupLinkageTypeName; }
 
 protected:
+  // A pane of the group made from another nib (one that shows the proteins too).
+  ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName);
   DisplayPane* makeView() override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
