@@ -104,6 +104,7 @@ ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptid
   proteinTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   proteinTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   proteinTable_->verticalHeader()->hide();
+  proteinTable_->setWordWrap(false);
   proteinTable_->horizontalHeader()->setSectionsMovable(true);
   proteinTable_->viewport()->installEventFilter(this);
   proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -173,7 +174,7 @@ void ProteinGroup_Display::insertProteinColumn(ColumnDescriptor column, int posi
   if (proteinModel_ == nullptr) return;
   QFont font = proteinTable_->font();
   font.setPixelSize(proteinHeaderFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title) + 12;
+  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
   const int logical = proteinModel_->appendColumn(std::move(column));
   QHeaderView* header = proteinTable_->horizontalHeader();
   header->resizeSection(logical, titleWidth);
@@ -183,6 +184,15 @@ void ProteinGroup_Display::insertProteinColumn(ColumnDescriptor column, int posi
 
 void ProteinGroup_Display::removeProteinColumn(const std::string& identifier) {
   if (proteinModel_ != nullptr) proteinModel_->removeColumn(proteinModel_->columnIndex(identifier));
+}
+
+void ProteinGroup_Display::widenQuantityColumns() {
+  // Wide enough for a quantity in the millions, whatever the quantities are now.
+  QFont font = proteinTable_->font();
+  const int least = QFontMetrics(font).horizontalAdvance(QStringLiteral("0 000 000.0")) + 12;
+  QHeaderView* header = proteinTable_->horizontalHeader();
+  for (int column : indexSetOfColumnsWithQuantityValuesOfProteinTable())
+    if (header->sectionSize(column) < least) header->resizeSection(column, least);
 }
 
 std::vector<int> ProteinGroup_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {

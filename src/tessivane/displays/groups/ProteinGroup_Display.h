@@ -59,6 +59,8 @@ public:
   void insertProteinColumn(ColumnDescriptor column, int position);
   void removeProteinColumn(const std::string& identifier);
   std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
+  // Quantity columns narrower than a number in the millions are widened to it.
+  void widenQuantityColumns();
 
   // The last selected protein; without a selection the last protein; nullptr without proteins.
   Protein* currentProtein() const;

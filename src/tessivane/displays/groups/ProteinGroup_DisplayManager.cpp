@@ -168,6 +168,7 @@ void ProteinGroup_DisplayManager::quantityColumnsLaidOut() {
   const std::string autosave = table->autosaveName().empty() ? std::string(proteinAutosaveName) : table->autosaveName();
   table->setColumnAutosave(&UserDefaults::standard(), autosave);
   table->resizeTable();
+  pane->widenQuantityColumns();
 }
 
 // ---- Cells
