@@ -11,6 +11,7 @@
 #include <QtWidgets/QMenu>
 
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -178,23 +179,14 @@ void PeptideTable_Display::setBackgroundColor(const QColor& color) {
 // ---- Window state
 
 Value::Dictionary PeptideTable_Display::encodeRestorableState() const {
-  Value::Array rows;
-  if (PeptideTable_DisplayManager* manager = peptideTableManager())
-    for (std::size_t row : manager->peptideTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
-  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(std::move(rows))}};
+  PeptideTable_DisplayManager* manager = peptideTableManager();
+  if (manager == nullptr) return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(Value::Array{})}};
+  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), GroupTableParts::encodeSelection(manager->peptideTableController())}};
 }
 
 void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
-  PeptideTable_DisplayManager* manager = peptideTableManager();
-  auto entry = state.find(peptideTableSelectedRowKey);
-  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
-  PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
-  std::set<std::size_t> selection;
-  for (const Value& row : *entry->second.arrayValue()) {
-    const std::optional<std::int64_t> index = row.integerValue();
-    if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
-  }
-  if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
+  if (PeptideTable_DisplayManager* manager = peptideTableManager())
+    GroupTableParts::restoreSelection(manager->peptideTableController(), state, peptideTableSelectedRowKey);
 }
 
 // ---- Menu

@@ -34,6 +34,7 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
@@ -48,36 +49,9 @@
 namespace tessivane {
 namespace {
 
-constexpr int proteinHeaderFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
 constexpr double paneControlOffset = 22.0;
 constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
-
-// The protein table: rows drag as what the manager writes for them.
-class ProteinRowsTableView final : public RestorableTableView {
-public:
-  using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
-  explicit ProteinRowsTableView(QWidget* parent) : RestorableTableView(parent) {
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-  }
-  void setRowWriter(RowWriter writer) { writer_ = std::move(writer); }
-
-protected:
-  void startDrag(Qt::DropActions /*supportedActions*/) override {
-    if (!writer_) return;
-    std::set<std::size_t> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
-    std::unique_ptr<QMimeData> data = writer_(std::vector<std::size_t>(rows.begin(), rows.end()));
-    if (data == nullptr) return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::LinkAction);
-  }
-
-private:
-  RowWriter writer_;
-};
 
 ProteinGroup_Display::PanelRunner& panelRunner() {
   static ProteinGroup_Display::PanelRunner runner;
@@ -98,29 +72,18 @@ ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptid
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setObjectName(QStringLiteral("splitView"));
   split_->setChildrenCollapsible(false);
-  auto* proteins = new ProteinRowsTableView(split_);
-  proteinTable_ = proteins;
-  proteinTable_->setObjectName(QStringLiteral("proteinTable"));
-  proteinTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  proteinTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  proteinTable_->verticalHeader()->hide();
-  proteinTable_->setWordWrap(false);
-  proteinTable_->horizontalHeader()->setSectionsMovable(true);
+  QPointer<ProteinGroup_Display> self(this);
+  proteinTable_ = GroupTableParts::makeTable(
+      split_, QStringLiteral("proteinTable"), [self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+        ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
+        return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+      });
   proteinTable_->viewport()->installEventFilter(this);
   proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(proteinTable_);
   split_->addWidget(peptideTable());
-  QPointer<ProteinGroup_Display> self(this);
-  proteins->setRowWriter([self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
-    ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
-    return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
-  });
-  connect(split_, &QSplitter::splitterMoved, this, [self](int position, int /*index*/) {
-    if (self == nullptr) return;
-    const int height = self->split_->height();
-    const int kept = static_cast<int>(constrainSplitPosition(position, height));
-    if (kept != position) self->split_->setSizes({kept, std::max(height - kept - self->split_->handleWidth(), 0)});
-    self->placePaneControl();
+  GroupTableParts::clampDivider(*split_, [self] {
+    if (self != nullptr) self->placePaneControl();
   });
   connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self != nullptr) self->placePaneControl();
@@ -171,15 +134,7 @@ void ProteinGroup_Display::showProteinTable(ProteinGroup_DisplayManager& manager
 }
 
 void ProteinGroup_Display::insertProteinColumn(ColumnDescriptor column, int position) {
-  if (proteinModel_ == nullptr) return;
-  QFont font = proteinTable_->font();
-  font.setPixelSize(proteinHeaderFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = proteinModel_->appendColumn(std::move(column));
-  QHeaderView* header = proteinTable_->horizontalHeader();
-  header->resizeSection(logical, titleWidth);
-  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
-  proteinModel_->reloadColumn(logical);
+  if (proteinModel_ != nullptr) GroupTableParts::insertColumn(*proteinTable_, *proteinModel_, std::move(column), position);
 }
 
 void ProteinGroup_Display::removeProteinColumn(const std::string& identifier) {
@@ -187,21 +142,11 @@ void ProteinGroup_Display::removeProteinColumn(const std::string& identifier) {
 }
 
 void ProteinGroup_Display::widenQuantityColumns() {
-  // Wide enough for a quantity in the millions, whatever the quantities are now.
-  QFont font = proteinTable_->font();
-  const int least = QFontMetrics(font).horizontalAdvance(QStringLiteral("0 000 000.0")) + 12;
-  QHeaderView* header = proteinTable_->horizontalHeader();
-  for (int column : indexSetOfColumnsWithQuantityValuesOfProteinTable())
-    if (header->sectionSize(column) < least) header->resizeSection(column, least);
+  if (proteinModel_ != nullptr) GroupTableParts::widenQuantityColumns(*proteinTable_, *proteinModel_);
 }
 
 std::vector<int> ProteinGroup_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {
-  std::vector<int> indexes;
-  if (proteinModel_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = proteinModel_->columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
+  return proteinModel_ != nullptr ? GroupTableParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
 }
 
 // ---- Layout
@@ -248,23 +193,15 @@ CreationInfo ProteinGroup_Display::creationInfo() const {
 
 Value::Dictionary ProteinGroup_Display::encodeRestorableState() const {
   Value::Dictionary state = ProteinGroupPeptide_Display::encodeRestorableState();
-  Value::Array rows;
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
-    for (std::size_t row : manager->proteinTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
-  state[std::string(proteinTableSelectedRowKey)] = Value(std::move(rows));
+    state[std::string(proteinTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->proteinTableController());
   return state;
 }
 
 void ProteinGroup_Display::restoreState(const Value::Dictionary& state) {
   ProteinGroupPeptide_Display::restoreState(state);
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  auto entry = state.find(proteinTableSelectedRowKey);
-  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
-  std::vector<std::int64_t> stored;
-  for (const Value& row : *entry->second.arrayValue())
-    if (const std::optional<std::int64_t> index = row.integerValue()) stored.push_back(*index);
-  if (std::optional<std::set<std::size_t>> rows = restorableSelection(stored, manager->proteinTableController().count()))
-    manager->proteinTableController().setSelectionIndexes(std::move(*rows));
+  if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
+    GroupTableParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
 }
 
 // ---- Assistant, menus and tool tips

@@ -173,10 +173,16 @@ TEST_F(ProteinGroupPaneTest, ProteinRowsDragAsProteinObjectsAndTheSplitAndSelect
   QSplitter* split = pane->splitView();
   split->resize(400, 500);
   const int height = split->height();
-  emit split->splitterMoved(height / 20, 1);
+  const auto moveDivider = [split](int position) {  // as a drag of the divider leaves it
+    split->setSizes({position, split->height() - position - split->handleWidth()});
+    emit split->splitterMoved(split->sizes().front(), 1);
+  };
+  moveDivider(height / 20);
   EXPECT_EQ(split->sizes().front(), static_cast<int>(0.2 * height));
-  emit split->splitterMoved(height * 95 / 100, 1);
+  moveDivider(height * 95 / 100);
   EXPECT_EQ(split->sizes().front(), static_cast<int>(0.8 * height));
+  moveDivider(height / 2);
+  EXPECT_EQ(split->sizes().front(), height / 2);
 
   manager->proteinTableController().setSelectionIndexes({2});
   pane->restoreState({{std::string(ProteinGroup_Display::proteinTableSelectedRowKey), Value(Value::Array{})}});
