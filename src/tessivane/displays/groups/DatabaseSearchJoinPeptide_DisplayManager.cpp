@@ -45,7 +45,11 @@ std::string accessionTitle(const PeptideIDJoined& peptide) {
 }  // namespace
 
 DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join)
-    : PeptideTable_DisplayManager(std::string(peptideViewNib), searchJoinURIKey, defaultAutosaveName) {
+    : DatabaseSearchJoinPeptide_DisplayManager(join, std::string(peptideViewNib)) {}
+
+DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join,
+                                                                                   std::string nibName)
+    : PeptideTable_DisplayManager(std::move(nibName), searchJoinURIKey, defaultAutosaveName) {
   showGroup(join);
 }
 

@@ -76,7 +76,7 @@ public:
   // The same with the sequence shown only in the entry and the peptide selected in the table when it
   // is a row; focusView (may be null) takes the focus afterwards. False without spectrum (nothing
   // shown) or without peptide (the spectrum alone shown).
-  bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideIDJoined* peptide, QWidget* focusView);
+  virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideIDJoined* peptide, QWidget* focusView);
   // The sequence cell's action: spectrum (else any one of the row's spectra) of the peptide at row;
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);
@@ -137,6 +137,8 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  // A pane of the join made from another nib (one that shows its searches and proteins too).
+  DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join, std::string nibName);
   DisplayPane* makeView() override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;

@@ -8,6 +8,7 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 
@@ -47,6 +48,13 @@ void registerGroupPaneKinds(PaneKindRegistry& registry) {
         DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
         if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
         return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(join);
+      });
+  // Any other view of a join is the pane of its searches and proteins over its peptides.
+  registerPeptidePane<DatabaseSearchJoin_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
+        if (join == nullptr || asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<DatabaseSearchJoin_DisplayManager>(join);
       });
   registerPeptidePane<ProteinGroupPeptide_DisplayManager>(
       registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
