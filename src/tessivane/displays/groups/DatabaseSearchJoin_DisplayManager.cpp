@@ -328,4 +328,32 @@ void DatabaseSearchJoin_DisplayManager::removeQuantifications() {
   for (int column : pane->indexSetOfColumnsWithQuantityValuesOfProteinTable()) pane->proteinTableModel()->reloadColumn(column);
 }
 
+void DatabaseSearchJoin_DisplayManager::zeroOutQuantityOfPeptide() {
+  const std::optional<std::size_t> row = rowOfClickedCell();
+  const ResolvedQuantityColumn* column = row ? clickedQuantityColumn() : nullptr;
+  PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
+  Chromatogram* chromatogram = column != nullptr ? column->chromatogramObject() : nullptr;
+  if (peptide == nullptr || chromatogram == nullptr) return;
+  const std::string identifier = clickedColumn();
+  std::shared_ptr<IonVolume> current = peptide->ionVolumeFor(chromatogram, column->referenceID);
+  const std::uint64_t type = current != nullptr ? current->typeOfQuantification() : 0;
+  if (Expected<std::shared_ptr<IonVolume>> stored = peptide->setIonVolumeValue(0.0, type, *chromatogram, column->referenceID);
+      !stored)
+    return;
+  redrawQuantityCell(identifier, *peptide);
+  if (ProteinIDJoined* protein = peptide->proteinIDJoined()) {
+    protein->calculateQuantityForChromatogram(chromatogram);
+    redrawProteinCell(identifier, protein);
+  }
+}
+
+bool DatabaseSearchJoin_DisplayManager::respondsToAction(std::string_view selector) const {
+  return selector == zeroOutQuantityOfPeptideSelector || DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(selector);
+}
+
+void DatabaseSearchJoin_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  if (selector == zeroOutQuantityOfPeptideSelector) zeroOutQuantityOfPeptide();
+  else DatabaseSearchJoinPeptide_DisplayManager::performAction(selector, sender);
+}
+
 }  // namespace tessivane

@@ -68,6 +68,13 @@ public:
   void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
                          Peptide& reference) override;
   void removeQuantifications() override;
+  // The clicked quantity cell of the peptide table (its row, else the selected row) set to 0 with
+  // the type of quantification it had, and the peptide's protein computed again; nothing outside a
+  // quantity cell of an existing peptide. Nothing is asked or saved.
+  static constexpr std::string_view zeroOutQuantityOfPeptideSelector = "zeroOutQuantityOfPeptide:";
+  void zeroOutQuantityOfPeptide();
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
 
   std::string titleOfContent() const override;
   std::string_view archiveTag() const override { return className; }

@@ -74,6 +74,16 @@ TEST_F(SearchGroupPaneTest, ProteinColumnsShowTheStoredQuantitiesAndSortLargestF
   EXPECT_EQ(manager->proteinAtRow(0), p1);
   manager->sortProteins(plain.sortKey, true);
   EXPECT_EQ(manager->proteinAtRow(0), p2);
+  // A reference cell set to 0 keeps the type its quantity had; outside a quantity cell nothing happens.
+  const std::uint64_t type = peptideK->ionVolumeFor(run1, light->objectID())->typeOfQuantification();
+  manager->setClickedCell(rowOf(*manager, peptideK), lightColumn());
+  manager->zeroOutQuantityOfPeptide();
+  ASSERT_NE(peptideK->ionVolumeFor(run1, light->objectID()), nullptr);
+  EXPECT_EQ(peptideK->ionVolumeFor(run1, light->objectID())->value(), std::optional<double>(0.0));
+  EXPECT_EQ(peptideK->ionVolumeFor(run1, light->objectID())->typeOfQuantification(), type);
+  manager->setClickedCell(rowOf(*manager, peptideK), "sequence");
+  manager->zeroOutQuantityOfPeptide();
+  EXPECT_EQ(peptideK->ionVolumeFor(run1)->value(), std::optional<double>(1200.0));
   // A single-chromatogram link goes with everything: the protein columns of the run too.
   manager->unlinkFromAllChromatograms();
   EXPECT_EQ(proteinHeaders(), (std::vector<std::string>{"Accession", "Description"}));
