@@ -123,9 +123,9 @@ ProteinTableWorld& world() {
 
     ProteinTableWorld shown;
     shown.manager = makeManager<ProteinGroup_DisplayManager>(group);
-    ProteinGroup_Display* pane = shown.manager->proteinGroupDisplay();
+    auto* pane = dynamic_cast<ProteinGroup_Display*>(shown.manager->view());
     if (pane == nullptr) bench::failBenchSetup("the pane cannot be made");
-    pane->resize(2400, 1400);
+    pane->resize(1600, 900);  // as the peptide table benchmark of search results
     pane->show();
     for (const std::string& key : plainKeys) shown.sortKeys.push_back("quantity." + key);
     return shown;

@@ -173,42 +173,76 @@ void ProteinGroup_DisplayManager::quantityColumnsLaidOut() {
 
 // ---- Cells
 
+void ProteinGroup_DisplayManager::forgetStaleFacts() {
+  if (factsGeneration_ == redrawGeneration()) return;
+  factsGeneration_ = redrawGeneration();
+  columnFacts_.clear();
+  cellFacts_.clear();
+  normalising_ = displayNormalizedProteinQuantities();
+}
+
+const ProteinGroup_DisplayManager::ColumnFacts* ProteinGroup_DisplayManager::columnFacts(const std::string& identifier) {
+  forgetStaleFacts();
+  auto found = columnFacts_.find(identifier);
+  if (found == columnFacts_.end()) {
+    std::optional<ColumnFacts> facts;
+    const ResolvedQuantityColumn* column = resolvedColumn(identifier);
+    if (Chromatogram* chromatogram = column != nullptr ? column->chromatogramObject() : nullptr) {
+      facts = ColumnFacts{.chromatogram = chromatogram, .normProtein = chromatogram->normProtein()};
+      // A reference that is no molecular reference group (another entity, or gone) leaves the
+      // chromatogram's own key.
+      if (column->referenceID && column->referenceKind == QuantityReferenceKind::molecularReferenceGroup)
+        if (ManagedObjectContext* context = chromatogram->managedObjectContext())
+          facts->reference = context->existingObjectWithID(*column->referenceID).value_or(nullptr);
+    }
+    found = columnFacts_.emplace(identifier, facts).first;
+  }
+  return found->second ? &*found->second : nullptr;
+}
+
+ProteinGroup_DisplayManager::CellFacts& ProteinGroup_DisplayManager::cellFacts(const std::string& identifier, std::size_t row) {
+  forgetStaleFacts();
+  return cellFacts_[identifier][row];
+}
+
 std::optional<double> ProteinGroup_DisplayManager::proteinQuantity(const std::string& identifier, std::size_t row) {
   Protein* protein = proteinAtRow(row);
-  const ResolvedQuantityColumn* column = protein != nullptr ? resolvedColumn(identifier) : nullptr;
-  Chromatogram* chromatogram = column != nullptr ? column->chromatogramObject() : nullptr;
-  if (chromatogram == nullptr) return std::nullopt;
-  // A reference that is no molecular reference group (another entity, or gone) leaves the
-  // chromatogram's own key.
-  const ManagedObject* reference = nullptr;
-  if (column->referenceID && column->referenceKind == QuantityReferenceKind::molecularReferenceGroup)
-    if (ManagedObjectContext* context = protein->managedObjectContext())
-      reference = context->existingObjectWithID(*column->referenceID).value_or(nullptr);
+  const ColumnFacts* facts = protein != nullptr ? columnFacts(identifier) : nullptr;
+  if (facts == nullptr) return std::nullopt;
   const std::uint64_t now = redrawGeneration();
-  std::optional<double> value = storedProteinQuantity(quantityMaps().of(*protein, now), chromatogram, reference);
-  if (value && displayNormalizedProteinQuantities())
-    if (Protein* norm = chromatogram->normProtein()) {
-      const std::optional<double> normValue =
-          norm == protein ? value : storedProteinQuantity(quantityMaps().of(*norm, now), chromatogram, reference);
-      if (normValue && *normValue > 0.0) value = *value / *normValue;
-    }
+  std::optional<double> value = storedProteinQuantity(quantityMaps().of(*protein, now), facts->chromatogram, facts->reference);
+  if (value && normalising_ && facts->normProtein != nullptr) {
+    const std::optional<double> normValue =
+        facts->normProtein == protein
+            ? value
+            : storedProteinQuantity(quantityMaps().of(*facts->normProtein, now), facts->chromatogram, facts->reference);
+    if (normValue && *normValue > 0.0) value = *value / *normValue;
+  }
   return tessivane::proteinCellValue(value);
 }
 
 QString ProteinGroup_DisplayManager::proteinCellText(const std::string& identifier, std::size_t row) {
-  return QString::fromStdString(
-      tessivane::proteinCellText(GroupTableKind::proteinGroup, quantityFormatter(), proteinQuantity(identifier, row)));
+  CellFacts& cell = cellFacts(identifier, row);
+  if (!cell.text)
+    cell.text = QString::fromStdString(
+        tessivane::proteinCellText(GroupTableKind::proteinGroup, quantityFormatter(), proteinQuantity(identifier, row)));
+  return *cell.text;
 }
 
 QColor ProteinGroup_DisplayManager::proteinCellColour(const std::string& identifier, std::size_t row) {
-  const QColor text = NamedColors::color(NamedColor::textColor);
+  CellFacts& cell = cellFacts(identifier, row);
+  if (cell.colour) return *cell.colour;
+  QColor colour = NamedColors::color(NamedColor::textColor);
   Protein* protein = proteinAtRow(row);
   const ResolvedQuantityColumn* column = protein != nullptr ? resolvedColumn(identifier) : nullptr;
-  if (column == nullptr) return text;
-  for (Peptide* peptide : protein->peptides())
-    if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column))
-      return volume->isNormalized() ? normalisedGreen() : text;
-  return text;
+  if (column != nullptr)
+    for (Peptide* peptide : protein->peptides())
+      if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column)) {
+        if (volume->isNormalized()) colour = normalisedGreen();
+        break;
+      }
+  cell.colour = colour;
+  return colour;
 }
 
 void ProteinGroup_DisplayManager::sortProteins(const std::string& key, bool ascending) {

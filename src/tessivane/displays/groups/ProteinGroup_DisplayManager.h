@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -90,8 +91,26 @@ protected:
 
 private:
   void reloadProteinQuantityColumns();
+  // What a redraw reads once: a column's chromatogram, reference group and norm protein, and the
+  // cells already drawn (a cell is asked for its text and its colour, and more than once).
+  struct ColumnFacts {
+    Chromatogram* chromatogram = nullptr;
+    const ManagedObject* reference = nullptr;
+    Protein* normProtein = nullptr;
+  };
+  struct CellFacts {
+    std::optional<QString> text;
+    std::optional<QColor> colour;
+  };
+  const ColumnFacts* columnFacts(const std::string& identifier);
+  CellFacts& cellFacts(const std::string& identifier, std::size_t row);
+  void forgetStaleFacts();
 
   Rows proteins_;
+  std::uint64_t factsGeneration_ = 0;
+  bool normalising_ = true;
+  std::map<std::string, std::optional<ColumnFacts>, std::less<>> columnFacts_;
+  std::map<std::string, std::map<std::size_t, CellFacts>, std::less<>> cellFacts_;
 };
 
 }  // namespace tessivane
