@@ -33,27 +33,6 @@ const QColor& normalisedGreen() {
   return green;
 }
 
-// The decoded quantities of the proteins drawn in one redraw: each archive is read once.
-struct QuantityMaps {
-  std::uint64_t generation = 0;
-  std::unordered_map<const Protein*, ProteinQuantityMap> maps;
-
-  const ProteinQuantityMap& of(const Protein& protein, std::uint64_t now) {
-    if (generation != now) {
-      maps.clear();
-      generation = now;
-    }
-    auto found = maps.find(&protein);
-    if (found == maps.end()) found = maps.emplace(&protein, decodedProteinQuantities(protein.quantity(), protein)).first;
-    return found->second;
-  }
-};
-
-QuantityMaps& quantityMaps() {
-  static QuantityMaps maps;
-  return maps;
-}
-
 }  // namespace
 
 ProteinGroup_DisplayManager::ProteinGroup_DisplayManager(ProteinGroup* group)
@@ -63,7 +42,6 @@ ProteinGroup_DisplayManager::ProteinGroup_DisplayManager(ProteinGroup* group)
 
 ProteinGroup_DisplayManager::~ProteinGroup_DisplayManager() {
   if (ProteinGroup_Display* pane = proteinGroupDisplay()) pane->detachProteinTable();
-  quantityMaps().maps.clear();
 }
 
 ProteinGroup_Display* ProteinGroup_DisplayManager::proteinGroupDisplay() const {
@@ -178,6 +156,7 @@ void ProteinGroup_DisplayManager::forgetStaleFacts() {
   factsGeneration_ = redrawGeneration();
   columnFacts_.clear();
   cellFacts_.clear();
+  quantities_.clear();
   normalising_ = displayNormalizedProteinQuantities();
 }
 
@@ -200,6 +179,13 @@ const ProteinGroup_DisplayManager::ColumnFacts* ProteinGroup_DisplayManager::col
   return found->second ? &*found->second : nullptr;
 }
 
+const ProteinQuantityMap& ProteinGroup_DisplayManager::quantitiesOf(const Protein& protein) {
+  forgetStaleFacts();
+  auto found = quantities_.find(&protein);
+  if (found == quantities_.end()) found = quantities_.emplace(&protein, decodedProteinQuantities(protein.quantity(), protein)).first;
+  return found->second;
+}
+
 ProteinGroup_DisplayManager::CellFacts& ProteinGroup_DisplayManager::cellFacts(const std::string& identifier, std::size_t row) {
   forgetStaleFacts();
   return cellFacts_[identifier][row];
@@ -209,13 +195,12 @@ std::optional<double> ProteinGroup_DisplayManager::proteinQuantity(const std::st
   Protein* protein = proteinAtRow(row);
   const ColumnFacts* facts = protein != nullptr ? columnFacts(identifier) : nullptr;
   if (facts == nullptr) return std::nullopt;
-  const std::uint64_t now = redrawGeneration();
-  std::optional<double> value = storedProteinQuantity(quantityMaps().of(*protein, now), facts->chromatogram, facts->reference);
+  std::optional<double> value = storedProteinQuantity(quantitiesOf(*protein), facts->chromatogram, facts->reference);
   if (value && normalising_ && facts->normProtein != nullptr) {
     const std::optional<double> normValue =
         facts->normProtein == protein
             ? value
-            : storedProteinQuantity(quantityMaps().of(*facts->normProtein, now), facts->chromatogram, facts->reference);
+            : storedProteinQuantity(quantitiesOf(*facts->normProtein), facts->chromatogram, facts->reference);
     if (normValue && *normValue > 0.0) value = *value / *normValue;
   }
   return tessivane::proteinCellValue(value);

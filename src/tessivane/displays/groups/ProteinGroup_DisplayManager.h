@@ -105,12 +105,15 @@ private:
   const ColumnFacts* columnFacts(const std::string& identifier);
   CellFacts& cellFacts(const std::string& identifier, std::size_t row);
   void forgetStaleFacts();
+  // The protein's stored quantities, its archive read once per redraw.
+  const std::map<std::string, double, std::less<>>& quantitiesOf(const Protein& protein);
 
   Rows proteins_;
   std::uint64_t factsGeneration_ = 0;
   bool normalising_ = true;
   std::map<std::string, std::optional<ColumnFacts>, std::less<>> columnFacts_;
   std::map<std::string, std::map<std::size_t, CellFacts>, std::less<>> cellFacts_;
+  std::map<const Protein*, std::map<std::string, double, std::less<>>> quantities_;
 };
 
 }  // namespace tessivane
