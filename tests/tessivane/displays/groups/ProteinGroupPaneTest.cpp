@@ -5,9 +5,11 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 
+#include "platform/settings/UserDefaults.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
@@ -205,6 +207,21 @@ TEST_F(ProteinGroupPaneTest, ValidationDropsAndScriptRefusals) {
   EXPECT_FALSE(pane->validateMenuItem(ProteinGroup_Display::unlinkPeptidesSelector));
   EXPECT_EQ(pane->generateAssistantInfoText().size() >= 10, true);
   EXPECT_EQ(pane->proteinTableMenu()->actions().front()->text(), "Recalculate Protein Quantities");
+
+  // Tool tips over the sequence and the linked chromatograms' columns, only when asked for.
+  const auto pointIn = [this](const std::string& column) {
+    const int index = pane->tableModel()->columnIndex(column);
+    return QPoint(pane->peptideTable()->horizontalHeader()->sectionViewportPosition(index) + 2, 4);
+  };
+  ASSERT_TRUE(UserDefaults::standard().setObject(ProteinGroup_Display::displayInfoMessagesKey, Value(false)).has_value());
+  EXPECT_EQ(pane->toolTipAt(pointIn("sequence")), "");
+  ASSERT_TRUE(UserDefaults::standard().setObject(ProteinGroup_Display::displayInfoMessagesKey, Value(true)).has_value());
+  kinases->setChromatogram(run1);
+  EXPECT_TRUE(pane->toolTipAt(pointIn("sequence")).contains("Sequence"));
+  EXPECT_TRUE(pane->toolTipAt(pointIn(plainColumn(run1))).contains("Quantity"));
+  EXPECT_EQ(pane->toolTipAt(pointIn(lightColumn())), "") << "a reference column";
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey(ProteinGroup_Display::displayInfoMessagesKey).has_value());
+  kinases->setChromatogram(nullptr);
 
   // The pane's own group is refused; another group's pane is taken.
   QMimeData linkage;
