@@ -85,11 +85,16 @@ std::int64_t peptidesAssignedToFragmentSpectra(std::span<PeptideID* const> pepti
   return assigned;
 }
 
+bool thresholdUnlinkingShowsProgress(std::size_t peptidesToUnlink) {
+  return peptidesToUnlink >= thresholdUnlinkingProgressCount;
+}
+
 ThresholdUnlinkingReport thresholdUnlinkingReport(std::size_t unlinked, std::int64_t stillAssigned) {
   if (unlinked == 0)
     return {"No fragment spectrum found to unlink.", fmt::format("{} peptides are assigned to fragment spectra.", stillAssigned)};
-  std::string message = unlinked == 1 ? fmt::format("{} fragment spectrum unlinked.", unlinked)
-                                      : fmt::format("{} fragment spectra unlinked.", unlinked);
+  // The count is one of peptides, and the message says so.
+  std::string message = unlinked == 1 ? fmt::format("{} peptide unlinked from its fragment spectra.", unlinked)
+                                      : fmt::format("{} peptides unlinked from their fragment spectra.", unlinked);
   return {std::move(message), fmt::format("{} peptides remained assigned to fragment spectra.", stillAssigned)};
 }
 

@@ -47,7 +47,12 @@ void deleteEmptiedIonVolumeGroups(ManagedObjectContext& context, const std::vect
 // How many of peptides are still linked to a fragment spectrum.
 std::int64_t peptidesAssignedToFragmentSpectra(std::span<PeptideID* const> peptides);
 
-// The alert that reports an unlinking by threshold.
+// From this many peptides to unlink on, the unlinking shows a progress window.
+inline constexpr std::size_t thresholdUnlinkingProgressCount = 51;
+bool thresholdUnlinkingShowsProgress(std::size_t peptidesToUnlink);
+
+// The alert that reports an unlinking by threshold: the number of peptides unlinked (not of
+// spectra) and how many are still assigned.
 struct ThresholdUnlinkingReport {
   std::string messageText;
   std::string informativeText;

@@ -80,14 +80,17 @@ TEST(ThresholdRules, ReportsCountPeptidesInSingularAndPlural) {
     std::string informative;
   };
   const std::vector<Case> cases = {
-      {2, 7, "2 fragment spectra unlinked.", "7 peptides remained assigned to fragment spectra."},
-      {1, 0, "1 fragment spectrum unlinked.", "0 peptides remained assigned to fragment spectra."},
+      {2, 7, "2 peptides unlinked from their fragment spectra.", "7 peptides remained assigned to fragment spectra."},
+      {1, 0, "1 peptide unlinked from its fragment spectra.", "0 peptides remained assigned to fragment spectra."},
       {0, 4, "No fragment spectrum found to unlink.", "4 peptides are assigned to fragment spectra."}};
   for (const Case& c : cases) {
     const ThresholdUnlinkingReport report = thresholdUnlinkingReport(c.unlinked, c.assigned);
     EXPECT_EQ(report.messageText, c.message);
     EXPECT_EQ(report.informativeText, c.informative);
   }
+  // A progress window from 51 peptides to unlink on.
+  EXPECT_FALSE(thresholdUnlinkingShowsProgress(50));
+  EXPECT_TRUE(thresholdUnlinkingShowsProgress(51));
 }
 
 TEST_F(ThresholdUnlinkingTest, ScoresBelowTheThresholdLoseSpectraQuantitiesAndMeasuredValues) {

@@ -45,7 +45,11 @@ std::string accessionTitle(const PeptideIDJoined& peptide) {
 }  // namespace
 
 DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join)
-    : PeptideTable_DisplayManager(std::string(peptideViewNib), searchJoinURIKey, defaultAutosaveName) {
+    : DatabaseSearchJoinPeptide_DisplayManager(join, std::string(peptideViewNib)) {}
+
+DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join,
+                                                                                   std::string nibName)
+    : PeptideTable_DisplayManager(std::move(nibName), searchJoinURIKey, defaultAutosaveName) {
   showGroup(join);
 }
 
@@ -126,6 +130,18 @@ void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {
 }
 
 // ---- Quantities
+
+std::vector<Chromatogram*> DatabaseSearchJoinPeptide_DisplayManager::chromatogramGroupChromatograms() const {
+  DatabaseSearchJoin* join = searchJoin();
+  ChromatogramGroup* group = join != nullptr ? join->chromatogramGroup() : nullptr;
+  return group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) {
+  auto* joined = dynamic_cast<PeptideIDJoined*>(&peptide);
+  if (ProteinIDJoined* protein = joined != nullptr ? joined->proteinIDJoined() : nullptr)
+    protein->calculateQuantityForChromatogram(&chromatogram);
+}
 
 std::vector<Chromatogram*> DatabaseSearchJoinPeptide_DisplayManager::linkedChromatograms() const {
   DatabaseSearchJoin* join = searchJoin();
@@ -306,12 +322,22 @@ void DatabaseSearchJoinPeptide_DisplayManager::returnFocusToTable() {
 // ---- Actions
 
 bool DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
-  return selector == displayFragmentSpectrumSelector;
+  return selector == displayFragmentSpectrumSelector || PeptideTable_DisplayManager::respondsToAction(selector);
 }
 
-void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
+bool DatabaseSearchJoinPeptide_DisplayManager::validateAction(std::string_view selector) const {
+  if (!PeptideTable_DisplayManager::validateAction(selector)) return false;
+  // Retention times are determined in a chromatogram of the join's group, the join having none.
+  if (selector == deNovoRetentionTimeDeterminationSelector) return !chromatogramGroupChromatograms().empty();
+  return true;
+}
+
+void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  if (selector != displayFragmentSpectrumSelector) {
+    PeptideTable_DisplayManager::performAction(selector, sender);
+    return;
+  }
   // From the pane's menu: the selected row's peptide.
-  if (selector != displayFragmentSpectrumSelector) return;
   const auto& selection = peptideTableController().selectionIndexes();
   if (!selection.empty()) displayFragmentSpectrum(*selection.begin());
 }

@@ -11,6 +11,7 @@
 // through the result panes' opener. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,14 @@ class QWidget;
 
 namespace tessivane {
 
+class ChromatogramGroup;
 class DatabaseSearchJoin;
 class DatabaseSearchJoinPeptide_Display;
 class DisplayPane;
+class Error;
 class FragmentSpectrum;
+class MolecularReferenceGroup;
+class Peptide;
 class PeptideIDJoined;
 
 class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager {
@@ -71,10 +76,55 @@ public:
   // The same with the sequence shown only in the entry and the peptide selected in the table when it
   // is a row; focusView (may be null) takes the focus afterwards. False without spectrum (nothing
   // shown) or without peptide (the spectrum alone shown).
-  bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideIDJoined* peptide, QWidget* focusView);
+  virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideIDJoined* peptide, QWidget* focusView);
   // The sequence cell's action: spectrum (else any one of the row's spectra) of the peptide at row;
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);
+
+  // ---- Quantities (DatabaseSearchJoinPeptideQuantities.cpp)
+  // The clicked quantity cell: the fragment spectrum (menuSpectrum, else any one of the peptide's)
+  // with its sequence, then the quantitative ion chromatogram beside them (changing: in the other
+  // mode of quantification); the quantity found is stored. Nothing for a peptide without fragment
+  // spectra.
+  void displayFragmentSpectrumWithPrecursorChromatogram(bool changing, FragmentSpectrum* menuSpectrum = nullptr);
+  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override {
+    displayFragmentSpectrumWithPrecursorChromatogram(changing, menuSpectrum);
+  }
+  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
+  // molecular reference group, redraws its cell and computes its joined protein's quantity again.
+  // A pane that shows the proteins too redraws their cells as well.
+  virtual void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
+                                 MolecularReferenceGroup* group);
+  // The same for the column of the protein group of reference's protein.
+  virtual void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
+                                 Peptide& reference);
+
+  // ---- Chromatograms, retention times and quantities (DatabaseSearchJoinPeptideActions.cpp)
+  void displayPeptideChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
+  void displayMZChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
+  void removeQuantifications() override;
+  void resetDeterminedRetentionTimesAndMZ() override;
+  // A join has no chromatogram of its own: the chromatogram is picked from its chromatogram group
+  // in a popover first (the action is disabled without one).
+  void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
+
+  // ---- Links to chromatograms (DatabaseSearchJoinPeptideLinks.cpp)
+  // Links the join to chromatogram; the chromatogram's columns come when the started correlation
+  // ends without being cancelled. False, with the join's error in error, when none started.
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // The same for a chromatogram group; with deleting the current group's columns go at once. Its
+  // end is told in an alert ("Peptide quantification cancelled." when cancelled).
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  void unlinkFromAllChromatograms();
+  void unlinkFromChromatogram(Chromatogram* chromatogram);
+  void unlinkFromChromatogramGroup() override;
+  // Unlinks the join's peptides on the poor side of threshold of type ("databaseThreshold": scores
+  // below it; "significanceLevel": expectation values above it) from their fragment spectra and
+  // quantities (with a progress window from 51 peptides), saves and reports in an alert; nothing
+  // for another type, a threshold that is no number of 0 or more is refused in an alert.
+  void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
+
+  bool validateAction(std::string_view selector) const override;
 
   std::vector<ColumnDescriptor> peptideColumns() override;
   std::string titleOfContent() const override;
@@ -87,6 +137,8 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  // A pane of the join made from another nib (one that shows its searches and proteins too).
+  DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join, std::string nibName);
   DisplayPane* makeView() override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
@@ -98,6 +150,15 @@ protected:
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;
+  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::searchGroup; }
+  std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
+  void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
 
 private:
   void returnFocusToTable();

@@ -8,7 +8,9 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -47,11 +49,25 @@ void registerGroupPaneKinds(PaneKindRegistry& registry) {
         if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
         return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(join);
       });
+  // Any other view of a join is the pane of its searches and proteins over its peptides.
+  registerPeptidePane<DatabaseSearchJoin_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
+        if (join == nullptr || asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<DatabaseSearchJoin_DisplayManager>(join);
+      });
   registerPeptidePane<ProteinGroupPeptide_DisplayManager>(
       registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
         if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
         return makeManager<ProteinGroupPeptide_DisplayManager>(group);
+      });
+  // Any other view of a protein group is the pane of its proteins over its peptides.
+  registerPeptidePane<ProteinGroup_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+        ProteinGroup* group = exactly<ProteinGroup>(dataObject);
+        if (group == nullptr || asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
+        return makeManager<ProteinGroup_DisplayManager>(group);
       });
 }
 

@@ -11,6 +11,7 @@
 #include <QtWidgets/QMenu>
 
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -18,11 +19,26 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/Responder.h"
 
 namespace tessivane {
 namespace {
 
 constexpr int smallSystemFontPixelSize = 11;
+constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
+
+struct PaneMenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr PaneMenuItem paneMenuItems[] = {
+    {"Peptide Chromatogram", PeptideTable_DisplayManager::displayPeptideChromatogramSelector},
+    {"m/z Chromatogram", PeptideTable_DisplayManager::displayMZChromatogramSelector},
+    {"De Novo Retention Times", PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector},
+    {"Reset Retention Times", PeptideTable_DisplayManager::resetDeterminedRetentionTimesSelector},
+    {"Remove Quantifications", PeptideTable_DisplayManager::removeQuantificationsSelector},
+    {"Unlink from Chromatogram Group", PeptideTable_DisplayManager::unlinkFromChromatogramGroupSelector},
+};
 
 }  // namespace
 
@@ -163,23 +179,48 @@ void PeptideTable_Display::setBackgroundColor(const QColor& color) {
 // ---- Window state
 
 Value::Dictionary PeptideTable_Display::encodeRestorableState() const {
-  Value::Array rows;
-  if (PeptideTable_DisplayManager* manager = peptideTableManager())
-    for (std::size_t row : manager->peptideTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
-  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(std::move(rows))}};
+  PeptideTable_DisplayManager* manager = peptideTableManager();
+  if (manager == nullptr) return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(Value::Array{})}};
+  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), GroupTableParts::encodeSelection(manager->peptideTableController())}};
 }
 
 void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
-  PeptideTable_DisplayManager* manager = peptideTableManager();
-  auto entry = state.find(peptideTableSelectedRowKey);
-  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
-  PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
-  std::set<std::size_t> selection;
-  for (const Value& row : *entry->second.arrayValue()) {
-    const std::optional<std::int64_t> index = row.integerValue();
-    if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
+  if (PeptideTable_DisplayManager* manager = peptideTableManager())
+    GroupTableParts::restoreSelection(manager->peptideTableController(), state, peptideTableSelectedRowKey);
+}
+
+// ---- Menu
+
+void PeptideTable_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  QPointer<PeptideTable_Display> self(this);
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    PeptideTable_DisplayManager* manager = self->peptideTableManager();
+    for (QAction* action : menu->actions()) {
+      const QByteArray selector = action->property(paneItemSelectorProperty).toByteArray();
+      if (!selector.isEmpty())
+        action->setEnabled(manager != nullptr &&
+                           manager->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    }
+  });
+}
+
+QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  QPointer<PeptideTable_Display> self(this);
+  for (const PaneMenuItem& item : paneMenuItems) {
+    QAction* action = menu->addAction(QString::fromUtf8(item.title));
+    action->setProperty(paneItemSelectorProperty,
+                        QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self == nullptr) return;
+      if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(item.selector, manager, nullptr);
+    });
   }
-  if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
+  return DisplayPane::addToContextMenu(menu);
 }
 
 // ---- Events
@@ -209,8 +250,15 @@ bool PeptideTable_Display::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->mouseClickedInTable();
       return false;  // the table selects the row as usual
-    case QEvent::ContextMenu:
-      return showCellMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    case QEvent::ContextMenu: {
+      const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+      // The pane's menu acts on the row under it.
+      if (PeptideTable_DisplayManager* manager = peptideTableManager()) {
+        const int row = peptideTable_->rowAt(position.y());
+        manager->setClickedRow(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt);
+      }
+      return showCellMenu(position);
+    }
     default:
       return false;
   }

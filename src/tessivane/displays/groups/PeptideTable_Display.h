@@ -57,6 +57,9 @@ public:
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
+  // The pane's menu with the table's actions (each enabled as its manager validates it).
+  void generateContextMenu() override;
+  QMenu* addToContextMenu(QMenu* menu) override;
 
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;

@@ -68,7 +68,8 @@ void PeptideTable_DisplayManager::showGroup(StoredObject* group) {
 void PeptideTable_DisplayManager::readRows() {
   std::vector<ManagedObjectHandle> handles;
   if (representedGroup() != nullptr)
-    for (ManagedObject* peptide : peptidesOfGroup()) handles.emplace_back(peptide);
+    for (ManagedObject* peptide : peptidesOfGroup())
+      if (!peptide->isDeleted()) handles.emplace_back(peptide);  // deleted but not yet saved
   rows_.setContent(std::move(handles));
 }
 
@@ -81,10 +82,6 @@ void PeptideTable_DisplayManager::mouseClickedInTable() {
   DisplayPane* pane = viewIfLoaded();
   PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
   if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
-}
-
-bool PeptideTable_DisplayManager::validateAction(std::string_view selector) const {
-  return respondsToAction(selector) && representedGroup() != nullptr;
 }
 
 // ---- Quantity columns
@@ -119,12 +116,14 @@ void PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram*
   const std::string autosave = table->autosaveName().empty() ? std::string(autosaveName_) : table->autosaveName();
   table->setColumnAutosave(&UserDefaults::standard(), autosave);
   table->resizeTable();
+  quantityColumnsLaidOut();
 }
 
 bool PeptideTable_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return false;
   const std::string title = quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::none);
-  return addQuantityColumn(chromatogram, std::nullopt, title, true, static_cast<int>(plainQuantityColumnPosition));
+  return addQuantityColumn(chromatogram, std::nullopt, title, QuantityReferenceKind::none,
+                           static_cast<int>(plainQuantityColumnPosition));
 }
 
 bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
@@ -132,7 +131,8 @@ bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram*
   if (chromatogram == nullptr || group == nullptr) return false;
   const std::string title =
       quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::molecularReferenceGroup, group->name());
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
+  return addQuantityColumn(chromatogram, uriOfObject(*group), title, QuantityReferenceKind::molecularReferenceGroup,
+                           position);
 }
 
 bool PeptideTable_DisplayManager::addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group,
@@ -140,12 +140,13 @@ bool PeptideTable_DisplayManager::addProteinReferenceColumn(Chromatogram* chroma
   if (chromatogram == nullptr || group == nullptr) return false;
   const std::string title =
       quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::proteinGroup, group->name());
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
+  return addQuantityColumn(chromatogram, uriOfObject(*group), title, QuantityReferenceKind::proteinGroup, position);
 }
 
 bool PeptideTable_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
                                                     const std::optional<std::string>& referenceURI,
-                                                    const std::string& title, bool plain, int position) {
+                                                    const std::string& title, QuantityReferenceKind reference,
+                                                    int position) {
   PeptideTable_Display* pane = peptideTableDisplay();
   if (pane == nullptr) return false;
   const std::string identifier = quantityColumnIdentifier(
@@ -154,13 +155,23 @@ bool PeptideTable_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
   QuantityColumnSource source{
       .identifier = identifier,
       .title = QString::fromStdString(title),
-      .plain = plain,
+      .plain = reference == QuantityReferenceKind::none,
       .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
-      .click = {},
-      .menuChoice = {},
+      .click =
+          [this, identifier](std::size_t row, bool changing) {
+            clickedColumn_ = identifier;
+            quantityCellClicked(row, displayQuantitativeChromatogramSelector, changing);
+          },
+      .menuChoice =
+          [this, identifier](std::size_t row, std::string_view selector, bool withOption) {
+            clickedColumn_ = identifier;
+            quantityCellClicked(row, selector, withOption);
+          },
       .validate = [this](std::string_view selector) { return validateAction(selector); },
       .formatter = &quantityFormatter_};
+  const QString columnTitle = source.title;
   pane->insertColumn(quantityColumnDescriptor(std::move(source)), position);
+  quantityColumnAdded(identifier, columnTitle, reference, position);
   return true;
 }
 
@@ -171,12 +182,18 @@ ColumnDescriptor PeptideTable_DisplayManager::quantityColumnDescriptor(QuantityC
 void PeptideTable_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
   if (representedGroup() != nullptr) removeQuantitiesOfGroup(*chromatogram);
+  removeColumnsOfChromatogram(chromatogram);
+}
+
+void PeptideTable_DisplayManager::removeColumnsOfChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
   const std::string uri = uriOfObject(*chromatogram);
   std::erase_if(resolvedColumns_, [&uri](const auto& entry) { return isColumnOfChromatogram(entry.first, uri); });
   PeptideTable_Display* pane = peptideTableDisplay();
   if (pane == nullptr) return;
   for (const std::string& identifier : columnIdentifiersInOrder())
     if (isColumnOfChromatogram(identifier, uri)) pane->removeColumn(identifier);
+  quantityColumnsOfChromatogramRemoved(uri);
 }
 
 void PeptideTable_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {

@@ -21,8 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include <QtCore/QPointer>
+
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -31,7 +34,10 @@
 namespace tessivane {
 
 class Chromatogram;
+class FragmentSpectrum;
 class IonVolume;
+class Operation;
+class ProcessServices;
 class MolecularReferenceGroup;
 class PeptideTable_Display;
 class ProteinGroup;
@@ -59,6 +65,9 @@ public:
   bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
   // Deletes the group's quantities in chromatogram and removes all its columns.
   void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  // Removes all columns of chromatogram and leaves the quantities as they are (what the store's
+  // own unlinking keeps stays kept).
+  void removeColumnsOfChromatogram(Chromatogram* chromatogram);
   std::vector<std::string> columnIdentifiersInOrder() const;
 
   // ---- Cells ----
@@ -67,6 +76,7 @@ public:
   std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row);
   // The table is about to be drawn: quantity columns resolve their chromatogram again.
   void beginRedraw() { ++redrawGeneration_; }
+  std::uint64_t redrawGeneration() const { return redrawGeneration_; }
   const NumberFormatter& quantityFormatter() const { return quantityFormatter_; }
   // The columns of the table that are no quantity columns, in their order.
   virtual std::vector<ColumnDescriptor> peptideColumns() = 0;
@@ -86,6 +96,60 @@ public:
   Data pasteboardPropertyListForType(std::string_view type) const;
 
   bool validateAction(std::string_view selector) const override;
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+  // ---- Quantity cells (PeptideTableQuantities.cpp)
+  // The cell the later actions read: its row (none: the selected row) and column identifier.
+  void setClickedCell(std::optional<std::size_t> row, std::string column);
+  // The row under the table's context menu (none: the selected row), the column left as it was.
+  void setClickedRow(std::optional<std::size_t> row) { clickedRow_ = row; }
+  // The clicked quantity cell quantified again and shown in the linked chromatogram pane (changing:
+  // in the other mode of quantification), the quantity found stored. Nothing for no row or column,
+  // a column that is no quantity column or a chromatogram that is gone.
+  virtual void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) = 0;
+  // The clicked quantity counts (or not) in its protein's quantity, which is computed again.
+  void eliminatePeptideFromQuantityCalculation() { setClickedQuantityAcceptable(false); }
+  void includePeptideInQuantityCalculation() { setClickedQuantityAcceptable(true); }
+
+  // ---- Peptide and m/z chromatograms (PeptideTableChromatograms.cpp)
+  // The clicked row's (else the selected row's) peptide chromatogram or m/z chromatogram in the
+  // linked chromatogram pane; with a chromatogram group the chromatogram is picked in a popover
+  // under the row first. Nothing on an empty table.
+  void displayPeptideChromatogram();
+  void displayMZChromatogram();
+  // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
+  void chromatogramSelectionForPeptideChromatogram(int index);
+  void chromatogramSelectionForMZChromatogram(int index);
+  // The popover while it is open, else nullptr. Its first child is the chromatograms' pop-up button.
+  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
+
+  // ---- Retention times (PeptideTableChromatograms.cpp)
+  static constexpr std::string_view retentionTimeColumn = "retentionTime";
+  static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
+  // Where the actions' operations go with their completions (the default queue and the main queue
+  // unless set); tests keep them.
+  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
+  static void setOperationStarter(OperationStarter starter);
+
+  // ---- The actions both panes have on their group (in the two panes' files)
+  // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
+  virtual void removeQuantifications() = 0;
+  // Deletes the group's ion volume groups and zeroes the measured retention times (and m/z values
+  // where peptides have them); nothing is saved.
+  virtual void resetDeterminedRetentionTimesAndMZ() = 0;
+  // Determines the retention times of the selected peptides anew, in the background.
+  virtual void deNovoRetentionTimeDeterminationOfSelectedPeptides() = 0;
+  // Unlinks the group from its chromatogram group; the columns of its chromatograms go.
+  virtual void unlinkFromChromatogramGroup() = 0;
+
+  // Selectors of the actions the table's menus send.
+  static constexpr std::string_view displayPeptideChromatogramSelector = "displayPeptideChromatogram:";
+  static constexpr std::string_view displayMZChromatogramSelector = "displayMZChromatogram:";
+  static constexpr std::string_view deNovoRetentionTimeDeterminationSelector = "deNovoRetentionTimeDetermination:";
+  static constexpr std::string_view resetDeterminedRetentionTimesSelector = "resetDeterminedRetentionTimes:";
+  static constexpr std::string_view removeQuantificationsSelector = "removeQuantifications:";
+  static constexpr std::string_view unlinkFromChromatogramGroupSelector = "unlinkFromChromatogramGroup:";
 
 protected:
   PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey, std::string_view autosaveName);
@@ -129,11 +193,55 @@ protected:
   // The column of chromatogram relative to its reference protein group group, at position.
   bool addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group, int position);
   bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
-                         const std::string& title, bool plain, int position);
+                         const std::string& title, QuantityReferenceKind reference, int position);
+  // A pane that shows the group's proteins too follows the peptide table's quantity columns: each
+  // runs after the peptide table's change is made.
+  virtual void quantityColumnAdded(const std::string& /*identifier*/, const QString& /*title*/,
+                                   QuantityReferenceKind /*reference*/, int /*position*/) {}
+  virtual void quantityColumnsOfChromatogramRemoved(const std::string& /*chromatogramURI*/) {}
+  virtual void quantityColumnsLaidOut() {}
+  // The column named identifier resolved for this redraw; nullptr for none.
+  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
   ManagedObject* rowObject(std::size_t row) const;
 
+  // ---- What the actions ask of the two kinds of pane
+  virtual GroupPeptideActionRules::GroupKind groupKind() const = 0;
+  // The chromatograms of the group's chromatogram group (empty without one), and the group's own
+  // chromatogram (a search group has none).
+  virtual std::vector<Chromatogram*> chromatogramGroupChromatograms() const = 0;
+  virtual Chromatogram* groupChromatogram() const { return nullptr; }
+  // The per-row displays of the peptide at row.
+  virtual void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
+  virtual void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
+  // The protein of peptide computes its quantity in chromatogram again.
+  virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
+
+  // The row of the clicked cell (selected alone when it was not), else the selected row.
+  std::optional<std::size_t> rowOfClickedCell();
+  // The clicked column resolved, with its chromatogram; nullptr for none.
+  const ResolvedQuantityColumn* clickedQuantityColumn();
+  const std::string& clickedColumn() const { return clickedColumn_; }
+  void setClickedQuantityAcceptable(bool acceptable);
+  // Redraws the cell of peptide in the column named identifier.
+  void redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide);
+  // The chromatogram pane linked "IonChromatogram" (made at the second place of the first row,
+  // showing chromatogram's empty trace, when missing).
+  DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
+  // The popover of the group's chromatograms under row; chosen gets the picked chromatogram.
+  void showChromatogramSelector(std::optional<std::size_t> row, std::function<void(Chromatogram*)> chosen);
+  void closeChromatogramSelector();
+  // Reloads the quantity columns and the named ones.
+  void reloadRowsInColumns(std::vector<std::string_view> columns);
+  // Saves the group's context, then determines the retention times of the selected peptides in
+  // chromatogram (none: the operation reports it) in the background; the end is told in an alert
+  // on the pane's window.
+  void determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram, bool consider18OLabel);
+  static void showWarning(const std::string& message, const std::string& informative);
+  // Queues completion after operation (or hands both to the installed starter).
+  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                  const std::shared_ptr<Operation>& completion);
+
 private:
-  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
 
   std::string_view groupURIKey_;
   std::string_view autosaveName_;
@@ -145,6 +253,13 @@ private:
     std::optional<ResolvedQuantityColumn> column;
   };
   std::map<std::string, CachedColumn, std::less<>> resolvedColumns_;
+  std::optional<std::size_t> clickedRow_;
+  std::string clickedColumn_;
+  QPointer<QWidget> chromatogramSelector_;
+
+  void quantityCellClicked(std::size_t row, std::string_view selector, bool withOption);
+  void chooseChromatogramForRow(bool peptideChromatogram);
+  void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed);
 };
 
 }  // namespace tessivane

@@ -36,7 +36,10 @@ std::string proteinNameOf(const Peptide& peptide) {
 }  // namespace
 
 ProteinGroupPeptide_DisplayManager::ProteinGroupPeptide_DisplayManager(ProteinGroup* group)
-    : PeptideTable_DisplayManager(std::string(peptideViewNib), proteinGroupURIKey, defaultAutosaveName) {
+    : ProteinGroupPeptide_DisplayManager(group, std::string(peptideViewNib)) {}
+
+ProteinGroupPeptide_DisplayManager::ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName)
+    : PeptideTable_DisplayManager(std::move(nibName), proteinGroupURIKey, defaultAutosaveName) {
   showGroup(group);
 }
 

@@ -13,6 +13,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,7 +27,10 @@
 
 namespace tessivane {
 
+class ChromatogramGroup;
 class DataEntryController;
+class Error;
+class MolecularReferenceGroup;
 class NormIonGroup;
 class Peptide;
 class ProteinGroup;
@@ -85,6 +89,39 @@ public:
   // (the clipboard left alone) for none.
   void copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
 
+  // ---- Quantities (ProteinGroupPeptideQuantities.cpp)
+  // The clicked quantity cell quantified again and shown in the linked chromatogram pane (changing:
+  // in the other mode of quantification); the quantity found is stored.
+  void displayQuantitativeChromatogram(bool changing);
+  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* /*menuSpectrum*/) override {
+    displayQuantitativeChromatogram(changing);
+  }
+  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
+  // molecular reference group, redraws its cell and computes its protein's quantity again. A pane
+  // that shows the proteins too redraws their cells as well.
+  virtual void setIonVolumeValue(double value, Peptide& peptide, std::int64_t type, Chromatogram& chromatogram,
+                                 MolecularReferenceGroup* group);
+  // peptide's stored quantity in chromatogram found again as it was and shown (not stored; a range
+  // chosen afterwards is); the chromatogram pane, or nullptr without peptide or chromatogram. A
+  // peptide without charge state counts as singly charged.
+  DisplayPane* displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram);
+
+  // ---- Chromatograms, retention times and links (ProteinGroupPeptideLinks.cpp)
+  void displayPeptideChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
+  void displayMZChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
+  void removeQuantifications() override;
+  // The peptides' m/z values are their masses' and stay.
+  void resetDeterminedRetentionTimesAndMZ() override;
+  // In the group's chromatogram; a group labelled with 18O first asks whether to respect the label.
+  void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
+  // Links the group to chromatogram; its column comes when the started quantification ends without
+  // being cancelled. A refused link is presented and answered false with the error in error.
+  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // Unlinks the group from every chromatogram; the columns of those it was quantified in go.
+  void unlinkFromChromatogram();
+  void unlinkFromChromatogramGroup() override;
+
   std::vector<ColumnDescriptor> peptideColumns() override;
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
@@ -95,6 +132,8 @@ public:
   std::string_view linkageType() const override { return proteinGroupLinkageTypeName; }
 
 protected:
+  // A pane of the group made from another nib (one that shows the proteins too).
+  ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName);
   DisplayPane* makeView() override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
@@ -104,8 +143,20 @@ protected:
   std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
+  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::proteinGroup; }
+  std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
+  Chromatogram* groupChromatogram() const override;
+  void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
 
 private:
+  // Shows error on the pane's window (on its own without one).
+  void presentError(const Error& error);
   Peptide* firstSelectedPeptide() const;
   std::vector<Peptide*> peptidesAt(const std::set<std::size_t>& indexes) const;
   void showWarning(const QString& message, const QString& informative);

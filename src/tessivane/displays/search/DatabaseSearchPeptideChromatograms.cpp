@@ -2,9 +2,6 @@
 // determined retention times, their determination anew in the background, and a peptide's
 // peptide chromatogram or m/z chromatogram in the linked chromatogram pane (the chromatogram picked
 // in a popover when the result is linked to a chromatogram group).
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QFrame>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
@@ -34,6 +31,7 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/ChromatogramChooserPopover.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
@@ -243,34 +241,14 @@ void DatabaseSearchPeptide_DisplayManager::showChromatogramSelector(std::size_t 
   DatabaseSearchResult* result = searchResult();
   if (pane == nullptr || result == nullptr || result->chromatogramGroup() == nullptr) return;
   closeChromatogramSelector();
-  RestorableTableView* table = pane->peptideIDTable();
-  auto* popover = new QFrame(table, Qt::Popup);
-  popover->setObjectName(QStringLiteral("chromatogramSelector"));
-  popover->setAttribute(Qt::WA_DeleteOnClose);
-  popover->setFrameShape(QFrame::StyledPanel);
-  auto* layout = new QHBoxLayout(popover);
-  layout->setContentsMargins(8, 8, 8, 8);
-  auto* chooser = new QComboBox(popover);
-  chooser->setObjectName(QStringLiteral("chromatogramPopUp"));
-  for (const Chromatogram* chromatogram : result->chromatogramGroup()->chromatograms())
-    chooser->addItem(QString::fromStdString(chromatogram->chromatogramName().value_or(std::string())));
-  chooser->setCurrentIndex(-1);
-  chooser->setPlaceholderText(QStringLiteral("Chromatogram"));
-  layout->addWidget(chooser);
   QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
-  QObject::connect(chooser, &QComboBox::activated, popover, [self, peptideChromatogram](int index) {
-    if (self == nullptr) return;
-    if (peptideChromatogram) self->chromatogramSelectionForPeptideChromatogram(index);
-    else self->chromatogramSelectionForMZChromatogram(index);
-  });
-  // The row's rectangle, the popover just below it (the row's far edge in the table's flipped
-  // coordinates).
-  const int top = table->rowViewportPosition(static_cast<int>(row));
-  const QRect rowRect(0, top, table->viewport()->width(), table->rowHeight(static_cast<int>(row)));
-  popover->adjustSize();
-  popover->move(table->viewport()->mapToGlobal(rowRect.bottomLeft() + QPoint(0, 1)));
-  chromatogramSelector_ = popover;
-  popover->show();
+  chromatogramSelector_ = showChromatogramChooserPopover(
+      *pane->peptideIDTable(), static_cast<int>(row), result->chromatogramGroup()->chromatograms(),
+      [self, peptideChromatogram](int index) {
+        if (self == nullptr) return;
+        if (peptideChromatogram) self->chromatogramSelectionForPeptideChromatogram(index);
+        else self->chromatogramSelectionForMZChromatogram(index);
+      });
 }
 
 void DatabaseSearchPeptide_DisplayManager::closeChromatogramSelector() {

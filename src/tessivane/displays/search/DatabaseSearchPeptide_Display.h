@@ -30,6 +30,7 @@
 #include <QtCore/QRect>
 
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QDialog;
@@ -72,12 +73,16 @@ public:
   static constexpr std::string_view exportPeptidesMessage = "Export the identified peptides.";
 
   // The unlinking sheet: its controls by tag, and the codes its buttons end it with.
-  static constexpr int scoreThresholdFieldTag = 1;
-  static constexpr int unlinkAllButtonTag = 2;
-  static constexpr int cancelButtonTag = 3;
-  static constexpr int unlinkByThresholdButtonTag = 4;
-  static constexpr int significanceLevelFieldTag = 5;
-  enum UnlinkingReturnCode { unlinkingCancelled = 0, unlinkByThreshold = 1, unlinkAll = 2 };
+  static constexpr int scoreThresholdFieldTag = PeptideUnlinkingSheet::scoreThresholdFieldTag;
+  static constexpr int unlinkAllButtonTag = PeptideUnlinkingSheet::unlinkAllButtonTag;
+  static constexpr int cancelButtonTag = PeptideUnlinkingSheet::cancelButtonTag;
+  static constexpr int unlinkByThresholdButtonTag = PeptideUnlinkingSheet::unlinkByThresholdButtonTag;
+  static constexpr int significanceLevelFieldTag = PeptideUnlinkingSheet::significanceLevelFieldTag;
+  enum UnlinkingReturnCode {
+    unlinkingCancelled = PeptideUnlinkingSheet::cancelled,
+    unlinkByThreshold = PeptideUnlinkingSheet::byThreshold,
+    unlinkAll = PeptideUnlinkingSheet::all
+  };
 
   explicit DatabaseSearchPeptide_Display(QWidget* parent = nullptr);
   ~DatabaseSearchPeptide_Display() override;

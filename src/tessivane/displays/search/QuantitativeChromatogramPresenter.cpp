@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QPainterPath>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -90,6 +92,25 @@ void showTrace(Spectrum_DisplayManager& manager, DisplayPane& pane, Chromatogram
   manager.drawSpectrum();
 }
 
+using Request = QuantitativeChromatogramPresenter::Request;
+
+std::optional<std::int64_t> chargeOf(const Request& request) {
+  std::optional<std::int32_t> charge;
+  if (request.peptide != nullptr) charge = request.peptide->charge();
+  else if (request.groupPeptide != nullptr) charge = request.groupPeptide->chargeState();
+  return charge ? std::optional<std::int64_t>(*charge) : std::nullopt;
+}
+
+std::string sequenceOf(const Request& request) {
+  if (request.peptide != nullptr) return request.peptide->sequence().value_or("");
+  return request.groupPeptide != nullptr ? request.groupPeptide->sequence().value_or("") : std::string();
+}
+
+ManagedObjectContext* contextOf(const Request& request) {
+  if (request.peptide != nullptr) return request.peptide->managedObjectContext();
+  return request.groupPeptide != nullptr ? request.groupPeptide->managedObjectContext() : nullptr;
+}
+
 }  // namespace
 
 QuantitativeChromatogramPresenter::Settings QuantitativeChromatogramPresenter::Settings::fromDefaults() {
@@ -102,60 +123,68 @@ QuantitativeChromatogramPresenter::QuantitativeChromatogramPresenter(DisplayPane
     : owner_(owner), settings_(settings) {}
 
 double QuantitativeChromatogramPresenter::mzShiftOfReference(const Request& request) {
-  if (!request.referenceID || request.peptide == nullptr) return 0.0;
+  if (!request.referenceID || (request.peptide == nullptr && request.groupPeptide == nullptr)) return 0.0;
   double massShift = 0.0;
   if (request.referenceKind == QuantityReferenceKind::molecularReferenceGroup) {
-    ManagedObjectContext* context = request.peptide->managedObjectContext();
+    ManagedObjectContext* context = contextOf(request);
     Expected<ManagedObject*> found = context != nullptr ? context->existingObjectWithID(*request.referenceID)
                                                         : Expected<ManagedObject*>(unexpected(Error::unsupported("no context")));
     const auto* group = found ? dynamic_cast<const MolecularReferenceGroup*>(*found) : nullptr;
-    if (group != nullptr) massShift = group->deltaMassForPeptideSequence(request.peptide->sequence().value_or(""));
-  } else if (request.referenceKind == QuantityReferenceKind::proteinGroup) {
+    if (group != nullptr) massShift = group->deltaMassForPeptideSequence(sequenceOf(request));
+  } else if (request.referenceKind == QuantityReferenceKind::proteinGroup && request.peptide != nullptr) {
+    // Only identifications have reference peptides; a protein group's peptide has no such partner.
     Peptide* reference = request.peptide->referencePeptide();
     const Protein* protein = reference != nullptr ? reference->protein() : nullptr;
     const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
     if (group != nullptr && group->objectID() == *request.referenceID) massShift = reference->deltaMassToPeptide(*request.peptide);
   }
-  const std::optional<std::int32_t> charge = request.peptide->charge();
-  return mzShiftOfPartner(massShift, charge ? std::optional<std::int64_t>(*charge) : std::nullopt);
+  return mzShiftOfPartner(massShift, chargeOf(request));
 }
 
 ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Request& request, std::int64_t type,
                                                                     double mzShift) const {
-  PeptideID& peptide = *request.peptide;
   const IonVolume* stored = request.storedVolume.get();
   const std::optional<double> storedMz = infoNumber(stored, "mz");
   const std::optional<double> storedTime = infoNumber(stored, "retentionTime");
+  const auto z = static_cast<double>(countedCharge(chargeOf(request)));
+  Chromatogram& run = *request.chromatogram;
   QuantificationPlace place{storedMz.value_or(0.0), storedTime.value_or(0.0)};
   if (place.mz == 0.0 || place.time == 0.0) {
-    Chromatogram* acquiredIn = request.fragmentSpectrum != nullptr ? request.fragmentSpectrum->precursorChromatogram() : nullptr;
-    place = quantificationPlace(storedMz, storedTime, peptide.mz().value_or(0.0), mzShift,
-                                peptide.retentionTimeInChromatogram(acquiredIn, true));
+    if (request.peptide != nullptr) {
+      Chromatogram* acquiredIn = request.fragmentSpectrum != nullptr ? request.fragmentSpectrum->precursorChromatogram() : nullptr;
+      place = quantificationPlace(storedMz, storedTime, request.peptide->mz().value_or(0.0), mzShift,
+                                  request.peptide->retentionTimeInChromatogram(acquiredIn, true));
+    } else {
+      place = quantificationPlace(storedMz, storedTime, groupPeptideMz(request.groupPeptide->monoisotopicMass(), chargeOf(request)),
+                                  mzShift, request.groupPeptide->retentionTimeInChromatogram(&run, true));
+    }
   }
-  const std::optional<std::int32_t> charge = peptide.charge();
-  const auto z = static_cast<double>(countedCharge(charge ? std::optional<std::int64_t>(*charge) : std::nullopt));
-  Chromatogram& run = *request.chromatogram;
+  double referenceMz = mzShift == 0.0 ? 0.0 : place.mz - mzShift;
+  double massShift = mzShift * z;
+  if (request.normalisingMz) {
+    referenceMz = *request.normalisingMz;
+    massShift = referenceMz == 0.0 ? 0.0 : (place.mz - referenceMz) * z;
+  }
   if (settings_.multipleIsotopes) {
     std::optional<ChromatographicQuantity> isotopes =
         quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-            run, (place.mz - quantityDisplayProtonMass) * z, static_cast<std::int64_t>(z), place.time, mzShift * z, type,
+            run, (place.mz - quantityDisplayProtonMass) * z, static_cast<std::int64_t>(z), place.time, massShift, type,
             nullptr);
     return isotopes.value_or(ChromatographicQuantity{});
   }
-  const double referenceMz = mzShift == 0.0 ? 0.0 : place.mz - mzShift;
   return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
       run, place.mz, place.time, referenceMz, type, nullptr, nullptr);
 }
 
 QuantitativeChromatogramPresenter::Outcome QuantitativeChromatogramPresenter::present(const Request& request,
                                                                                       const QuantityStore& store) {
-  if (request.peptide == nullptr || request.chromatogram == nullptr) return {};
+  if ((request.peptide == nullptr && request.groupPeptide == nullptr) || request.chromatogram == nullptr) return {};
   const std::int64_t storedType =
       request.storedVolume ? static_cast<std::int64_t>(request.storedVolume->typeOfQuantification()) : 0;
   const std::int64_t type = requestedQuantificationType(storedType, request.changing, settings_.quantifyByPeakMatching);
   const double mzShift = mzShiftOfReference(request);
   const ChromatographicQuantity result = quantify(request, type, mzShift);
-  if (type == QuantificationType::relativePeakHeight) {
+  if (type == QuantificationType::relativePeakHeight && !request.normalisingMz) {
     showRelativePeakHeight(request, result, mzShift);
     return {type, nullptr};
   }
@@ -176,7 +205,7 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
                                 .endX2 = range.location + range.length,
                                 .selectionInfo = quantitativeTraceSelectionInfo(range.location, range.length)};
     if (settings_.multipleIsotopes) {
-      content.spectrumName = multipleIsotopeTraceName(request.peptide->charge().value_or(0), result.numberOfIsotopes);
+      content.spectrumName = multipleIsotopeTraceName(chargeOf(request).value_or(0), result.numberOfIsotopes);
       if (result.selectionInfo) content.selectionInfo = result.selectionInfo;
     }
     Expected<ChromatogramSpectrum*> stored = DerivedTraceStore::storeTrace(run, content);
@@ -202,6 +231,7 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
   if (trace == nullptr) return pane;
 
   showTrace(*manager, *pane, *trace);
+  if (request.clearsInfoLayer) manager->infoDisplayManager().view()->managedDrawElements().clear();
   const double halfHeight = halfHeightOf(*trace);
   std::vector<QPainterPath> feedback;
   if (result.chromatographicPeakModelParameters) {

@@ -36,6 +36,7 @@ class DisplayPane_DisplayManager;
 class DrawContainer;
 class FragmentSpectrum;
 class IonVolume;
+class Peptide;
 class PeptideID;
 class SpectrumSingle;
 
@@ -50,7 +51,10 @@ public:
   };
 
   struct Request {
+    // The peptide: an identification (of a search result or a search group), or a protein group's
+    // peptide, which is quantified at its own mass and charge state; one of the two is set.
     PeptideID* peptide = nullptr;
+    Peptide* groupPeptide = nullptr;
     Chromatogram* chromatogram = nullptr;
     FragmentSpectrum* fragmentSpectrum = nullptr;
     // The quantity shown now (the column's), or none.
@@ -61,6 +65,11 @@ public:
     bool changing = false;
     // Whether the quantity found is stored at once (a range chosen later always is).
     bool storesResult = true;
+    // The m/z of the ion the stored quantity is normalised against (0: none). When set, a relative
+    // peak height is measured against it and shown as an ion chromatogram like any other type.
+    std::optional<double> normalisingMz{};
+    // Whether everything drawn over the former trace goes when the new one is shown.
+    bool clearsInfoLayer = false;
   };
 
   // Stores quantity with its type as the peptide's quantity in the request's column.

@@ -8,6 +8,7 @@
 #include "platform/ops/MainQueue.h"
 #include "stored/IonVolumeGroup.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
@@ -209,10 +210,11 @@ TEST_F(SearchGroupPeptidePaneTest, DeletionsRemoveTheColumnsOfLinkedChromatogram
 }
 
 TEST_F(SearchGroupPeptidePaneTest, TheFactoryMakesThePeptidePaneForItsViewTypeOnly) {
-  EXPECT_EQ(show<DatabaseSearchJoinPeptide_DisplayManager>(join, "DatabaseSearchJoinView"), nullptr);
   EXPECT_NE(show<DatabaseSearchJoinPeptide_DisplayManager>(join, "DatabaseSearchJoinPeptideView"), nullptr);
   // The peptide pane leaves the join out of the collection's search groups.
   EXPECT_TRUE(join->dataCollections().empty());
+  // Any other view is the pane of the join's searches and proteins.
+  EXPECT_NE(show<DatabaseSearchJoin_DisplayManager>(join, "DatabaseSearchJoinView"), nullptr);
   const Value::Dictionary context = pane->creationInfo().context;
   ASSERT_TRUE(context.contains("typeOfView"));
   EXPECT_EQ(*context.at("typeOfView").stringValue(), "DatabaseSearchJoinPeptideView");

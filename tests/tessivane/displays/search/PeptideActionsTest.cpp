@@ -301,7 +301,7 @@ TEST_F(PeptideActionsTest, TheUnlinkingSheetUnlinksByOneThresholdOrAll) {
   QTest::keyClicks(score, "50");
   sheet->done(DatabaseSearchPeptide_Display::unlinkByThreshold);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 fragment spectrum unlinked.");
+  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
   EXPECT_EQ(informativeOf(paneSheet()), "1 peptides remained assigned to fragment spectra.");
   closeSheets();
   EXPECT_EQ(peptide->fragmentSpectrum().size(), 1u);
@@ -426,7 +426,7 @@ TEST_F(PeptideActionsTest, FailedSavesAreToldAndNeverOnlyLogged) {
   EXPECT_EQ(messageOf(paneSheet()), "Could not save the store after unlinking peptides from their fragment spectra.");
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 fragment spectrum unlinked.");
+  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
   EXPECT_TRUE(context().hasChanges());
 
   // An unknown type changes nothing and tells nothing.

@@ -16,4 +16,8 @@ std::string proteinGroupPeptideTitle(const ProteinGroupTitleFacts& facts) {
   return title;
 }
 
+std::string searchGroupTitle(const std::optional<std::string>& contentName) {
+  return " Database Search Group: " + contentName.value_or(std::string());
+}
+
 }  // namespace tessivane

@@ -16,6 +16,8 @@ namespace tessivane {
 inline constexpr std::string_view searchGroupPeptideTitlePrefix = "\u25B8 Database Search Group: ";
 
 std::string searchGroupPeptideTitle(const std::optional<std::string>& contentName);
+// The search group pane's title: " Database Search Group: " and the join's content name, without the mark.
+std::string searchGroupTitle(const std::optional<std::string>& contentName);
 
 struct ProteinGroupTitleFacts {
   std::string kindOfObject{};

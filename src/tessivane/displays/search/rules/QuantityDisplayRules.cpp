@@ -20,6 +20,10 @@ std::int64_t requestedQuantificationType(std::int64_t storedType, bool changing,
 
 std::int64_t countedCharge(std::optional<std::int64_t> charge) { return charge && *charge >= 1 ? *charge : 1; }
 
+double groupPeptideMz(double monoisotopicMass, std::optional<std::int64_t> charge) {
+  return monoisotopicMass / static_cast<double>(countedCharge(charge)) + quantityDisplayProtonMass;
+}
+
 double mzShiftOfPartner(double massShift, std::optional<std::int64_t> charge) {
   return massShift / static_cast<double>(countedCharge(charge));
 }

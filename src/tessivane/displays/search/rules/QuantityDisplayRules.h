@@ -23,6 +23,9 @@ std::int64_t requestedQuantificationType(std::int64_t storedType, bool changing,
 
 // The charge a peptide counts with: its charge when at least 1, else 1.
 std::int64_t countedCharge(std::optional<std::int64_t> charge);
+// The m/z of a protein group's peptide: its neutral monoisotopic mass over the counted charge, plus
+// a proton.
+double groupPeptideMz(double monoisotopicMass, std::optional<std::int64_t> charge);
 // The m/z shift of the reference partner: the mass shift over the counted charge.
 double mzShiftOfPartner(double massShift, std::optional<std::int64_t> charge);
 

@@ -1,0 +1,179 @@
+// DatabaseSearchJoin_Display - the search group pane.
+#include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
+
+#include <algorithm>
+
+#include <QtCore/QMimeData>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+
+#include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int joinPaneControlInset = 2;
+constexpr int joinPaneControlOffset = 22;
+
+}  // namespace
+
+DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent) : DatabaseSearchJoinPeptide_Display(parent) {
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->setObjectName(QStringLiteral("splitView"));
+  split_->setChildrenCollapsible(false);
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  searchTable_ = GroupTableParts::makeTable(split_, QStringLiteral("databaseSearchTable"));
+  proteinTable_ = GroupTableParts::makeTable(
+      split_, QStringLiteral("proteinIDTable"), [self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+        DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
+        return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+      });
+  proteinTable_->viewport()->installEventFilter(this);
+  split_->addWidget(searchTable_);
+  split_->addWidget(proteinTable_);
+  split_->addWidget(peptideTable());
+  GroupTableParts::clampDivider(*split_, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+  connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+}
+
+DatabaseSearchJoin_Display::~DatabaseSearchJoin_Display() { detachJoinTables(); }
+
+DatabaseSearchJoin_DisplayManager* DatabaseSearchJoin_Display::joinManager() const {
+  return dynamic_cast<DatabaseSearchJoin_DisplayManager*>(displayManager());
+}
+
+void DatabaseSearchJoin_Display::detachJoinTables() {
+  if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) {
+    for (PeptideTable_DisplayManager::Rows* rows : {&manager->proteinTableController(), &manager->databaseSearchTableController()}) {
+      rows->setListener({});
+      rows->setSelectionListener({});
+    }
+  }
+  for (RestorableTableView* table : {searchTable_, proteinTable_}) {
+    QItemSelectionModel* mirroring = table->selectionModel();
+    table->setModel(nullptr);
+    delete mirroring;
+  }
+  proteinModel_.reset();
+  searchModel_.reset();
+}
+
+void DatabaseSearchJoin_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
+  if (auto* join = dynamic_cast<DatabaseSearchJoin_DisplayManager*>(&manager)) {
+    const auto show = [this](RestorableTableView& table, std::unique_ptr<ArrayControllerModel>& model,
+                             PeptideTable_DisplayManager::Rows& rows, std::vector<ColumnDescriptor> columns) {
+      model = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+      model->setColumns(std::move(columns));
+      showArrangedObjects(*model, rows);
+      table.setModel(model.get());
+      mirrorSelection(rows, *table.selectionModel(), [this] { invalidateRestorableState(*this); });
+    };
+    show(*searchTable_, searchModel_, join->databaseSearchTableController(), join->searchColumns());
+    show(*proteinTable_, proteinModel_, join->proteinTableController(), join->proteinColumns());
+    QPointer<DatabaseSearchJoin_Display> self(this);
+    proteinModel_->sortOnHeaderClicks(*proteinTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+      if (self == nullptr) return;
+      if (DatabaseSearchJoin_DisplayManager* owner = self->joinManager()) owner->sortProteins(key, ascending);
+    });
+  }
+  DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(manager);
+  const int third = std::max(height() / 3, 1);
+  split_->setSizes({third / 2, third + third / 2, third});
+}
+
+void DatabaseSearchJoin_Display::insertProteinColumn(ColumnDescriptor column, int position) {
+  if (proteinModel_ != nullptr) GroupTableParts::insertColumn(*proteinTable_, *proteinModel_, std::move(column), position);
+}
+
+void DatabaseSearchJoin_Display::removeProteinColumn(const std::string& identifier) {
+  if (proteinModel_ != nullptr) proteinModel_->removeColumn(proteinModel_->columnIndex(identifier));
+}
+
+void DatabaseSearchJoin_Display::widenQuantityColumns() {
+  if (proteinModel_ != nullptr) GroupTableParts::widenQuantityColumns(*proteinTable_, *proteinModel_);
+}
+
+std::vector<int> DatabaseSearchJoin_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {
+  return proteinModel_ != nullptr ? GroupTableParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
+}
+
+void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focused) {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  if (manager == nullptr || focused == nullptr) return;
+  if (focused == searchTable_) manager->removeSelectedSearches();
+  else if (focused == proteinTable_) manager->removeSelectedProteins();
+  else if (focused == peptideTable()) manager->removeSelectedPeptides();
+}
+
+void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == cutSelector && qobject_cast<QAbstractButton*>(sender) != nullptr) {
+    cutRowsOfTable(dynamic_cast<const RestorableTableView*>(QApplication::focusWidget()));
+    return;
+  }
+  DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
+}
+
+CreationInfo DatabaseSearchJoin_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  return info;
+}
+
+void DatabaseSearchJoin_Display::addStaticConstraints() {
+  if (split_ == nullptr) return;
+  if (QWidget* title = findChild<QWidget*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly))
+    title->setGeometry(0, 0, width(), titleHeight);
+  split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  DisplayPane::addStaticConstraints();
+  placePaneControl();
+}
+
+void DatabaseSearchJoin_Display::placePaneControl() {
+  DrawContainer* controls = viewOfPaneControl();
+  if (controls == nullptr || proteinTable_ == nullptr) return;
+  const QPoint origin = proteinTable_->viewport()->mapTo(this, QPoint(0, 0));
+  const int x = origin.x() + proteinTable_->viewport()->width() - joinPaneControlInset - controls->width();
+  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + joinPaneControlInset + joinPaneControlOffset;
+  controls->move(std::max(x, 0), y);
+  controls->raise();
+}
+
+Value::Dictionary DatabaseSearchJoin_Display::encodeRestorableState() const {
+  Value::Dictionary state = DatabaseSearchJoinPeptide_Display::encodeRestorableState();
+  if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
+    state[std::string(databaseSearchTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->databaseSearchTableController());
+  return state;
+}
+
+void DatabaseSearchJoin_Display::restoreState(const Value::Dictionary& state) {
+  DatabaseSearchJoinPeptide_Display::restoreState(state);
+  if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
+    GroupTableParts::restoreSelection(manager->databaseSearchTableController(), state, databaseSearchTableSelectedRowKey);
+}
+
+bool DatabaseSearchJoin_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (proteinTable_ != nullptr && watched == proteinTable_->viewport()) {
+    if (event->type() == QEvent::Paint) {
+      if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->beginRedraw();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->mouseClickedInTable();
+    } else if (event->type() == QEvent::Resize) {
+      placePaneControl();
+    }
+    return false;
+  }
+  return DatabaseSearchJoinPeptide_Display::eventFilter(watched, event);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,64 @@
+// DatabaseSearchJoin_Display - the search group pane ("DatabaseSearchJoinView"): the join's
+// searches, its joined proteins and its joined peptides in three tables of one split, with the
+// pane control at the top right of the protein table. Cut from a button removes the selected rows
+// of the focused table from the join; the searches' selection is kept in the window's state
+// ("databaseSearchTableSelectedRow"). Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
+
+class QSplitter;
+
+namespace tessivane {
+
+class ArrayControllerModel;
+class DatabaseSearchJoin_DisplayManager;
+class RestorableTableView;
+struct ColumnDescriptor;
+
+class DatabaseSearchJoin_Display : public DatabaseSearchJoinPeptide_Display {
+public:
+  static constexpr std::string_view databaseSearchTableSelectedRowKey = "databaseSearchTableSelectedRow";
+
+  explicit DatabaseSearchJoin_Display(QWidget* parent = nullptr);
+  ~DatabaseSearchJoin_Display() override;
+
+  RestorableTableView* databaseSearchTable() const { return searchTable_; }
+  RestorableTableView* proteinIDTable() const { return proteinTable_; }
+  ArrayControllerModel* proteinTableModel() const { return proteinModel_.get(); }
+  QSplitter* splitView() const { return split_; }
+  DatabaseSearchJoin_DisplayManager* joinManager() const;
+  void detachJoinTables();
+  void insertProteinColumn(ColumnDescriptor column, int position);
+  void removeProteinColumn(const std::string& identifier);
+  void widenQuantityColumns();
+  std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
+  // Removes the selected rows of focused (the search, protein or peptide table) from the join.
+  void cutRowsOfTable(const RestorableTableView* focused);
+
+  CreationInfo creationInfo() const override;
+  void addStaticConstraints() override;
+  Value::Dictionary encodeRestorableState() const override;
+  void restoreState(const Value::Dictionary& state) override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void placePaneControl();
+
+  QSplitter* split_ = nullptr;
+  RestorableTableView* searchTable_ = nullptr;
+  RestorableTableView* proteinTable_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> searchModel_;
+  std::unique_ptr<ArrayControllerModel> proteinModel_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,47 @@
+// GroupTableParts - what the table panes of groups share beyond one peptide table: a table whose
+// rows drag as what a writer makes of them, columns inserted at a place and quantity columns kept
+// wide enough for their numbers, the table's selected rows kept in the window's state (only rows
+// that still exist come back), and a split between tables whose divider stays within 20 % and
+// 80 % of its height. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QString>
+
+#include "platform/core/Value.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/rules/ArrangedObjects.h"
+
+class QMimeData;
+class QSplitter;
+
+namespace tessivane {
+
+namespace GroupTableParts {
+
+using Rows = ArrangedObjects<ManagedObjectHandle>;
+using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
+
+// A table of rows selected whole; with a writer its selected rows can be dragged.
+RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
+// Adds column to model and moves it to position in table's column order (clamped to the end).
+void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
+// The model indexes of the columns whose identifiers name quantity columns.
+std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model);
+// Quantity columns narrower than a number in the millions are widened to it.
+void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model);
+// The divider of split stays within its limits whenever the user moves it; moved runs after.
+void clampDivider(QSplitter& split, std::function<void()> moved = {});
+// The selected rows as kept in the window's state, and put back from it under key.
+Value encodeSelection(const Rows& rows);
+void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_view key);
+
+}  // namespace GroupTableParts
+}  // namespace tessivane

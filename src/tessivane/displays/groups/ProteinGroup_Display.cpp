@@ -1,0 +1,663 @@
+// ProteinGroup_Display - the protein group pane.
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QDrag>
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolTip>
+
+#include "exchange/PeptideListExport.h"
+#include "exchange/ProteinQuantitationExport.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
+#include "stored/Peptide.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/ViewLinks.h"
+#include "tessivane/displays/framework/rules/PaneFactoryTable.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
+#include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
+
+namespace tessivane {
+namespace {
+
+constexpr double paneControlInset = 2.0;
+constexpr double paneControlOffset = 22.0;
+constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
+
+ProteinGroup_Display::PanelRunner& panelRunner() {
+  static ProteinGroup_Display::PanelRunner runner;
+  return runner;
+}
+
+struct MenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr MenuItem proteinMenuItems[] = {
+    {"Recalculate Protein Quantities", ProteinGroup_Display::recalculateProteinQuantitiesSelector},
+};
+
+}  // namespace
+
+ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptide_Display(parent) {
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->setObjectName(QStringLiteral("splitView"));
+  split_->setChildrenCollapsible(false);
+  QPointer<ProteinGroup_Display> self(this);
+  proteinTable_ = GroupTableParts::makeTable(
+      split_, QStringLiteral("proteinTable"), [self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+        ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
+        return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+      });
+  proteinTable_->viewport()->installEventFilter(this);
+  proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
+  split_->addWidget(proteinTable_);
+  split_->addWidget(peptideTable());
+  GroupTableParts::clampDivider(*split_, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+  connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+  connect(proteinTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+  setAcceptDrops(true);
+}
+
+ProteinGroup_Display::~ProteinGroup_Display() { detachProteinTable(); }
+
+ProteinGroup_DisplayManager* ProteinGroup_Display::proteinGroupManager() const {
+  return dynamic_cast<ProteinGroup_DisplayManager*>(displayManager());
+}
+
+void ProteinGroup_Display::detachProteinTable() {
+  if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) {
+    manager->proteinTableController().setListener({});
+    manager->proteinTableController().setSelectionListener({});
+  }
+  QItemSelectionModel* mirroring = proteinTable_->selectionModel();
+  proteinTable_->setModel(nullptr);
+  delete mirroring;
+  proteinModel_.reset();
+}
+
+void ProteinGroup_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
+  if (auto* groupManager = dynamic_cast<ProteinGroup_DisplayManager*>(&manager)) showProteinTable(*groupManager);
+  ProteinGroupPeptide_Display::addQuantityColumnsOfGroup(manager);
+  split_->setSizes({std::max(height() / 2, 1), std::max(height() / 2, 1)});
+}
+
+void ProteinGroup_Display::showProteinTable(ProteinGroup_DisplayManager& manager) {
+  PeptideTable_DisplayManager::Rows& rows = manager.proteinTableController();
+  // Rows are the arranged proteins, never the group's stored count: a filter or a pending recount
+  // cannot make the table ask past the end.
+  proteinModel_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+  proteinModel_->setColumns(manager.proteinColumns());
+  showArrangedObjects(*proteinModel_, rows);
+  proteinTable_->setModel(proteinModel_.get());
+  mirrorSelection(rows, *proteinTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
+  QPointer<ProteinGroup_Display> self(this);
+  proteinModel_->sortOnHeaderClicks(*proteinTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+    if (self == nullptr) return;
+    if (ProteinGroup_DisplayManager* owner = self->proteinGroupManager()) owner->sortProteins(key, ascending);
+  });
+}
+
+void ProteinGroup_Display::insertProteinColumn(ColumnDescriptor column, int position) {
+  if (proteinModel_ != nullptr) GroupTableParts::insertColumn(*proteinTable_, *proteinModel_, std::move(column), position);
+}
+
+void ProteinGroup_Display::removeProteinColumn(const std::string& identifier) {
+  if (proteinModel_ != nullptr) proteinModel_->removeColumn(proteinModel_->columnIndex(identifier));
+}
+
+void ProteinGroup_Display::widenQuantityColumns() {
+  if (proteinModel_ != nullptr) GroupTableParts::widenQuantityColumns(*proteinTable_, *proteinModel_);
+}
+
+std::vector<int> ProteinGroup_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {
+  return proteinModel_ != nullptr ? GroupTableParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
+}
+
+// ---- Layout
+
+void ProteinGroup_Display::addStaticConstraints() {
+  if (split_ == nullptr) return;
+  if (QWidget* title = findChild<QWidget*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly))
+    title->setGeometry(0, 0, width(), titleHeight);
+  split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  DisplayPane::addStaticConstraints();
+  placePaneControl();
+}
+
+void ProteinGroup_Display::placePaneControl() {
+  DrawContainer* controls = viewOfPaneControl();
+  if (controls == nullptr || proteinTable_ == nullptr) return;
+  // At the top right of the protein table's visible rows, following scrolling and the divider.
+  const QRect visible(proteinTable_->viewport()->mapTo(this, QPoint(0, 0)), proteinTable_->viewport()->size());
+  const QSize size = controls->size();
+  const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - size.width();
+  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(paneControlInset + paneControlOffset);
+  controls->move(std::max(x, 0), y);
+  controls->raise();
+}
+
+void ProteinGroup_Display::setBackgroundColor(const QColor& color) {
+  if (proteinTable_ != nullptr) {
+    const bool active = color == activeBackgroundColor();
+    proteinTable_->setAlternatingRowColors(active);
+    QPalette palette = proteinTable_->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    proteinTable_->setPalette(palette);
+  }
+  ProteinGroupPeptide_Display::setBackgroundColor(color);
+}
+
+CreationInfo ProteinGroup_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  return info;
+}
+
+// ---- Window state
+
+Value::Dictionary ProteinGroup_Display::encodeRestorableState() const {
+  Value::Dictionary state = ProteinGroupPeptide_Display::encodeRestorableState();
+  if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
+    state[std::string(proteinTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->proteinTableController());
+  return state;
+}
+
+void ProteinGroup_Display::restoreState(const Value::Dictionary& state) {
+  ProteinGroupPeptide_Display::restoreState(state);
+  if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
+    GroupTableParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
+}
+
+// ---- Assistant, menus and tool tips
+
+std::vector<AssistantEntry> ProteinGroup_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  const std::string option = "\u2325 ";
+  entries.emplace_back("View Linker", "Click-drag",
+                       "Dragging onto a chromatogram defines the primary chromatogram: peptides are quantified.\r\t"
+                       "Dragging onto a chromatogram group  quantifies the peptides over all chromatograms if the primary "
+                       "chromatogram is part of the group.");
+  entries.emplace_back("View Linker", option + "Drag", "Dragging onto a chromatogram or chromatogram group requantifies the peptides.");
+  entries.emplace_back("View Linker", "Click-drag",
+                       "Dragging onto a database search result or a search result group assigns retention times and charge "
+                       "states to peptides from identified peptides with identical sequences.");
+  entries.emplace_back("View Linker", "Click-drag",
+                       "Dragging onto a protein group creates a new protein group with those peptides whose sequences can "
+                       "be found in both groups.");
+  entries.emplace_back("Quantity", "Click",
+                       "Shows quantitative chromatogram which allows to edit the quantity figure if it was generated by "
+                       "integration.");
+  entries.emplace_back("Quantity", option + "Click", "Shows quantitative chromatogram by changing the mode of quantification.");
+  entries.emplace_back("Protein Table", "Click-drag",
+                       "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group sets the "
+                       "chromatogram's norm-protein.");
+  entries.emplace_back("Protein Table", option + "Drag",
+                       "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
+                       "chromatogram's norm-protein.");
+  entries.emplace_back("Protein Table", "Click-drag",
+                       "Dragging several rows onto a data view displays the protein quantities for several chromatograms.");
+  entries.emplace_back("Sequence", "Double Click", "Edits the sequence.");
+  setAssistantInfo(entries);
+  generateContextMenu();
+  return entries;
+}
+
+void ProteinGroup_Display::generateContextMenu() {
+  ProteinGroupPeptide_Display::generateContextMenu();
+  delete proteinMenu_;
+  proteinMenu_ = new QMenu(this);
+  proteinMenu_->setFont(QApplication::font("QMenu"));
+  QPointer<ProteinGroup_Display> self(this);
+  for (const MenuItem& item : proteinMenuItems) {
+    QAction* action = proteinMenu_->addAction(QString::fromUtf8(item.title));
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self != nullptr) self->performAction(item.selector, nullptr);
+    });
+  }
+  DisplayPane::addToContextMenu(proteinMenu_);
+  connect(proteinMenu_, &QMenu::aboutToShow, proteinMenu_, [self] {
+    if (self == nullptr) return;
+    const QList<QAction*> actions = self->proteinMenu_->actions();
+    if (!actions.isEmpty()) actions.front()->setEnabled(self->validateMenuItem(recalculateProteinQuantitiesSelector));
+  });
+}
+
+bool ProteinGroup_Display::validateMenuItem(std::string_view selector) const {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  if (selector == unlinkPeptidesSelector || selector == recalculateProteinQuantitiesSelector ||
+      selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector)
+    return group != nullptr && group->chromatogram() != nullptr;
+  if (selector == saveProteinQuantitationSelector)
+    return manager != nullptr && !manager->proteinTableController().selectionIndexes().empty();
+  return true;
+}
+
+std::vector<QRect> ProteinGroup_Display::quantityToolTipRects(QRect* sequence) const {
+  std::vector<QRect> rects;
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  ArrayControllerModel* model = tableModel();
+  if (group == nullptr || model == nullptr) return rects;
+  const auto columnRect = [this](int column) {
+    QHeaderView* header = peptideTable()->horizontalHeader();
+    return QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column), peptideTable()->viewport()->height());
+  };
+  std::string primary;
+  if (Chromatogram* chromatogram = group->chromatogram()) {
+    primary = uriOfObject(*chromatogram);
+    const int sequenceColumn = model->columnIndex(PeptideTable_DisplayManager::sequenceColumn);
+    if (sequence != nullptr && sequenceColumn >= 0) *sequence = columnRect(sequenceColumn);
+    if (const int column = model->columnIndex(primary); column >= 0) rects.push_back(columnRect(column));
+  }
+  if (ChromatogramGroup* runs = group->chromatogramGroup())
+    for (Chromatogram* chromatogram : runs->chromatograms()) {
+      const std::string uri = uriOfObject(*chromatogram);
+      if (uri == primary) continue;
+      if (const int column = model->columnIndex(uri); column >= 0) rects.push_back(columnRect(column));
+    }
+  return rects;
+}
+
+QString ProteinGroup_Display::toolTipAt(QPoint point) const {
+  if (!UserDefaults::standard().boolForKey(displayInfoMessagesKey)) return {};
+  QRect sequence;
+  const std::vector<QRect> quantities = quantityToolTipRects(&sequence);
+  if (sequence.isValid() && sequence.contains(point))
+    return QString::fromStdString(composeInfoTextForRegion("Sequence"));
+  for (const QRect& rect : quantities)
+    if (rect.contains(point)) return QString::fromStdString(composeInfoTextForRegion("Quantity"));
+  return {};
+}
+
+// ---- Editing
+
+Protein* ProteinGroup_Display::currentProtein() const {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  if (manager == nullptr) return nullptr;
+  const PeptideTable_DisplayManager::Rows& rows = manager->proteinTableController();
+  if (!rows.selectionIndexes().empty()) return manager->proteinAtRow(*rows.selectionIndexes().rbegin());
+  if (rows.count() == 0) return nullptr;
+  return manager->proteinAtRow(rows.count() - 1);
+}
+
+void ProteinGroup_Display::cutRowsOfTable(const RestorableTableView* focused) {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  if (manager == nullptr || focused == nullptr) return;
+  if (focused == proteinTable_) {
+    const auto& selected = manager->proteinTableController().selectionIndexes();
+    if (!selected.empty())
+      manager->removeObjectsAtArrangedObjectIndexes(std::set<std::size_t>(selected.begin(), selected.end()),
+                                                    ProteinGroup_DisplayManager::Table::proteins);
+  } else if (focused == peptideTable()) {
+    const auto& selected = manager->peptideTableController().selectionIndexes();
+    if (!selected.empty())
+      manager->removeObjectsAtArrangedObjectIndexes(std::set<std::size_t>(selected.begin(), selected.end()),
+                                                    ProteinGroup_DisplayManager::Table::peptides);
+  }
+}
+
+void ProteinGroup_Display::add(const RestorableTableView* focused) {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr) return;
+  const auto newProtein = [&]() -> Protein* {
+    Expected<Protein*> made = context->insertNewObject<Protein>("Protein");
+    if (!made || *made == nullptr) return nullptr;
+    (*made)->setProteinGroup(group);
+    return *made;
+  };
+  if (focused == proteinTable_) {
+    Protein* protein = newProtein();
+    if (protein == nullptr) return;
+    manager->readProteinRows();
+    if (std::optional<std::size_t> row = manager->rowOfProtein(protein)) manager->proteinTableController().setSelectionIndexes({*row});
+    displayTitleOfContent();
+    return;
+  }
+  Protein* protein = currentProtein();
+  if (protein == nullptr) {
+    protein = newProtein();
+    if (protein == nullptr) return;
+    protein->setName(firstProteinName(group->name()));
+    manager->readProteinRows();
+  }
+  Expected<Peptide*> peptide = context->insertNewObject<Peptide>("Peptide");
+  if (!peptide || *peptide == nullptr) return;
+  (*peptide)->setProtein(protein);
+  manager->setProteinGroup(group);  // the peptide rows are read anew
+  manager->readProteinRows();
+  PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
+  for (std::size_t row = 0; row < rows.count(); ++row)
+    if (rows.objectAtArrangedIndex(row).get() == *peptide) rows.setSelectionIndexes({row});
+  displayTitleOfContent();
+}
+
+void ProteinGroup_Display::recalculateProteinQuantities() {
+  if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->recalculateProteinQuantities();
+}
+
+void ProteinGroup_Display::displayPeptideView() {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  PaneGridHost* host = gridHost();
+  if (group == nullptr || host == nullptr) return;
+  const Point place = viewLocationInWindow();
+  const Value::Dictionary context{
+      {std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(ProteinGroupPeptide_Display::peptideViewType))},
+      {"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
+  std::shared_ptr<DisplayPane_DisplayManager> replacement =
+      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
+  if (replacement == nullptr) return;
+  if (DisplayPane* pane = replacement->view()) transferLinksTo(*pane);
+  DisplayPane::cut();
+}
+
+void ProteinGroup_Display::transferLinksTo(DisplayPane& newPane) {
+  ViewLinks* own = links();
+  DisplayPane_DisplayManager* newManager = newPane.displayManager();
+  if (own == nullptr || newManager == nullptr) return;
+  const auto hand = [&](std::string_view kindName, std::string_view sourceClass) {
+    auto found = own->find(kindName);
+    if (found == own->end()) return;
+    const LinkList listed = found->second;  // registering files into the lists walked
+    for (const std::shared_ptr<Link>& link : listed) {
+      DisplayPane* source = link->sourceOfLink();
+      const bool sourceIsOther = source != nullptr && source->metaObject()->className() == sourceClass;
+      DisplayPane_DisplayManager* other = sourceIsOther || link->targetOfLinkManager() == displayManager()
+                                               ? link->sourceOfLinkManager()
+                                               : link->targetOfLinkManager();
+      if (other == nullptr || other == displayManager()) other = link->sourceOfLinkManager() == displayManager()
+                                                                      ? link->targetOfLinkManager()
+                                                                      : link->sourceOfLinkManager();
+      if (other == nullptr) continue;
+      std::shared_ptr<Link> handed = Link::make(other, newManager);
+      handed->registerForLink(Link::typeOfLinkageFromString(kindName), true);
+    }
+  };
+  hand("DatabaseSearchMap", "Map_Display");
+  hand("IonChromatogram", "Spectrum_Display");
+}
+
+// ---- Exports
+
+void ProteinGroup_Display::setPanelRunner(PanelRunner runner) { panelRunner() = std::move(runner); }
+
+void ProteinGroup_Display::runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
+  if (panelRunner()) {
+    panelRunner()(panel, std::move(ended));
+    return;
+  }
+  QObject::connect(&panel, &QDialog::finished, &panel,
+                   [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
+  panel.open();
+}
+
+namespace {
+
+void showExportFailure(QWidget* window, std::string_view message, const Error& error) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+  alert->setInformativeText(QString::fromStdString(error.description()));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(window, {});
+}
+
+}  // namespace
+
+void ProteinGroup_Display::exportProteinGroup() {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  if (manager == nullptr || manager->proteinGroup() == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the protein group."));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  QPointer<ProteinGroup_Display> self(this);
+  runPanel(*panel, [self, panel](bool ok) {
+    panel->deleteLater();
+    ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
+    ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
+    const std::string file = panel->chosenFile();
+    if (!ok || group == nullptr || file.empty()) return;
+    if (Expected<void> written = saveProteinGroupAsText(*group, file); !written)
+      showExportFailure(self->window(), "Could not save the protein group.", written.error());
+  });
+}
+
+void ProteinGroup_Display::exportPeptideList() {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  if (manager == nullptr || manager->proteinGroup() == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  QPointer<ProteinGroup_Display> self(this);
+  runPanel(*panel, [self, panel](bool ok) {
+    panel->deleteLater();
+    ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
+    ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
+    const std::string file = panel->chosenFile();
+    if (!ok || group == nullptr || file.empty()) return;
+    if (Expected<void> written = savePeptides(*group, file); !written)
+      showExportFailure(self->window(), "Could not save the peptides.", written.error());
+  });
+}
+
+void ProteinGroup_Display::saveProteinQuantitation() {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  if (group == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the protein quantifications."));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  if (std::optional<std::string> name = group->name(); name && !name->empty())
+    panel->setNameFieldStringValue(QString::fromStdString(*name));
+  panel->setAccessoryChoices({{1, QStringLiteral("Text")}, {2, QStringLiteral("XML")}, {3, QStringLiteral("Protein Groups Table")}}, 1);
+  std::vector<std::pair<int, QString>> types;
+  for (int tag : {1, 2, 3}) types.emplace_back(tag, QString::fromStdString(*quantitationFileType(tag)));
+  panel->allowedTypesFollowChoices(std::move(types));
+  QPointer<ProteinGroup_Display> self(this);
+  runPanel(*panel, [self, panel](bool ok) {
+    // The choice is no longer followed however the panel ended.
+    panel->stopFollowingChoices();
+    panel->deleteLater();
+    ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
+    ProteinGroup* chosenGroup = owner != nullptr ? owner->proteinGroup() : nullptr;
+    const std::string file = panel->chosenFile();
+    const std::optional<int> tag = panel->selectedAccessoryTag();
+    if (!ok || chosenGroup == nullptr || file.empty() || !tag) return;
+    Expected<void> written;
+    std::string_view failure = proteinQuantitiesNotSavedMessage;
+    switch (*tag) {
+      case 2: {
+        failure = proteinQuantitationsNotSavedMessage;
+        const std::optional<ProcessServices> services = ProcessServices::of(chosenGroup->managedObjectContext());
+        written = services ? saveProteinQuantitationsAsXML(*chosenGroup, file, services->delegate().xmlNameSpaceURI())
+                           : Expected<void>(unexpected(Error::invalidArgument("The namespace of the application's XML documents is not known.")));
+        break;
+      }
+      case 3:
+        written = saveProteinQuantitationsAsMaxQuantProteinGroups(*chosenGroup, file);
+        break;
+      default:
+        written = saveProteinQuantitationsAsText(*chosenGroup, file);
+        break;
+    }
+    if (!written) showExportFailure(self->window(), failure, written.error());
+  });
+}
+
+// ---- Script
+
+ProteinGroup_Display::ScriptOutcome ProteinGroup_Display::showPeptideQuantificationChromatogram(ManagedObject* ion,
+                                                                                               ManagedObject* chromatogram) {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  auto* peptide = dynamic_cast<Peptide*>(ion);
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  PeptideQuantityScriptFacts facts{.hasIon = ion != nullptr, .ionIsPeptide = peptide != nullptr,
+                                   .hasChromatogram = run != nullptr};
+  if (run != nullptr) {
+    facts.chromatogramName = run->chromatogramName().value_or(std::string());
+    if (group != nullptr) {
+      facts.chromatogramLinked = group->chromatogram() == run;
+      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
+        const std::vector<Chromatogram*> members = runs->chromatograms();
+        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
+      }
+    }
+  }
+  if (std::optional<std::string> error = peptideQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
+  if (manager == nullptr) return {};
+  return ScriptOutcome{.shown = manager->displayQuantityFor(peptide, run)};
+}
+
+// ---- Drops
+
+std::uint32_t ProteinGroup_Display::draggingEntered(const DragInfo& info) {
+  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  if (!offered || source == nullptr || manager == nullptr || source->proteinGroup() == nullptr ||
+      source->proteinGroup() == manager->proteinGroup()) {
+    closePopover();
+    return DragOperation::none;
+  }
+  displayPopoverInfoWith(QString::fromUtf8(dropHoverText.data(), static_cast<qsizetype>(dropHoverText.size())));
+  return DragOperation::link;
+}
+
+bool ProteinGroup_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  ProteinGroup* own = manager != nullptr ? manager->proteinGroup() : nullptr;
+  ProteinGroup* other = source != nullptr ? source->proteinGroup() : nullptr;
+  if (!offered || own == nullptr || other == nullptr || other == own) return false;
+  const bool peptidePane = dynamic_cast<ProteinGroup_DisplayManager*>(source) == nullptr;
+  QPointer<ProteinGroup_Display> self(this);
+  other->newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(own, [self, peptidePane](ProteinGroup* made) {
+    if (made == nullptr || self == nullptr) return;
+    PaneGridHost* host = self->gridHost();
+    if (host == nullptr) return;
+    if (DataCollection* collection = host->representedCollection())
+      if (Expected<void> added = collection->mutableProteinGroups().insert(made); !added) return;
+    const Point place = self->viewLocationInWindow();
+    Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
+    if (peptidePane)
+      context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(ProteinGroupPeptide_Display::peptideViewType));
+    host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made}, context);
+  });
+  return true;
+}
+
+// ---- Actions
+
+bool ProteinGroup_Display::respondsToAction(std::string_view selector) const {
+  return selector == addSelector || selector == recalculateProteinQuantitiesSelector ||
+         selector == displayPeptideViewSelector || selector == saveProteinQuantitationSelector ||
+         selector == exportProteinGroupSelector || selector == exportPeptideListSelector ||
+         selector == unlinkPeptidesSelector || ProteinGroupPeptide_Display::respondsToAction(selector);
+}
+
+bool ProteinGroup_Display::validateAction(std::string_view selector) const {
+  if (selector == unlinkPeptidesSelector || selector == recalculateProteinQuantitiesSelector ||
+      selector == saveProteinQuantitationSelector)
+    return validateMenuItem(selector);
+  return ProteinGroupPeptide_Display::validateAction(selector);
+}
+
+void ProteinGroup_Display::performAction(std::string_view selector, QObject* sender) {
+  const auto* focused = dynamic_cast<const RestorableTableView*>(QApplication::focusWidget());
+  if (selector == cutSelector && qobject_cast<QAbstractButton*>(sender) != nullptr) cutRowsOfTable(focused);
+  else if (selector == addSelector) add(focused);
+  else if (selector == recalculateProteinQuantitiesSelector) recalculateProteinQuantities();
+  else if (selector == displayPeptideViewSelector) displayPeptideView();
+  else if (selector == saveProteinQuantitationSelector) saveProteinQuantitation();
+  else if (selector == exportProteinGroupSelector) exportProteinGroup();
+  else if (selector == exportPeptideListSelector) exportPeptideList();
+  else if (selector == unlinkPeptidesSelector) {
+    if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->unlinkFromChromatogram();
+  } else ProteinGroupPeptide_Display::performAction(selector, sender);
+}
+
+// ---- Events
+
+bool ProteinGroup_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (proteinTable_ != nullptr && watched == proteinTable_->viewport()) {
+    switch (event->type()) {
+      case QEvent::Paint:
+        if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->beginRedraw();
+        return false;
+      case QEvent::MouseButtonPress:
+        if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->mouseClickedInTable();
+        return false;
+      case QEvent::ContextMenu:
+        if (proteinMenu_ != nullptr) proteinMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+      case QEvent::Resize:
+        placePaneControl();
+        return false;
+      default:
+        return false;
+    }
+  }
+  if (watched == peptideTable()->viewport() && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (!text.isEmpty()) {
+      QToolTip::showText(help->globalPos(), text, peptideTable()->viewport());
+      return true;
+    }
+  }
+  return ProteinGroupPeptide_Display::eventFilter(watched, event);
+}
+
+bool ProteinGroup_Display::event(QEvent* event) {
+  const PaneDropHandlers handlers{
+      .offersPaneType =
+          [](const DragInfo& info) {
+            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+          },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {}};
+  if (routePaneDragEvent(*event, *this, handlers)) return true;
+  return ProteinGroupPeptide_Display::event(event);
+}
+
+}  // namespace tessivane

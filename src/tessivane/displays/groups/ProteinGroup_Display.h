@@ -1,0 +1,129 @@
+// ProteinGroup_Display - the protein group pane ("ProteinGroupView"): the group's proteins over its
+// peptides, two tables in a split whose divider stays within 20 % and 80 % of its height, with the
+// pane control at the top right of the visible part of the protein table.
+//
+// Protein rows drag as "ProteinObjects"; the protein table's menu recalculates the proteins'
+// quantities. Cut from a button deletes the selected rows of the focused table, add makes a row
+// there (a peptide added to a group without proteins gets a first protein named after the group).
+// A protein group pane of another group dropped here makes the group of their common sequences;
+// the pane's own group is refused. The selected rows of both tables are kept in the window's
+// state, and only those that still exist come back. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
+
+class QMenu;
+class QSplitter;
+
+namespace tessivane {
+
+class ArrayControllerModel;
+class Protein;
+class ProteinGroup_DisplayManager;
+class RestorableTableView;
+class SavePanelWithAccessory;
+struct ColumnDescriptor;
+struct DragInfo;
+
+class ProteinGroup_Display : public ProteinGroupPeptide_Display {
+public:
+  static constexpr std::string_view proteinTableSelectedRowKey = "proteinTableSelectedRow";
+  static constexpr std::string_view dropHoverText = "Add a protein group with peptides present in both groups";
+  static constexpr std::string_view recalculateProteinQuantitiesSelector = "recalculateProteinQuantities:";
+  static constexpr std::string_view addSelector = "add:";
+  static constexpr std::string_view displayPeptideViewSelector = "displayPeptideView:";
+  static constexpr std::string_view saveProteinQuantitationSelector = "saveProteinQuantitation:";
+  static constexpr std::string_view exportProteinGroupSelector = "exportProteinGroup:";
+  static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
+  static constexpr std::string_view unlinkPeptidesSelector = "unlinkPeptides:";
+  static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
+
+  explicit ProteinGroup_Display(QWidget* parent = nullptr);
+  ~ProteinGroup_Display() override;
+
+  RestorableTableView* proteinTable() const { return proteinTable_; }
+  ArrayControllerModel* proteinTableModel() const { return proteinModel_.get(); }
+  QSplitter* splitView() const { return split_; }
+  ProteinGroup_DisplayManager* proteinGroupManager() const;
+  QMenu* proteinTableMenu() const { return proteinMenu_; }
+  // The protein table lets go of the manager's rows.
+  void detachProteinTable();
+  void insertProteinColumn(ColumnDescriptor column, int position);
+  void removeProteinColumn(const std::string& identifier);
+  std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
+  // Quantity columns narrower than a number in the millions are widened to it.
+  void widenQuantityColumns();
+
+  // The last selected protein; without a selection the last protein; nullptr without proteins.
+  Protein* currentProtein() const;
+  // Deletes the selected rows of focused (the protein table or the peptide table).
+  void cutRowsOfTable(const RestorableTableView* focused);
+  // A new protein (focused is the protein table) or a new peptide of the current protein.
+  void add(const RestorableTableView* focused);
+  void recalculateProteinQuantities();
+  // The pane replaced by the group's peptide pane at its place, which takes over its links.
+  void displayPeptideView();
+  // newPane's manager becomes the end of this pane's map and ion chromatogram links, beside this one.
+  void transferLinksTo(DisplayPane& newPane);
+
+  // ---- Exports (through the save panel; tests answer it)
+  using PanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
+  static void setPanelRunner(PanelRunner runner);
+  void exportProteinGroup();
+  void exportPeptideList();
+  void saveProteinQuantitation();
+
+  // ---- Script
+  // The quantity of peptide in chromatogram shown; error (number -10000) says why not.
+  struct ScriptOutcome {
+    DisplayPane* shown = nullptr;
+    std::optional<std::string> error{};
+  };
+  ScriptOutcome showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
+
+  // ---- Drops of protein group panes
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+
+  // ---- Tool tips of the peptide table (viewport coordinates); "" where none is given.
+  QString toolTipAt(QPoint peptideViewportPoint) const;
+
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  void generateContextMenu() override;
+  bool validateMenuItem(std::string_view selector) const;
+  CreationInfo creationInfo() const override;
+  void addStaticConstraints() override;
+  void setBackgroundColor(const QColor& color) override;
+  Value::Dictionary encodeRestorableState() const override;
+  void restoreState(const Value::Dictionary& state) override;
+
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void showProteinTable(ProteinGroup_DisplayManager& manager);
+  void placePaneControl();
+  std::vector<QRect> quantityToolTipRects(QRect* sequence) const;
+  void runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended);
+
+  QSplitter* split_ = nullptr;
+  RestorableTableView* proteinTable_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> proteinModel_;
+  QMenu* proteinMenu_ = nullptr;
+};
+
+}  // namespace tessivane
