@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtTest/QTest>
 
 #include <algorithm>
 
@@ -53,6 +54,9 @@ TEST_F(PrecursorTablePicture, SixSpectraNarrowedToThreeByTheIntensityStripWithTh
   waitForFilter();
   ASSERT_EQ(manager->precursorTableController().count(), 3u);
 
+  // A row selection shows its spectrum only while the table has the focus, in the active window.
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
   pane->precursorTable()->setFocus();
   QApplication::processEvents();
   pane->precursorTable()->selectRow(0);
