@@ -119,19 +119,27 @@ Sequence_DisplayManager* sequencePaneOf(const Spectrum_DisplayManager& spectrumP
   return dynamic_cast<Sequence_DisplayManager*>(found->second.front()->sourceOfLinkManager());
 }
 
+// The run's fragment spectra by their lowest precursor m/z (0 without a selection), then in storage
+// order. The keys are read once here: a comparison that read the relations again would make each
+// rearrangement of a long run take seconds.
+std::vector<ManagedObjectHandle> rowsOfRun(const Chromatogram& run) {
+  std::vector<std::pair<double, FragmentSpectrum*>> keyed;
+  for (SpectrumSingle* spectrum : run.fragmentSpectrum())
+    if (auto* fragment = dynamic_cast<FragmentSpectrum*>(spectrum))
+      keyed.emplace_back(PrecursorTableRules::lowestPrecursorMZ(precursorMZsOf(*fragment)), fragment);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return compareSQLRowNumber(*a.second, *b.second) == std::strong_ordering::less;
+  });
+  std::vector<ManagedObjectHandle> rows;
+  rows.reserve(keyed.size());
+  for (const auto& [key, spectrum] : keyed) rows.emplace_back(spectrum);
+  return rows;
+}
+
 }  // namespace
 
 Precursor_DisplayManager::Precursor_DisplayManager(Chromatogram* run) : DisplayPane_DisplayManager(std::string(viewNib)) {
-  Rows::SortDescriptor byLowestPrecursor;
-  byLowestPrecursor.key = std::string(precursorDescriptionColumn);
-  byLowestPrecursor.compare = [](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-    const auto* left = a.as<FragmentSpectrum>();
-    const auto* right = b.as<FragmentSpectrum>();
-    const double first = left != nullptr ? PrecursorTableRules::lowestPrecursorMZ(precursorMZsOf(*left)) : 0.0;
-    const double second = right != nullptr ? PrecursorTableRules::lowestPrecursorMZ(precursorMZsOf(*right)) : 0.0;
-    return first < second ? -1 : (second < first ? 1 : 0);
-  };
-  rows_.setSortDescriptors({byLowestPrecursor});
   if (run != nullptr) setChromatogram(run);
   setHasChanges(false);
 }
@@ -145,11 +153,7 @@ Chromatogram* Precursor_DisplayManager::chromatogram() const { return represente
 
 void Precursor_DisplayManager::setChromatogram(Chromatogram* run) {
   setRepresentedObject(RepresentedObject{.storedObject = run});
-  std::vector<ManagedObjectHandle> spectra;
-  if (run != nullptr)
-    for (SpectrumSingle* spectrum : run->fragmentSpectrum())
-      if (auto* fragment = dynamic_cast<FragmentSpectrum*>(spectrum)) spectra.emplace_back(fragment);
-  rows_.setContent(std::move(spectra));
+  rows_.setContent(run != nullptr ? rowsOfRun(*run) : std::vector<ManagedObjectHandle>{});
   applyFilter();
   if (Precursor_Display* pane = precursorDisplay()) pane->reloadTable();
   invalidateState();
@@ -199,7 +203,6 @@ std::vector<ColumnDescriptor> Precursor_DisplayManager::columns() {
   lowest.identifier = std::string(precursorDescriptionColumn);
   lowest.title = QStringLiteral("Precursor m/z");
   lowest.width = 100;
-  lowest.sortKey = std::string(precursorDescriptionColumn);
   lowest.value = [spectrum](std::size_t row) {
     const FragmentSpectrum* shown = spectrum(row);
     if (shown == nullptr || shown->precursorSelections().empty()) return QString();
@@ -561,10 +564,7 @@ Expected<void> Precursor_DisplayManager::decodeState(KeyedUnarchiver& unarchiver
   fragmentRows_.reset();
   if (run != nullptr) {
     setRepresentedObject(RepresentedObject{.storedObject = run});
-    std::vector<ManagedObjectHandle> spectra;
-    for (SpectrumSingle* spectrum : run->fragmentSpectrum())
-      if (auto* fragment = dynamic_cast<FragmentSpectrum*>(spectrum)) spectra.emplace_back(fragment);
-    rows_.setContent(std::move(spectra));
+    rows_.setContent(rowsOfRun(*run));
     applyFilter();
   }
   setHasChanges(false);

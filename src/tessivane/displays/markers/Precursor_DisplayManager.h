@@ -1,7 +1,7 @@
 // Precursor_DisplayManager - the manager of the precursor table pane: one run's fragment spectra,
 // a row each, described by their precursor selections and, where identified, by the sequences of
 // their identifications (a push button for one, a pull-down of the sequences for several, the text
-// in blue), ordered by their lowest precursor m/z.
+// in blue), ordered by their lowest precursor m/z (then by storage).
 //
 // The table's filter is a typed record (PrecursorTableRules). Filters that only read the stored
 // relations are applied at once; the intensity and marker fragment filters read every spectrum's
