@@ -9,7 +9,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtTest/QTest>
 
 #include <algorithm>
 
@@ -54,12 +53,8 @@ TEST_F(PrecursorTablePicture, SixSpectraNarrowedToThreeByTheIntensityStripWithTh
   waitForFilter();
   ASSERT_EQ(manager->precursorTableController().count(), 3u);
 
-  // A row selection shows its spectrum only while the table has the focus, in the active window.
-  window->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  pane->precursorTable()->setFocus();
-  QApplication::processEvents();
-  pane->precursorTable()->selectRow(0);
+  // The first listed row, selected and shown as a click on it does (the focus path is tested apart).
+  manager->selectSpectrum(manager->spectrumAtRow(0));
   QApplication::processEvents();
   auto* spectrumPane = dynamic_cast<FragSpectrum_Display*>(linkedPane(LinkKind::PrecursorLink));
   ASSERT_NE(spectrumPane, nullptr);
