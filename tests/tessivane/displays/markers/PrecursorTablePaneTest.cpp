@@ -18,7 +18,9 @@
 #include "stored/SpectrumView.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/displays/markers/PrecursorTableWorld.h"
+#include "stored/ProteinID.h"
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
+#include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -198,6 +200,37 @@ TEST_F(PrecursorTablePane, ARowSelectedInTheFocusedTableShowsItsSpectrumAndSeque
   manager->columns()[2].menu(3)[1].action();
   EXPECT_EQ(spectrumManager->spectrumView()->spectrum(), spectra[3]);
   EXPECT_EQ(sequencePane->representedObject().storedObject.as<Sequence>()->value(), std::optional<std::string>("ELVISK"));
+}
+
+TEST_F(PrecursorTablePane, SharesTheShownSearchResultsSpectrumPaneAndSelectsTheProteinAndPeptideThere) {
+  PeptideID* peptide = spectra[1]->peptideIDs().front();
+  auto* protein = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  ASSERT_NE(protein, nullptr);
+  protein->setDatabaseSearchResult(result);
+  ASSERT_TRUE(peptide->mutableProteinID().insert(protein).has_value());
+  auto search = std::dynamic_pointer_cast<DatabaseSearch_DisplayManager>(
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = result}, {}));
+  ASSERT_NE(search, nullptr);
+  // The search result shows an unidentified spectrum in a fragment spectrum pane of its own.
+  ASSERT_TRUE(search->displayFragmentSpectrum(spectra[0], spectra[3]->peptideIDs().front(), nullptr));
+  const auto searchLinks = search->viewLinks().find("PrecursorLink");
+  ASSERT_NE(searchLinks, search->viewLinks().end());
+  ASSERT_FALSE(searchLinks->second.empty());
+  search->proteinTableController().setSelectionIndexes({});
+  openPane();
+
+  selectRowWithFocus(1);
+  DisplayPane* shared = linkedPane(LinkKind::PrecursorLink);
+  ASSERT_NE(shared, nullptr);
+  const Link& searchLink = *searchLinks->second.front();
+  EXPECT_TRUE(shared == searchLink.sourceOfLink() || shared == searchLink.targetOfLink());
+  EXPECT_EQ(dynamic_cast<Spectrum_DisplayManager*>(shared->displayManager())->spectrumView()->spectrum(), spectra[1]);
+  const auto& proteins = search->proteinTableController();
+  ASSERT_EQ(proteins.selectionIndexes().size(), 1u);
+  EXPECT_EQ(proteins.objectAtArrangedIndex(*proteins.selectionIndexes().begin()).get(), protein);
+  const auto& peptides = search->peptideTableController();
+  ASSERT_EQ(peptides.selectionIndexes().size(), 1u);
+  EXPECT_EQ(peptides.objectAtArrangedIndex(*peptides.selectionIndexes().begin()).get(), peptide);
 }
 
 TEST_F(PrecursorTablePane, TheFocusTimerEndsAfterItsLastTickWhenTheFocusNeverSettles) {

@@ -42,16 +42,10 @@ std::vector<MarkerWindow> markerWindows(std::span<const double> markerMZs, std::
   std::vector<MarkerWindow> windows;
   windows.reserve(markerMZs.size());
   for (std::size_t index = 0; index < markerMZs.size(); ++index) {
-    const double half = markerWindowFraction * (index < peakWidths.size() ? peakWidths[index] : 0.0);
+    const double width = index < peakWidths.size() ? peakWidths[index] : 0.0;
+    const double half = std::isfinite(width) && width > 0.0 ? markerWindowFraction * width : fallbackMarkerHalfWidth;
     windows.push_back({markerMZs[index] - half, markerMZs[index] + half});
   }
-  return windows;
-}
-
-std::vector<MarkerWindow> fallbackMarkerWindows(std::span<const double> markerMZs) {
-  std::vector<MarkerWindow> windows;
-  windows.reserve(markerMZs.size());
-  for (double mz : markerMZs) windows.push_back({mz - fallbackMarkerHalfWidth, mz + fallbackMarkerHalfWidth});
   return windows;
 }
 

@@ -26,7 +26,7 @@ namespace PrecursorTableRules {
 inline constexpr double precursorMZMargin = 2.0;        // the intensity is summed from m/z + 2.0 on
 inline constexpr double markerWindowFraction = 0.25;    // of the peak width, either side of a marker ion
 inline constexpr double markerMinimumSum = 1.0;         // a marker ion summing less is missing
-inline constexpr double fallbackMarkerHalfWidth = 0.05; // without a fragment spectrum model
+inline constexpr double fallbackMarkerHalfWidth = 0.05; // where the model tells no peak width
 
 struct FragmentSpectrumFilter {
   enum class Kind { none, identified, intensity, precursorSelection, markerFragments };
@@ -76,10 +76,9 @@ struct MarkerWindow {
   double lo = 0.0;
   double hi = 0.0;
 };
-// m ± 0.25·w for each marker m/z with its model's peak width w.
+// m ± 0.25·w for each marker m/z with its model's peak width w; m ± 0.05 where w is missing, not
+// positive or not a number.
 std::vector<MarkerWindow> markerWindows(std::span<const double> markerMZs, std::span<const double> peakWidths);
-// m ± 0.05 for each marker m/z, when the run has no spectrum model.
-std::vector<MarkerWindow> fallbackMarkerWindows(std::span<const double> markerMZs);
 // Every window sums to 1.0 or more (and the total is above 0).
 bool holdsAllMarkerFragments(std::span<const XYPoint> points, std::span<const MarkerWindow> windows);
 

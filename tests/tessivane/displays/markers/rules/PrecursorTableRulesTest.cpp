@@ -87,10 +87,12 @@ TEST(PrecursorTableFilter, MarkerFragmentsMustEachSumToOneInTheirWindow) {
   for (const Case& test : cases)
     EXPECT_EQ(passes(FragmentSpectrumFilter::markerFragments("g"), spectrum({500.0}, test.points), windows), test.passes)
         << test.name;
-  // Without a model the windows are ± 0.05.
-  const std::vector<MarkerWindow> fallback = fallbackMarkerWindows(markers);
+  // Where the model tells no width the windows are ± 0.05.
+  const std::vector<double> noWidths{0.0, std::numeric_limits<double>::quiet_NaN()};
+  const std::vector<MarkerWindow> fallback = markerWindows(markers, noWidths);
   EXPECT_DOUBLE_EQ(fallback[0].lo, 199.95);
   EXPECT_DOUBLE_EQ(fallback[1].hi, 300.05);
+  EXPECT_DOUBLE_EQ(markerWindows(markers, {})[0].hi, 200.05);
   // A group without fragments leaves nothing to require; such a filter is never built.
   EXPECT_FALSE(holdsAllMarkerFragments(std::vector<XYPoint>{{1.0, 5.0}}, {}));
 }
