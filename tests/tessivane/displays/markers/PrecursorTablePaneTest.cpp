@@ -282,6 +282,60 @@ TEST_F(PrecursorTablePane, RefusesDropsOfOtherRunsAndOfPanesThatAreNoFragmentSpe
   EXPECT_TRUE(manager->fragmentSpectrumFilter().isNone());
 }
 
+TEST_F(PrecursorTablePane, AcceptsAFragmentSpectrumPaneToLinkAndAChromatogramPaneOfARunWithFragmentSpectra) {
+  openPane();
+  auto fragmentPane = arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = spectra[2]}, {});
+  ASSERT_NE(fragmentPane, nullptr);
+  ASSERT_NE(dynamic_cast<FragSpectrum_Display*>(fragmentPane->view()), nullptr);
+  QMimeData data;
+  data.setData(pasteboardType(Precursor_Display::fragmentLinkageType), QByteArray());
+  DragInfo drag;
+  drag.sourceManager = fragmentPane.get();
+  drag.sourcePane = fragmentPane->view();
+  drag.mimeData = &data;
+  drag.sourceOperationMask = DragOperation::link;
+  EXPECT_EQ(pane->draggingEntered(drag), DragOperation::link);
+  ASSERT_NE(pane->infoPopover(), nullptr);
+  EXPECT_TRUE(pane->performDragOperation(drag));
+  EXPECT_EQ(linkedPane(LinkKind::PrecursorLink), fragmentPane->view());
+  // The table's next spectrum goes to the linked pane.
+  selectRowWithFocus(4);
+  EXPECT_EQ(dynamic_cast<Spectrum_DisplayManager*>(fragmentPane.get())->spectrumView()->spectrum(), spectra[4]);
+}
+
+TEST_F(PrecursorTablePane, TheParallelStripFiltersForTheNearestSelectionAndARunWithoutSelectionsKeepsTheFilter) {
+  run->setParallelFragmentation(true);
+  openPane();
+  EXPECT_TRUE(manager->hasMSMSChromatogramMenu());
+  pane->createFilterView();
+  Precursor_DisplayFilterManager* controls = manager->filterViewController();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_EQ(controls->nibName(), Precursor_DisplayFilterManager::parallelNib);
+  ASSERT_NE(pane->filterView()->precursorSelectionField(), nullptr);
+  controls->setPrecursorMZ(1.0e6);  // far beyond every selection: the nearest, at m/z 95
+  controls->filterForPrecursorSelection();
+  EXPECT_EQ(listed(), std::vector<FragmentSpectrum*>{spectra[5]});
+  // The record names the selection and survives the archive.
+  EXPECT_EQ(restored(archiveOf(*manager))->fragmentSpectrumFilter(), manager->fragmentSpectrumFilter());
+
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(3, 0.0, 0.1);
+  spec.grid = {400.0, 0.01, 50};
+  spec.fragmentSpectra = true;
+  spec.fragmentGrid = {100.0, 0.01, 20};
+  Expected<SyntheticRun> bare = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(bare.has_value());
+  const Filter before = manager->fragmentSpectrumFilter();
+  manager->setChromatogram(bare->run);
+  controls->setPrecursorMZ(500.0);
+  controls->filterForPrecursorSelection();
+  EXPECT_EQ(manager->fragmentSpectrumFilter(), before);
+  controls->removePrecursorSelectionFilter();
+  EXPECT_TRUE(manager->fragmentSpectrumFilter().isNone());
+  EXPECT_TRUE(pane->filterView()->isHidden());
+  EXPECT_EQ(listed().size(), bare->fragmentSpectra.size());
+}
+
 TEST_F(PrecursorTablePane, RestoresOnlyTheStoredRowsThatExist) {
   openPane();
   struct Case {
