@@ -43,7 +43,7 @@
 namespace tessivane {
 
 
-struct FilterRun {
+struct PrecursorFilterRun {
   std::uint64_t generation = 0;
   PrecursorTableRules::FragmentSpectrumFilter filter;
   std::vector<PrecursorTableRules::MarkerWindow> windows;
@@ -259,6 +259,8 @@ void Precursor_DisplayManager::setFragmentSpectrumFilter(const Filter& filter) {
   if (filter == filter_) return;
   filter_ = filter;
   if (filter_.kind != Filter::Kind::markerFragments) markerWindows_.clear();
+  // The pane's touch strip shows the filter state: it is made anew on the next request.
+  if (DisplayPane* pane = viewIfLoaded()) pane->discardTouchBar();
   applyFilter();
   invalidateState();
 }
@@ -281,6 +283,7 @@ bool Precursor_DisplayManager::setMarkerFragmentFilter(MarkerFragmentGroup& grou
   for (double mz : mzs) widths.push_back(model->peakWidthAtX(mz));
   markerWindows_ = PrecursorTableRules::markerWindows(mzs, widths);
   filter_ = Filter::markerFragments(uriOfObject(group));
+  if (DisplayPane* pane = viewIfLoaded()) pane->discardTouchBar();
   applyFilter();
   invalidateState();
   return true;
@@ -345,7 +348,7 @@ void Precursor_DisplayManager::applyFilter() {
 // The spectra are copied on the main queue a slice at a time, the filter is evaluated on the
 // default queue, and the passing rows are swapped in on the main queue.
 void Precursor_DisplayManager::startBackgroundFilter(std::vector<PrecursorTableRules::MarkerWindow> windows) {
-  auto run = std::make_shared<FilterRun>();
+  auto run = std::make_shared<PrecursorFilterRun>();
   run->generation = filterGeneration_;
   run->filter = filter_;
   run->windows = std::move(windows);
@@ -359,7 +362,7 @@ void Precursor_DisplayManager::startBackgroundFilter(std::vector<PrecursorTableR
   });
 }
 
-void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<FilterRun> run) {
+void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun> run) {
   if (run->generation != filterGeneration_) return;
   const auto started = std::chrono::steady_clock::now();
   const auto budget = std::chrono::duration<double, std::milli>(snapshotSliceMilliseconds);

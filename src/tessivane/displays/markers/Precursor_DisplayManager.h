@@ -145,7 +145,7 @@ private:
   void applyFilter();
   void applyPassing(std::vector<ManagedObject*> passing);
   void startBackgroundFilter(std::vector<PrecursorTableRules::MarkerWindow> windows);
-  void snapshotSlice(std::shared_ptr<struct FilterRun> run);
+  void snapshotSlice(std::shared_ptr<struct PrecursorFilterRun> run);
   void startFocusTimer(QWidget* focusView);
   void focusTick();
   void rememberOrRestoreFragmentIonSelection(bool restoring, QWidget* sequenceTable);
