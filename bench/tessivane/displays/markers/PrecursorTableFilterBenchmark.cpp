@@ -45,7 +45,8 @@ BenchRun& benchRun() {
   static BenchRun made = [] {
     ManagedObjectContext& context = delegate.managedObjectContext();
     const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::bench();
-    Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), spec);
+    Expected<testing::ParallelFragmentationRun> built =
+        testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), spec);
     if (!built) failBenchSetup(built.error().message());
     Expected<MarkerFragmentGroup*> group = context.insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     if (!group) failBenchSetup("cannot make the marker fragment group");

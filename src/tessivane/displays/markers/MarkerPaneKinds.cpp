@@ -11,7 +11,8 @@
 namespace tessivane {
 namespace {
 
-PaneKind::Manager makePrecursorListGroupPane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+PaneKind::Manager makePrecursorListGroupPane(const RepresentedObject& dataObject,
+                                             const Value::Dictionary& /*context*/) {
   auto* group = dataObject.storedObject.as<PrecursorListGroup>();
   if (group == nullptr) return nullptr;
   return makeManager<PrecursorListGroup_DisplayManager>(group);

@@ -53,21 +53,24 @@ void Precursor_DisplayManager::displayPrecursorChromatogram(std::size_t row) {
       precursorMZ, survey != nullptr ? survey->peakExtensionWithMaximumAtX(precursorMZ) : std::nullopt);
 
   Precursor_Display* pane = precursorDisplay();
-  DisplayPane* target = LinkedPaneLocator::linkedPane(viewLinks(), LinkKind::PrecursorChrom, [](const DisplayPane* end) {
-    return dynamic_cast<const Precursor_Display*>(end) == nullptr;
-  });
+  DisplayPane* target = LinkedPaneLocator::linkedPane(
+      viewLinks(), LinkKind::PrecursorChrom,
+      [](const DisplayPane* end) { return dynamic_cast<const Precursor_Display*>(end) == nullptr; });
   bool made = false;
   if (target == nullptr) {
     PaneGridHost* host = parentViewController();
     if (host == nullptr || pane == nullptr) return;
     const FragmentPaneRules::PanePlace place =
         FragmentPaneRules::precursorChromatogramPlace(pane->viewLocationInWindow(), paneCountsOfRows(*host));
-    ChromatogramSpectrum* emptyTrace = place.kind != FragmentPaneRules::PanePlace::Kind::none ? nullChromatogram(*run) : nullptr;
+    ChromatogramSpectrum* emptyTrace =
+        place.kind != FragmentPaneRules::PanePlace::Kind::none ? nullChromatogram(*run) : nullptr;
     if (emptyTrace == nullptr) {
-      logInfo(displaysLogCategory, "No precursor chromatogram was shown: the precursor table has no place in a window.");
+      logInfo(displaysLogCategory,
+              "No precursor chromatogram was shown: the precursor table has no place in a window.");
       return;
     }
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+    auto manager =
+        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
     manager->setParentViewController(host);
     if (place.kind == FragmentPaneRules::PanePlace::Kind::newFirstRow)
       host->addViewOfViewControllerAsRowBeforeRow(manager, 0);

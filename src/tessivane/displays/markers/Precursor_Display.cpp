@@ -45,8 +45,9 @@ namespace {
 
 using Filter = PrecursorTableRules::FragmentSpectrumFilter;
 
-constexpr std::string_view dropTypes[] = {Precursor_Display::chromatogramLinkageType, Precursor_Display::fragmentLinkageType,
-                                          Precursor_Display::mapLinkageType, Precursor_Display::markerFragmentGroupType};
+constexpr std::string_view dropTypes[] = {Precursor_Display::chromatogramLinkageType,
+                                          Precursor_Display::fragmentLinkageType, Precursor_Display::mapLinkageType,
+                                          Precursor_Display::markerFragmentGroupType};
 
 // The first of the pane's drop types the drag offers; empty for none.
 std::string_view offeredType(const DragInfo& info) {
@@ -72,14 +73,17 @@ Chromatogram* runOfChromatogramPane(const DragInfo& info) {
 // The run of a dragged map pane.
 Chromatogram* runOfMapPane(const DragInfo& info) {
   const auto* pane = dynamic_cast<const ChromatogramPaneAccess*>(sourcePaneOf(info));
-  if (pane != nullptr && pane->chromatogramPaneKind() == ChromatogramPaneAccess::Kind::chromatogramMap) return pane->paneChromatogram();
+  if (pane != nullptr && pane->chromatogramPaneKind() == ChromatogramPaneAccess::Kind::chromatogramMap)
+    return pane->paneChromatogram();
   DisplayPane_DisplayManager* manager = sourceManagerOf(info);
   if (manager == nullptr) return nullptr;
   if (auto* map = manager->representedObject().storedObject.as<ChromatogramMap>()) return map->chromatogram();
   return manager->representedObject().storedObject.as<Chromatogram>();
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 }  // namespace
 
@@ -119,7 +123,9 @@ Precursor_Display::Precursor_Display(QWidget* parent) : DisplayPane(parent) {
   });
 }
 
-Precursor_Display::~Precursor_Display() { detachTable(); }
+Precursor_Display::~Precursor_Display() {
+  detachTable();
+}
 
 Precursor_DisplayManager* Precursor_Display::precursorDisplayManager() const {
   return dynamic_cast<Precursor_DisplayManager*>(displayManager());
@@ -158,7 +164,8 @@ void Precursor_Display::awakeFromNib(Precursor_DisplayManager& manager) {
     if (owner == nullptr || self->window() == self.data()) return;
     const auto& selected = owner->precursorTableController().selectionIndexes();
     // A row whose identifications are a pull-down waits for the user's choice in its menu.
-    if (self->table_->hasFocus() && selected.size() == 1 && owner->precursorCellKind(*selected.begin()) != CellKind::pullDown)
+    if (self->table_->hasFocus() && selected.size() == 1 &&
+        owner->precursorCellKind(*selected.begin()) != CellKind::pullDown)
       owner->displayFragmentSpectrum();
     self->restorableStateChanged();
   });
@@ -237,8 +244,8 @@ void Precursor_Display::filterViewClosed() {
 }
 
 void Precursor_Display::startActivityIndicator() {
-  const QRect frame(width() / 2 - activityIndicatorSide / 2, height() / 2 - activityIndicatorSide / 2, activityIndicatorSide,
-                    activityIndicatorSide);
+  const QRect frame(width() / 2 - activityIndicatorSide / 2, height() / 2 - activityIndicatorSide / 2,
+                    activityIndicatorSide, activityIndicatorSide);
   if (activityIndicator_ == nullptr) {
     activityIndicator_ = new QProgressBar(this);
     activityIndicator_->setObjectName(QStringLiteral("precursorActivityIndicator"));
@@ -312,7 +319,8 @@ CreationInfo Precursor_Display::creationInfo() const {
 std::vector<AssistantEntry> Precursor_Display::generateAssistantInfoText() {
   std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
   const std::string option = ModifierMap::keyNameOfOption().toStdString();
-  entries.push_back({"Precursor Table", "Change of row selection", "Changing row selection displays the fragment spectrum"});
+  entries.push_back(
+      {"Precursor Table", "Change of row selection", "Changing row selection displays the fragment spectrum"});
   entries.push_back({"Precursor Table", option + " Mouse click", "Display of the precursor chromatogram"});
   entries.push_back({"Precursor Table", "Menu command View > Filter", "Generates the Filter View"});
   entries.push_back({"Filter View", "Entering a value in the intensity field and hitting return",
@@ -423,8 +431,9 @@ bool Precursor_Display::performDragOperation(const DragInfo& info) {
 
 void Precursor_Display::exportDisplayedPrecursors() {
   if (window() == nullptr || window() == this || paneChromatogram() == nullptr) return;
-  QFileDialog* panel = RunExportSheets::makeSavePanel(window(), QStringLiteral("Export the fragmented precursor ion profiles."),
-                                                      QStringLiteral("txt"), QString::fromStdString(paneChromatogram()->objectName()));
+  QFileDialog* panel =
+      RunExportSheets::makeSavePanel(window(), QStringLiteral("Export the fragmented precursor ion profiles."),
+                                     QStringLiteral("txt"), QString::fromStdString(paneChromatogram()->objectName()));
   QPointer<Precursor_Display> self(this);
   RunExportSheets::runSavePanel(window(), panel, [self](const std::filesystem::path& file) {
     if (self != nullptr) self->exportDisplayedPrecursorsTo(file);
@@ -465,9 +474,12 @@ bool Precursor_Display::validateAction(std::string_view selector) const {
 }
 
 void Precursor_Display::performAction(std::string_view selector, QObject* sender) {
-  if (selector == exportDisplayedPrecursorsSelector) exportDisplayedPrecursors();
-  else if (selector == createFilterViewSelector) createFilterView();
-  else DisplayPane::performAction(selector, sender);
+  if (selector == exportDisplayedPrecursorsSelector)
+    exportDisplayedPrecursors();
+  else if (selector == createFilterViewSelector)
+    createFilterView();
+  else
+    DisplayPane::performAction(selector, sender);
 }
 
 // ---- Window state
@@ -477,7 +489,8 @@ Value::Dictionary Precursor_Display::encodeRestorableState() const {
   Precursor_DisplayManager* manager = precursorDisplayManager();
   if (manager == nullptr) return state;
   Value::Array rows;
-  for (std::size_t row : manager->precursorTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
+  for (std::size_t row : manager->precursorTableController().selectionIndexes())
+    rows.emplace_back(static_cast<std::int64_t>(row));
   state[std::string(rowSelectionKey)] = Value(std::move(rows));
   return state;
 }
@@ -490,7 +503,8 @@ void Precursor_Display::restoreState(const Value::Dictionary& state) {
   const std::size_t count = manager->precursorTableController().count();
   std::set<std::size_t> rows;
   for (const Value& row : *entry->second.arrayValue())
-    if (const std::optional<std::int64_t> index = row.integerValue(); index && *index >= 0 && static_cast<std::size_t>(*index) < count)
+    if (const std::optional<std::int64_t> index = row.integerValue();
+        index && *index >= 0 && static_cast<std::size_t>(*index) < count)
       rows.insert(static_cast<std::size_t>(*index));
   if (!rows.empty()) manager->precursorTableController().setSelectionIndexes(std::move(rows));
 }
@@ -499,7 +513,8 @@ void Precursor_Display::restoreState(const Value::Dictionary& state) {
 
 void Precursor_Display::showEvent(QShowEvent* event) {
   DisplayPane::showEvent(event);
-  if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || precursorDisplayManager() != nullptr;
+  if (!restoredFromWindow_)
+    restoredFromWindow_ = restoreFromWindowState(*this, *this) || precursorDisplayManager() != nullptr;
   addStaticConstraints();
 }
 

@@ -7,13 +7,12 @@
 // Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"

@@ -26,7 +26,6 @@
 namespace tessivane {
 namespace {
 
-
 QPushButton* smallButton(const QString& title, QWidget* parent) {
   auto* button = new QPushButton(title, parent);
   button->setFixedHeight(Precursor_DisplayFilter::stripHeight - 2);
@@ -134,7 +133,7 @@ void Precursor_DisplayFilter::paintEvent(QPaintEvent* /*event*/) {
 
 Precursor_DisplayFilterManager::Precursor_DisplayFilterManager(std::string_view nib, Precursor_Display& pane)
     : nib_(nib == parallelNib ? parallelNib : (nib == fragmentsNib ? fragmentsNib : intensityNib)), pane_(&pane) {
-  const Precursor_DisplayFilter::Kind kind = nib_ == parallelNib  ? Precursor_DisplayFilter::Kind::precursorSelection
+  const Precursor_DisplayFilter::Kind kind = nib_ == parallelNib    ? Precursor_DisplayFilter::Kind::precursorSelection
                                              : nib_ == fragmentsNib ? Precursor_DisplayFilter::Kind::fragments
                                                                     : Precursor_DisplayFilter::Kind::intensity;
   view_ = new Precursor_DisplayFilter(kind, &pane);
@@ -145,24 +144,30 @@ Precursor_DisplayFilterManager::Precursor_DisplayFilterManager(std::string_view 
       filterForIntensityThreshold();
     });
   if (QComboBox* quality = view_->thresholdQualityButton())
-    connect(quality, &QComboBox::activated, this, [this](int index) {
-      thresholdQuality_ = view_->thresholdQualityButton()->itemData(index).toLongLong();
-    });
+    connect(quality, &QComboBox::activated, this,
+            [this](int index) { thresholdQuality_ = view_->thresholdQualityButton()->itemData(index).toLongLong(); });
   if (QLineEdit* field = view_->precursorSelectionField())
     connect(field, &QLineEdit::returnPressed, this, [this] {
       readFields();
       filterForPrecursorSelection();
     });
   connect(view_->identifiedButton(), &QPushButton::clicked, this, [this] {
-    if (nib_ == parallelNib) resetFilterForPrecursorSelections();
-    else if (nib_ == fragmentsNib) resetFilterForFragments();
-    else if (identifiedOn_) filterForAll();
-    else filterForIdentifiedPrecursors();
+    if (nib_ == parallelNib)
+      resetFilterForPrecursorSelections();
+    else if (nib_ == fragmentsNib)
+      resetFilterForFragments();
+    else if (identifiedOn_)
+      filterForAll();
+    else
+      filterForIdentifiedPrecursors();
   });
   connect(view_->doneButton(), &QPushButton::clicked, this, [this] {
-    if (nib_ == parallelNib) removePrecursorSelectionFilter();
-    else if (nib_ == fragmentsNib) removeFragmentFilter();
-    else removeFilterView();
+    if (nib_ == parallelNib)
+      removePrecursorSelectionFilter();
+    else if (nib_ == fragmentsNib)
+      removeFragmentFilter();
+    else
+      removeFilterView();
   });
 }
 
@@ -177,7 +182,8 @@ Precursor_DisplayManager* Precursor_DisplayFilterManager::parentManager() const 
 
 void Precursor_DisplayFilterManager::setIntensityThreshold(std::optional<double> threshold) {
   intensityThreshold_ = threshold;
-  if (view_ != nullptr && view_->intensityThresholdField() != nullptr) view_->intensityThresholdField()->setText(fieldText(threshold));
+  if (view_ != nullptr && view_->intensityThresholdField() != nullptr)
+    view_->intensityThresholdField()->setText(fieldText(threshold));
 }
 
 void Precursor_DisplayFilterManager::setThresholdQuality(std::int64_t quality) {
@@ -189,10 +195,13 @@ void Precursor_DisplayFilterManager::setThresholdQuality(std::int64_t quality) {
 
 void Precursor_DisplayFilterManager::setPrecursorMZ(std::optional<double> mz) {
   precursorMZ_ = mz;
-  if (view_ != nullptr && view_->precursorSelectionField() != nullptr) view_->precursorSelectionField()->setText(fieldText(mz));
+  if (view_ != nullptr && view_->precursorSelectionField() != nullptr)
+    view_->precursorSelectionField()->setText(fieldText(mz));
 }
 
-MarkerFragmentGroup* Precursor_DisplayFilterManager::fragmentFilterGroup() const { return fragmentGroup_.as<MarkerFragmentGroup>(); }
+MarkerFragmentGroup* Precursor_DisplayFilterManager::fragmentFilterGroup() const {
+  return fragmentGroup_.as<MarkerFragmentGroup>();
+}
 
 void Precursor_DisplayFilterManager::setFragmentFilterGroup(MarkerFragmentGroup* group) {
   fragmentGroup_ = ManagedObjectHandle(group);
@@ -225,7 +234,8 @@ void Precursor_DisplayFilterManager::showIdentifiedState(bool on) {
 void Precursor_DisplayFilterManager::filterForIdentifiedPrecursors() {
   Precursor_DisplayManager* manager = parentManager();
   if (manager == nullptr) return;
-  if (view_ != nullptr && view_->identifiedButton()->focusPolicy() != Qt::NoFocus) view_->identifiedButton()->setFocus();
+  if (view_ != nullptr && view_->identifiedButton()->focusPolicy() != Qt::NoFocus)
+    view_->identifiedButton()->setFocus();
   manager->setFragmentSpectrumFilter(PrecursorTableRules::FragmentSpectrumFilter::identified());
   showIdentifiedState(true);
   setIntensityThreshold(0.0);
@@ -234,7 +244,8 @@ void Precursor_DisplayFilterManager::filterForIdentifiedPrecursors() {
 void Precursor_DisplayFilterManager::filterForAll() {
   Precursor_DisplayManager* manager = parentManager();
   if (manager == nullptr) return;
-  if (view_ != nullptr && view_->identifiedButton()->focusPolicy() != Qt::NoFocus) view_->identifiedButton()->setFocus();
+  if (view_ != nullptr && view_->identifiedButton()->focusPolicy() != Qt::NoFocus)
+    view_->identifiedButton()->setFocus();
   manager->setFragmentSpectrumFilter({});
   showIdentifiedState(false);
   setIntensityThreshold(0.0);
@@ -258,7 +269,8 @@ void Precursor_DisplayFilterManager::filterForPrecursorSelection() {
     logInfo(displaysLogCategory, "The run holds no precursor selection; the filter stays as it was.");
     return;
   }
-  manager->setFragmentSpectrumFilter(PrecursorTableRules::FragmentSpectrumFilter::precursorSelection(uriOfObject(*nearest)));
+  manager->setFragmentSpectrumFilter(
+      PrecursorTableRules::FragmentSpectrumFilter::precursorSelection(uriOfObject(*nearest)));
 }
 
 void Precursor_DisplayFilterManager::resetFilterForPrecursorSelections() {

@@ -12,13 +12,12 @@
 // pane. The spinner of a long filter is the pane's, made once and reused. Main thread only.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 

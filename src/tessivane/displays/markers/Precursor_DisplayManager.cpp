@@ -42,7 +42,6 @@
 
 namespace tessivane {
 
-
 struct PrecursorFilterRun {
   std::uint64_t generation = 0;
   PrecursorTableRules::FragmentSpectrumFilter filter;
@@ -56,7 +55,8 @@ namespace {
 
 ArchiveValue archiveValueOf(const Value& value) {
   if (const std::string* text = value.stringValue()) return ArchiveValue(*text);
-  if (const auto integer = value.integerValue(); integer && value.type() == Value::Type::integer) return ArchiveValue(*integer);
+  if (const auto integer = value.integerValue(); integer && value.type() == Value::Type::integer)
+    return ArchiveValue(*integer);
   if (const auto real = value.doubleValue()) return ArchiveValue(*real);
   return ArchiveValue();
 }
@@ -75,7 +75,8 @@ Value valueOf(const ArchiveValue& value) {
 
 std::vector<double> precursorMZsOf(const FragmentSpectrum& spectrum) {
   std::vector<double> mzs;
-  for (const PrecursorSelection* selection : spectrum.precursorSelections()) mzs.push_back(selection->mz().value_or(0.0));
+  for (const PrecursorSelection* selection : spectrum.precursorSelections())
+    mzs.push_back(selection->mz().value_or(0.0));
   return mzs;
 }
 
@@ -115,7 +116,8 @@ DatabaseSearchPeptide_DisplayManager* shownSearchPane(PaneGridHost* host, const 
 Sequence_DisplayManager* sequencePaneOf(const Spectrum_DisplayManager& spectrumPane) {
   const auto found =
       spectrumPane.viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SequenceLink)));
-  if (found == spectrumPane.viewLinks().end() || found->second.empty() || found->second.front() == nullptr) return nullptr;
+  if (found == spectrumPane.viewLinks().end() || found->second.empty() || found->second.front() == nullptr)
+    return nullptr;
   return dynamic_cast<Sequence_DisplayManager*>(found->second.front()->sourceOfLinkManager());
 }
 
@@ -139,7 +141,8 @@ std::vector<ManagedObjectHandle> rowsOfRun(const Chromatogram& run) {
 
 }  // namespace
 
-Precursor_DisplayManager::Precursor_DisplayManager(Chromatogram* run) : DisplayPane_DisplayManager(std::string(viewNib)) {
+Precursor_DisplayManager::Precursor_DisplayManager(Chromatogram* run)
+    : DisplayPane_DisplayManager(std::string(viewNib)) {
   if (run != nullptr) setChromatogram(run);
   setHasChanges(false);
 }
@@ -149,7 +152,9 @@ Precursor_DisplayManager::~Precursor_DisplayManager() {
   if (focusTimer_ != nullptr) focusTimer_->stop();
 }
 
-Chromatogram* Precursor_DisplayManager::chromatogram() const { return representedObject().storedObject.as<Chromatogram>(); }
+Chromatogram* Precursor_DisplayManager::chromatogram() const {
+  return representedObject().storedObject.as<Chromatogram>();
+}
 
 void Precursor_DisplayManager::setChromatogram(Chromatogram* run) {
   setRepresentedObject(RepresentedObject{.storedObject = run});
@@ -159,7 +164,9 @@ void Precursor_DisplayManager::setChromatogram(Chromatogram* run) {
   invalidateState();
 }
 
-Precursor_Display* Precursor_DisplayManager::precursorDisplay() const { return dynamic_cast<Precursor_Display*>(viewIfLoaded()); }
+Precursor_Display* Precursor_DisplayManager::precursorDisplay() const {
+  return dynamic_cast<Precursor_Display*>(viewIfLoaded());
+}
 
 DisplayPane* Precursor_DisplayManager::makeView() {
   auto* pane = new Precursor_Display();
@@ -215,7 +222,9 @@ std::vector<ColumnDescriptor> Precursor_DisplayManager::columns() {
     const FragmentSpectrum* shown = spectrum(row);
     return shown != nullptr ? QString::fromStdString(shown->precursorSelection()) : QString();
   };
-  selections.cellKind = [self](std::size_t row) { return self != nullptr ? self->precursorCellKind(row) : CellKind::text; };
+  selections.cellKind = [self](std::size_t row) {
+    return self != nullptr ? self->precursorCellKind(row) : CellKind::text;
+  };
   selections.foreground = [spectrum](std::size_t row) {
     const FragmentSpectrum* shown = spectrum(row);
     const std::optional<TextColor> colour = shown != nullptr ? shown->colorOfPrecursorMZ() : std::nullopt;
@@ -380,7 +389,8 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
     return;
   }
   auto evaluate = std::make_shared<BlockOperation>([self, run] {
-    auto passing = std::make_shared<std::vector<std::size_t>>(PrecursorTableRules::passingRows(run->filter, run->snapshots, run->windows));
+    auto passing = std::make_shared<std::vector<std::size_t>>(
+        PrecursorTableRules::passingRows(run->filter, run->snapshots, run->windows));
     MainQueue::shared().post([self, run, passing] {
       if (self == nullptr || run->generation != self->filterGeneration_) return;
       std::vector<ManagedObject*> objects;
@@ -424,10 +434,13 @@ void Precursor_DisplayManager::displayFragmentSpectrumWithPeptideID(FragmentSpec
       peptide != nullptr ? shownSearchPane(host, peptide->databaseSearchResult()) : nullptr;
   // A shown search result's fragment spectrum pane is shared rather than a second one made.
   const auto isFragmentPane = [](const DisplayPane* pane) { return paneIsExactly<FragSpectrum_Display>(pane); };
-  if (LinkedPaneLocator::linkedPane(viewLinks(), LinkKind::PrecursorLink, isFragmentPane) == nullptr && searchPane != nullptr)
-    if (DisplayPane* shared = LinkedPaneLocator::linkedPane(searchPane->viewLinks(), LinkKind::PrecursorLink, isFragmentPane))
+  if (LinkedPaneLocator::linkedPane(viewLinks(), LinkKind::PrecursorLink, isFragmentPane) == nullptr &&
+      searchPane != nullptr)
+    if (DisplayPane* shared =
+            LinkedPaneLocator::linkedPane(searchPane->viewLinks(), LinkKind::PrecursorLink, isFragmentPane))
       if (!Link::make(this, shared->displayManager())->registerForLink(LinkKinds::value(LinkKind::PrecursorLink), true))
-        logWarning(displaysLogCategory, "The search result's fragment spectrum pane could not be linked to the precursor table.");
+        logWarning(displaysLogCategory,
+                   "The search result's fragment spectrum pane could not be linked to the precursor table.");
   Spectrum_DisplayManager* spectrumPane = FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, *spectrum);
   if (spectrumPane == nullptr) return;
   Sequence_DisplayManager* sequencePane = sequencePaneOf(*spectrumPane);
@@ -463,12 +476,14 @@ void Precursor_DisplayManager::rememberOrRestoreFragmentIonSelection(bool restor
     if (fragmentColumns_) {
       QItemSelection columns;
       for (int column : *fragmentColumns_)
-        if (column < model->columnCount()) columns.select(model->index(0, column), model->index(std::max(model->rowCount() - 1, 0), column));
+        if (column < model->columnCount())
+          columns.select(model->index(0, column), model->index(std::max(model->rowCount() - 1, 0), column));
       selection->select(columns, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
     }
     if (fragmentRows_)
       for (int row : *fragmentRows_)
-        if (row < model->rowCount()) selection->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (row < model->rowCount())
+          selection->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     fragmentColumns_.reset();
     fragmentRows_.reset();
     return;
@@ -482,7 +497,9 @@ void Precursor_DisplayManager::rememberOrRestoreFragmentIonSelection(bool restor
   if (!columns.empty() || !rows.empty()) selection->clearSelection();
 }
 
-bool Precursor_DisplayManager::focusTimerIsRunning() const { return focusTimer_ != nullptr && focusTimer_->isActive(); }
+bool Precursor_DisplayManager::focusTimerIsRunning() const {
+  return focusTimer_ != nullptr && focusTimer_->isActive();
+}
 
 void Precursor_DisplayManager::startFocusTimer(QWidget* focusView) {
   focusTarget_ = focusView;
@@ -514,7 +531,8 @@ void Precursor_DisplayManager::focusTick() {
   focusTimer_->stop();
   QWidget* target = focusTarget_ != nullptr ? focusTarget_.data() : pane->precursorTable();
   DisplayPane* owner = nullptr;
-  for (QWidget* up = target; up != nullptr && owner == nullptr; up = up->parentWidget()) owner = dynamic_cast<DisplayPane*>(up);
+  for (QWidget* up = target; up != nullptr && owner == nullptr; up = up->parentWidget())
+    owner = dynamic_cast<DisplayPane*>(up);
   if (PaneGridHost* host = parentViewController(); host != nullptr && owner != nullptr) host->setActiveView(owner);
   if (target != nullptr && target->focusPolicy() != Qt::NoFocus) target->setFocus(Qt::OtherFocusReason);
 }
@@ -592,7 +610,8 @@ bool Precursor_DisplayManager::validateAction(std::string_view selector) const {
 }
 
 void Precursor_DisplayManager::performAction(std::string_view selector, QObject* sender) {
-  if (selector == toggleIdentifiedFilterSelector) toggleIdentifiedFilter();
+  if (selector == toggleIdentifiedFilterSelector)
+    toggleIdentifiedFilter();
   else if (selector == displayPrecursorChromatogramSelector) {
     if (!rows_.selectionIndexes().empty()) displayPrecursorChromatogram(*rows_.selectionIndexes().begin());
   } else {

@@ -20,14 +20,13 @@
 // Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
-
-#include <QtCore/QPointer>
 
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"

@@ -8,17 +8,16 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
-
 #include <fstream>
 #include <sstream>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "stored/ProteinID.h"
 #include "stored/Sequence.h"
 #include "stored/SpectrumView.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/displays/markers/PrecursorTableWorld.h"
-#include "stored/ProteinID.h"
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
@@ -123,7 +122,8 @@ TEST_F(PrecursorTablePane, TheMarkerFragmentFilterNeedsEveryIonAndAnEmptyGroupCh
   openPane();
   const auto group = [this](const std::vector<double>& mzs) {
     auto* made = context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup").value_or(nullptr);
-    for (double mz : mzs) made->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), made->objectID()));
+    for (double mz : mzs)
+      made->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), made->objectID()));
     return made;
   };
   manager->setFragmentSpectrumFilter(Filter::identified());
@@ -163,8 +163,9 @@ TEST_F(PrecursorTablePane, ArchivesTheRunAndTheFilterRecordAndMarksAGoneRunAsNot
   // A filter of an unknown kind reads back as none; a run that is gone leaves the pane unrestored.
   KeyedArchiver odd;
   odd.encodeUrl(Precursor_DisplayManager::chromatogramURIKey, Url{"x-tessivane://nowhere/Chromatogram/p999"});
-  odd.encodeValue(Precursor_DisplayManager::filterKey,
-                  ArchiveValue(ArchiveValue::Dictionary{{"kind", ArchiveValue("predicate")}, {"format", ArchiveValue("1 == 1")}}));
+  odd.encodeValue(
+      Precursor_DisplayManager::filterKey,
+      ArchiveValue(ArchiveValue::Dictionary{{"kind", ArchiveValue("predicate")}, {"format", ArchiveValue("1 == 1")}}));
   auto gone = restored(odd.encodedData());
   EXPECT_TRUE(gone->couldNotBeRestored());
   EXPECT_TRUE(gone->fragmentSpectrumFilter().isNone());
@@ -188,7 +189,8 @@ TEST_F(PrecursorTablePane, ARowSelectedInTheFocusedTableShowsItsSpectrumAndSeque
   ASSERT_FALSE(sequences->second.empty());
   auto* sequencePane = dynamic_cast<Sequence_DisplayManager*>(sequences->second.front()->sourceOfLinkManager());
   ASSERT_NE(sequencePane, nullptr);
-  EXPECT_EQ(sequencePane->representedObject().storedObject.as<Sequence>()->value(), std::optional<std::string>("PEPTIDEK"));
+  EXPECT_EQ(sequencePane->representedObject().storedObject.as<Sequence>()->value(),
+            std::optional<std::string>("PEPTIDEK"));
   EXPECT_TRUE(manager->focusTimerIsRunning());
 
   // The next selection reuses the pane; a pull-down row waits for its menu.
@@ -199,7 +201,8 @@ TEST_F(PrecursorTablePane, ARowSelectedInTheFocusedTableShowsItsSpectrumAndSeque
   EXPECT_EQ(spectrumManager->spectrumView()->spectrum(), spectra[4]);
   manager->columns()[2].menu(3)[1].action();
   EXPECT_EQ(spectrumManager->spectrumView()->spectrum(), spectra[3]);
-  EXPECT_EQ(sequencePane->representedObject().storedObject.as<Sequence>()->value(), std::optional<std::string>("ELVISK"));
+  EXPECT_EQ(sequencePane->representedObject().storedObject.as<Sequence>()->value(),
+            std::optional<std::string>("ELVISK"));
 }
 
 TEST_F(PrecursorTablePane, SharesTheShownSearchResultsSpectrumPaneAndSelectsTheProteinAndPeptideThere) {
@@ -238,8 +241,12 @@ TEST_F(PrecursorTablePane, TheFocusTimerEndsAfterItsLastTickWhenTheFocusNeverSet
   manager->displayFragmentSpectrumWithPeptideID(spectra[0], nullptr, nullptr);
   ASSERT_TRUE(manager->focusTimerIsRunning());
   window->hide();  // the pane leaves the screen: the next tick ends the timer
-  ASSERT_TRUE(MainQueue::shared().runUntil([this] { QApplication::processEvents(); return !manager->focusTimerIsRunning(); },
-                                           std::chrono::seconds(10)));
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [this] {
+        QApplication::processEvents();
+        return !manager->focusTimerIsRunning();
+      },
+      std::chrono::seconds(10)));
   EXPECT_LE(manager->focusTicks(), Precursor_DisplayManager::focusTickLimit);
 }
 
@@ -251,8 +258,8 @@ TEST_F(PrecursorTablePane, RefusesDropsOfOtherRunsAndOfPanesThatAreNoFragmentSpe
   spec.grid = {400.0, 0.01, 50};
   Expected<SyntheticRun> other = buildSyntheticRun(context(), library(), spec);
   ASSERT_TRUE(other.has_value());
-  auto chromatogramPane = arrangement->addViewControllerForDataObject(
-      RepresentedObject{.storedObject = other->spectra.front()}, {});
+  auto chromatogramPane =
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = other->spectra.front()}, {});
   ASSERT_NE(chromatogramPane, nullptr);
   struct Case {
     const char* name;
@@ -342,12 +349,14 @@ TEST_F(PrecursorTablePane, RestoresOnlyTheStoredRowsThatExist) {
     Value::Array stored;
     std::set<std::size_t> selected;
   };
-  const std::vector<Case> cases{{{Value(1), Value(4)}, {1, 4}}, {{Value(2), Value(6), Value(40)}, {2}}, {{Value(9)}, {2}}};
+  const std::vector<Case> cases{
+      {{Value(1), Value(4)}, {1, 4}}, {{Value(2), Value(6), Value(40)}, {2}}, {{Value(9)}, {2}}};
   for (const Case& test : cases) {
     pane->restoreState(Value::Dictionary{{std::string(Precursor_Display::rowSelectionKey), Value(test.stored)}});
     EXPECT_EQ(manager->precursorTableController().selectionIndexes(), test.selected);
   }
-  EXPECT_EQ(pane->encodeRestorableState().at(std::string(Precursor_Display::rowSelectionKey)), Value(Value::Array{Value(2)}));
+  EXPECT_EQ(pane->encodeRestorableState().at(std::string(Precursor_Display::rowSelectionKey)),
+            Value(Value::Array{Value(2)}));
 }
 
 TEST_F(PrecursorTablePane, ExportsTheListedIonsAndIsDisabledWithoutFragmentSpectra) {

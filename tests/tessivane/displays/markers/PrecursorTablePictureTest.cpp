@@ -9,7 +9,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-
 #include <algorithm>
 
 #include "stored/SpectrumView.h"
@@ -28,7 +27,8 @@ protected:
   void SetUp() override {
     PrecursorTableWorld::SetUp();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
-    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS"))
+      qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
   }
   QImage picture() const {
@@ -67,7 +67,8 @@ TEST_F(PrecursorTablePicture, SixSpectraNarrowedToThreeByTheIntensityStripWithTh
   // The strip's band: 22 points of the control colour between the pane's top and the table.
   const QPoint stripTop = strip->mapTo(window.get(), QPoint(0, 0));
   EXPECT_EQ(strip->height(), Precursor_DisplayFilter::stripHeight);
-  EXPECT_EQ(pane->precursorTable()->mapTo(window.get(), QPoint(0, 0)).y(), stripTop.y() + Precursor_DisplayFilter::stripHeight);
+  EXPECT_EQ(pane->precursorTable()->mapTo(window.get(), QPoint(0, 0)).y(),
+            stripTop.y() + Precursor_DisplayFilter::stripHeight);
   const QColor band = image.pixelColor(stripTop + QPoint(strip->width() / 2, Precursor_DisplayFilter::stripHeight / 2));
   EXPECT_EQ(band, strip->palette().color(QPalette::Button));
 

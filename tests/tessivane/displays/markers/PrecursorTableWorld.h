@@ -9,12 +9,11 @@
 // minutes twice ("SAMPLER", "ELVISK"), all of the search result "Tryptic search".
 #pragma once
 
+#include <QtWidgets/QApplication>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QtWidgets/QApplication>
 
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -69,7 +68,8 @@ protected:
   }
   void TearDown() override {
     OperationQueue& queue = OperationQueue::defaultQueue();
-    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
     runMainQueue();
     window.reset();
     manager.reset();
@@ -119,7 +119,8 @@ protected:
 
   // The precursor table of the run from the collection's factory.
   void openPane() {
-    Value::Dictionary view{{std::string(PaneKindRegistry::viewTypeKey), Value(std::string(Precursor_DisplayManager::viewNib))}};
+    Value::Dictionary view{
+        {std::string(PaneKindRegistry::viewTypeKey), Value(std::string(Precursor_DisplayManager::viewNib))}};
     manager = std::dynamic_pointer_cast<Precursor_DisplayManager>(
         arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = run}, view));
     ASSERT_NE(manager, nullptr);

@@ -23,8 +23,8 @@ FragmentSpectrumFilter intensityFilter(std::optional<double> threshold, std::int
 
 double ySumBetween(std::span<const XYPoint> points, double lo, double hi) {
   if (lo > hi) std::swap(lo, hi);
-  auto first = std::lower_bound(points.begin(), points.end(), lo,
-                                [](const XYPoint& point, double x) { return point.x < x; });
+  auto first =
+      std::lower_bound(points.begin(), points.end(), lo, [](const XYPoint& point, double x) { return point.x < x; });
   double sum = 0.0;
   for (auto point = first; point != points.end() && point->x <= hi; ++point) sum += point->y;
   return sum;

@@ -23,10 +23,10 @@ namespace tessivane {
 
 namespace PrecursorTableRules {
 
-inline constexpr double precursorMZMargin = 2.0;        // the intensity is summed from m/z + 2.0 on
-inline constexpr double markerWindowFraction = 0.25;    // of the peak width, either side of a marker ion
-inline constexpr double markerMinimumSum = 1.0;         // a marker ion summing less is missing
-inline constexpr double fallbackMarkerHalfWidth = 0.05; // where the model tells no peak width
+inline constexpr double precursorMZMargin = 2.0;         // the intensity is summed from m/z + 2.0 on
+inline constexpr double markerWindowFraction = 0.25;     // of the peak width, either side of a marker ion
+inline constexpr double markerMinimumSum = 1.0;          // a marker ion summing less is missing
+inline constexpr double fallbackMarkerHalfWidth = 0.05;  // where the model tells no peak width
 
 struct FragmentSpectrumFilter {
   enum class Kind { none, identified, intensity, precursorSelection, markerFragments };
@@ -60,7 +60,7 @@ struct SpectrumSnapshot {
   std::vector<double> precursorMZs;        // of its precursor selections
   std::vector<std::string> precursorURIs;  // in the same order
   std::size_t identifications = 0;
-  std::vector<XYPoint> points;             // ascending x; filled only when the filter sums intensities
+  std::vector<XYPoint> points;  // ascending x; filled only when the filter sums intensities
   std::optional<double> endX;
 };
 

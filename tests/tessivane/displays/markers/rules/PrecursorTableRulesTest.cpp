@@ -1,5 +1,3 @@
-#include "tessivane/displays/markers/rules/PrecursorTableRules.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,15 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "tessivane/displays/markers/rules/PrecursorTableRules.h"
+
 namespace tessivane {
 namespace {
 
 using namespace PrecursorTableRules;
 using Kind = FragmentSpectrumFilter::Kind;
 
-SpectrumSnapshot spectrum(std::vector<double> precursors, std::vector<XYPoint> points, std::size_t identifications = 0) {
+SpectrumSnapshot spectrum(std::vector<double> precursors, std::vector<XYPoint> points,
+                          std::size_t identifications = 0) {
   SpectrumSnapshot snapshot;
-  for (double mz : precursors) snapshot.precursorURIs.push_back("x-run://store/PrecursorSelection/p" + std::to_string(int(mz)));
+  for (double mz : precursors)
+    snapshot.precursorURIs.push_back("x-run://store/PrecursorSelection/p" + std::to_string(int(mz)));
   snapshot.precursorMZs = std::move(precursors);
   snapshot.points = std::move(points);
   snapshot.identifications = identifications;
@@ -85,7 +87,8 @@ TEST(PrecursorTableFilter, MarkerFragmentsMustEachSumToOneInTheirWindow) {
       {"no points", {}, false},
   };
   for (const Case& test : cases)
-    EXPECT_EQ(passes(FragmentSpectrumFilter::markerFragments("g"), spectrum({500.0}, test.points), windows), test.passes)
+    EXPECT_EQ(passes(FragmentSpectrumFilter::markerFragments("g"), spectrum({500.0}, test.points), windows),
+              test.passes)
         << test.name;
   // Where the model tells no width the windows are ± 0.05.
   const std::vector<double> noWidths{0.0, std::numeric_limits<double>::quiet_NaN()};
