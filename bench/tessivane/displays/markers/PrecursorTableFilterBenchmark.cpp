@@ -7,7 +7,8 @@
 // BM_PrecursorTableFilter/<kind>: 0 the intensity filter, 1 the marker fragment filter. Goal: 2 s
 // from setting the filter to the rows swapped in, no main-queue turn longer than 8 ms. Reports the
 // rows kept and the longest main-queue turn. The first iteration reads the points files; later ones
-// find the points the spectra keep.
+// find the points the spectra keep. The ten marker ions are of two precursors that no one spectrum
+// holds together, so that every spectrum is summed in all ten windows (none is kept).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include <QtWidgets/QTableView>
 #include <algorithm>
 #include <chrono>
-#include <unordered_set>
 
 #include "foundations/Sorting.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -302,6 +301,10 @@ void Precursor_DisplayManager::toggleIdentifiedFilter() {
   setFragmentSpectrumFilter(filter_.isNone() ? Filter::identified() : Filter{});
 }
 
+Precursor_DisplayFilterManager* Precursor_DisplayManager::filterViewController() const {
+  return filterController_;
+}
+
 void Precursor_DisplayManager::addFilterViewController(Precursor_DisplayFilterManager* controller) {
   if (filterController_ != nullptr && filterController_ != controller) {
     Precursor_DisplayFilterManager* earlier = filterController_;
@@ -391,21 +394,25 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
   auto evaluate = std::make_shared<BlockOperation>([self, run] {
     auto passing = std::make_shared<std::vector<std::size_t>>(
         PrecursorTableRules::passingRows(run->filter, run->snapshots, run->windows));
+    // The copies of the points are freed here: freeing tens of thousands of them on the main
+    // thread would hold it for tens of milliseconds.
+    std::vector<PrecursorTableRules::SpectrumSnapshot>().swap(run->snapshots);
     MainQueue::shared().post([self, run, passing] {
       if (self == nullptr || run->generation != self->filterGeneration_) return;
-      std::vector<ManagedObject*> objects;
-      objects.reserve(passing->size());
-      for (std::size_t index : *passing) objects.push_back(run->spectra[index].get());
-      self->applyPassing(std::move(objects));
+      self->applyPassing(*passing);
     });
   });
   ignoreResult(OperationQueue::defaultQueue().addOperation(std::move(evaluate)),
                "the default queue refuses operations only while the process ends");
 }
 
-void Precursor_DisplayManager::applyPassing(std::vector<ManagedObject*> passing) {
-  auto kept = std::make_shared<std::unordered_set<const ManagedObject*>>(passing.begin(), passing.end());
-  rows_.setFilterPredicate([kept](const ManagedObjectHandle& row) { return kept->contains(row.get()); });
+// The rows stand in content order (the run's order is made once, without sort descriptors), so the
+// evaluated content indexes are the rows' own: no stored object is looked up again.
+void Precursor_DisplayManager::applyPassing(const std::vector<std::size_t>& passing) {
+  std::vector<bool> kept(rows_.content().size(), false);
+  for (std::size_t index : passing)
+    if (index < kept.size()) kept[index] = true;
+  rows_.setRowFilter([&kept](std::size_t row) { return row < kept.size() && kept[row]; });
   filtering_ = false;
   if (Precursor_Display* pane = precursorDisplay()) pane->stopActivityIndicator();
 }

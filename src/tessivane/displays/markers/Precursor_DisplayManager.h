@@ -99,7 +99,7 @@ public:
   // Whether a filter is still being evaluated in the background.
   bool isFiltering() const { return filtering_; }
   // The filter controller among the children, or nullptr.
-  Precursor_DisplayFilterManager* filterViewController() const { return filterController_; }
+  Precursor_DisplayFilterManager* filterViewController() const;
   // Makes controller the one child filter controller (an earlier one goes); nullptr removes it.
   void addFilterViewController(Precursor_DisplayFilterManager* controller);
   void removeFilterViewController(Precursor_DisplayFilterManager* controller);
@@ -142,7 +142,7 @@ protected:
 
 private:
   void applyFilter();
-  void applyPassing(std::vector<ManagedObject*> passing);
+  void applyPassing(const std::vector<std::size_t>& passing);
   void startBackgroundFilter(std::vector<PrecursorTableRules::MarkerWindow> windows);
   void snapshotSlice(std::shared_ptr<struct PrecursorFilterRun> run);
   void startFocusTimer(QWidget* focusView);
