@@ -2,17 +2,30 @@
 
 #include <string>
 
+#include "stored/Chromatogram.h"
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
+#include "tessivane/displays/markers/Precursor_DisplayManager.h"
 
 namespace tessivane {
 namespace {
 
-PaneKind::Manager makePrecursorListGroupPane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+PaneKind::Manager makePrecursorListGroupPane(const RepresentedObject& dataObject,
+                                             const Value::Dictionary& /*context*/) {
   auto* group = dataObject.storedObject.as<PrecursorListGroup>();
   if (group == nullptr) return nullptr;
   return makeManager<PrecursorListGroup_DisplayManager>(group);
+}
+
+// The precursor table of a run, when its view is asked for.
+PaneKind::Manager makePrecursorTablePane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+  auto* run = dataObject.storedObject.as<Chromatogram>();
+  const auto view = context.find(std::string(PaneKindRegistry::viewTypeKey));
+  if (run == nullptr || view == context.end() || view->second.stringValue() == nullptr ||
+      *view->second.stringValue() != Precursor_DisplayManager::viewNib)
+    return nullptr;
+  return makeManager<Precursor_DisplayManager>(run);
 }
 
 }  // namespace
@@ -25,6 +38,14 @@ void registerMarkerPaneKinds(PaneKindRegistry& registry) {
   registry.registerKindTest(std::string(PrecursorListGroup_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const PrecursorListGroup_DisplayManager*>(&manager) != nullptr;
+                            });
+  registry.add(PaneKind{.tag = std::string(Precursor_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Precursor_DisplayManager>(); },
+                        .factory = makePrecursorTablePane});
+  registry.registerKindTest(std::string(Precursor_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const Precursor_DisplayManager*>(&manager) != nullptr;
                             });
 }
 
