@@ -11,7 +11,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/framework/PaneGridRows.h"
 #include "tessivane/displays/markers/Precursor_Display.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
 #include "tessivane/displays/spectrum/ChromatogramTracePane.h"
@@ -20,24 +20,6 @@
 #include "tessivane/displays/spectrum/rules/FragmentPaneRules.h"
 
 namespace tessivane {
-namespace {
-
-// The number of panes in each row of host's grid.
-std::vector<std::size_t> paneCountsOfRows(const PaneGridHost& host) {
-  std::vector<std::size_t> sizes;
-  for (DisplayPane* pane : host.visibleViews()) {
-    if (pane == nullptr) continue;
-    const Point location = host.viewLocation(*pane);
-    if (PaneGeometry::isNotFound(location) || !(location.y >= 0.0) || location.y > 1e6) continue;
-    const auto row = static_cast<std::size_t>(location.y);
-    if (sizes.size() <= row) sizes.resize(row + 1, 0);
-    ++sizes[row];
-  }
-  return sizes;
-}
-
-}  // namespace
-
 void Precursor_DisplayManager::displayPrecursorChromatogram(std::size_t row) {
   FragmentSpectrum* spectrum = spectrumAtRow(row);
   if (spectrum == nullptr) return;

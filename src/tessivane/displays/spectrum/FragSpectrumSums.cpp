@@ -23,7 +23,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/framework/PaneGridRows.h"
 #include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
@@ -48,20 +48,6 @@ std::optional<double> startTimeOfSpectrum(const SpectrumSingle* spectrum) {
 
 double singlePrecision(double value) { return static_cast<double>(static_cast<float>(value)); }
 
-// The number of panes in each row of host's grid.
-std::vector<std::size_t> rowSizesOf(const PaneGridHost& host) {
-  std::vector<std::size_t> sizes;
-  for (DisplayPane* pane : host.visibleViews()) {
-    if (pane == nullptr) continue;
-    const Point location = host.viewLocation(*pane);
-    if (PaneGeometry::isNotFound(location) || !(location.y >= 0.0) || location.y > 1e6) continue;
-    const auto row = static_cast<std::size_t>(location.y);
-    if (sizes.size() <= row) sizes.resize(row + 1, 0);
-    ++sizes[row];
-  }
-  return sizes;
-}
-
 }  // namespace
 
 // ---- The precursor chromatogram
@@ -79,7 +65,7 @@ void FragSpectrum_Display::displayPrecursorChromatogram() {
       FragmentRules::precursorChromatogramRange(precursorMz, ms1 != nullptr ? ms1->peakExtensionWithMaximumAtX(precursorMz) : std::nullopt);
 
   PaneGridHost* host = spectrumDisplayManager().parentViewController();
-  const FragmentRules::PanePlace place = host != nullptr ? FragmentRules::precursorChromatogramPlace(viewLocationInWindow(), rowSizesOf(*host))
+  const FragmentRules::PanePlace place = host != nullptr ? FragmentRules::precursorChromatogramPlace(viewLocationInWindow(), paneCountsOfRows(*host))
                                                  : FragmentRules::PanePlace{};
   ChromatogramSpectrum* emptyTrace = place.kind != FragmentRules::PanePlace::Kind::none ? nullChromatogram(*run) : nullptr;
   if (emptyTrace == nullptr) {
