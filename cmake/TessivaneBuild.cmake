@@ -8,6 +8,14 @@ endif()
 add_library(tessivane_warnings INTERFACE)
 target_compile_options(tessivane_warnings INTERFACE -Wall -Wextra)
 
+# GCC 12's basic-block vectorizer drops a double -> float -> double round trip when two of them sit
+# side by side (Point{static_cast<float>(x), static_cast<float>(y)} keeps x and y unrounded), so
+# values meant to match their single-precision stored copies do not in optimised builds. Debug
+# builds do not vectorize.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-fno-tree-slp-vectorize>)
+endif()
+
 if(TESSIVANE_SANITIZE AND TESSIVANE_THREAD_SANITIZE)
   message(FATAL_ERROR "TESSIVANE_SANITIZE and TESSIVANE_THREAD_SANITIZE exclude each other")
 endif()
