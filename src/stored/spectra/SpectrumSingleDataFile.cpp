@@ -310,6 +310,16 @@ void noteUnreadablePoints(const SpectrumSingle& spectrum, const Error& error) {
 // The bytes of the spectrum's data points file; none when it has none, when the file is simply
 // absent, or when it cannot be read (noted).
 std::optional<Data> storedBytes(const SpectrumSingle& spectrum) {
+  // The file is read where it was found before, with no look for it first (reads of windows come
+  // many to a spectrum); only where it is no longer is it looked for anew.
+  if (const std::optional<fs::path>& known = spectrum.caches().dataFileURL) {
+    Expected<Data> bytes = DataPointsFile::read(*known);
+    if (bytes) return std::move(*bytes);
+    if (!bytes.error().is(Error::Code::notFound)) {
+      noteUnreadablePoints(spectrum, bytes.error());
+      return std::nullopt;
+    }
+  }
   const std::optional<fs::path> file = spectrum.dataFileURL();
   if (!file) return std::nullopt;
   Expected<Data> bytes = DataPointsFile::read(*file);
