@@ -102,34 +102,23 @@ public:
     rearrangeObjects();
   }
   // Arranges the rows that pass test, asked with each row's index among all rows in the order of
-  // the sort descriptors; rows added later do not pass. Replaces the filter predicate.
+  // the sort descriptors; rows added later do not pass. Replaces the filter predicate. The views see
+  // one reset: the unfiltered arrangement the test is asked against is never shown.
   void setRowFilter(const std::function<bool(std::size_t arrangedRow)>& test) {
+    const std::vector<std::size_t> selectedContent = selectedContentIndexes();
     filter_ = {};
     rowFilter_.reset();
-    rearrangeObjects();
+    std::vector<std::size_t> unfiltered = arrangedContentIndexes();
     std::vector<bool> passing(objects_.size(), false);
-    for (std::size_t row = 0; row < arranged_.size(); ++row) passing[arranged_[row]] = test(row);
+    for (std::size_t row = 0; row < unfiltered.size(); ++row) passing[unfiltered[row]] = test(row);
     rowFilter_ = std::move(passing);
-    rearrangeObjects();
+    // Arranged from the unfiltered order, as a rearrangement of the shown rows would be.
+    rearrange(selectedContent, std::move(unfiltered));
   }
   bool isFiltered() const { return filter_ || rowFilter_; }
   // Arranges the content anew by the sort descriptors and the filter predicate, keeping the
   // selection on the rows that stay.
-  void rearrangeObjects() {
-    std::vector<std::size_t> selectedContent;
-    for (std::size_t selected : selection_) selectedContent.push_back(arranged_[selected]);
-    notify({Change::Kind::reset, 0, 0}, false);
-    arranged_ = arrangedContentIndexes();
-    std::vector<std::size_t> arrangedIndexOfContent(objects_.size(), objects_.size());
-    for (std::size_t index = 0; index < arranged_.size(); ++index) arrangedIndexOfContent[arranged_[index]] = index;
-    const bool hadSelection = !selection_.empty();
-    selection_.clear();
-    for (std::size_t contentIndex : selectedContent)
-      if (arrangedIndexOfContent[contentIndex] < objects_.size()) selection_.insert(arrangedIndexOfContent[contentIndex]);
-    notify({Change::Kind::reset, 0, 0}, true);
-    // Told even when the same rows stay selected: a reset empties the views' selections.
-    if (hadSelection) selectionChanged();
-  }
+  void rearrangeObjects() { rearrange(selectedContentIndexes(), arranged_); }
 
   const std::vector<SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
   // Rearranges the rows by descriptors; the selected rows stay selected. The selection listener is
@@ -253,6 +242,28 @@ public:
   }
 
 private:
+  std::vector<std::size_t> selectedContentIndexes() const {
+    std::vector<std::size_t> selectedContent;
+    for (std::size_t selected : selection_) selectedContent.push_back(arranged_[selected]);
+    return selectedContent;
+  }
+  // Arranges the rows anew, from previous as the former arrangement, and selects the rows of
+  // selectedContent that stay arranged.
+  void rearrange(const std::vector<std::size_t>& selectedContent, std::vector<std::size_t> previous) {
+    notify({Change::Kind::reset, 0, 0}, false);
+    arranged_ = std::move(previous);
+    arranged_ = arrangedContentIndexes();
+    std::vector<std::size_t> arrangedIndexOfContent(objects_.size(), objects_.size());
+    for (std::size_t index = 0; index < arranged_.size(); ++index) arrangedIndexOfContent[arranged_[index]] = index;
+    const bool hadSelection = !selection_.empty();
+    selection_.clear();
+    for (std::size_t contentIndex : selectedContent)
+      if (arrangedIndexOfContent[contentIndex] < objects_.size()) selection_.insert(arrangedIndexOfContent[contentIndex]);
+    notify({Change::Kind::reset, 0, 0}, true);
+    // Told even when the same rows stay selected: a reset empties the views' selections.
+    if (hadSelection) selectionChanged();
+  }
+
   bool passes(std::size_t contentIndex) const {
     if (rowFilter_) return (*rowFilter_)[contentIndex];
     return !filter_ || filter_(objects_[contentIndex]);

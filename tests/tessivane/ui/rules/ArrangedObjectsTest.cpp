@@ -196,6 +196,43 @@ TEST(ArrangedObjects, TheFilterArrangesThePassingRowsAfterSortingAndKeepsTheirSe
   EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{3}));
 }
 
+// The test is asked by the rows' places in the sorted, unfiltered order, also when a filter
+// already hides some, and the views see one reset however many rows go.
+TEST(ArrangedObjects, ARowFilterTestsTheSortedRowsAndResetsOnce) {
+  ArrangedObjects<std::string> rows;
+  Recorder recorder;
+  recorder.attach(rows);
+  rows.setContent({"c1", "a1", "d1", "b1", "a2"});
+  rows.setSortDescriptors({byFirstLetter(true)});  // a1 a2 b1 c1 d1
+  rows.setFilterPredicate([](const std::string& row) { return row[0] != 'a'; });  // b1 c1 d1
+  ASSERT_TRUE(rows.setSelectionIndexes({0, 2}));  // b1 and d1
+  recorder.changes.clear();
+  recorder.selectionChanges = 0;
+  std::vector<std::size_t> asked;
+  rows.setRowFilter([&asked](std::size_t row) {
+    asked.push_back(row);
+    return row % 2 == 1;  // a2 and c1
+  });
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a2", "c1"}));
+  EXPECT_TRUE(rows.selectionIndexes().empty()) << "neither selected row passes";
+  EXPECT_EQ(recorder.selectionChanges, 1);
+  const std::vector<std::pair<Change, bool>> reset{{{Change::Kind::reset, 0, 0}, false}, {{Change::Kind::reset, 0, 0}, true}};
+  EXPECT_EQ(recorder.changes, reset);
+
+  // A selected row that passes stays selected; rows added later do not pass.
+  ASSERT_TRUE(rows.setSelectionIndexes({1}));  // c1
+  rows.setRowFilter([](std::size_t row) { return row >= 2; });  // b1 c1 d1
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b1", "c1", "d1"}));
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{1}));
+  EXPECT_TRUE(rows.isFiltered());
+  rows.addObjects({"e1"});
+  EXPECT_EQ(rows.count(), 3u);
+  rows.setFilterPredicate({});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a1", "a2", "b1", "c1", "d1", "e1"}));
+  EXPECT_EQ(rows.objectAtArrangedIndex(*rows.singleSelectionIndex()), "c1");
+}
+
 TEST(ArrangedObjects, ARowInsertedPastTheFilterGoesAtTheNextSort) {
   ArrangedObjects<std::string> rows;
   rows.setContent({"aa", "b", "cc"});
