@@ -1,19 +1,38 @@
 // The search group pane: protein columns made with the peptide columns ("-" without a quantity,
 // largest first), removals from its three tables, the protein of a shown fragment spectrum
-// selected, unlinking a join linked to a single chromatogram, drags and the split.
+// selected, unlinking a join linked to a single chromatogram, drags and the split; the residue
+// replacement sheet over the search group's and the protein group's peptides.
 #include <QtCore/QMimeData>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QSplitter>
 
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
+#include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane::testing {
 namespace {
+
+class RecordedReplacement final : public PaneSheetOpener {
+public:
+  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject* container, std::function<void()> reload) override {
+    replacedIn = container;
+    reloadPeptides = std::move(reload);
+  }
+  void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
+  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+                                  std::function<void(int)>) override {}
+  ManagedObject* replacedIn = nullptr;
+  std::function<void()> reloadPeptides;
+};
 
 class SearchGroupPaneTest : public GroupPaneWorld {
 protected:
@@ -119,6 +138,31 @@ TEST_F(SearchGroupPaneTest, RemovalsFromTheThreeTablesAndTheProteinOfAShownSpect
   split->setSizes({20, 380, 200});
   emit split->splitterMoved(split->sizes().front(), 1);  // as a drag of the divider leaves it
   EXPECT_EQ(split->sizes().front(), 120) << "20 % of the height";
+}
+
+TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAndReloadTheirPeptides) {
+  RecordedReplacement sheets;
+  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
+  WindowServices::shared()->setPaneSheets(&sheets);
+  std::shared_ptr<ProteinGroup_DisplayManager> proteinManager = show<ProteinGroup_DisplayManager>(kinases, "");
+  ASSERT_NE(proteinManager, nullptr);
+  ProteinGroup_Display* proteinPane = proteinManager->proteinGroupDisplay();
+  ASSERT_NE(proteinPane, nullptr);
+
+  const std::pair<PeptideTable_Display*, ManagedObject*> cases[] = {{pane, join}, {proteinPane, kinases}};
+  for (const auto& [shown, group] : cases) {
+    SCOPED_TRACE(shown->metaObject()->className());
+    sheets = {};
+    EXPECT_TRUE(shown->respondsToAction(PeptideTable_Display::replaceAminoAcidsSelector));
+    EXPECT_TRUE(shown->validateAction(PeptideTable_Display::replaceAminoAcidsSelector));
+    shown->performAction(PeptideTable_Display::replaceAminoAcidsSelector, nullptr);
+    EXPECT_EQ(sheets.replacedIn, group);
+    ASSERT_TRUE(sheets.reloadPeptides);
+    QSignalSpy reloaded(shown->tableModel(), &QAbstractItemModel::dataChanged);
+    sheets.reloadPeptides();
+    EXPECT_EQ(reloaded.count(), 1);
+  }
+  WindowServices::shared()->setPaneSheets(before);
 }
 
 }  // namespace
