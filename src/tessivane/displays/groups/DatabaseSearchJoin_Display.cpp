@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
@@ -36,6 +38,7 @@ DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent) : Databa
         return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
       });
   proteinTable_->viewport()->installEventFilter(this);
+  proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(searchTable_);
   split_->addWidget(proteinTable_);
   split_->addWidget(peptideTable());
@@ -116,9 +119,50 @@ void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focus
   else if (focused == peptideTable()) manager->removeSelectedPeptides();
 }
 
+void DatabaseSearchJoin_Display::recalculateProteinQuantities() {
+  if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->recalculateProteinQuantities();
+}
+
+void DatabaseSearchJoin_Display::generateContextMenu() {
+  DatabaseSearchJoinPeptide_Display::generateContextMenu();
+  delete proteinMenu_;
+  proteinMenu_ = new QMenu(this);
+  proteinMenu_->setFont(QApplication::font("QMenu"));
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  QAction* recalculate = proteinMenu_->addAction(QStringLiteral("Recalculate Protein Quantities"));
+  connect(recalculate, &QAction::triggered, this, [self] {
+    if (self != nullptr) self->performAction(recalculateProteinQuantitiesSelector, nullptr);
+  });
+  DisplayPane::addToContextMenu(proteinMenu_);
+  connect(proteinMenu_, &QMenu::aboutToShow, proteinMenu_, [self, recalculate] {
+    if (self != nullptr) recalculate->setEnabled(self->validateMenuItem(recalculateProteinQuantitiesSelector));
+  });
+}
+
+bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) const {
+  if (selector == displayDatabasePeptideViewSelector || selector == exportMascotXMLFileSelector) return false;
+  if (selector == recalculateProteinQuantitiesSelector) {
+    const DatabaseSearchJoin_DisplayManager* manager = joinManager();
+    return manager != nullptr && manager->searchJoin() != nullptr;
+  }
+  return true;
+}
+
+bool DatabaseSearchJoin_Display::respondsToAction(std::string_view selector) const {
+  return selector == recalculateProteinQuantitiesSelector || DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
+}
+
+bool DatabaseSearchJoin_Display::validateAction(std::string_view selector) const {
+  return validateMenuItem(selector) && DatabaseSearchJoinPeptide_Display::validateAction(selector);
+}
+
 void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == cutSelector && qobject_cast<QAbstractButton*>(sender) != nullptr) {
     cutRowsOfTable(dynamic_cast<const RestorableTableView*>(QApplication::focusWidget()));
+    return;
+  }
+  if (selector == recalculateProteinQuantitiesSelector) {
+    recalculateProteinQuantities();
     return;
   }
   DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
@@ -170,6 +214,9 @@ bool DatabaseSearchJoin_Display::eventFilter(QObject* watched, QEvent* event) {
       if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->mouseClickedInTable();
     } else if (event->type() == QEvent::Resize) {
       placePaneControl();
+    } else if (event->type() == QEvent::ContextMenu && proteinMenu_ != nullptr) {
+      proteinMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
     }
     return false;
   }

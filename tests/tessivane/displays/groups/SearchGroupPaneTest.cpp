@@ -1,9 +1,11 @@
 // The search group pane: protein columns made with the peptide columns ("-" without a quantity,
 // largest first), removals from its three tables, the protein of a shown fragment spectrum
 // selected, unlinking a join linked to a single chromatogram, drags and the split; the residue
-// replacement sheet over the search group's and the protein group's peptides.
+// replacement sheet over the search group's and the protein group's peptides; the protein menu's
+// recalculation and the pane's validation.
 #include <QtCore/QMimeData>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QMenu>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QSplitter>
 
@@ -163,6 +165,24 @@ TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAn
     EXPECT_EQ(reloaded.count(), 1);
   }
   WindowServices::shared()->setPaneSheets(before);
+}
+
+TEST_F(SearchGroupPaneTest, TheProteinMenuRecalculatesTheStoredProteinQuantitiesAndSomeResultActionsAreOff) {
+  const QString stored = proteinText(p1, plainColumn(run1));
+  pane->generateContextMenu();
+  QMenu* menu = pane->proteinTableMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  QAction* recalculate = menu->actions().front();
+  EXPECT_EQ(recalculate->text(), "Recalculate Protein Quantities");
+  emit menu->aboutToShow();
+  EXPECT_TRUE(recalculate->isEnabled());
+  recalculate->trigger();
+  EXPECT_NE(proteinText(p1, plainColumn(run1)), stored) << "computed again from PEPTIDEK and SAMPLER";
+
+  EXPECT_TRUE(pane->respondsToAction(DatabaseSearchJoin_Display::recalculateProteinQuantitiesSelector));
+  EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::displayDatabasePeptideViewSelector));
+  EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::exportMascotXMLFileSelector));
 }
 
 }  // namespace
