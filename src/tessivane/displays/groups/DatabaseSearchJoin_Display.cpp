@@ -12,11 +12,19 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
+#include "exchange/PeptideListExport.h"
+#include "exchange/ProteinQuantitationExport.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
+#include "stored/DatabaseSearchJoin.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane {
 namespace {
@@ -123,6 +131,53 @@ void DatabaseSearchJoin_Display::recalculateProteinQuantities() {
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->recalculateProteinQuantities();
 }
 
+void DatabaseSearchJoin_Display::exportPeptideList() {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  if (manager == nullptr || manager->searchJoin() == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  ProteinGroup_Display::runPanel(*panel, [self, panel](bool ok) {
+    panel->deleteLater();
+    DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
+    DatabaseSearchJoin* join = owner != nullptr ? owner->searchJoin() : nullptr;
+    const std::string file = panel->chosenFile();
+    if (!ok || join == nullptr || file.empty()) return;
+    Expected<void> written = saveIdentifiedPeptides(*join, file);
+    if (written) return;
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(
+        QString::fromUtf8(peptideListNotSavedMessage.data(), static_cast<qsizetype>(peptideListNotSavedMessage.size())));
+    alert->setInformativeText(QString::fromStdString(written.error().description()));
+    alert->addButtonWithTitle(QStringLiteral("OK"));
+    alert->beginSheetModalForWindow(self->window(), {});
+  });
+}
+
+void DatabaseSearchJoin_Display::saveProteinQuantitation() {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  DatabaseSearchJoin* join = manager != nullptr ? manager->searchJoin() : nullptr;
+  if (join == nullptr) return;
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  ProteinGroup_Display::askProteinQuantitationExport(window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
+    DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
+    DatabaseSearchJoin* chosen = owner != nullptr ? owner->searchJoin() : nullptr;
+    if (chosen == nullptr) return {};
+    switch (tag) {
+      case 2: {
+        const std::optional<ProcessServices> services = ProcessServices::of(chosen->managedObjectContext());
+        if (!services) return unexpected(Error::invalidArgument("The namespace of the application's XML documents is not known."));
+        return saveProteinQuantitationsAsXML(*chosen, file, services->delegate().xmlNameSpaceURI());
+      }
+      case 3:
+        return saveProteinQuantitationsAsMaxQuantProteinGroups(*chosen, file);
+      default:
+        return saveProteinQuantitationsAsText(*chosen, file);
+    }
+  });
+}
+
 void DatabaseSearchJoin_Display::generateContextMenu() {
   DatabaseSearchJoinPeptide_Display::generateContextMenu();
   delete proteinMenu_;
@@ -141,7 +196,8 @@ void DatabaseSearchJoin_Display::generateContextMenu() {
 
 bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) const {
   if (selector == displayDatabasePeptideViewSelector || selector == exportMascotXMLFileSelector) return false;
-  if (selector == recalculateProteinQuantitiesSelector) {
+  if (selector == recalculateProteinQuantitiesSelector || selector == exportPeptideListSelector ||
+      selector == saveProteinQuantitationSelector) {
     const DatabaseSearchJoin_DisplayManager* manager = joinManager();
     return manager != nullptr && manager->searchJoin() != nullptr;
   }
@@ -149,7 +205,8 @@ bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) con
 }
 
 bool DatabaseSearchJoin_Display::respondsToAction(std::string_view selector) const {
-  return selector == recalculateProteinQuantitiesSelector || DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
+  return selector == recalculateProteinQuantitiesSelector || selector == exportPeptideListSelector ||
+         selector == saveProteinQuantitationSelector || DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
 }
 
 bool DatabaseSearchJoin_Display::validateAction(std::string_view selector) const {
@@ -161,11 +218,10 @@ void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObjec
     cutRowsOfTable(dynamic_cast<const RestorableTableView*>(QApplication::focusWidget()));
     return;
   }
-  if (selector == recalculateProteinQuantitiesSelector) {
-    recalculateProteinQuantities();
-    return;
-  }
-  DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
+  if (selector == recalculateProteinQuantitiesSelector) recalculateProteinQuantities();
+  else if (selector == exportPeptideListSelector) exportPeptideList();
+  else if (selector == saveProteinQuantitationSelector) saveProteinQuantitation();
+  else DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
 }
 
 CreationInfo DatabaseSearchJoin_Display::creationInfo() const {

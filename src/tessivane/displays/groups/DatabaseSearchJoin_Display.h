@@ -29,6 +29,8 @@ public:
   // Actions of the search result pane this pane never offers.
   static constexpr std::string_view displayDatabasePeptideViewSelector = "displayDatabasePeptideView:";
   static constexpr std::string_view exportMascotXMLFileSelector = "exportMascotXMLFile:";
+  static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
+  static constexpr std::string_view saveProteinQuantitationSelector = "saveProteinQuantitation:";
 
   explicit DatabaseSearchJoin_Display(QWidget* parent = nullptr);
   ~DatabaseSearchJoin_Display() override;
@@ -46,6 +48,9 @@ public:
   // Removes the selected rows of focused (the search, protein or peptide table) from the join.
   void cutRowsOfTable(const RestorableTableView* focused);
   void recalculateProteinQuantities();
+  // The exports through the save panel: the joined peptides, and the proteins' quantities.
+  void exportPeptideList();
+  void saveProteinQuantitation();
   // The protein table's menu: "Recalculate Protein Quantities" over the pane's general items.
   QMenu* proteinTableMenu() const { return proteinMenu_; }
 

@@ -2,8 +2,10 @@
 // largest first), removals from its three tables, the protein of a shown fragment spectrum
 // selected, unlinking a join linked to a single chromatogram, drags and the split; the residue
 // replacement sheet over the search group's and the protein group's peptides; the protein menu's
-// recalculation and the pane's validation.
+// recalculation, the pane's validation and its exports.
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QMenu>
 #include <QtTest/QAbstractItemModelTester>
@@ -19,6 +21,7 @@
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane::testing {
 namespace {
@@ -183,6 +186,31 @@ TEST_F(SearchGroupPaneTest, TheProteinMenuRecalculatesTheStoredProteinQuantities
   EXPECT_TRUE(pane->respondsToAction(DatabaseSearchJoin_Display::recalculateProteinQuantitiesSelector));
   EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::displayDatabasePeptideViewSelector));
   EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::exportMascotXMLFileSelector));
+}
+
+TEST_F(SearchGroupPaneTest, ThePeptidesAndTheProteinQuantitiesAreExportedToTheChosenFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QString file;
+  int asked = 0;
+  ProteinGroup_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+    ++asked;
+    panel.selectFile(file);
+    ended(true);
+  });
+  file = folder.filePath(QStringLiteral("peptides.txt"));
+  pane->performAction(DatabaseSearchJoin_Display::exportPeptideListSelector, nullptr);
+  file = folder.filePath(QStringLiteral("proteins.txt"));
+  pane->performAction(DatabaseSearchJoin_Display::saveProteinQuantitationSelector, nullptr);
+  ProteinGroup_Display::setPanelRunner({});
+  EXPECT_EQ(asked, 2);
+  QFile peptides(folder.filePath(QStringLiteral("peptides.txt")));
+  ASSERT_TRUE(peptides.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(peptides.readAll().contains("PEPTIDEK"));
+  QFile proteins(folder.filePath(QStringLiteral("proteins.txt")));
+  ASSERT_TRUE(proteins.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(proteins.readAll().contains(QByteArray::fromStdString(p1->proteinAccession().value_or("?"))))
+      << "the joined protein";
 }
 
 }  // namespace
