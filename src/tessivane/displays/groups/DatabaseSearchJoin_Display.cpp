@@ -4,17 +4,27 @@
 #include <algorithm>
 
 #include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
+#include "exchange/PeptideListExport.h"
+#include "exchange/ProteinQuantitationExport.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
+#include "stored/DatabaseSearchJoin.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane {
 namespace {
@@ -36,6 +46,7 @@ DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent) : Databa
         return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
       });
   proteinTable_->viewport()->installEventFilter(this);
+  proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(searchTable_);
   split_->addWidget(proteinTable_);
   split_->addWidget(peptideTable());
@@ -116,12 +127,101 @@ void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focus
   else if (focused == peptideTable()) manager->removeSelectedPeptides();
 }
 
+void DatabaseSearchJoin_Display::recalculateProteinQuantities() {
+  if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->recalculateProteinQuantities();
+}
+
+void DatabaseSearchJoin_Display::exportPeptideList() {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  if (manager == nullptr || manager->searchJoin() == nullptr) return;
+  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
+  panel->setAllowedFileTypes({QStringLiteral("txt")});
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  ProteinGroup_Display::runPanel(*panel, [self, panel](bool ok) {
+    panel->deleteLater();
+    DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
+    DatabaseSearchJoin* join = owner != nullptr ? owner->searchJoin() : nullptr;
+    const std::string file = panel->chosenFile();
+    if (!ok || join == nullptr || file.empty()) return;
+    Expected<void> written = saveIdentifiedPeptides(*join, file);
+    if (written) return;
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(
+        QString::fromUtf8(peptideListNotSavedMessage.data(), static_cast<qsizetype>(peptideListNotSavedMessage.size())));
+    alert->setInformativeText(QString::fromStdString(written.error().description()));
+    alert->addButtonWithTitle(QStringLiteral("OK"));
+    alert->beginSheetModalForWindow(self->window(), {});
+  });
+}
+
+void DatabaseSearchJoin_Display::saveProteinQuantitation() {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  DatabaseSearchJoin* join = manager != nullptr ? manager->searchJoin() : nullptr;
+  if (join == nullptr) return;
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  ProteinGroup_Display::askProteinQuantitationExport(window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
+    DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
+    DatabaseSearchJoin* chosen = owner != nullptr ? owner->searchJoin() : nullptr;
+    if (chosen == nullptr) return {};
+    switch (tag) {
+      case 2: {
+        const std::optional<ProcessServices> services = ProcessServices::of(chosen->managedObjectContext());
+        if (!services) return unexpected(Error::invalidArgument("The namespace of the application's XML documents is not known."));
+        return saveProteinQuantitationsAsXML(*chosen, file, services->delegate().xmlNameSpaceURI());
+      }
+      case 3:
+        return saveProteinQuantitationsAsMaxQuantProteinGroups(*chosen, file);
+      default:
+        return saveProteinQuantitationsAsText(*chosen, file);
+    }
+  });
+}
+
+void DatabaseSearchJoin_Display::generateContextMenu() {
+  DatabaseSearchJoinPeptide_Display::generateContextMenu();
+  delete proteinMenu_;
+  proteinMenu_ = new QMenu(this);
+  proteinMenu_->setFont(QApplication::font("QMenu"));
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  QAction* recalculate = proteinMenu_->addAction(QStringLiteral("Recalculate Protein Quantities"));
+  connect(recalculate, &QAction::triggered, this, [self] {
+    if (self != nullptr) self->performAction(recalculateProteinQuantitiesSelector, nullptr);
+  });
+  DisplayPane::addToContextMenu(proteinMenu_);
+  connect(proteinMenu_, &QMenu::aboutToShow, proteinMenu_, [self, recalculate] {
+    if (self != nullptr) recalculate->setEnabled(self->validateMenuItem(recalculateProteinQuantitiesSelector));
+  });
+}
+
+bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) const {
+  if (selector == displayDatabasePeptideViewSelector || selector == exportMascotXMLFileSelector) return false;
+  if (selector == recalculateProteinQuantitiesSelector || selector == exportPeptideListSelector ||
+      selector == saveProteinQuantitationSelector) {
+    const DatabaseSearchJoin_DisplayManager* manager = joinManager();
+    return manager != nullptr && manager->searchJoin() != nullptr;
+  }
+  return true;
+}
+
+bool DatabaseSearchJoin_Display::respondsToAction(std::string_view selector) const {
+  return selector == recalculateProteinQuantitiesSelector || selector == exportPeptideListSelector ||
+         selector == saveProteinQuantitationSelector || DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
+}
+
+bool DatabaseSearchJoin_Display::validateAction(std::string_view selector) const {
+  return validateMenuItem(selector) && DatabaseSearchJoinPeptide_Display::validateAction(selector);
+}
+
 void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == cutSelector && qobject_cast<QAbstractButton*>(sender) != nullptr) {
     cutRowsOfTable(dynamic_cast<const RestorableTableView*>(QApplication::focusWidget()));
     return;
   }
-  DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
+  if (selector == recalculateProteinQuantitiesSelector) recalculateProteinQuantities();
+  else if (selector == exportPeptideListSelector) exportPeptideList();
+  else if (selector == saveProteinQuantitationSelector) saveProteinQuantitation();
+  else DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
 }
 
 CreationInfo DatabaseSearchJoin_Display::creationInfo() const {
@@ -170,6 +270,9 @@ bool DatabaseSearchJoin_Display::eventFilter(QObject* watched, QEvent* event) {
       if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->mouseClickedInTable();
     } else if (event->type() == QEvent::Resize) {
       placePaneControl();
+    } else if (event->type() == QEvent::ContextMenu && proteinMenu_ != nullptr) {
+      proteinMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
     }
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 
+class QMenu;
 class QSplitter;
 
 namespace tessivane {
@@ -24,6 +25,12 @@ struct ColumnDescriptor;
 class DatabaseSearchJoin_Display : public DatabaseSearchJoinPeptide_Display {
 public:
   static constexpr std::string_view databaseSearchTableSelectedRowKey = "databaseSearchTableSelectedRow";
+  static constexpr std::string_view recalculateProteinQuantitiesSelector = "recalculateProteinQuantities:";
+  // Actions of the search result pane this pane never offers.
+  static constexpr std::string_view displayDatabasePeptideViewSelector = "displayDatabasePeptideView:";
+  static constexpr std::string_view exportMascotXMLFileSelector = "exportMascotXMLFile:";
+  static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
+  static constexpr std::string_view saveProteinQuantitationSelector = "saveProteinQuantitation:";
 
   explicit DatabaseSearchJoin_Display(QWidget* parent = nullptr);
   ~DatabaseSearchJoin_Display() override;
@@ -40,11 +47,22 @@ public:
   std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
   // Removes the selected rows of focused (the search, protein or peptide table) from the join.
   void cutRowsOfTable(const RestorableTableView* focused);
+  void recalculateProteinQuantities();
+  // The exports through the save panel: the joined peptides, and the proteins' quantities.
+  void exportPeptideList();
+  void saveProteinQuantitation();
+  // The protein table's menu: "Recalculate Protein Quantities" over the pane's general items.
+  QMenu* proteinTableMenu() const { return proteinMenu_; }
+
+  void generateContextMenu() override;
+  bool validateMenuItem(std::string_view selector) const;
 
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
@@ -59,6 +77,7 @@ private:
   RestorableTableView* proteinTable_ = nullptr;
   std::unique_ptr<ArrayControllerModel> searchModel_;
   std::unique_ptr<ArrayControllerModel> proteinModel_;
+  QMenu* proteinMenu_ = nullptr;
 };
 
 }  // namespace tessivane

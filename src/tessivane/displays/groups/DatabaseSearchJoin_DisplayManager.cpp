@@ -252,6 +252,14 @@ void DatabaseSearchJoin_DisplayManager::removeSelectedSearches() {
   if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
 }
 
+void DatabaseSearchJoin_DisplayManager::recalculateProteinQuantities() {
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->recalculateAllProteinQuantities();
+  beginRedraw();
+  if (DatabaseSearchJoin_Display* pane = joinDisplay()) pane->proteinTableModel()->reloadData();
+}
+
 void DatabaseSearchJoin_DisplayManager::removeSelectedProteins() {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;

@@ -68,6 +68,8 @@ public:
   void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
                          Peptide& reference) override;
   void removeQuantifications() override;
+  // Each joined protein's quantities computed again from its peptides; the protein table redrawn.
+  void recalculateProteinQuantities();
   // The clicked quantity cell of the peptide table (its row, else the selected row) set to 0 with
   // the type of quantification it had, and the peptide's protein computed again; nothing outside a
   // quantity cell of an existing peptide. Nothing is asked or saved.

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <set>
 
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
@@ -139,6 +142,37 @@ std::vector<int> PeptideTable_Display::indexSetOfColumnsWithQuantityValues() con
 
 void PeptideTable_Display::updateTables() {
   if (model_ != nullptr) model_->reloadData();
+}
+
+void PeptideTable_Display::replaceAminoAcids() {
+  PeptideTable_DisplayManager* manager = peptideTableManager();
+  ManagedObject* group = manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
+  WindowServices* services = WindowServices::shared();
+  PaneSheetOpener* sheets = services != nullptr ? services->paneSheets() : nullptr;
+  if (group == nullptr || sheets == nullptr) return;
+  QPointer<PeptideTable_Display> self(this);
+  sheets->beginAminoAcidReplacementSheet(window(), group, [self] {
+    if (self == nullptr || self->model_ == nullptr) return;
+    if (PeptideTable_DisplayManager* owner = self->peptideTableManager()) owner->beginRedraw();
+    self->model_->reloadData();
+  });
+}
+
+bool PeptideTable_Display::respondsToAction(std::string_view selector) const {
+  return selector == replaceAminoAcidsSelector || DisplayPane::respondsToAction(selector);
+}
+
+bool PeptideTable_Display::validateAction(std::string_view selector) const {
+  if (selector == replaceAminoAcidsSelector) {
+    const PeptideTable_DisplayManager* manager = peptideTableManager();
+    return manager != nullptr && manager->representedObject().storedObject.get() != nullptr;
+  }
+  return DisplayPane::validateAction(selector);
+}
+
+void PeptideTable_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == replaceAminoAcidsSelector) replaceAminoAcids();
+  else DisplayPane::performAction(selector, sender);
 }
 
 CreationInfo PeptideTable_Display::creationInfo() const {

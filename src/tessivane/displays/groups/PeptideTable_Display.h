@@ -33,6 +33,7 @@ public:
   static constexpr std::string_view peptideTableSelectedRowKey = "peptideTableSelectedRow";
   static constexpr int titleHeight = 22;
   static constexpr int titleLabelTag = 2;
+  static constexpr std::string_view replaceAminoAcidsSelector = "replaceAminoAcids:";
 
   ~PeptideTable_Display() override;
 
@@ -52,6 +53,9 @@ public:
   std::vector<int> indexSetOfColumnsWithQuantityValues() const;
   // The table's rows and cells are read anew.
   void updateTables();
+  // The residue replacement sheet over the group's peptides; the peptide table is read anew once it
+  // has ended, whatever its outcome.
+  void replaceAminoAcids();
 
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;
@@ -63,6 +67,10 @@ public:
 
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
+
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
   PeptideTable_Display(std::string_view viewType, const QString& tableName, QWidget* parent);

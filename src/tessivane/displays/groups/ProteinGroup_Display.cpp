@@ -477,46 +477,49 @@ void ProteinGroup_Display::exportPeptideList() {
   });
 }
 
-void ProteinGroup_Display::saveProteinQuantitation() {
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
-  if (group == nullptr) return;
-  auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the protein quantifications."));
+void ProteinGroup_Display::askProteinQuantitationExport(QWidget* window, const std::optional<std::string>& name,
+                                                        QuantitationWriter write) {
+  auto* panel = new SavePanelWithAccessory(window, QStringLiteral("Export the protein quantifications."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
-  if (std::optional<std::string> name = group->name(); name && !name->empty())
-    panel->setNameFieldStringValue(QString::fromStdString(*name));
+  if (name && !name->empty()) panel->setNameFieldStringValue(QString::fromStdString(*name));
   panel->setAccessoryChoices({{1, QStringLiteral("Text")}, {2, QStringLiteral("XML")}, {3, QStringLiteral("Protein Groups Table")}}, 1);
   std::vector<std::pair<int, QString>> types;
   for (int tag : {1, 2, 3}) types.emplace_back(tag, QString::fromStdString(*quantitationFileType(tag)));
   panel->allowedTypesFollowChoices(std::move(types));
-  QPointer<ProteinGroup_Display> self(this);
-  runPanel(*panel, [self, panel](bool ok) {
+  QPointer<QWidget> shownOn(window);
+  runPanel(*panel, [shownOn, panel, write = std::move(write)](bool ok) {
     // The choice is no longer followed however the panel ended.
     panel->stopFollowingChoices();
     panel->deleteLater();
-    ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
-    ProteinGroup* chosenGroup = owner != nullptr ? owner->proteinGroup() : nullptr;
     const std::string file = panel->chosenFile();
     const std::optional<int> tag = panel->selectedAccessoryTag();
-    if (!ok || chosenGroup == nullptr || file.empty() || !tag) return;
-    Expected<void> written;
-    std::string_view failure = proteinQuantitiesNotSavedMessage;
-    switch (*tag) {
+    if (!ok || file.empty() || !tag) return;
+    if (Expected<void> written = write(*tag, file); !written)
+      showExportFailure(shownOn, *tag == 2 ? proteinQuantitationsNotSavedMessage : proteinQuantitiesNotSavedMessage,
+                        written.error());
+  });
+}
+
+void ProteinGroup_Display::saveProteinQuantitation() {
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
+  if (group == nullptr) return;
+  QPointer<ProteinGroup_Display> self(this);
+  askProteinQuantitationExport(window(), group->name(), [self](int tag, const std::string& file) -> Expected<void> {
+    ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
+    ProteinGroup* chosenGroup = owner != nullptr ? owner->proteinGroup() : nullptr;
+    if (chosenGroup == nullptr) return {};
+    switch (tag) {
       case 2: {
-        failure = proteinQuantitationsNotSavedMessage;
         const std::optional<ProcessServices> services = ProcessServices::of(chosenGroup->managedObjectContext());
-        written = services ? saveProteinQuantitationsAsXML(*chosenGroup, file, services->delegate().xmlNameSpaceURI())
-                           : Expected<void>(unexpected(Error::invalidArgument("The namespace of the application's XML documents is not known.")));
-        break;
+        if (!services) return unexpected(Error::invalidArgument("The namespace of the application's XML documents is not known."));
+        return saveProteinQuantitationsAsXML(*chosenGroup, file, services->delegate().xmlNameSpaceURI());
       }
       case 3:
-        written = saveProteinQuantitationsAsMaxQuantProteinGroups(*chosenGroup, file);
-        break;
+        return saveProteinQuantitationsAsMaxQuantProteinGroups(*chosenGroup, file);
       default:
-        written = saveProteinQuantitationsAsText(*chosenGroup, file);
-        break;
+        return saveProteinQuantitationsAsText(*chosenGroup, file);
     }
-    if (!written) showExportFailure(self->window(), failure, written.error());
   });
 }
 

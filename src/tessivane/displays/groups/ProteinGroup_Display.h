@@ -80,6 +80,13 @@ public:
   void exportProteinGroup();
   void exportPeptideList();
   void saveProteinQuantitation();
+  // The panel of the group pane exports, run as a sheet on its window (or by the test runner).
+  static void runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended);
+  // Asks on window for a file and a format (1 text, 2 XML, 3 protein groups table) of a group's
+  // protein quantities and hands both to write, unless cancelled; a failed write is told.
+  using QuantitationWriter = std::function<Expected<void>(int tag, const std::string& file)>;
+  static void askProteinQuantitationExport(QWidget* window, const std::optional<std::string>& name,
+                                           QuantitationWriter write);
 
   // ---- Script
   // The quantity of peptide in chromatogram shown; error (number -10000) says why not.
@@ -118,7 +125,6 @@ private:
   void showProteinTable(ProteinGroup_DisplayManager& manager);
   void placePaneControl();
   std::vector<QRect> quantityToolTipRects(QRect* sequence) const;
-  void runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended);
 
   QSplitter* split_ = nullptr;
   RestorableTableView* proteinTable_ = nullptr;

@@ -1,19 +1,43 @@
 // The search group pane: protein columns made with the peptide columns ("-" without a quantity,
 // largest first), removals from its three tables, the protein of a shown fragment spectrum
-// selected, unlinking a join linked to a single chromatogram, drags and the split.
+// selected, unlinking a join linked to a single chromatogram, drags and the split; the residue
+// replacement sheet over the search group's and the protein group's peptides; the protein menu's
+// recalculation, the pane's validation and its exports.
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QMenu>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QSplitter>
 
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
+#include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane::testing {
 namespace {
+
+class RecordedReplacement final : public PaneSheetOpener {
+public:
+  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject* container, std::function<void()> reload) override {
+    replacedIn = container;
+    reloadPeptides = std::move(reload);
+  }
+  void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
+  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+                                  std::function<void(int)>) override {}
+  ManagedObject* replacedIn = nullptr;
+  std::function<void()> reloadPeptides;
+};
 
 class SearchGroupPaneTest : public GroupPaneWorld {
 protected:
@@ -119,6 +143,74 @@ TEST_F(SearchGroupPaneTest, RemovalsFromTheThreeTablesAndTheProteinOfAShownSpect
   split->setSizes({20, 380, 200});
   emit split->splitterMoved(split->sizes().front(), 1);  // as a drag of the divider leaves it
   EXPECT_EQ(split->sizes().front(), 120) << "20 % of the height";
+}
+
+TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAndReloadTheirPeptides) {
+  RecordedReplacement sheets;
+  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
+  WindowServices::shared()->setPaneSheets(&sheets);
+  std::shared_ptr<ProteinGroup_DisplayManager> proteinManager = show<ProteinGroup_DisplayManager>(kinases, "");
+  ASSERT_NE(proteinManager, nullptr);
+  ProteinGroup_Display* proteinPane = proteinManager->proteinGroupDisplay();
+  ASSERT_NE(proteinPane, nullptr);
+
+  const std::pair<PeptideTable_Display*, ManagedObject*> cases[] = {{pane, join}, {proteinPane, kinases}};
+  for (const auto& [shown, group] : cases) {
+    SCOPED_TRACE(shown->metaObject()->className());
+    sheets = {};
+    EXPECT_TRUE(shown->respondsToAction(PeptideTable_Display::replaceAminoAcidsSelector));
+    EXPECT_TRUE(shown->validateAction(PeptideTable_Display::replaceAminoAcidsSelector));
+    shown->performAction(PeptideTable_Display::replaceAminoAcidsSelector, nullptr);
+    EXPECT_EQ(sheets.replacedIn, group);
+    ASSERT_TRUE(sheets.reloadPeptides);
+    QSignalSpy reloaded(shown->tableModel(), &QAbstractItemModel::dataChanged);
+    sheets.reloadPeptides();
+    EXPECT_EQ(reloaded.count(), 1);
+  }
+  WindowServices::shared()->setPaneSheets(before);
+}
+
+TEST_F(SearchGroupPaneTest, TheProteinMenuRecalculatesTheStoredProteinQuantitiesAndSomeResultActionsAreOff) {
+  const QString stored = proteinText(p1, plainColumn(run1));
+  pane->generateContextMenu();
+  QMenu* menu = pane->proteinTableMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  QAction* recalculate = menu->actions().front();
+  EXPECT_EQ(recalculate->text(), "Recalculate Protein Quantities");
+  emit menu->aboutToShow();
+  EXPECT_TRUE(recalculate->isEnabled());
+  recalculate->trigger();
+  EXPECT_NE(proteinText(p1, plainColumn(run1)), stored) << "computed again from PEPTIDEK and SAMPLER";
+
+  EXPECT_TRUE(pane->respondsToAction(DatabaseSearchJoin_Display::recalculateProteinQuantitiesSelector));
+  EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::displayDatabasePeptideViewSelector));
+  EXPECT_FALSE(pane->validateAction(DatabaseSearchJoin_Display::exportMascotXMLFileSelector));
+}
+
+TEST_F(SearchGroupPaneTest, ThePeptidesAndTheProteinQuantitiesAreExportedToTheChosenFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QString file;
+  int asked = 0;
+  ProteinGroup_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+    ++asked;
+    panel.selectFile(file);
+    ended(true);
+  });
+  file = folder.filePath(QStringLiteral("peptides.txt"));
+  pane->performAction(DatabaseSearchJoin_Display::exportPeptideListSelector, nullptr);
+  file = folder.filePath(QStringLiteral("proteins.txt"));
+  pane->performAction(DatabaseSearchJoin_Display::saveProteinQuantitationSelector, nullptr);
+  ProteinGroup_Display::setPanelRunner({});
+  EXPECT_EQ(asked, 2);
+  QFile peptides(folder.filePath(QStringLiteral("peptides.txt")));
+  ASSERT_TRUE(peptides.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(peptides.readAll().contains("PEPTIDEK"));
+  QFile proteins(folder.filePath(QStringLiteral("proteins.txt")));
+  ASSERT_TRUE(proteins.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(proteins.readAll().contains(QByteArray::fromStdString(p1->proteinAccession().value_or("?"))))
+      << "the joined protein";
 }
 
 }  // namespace
