@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,10 @@ void clampDivider(QSplitter& split, std::function<void()> moved = {});
 // The selected rows as kept in the window's state, and put back from it under key.
 Value encodeSelection(const Rows& rows);
 void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_view key);
+// A sort of rows under key by the value valueOf gives each row, read once per row when the sort is
+// made; a row without a value sorts first.
+Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
+                                     const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf);
 
 }  // namespace GroupTableParts
 }  // namespace tessivane

@@ -235,26 +235,14 @@ void ProteinGroup_DisplayManager::sortProteins(const std::string& key, bool asce
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    auto values = std::make_shared<std::unordered_map<const ManagedObject*, std::optional<double>>>();
-    for (const ManagedObjectHandle& handle : proteins_.content())
-      if (auto* protein = dynamic_cast<const Protein*>(handle.get())) {
-        const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
-        auto found = quantities.find(*identifier);
-        values->emplace(protein, found != quantities.end() ? std::optional<double>(found->second) : std::nullopt);
-      }
-    const auto compare = [values](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-      const auto valueOf = [&values](const ManagedObjectHandle& handle) -> std::optional<double> {
-        auto found = values->find(handle.get());
-        return found != values->end() ? found->second : std::nullopt;
-      };
-      const std::optional<double> left = valueOf(a);
-      const std::optional<double> right = valueOf(b);
-      if (left == right) return 0;
-      if (!left) return -1;
-      if (!right) return 1;
-      return *left < *right ? -1 : 1;
+    const auto quantityOf = [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
+      const auto* protein = dynamic_cast<const Protein*>(handle.get());
+      if (protein == nullptr) return std::nullopt;
+      const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
+      auto found = quantities.find(*identifier);
+      return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
     };
-    proteins_.setSortDescriptors({Descriptor{.key = key, .ascending = ascending, .compare = compare}});
+    proteins_.setSortDescriptors({GroupTableParts::storedValueSort(proteins_, key, ascending, quantityOf)});
     return;
   }
   const auto compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
