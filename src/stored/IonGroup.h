@@ -29,6 +29,7 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramGroup;
 class DataCollection;
+class IonGroupDisplayManager;
 class IonQuantification;
 class IonVolumeGroup;
 class Protein;
@@ -98,6 +99,13 @@ public:
   void removeIonWith(const std::optional<Uuid>& id);
   // The ions by ascending nominal-or-measured m/z.
   ChromatographicIonSet sortedChromatographicIons() const;
+  // Ions of the set were changed in place (an m/z, a time, a charge): the set is stored anew, so
+  // that the next save keeps the changes.
+  void ionsDidChangeInPlace();
+
+  // The manager of the pane showing the group, or nullptr; never stored.
+  IonGroupDisplayManager* displayManager() const { return displayManager_; }
+  void setDisplayManager(IonGroupDisplayManager* manager) { displayManager_ = manager; }
 
   // ---- quantities
   // The group's quantities in this very chromatogram; nullptr for none.
@@ -160,6 +168,7 @@ private:
   mutable std::optional<ChromatographicIonSet> ionCache_;
   mutable Subscription outsideIonChanges_;
   bool writingIons_ = false;
+  IonGroupDisplayManager* displayManager_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -123,6 +123,12 @@ void IonGroup::removeIonWith(const std::optional<Uuid>& id) {
   storeIonSet(std::move(rest));
 }
 
+void IonGroup::ionsDidChangeInPlace() {
+  storeIonSet(ionSet());
+  // Storing lets go of the cached ions' context; they are the same ions and keep the group's.
+  stampIons(ionSet());
+}
+
 ChromatographicIonSet IonGroup::sortedChromatographicIons() const {
   ChromatographicIonSet sorted = ionSet();
   std::ranges::stable_sort(sorted, [](const auto& a, const auto& b) { return a->mz() < b->mz(); });

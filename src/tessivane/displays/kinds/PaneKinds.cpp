@@ -6,6 +6,7 @@
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
 #include "tessivane/displays/groups/GroupPaneKinds.h"
+#include "tessivane/displays/ions/IonPaneKinds.h"
 #include "tessivane/displays/markers/MarkerLinkWiring.h"
 #include "tessivane/displays/markers/MarkerPaneKinds.h"
 #include "tessivane/displays/search/SearchLinkWiring.h"
@@ -26,6 +27,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
   registerGroupPaneKinds(registry);
+  registerIonPaneKinds(registry);
   registerSequencePaneKinds(registry);
   registerMarkerPaneKinds(registry);
   registerParallelFragmentPaneKind(registry);

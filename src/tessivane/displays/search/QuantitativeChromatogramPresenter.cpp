@@ -143,6 +143,9 @@ double QuantitativeChromatogramPresenter::mzShiftOfReference(const Request& requ
 
 ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Request& request, std::int64_t type,
                                                                     double mzShift) const {
+  if (request.ionPlace)
+    return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+        *request.chromatogram, request.ionPlace->mz, request.ionPlace->time, 0.0, type, nullptr, nullptr);
   const IonVolume* stored = request.storedVolume.get();
   const std::optional<double> storedMz = infoNumber(stored, "mz");
   const std::optional<double> storedTime = infoNumber(stored, "retentionTime");
@@ -178,13 +181,15 @@ ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Reques
 
 QuantitativeChromatogramPresenter::Outcome QuantitativeChromatogramPresenter::present(const Request& request,
                                                                                       const QuantityStore& store) {
-  if ((request.peptide == nullptr && request.groupPeptide == nullptr) || request.chromatogram == nullptr) return {};
+  const bool ion = request.ionPlace.has_value();
+  if ((request.peptide == nullptr && request.groupPeptide == nullptr && !ion) || request.chromatogram == nullptr) return {};
   const std::int64_t storedType =
       request.storedVolume ? static_cast<std::int64_t>(request.storedVolume->typeOfQuantification()) : 0;
-  const std::int64_t type = requestedQuantificationType(storedType, request.changing, settings_.quantifyByPeakMatching);
+  const std::int64_t type = request.quantificationType.value_or(
+      requestedQuantificationType(storedType, request.changing, settings_.quantifyByPeakMatching));
   const double mzShift = mzShiftOfReference(request);
   const ChromatographicQuantity result = quantify(request, type, mzShift);
-  if (type == QuantificationType::relativePeakHeight && !request.normalisingMz) {
+  if (type == QuantificationType::relativePeakHeight && !request.normalisingMz && !ion) {
     showRelativePeakHeight(request, result, mzShift);
     return {type, nullptr};
   }
@@ -204,7 +209,7 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
                                 .startX2 = range.location,
                                 .endX2 = range.location + range.length,
                                 .selectionInfo = quantitativeTraceSelectionInfo(range.location, range.length)};
-    if (settings_.multipleIsotopes) {
+    if (settings_.multipleIsotopes && !request.ionPlace) {
       content.spectrumName = multipleIsotopeTraceName(chargeOf(request).value_or(0), result.numberOfIsotopes);
       if (result.selectionInfo) content.selectionInfo = result.selectionInfo;
     }
@@ -234,19 +239,22 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
   if (request.clearsInfoLayer) manager->infoDisplayManager().view()->managedDrawElements().clear();
   const double halfHeight = halfHeightOf(*trace);
   std::vector<QPainterPath> feedback;
+  std::int64_t storedType = type;
   if (result.chromatographicPeakModelParameters) {
     std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
     if (model != nullptr) feedback.push_back(polylinePath(model->peakShapePathForParameters(result.chromatographicPeakModelParameters)));
     pane->setQuantityTransmitter(nullptr);
+    if (request.ionPlace) storedType = QuantificationType::fittedPeakArea;
   } else if (result.quantityDeterminationRange) {
     feedback.push_back(bandPath(result.quantityDeterminationRange->location, result.quantityDeterminationRange->length, halfHeight));
-    giveTransmitter(*pane, halfHeight, type, store);
+    if (request.ionPlace) storedType = QuantificationType::dataIntegral;
+    giveTransmitter(*pane, halfHeight, storedType, store);
   } else {
     // Nothing was measured: no band, and no range chosen here may change the former peptide's quantity.
     pane->setQuantityTransmitter(nullptr);
   }
   setIntegrationFeedback(*manager->infoDisplayManager().view(), feedback);
-  if (request.storesResult && store) store(result.quantity, type);
+  if (request.storesResult && store) store(result.quantity, storedType);
   if (located.made) pane->resizeSubviewsWithOldSize(pane->boundsSize());
   return pane;
 }

@@ -10,6 +10,8 @@
 // linked "ReferenceIonSpectrum", with the peaks of the peptide and of its reference partner
 // shaded; nothing is stored then.
 //
+// An ion group's ion is shown the same way, at the place its pane works out.
+//
 // Storing the quantity is the asking pane's (its table's cell, the proteins' quantities): it hands
 // a QuantityStore. Nothing is saved here. Main thread only.
 #pragma once
@@ -70,6 +72,12 @@ public:
     std::optional<double> normalisingMz{};
     // Whether everything drawn over the former trace goes when the new one is shown.
     bool clearsInfoLayer = false;
+    // An ion of an ion group instead of a peptide: quantified at this m/z and time as they are,
+    // with no reference partner and over one isotope; the quantity found is stored with the type
+    // its result shows (1 for a fitted peak, 2 for an integrated range).
+    std::optional<QuantificationPlace> ionPlace{};
+    // The type to quantify with; unset: the one the stored quantity and a changing click ask for.
+    std::optional<std::int64_t> quantificationType{};
   };
 
   // Stores quantity with its type as the peptide's quantity in the request's column.

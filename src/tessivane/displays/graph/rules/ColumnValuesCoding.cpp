@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -65,10 +66,14 @@ std::optional<std::vector<double>> valuesFromText(std::span<const std::uint8_t> 
     const std::string_view line = trimmed(text.substr(0, end));
     text.remove_prefix(end == text.size() ? end : end + 1);
     if (line.empty()) continue;
+    const std::string_view signless = line.front() == '+' ? line.substr(1) : line;
+    // A decimal comma, as programs write in some locales, reads as a point.
+    std::string pointed(signless);
+    if (pointed.find('.') == std::string::npos && std::count(pointed.begin(), pointed.end(), ',') == 1)
+      pointed[pointed.find(',')] = '.';
     double value = 0.0;
-    const std::string_view number = line.front() == '+' ? line.substr(1) : line;
-    const auto [stop, failure] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (failure != std::errc() || stop != number.data() + number.size() || !std::isfinite(value)) return std::nullopt;
+    const auto [stop, failure] = std::from_chars(pointed.data(), pointed.data() + pointed.size(), value);
+    if (failure != std::errc() || stop != pointed.data() + pointed.size() || !std::isfinite(value)) return std::nullopt;
     if (values.size() == largestColumnValueCount) return std::nullopt;
     values.push_back(value);
   }

@@ -3,7 +3,8 @@
 // then each value followed by a carriage return, then "}" (after "{" a carriage return too).
 //
 // The clipboard is outside input (any program may write the type): the data is read only as a
-// bounded array of finite numbers, either form; anything else reads as nothing.
+// bounded array of finite numbers, either form; anything else reads as nothing. The text form is
+// written with a decimal point in every locale and read with a point or a comma.
 #pragma once
 
 #include <cstddef>

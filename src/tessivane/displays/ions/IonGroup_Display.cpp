@@ -1,0 +1,690 @@
+// IonGroup_Display - the ion group pane.
+#include "tessivane/displays/ions/IonGroup_Display.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/IonGroup.h"
+#include "stored/IonVolumeGroup.h"
+#include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
+#include "tessivane/displays/ions/IonGroup_DisplayManager.h"
+#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/CellDelegate.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardItems.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int headerFontPixelSize = 11;
+constexpr double paneControlInset = 2.0;
+constexpr double paneControlOffset = 22.0;
+constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
+constexpr std::string_view tableColumnToolTip = "Table column can be selected and copied";
+constexpr const char* itemSelectorProperty = "ionPaneSelector";
+
+QString paneTextOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+struct PaneMenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr PaneMenuItem paneMenuItems[] = {
+    {"Copy", DisplayPane::copySelector},
+    {"m/z Chromatogram", IonGroup_DisplayManager::displayMZChromatogramSelector},
+};
+
+std::optional<std::vector<double>> columnValuesOf(const QByteArray& bytes) {
+  return columnValuesFromData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+}
+
+}  // namespace
+
+IonGroup_Display::IonGroup_Display(QWidget* parent) : DisplayPane(parent) {
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAutoFillBackground(true);
+  title_->setContentsMargins(6, 0, 6, 0);
+  setTag(*title_, titleLabelTag);
+  ionTable_ = new RestorableTableView(this);
+  ionTable_->setObjectName(QStringLiteral("ionTable"));
+  ionTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ionTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ionTable_->setMouseTracking(true);  // the hover border of button cells
+  ionTable_->verticalHeader()->hide();
+  ionTable_->horizontalHeader()->setSectionsMovable(true);
+  delegate_ = new CellDelegate(ionTable_);
+  ionTable_->setItemDelegate(delegate_);
+  ionTable_->viewport()->installEventFilter(this);
+  QPointer<IonGroup_Display> self(this);
+  // A press on a header selects its column (a press in the rows selects rows again).
+  connect(ionTable_->horizontalHeader(), &QHeaderView::sectionPressed, this, [self](int logical) {
+    if (self == nullptr) return;
+    const bool adding = (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    QItemSelectionModel* selection = self->ionTable_->selectionModel();
+    if (selection == nullptr || self->model_ == nullptr || self->model_->rowCount() == 0) return;
+    const QItemSelection column(self->model_->index(0, logical), self->model_->index(self->model_->rowCount() - 1, logical));
+    selection->select(column, (adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                                  QItemSelectionModel::Columns);
+  });
+  connect(ionTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+    if (self != nullptr) self->placePaneControl();
+  });
+
+  buttons_ = new QWidget(this);
+  buttons_->setObjectName(QStringLiteral("ionButtons"));
+  buttons_->setAutoFillBackground(true);
+  auto* addButton = new QToolButton(buttons_);
+  addButton->setText(QStringLiteral("+"));
+  addButton->setObjectName(QStringLiteral("addIon"));
+  setTag(*addButton, addButtonTag);
+  auto* deleteButton = new QToolButton(buttons_);
+  deleteButton->setText(QStringLiteral("\u2212"));
+  deleteButton->setObjectName(QStringLiteral("deleteIons"));
+  setTag(*deleteButton, deleteButtonTag);
+  addButton->setGeometry(2, 1, 24, buttonStripHeight - 2);
+  deleteButton->setGeometry(28, 1, 24, buttonStripHeight - 2);
+  connect(addButton, &QToolButton::clicked, this, [self] {
+    if (self != nullptr) self->add();
+  });
+  connect(deleteButton, &QToolButton::clicked, this, [self] {
+    if (self != nullptr) self->cut(true);
+  });
+
+  if (DrawContainer* controls = viewOfPaneControl()) {
+    controls->setHandleMouseDownEvent(true);
+    controls->raise();
+  }
+  setControlElementsOffsetSize(Size{0.0, paneControlOffset});
+  setAcceptDrops(true);
+}
+
+IonGroup_Display::~IonGroup_Display() { detachTable(); }
+
+IonGroup_DisplayManager* IonGroup_Display::ionGroupManager() const {
+  return dynamic_cast<IonGroup_DisplayManager*>(displayManager());
+}
+
+void IonGroup_Display::detachTable() {
+  if (IonGroup_DisplayManager* manager = ionGroupManager()) {
+    manager->ionTableController().setListener({});
+    manager->ionTableController().setSelectionListener({});
+  }
+  QItemSelectionModel* mirroring = ionTable_->selectionModel();
+  ionTable_->setModel(nullptr);
+  delete mirroring;
+  model_.reset();
+}
+
+void IonGroup_Display::awakeFromNib(IonGroup_DisplayManager& manager) {
+  showTable(manager);
+  if (IonGroup* group = manager.ionGroup()) {
+    std::vector<Chromatogram*> runs;
+    for (IonVolumeGroup* quantities : group->ionVolumeGroups())
+      if (Chromatogram* run = quantities != nullptr && !quantities->isDeleted() ? quantities->chromatogram() : nullptr;
+          run != nullptr && std::find(runs.begin(), runs.end(), run) == runs.end())
+        runs.push_back(run);
+    for (Chromatogram* run : runs) manager.addIonTableColumnForChromatogram(run);
+    const ChromatographicIonSet& ions = group->ionSet();
+    if (group->chromatogram() != nullptr &&
+        std::any_of(ions.begin(), ions.end(), [](const auto& ion) { return ion->chargeState() != 0; }))
+      manager.addIonTableColumnForChargeStateFromChromatogram(group->chromatogram());
+  }
+  manager.ionTableController().setSortDescriptors({IonGroup_DisplayManager::Rows::SortDescriptor{
+      .key = std::string(ionRetentionTimeColumn),
+      .ascending = true,
+      .compare = [](const std::shared_ptr<ChromatographicIon>& a, const std::shared_ptr<ChromatographicIon>& b) {
+        return a->retentionTime() < b->retentionTime() ? -1 : a->retentionTime() > b->retentionTime() ? 1 : 0;
+      }}});
+  generateAssistantInfoText();
+  resetToolTipRects();
+  setBackgroundColor(inactiveBackgroundColor());
+  addStaticConstraints();
+  displayTitleOfContent();
+}
+
+void IonGroup_Display::showTable(IonGroup_DisplayManager& manager) {
+  IonGroup_DisplayManager::Rows& rows = manager.ionTableController();
+  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+  model_->setColumns(manager.fixedColumns());
+  showArrangedObjects(*model_, rows);
+  ionTable_->setModel(model_.get());
+  mirrorSelection(rows, *ionTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
+  QPointer<IonGroup_Display> self(this);
+  model_->sortOnHeaderClicks(*ionTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+    if (self == nullptr) return;
+    IonGroup_DisplayManager* owner = self->ionGroupManager();
+    if (owner == nullptr) return;
+    owner->sortRows(key, ascending);
+  });
+}
+
+void IonGroup_Display::appendColumn(ColumnDescriptor column) {
+  if (model_ == nullptr) return;
+  QFont font = ionTable_->font();
+  font.setPixelSize(headerFontPixelSize);
+  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
+  const int logical = model_->appendColumn(std::move(column));
+  ionTable_->horizontalHeader()->resizeSection(logical, std::max(titleWidth + 12, 60));
+}
+
+void IonGroup_Display::insertColumn(ColumnDescriptor column, int position) {
+  if (model_ == nullptr) return;
+  appendColumn(std::move(column));
+  QHeaderView* header = ionTable_->horizontalHeader();
+  const int logical = model_->columnCount() - 1;
+  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+}
+
+void IonGroup_Display::removeColumn(const std::string& identifier) {
+  if (model_ != nullptr) model_->removeColumn(model_->columnIndex(identifier));
+}
+
+std::vector<int> IonGroup_Display::indexSetOfColumnsWithQuantityValuesOfTableView() const {
+  std::vector<int> indexes;
+  if (model_ == nullptr) return indexes;
+  const std::vector<ColumnDescriptor>& columns = model_->columns();
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
+  return indexes;
+}
+
+std::vector<std::size_t> IonGroup_Display::selectedRows() const {
+  std::set<std::size_t> rows;
+  if (ionTable_->selectionModel() == nullptr || model_ == nullptr) return {};
+  for (const QModelIndex& index : ionTable_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
+  // A selected column is no selected row, even in a table of one column.
+  if (!selectedColumnsInTableOrder().empty()) return {};
+  return {rows.begin(), rows.end()};
+}
+
+std::vector<std::string> IonGroup_Display::selectedColumnsInTableOrder() const {
+  std::vector<std::string> identifiers;
+  if (ionTable_->selectionModel() == nullptr || model_ == nullptr || model_->rowCount() == 0) return identifiers;
+  const QHeaderView* header = ionTable_->horizontalHeader();
+  std::vector<std::pair<int, int>> byPlace;
+  for (const QModelIndex& index : ionTable_->selectionModel()->selectedColumns())
+    byPlace.emplace_back(header->visualIndex(index.column()), index.column());
+  // A row selection of a table with one column is no column selection.
+  if (model_->columnCount() == 1 && byPlace.size() == 1 && ionTable_->selectionBehavior() == QAbstractItemView::SelectRows)
+    return identifiers;
+  std::sort(byPlace.begin(), byPlace.end());
+  for (const auto& [place, logical] : byPlace)
+    identifiers.push_back(model_->columns()[static_cast<std::size_t>(logical)].identifier);
+  return identifiers;
+}
+
+void IonGroup_Display::selectColumns(const std::vector<std::string>& identifiers) {
+  QItemSelectionModel* selection = ionTable_->selectionModel();
+  if (selection == nullptr || model_ == nullptr || model_->rowCount() == 0) return;
+  QItemSelection wanted;
+  for (const std::string& identifier : identifiers)
+    if (const int column = model_->columnIndex(identifier); column >= 0)
+      wanted.select(model_->index(0, column), model_->index(model_->rowCount() - 1, column));
+  selection->select(wanted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+}
+
+void IonGroup_Display::invalidateRestorableStateOfPane() { invalidateRestorableState(*this); }
+
+// ---- Assistant, menu and tips
+
+std::vector<AssistantEntry> IonGroup_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  const std::string option = "\u2325 ";
+  const std::string command = "\u2318 ";
+  entries.emplace_back("View Linker", "Click-drag",
+                       "Dragging onto a chromatogram quantifies the unquantified ions and relates the retention time of the "
+                       "ions to the time axis of the chromatogram.\nDragging onto a chromatogram group quantifies the ions "
+                       "in all chromatograms if the ion group related chromatogram is part of the group.");
+  entries.emplace_back("View Linker", option + "Drag",
+                       "Dragging onto a chromatogram or related chromatogram group requantifies all ions.");
+  entries.emplace_back("Ion Table", "Mouse click onto a quantity figure",
+                       "Display of the quantitative ion chromatogram which allows to edit the quantitative figure when "
+                       "generated by integration.");
+  entries.emplace_back("Ion Table", option + "Mouse click onto a quantity figure",
+                       "Display of the quantitative ion chromatogram by changing the mode of quantification.");
+  entries.emplace_back("Ion Table", option + command + "Click on a row", "Display of the ion chromatogram.");
+  entries.emplace_back("Ion Table", command + "C", "Copies the selected rows.");
+  entries.emplace_back("Ion Table", command + "V", "Pastes copied rows.");
+  setAssistantInfo(entries);
+  resetToolTipRects();
+  generateContextMenu();
+  return entries;
+}
+
+void IonGroup_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  QMenu* menu = contextMenu();
+  if (menu == nullptr) return;
+  QPointer<IonGroup_Display> self(this);
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      const QByteArray selector = action->property(itemSelectorProperty).toByteArray();
+      if (!selector.isEmpty())
+        action->setEnabled(self->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    }
+  });
+}
+
+QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  if (!menu->actions().isEmpty()) menu->addSeparator();
+  QPointer<IonGroup_Display> self(this);
+  for (const PaneMenuItem& item : paneMenuItems) {
+    QAction* action = menu->addAction(QString::fromUtf8(item.title));
+    action->setProperty(itemSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self != nullptr) self->performAction(item.selector, nullptr);
+    });
+  }
+  return DisplayPane::addToContextMenu(menu);
+}
+
+bool IonGroup_Display::validateMenuItem(std::string_view selector) const {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  if (selector == unlinkIonGroupSelector) return group != nullptr && group->chromatogram() != nullptr;
+  if (selector == IonGroup_DisplayManager::displayMZChromatogramSelector)
+    return manager != nullptr && manager->validateMenuItem(selector);
+  return true;
+}
+
+void IonGroup_Display::resetToolTipRects() {
+  const bool shows = UserDefaults::standard().boolForKey(displayInfoMessagesKey);
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  ionTable_->setToolTip(QString());
+  if (model_ != nullptr)
+    for (int column : indexSetOfColumnsWithQuantityValuesOfTableView())
+      model_->setHeaderData(column, Qt::Horizontal, QString(), Qt::ToolTipRole);
+  int primary = -1;
+  if (group != nullptr && group->chromatogram() != nullptr && model_ != nullptr)
+    primary = model_->columnIndex(uriOfObject(*group->chromatogram()));
+  if (shows && primary >= 0) {
+    ionTable_->setToolTip(QString::fromStdString(composeInfoTextForRegion("Ion Table")));
+    std::vector<int> columns{primary};
+    if (ChromatogramGroup* runs = group->chromatogramGroup())
+      for (Chromatogram* run : runs->chromatograms())
+        if (const int column = model_->columnIndex(uriOfObject(*run)); column >= 0) columns.push_back(column);
+    for (int column : columns) model_->setHeaderData(column, Qt::Horizontal, paneTextOf(tableColumnToolTip), Qt::ToolTipRole);
+  }
+  if (QWidget* add = findByTag(this, addButtonTag)) add->setToolTip(shows ? QStringLiteral("Adds empty row") : QString());
+  if (QWidget* remove = findByTag(this, deleteButtonTag))
+    remove->setToolTip(shows ? QStringLiteral("Deletes selected rows") : QString());
+}
+
+CreationInfo IonGroup_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  return info;
+}
+
+// ---- Layout and colours
+
+void IonGroup_Display::addStaticConstraints() {
+  if (ionTable_ == nullptr) return;
+  title_->setGeometry(0, 0, width(), titleHeight);
+  const int tableHeight = std::max(height() - titleHeight - buttonStripHeight, 0);
+  ionTable_->setGeometry(0, titleHeight, width(), tableHeight);
+  buttons_->setGeometry(0, titleHeight + tableHeight, width(), buttonStripHeight);
+  DisplayPane::addStaticConstraints();
+  placePaneControl();
+}
+
+void IonGroup_Display::placePaneControl() {
+  DrawContainer* controls = viewOfPaneControl();
+  if (controls == nullptr || ionTable_ == nullptr) return;
+  // Above the table's visible rows, at its top right, following scrolling.
+  const QRect visible(ionTable_->viewport()->mapTo(this, QPoint(0, 0)), ionTable_->viewport()->size());
+  const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - controls->width();
+  const int y = ionTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(paneControlInset + paneControlOffset);
+  controls->move(std::max(x, 0), y);
+  controls->raise();
+}
+
+void IonGroup_Display::displayTitleOfContent() {
+  if (IonGroup_DisplayManager* manager = ionGroupManager()) title_->setText(QString::fromStdString(manager->titleOfContent()));
+}
+
+void IonGroup_Display::setBackgroundColor(const QColor& color) {
+  if (ionTable_ != nullptr) {
+    const bool active = color == activeBackgroundColor();
+    ionTable_->setAlternatingRowColors(active);
+    QPalette palette = ionTable_->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    ionTable_->setPalette(palette);
+    for (int tag : {deleteButtonTag, titleLabelTag}) {
+      if (QWidget* labelled = findByTag(this, tag)) {
+        QPalette labelPalette = labelled->palette();
+        labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
+        labelled->setPalette(labelPalette);
+      }
+    }
+    QPalette strip = buttons_->palette();
+    strip.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
+    buttons_->setPalette(strip);
+  }
+  DisplayPane::setBackgroundColor(color);
+}
+
+// ---- Window state
+
+Value::Dictionary IonGroup_Display::encodeRestorableState() const {
+  Value::Array rows;
+  if (IonGroup_DisplayManager* manager = ionGroupManager())
+    for (std::size_t row : manager->ionTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
+  return Value::Dictionary{{std::string(rowSelectionKey), Value(std::move(rows))}};
+}
+
+void IonGroup_Display::restoreState(const Value::Dictionary& state) {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  auto entry = state.find(rowSelectionKey);
+  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
+  std::set<std::size_t> rows;
+  for (const Value& row : *entry->second.arrayValue())
+    if (const std::optional<std::int64_t> index = row.integerValue();
+        index && *index >= 0 && static_cast<std::size_t>(*index) < manager->numberOfRowsInTableView())
+      rows.insert(static_cast<std::size_t>(*index));
+  if (!rows.empty()) manager->ionTableController().setSelectionIndexes(std::move(rows));
+}
+
+// ---- Table and edit actions
+
+void IonGroup_Display::mouseClickedInIonTable(bool optionCommand) {
+  PaneGridHost* host = gridHost();
+  if (host != nullptr && host->activeView() != this) {
+    host->setActiveView(this);
+    return;
+  }
+  if (optionCommand) performAction(IonGroup_DisplayManager::displayMZChromatogramSelector, ionTable_);
+}
+
+void IonGroup_Display::cut(bool fromButton) {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  if (!fromButton) {
+    DisplayPane::cut();
+    return;
+  }
+  const std::vector<std::size_t> rows = selectedRows();
+  if (manager != nullptr && !rows.empty()) manager->removeObjectsAtArrangedObjectIndexes({rows.begin(), rows.end()});
+}
+
+void IonGroup_Display::add() {
+  if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->addIonWithMzAndTime(0.0, 0.0);
+}
+
+void IonGroup_Display::copy() {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  if (manager == nullptr) return;
+  if (const std::vector<std::size_t> rows = selectedRows(); !rows.empty()) {
+    manager->copyObjectsAtArrangedObjectIndexes({rows.begin(), rows.end()});
+  } else if (const std::vector<std::string> columns = selectedColumnsInTableOrder(); !columns.empty()) {
+    manager->copyArrangedObjectValuesAtColumns(columns);
+  } else {
+    DisplayPane::copy();
+  }
+}
+
+void IonGroup_Display::paste(const QMimeData* data) {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  if (group == nullptr || data == nullptr) return;
+  const PasteboardItems items(data);
+  if (items.count() == 0) return;
+  const QString columnType = pasteboardType(columnValuesPasteboardName);
+  if (items.offers(columnType)) {
+    const std::vector<std::string> columns = selectedColumnsInTableOrder();
+    std::vector<std::optional<std::vector<double>>> values;
+    for (const QByteArray& bytes : items.allOfType(columnType)) values.push_back(columnValuesOf(bytes));
+    if (!columns.empty() && !values.empty() && values.front()) manager->replaceArrangedObjectValuesAtColumns(columns, values);
+    group->refreshMembersCount();
+    displayTitleOfContent();
+    return;
+  }
+  const QString textType = pasteboardType(pastedTextTypeName);
+  const QString ionType = pasteboardType(ChromatographicIon::fileContentsType);
+  std::vector<std::string> lines;
+  if (items.count() == 1 && !items.offers(ionType)) {
+    const std::optional<QByteArray> text = items.firstOfType(textType);
+    const QByteArray bytes = text ? *text : data->text().toUtf8();
+    lines = pastedTextLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // The clipboard keeps one item per line, as ions are read from it.
+    std::vector<PasteboardItems::PromisedItem> lineItems;
+    for (const std::string& line : lines) {
+      const QByteArray lineBytes(line.data(), static_cast<qsizetype>(line.size()));
+      lineItems.push_back({{textType, [lineBytes] { return lineBytes; }}});
+    }
+    if (!lineItems.empty()) QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(lineItems)).release());
+  } else {
+    // Several items: each an ion's archive or one line of text.
+    ChromatographicIonSet ions;
+    for (const QByteArray& archive : items.allOfType(ionType)) {
+      const Data bytes(archive.begin(), archive.end());
+      if (auto ion = ChromatographicIon::initWithPasteboardPropertyList(bytes, ChromatographicIon::fileContentsType))
+        ions.push_back(std::move(ion));
+    }
+    if (!ions.empty()) group->addIons(ions);
+    else
+      for (const QByteArray& text : items.allOfType(textType))
+        for (std::string& line : pastedTextLines(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+          lines.push_back(std::move(line));
+  }
+  manager->addIonsFromTextLines(lines);
+}
+
+void IonGroup_Display::unlinkIonGroup() {
+  if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->unlinkIonGroup();
+}
+
+void IonGroup_Display::chargeStateDetermination() {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  if (group == nullptr) return;
+  if (Chromatogram* run = group->chromatogram()) {
+    manager->determineChargeStatesFromChromatogram(run);
+    return;
+  }
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::critical);
+  alert->setMessageText(QStringLiteral("Could not determine charge states of the ions."));
+  alert->setInformativeText(QStringLiteral("First the ion group must be associated to a chromatogram to allow charge "
+                                           "state determination of the ions in this chromatogram."));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(window(), nullptr);
+}
+
+void IonGroup_Display::exportChromatographicIons() {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  if (ExportActions* actions = ExportActions::shared(); actions != nullptr && group != nullptr)
+    actions->exportIonGroupInTextFormat(group);
+}
+
+// ---- Label drops
+
+std::uint32_t IonGroup_Display::draggingEntered(const DragInfo& info) {
+  const QString type = pasteboardType(labelPasteboardTypeName);
+  if (info.mimeData == nullptr || !info.mimeData->hasFormat(type)) {
+    closePopover();
+    return DragOperation::none;
+  }
+  const QByteArray bytes = info.mimeData->data(type);
+  const LabelDrop drop = labelDropOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+                                     pasteboardType(dataPointPasteboardTypeName).toStdString());
+  if (drop.point) {
+    displayPopoverInfoWith(paneTextOf(dropHoverText));
+    return DragOperation::copy;
+  }
+  if (drop.refusal == LabelDropRefusal::otherData) closePopover();
+  return DragOperation::none;
+}
+
+bool IonGroup_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  const QString type = pasteboardType(labelPasteboardTypeName);
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  if (manager == nullptr || manager->ionGroup() == nullptr || info.mimeData == nullptr || !info.mimeData->hasFormat(type))
+    return false;
+  const QByteArray bytes = info.mimeData->data(type);
+  const LabelDrop drop = labelDropOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+                                     pasteboardType(dataPointPasteboardTypeName).toStdString());
+  if (!drop.point) return false;
+  manager->addIonWithMzAndTime(drop.point->mz, drop.point->time);
+  return true;
+}
+
+// ---- Script
+
+IonGroup_Display::ScriptOutcome IonGroup_Display::showIonQuantificationChromatogram(bool ionGiven, ChromatographicIon* ion,
+                                                                                   ManagedObject* chromatogram) {
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  IonQuantityScriptFacts facts{.hasIon = ionGiven, .isIon = ion != nullptr, .hasChromatogram = run != nullptr};
+  if (run != nullptr) {
+    facts.chromatogramName = run->chromatogramName().value_or(std::string());
+    if (group != nullptr) {
+      facts.chromatogramLinked = group->chromatogram() == run;
+      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
+        const std::vector<Chromatogram*> members = runs->chromatograms();
+        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
+      }
+    }
+  }
+  if (std::optional<std::string> error = ionQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
+  if (manager == nullptr) return {};
+  return ScriptOutcome{.shown = manager->displayQuantityFor(ion, run)};
+}
+
+// ---- Actions
+
+bool IonGroup_Display::respondsToAction(std::string_view selector) const {
+  return selector == addSelector || selector == pasteSelector || selector == copySelector || selector == cutSelector ||
+         selector == unlinkIonGroupSelector || selector == chargeStateDeterminationSelector ||
+         selector == exportChromatographicIonsSelector || selector == IonGroup_DisplayManager::displayMZChromatogramSelector ||
+         DisplayPane::respondsToAction(selector);
+}
+
+bool IonGroup_Display::validateAction(std::string_view selector) const {
+  if (selector == unlinkIonGroupSelector || selector == IonGroup_DisplayManager::displayMZChromatogramSelector)
+    return validateMenuItem(selector);
+  if (selector == addSelector || selector == pasteSelector || selector == copySelector ||
+      selector == chargeStateDeterminationSelector || selector == exportChromatographicIonsSelector)
+    return true;
+  return DisplayPane::validateAction(selector);
+}
+
+void IonGroup_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == cutSelector) cut(qobject_cast<QAbstractButton*>(sender) != nullptr);
+  else if (selector == addSelector) add();
+  else if (selector == copySelector) copy();
+  else if (selector == pasteSelector) paste(QGuiApplication::clipboard()->mimeData());
+  else if (selector == unlinkIonGroupSelector) unlinkIonGroup();
+  else if (selector == chargeStateDeterminationSelector) chargeStateDetermination();
+  else if (selector == exportChromatographicIonsSelector) exportChromatographicIons();
+  else if (selector == IonGroup_DisplayManager::displayMZChromatogramSelector) {
+    if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->displayMZChromatogram();
+  } else DisplayPane::performAction(selector, sender);
+}
+
+// ---- Events
+
+void IonGroup_Display::showEvent(QShowEvent* event) {
+  DisplayPane::showEvent(event);
+  if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || ionGroupManager() != nullptr;
+}
+
+bool IonGroup_Display::showCellMenu(QPoint viewportPosition) {
+  const QModelIndex index = ionTable_->indexAt(viewportPosition);
+  if (!index.isValid() || static_cast<CellKind>(index.data(CellKindRole).toInt()) != CellKind::button) return false;
+  QMenu* menu = CellDelegate::makeCellMenu(index, ionTable_->viewport());
+  if (menu == nullptr) return false;
+  menu->setFont(QApplication::font("QMenu"));
+  menu->popup(ionTable_->viewport()->mapToGlobal(viewportPosition));
+  return true;
+}
+
+bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (ionTable_ == nullptr || watched != ionTable_->viewport()) return DisplayPane::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* press = static_cast<QMouseEvent*>(event);
+      IonGroup_DisplayManager* manager = ionGroupManager();
+      const int row = ionTable_->rowAt(static_cast<int>(press->position().y()));
+      const int column = ionTable_->columnAt(static_cast<int>(press->position().x()));
+      if (manager != nullptr && model_ != nullptr)
+        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+                                column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
+      const LogicalModifiers held = ModifierMap::fromQt(press->modifiers());
+      PaneGridHost* host = gridHost();
+      if (host != nullptr && host->activeView() != this) {
+        mouseClickedInIonTable(false);
+        return false;  // the table selects the row as usual
+      }
+      if (held.option && held.command && row >= 0) {
+        mouseClickedInIonTable(true);
+        return true;
+      }
+      return false;
+    }
+    case QEvent::ContextMenu: {
+      const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+      if (IonGroup_DisplayManager* manager = ionGroupManager(); manager != nullptr && model_ != nullptr) {
+        const int row = ionTable_->rowAt(position.y());
+        const int column = ionTable_->columnAt(position.x());
+        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+                                column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
+      }
+      return showCellMenu(position);
+    }
+    case QEvent::Resize:
+      placePaneControl();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool IonGroup_Display::event(QEvent* event) {
+  const PaneDropHandlers handlers{
+      .offersPaneType =
+          [](const DragInfo& info) {
+            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(labelPasteboardTypeName));
+          },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {}};
+  if (routePaneDragEvent(*event, *this, handlers)) return true;
+  return DisplayPane::event(event);
+}
+
+}  // namespace tessivane
