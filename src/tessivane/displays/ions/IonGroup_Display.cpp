@@ -46,7 +46,7 @@ namespace {
 
 constexpr int headerFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
-constexpr double paneControlOffset = 22.0;
+constexpr double paneControlOffset = IonGroup_Display::titleHeight;
 constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
 constexpr std::string_view tableColumnToolTip = "Table column can be selected and copied";
 constexpr const char* itemSelectorProperty = "ionPaneSelector";
@@ -60,6 +60,10 @@ struct PaneMenuItem {
 constexpr PaneMenuItem paneMenuItems[] = {
     {"Copy", DisplayPane::copySelector},
     {"m/z Chromatogram", IonGroup_DisplayManager::displayMZChromatogramSelector},
+    // The pane's own actions, which no other control reaches.
+    {"Determine Charge States", IonGroup_Display::chargeStateDeterminationSelector},
+    {"Unlink Ion Group", IonGroup_Display::unlinkIonGroupSelector},
+    {"Export Ions as Text...", IonGroup_Display::exportChromatographicIonsSelector},
 };
 
 std::optional<std::vector<double>> columnValuesOf(const QByteArray& bytes) {
@@ -363,11 +367,10 @@ void IonGroup_Display::addStaticConstraints() {
 void IonGroup_Display::placePaneControl() {
   DrawContainer* controls = viewOfPaneControl();
   if (controls == nullptr || ionTable_ == nullptr) return;
-  // Above the table's visible rows, at its top right, following scrolling.
+  // At the right end of the title strip, above the table, so that it hides no quantity.
   const QRect visible(ionTable_->viewport()->mapTo(this, QPoint(0, 0)), ionTable_->viewport()->size());
   const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - controls->width();
-  const int y = ionTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(paneControlInset + paneControlOffset);
-  controls->move(std::max(x, 0), y);
+  controls->move(std::max(x, 0), 0);
   controls->raise();
 }
 

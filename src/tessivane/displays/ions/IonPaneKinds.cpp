@@ -3,10 +3,42 @@
 #include <typeinfo>
 
 #include "stored/IonGroup.h"
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 
 namespace tessivane {
+namespace {
+
+constexpr std::string_view notAnIonGroupPane = "The view does not show the ions of an ion group.";
+
+// A script's ion quantity: scripts name stored objects only, and an ion is none, so a named object
+// is refused as no ion and the command tells why, as a refused display does.
+void registerIonPaneScriptCommands() {
+  ScriptPaneCommands::registerPaneCommand(
+      "showIonQuantificationChromatogram:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        auto* manager = dynamic_cast<IonGroup_DisplayManager*>(&receiver);
+        IonGroup_Display* pane = manager != nullptr ? manager->ionGroupDisplay() : nullptr;
+        if (pane == nullptr) {
+          failScriptCommand(command, ScriptCommand::commandFailed, std::string(notAnIonGroupPane));
+          return nullptr;
+        }
+        const IonGroup_Display::ScriptOutcome outcome =
+            pane->showIonQuantificationChromatogram(argument("ion") != nullptr, nullptr, argument("chromatogram"));
+        if (outcome.shown == nullptr) {
+          failScriptCommand(command, ScriptCommand::commandFailed, outcome.error.value_or(std::string()));
+          return nullptr;
+        }
+        return outcome.shown->displayManager();
+      });
+}
+
+}  // namespace
 
 void registerIonPaneKinds(PaneKindRegistry& registry) {
   registry.add(PaneKind{.tag = std::string(IonGroup_DisplayManager::className),
@@ -21,6 +53,7 @@ void registerIonPaneKinds(PaneKindRegistry& registry) {
   registry.registerKindTest(std::string(IonGroup_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const IonGroup_DisplayManager*>(&manager) != nullptr;
   });
+  registerIonPaneScriptCommands();
 }
 
 }  // namespace tessivane

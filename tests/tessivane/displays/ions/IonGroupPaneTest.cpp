@@ -8,6 +8,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 
 #include <chrono>
 #include <cmath>
@@ -24,6 +26,7 @@
 #include "stored/ions/IonQuantification.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/IonGroupWorld.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
@@ -49,6 +52,16 @@ public:
 
 protected:
   void main() override {}
+};
+
+// Export actions that note the ion groups asked for.
+class NotedExports final : public ExportActions {
+public:
+  void exportChromatogramInMZMLFormat(Chromatogram*) override {}
+  void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult*) override {}
+  void exportIonGroupInTextFormat(IonGroup* group) override { groups.push_back(group); }
+  void exportSpectrumInTextFormat(SpectrumSingle*) override {}
+  std::vector<IonGroup*> groups;
 };
 
 class IonGroupPaneTest : public IonGroupWorld {
@@ -404,6 +417,30 @@ TEST_F(IonGroupPaneTest, AQuantityClickShowsTheIonChromatogramAndOptionStoresIts
   for (int tick = 0; tick < FocusHandBack::largestTickCount && pane->focusHandBackRunning(); ++tick)
     pane->finishDisplayOfQuantitativePrecursorChromatogram();
   EXPECT_FALSE(pane->focusHandBackRunning());
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(IonGroupPaneTest, TheMenuCarriesTheTableActionsAndTheTextExport) {
+  QMenu* menu = display().contextMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles << action->text();
+  ASSERT_GE(titles.size(), 5);
+  EXPECT_EQ(titles.mid(0, 5), (QStringList{"Copy", "m/z Chromatogram", "Determine Charge States", "Unlink Ion Group",
+                                           "Export Ions as Text..."}));
+  EXPECT_TRUE(titles.contains("Hide"));
+  NotedExports exports;
+  ExportActions* before = ExportActions::shared();
+  ExportActions::setShared(&exports);
+  menu->actions()[4]->trigger();
+  ExportActions::setShared(before);
+  EXPECT_EQ(exports.groups, (std::vector<IonGroup*>{group}));
+  EXPECT_EQ(display().generateAssistantInfoText().size() >= 7, true);
 }
 
 }  // namespace
