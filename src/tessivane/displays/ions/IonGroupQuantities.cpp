@@ -178,7 +178,11 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
   return ColumnDescriptor{
       .identifier = identifier,
       .title = title,
-      .toolTip = [title] { return title; },
+      .toolTip =
+          [this, identifier, title] {
+            if (copyableColumns_.contains(identifier)) return QStringLiteral("Table column can be selected and copied");
+            return headerToolTipsCleared_ ? QString() : title;
+          },
       .value = [this, valueOf](std::size_t row) { return QString::fromStdString(quantityFormatter_.stringFromNumber(valueOf(row))); },
       .objectValue = [valueOf](std::size_t row) { return CellValue::ofNumber(valueOf(row)); },
       .roleValue =
@@ -317,6 +321,11 @@ void IonGroup_DisplayManager::setIonVolumeValue(double value, ChromatographicIon
     return;
   }
   redrawCell(quantityColumnIdentifier(uriOfObject(chromatogram)), ion);
+}
+
+void IonGroup_DisplayManager::setHeaderToolTips(std::set<std::string> copyable, bool cleared) {
+  copyableColumns_ = std::move(copyable);
+  headerToolTipsCleared_ = cleared;
 }
 
 void IonGroup_DisplayManager::setClickedCell(std::optional<std::size_t> row, std::string column) {

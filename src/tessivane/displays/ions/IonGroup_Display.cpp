@@ -48,7 +48,6 @@ constexpr int headerFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
 constexpr double paneControlOffset = IonGroup_Display::titleHeight;
 constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
-constexpr std::string_view tableColumnToolTip = "Table column can be selected and copied";
 constexpr const char* itemSelectorProperty = "ionPaneSelector";
 
 QString paneTextOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -327,20 +326,19 @@ void IonGroup_Display::resetToolTipRects() {
   IonGroup_DisplayManager* manager = ionGroupManager();
   IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
   ionTable_->setToolTip(QString());
-  if (model_ != nullptr)
-    for (int column : indexSetOfColumnsWithQuantityValuesOfTableView())
-      model_->setHeaderData(column, Qt::Horizontal, QString(), Qt::ToolTipRole);
   int primary = -1;
   if (group != nullptr && group->chromatogram() != nullptr && model_ != nullptr)
     primary = model_->columnIndex(uriOfObject(*group->chromatogram()));
+  std::set<std::string> copyable;
   if (shows && primary >= 0) {
     ionTable_->setToolTip(QString::fromStdString(composeInfoTextForRegion("Ion Table")));
-    std::vector<int> columns{primary};
+    copyable.insert(uriOfObject(*group->chromatogram()));
     if (ChromatogramGroup* runs = group->chromatogramGroup())
       for (Chromatogram* run : runs->chromatograms())
-        if (const int column = model_->columnIndex(uriOfObject(*run)); column >= 0) columns.push_back(column);
-    for (int column : columns) model_->setHeaderData(column, Qt::Horizontal, paneTextOf(tableColumnToolTip), Qt::ToolTipRole);
+        if (model_->columnIndex(uriOfObject(*run)) >= 0) copyable.insert(uriOfObject(*run));
   }
+  // Off, the tips of a group with a column for its run go; the others keep their titles.
+  if (manager != nullptr) manager->setHeaderToolTips(std::move(copyable), !shows && primary >= 0);
   if (QWidget* add = findByTag(this, addButtonTag)) add->setToolTip(shows ? QStringLiteral("Adds empty row") : QString());
   if (QWidget* remove = findByTag(this, deleteButtonTag))
     remove->setToolTip(shows ? QStringLiteral("Deletes selected rows") : QString());

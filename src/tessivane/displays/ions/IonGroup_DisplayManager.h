@@ -132,6 +132,9 @@ public:
   void setIonVolumeValue(double value, ChromatographicIon& ion, std::uint64_t type, Chromatogram& chromatogram);
   // The quantity of the cell clicked last is set to 0, its type kept.
   void zeroOutQuantityOfIon();
+  // The header tool tips of the quantity columns: the copy hint over copyable ones; with cleared no
+  // tip at all, else the column's title.
+  void setHeaderToolTips(std::set<std::string> copyable, bool cleared);
   // The cell the actions act on: its row and column.
   void setClickedCell(std::optional<std::size_t> row, std::string column);
 
@@ -190,6 +193,8 @@ private:
   QPointer<QWidget> chromatogramSelector_;
   QPointer<QTimer> focusTimer_;
   FocusHandBack focusHandBack_;
+  std::set<std::string> copyableColumns_;
+  bool headerToolTipsCleared_ = false;
 };
 
 }  // namespace tessivane

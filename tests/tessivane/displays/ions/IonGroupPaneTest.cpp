@@ -10,6 +10,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
 
 #include <chrono>
 #include <cmath>
@@ -33,6 +35,7 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -441,6 +444,50 @@ TEST_F(IonGroupPaneTest, TheMenuCarriesTheTableActionsAndTheTextExport) {
   ExportActions::setShared(before);
   EXPECT_EQ(exports.groups, (std::vector<IonGroup*>{group}));
   EXPECT_EQ(display().generateAssistantInfoText().size() >= 7, true);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(IonGroupPaneTest, AClickOnAnInactivePaneOnlyActivatesItAndASecondOneWithOptionCommandOpensTheChooser) {
+  PaneGridHost* host = display().gridHost();
+  ASSERT_NE(host, nullptr);
+  host->setActiveView(nullptr);
+  ASSERT_NE(host->activeView(), &display());
+  RestorableTableView& table = *display().ionTable();
+  const QPoint cell = table.visualRect(display().tableModel()->index(0, 0)).center();
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, cell);
+  EXPECT_EQ(host->activeView(), &display());
+  EXPECT_EQ(pane->chromatogramSelectorView(), nullptr) << "the first click only activates";
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, cell);
+  ASSERT_NE(pane->chromatogramSelectorView(), nullptr) << "the group's runs are offered";
+  pane->chromatogramSelectionForMZChromatogram(1);
+  EXPECT_EQ(pane->chromatogramSelectorView(), nullptr);
+  EXPECT_NE(dynamic_cast<ChromSpectrum_Display*>(linkedPane(*pane, LinkKind::IonChromatogram)), nullptr);
+}
+
+TEST_F(IonGroupPaneTest, ToolTipsFollowTheInfoMessagesSetting) {
+  ASSERT_TRUE(UserDefaults::standard().setObject(IonGroup_Display::displayInfoMessagesKey, Value(true)).has_value());
+  display().resetToolTipRects();
+  ArrayControllerModel& model = *display().tableModel();
+  for (Chromatogram* of : {run, run2})
+    EXPECT_EQ(model.headerData(columnOf(uriOfObject(*of)), Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Table column can be selected and copied"));
+  EXPECT_EQ(findByTag(&display(), IonGroup_Display::addButtonTag)->toolTip(), QStringLiteral("Adds empty row"));
+  EXPECT_EQ(findByTag(&display(), IonGroup_Display::deleteButtonTag)->toolTip(), QStringLiteral("Deletes selected rows"));
+  // Without a column for the group's run the headers get none; the buttons keep theirs.
+  group->setChromatogram(run2);
+  pane->removeIonTableColumnForChromatogram(run2);
+  display().resetToolTipRects();
+  EXPECT_EQ(model.headerData(columnOf(uriOfObject(*run)), Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Run 1"));
+  EXPECT_FALSE(findByTag(&display(), IonGroup_Display::addButtonTag)->toolTip().isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().setObject(IonGroup_Display::displayInfoMessagesKey, Value(false)).has_value());
+  display().resetToolTipRects();
+  EXPECT_TRUE(findByTag(&display(), IonGroup_Display::addButtonTag)->toolTip().isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey(IonGroup_Display::displayInfoMessagesKey).has_value());
 }
 
 }  // namespace
