@@ -2,11 +2,13 @@
 
 #include <typeinfo>
 
+#include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 
@@ -54,6 +56,18 @@ void registerIonPaneKinds(PaneKindRegistry& registry) {
     return dynamic_cast<const IonGroup_DisplayManager*>(&manager) != nullptr;
   });
   registerIonPaneScriptCommands();
+  registry.add(PaneKind{.tag = std::string(ChromatogramGroup_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<ChromatogramGroup_DisplayManager>(); },
+                        .factory = [](const RepresentedObject& dataObject, const Value::Dictionary&) -> PaneKind::Manager {
+                          auto* group = dataObject.storedObject.as<ChromatogramGroup>();
+                          if (group == nullptr) return nullptr;
+                          return makeManager<ChromatogramGroup_DisplayManager>(group);
+                        }});
+  registry.registerKindTest(std::string(ChromatogramGroup_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const ChromatogramGroup_DisplayManager*>(&manager) != nullptr;
+                            });
 }
 
 }  // namespace tessivane

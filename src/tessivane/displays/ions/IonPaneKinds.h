@@ -1,4 +1,5 @@
-// IonPaneKinds - registers the ion group pane with the pane-kind registry, and its script command.
+// IonPaneKinds - registers the ion group pane (with its script command) and the chromatogram group
+// pane with the pane-kind registry.
 #pragma once
 
 namespace tessivane {

@@ -104,7 +104,6 @@ protected:
     QApplication::processEvents();
   }
   std::vector<std::string> columns() { return pane->columnIdentifiersInOrder(); }
-  ProcessServices services() { return *ProcessServices::of(context()); }
   static std::unique_ptr<QMimeData> columnValuesData(const std::vector<std::vector<double>>& columnsOfValues) {
     std::vector<PasteboardItems::PromisedItem> items;
     for (const std::vector<double>& values : columnsOfValues) {

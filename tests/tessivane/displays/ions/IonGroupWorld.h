@@ -12,6 +12,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/ArchiveValue.h"
 #include "stored/Chromatogram.h"
@@ -91,6 +92,7 @@ protected:
     QApplication::processEvents();  // the grid lays the new pane out
   }
   IonGroup_Display& display() { return *pane->ionGroupDisplay(); }
+  ProcessServices services() { return *ProcessServices::of(context()); }
 
   Chromatogram* buildRun(const std::string& name, double height) {
     SyntheticRunSpec spec;

@@ -1,0 +1,540 @@
+// ChromatogramGroup_Display - the chromatogram group pane.
+#include "tessivane/displays/ions/ChromatogramGroup_Display.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
+
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/ProteinGroup.h"
+#include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
+#include "tessivane/displays/ions/IonGroup_DisplayManager.h"
+#include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
+#include "tessivane/displays/spectrum/DragSourceRuns.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int rowFontPixelSize = 11;
+constexpr int alignStripHeight = 24;
+
+// A table whose selected rows drag as what the pane's manager writes of them.
+class RunTable final : public RestorableTableView {
+public:
+  RunTable(QWidget* parent, ChromatogramGroup_Display& pane) : RestorableTableView(parent), pane_(&pane) {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+  }
+
+protected:
+  void startDrag(Qt::DropActions /*supportedActions*/) override {
+    ChromatogramGroup_DisplayManager* manager = pane_ != nullptr ? pane_->groupManager() : nullptr;
+    if (manager == nullptr) return;
+    std::unique_ptr<QMimeData> data = manager->pasteboardWriterForRows(pane_->selectedRows());
+    if (data == nullptr) return;  // no rows: no drag
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::LinkAction);
+  }
+
+private:
+  QPointer<ChromatogramGroup_Display> pane_;
+};
+
+struct MenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr MenuItem tableMenuItems[] = {
+    {"Map", ChromatogramGroup_Display::showChromatogramMapSelector},
+    {"Alignment View", ChromatogramGroup_Display::createAlignmentViewSelector},
+    {"Time Axis Alignment", ChromatogramGroup_Display::displayAxisAlignmentSelector},
+    {"Reset Norm-Protein", ChromatogramGroup_Display::resetNormProteinSelector},
+};
+
+QString textOfView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void informUser(QWidget* window, std::string_view message) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::informational);
+  alert->setMessageText(textOfView(message));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(window, nullptr);
+}
+
+std::optional<GroupDropType> offeredType(const DragInfo& info) {
+  if (info.mimeData == nullptr) return std::nullopt;
+  std::vector<std::string> offered;
+  for (std::string_view name : groupDropTypeNames())
+    if (info.mimeData->hasFormat(pasteboardType(name))) offered.emplace_back(name);
+  return firstOfferedGroupDropType(offered);
+}
+
+}  // namespace
+
+ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayPane(parent) {
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAutoFillBackground(true);
+  title_->setContentsMargins(6, 0, 6, 0);
+  setTag(*title_, titleLabelTag);
+  controls_ = new QWidget(this);
+  controls_->setAutoFillBackground(true);
+  auto* align = new QToolButton(controls_);
+  align->setObjectName(QStringLiteral("alignChromatograms"));
+  align->setText(QStringLiteral("Align"));
+  align->setGeometry(2, 1, 60, alignStripHeight - 2);
+  align->setToolTip(QStringLiteral("Click aligns all unaligned chromatograms\r\u2325 Click realigns all chromatograms\r\u2303Click "
+                                   "deletes all alignments"));
+  setTag(*align, alignButtonTag);
+  QPointer<ChromatogramGroup_Display> self(this);
+  connect(align, &QToolButton::clicked, this, [self] {
+    if (self != nullptr) self->performAction(alignChromatogramsSelector, nullptr);
+  });
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->setObjectName(QStringLiteral("splitView"));
+  split_->setChildrenCollapsible(false);
+  table_ = new RunTable(split_, *this);
+  table_->setObjectName(QStringLiteral("chromatogramTable"));
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->verticalHeader()->hide();
+  table_->viewport()->installEventFilter(this);
+  info_ = new QTextEdit(split_);
+  info_->setObjectName(QStringLiteral("infoView"));
+  info_->setReadOnly(true);
+  split_->addWidget(table_);
+  split_->addWidget(info_);
+  connect(split_, &QSplitter::splitterMoved, this, [self](int position, int index) {
+    if (self == nullptr) return;
+    const int kept = static_cast<int>(clampGroupSplitPosition(position, self->split_->height()));
+    if (kept == position) return;
+    QList<int> sizes = self->split_->sizes();
+    if (index < 1 || index >= sizes.size()) return;
+    const int shift = kept - position;
+    sizes[index - 1] += shift;
+    sizes[index] -= shift;
+    self->split_->setSizes(sizes);
+  });
+  connect(table_, &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {
+    if (self != nullptr) self->showChromatogramMap(index.row(), index.column());
+  });
+  if (DrawContainer* paneControls = viewOfPaneControl()) {
+    paneControls->setHandleMouseDownEvent(true);
+    paneControls->raise();
+  }
+  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  setAcceptDrops(true);
+}
+
+ChromatogramGroup_Display::~ChromatogramGroup_Display() { detachTable(); }
+
+ChromatogramGroup_DisplayManager* ChromatogramGroup_Display::groupManager() const {
+  return dynamic_cast<ChromatogramGroup_DisplayManager*>(displayManager());
+}
+
+void ChromatogramGroup_Display::detachTable() {
+  if (ChromatogramGroup_DisplayManager* manager = groupManager()) {
+    manager->chromatogramTableController().setListener({});
+    manager->chromatogramTableController().setSelectionListener({});
+  }
+  QItemSelectionModel* mirroring = table_->selectionModel();
+  table_->setModel(nullptr);
+  delete mirroring;
+  model_.reset();
+}
+
+void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& manager) {
+  ChromatogramGroup_DisplayManager::Rows& rows = manager.chromatogramTableController();
+  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
+  std::vector<ColumnDescriptor> columns = manager.columns();
+  // Aligned runs bold, the reference run bold in red-brown.
+  QPointer<ChromatogramGroup_Display> self(this);
+  const auto emphasisOf = [self](std::size_t row) {
+    ChromatogramGroup_DisplayManager* owner = self != nullptr ? self->groupManager() : nullptr;
+    ChromatogramGroup* group = owner != nullptr ? owner->chromatogramGroup() : nullptr;
+    Chromatogram* run = owner != nullptr ? owner->chromatogramAtRow(row) : nullptr;
+    if (group == nullptr || run == nullptr) return RowEmphasis::plain;
+    const std::vector<Chromatogram*> aligned = group->alignedChromatograms();
+    return chromatogramRowEmphasis(std::find(aligned.begin(), aligned.end(), run) != aligned.end(),
+                                   group->referenceChromatogram() == run);
+  };
+  for (ColumnDescriptor& column : columns) {
+    const bool centred = column.identifier != ChromatogramGroup_DisplayManager::nameColumn;
+    column.roleValue = [emphasisOf, centred](std::size_t row, int role) -> QVariant {
+      if (role == Qt::TextAlignmentRole && centred) return QVariant::fromValue(Qt::AlignCenter);
+      if (role != Qt::FontRole || emphasisOf(row) == RowEmphasis::plain) return {};
+      QFont font = QApplication::font();
+      font.setPixelSize(rowFontPixelSize);
+      font.setBold(true);
+      return font;
+    };
+    column.foreground = [emphasisOf](std::size_t row) {
+      if (emphasisOf(row) != RowEmphasis::reference) return QColor();
+      return QColor::fromRgbF(static_cast<float>(referenceRowColour[0]), static_cast<float>(referenceRowColour[1]),
+                              static_cast<float>(referenceRowColour[2]));
+    };
+  }
+  model_->setColumns(std::move(columns));
+  showArrangedObjects(*model_, rows);
+  table_->setModel(model_.get());
+  mirrorSelection(rows, *table_->selectionModel(), {});
+  generateAssistantInfoText();
+  setBackgroundColor(inactiveBackgroundColor());
+  addStaticConstraints();
+  displayTitleOfContent();
+}
+
+void ChromatogramGroup_Display::updateTable() {
+  if (ChromatogramGroup_DisplayManager* manager = groupManager()) manager->readRows();
+  if (model_ != nullptr) model_->reloadData();
+}
+
+std::vector<std::size_t> ChromatogramGroup_Display::selectedRows() const {
+  std::set<std::size_t> rows;
+  if (table_->selectionModel() != nullptr)
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
+  return {rows.begin(), rows.end()};
+}
+
+// ---- Actions
+
+void ChromatogramGroup_Display::cut() {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  const std::vector<std::size_t> rows = selectedRows();
+  if (group == nullptr || rows.empty()) {
+    DisplayPane::cut();
+    return;
+  }
+  std::vector<Chromatogram*> leaving;
+  for (std::size_t row : rows)
+    if (Chromatogram* run = manager->chromatogramAtRow(row)) leaving.push_back(run);
+  group->removeChromatograms(leaving);
+  updateTable();
+}
+
+void ChromatogramGroup_Display::resetNormProtein() {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (group == nullptr) return;
+  // As an Option drop of a protein does: both norm-proteins go and the quantities follow.
+  for (Chromatogram* run : group->chromatograms()) {
+    ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::proteinID, nullptr, true, this);
+    ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::protein, nullptr, true, this);
+  }
+}
+
+void ChromatogramGroup_Display::showChromatogramMap(int row, int column) {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  if (manager == nullptr || model_ == nullptr || row < 0) return;
+  if (column >= 0 && static_cast<std::size_t>(column) < model_->columns().size() &&
+      model_->columns()[static_cast<std::size_t>(column)].identifier == ChromatogramGroup_DisplayManager::rawFileColumn) {
+    table_->edit(model_->index(row, column));
+    return;
+  }
+  Chromatogram* run = manager->chromatogramAtRow(static_cast<std::size_t>(row));
+  PaneGridHost* host = gridHost();
+  if (run == nullptr || host == nullptr) return;
+  host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = run}, {});
+}
+
+// ---- Drops
+
+std::uint32_t ChromatogramGroup_Display::draggingEntered(const DragInfo& info) {
+  const std::optional<GroupDropType> type = offeredType(info);
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (!type || group == nullptr) {
+    closePopover();
+    return DragOperation::none;
+  }
+  auto* source = dynamic_cast<DisplayPane_DisplayManager*>(info.sourceManager.data());
+  ManagedObject* shown = source != nullptr ? ChromatogramDropFlows::shownStoredObject(*source) : nullptr;
+  GroupDropFacts facts;
+  facts.sourceInOtherWindow = info.sourcePane != nullptr && info.sourcePane->window() != window();
+  facts.sourceSpectrumHasChromatogram = runOfDraggedPane(source) != nullptr;
+  Chromatogram* linked = nullptr;
+  if (*type == GroupDropType::mapLinkage) linked = runOfDraggedMap(source);
+  else if (std::optional<Chromatogram*> run = ChromatogramDropFlows::runLinkedTo(shown)) linked = *run;
+  facts.sourceHasChromatogram = linked != nullptr;
+  const std::vector<Chromatogram*> members = group->chromatograms();
+  facts.sourceChromatogramInGroup = std::find(members.begin(), members.end(), linked) != members.end();
+  facts.rowsOfOwnTable = info.sourcePane != nullptr && (info.sourcePane == table_ || isAncestorOf(info.sourcePane));
+  facts.groupHasParallelFragmentation = std::any_of(members.begin(), members.end(), [](Chromatogram* run) {
+    return ChromatogramDropFlows::hasParallelFragmentation(run);
+  });
+  const GroupDropHover hover = groupDropHover(*type, facts);
+  if (!hover.accepted) {
+    closePopover();
+    return DragOperation::none;
+  }
+  displayPopoverInfoWith(textOfView(hover.popoverText));
+  return DragOperation::link;
+}
+
+bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  const bool scripted = ChromatogramDropFlows::isScripted();
+  const std::optional<GroupDropType> type = offeredType(info);
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (!type || group == nullptr) return false;
+  if (info.sourcePane != nullptr && info.sourcePane->window() != window()) return false;
+  auto* source = dynamic_cast<DisplayPane_DisplayManager*>(info.sourceManager.data());
+  ManagedObject* shown = source != nullptr ? ChromatogramDropFlows::shownStoredObject(*source) : nullptr;
+  const bool option = isOptionDrop(info.sourceOperationMask);
+  const std::vector<Chromatogram*> members = group->chromatograms();
+  const auto addRun = [&](Chromatogram* run) {
+    if (run == nullptr) return false;
+    if (std::find(members.begin(), members.end(), run) == members.end()) {
+      group->addChromatogramsObject(run);
+      updateTable();
+      return true;
+    }
+    if (scripted) {
+      ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(std::string(chromatogramAlreadyInGroupMessage)));
+      return false;
+    }
+    informUser(window(), chromatogramAlreadyInGroupMessage);
+    return true;
+  };
+  switch (groupDropAction(*type)) {
+    case GroupDropAction::addChromatogramOfSpectrum: return addRun(runOfDraggedPane(source));
+    case GroupDropAction::addChromatogramOfMap: return addRun(runOfDraggedMap(source));
+    case GroupDropAction::linkIons: {
+      if (auto* ions = dynamic_cast<IonGroup_DisplayManager*>(source)) return ions->linkToChromatogramGroup(group, option);
+      auto* stored = dynamic_cast<IonGroup*>(shown);
+      if (stored == nullptr) return false;
+      Expected<std::shared_ptr<IonQuantification>> started = stored->linkToChromatogramGroup(group, option);
+      return started && *started != nullptr;
+    }
+    case GroupDropAction::linkPeptides: {
+      if (shown == nullptr) return false;
+      ManagedObjectHandle object(shown);
+      ManagedObjectHandle target(group);
+      auto answer = std::make_shared<bool>(false);
+      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [object, target, option, answer](bool keepStatic) {
+        auto* runs = target.as<ChromatogramGroup>();
+        if (runs == nullptr || object.get() == nullptr) return;
+        Expected<std::shared_ptr<PeptideQuantification>> started = unexpected(Error::unsupported("nothing to link"));
+        if (auto* result = object.as<DatabaseSearchResult>()) started = result->linkToChromatogramGroup(runs, option, keepStatic);
+        else if (auto* join = object.as<DatabaseSearchJoin>()) started = join->linkToChromatogramGroup(runs, option, keepStatic);
+        else if (auto* proteins = object.as<ProteinGroup>()) started = proteins->linkToChromatogramGroup(runs, option, keepStatic);
+        if (!started) ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(started.error().description())));
+        *answer = started && *started != nullptr;
+      });
+      return scripted ? *answer : asked;
+    }
+    case GroupDropAction::addRowsOfOtherGroup: {
+      const QByteArray bytes = info.mimeData->data(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName));
+      const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+      if (!payload || dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI)) == group) return false;
+      std::vector<Chromatogram*> runs;
+      // Stale, foreign or other objects' URIs are passed over.
+      for (const std::string& uri : payload->chromatogramURIs)
+        if (auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri)); run != nullptr && !run->isDeleted()) runs.push_back(run);
+      if (!runs.empty()) group->addChromatograms(runs);
+      updateTable();
+      return true;
+    }
+    case GroupDropAction::assignReferences: {
+      auto* references = dynamic_cast<MolecularReferenceGroup*>(shown);
+      if (!option && references == nullptr) return false;
+      for (Chromatogram* run : members) run->setMolecularReferenceGroup(option ? nullptr : references);
+      return referenceDropAnswer(option);
+    }
+    case GroupDropAction::setNormProtein: {
+      const auto kind = *type == GroupDropType::proteinIDObjects ? ChromatogramDropFlows::NormProteinKind::proteinID
+                                                                 : ChromatogramDropFlows::NormProteinKind::protein;
+      bool taken = false;
+      for (Chromatogram* run : members) taken = ChromatogramDropFlows::dropNormProtein(run, kind, info.mimeData, option, this) || taken;
+      // Data that names no protein sets nothing; an empty group neither.
+      const std::optional<std::string> report = normProteinReport(members.size(), option);
+      if (!report || (!option && !taken)) return false;
+      if (!scripted) informUser(window(), *report);
+      return true;
+    }
+    case GroupDropAction::characterizeMarkers:
+      return source != nullptr && characterizeMarkersOfSource(*source, members, option);
+  }
+  return false;
+}
+
+// ---- Assistant, menu
+
+std::vector<AssistantEntry> ChromatogramGroup_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  entries.emplace_back("Chromatogram Table", "Double click", "Shows the chromatogram map.");
+  entries.emplace_back("Chromatogram Table", "Click drag lower border", "Opens an associated text view for entering group information.");
+  entries.emplace_back("Chromatogram Table", "Click drag chromatograms onto a chromatogram map of one of the groups members",
+                       "Adds map overlays to the original chromatogram map");
+  entries.emplace_back("Chromatogram Table", "Click drag chromatograms onto a chromatogram group",
+                       "Adds the chromatograms to the chromatogram group");
+  setAssistantInfo(entries);
+  generateContextMenu();
+  return entries;
+}
+
+void ChromatogramGroup_Display::generateContextMenu() {
+  DisplayPane::generateContextMenu();
+  delete tableMenu_;
+  tableMenu_ = new QMenu(this);
+  tableMenu_->setFont(QApplication::font("QMenu"));
+  QPointer<ChromatogramGroup_Display> self(this);
+  for (const MenuItem& item : tableMenuItems) {
+    QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
+    connect(action, &QAction::triggered, this, [self, item] {
+      if (self == nullptr) return;
+      if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);
+      else self->performAction(item.selector, nullptr);
+    });
+  }
+  DisplayPane::addToContextMenu(tableMenu_);
+  connect(tableMenu_, &QMenu::aboutToShow, tableMenu_, [self] {
+    if (self == nullptr) return;
+    const QList<QAction*> actions = self->tableMenu_->actions();
+    for (int index = 0; index < 4 && index < actions.size(); ++index)
+      actions[index]->setEnabled(self->validateMenuItem(tableMenuItems[index].selector));
+  });
+}
+
+bool ChromatogramGroup_Display::validateMenuItem(std::string_view selector) const {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (selector == resetNormProteinSelector)
+    return group != nullptr && std::any_of(group->chromatograms().begin(), group->chromatograms().end(),
+                                           [](Chromatogram* run) { return run->normProteinID() != nullptr; });
+  if (selector == displayAxisAlignmentSelector) return group != nullptr && !group->chromatogramAlignments().empty();
+  if (selector == createAlignmentViewSelector) return group != nullptr && group->chromatograms().size() >= 2;
+  return true;
+}
+
+CreationInfo ChromatogramGroup_Display::creationInfo() const {
+  CreationInfo info;
+  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
+  return info;
+}
+
+void ChromatogramGroup_Display::addStaticConstraints() {
+  if (split_ == nullptr) return;
+  title_->setGeometry(0, 0, width(), titleHeight);
+  controls_->setGeometry(0, titleHeight, width(), alignStripHeight);
+  split_->setGeometry(0, titleHeight + alignStripHeight, width(), std::max(height() - titleHeight - alignStripHeight, 0));
+  DisplayPane::addStaticConstraints();
+  placePaneControl();
+}
+
+void ChromatogramGroup_Display::placePaneControl() {
+  DrawContainer* paneControls = viewOfPaneControl();
+  if (paneControls == nullptr) return;
+  paneControls->move(std::max(width() - 2 - paneControls->width(), 0), 0);
+  paneControls->raise();
+}
+
+void ChromatogramGroup_Display::displayTitleOfContent() {
+  if (ChromatogramGroup_DisplayManager* manager = groupManager()) title_->setText(QString::fromStdString(manager->titleOfContent()));
+}
+
+void ChromatogramGroup_Display::setBackgroundColor(const QColor& color) {
+  if (table_ != nullptr) {
+    const bool active = color == activeBackgroundColor();
+    table_->setAlternatingRowColors(active);
+    QPalette palette = table_->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    table_->setPalette(palette);
+    QPalette infoPalette = info_->palette();
+    infoPalette.setColor(QPalette::Base, color);
+    info_->setPalette(infoPalette);
+    for (QWidget* labelled : {static_cast<QWidget*>(title_), controls_}) {
+      QPalette labelPalette = labelled->palette();
+      labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
+      labelled->setPalette(labelPalette);
+    }
+  }
+  DisplayPane::setBackgroundColor(color);
+}
+
+bool ChromatogramGroup_Display::respondsToAction(std::string_view selector) const {
+  return selector == showChromatogramMapSelector || selector == displayAxisAlignmentSelector ||
+         selector == resetNormProteinSelector || selector == alignChromatogramsSelector || selector == cutSelector ||
+         DisplayPane::respondsToAction(selector);
+}
+
+bool ChromatogramGroup_Display::validateAction(std::string_view selector) const {
+  if (selector == resetNormProteinSelector || selector == displayAxisAlignmentSelector) return validateMenuItem(selector);
+  if (selector == showChromatogramMapSelector || selector == alignChromatogramsSelector) return true;
+  return DisplayPane::validateAction(selector);
+}
+
+void ChromatogramGroup_Display::performAction(std::string_view selector, QObject* sender) {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  if (selector == cutSelector) cut();
+  else if (selector == resetNormProteinSelector) resetNormProtein();
+  else if (selector == showChromatogramMapSelector) {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (!rows.empty()) showChromatogramMap(static_cast<int>(rows.front()), 0);
+  } else if (selector == alignChromatogramsSelector) {
+    const LogicalModifiers held = ModifierMap::current();
+    if (manager != nullptr) manager->alignChromatograms(held.option, held.control);
+  } else if (selector == displayAxisAlignmentSelector) {
+    // The alignment curves are shown by dropping the pane onto a data graph pane.
+  } else DisplayPane::performAction(selector, sender);
+}
+
+bool ChromatogramGroup_Display::eventFilter(QObject* watched, QEvent* event) {
+  if (table_ == nullptr || watched != table_->viewport()) return DisplayPane::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    PaneGridHost* host = gridHost();
+    if (host != nullptr && host->activeView() != this) host->setActiveView(this);
+  } else if (event->type() == QEvent::ContextMenu && tableMenu_ != nullptr) {
+    tableMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return false;
+}
+
+bool ChromatogramGroup_Display::event(QEvent* event) {
+  const PaneDropHandlers handlers{
+      .offersPaneType = [](const DragInfo& info) { return offeredType(info).has_value(); },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {}};
+  if (routePaneDragEvent(*event, *this, handlers)) return true;
+  return DisplayPane::event(event);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,93 @@
+// ChromatogramGroup_Display - the chromatogram group pane: the group's runs in a table over a
+// read-only text of the group's information, in a split whose divider stays within 20 % and 90 % of
+// its height, with the align button (tag 1) in a strip below the title (tag 2).
+//
+// Aligned runs are drawn bold, the reference run bold in red-brown. Selected rows drag as
+// "ChromatogramGroupChromatograms"; a double click opens a run's map (except in the editable raw
+// file column); cut takes the selected runs out of the group (the pane itself without a
+// selection). Dropped panes, rows and proteins start the group's work as the drop table says: runs
+// are added, ions and identified peptides quantified in every run, references and norm-proteins
+// assigned, markers detected. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "tessivane/displays/framework/DisplayPane.h"
+
+class QLabel;
+class QSplitter;
+class QTextEdit;
+
+namespace tessivane {
+
+class ArrayControllerModel;
+class ChromatogramGroup_DisplayManager;
+class RestorableTableView;
+struct DragInfo;
+
+class ChromatogramGroup_Display : public DisplayPane {
+public:
+  static constexpr std::string_view showChromatogramMapSelector = "showChromatogramMap:";
+  static constexpr std::string_view createAlignmentViewSelector = "createChromatogramAlignmentView:";
+  static constexpr std::string_view displayAxisAlignmentSelector = "displayAxisAlignment:";
+  static constexpr std::string_view resetNormProteinSelector = "resetNormProtein:";
+  static constexpr std::string_view alignChromatogramsSelector = "alignChromatograms:";
+  static constexpr int alignButtonTag = 1;
+  static constexpr int titleLabelTag = 2;
+  static constexpr int titleHeight = 22;
+
+  explicit ChromatogramGroup_Display(QWidget* parent = nullptr);
+  ~ChromatogramGroup_Display() override;
+
+  RestorableTableView* chromatogramTable() const { return table_; }
+  ArrayControllerModel* tableModel() const { return model_.get(); }
+  QSplitter* splitView() const { return split_; }
+  QTextEdit* infoView() const { return info_; }
+  ChromatogramGroup_DisplayManager* groupManager() const;
+
+  void awakeFromNib(ChromatogramGroup_DisplayManager& manager);
+  void detachTable();
+  // The rows are read anew and drawn with their emphasis.
+  void updateTable();
+  std::vector<std::size_t> selectedRows() const;
+
+  // ---- Actions
+  void cut();
+  void resetNormProtein();
+  void showChromatogramMap(int row, int column);
+
+  // ---- Drops
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  void generateContextMenu() override;
+  bool validateMenuItem(std::string_view selector) const;
+  CreationInfo creationInfo() const override;
+  void addStaticConstraints() override;
+  void displayTitleOfContent() override;
+  void setBackgroundColor(const QColor& color) override;
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void placePaneControl();
+
+  QLabel* title_ = nullptr;
+  QWidget* controls_ = nullptr;
+  QSplitter* split_ = nullptr;
+  RestorableTableView* table_ = nullptr;
+  QTextEdit* info_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> model_;
+  QMenu* tableMenu_ = nullptr;
+};
+
+}  // namespace tessivane

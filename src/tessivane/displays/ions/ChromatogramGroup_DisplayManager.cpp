@@ -1,0 +1,247 @@
+// ChromatogramGroup_DisplayManager - the group, its rows, their drag, the archive and the alignment.
+#include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
+
+#include <QtCore/QMimeData>
+
+#include "foundations/ProcessServices.h"
+#include "foundations/ProgressWindowOnMainThread.h"
+#include "foundations/TerminationHold.h"
+#include "operations/ChromatogramAlignmentOperation.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/ChromatogramGroup.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/ions/ChromatogramGroup_Display.h"
+#include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view aligningReason = "Aligning chromatograms";
+constexpr std::string_view alignedReason = "Chromatograms alignment finished";
+
+ChromatogramGroup_DisplayManager::OperationStarter& alignmentStarter() {
+  static ChromatogramGroup_DisplayManager::OperationStarter starter;
+  return starter;
+}
+
+void showAlignmentAlert(Alert::Style style, const std::string& message, const std::string& informative) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(style);
+  alert->setMessageText(QString::fromStdString(message));
+  if (!informative.empty()) alert->setInformativeText(QString::fromStdString(informative));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(nullptr, nullptr);
+}
+
+}  // namespace
+
+ChromatogramGroup_DisplayManager::ChromatogramGroup_DisplayManager(ChromatogramGroup* group)
+    : DisplayPane_DisplayManager(std::string(chromatogramGroupViewNib)) {
+  if (group != nullptr) setChromatogramGroup(group);
+  setHasChanges(false);
+}
+
+ChromatogramGroup_DisplayManager::~ChromatogramGroup_DisplayManager() {
+  if (ChromatogramGroup_Display* pane = groupDisplay()) pane->detachTable();
+}
+
+DisplayPane* ChromatogramGroup_DisplayManager::makeView() {
+  auto* pane = new ChromatogramGroup_Display();
+  setView(pane);
+  pane->awakeFromNib(*this);
+  return pane;
+}
+
+ChromatogramGroup* ChromatogramGroup_DisplayManager::chromatogramGroup() const {
+  return representedObject().storedObject.as<ChromatogramGroup>();
+}
+
+ChromatogramGroup_Display* ChromatogramGroup_DisplayManager::groupDisplay() const {
+  return dynamic_cast<ChromatogramGroup_Display*>(viewIfLoaded());
+}
+
+void ChromatogramGroup_DisplayManager::setChromatogramGroup(ChromatogramGroup* group) {
+  setRepresentedObject(RepresentedObject{.storedObject = group});
+  readRows();
+  invalidateState();
+}
+
+void ChromatogramGroup_DisplayManager::readRows() {
+  std::vector<ManagedObjectHandle> runs;
+  if (ChromatogramGroup* group = chromatogramGroup(); group != nullptr && !group->isDeleted())
+    for (Chromatogram* run : group->sortedChromatograms()) runs.emplace_back(run);
+  rows_.setContent(std::move(runs));
+}
+
+Chromatogram* ChromatogramGroup_DisplayManager::chromatogramAtRow(std::size_t row) const {
+  return row < rows_.count() ? rows_.objectAtArrangedIndex(row).as<Chromatogram>() : nullptr;
+}
+
+std::vector<ColumnDescriptor> ChromatogramGroup_DisplayManager::columns() {
+  return {ColumnDescriptor{.identifier = std::string(nameColumn),
+                           .title = QStringLiteral("Chromatogram"),
+                           .value =
+                               [this](std::size_t row) {
+                                 Chromatogram* run = chromatogramAtRow(row);
+                                 return run != nullptr ? QString::fromStdString(run->chromatogramName().value_or("")) : QString();
+                               },
+                           .sortKey = std::string(nameColumn)},
+          ColumnDescriptor{.identifier = std::string(rawFileColumn),
+                           .title = QStringLiteral("Raw File"),
+                           .value =
+                               [this](std::size_t row) {
+                                 Chromatogram* run = chromatogramAtRow(row);
+                                 return run != nullptr ? QString::fromStdString(run->rawFileName().value_or("")) : QString();
+                               },
+                           .setValue =
+                               [this](std::size_t row, const QString& value) {
+                                 if (Chromatogram* run = chromatogramAtRow(row)) run->setRawFileName(value.toStdString());
+                               },
+                           .sortKey = std::string(rawFileColumn)}};
+}
+
+std::string ChromatogramGroup_DisplayManager::titleOfContent() const {
+  ChromatogramGroup* group = chromatogramGroup();
+  return "\u25b8 " + (group != nullptr ? group->chromatogramGroupName().value_or(std::string()) : std::string());
+}
+
+bool ChromatogramGroup_DisplayManager::hasMSMSChromatogramMenu() const {
+  ChromatogramGroup* group = chromatogramGroup();
+  if (group == nullptr) return false;
+  for (Chromatogram* run : group->chromatograms())
+    if (run->parallelFragmentation().value_or(false)) return true;
+  return false;
+}
+
+std::string ChromatogramGroup_DisplayManager::kindOfObject() const {
+  ChromatogramGroup* group = chromatogramGroup();
+  return group != nullptr ? group->kindOfObject() : std::string();
+}
+
+std::string ChromatogramGroup_DisplayManager::objectName() const {
+  ChromatogramGroup* group = chromatogramGroup();
+  return group != nullptr ? group->objectName() : std::string();
+}
+
+std::unique_ptr<QMimeData> ChromatogramGroup_DisplayManager::pasteboardWriterForRows(const std::vector<std::size_t>& rows) const {
+  ChromatogramGroup* group = chromatogramGroup();
+  if (group == nullptr || rows.empty()) return nullptr;
+  ChromatogramGroupDragPayload payload{.chromatogramGroupURI = uriOfObject(*group), .chromatogramURIs = {}};
+  for (std::size_t row : rows)
+    if (Chromatogram* run = chromatogramAtRow(row)) payload.chromatogramURIs.push_back(uriOfObject(*run));
+  const Data bytes = payload.archivedData();
+  auto data = std::make_unique<QMimeData>();
+  data->setData(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName),
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  return data;
+}
+
+// ---- Alignment
+
+void ChromatogramGroup_DisplayManager::setOperationStarter(OperationStarter starter) { alignmentStarter() = std::move(starter); }
+
+void ChromatogramGroup_DisplayManager::alignChromatograms(bool option, bool control) {
+  ChromatogramGroup* group = chromatogramGroup();
+  if (group == nullptr) return;
+  ManagedObjectContext& context = *group->managedObjectContext();
+  const AlignmentStart start = alignmentStart(option, control);
+  if (start.deleteAlignments) {
+    for (ChromatogramAlignment* alignment : group->chromatogramAlignments())
+      if (Expected<void> deleted = context.deleteObject(alignment); !deleted)
+        logError(displaysLogCategory, "An alignment could not be deleted: " + deleted.error().description());
+    if (Expected<void> processed = context.processPendingChanges(); !processed)
+      logError(displaysLogCategory, "The deleted alignments could not be processed: " + processed.error().description());
+    if (ChromatogramGroup_Display* pane = groupDisplay()) pane->updateTable();
+  }
+  if (!start.align) return;
+  if (Expected<void> saved = context.save(); !saved) {
+    logError(displaysLogCategory,
+             "Could not save the store in preparation of chromatogram alignments. The reason: " + saved.error().description());
+    showAlignmentAlert(Alert::Style::critical, "The chromatograms can not be aligned.",
+                       "The store is in an corrupted state and could not be saved.");
+    return;
+  }
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  if (!services) return;
+  auto operation = std::make_shared<ChromatogramAlignmentOperation>(*services);
+  operation->setChromatogramGroupID(group->objectID());
+  std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
+  progress->setMessageText("Fingerprinting Reference Chromatogram");
+  progress->setInfoText("Extracting peaks");
+  operation->setProgressManager(progress.get());
+  auto hold = std::make_shared<TerminationHold>(services->delegate(), aligningReason, alignedReason);
+  QPointer<ChromatogramGroup_DisplayManager> self(this);
+  std::weak_ptr<ChromatogramAlignmentOperation> ran(operation);
+  auto completion = std::make_shared<BlockOperation>([self, ran, hold, progress]() mutable {
+    const std::shared_ptr<ChromatogramAlignmentOperation> done = ran.lock();
+    if (done != nullptr && self != nullptr) self->finishAlignment(*done, done->alignmentSuccess());
+    hold.reset();
+  });
+  if (Expected<void> depends = completion->addDependency(operation); !depends) return;
+  if (alignmentStarter()) {
+    alignmentStarter()(operation, completion);
+    return;
+  }
+  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) return;
+  if (Expected<void> added = services->defaultQueue().addOperation(operation); !added) operation->cancel();
+}
+
+void ChromatogramGroup_DisplayManager::finishAlignment(const Operation& operation, bool success) {
+  ChromatogramGroup* group = chromatogramGroup();
+  if (operation.isCancelled() || group == nullptr) return;
+  std::optional<std::string> saveReason;
+  if (Expected<void> saved = group->managedObjectContext()->save(); !saved) saveReason = saved.error().description();
+  if (ChromatogramGroup_Display* pane = groupDisplay()) pane->updateTable();
+  std::vector<std::string> errors;
+  for (const Error& error : operation.errors()) errors.push_back(error.description());
+  if (std::optional<AlignmentReport> report = alignmentReport(false, success, errors, saveReason))
+    showAlignmentAlert(Alert::Style::warning, report->message, report->informative);
+}
+
+// ---- Archive
+
+void ChromatogramGroup_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  DisplayPane_DisplayManager::encodeState(archiver);
+  if (const ChromatogramGroup* group = chromatogramGroup())
+    archiver.encodeUrl(chromatogramGroupURIKey, Url{uriOfObject(*group)});
+}
+
+Expected<void> ChromatogramGroup_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  ChromatogramGroup* group = nullptr;
+  if (unarchiver.containsValueForKey(chromatogramGroupURIKey)) {
+    Expected<Url> uri = unarchiver.decodeUrl(chromatogramGroupURIKey);
+    if (!uri) return unexpected(uri.error());
+    group = dynamic_cast<ChromatogramGroup*>(objectOfURI(uri->absoluteString));
+    if (group == nullptr) {
+      logWarning(displaysLogCategory, "A chromatogram group pane names the group \"" + uri->absoluteString +
+                                          "\", which this store does not hold; the pane was not restored.");
+      setCouldNotBeRestored(true);
+    }
+  }
+  setChromatogramGroup(group);
+  setHasChanges(false);
+  return {};
+}
+
+Data ChromatogramGroup_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (const ChromatogramGroup* group = chromatogramGroup())
+    archiver.encodeUrl(chromatogramGroupURIKey, Url{uriOfObject(*group)});
+  return archiver.encodedData();
+}
+
+}  // namespace tessivane

@@ -1,0 +1,214 @@
+// The chromatogram group pane over the world's group of runs (a third run added, Run 1 the
+// reference, Run 2 aligned to it): its title, archive, row emphasis, menu, cut, the drops that
+// start the group's work, and the align control's modifiers.
+#include <gtest/gtest.h>
+
+#include <QtCore/QMimeData>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QSplitter>
+
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/ions/IonQuantification.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/ions/ChromatogramGroup_Display.h"
+#include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
+#include "tessivane/displays/ions/IonGroupWorld.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SheetQueue.h"
+
+namespace tessivane::testing {
+namespace {
+
+class NoQuantification final : public IonQuantification {
+public:
+  std::int64_t numberOfQuantifiedIons() const override { return 0; }
+
+protected:
+  void main() override {}
+};
+
+class ChromatogramGroupPaneTest : public IonGroupWorld {
+protected:
+  void SetUp() override {
+    IonGroupWorld::SetUp();
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
+    ChromatogramGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
+      ++alignmentsStarted;
+      operation->cancel();
+    });
+    runs->setChromatogramGroupName("Standards runs");
+    run3 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
+    run3->setChromatogramName("Run 3");
+    ASSERT_TRUE(runs->mutableChromatograms().insert(run3).has_value());
+    align(run, run);
+    align(run2, run);
+    ASSERT_TRUE(context().save().has_value());
+    groupPane = std::dynamic_pointer_cast<ChromatogramGroup_DisplayManager>(
+        arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = runs}, {}));
+    ASSERT_NE(groupPane, nullptr);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    for (int guard = 0; guard < 10 && SheetQueue::forWindow(window.get()).currentSheet() != nullptr; ++guard)
+      SheetQueue::forWindow(window.get()).currentSheet()->done(1000);
+    for (int guard = 0; guard < 10 && SheetQueue::forWindow(nullptr).currentSheet() != nullptr; ++guard)
+      SheetQueue::forWindow(nullptr).currentSheet()->done(1000);
+    ChromatogramGroup_DisplayManager::setOperationStarter(nullptr);
+    groupPane.reset();
+    IonGroupWorld::TearDown();
+  }
+  void align(Chromatogram* aligned, Chromatogram* reference) {
+    auto* alignment = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value_or(nullptr);
+    ASSERT_NE(alignment, nullptr);
+    alignment->setAlignedChromatogram(aligned);
+    alignment->setReferenceChromatogram(reference);
+    if (aligned != reference) alignment->setChromatogramAxisTransformation(ArchivedBytes{Data{1, 2, 3}});
+    alignment->setChromatogramGroup(runs);
+  }
+  ChromatogramGroup_Display& groupDisplay() { return *groupPane->groupDisplay(); }
+  std::size_t rowOfRun(const Chromatogram* of) {
+    auto& rows = groupPane->chromatogramTableController();
+    for (std::size_t row = 0; row < rows.count(); ++row)
+      if (groupPane->chromatogramAtRow(row) == of) return row;
+    ADD_FAILURE() << "no row";
+    return 0;
+  }
+  QModelIndex nameCell(const Chromatogram* of) { return groupDisplay().tableModel()->index(static_cast<int>(rowOfRun(of)), 0); }
+  static DragInfo dragOf(const QMimeData* data, QObject* sourceManager, std::uint32_t mask = DragOperation::link) {
+    DragInfo info;
+    info.mimeData = data;
+    info.sourceManager = sourceManager;
+    info.sourceOperationMask = mask;
+    return info;
+  }
+
+  Chromatogram* run3 = nullptr;
+  std::shared_ptr<ChromatogramGroup_DisplayManager> groupPane;
+  int alignmentsStarted = 0;
+};
+
+TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
+  EXPECT_EQ(groupPane->titleOfContent(), "\u25b8 Standards runs");
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 3u);
+  const auto fontOf = [this](const Chromatogram* of) { return nameCell(of).data(Qt::FontRole).value<QFont>(); };
+  EXPECT_TRUE(fontOf(run).bold());
+  EXPECT_TRUE(fontOf(run2).bold());
+  EXPECT_FALSE(nameCell(run3).data(Qt::FontRole).isValid());
+  const QColor reference = nameCell(run).data(Qt::ForegroundRole).value<QColor>();
+  EXPECT_NEAR(reference.redF(), 0.55, 0.01);
+  EXPECT_NEAR(reference.greenF(), 0.09, 0.01);
+  EXPECT_FALSE(nameCell(run2).data(Qt::ForegroundRole).value<QColor>().isValid());
+
+  KeyedArchiver archiver;
+  groupPane->encodeState(archiver);
+  const Data bytes = archiver.encodedData();
+  auto copy = makeManager<ChromatogramGroup_DisplayManager>();
+  Expected<KeyedUnarchiver> read = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_TRUE(copy->decodeState(*read).has_value());
+  EXPECT_EQ(copy->chromatogramGroup(), runs);
+  KeyedArchiver empty;
+  const Data emptyBytes = empty.encodedData();
+  auto none = makeManager<ChromatogramGroup_DisplayManager>();
+  Expected<KeyedUnarchiver> readEmpty = KeyedUnarchiver::create(emptyBytes);
+  ASSERT_TRUE(readEmpty.has_value());
+  ASSERT_TRUE(none->decodeState(*readEmpty).has_value());
+  EXPECT_EQ(none->chromatogramGroup(), nullptr);
+  EXPECT_FALSE(none->couldNotBeRestored()) << "no key sets no flag";
+
+  // Rows drag as the group's and the runs' URIs; no rows give no drag.
+  EXPECT_EQ(groupPane->pasteboardWriterForRows({}), nullptr);
+  const std::unique_ptr<QMimeData> dragged = groupPane->pasteboardWriterForRows({rowOfRun(run3)});
+  ASSERT_NE(dragged, nullptr);
+  const QByteArray payloadBytes = dragged->data(pasteboardType("ChromatogramGroupChromatograms"));
+  const auto payload = ChromatogramGroupDragPayload::fromArchivedData(
+      std::span(reinterpret_cast<const std::uint8_t*>(payloadBytes.constData()), static_cast<std::size_t>(payloadBytes.size())));
+  ASSERT_TRUE(payload.has_value());
+  EXPECT_EQ(payload->chromatogramGroupURI, uriOfObject(*runs));
+  EXPECT_EQ(payload->chromatogramURIs, std::vector<std::string>{uriOfObject(*run3)});
+}
+
+TEST_F(ChromatogramGroupPaneTest, MenuValidationCutAndTheAlignControl) {
+  EXPECT_FALSE(groupDisplay().validateMenuItem(ChromatogramGroup_Display::resetNormProteinSelector));
+  EXPECT_TRUE(groupDisplay().validateMenuItem(ChromatogramGroup_Display::displayAxisAlignmentSelector));
+  // Control deletes every alignment and starts nothing; a plain click starts the alignment.
+  groupPane->alignChromatograms(true, true);
+  EXPECT_TRUE(runs->chromatogramAlignments().empty());
+  EXPECT_EQ(alignmentsStarted, 0);
+  EXPECT_FALSE(groupDisplay().validateMenuItem(ChromatogramGroup_Display::displayAxisAlignmentSelector));
+  groupPane->alignChromatograms(false, false);
+  EXPECT_EQ(alignmentsStarted, 1);
+  // Cut takes the selected runs out of the group.
+  groupPane->chromatogramTableController().setSelectionIndexes({rowOfRun(run3)});
+  groupDisplay().cut();
+  EXPECT_EQ(runs->chromatograms().size(), 2u);
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u);
+}
+
+TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
+  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<NoQuantification>(); });
+  showGroup();
+  // An ion group pane: accepted with its popover, and its ions are quantified in every run.
+  QMimeData ions;
+  ions.setData(pasteboardType("IonGroupLinkage"), QByteArray());
+  const DragInfo ionDrag = dragOf(&ions, pane.get());
+  EXPECT_EQ(groupDisplay().draggingEntered(ionDrag), DragOperation::link);
+  EXPECT_TRUE(groupDisplay().performDragOperation(ionDrag));
+  services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
+
+  // Rows of another group add their runs, stale URIs passed over; the group's own rows change nothing.
+  auto* other = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
+  const auto rowsData = [](const std::string& groupURI, std::vector<std::string> runURIs) {
+    const Data bytes = ChromatogramGroupDragPayload{.chromatogramGroupURI = groupURI, .chromatogramURIs = std::move(runURIs)}.archivedData();
+    auto data = std::make_unique<QMimeData>();
+    data->setData(pasteboardType("ChromatogramGroupChromatograms"),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return data;
+  };
+  auto* elsewhere = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  const auto own = rowsData(uriOfObject(*runs), {uriOfObject(*other)});
+  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(own.get(), nullptr)));
+  const auto foreign = rowsData(uriOfObject(*elsewhere),
+                                {uriOfObject(*other), "tessivane-store://00000000-0000-0000-0000-000000000000/Chromatogram/p7",
+                                 uriOfObject(*group)});
+  EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(foreign.get(), nullptr)));
+  EXPECT_EQ(runs->chromatograms().size(), 4u) << "only the run is added";
+
+  // A reference group sets every run's references; an Option drop clears them and answers NO.
+  auto* heavy = context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup").value_or(nullptr);
+  auto references = makeManager<DisplayPane_DisplayManager>();
+  references->setRepresentedObject(RepresentedObject{.storedObject = heavy});
+  QMimeData referenceData;
+  referenceData.setData(pasteboardType("MolecularReferencesLinkage"), QByteArray());
+  EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(&referenceData, references.get())));
+  for (Chromatogram* member : runs->chromatograms()) EXPECT_EQ(member->molecularReferenceGroup(), heavy);
+  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(&referenceData, references.get(), DragOperation::copy)));
+  for (Chromatogram* member : runs->chromatograms()) EXPECT_EQ(member->molecularReferenceGroup(), nullptr);
+
+  // A marker group is refused without a run of parallel fragmentation.
+  QMimeData markers;
+  markers.setData(pasteboardType("MolecularMarkerGroupLinkage"), QByteArray());
+  EXPECT_EQ(groupDisplay().draggingEntered(dragOf(&markers, references.get())), DragOperation::none);
+  // A protein onto an empty group sets nothing.
+  auto* empty = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  groupPane->setChromatogramGroup(empty);
+  QMimeData protein;
+  protein.setData(pasteboardType("ProteinObjects"), QByteArray("x"));
+  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(&protein, nullptr)));
+}
+
+}  // namespace
+}  // namespace tessivane::testing
