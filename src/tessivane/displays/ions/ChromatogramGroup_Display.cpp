@@ -17,8 +17,11 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
 
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
+#include "stored/ChromatogramNormalization.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
@@ -31,6 +34,7 @@
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
@@ -116,8 +120,6 @@ ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayP
   align->setObjectName(QStringLiteral("alignChromatograms"));
   align->setText(QStringLiteral("Align"));
   align->setGeometry(2, 1, 60, alignStripHeight - 2);
-  align->setToolTip(QStringLiteral("Click aligns all unaligned chromatograms\r\u2325 Click realigns all chromatograms\r\u2303Click "
-                                   "deletes all alignments"));
   setTag(*align, alignButtonTag);
   QPointer<ChromatogramGroup_Display> self(this);
   connect(align, &QToolButton::clicked, this, [self] {
@@ -212,6 +214,7 @@ void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& m
   table_->setModel(model_.get());
   mirrorSelection(rows, *table_->selectionModel(), {});
   generateAssistantInfoText();
+  resetToolTipRects();
   setBackgroundColor(inactiveBackgroundColor());
   addStaticConstraints();
   displayTitleOfContent();
@@ -255,6 +258,40 @@ void ChromatogramGroup_Display::resetNormProtein() {
     ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::proteinID, nullptr, true, this);
     ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::protein, nullptr, true, this);
   }
+}
+
+void ChromatogramGroup_Display::showNormalization() {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (group == nullptr || manager->chromatogramTableController().count() == 0) return;
+  const std::vector<std::size_t> rows = selectedRows();
+  Chromatogram* run = manager->chromatogramAtRow(rows.empty() ? 0 : rows.front());
+  if (run == nullptr) return;
+  if (ChromatogramNormalization* normalization = run->chromatogramNormalizationInGroup(group)) {
+    const Point place = viewLocationInWindow();
+    normalization->addDataGraphViewShowingNormalizationAtPosition(XYPoint{place.x, place.y});
+  } else if (MolecularReferenceGroup* references = run->molecularReferenceGroup()) {
+    if (PaneGridHost* host = gridHost())
+      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = references}, {});
+  } else {
+    informUser(window(), "The chromatogram is not normalized.");
+  }
+}
+
+void ChromatogramGroup_Display::resetNormalization() {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
+  if (group == nullptr) return;
+  for (std::size_t row : selectedRows()) {
+    Chromatogram* run = manager->chromatogramAtRow(row);
+    if (run == nullptr) continue;
+    if (ChromatogramNormalization* normalization = run->chromatogramNormalizationInGroup(group))
+      if (Expected<void> deleted = group->managedObjectContext()->deleteObject(normalization); !deleted)
+        informUser(window(), deleted.error().description());
+    run->setMolecularReferenceGroup(nullptr);
+  }
+  // The proteins' quantities follow, as after a norm-protein drop.
+  if (WindowServices* services = WindowServices::shared()) services->changeProteinNormalizationStatus(this);
 }
 
 void ChromatogramGroup_Display::showChromatogramMap(int row, int column) {
@@ -435,12 +472,24 @@ void ChromatogramGroup_Display::generateContextMenu() {
 bool ChromatogramGroup_Display::validateMenuItem(std::string_view selector) const {
   ChromatogramGroup_DisplayManager* manager = groupManager();
   ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
-  if (selector == resetNormProteinSelector)
-    return group != nullptr && std::any_of(group->chromatograms().begin(), group->chromatograms().end(),
-                                           [](Chromatogram* run) { return run->normProteinID() != nullptr; });
+  if (selector == resetNormProteinSelector) {
+    if (group == nullptr) return false;
+    const std::vector<Chromatogram*> members = group->chromatograms();
+    return std::any_of(members.begin(), members.end(), [](Chromatogram* run) { return run->normProteinID() != nullptr; });
+  }
   if (selector == displayAxisAlignmentSelector) return group != nullptr && !group->chromatogramAlignments().empty();
   if (selector == createAlignmentViewSelector) return group != nullptr && group->chromatograms().size() >= 2;
+  if (selector == showNormalizationSelector || selector == resetNormalizationSelector) return !selectedRows().empty();
   return true;
+}
+
+void ChromatogramGroup_Display::resetToolTipRects() {
+  QWidget* align = findByTag(this, alignButtonTag);
+  if (align == nullptr) return;
+  const bool shows = UserDefaults::standard().boolForKey("displayInfoMessages");
+  align->setToolTip(shows ? QStringLiteral("Click aligns all unaligned chromatograms\r\u2325 Click realigns all chromatograms\r"
+                                           "\u2303Click deletes all alignments")
+                          : QString());
 }
 
 CreationInfo ChromatogramGroup_Display::creationInfo() const {
@@ -491,11 +540,14 @@ void ChromatogramGroup_Display::setBackgroundColor(const QColor& color) {
 bool ChromatogramGroup_Display::respondsToAction(std::string_view selector) const {
   return selector == showChromatogramMapSelector || selector == displayAxisAlignmentSelector ||
          selector == resetNormProteinSelector || selector == alignChromatogramsSelector || selector == cutSelector ||
+         selector == showNormalizationSelector || selector == resetNormalizationSelector ||
          DisplayPane::respondsToAction(selector);
 }
 
 bool ChromatogramGroup_Display::validateAction(std::string_view selector) const {
-  if (selector == resetNormProteinSelector || selector == displayAxisAlignmentSelector) return validateMenuItem(selector);
+  if (selector == resetNormProteinSelector || selector == displayAxisAlignmentSelector ||
+      selector == showNormalizationSelector || selector == resetNormalizationSelector)
+    return validateMenuItem(selector);
   if (selector == showChromatogramMapSelector || selector == alignChromatogramsSelector) return true;
   return DisplayPane::validateAction(selector);
 }
@@ -511,8 +563,10 @@ void ChromatogramGroup_Display::performAction(std::string_view selector, QObject
     const LogicalModifiers held = ModifierMap::current();
     if (manager != nullptr) manager->alignChromatograms(held.option, held.control);
   } else if (selector == displayAxisAlignmentSelector) {
-    // The alignment curves are shown by dropping the pane onto a data graph pane.
-  } else DisplayPane::performAction(selector, sender);
+    if (manager != nullptr) manager->displayAxisAlignment();
+  } else if (selector == showNormalizationSelector) showNormalization();
+  else if (selector == resetNormalizationSelector) resetNormalization();
+  else DisplayPane::performAction(selector, sender);
 }
 
 bool ChromatogramGroup_Display::eventFilter(QObject* watched, QEvent* event) {

@@ -35,6 +35,8 @@ public:
   static constexpr std::string_view displayAxisAlignmentSelector = "displayAxisAlignment:";
   static constexpr std::string_view resetNormProteinSelector = "resetNormProtein:";
   static constexpr std::string_view alignChromatogramsSelector = "alignChromatograms:";
+  static constexpr std::string_view showNormalizationSelector = "showNormalization:";
+  static constexpr std::string_view resetNormalizationSelector = "resetNormalization:";
   static constexpr int alignButtonTag = 1;
   static constexpr int titleLabelTag = 2;
   static constexpr int titleHeight = 22;
@@ -57,6 +59,12 @@ public:
   // ---- Actions
   void cut();
   void resetNormProtein();
+  // The first selected run's normalisation in a graph pane, else its reference group's pane, else
+  // the user is told it is not normalised; nothing on an empty table.
+  void showNormalization();
+  // The selected runs lose their normalisation in the group and their reference group; the
+  // proteins' quantities are computed anew.
+  void resetNormalization();
   void showChromatogramMap(int row, int column);
 
   // ---- Drops
@@ -66,6 +74,8 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   bool validateMenuItem(std::string_view selector) const;
+  // The align control's help follows "displayInfoMessages".
+  void resetToolTipRects() override;
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;
   void displayTitleOfContent() override;

@@ -211,6 +211,29 @@ void ChromatogramGroup_DisplayManager::finishAlignment(const Operation& operatio
     showAlignmentAlert(Alert::Style::warning, report->message, report->informative);
 }
 
+std::vector<GraphSeries> ChromatogramGroup_DisplayManager::dataGraphObjectsForChromatogramAlignments() const {
+  std::vector<GraphSeries> series;
+  if (ChromatogramGroup* group = chromatogramGroup())
+    for (ChromatogramAlignment* alignment : group->chromatogramAlignments()) {
+      std::vector<GraphSeries> own = alignment->dataGraphObjectsForAlignmentGraph();
+      series.insert(series.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+  return series;
+}
+
+void ChromatogramGroup_DisplayManager::displayAxisAlignment() {
+  ChromatogramGroup* group = chromatogramGroup();
+  GroupDisplayServices* services = GroupDisplayServices::installed();
+  if (group == nullptr || group->chromatogramAlignments().empty() || services == nullptr || parentViewController() == nullptr)
+    return;
+  GraphPaneContext context{.xAxisLabel = "Reference Chromatogram Time", .yAxisLabel = "Aligned Chromatogram Time"};
+  if (DisplayPane* pane = viewIfLoaded()) {
+    const Point place = pane->viewLocationInWindow();
+    context.position = XYPoint{place.x, place.y};
+  }
+  services->addGraphPane(dataGraphObjectsForChromatogramAlignments(), context);
+}
+
 // ---- Archive
 
 void ChromatogramGroup_DisplayManager::encodeState(KeyedArchiver& archiver) const {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stored/groups/GroupDisplayServices.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -63,6 +64,11 @@ public:
   void alignChromatograms(bool option, bool control);
   using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
   static void setOperationStarter(OperationStarter starter);
+  // The series of every alignment of the group (anchors and transformation), alignment after
+  // alignment; what a data graph pane draws for the group.
+  std::vector<GraphSeries> dataGraphObjectsForChromatogramAlignments() const;
+  // A graph pane of those series; nothing without alignments or a window.
+  void displayAxisAlignment();
 
   void encodeState(KeyedArchiver& archiver) const override;
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;

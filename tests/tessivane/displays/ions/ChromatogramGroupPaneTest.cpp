@@ -15,6 +15,9 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/MolecularReferenceGroup.h"
+#include "stored/Protein.h"
+#include "stored/ProteinID.h"
+#include "stored/groups/GroupDisplayServices.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/gui/GuiTestSupport.h"
@@ -36,6 +39,18 @@ public:
 
 protected:
   void main() override {}
+};
+
+// Graph panes noted instead of shown.
+class NotedGraphs final : public GroupDisplayServices {
+public:
+  void removeAllViewsForDataObject(DataCollection&, ManagedObject&) override {}
+  void addGraphPane(const std::vector<GraphSeries>& series, const GraphPaneContext& context) override {
+    shownSeries.push_back(series.size());
+    contexts.push_back(context);
+  }
+  std::vector<std::size_t> shownSeries;
+  std::vector<GraphPaneContext> contexts;
 };
 
 class ChromatogramGroupPaneTest : public IonGroupWorld {
@@ -208,6 +223,40 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
   QMimeData protein;
   protein.setData(pasteboardType("ProteinObjects"), QByteArray("x"));
   EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(&protein, nullptr)));
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+TEST_F(ChromatogramGroupPaneTest, ResetsClearBothNormProteinsAndTheAlignmentGraphIsShown) {
+  auto* identified = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  auto* protein = context().insertNewObject<Protein>("Protein").value_or(nullptr);
+  run->setNormProteinID(identified);
+  run2->setNormProtein(protein);
+  EXPECT_TRUE(groupDisplay().validateMenuItem(ChromatogramGroup_Display::resetNormProteinSelector));
+  groupDisplay().performAction(ChromatogramGroup_Display::resetNormProteinSelector, nullptr);
+  for (Chromatogram* member : runs->chromatograms()) {
+    EXPECT_EQ(member->normProteinID(), nullptr);
+    EXPECT_EQ(member->normProtein(), nullptr);
+  }
+  // Reset normalisation: the selected run loses its reference group.
+  auto* heavy = context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup").value_or(nullptr);
+  run2->setMolecularReferenceGroup(heavy);
+  groupPane->chromatogramTableController().setSelectionIndexes({rowOfRun(run2)});
+  groupDisplay().performAction(ChromatogramGroup_Display::resetNormalizationSelector, nullptr);
+  EXPECT_EQ(run2->molecularReferenceGroup(), nullptr);
+
+  NotedGraphs graphs;
+  GroupDisplayServices* before = GroupDisplayServices::installed();
+  GroupDisplayServices::install(&graphs);
+  groupDisplay().performAction(ChromatogramGroup_Display::displayAxisAlignmentSelector, nullptr);
+  GroupDisplayServices::install(before);
+  ASSERT_EQ(graphs.contexts.size(), 1u);
+  EXPECT_EQ(graphs.contexts.front().xAxisLabel, "Reference Chromatogram Time");
+  EXPECT_EQ(graphs.contexts.front().yAxisLabel, "Aligned Chromatogram Time");
 }
 
 }  // namespace
