@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
+#include <QtGui/QDrag>
 #include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -257,6 +261,82 @@ TEST_F(ChromatogramGroupPaneTest, ResetsClearBothNormProteinsAndTheAlignmentGrap
   ASSERT_EQ(graphs.contexts.size(), 1u);
   EXPECT_EQ(graphs.contexts.front().xAxisLabel, "Reference Chromatogram Time");
   EXPECT_EQ(graphs.contexts.front().yAxisLabel, "Aligned Chromatogram Time");
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+int countPixels(const QImage& image, const QRect& rect, const std::function<bool(const QColor&)>& test) {
+  int count = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (test(image.pixelColor(x, y))) ++count;
+  return count;
+}
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint global) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, widget.mapFromGlobal(global), global, Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+
+// The reference run's name in red-brown and the aligned one's in bold; then the ion group pane
+// dragged onto the group quantifies its ions. Kept as chromatogram-group-pane.png.
+TEST_F(ChromatogramGroupPaneTest, ReferenceAndAlignedRowsStandOutAndAnIonGroupDropQuantifies) {
+  int quantifications = 0;
+  services().registry<RunOperationRegistry>().registerIonQuantifier([&quantifications] {
+    ++quantifications;
+    return std::make_shared<NoQuantification>();
+  });
+  showGroup();
+  QApplication::processEvents();
+  RestorableTableView& table = *groupDisplay().chromatogramTable();
+  const auto cellInWindow = [&](const Chromatogram* of) {
+    const QRect cell = table.visualRect(nameCell(of));
+    return QRect(table.viewport()->mapTo(window.get(), cell.topLeft()), cell.size());
+  };
+  QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto brown = [](const QColor& c) { return c.red() > c.green() + 50 && c.red() > c.blue() + 50; };
+  const auto dark = [](const QColor& c) { return c.lightness() < 100; };
+  EXPECT_GT(countPixels(image, cellInWindow(run), brown), 10) << "the reference run in red-brown";
+  EXPECT_EQ(countPixels(image, cellInWindow(run2), brown), 0);
+  EXPECT_GT(countPixels(image, cellInWindow(run2), dark), countPixels(image, cellInWindow(run3), dark))
+      << "the aligned run in bold";
+
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    // A real drag of the ion group pane onto the group pane.
+    IonGroup_Display& ionPane = display();
+    const QPoint from = ionPane.mapToGlobal(ionPane.rect().center());
+    const QPoint to = groupDisplay().mapToGlobal(groupDisplay().rect().center());
+    QTimer::singleShot(50, window.get(), [&] {
+      for (int step = 1; step <= 4; ++step) sendMouse(*window, QEvent::MouseMove, from + (to - from) * step / 4);
+      sendMouse(*window, QEvent::MouseButtonRelease, to);
+    });
+    QTimer::singleShot(guiWaitLimitMs, window.get(), [] {  // never stay in the drag
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(QApplication::instance(), &escape);
+    });
+    auto* drag = new QDrag(&ionPane);
+    auto data = std::make_unique<QMimeData>();
+    data->setData(pasteboardType("IonGroupLinkage"), QByteArray());
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::LinkAction);
+    EXPECT_EQ(quantifications, 1) << "the drop linked the ion group to the group";
+    QApplication::processEvents();
+    image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  } else {
+    // Offscreen there is no drag: the pane's drop handler is asked directly.
+    QMimeData ions;
+    ions.setData(pasteboardType("IonGroupLinkage"), QByteArray());
+    EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(&ions, pane.get())));
+    EXPECT_EQ(quantifications, 1);
+  }
+  saveScreenshot(image, "chromatogram-group-pane");
+  services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
 }
 
 }  // namespace
