@@ -9,6 +9,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 
+#include "tessivane/drawing/LineStencilStroking.h"
+
 namespace tessivane {
 namespace {
 
@@ -179,6 +181,16 @@ bool holdsSteepSegment(const QPainterPath& path, const ScaleMap& toPixels) {
   return false;
 }
 
+// Below this many elements a path of short lines is left to the engine as it is.
+constexpr int smallestStencilPath = 256;
+
+// A hairline path of many symbols' lines goes by learnt stencils where the painter allows.
+void strokeHairline(QPainter& painter, const QPainterPath& path, const QPen& pen, bool shortRuns) {
+  if (shortRuns && path.elementCount() >= smallestStencilPath && strokeShortLinesByStencil(painter, path, pen))
+    return;
+  painter.strokePath(path, pen);
+}
+
 }  // namespace
 
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
@@ -253,17 +265,21 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
 
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   if (hairlineOnRaster(painter, pen)) {
+    // A path of many symbols' short runs has no envelope to save anything (it is looked through
+    // once for that).
+    const bool shortRuns = holdsShortRuns(path);
     std::optional<QPainterPath> envelope;
-    if (path.elementCount() >= smallestDensePath) envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
+    if (!shortRuns && path.elementCount() >= smallestDensePath)
+      envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
     const QPainterPath& reduced = envelope ? *envelope : path;
     if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
       if (std::optional<SteepSplit> split = steepRunsOfPolyline(reduced, painter.deviceTransform())) {
         fillDeviceRuns(painter, split->steepRuns, pen.color());
-        painter.strokePath(split->rest, pen);
+        strokeHairline(painter, split->rest, pen, holdsShortRuns(split->rest));
         return;
       }
     }
-    painter.strokePath(reduced, pen);
+    strokeHairline(painter, reduced, pen, envelope ? holdsShortRuns(*envelope) : shortRuns);
     return;
   }
   painter.strokePath(path, pen);
