@@ -64,21 +64,31 @@ private:
   double lowestY_ = 0.0, highestY_ = 0.0;
 };
 
+// Whether toDevice maps without rotating or shearing, by finite coefficients.
+bool isPlainTransform(const QTransform& toDevice) {
+  if (toDevice.type() > QTransform::TxScale) return false;
+  for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
+    if (!std::isfinite(coefficient)) return false;
+  return true;
+}
+
+// Whether an element is a line's end (or a move) at a finite point that maps to a pixel whose row
+// and column an int holds.
+bool isPlainElement(const QPainterPath::Element& element, const ScaleMap& toPixels) {
+  constexpr double farthestPixel = 1 << 30;
+  if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
+  if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
+  return std::abs(toPixels.x(element.x)) <= farthestPixel && std::abs(toPixels.y(element.y)) <= farthestPixel;
+}
+
 // Whether the path is a polyline of finite points that toDevice maps without rotating or shearing,
 // each to a pixel whose row and column an int holds. Paths reaching further (a band scaled to a
 // trace's whole m/z range, say) are left to Qt, which clips them.
 bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
-  if (toDevice.type() > QTransform::TxScale) return false;
-  for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
-    if (!std::isfinite(coefficient)) return false;
+  if (!isPlainTransform(toDevice)) return false;
   const ScaleMap toPixels(toDevice);
-  constexpr double farthestPixel = 1 << 30;
-  for (int index = 0; index < path.elementCount(); ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
-    if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
-    if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
-    if (std::abs(toPixels.x(element.x)) > farthestPixel || std::abs(toPixels.y(element.y)) > farthestPixel) return false;
-  }
+  for (int index = 0; index < path.elementCount(); ++index)
+    if (!isPlainElement(path.elementAt(index), toPixels)) return false;
   return true;
 }
 
@@ -170,15 +180,21 @@ bool isSteep(const QPointF& from, const QPointF& to) {
   return std::abs(to.y() - from.y()) >= smallestSteepRun && std::abs(to.x() - from.x()) <= 1.0;
 }
 
-bool holdsSteepSegment(const QPainterPath& path, const ScaleMap& toPixels) {
+// Whether the path is a plain polyline (as isPlainPolyline tells) with a steep segment, both
+// looked for in one pass.
+bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform& toDevice) {
+  if (!isPlainTransform(toDevice)) return false;
+  const ScaleMap toPixels(toDevice);
+  bool steep = false;
   QPointF previous;
   for (int index = 0; index < path.elementCount(); ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
+    if (!isPlainElement(element, toPixels)) return false;
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
-    if (!element.isMoveTo() && isSteep(previous, device)) return true;
+    if (!steep && !element.isMoveTo() && isSteep(previous, device)) steep = true;
     previous = device;
   }
-  return false;
+  return steep;
 }
 
 // Below this many elements a path of short lines is left to the engine as it is.
@@ -229,11 +245,11 @@ std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, c
 
 std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   // The runs are filled back in the path's coordinates: the transform must be invertible.
-  if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice) || toDevice.determinant() == 0.0) return std::nullopt;
+  if (path.elementCount() < 2 || toDevice.determinant() == 0.0) return std::nullopt;
   const ScaleMap toPixels(toDevice);
-  // Most paths of many small symbols have no steep segment at all: they are looked through before
-  // anything is built.
-  if (!holdsSteepSegment(path, toPixels)) return std::nullopt;
+  // Most paths of many small symbols have no steep segment at all: they are looked through once
+  // before anything is built.
+  if (!isPlainPolylineWithSteepSegment(path, toDevice)) return std::nullopt;
   SteepSplit split;
   split.rest.setFillRule(path.fillRule());
   split.rest.reserve(path.elementCount());
