@@ -87,7 +87,7 @@ bool isPlainElement(const QPainterPath::Element& element, const ScaleMap& toPixe
 bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
   if (!isPlainTransform(toDevice)) return false;
   const ScaleMap toPixels(toDevice);
-  for (int index = 0; index < path.elementCount(); ++index)
+  for (int index = 0, count = path.elementCount(); index < count; ++index)
     if (!isPlainElement(path.elementAt(index), toPixels)) return false;
   return true;
 }
@@ -122,7 +122,7 @@ void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QCo
 // each run, so such a path (symbols at many points, each its own short runs) has little to save.
 bool holdsShortRuns(const QPainterPath& path) {
   int runs = 0;
-  for (int index = 0; index < path.elementCount(); ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
+  for (int index = 0, count = path.elementCount(); index < count; ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
   return path.elementCount() < 5 * runs;
 }
 
@@ -144,7 +144,7 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
       previous = index;
     }
   };
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const double elementColumn = std::floor(toPixels.x(element.x));
     if (!element.isMoveTo() && inRun && elementColumn == column) {
@@ -168,7 +168,7 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
 // move, or a line to the point it starts from. The envelope of a path that keeps every point is
 // then shorter than the count says.
 bool collapsesWhenCopied(const QPainterPath& path) {
-  for (int index = 1; index < path.elementCount(); ++index) {
+  for (int index = 1, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const QPainterPath::Element& previous = path.elementAt(index - 1);
     if (element.isMoveTo() ? previous.isMoveTo() : QPointF(element) == QPointF(previous)) return true;
@@ -187,7 +187,7 @@ bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform&
   const ScaleMap toPixels(toDevice);
   bool steep = false;
   QPointF previous;
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     if (!isPlainElement(element, toPixels)) return false;
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
@@ -255,7 +255,7 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
   split.rest.reserve(path.elementCount());
   QPointF previous;  // in device pixels
   bool previousWasSteep = false;
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
     const bool steep = !element.isMoveTo() && isSteep(previous, device);

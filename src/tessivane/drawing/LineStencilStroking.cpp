@@ -30,7 +30,7 @@ constexpr int scratchOrigin = 24;
 constexpr int readMargin = 3;
 
 // Above this many learnt pixels the cache starts anew.
-constexpr std::size_t mostPixels = std::size_t{1} << 22;
+constexpr std::size_t mostPixels = std::size_t{1} << 21;
 
 struct StencilPixel {
   std::int8_t dx;
@@ -196,7 +196,7 @@ private:
 };
 
 bool isLinesOnly(const QPainterPath& path) {
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::ElementType type = path.elementAt(index).type;
     if (type != QPainterPath::MoveToElement && type != QPainterPath::LineToElement) return false;
   }
@@ -296,7 +296,7 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
   };
 
   QPainterPath::Element previous = path.elementAt(0);
-  for (int index = 1; index < path.elementCount(); ++index) {
+  for (int index = 1, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element element = path.elementAt(index);
     const QPainterPath::Element from = previous;
     previous = element;
