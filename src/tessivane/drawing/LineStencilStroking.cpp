@@ -222,6 +222,9 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
   if (!colour.isOpaque()) return false;
   const QTransform toDevice = painter.deviceTransform();
   if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11()) != 1.0 || std::abs(toDevice.m22()) != 1.0) return false;
+  // Larger images are drawn by the engine within a part of them only.
+  constexpr int largestSide = 32767;
+  if (image->width() > largestSide || image->height() > largestSide) return false;
   const QRect deviceRect(0, 0, image->width(), image->height());
   QRect clip = deviceRect;
   const QRegion systemClip = engine->systemClip();
@@ -234,6 +237,7 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
   thread_local StencilCache cache;
   cache.trim();
   const CoverageBlend blend(colour.toArgb32());
+  // The painter writes straight into these pixels too: taking them must not detach the image.
   auto* pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits()));
   const auto stride = static_cast<std::ptrdiff_t>(image->bytesPerLine() / 4);
   const double m11 = toDevice.m11(), m22 = toDevice.m22(), dx = toDevice.dx(), dy = toDevice.dy();
