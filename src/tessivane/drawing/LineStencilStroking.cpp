@@ -277,7 +277,14 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
       const Line& line = batch[i];
       if (!line.byStencil) {
         others.moveTo(line.from);
+        const int before = others.elementCount();
         others.lineTo(line.to);
+        // lineTo drops an end it takes for the start, which the engine would still draw from a
+        // few 1/64 pixels apart: such an end is set in place.
+        if (others.elementCount() == before && (line.to.x() != line.from.x() || line.to.y() != line.from.y())) {
+          others.lineTo(line.from + QPointF(1.0, 1.0));
+          others.setElementPositionAt(before, line.to.x(), line.to.y());
+        }
         continue;
       }
       drawOthers();

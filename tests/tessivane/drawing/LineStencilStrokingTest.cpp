@@ -111,6 +111,24 @@ TEST(LineStencilStroking, DrawsTheSamePixelsAsThePainter) {
   }
 }
 
+// Left of the image, a line whose ends QPainterPath takes for one point: the painter still draws
+// a pixel of it, and so must the line handed back to it.
+TEST(LineStencilStroking, DrawsALineWhoseEndsThePathTakesForOne) {
+  QPainterPath path;
+  path.moveTo(20.0, 20.0);
+  path.lineTo(25.0, 25.0);
+  path.moveTo(-0.2, 50.0 + 1.0e-13);
+  path.lineTo(-0.2, 60.0);
+  path.setElementPositionAt(path.elementCount() - 1, -0.2, 50.0);
+  const QPen pen(QColor(200, 30, 30), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  const Surface flipped{QTransform(1, 0, 0, -1, 0, imageHeight), {}};
+  const QImage expected = stroked(background(0), path, pen, flipped, false);
+  ASSERT_NE(expected.pixel(0, imageHeight - 51), background(0).pixel(0, imageHeight - 51));
+  bool stencilled = false;
+  EXPECT_TRUE(stroked(background(0), path, pen, flipped, true, &stencilled) == expected);
+  EXPECT_TRUE(stencilled);
+}
+
 TEST(LineStencilStroking, LeavesWhatItCannotMatchToThePainter) {
   const QPainterPath lines = symbolLines(50, 9);
   QPainterPath curved = lines;
