@@ -9,6 +9,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 
+#include "tessivane/drawing/LineStencilStroking.h"
+
 namespace tessivane {
 namespace {
 
@@ -62,21 +64,31 @@ private:
   double lowestY_ = 0.0, highestY_ = 0.0;
 };
 
+// Whether toDevice maps without rotating or shearing, by finite coefficients.
+bool isPlainTransform(const QTransform& toDevice) {
+  if (toDevice.type() > QTransform::TxScale) return false;
+  for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
+    if (!std::isfinite(coefficient)) return false;
+  return true;
+}
+
+// Whether an element is a line's end (or a move) at a finite point that maps to a pixel whose row
+// and column an int holds.
+bool isPlainElement(const QPainterPath::Element& element, const ScaleMap& toPixels) {
+  constexpr double farthestPixel = 1 << 30;
+  if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
+  if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
+  return std::abs(toPixels.x(element.x)) <= farthestPixel && std::abs(toPixels.y(element.y)) <= farthestPixel;
+}
+
 // Whether the path is a polyline of finite points that toDevice maps without rotating or shearing,
 // each to a pixel whose row and column an int holds. Paths reaching further (a band scaled to a
 // trace's whole m/z range, say) are left to Qt, which clips them.
 bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
-  if (toDevice.type() > QTransform::TxScale) return false;
-  for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
-    if (!std::isfinite(coefficient)) return false;
+  if (!isPlainTransform(toDevice)) return false;
   const ScaleMap toPixels(toDevice);
-  constexpr double farthestPixel = 1 << 30;
-  for (int index = 0; index < path.elementCount(); ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
-    if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
-    if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
-    if (std::abs(toPixels.x(element.x)) > farthestPixel || std::abs(toPixels.y(element.y)) > farthestPixel) return false;
-  }
+  for (int index = 0, count = path.elementCount(); index < count; ++index)
+    if (!isPlainElement(path.elementAt(index), toPixels)) return false;
   return true;
 }
 
@@ -110,7 +122,7 @@ void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QCo
 // each run, so such a path (symbols at many points, each its own short runs) has little to save.
 bool holdsShortRuns(const QPainterPath& path) {
   int runs = 0;
-  for (int index = 0; index < path.elementCount(); ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
+  for (int index = 0, count = path.elementCount(); index < count; ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
   return path.elementCount() < 5 * runs;
 }
 
@@ -132,7 +144,7 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
       previous = index;
     }
   };
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const double elementColumn = std::floor(toPixels.x(element.x));
     if (!element.isMoveTo() && inRun && elementColumn == column) {
@@ -156,7 +168,7 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
 // move, or a line to the point it starts from. The envelope of a path that keeps every point is
 // then shorter than the count says.
 bool collapsesWhenCopied(const QPainterPath& path) {
-  for (int index = 1; index < path.elementCount(); ++index) {
+  for (int index = 1, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const QPainterPath::Element& previous = path.elementAt(index - 1);
     if (element.isMoveTo() ? previous.isMoveTo() : QPointF(element) == QPointF(previous)) return true;
@@ -168,15 +180,31 @@ bool isSteep(const QPointF& from, const QPointF& to) {
   return std::abs(to.y() - from.y()) >= smallestSteepRun && std::abs(to.x() - from.x()) <= 1.0;
 }
 
-bool holdsSteepSegment(const QPainterPath& path, const ScaleMap& toPixels) {
+// Whether the path is a plain polyline (as isPlainPolyline tells) with a steep segment, both
+// looked for in one pass.
+bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform& toDevice) {
+  if (!isPlainTransform(toDevice)) return false;
+  const ScaleMap toPixels(toDevice);
+  bool steep = false;
   QPointF previous;
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
+    if (!isPlainElement(element, toPixels)) return false;
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
-    if (!element.isMoveTo() && isSteep(previous, device)) return true;
+    if (!steep && !element.isMoveTo() && isSteep(previous, device)) steep = true;
     previous = device;
   }
-  return false;
+  return steep;
+}
+
+// Below this many elements a path of short lines is left to the engine as it is.
+constexpr int smallestStencilPath = 256;
+
+// A hairline path of many symbols' lines goes by learnt stencils where the painter allows.
+void strokeHairline(QPainter& painter, const QPainterPath& path, const QPen& pen, bool shortRuns) {
+  if (shortRuns && path.elementCount() >= smallestStencilPath && strokeShortLinesByStencil(painter, path, pen))
+    return;
+  painter.strokePath(path, pen);
 }
 
 }  // namespace
@@ -217,17 +245,17 @@ std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, c
 
 std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   // The runs are filled back in the path's coordinates: the transform must be invertible.
-  if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice) || toDevice.determinant() == 0.0) return std::nullopt;
+  if (path.elementCount() < 2 || toDevice.determinant() == 0.0) return std::nullopt;
   const ScaleMap toPixels(toDevice);
-  // Most paths of many small symbols have no steep segment at all: they are looked through before
-  // anything is built.
-  if (!holdsSteepSegment(path, toPixels)) return std::nullopt;
+  // Most paths of many small symbols have no steep segment at all: they are looked through once
+  // before anything is built.
+  if (!isPlainPolylineWithSteepSegment(path, toDevice)) return std::nullopt;
   SteepSplit split;
   split.rest.setFillRule(path.fillRule());
   split.rest.reserve(path.elementCount());
   QPointF previous;  // in device pixels
   bool previousWasSteep = false;
-  for (int index = 0; index < path.elementCount(); ++index) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
     const bool steep = !element.isMoveTo() && isSteep(previous, device);
@@ -253,17 +281,21 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
 
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   if (hairlineOnRaster(painter, pen)) {
+    // A path of many symbols' short runs has no envelope to save anything (it is looked through
+    // once for that).
+    const bool shortRuns = holdsShortRuns(path);
     std::optional<QPainterPath> envelope;
-    if (path.elementCount() >= smallestDensePath) envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
+    if (!shortRuns && path.elementCount() >= smallestDensePath)
+      envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
     const QPainterPath& reduced = envelope ? *envelope : path;
     if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
       if (std::optional<SteepSplit> split = steepRunsOfPolyline(reduced, painter.deviceTransform())) {
         fillDeviceRuns(painter, split->steepRuns, pen.color());
-        painter.strokePath(split->rest, pen);
+        strokeHairline(painter, split->rest, pen, holdsShortRuns(split->rest));
         return;
       }
     }
-    painter.strokePath(reduced, pen);
+    strokeHairline(painter, reduced, pen, envelope ? holdsShortRuns(*envelope) : shortRuns);
     return;
   }
   painter.strokePath(path, pen);

@@ -1,7 +1,8 @@
 // Benchmarks of the data graph pane on a 1920 x 1080 graph view: generateGraph followed by a paint
 // of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
 // without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
-// each other. The counter generate_ms is the part of a round that generateGraph takes.
+// each other. The counter generate_ms is the part of a round that generateGraph takes; first_ms is
+// the first round, which also learns how the symbols' lines cover their pixels.
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -58,6 +59,7 @@ void generateAndPaint(benchmark::State& state) {
   DrawContainer& graph = *manager->graphView();
   QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
   double generating = 0.0;
+  double first = -1.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     manager->generateGraph();
@@ -70,7 +72,9 @@ void generateAndPaint(benchmark::State& state) {
     for (const auto& drawable : graph.drawElements()) drawable->draw(painter);
     painter.end();
     benchmark::DoNotOptimize(image.bits());
+    if (first < 0.0) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  state.counters["first_ms"] = first;
   state.counters["generate_ms"] = generating / static_cast<double>(state.iterations());
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
   state.counters["graphWidth"] = graph.width();

@@ -500,8 +500,12 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   PixelCells pixels(graphViewBounds());
   std::vector<XYPoint> drawn;
   const bool allFinite = series.pointsAreFinite();
+  // rectContainsPoint's test, with the range's edges worked out once.
+  const bool shownEmpty = isEmptyRect(shown);
+  const double left = shown.x, right = shown.maxX(), bottom = shown.y, top = shown.maxY();
   for (const XYPoint& point : series.points()) {
-    if ((!allFinite && !isFinitePoint(point)) || !rectContainsPoint(shown, Point{point.x, point.y})) continue;
+    if ((!allFinite && !isFinitePoint(point)) || shownEmpty || !(point.x >= left && point.x < right && point.y >= bottom && point.y < top))
+      continue;
     if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
   QPainterPath path = SymbolOutline(scaled).pathAt(drawn);

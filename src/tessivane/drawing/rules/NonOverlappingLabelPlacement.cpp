@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -24,25 +25,87 @@ Rect movedInside(Rect grown, const Rect& bounds) {
   return grown;
 }
 
-// The occupied rectangles that overlap grown along x.
-std::vector<Rect> horizontalRun(const Rect& grown, std::span<const Rect> occupied) {
-  std::size_t first = 0;
-  while (first < occupied.size() && grown.x > occupied[first].maxX()) ++first;
+// What one search for a place reuses from round to round: the labels beside the candidate (sorted
+// by y, with the stretch of occupied they came from), the places tried, and how far back along x
+// a label that reaches the candidate can start.
+struct Search {
+  std::span<const Rect> occupied;
+  double widest = 0.0;
   std::vector<Rect> run;
-  for (std::size_t j = first; j < occupied.size() && grown.maxX() > occupied[j].x; ++j) run.push_back(occupied[j]);
-  return run;
+  std::size_t runFirst = 0;
+  std::size_t runEnd = 0;
+  bool runSorted = false;
+  std::vector<Rect> buffer;
+  std::vector<Rect> tried;
+};
+
+void sortByY(std::vector<Rect>& run, std::vector<Rect>& buffer);
+
+// The first of occupied that can reach x: none starting a label's widest width (and a pixel)
+// further left does.
+std::size_t firstReaching(double x, const Search& search) {
+  if (!std::isfinite(search.widest) || !std::isfinite(x)) return 0;
+  const double reach = x - search.widest - 1.0;
+  return static_cast<std::size_t>(std::partition_point(search.occupied.begin(), search.occupied.end(),
+                                                       [reach](const Rect& rect) { return rect.x < reach; }) -
+                                  search.occupied.begin());
+}
+
+// Sets search.run to the occupied rectangles that overlap grown along x, sorted by y: from the
+// first that reaches grown's left edge on, while they start left of its right edge. The rounds of
+// one search mostly move a candidate along y only, and then find the same stretch sorted already.
+void horizontalRun(const Rect& grown, Search& search) {
+  const std::span<const Rect> occupied = search.occupied;
+  std::size_t first = firstReaching(grown.x, search);
+  while (first < occupied.size() && grown.x > occupied[first].maxX()) ++first;
+  std::size_t end = first;
+  while (end < occupied.size() && grown.maxX() > occupied[end].x) ++end;
+  if (search.runSorted && first == search.runFirst && end == search.runEnd) return;
+  search.run.assign(occupied.begin() + static_cast<std::ptrdiff_t>(first), occupied.begin() + static_cast<std::ptrdiff_t>(end));
+  sortByY(search.run, search.buffer);
+  search.runFirst = first;
+  search.runEnd = end;
+  search.runSorted = true;
+}
+
+// Sorts run by ascending y, keeping the order of equal ones: blocks by insertion, then merged pass
+// by pass through buffer.
+void sortByY(std::vector<Rect>& run, std::vector<Rect>& buffer) {
+  const auto byY = [](const Rect& a, const Rect& b) { return a.y < b.y; };
+  constexpr std::size_t block = 16;
+  const std::size_t size = run.size();
+  for (std::size_t start = 0; start < size; start += block) {
+    const std::size_t end = std::min(start + block, size);
+    for (std::size_t i = start + 1; i < end; ++i) {
+      const Rect moving = run[i];
+      std::size_t j = i;
+      for (; j > start && byY(moving, run[j - 1]); --j) run[j] = run[j - 1];
+      run[j] = moving;
+    }
+  }
+  if (size <= block) return;
+  buffer.resize(size);
+  for (std::size_t width = block; width < size; width *= 2) {
+    for (std::size_t start = 0; start < size; start += 2 * width) {
+      const auto from = run.begin() + static_cast<std::ptrdiff_t>(start);
+      const auto middle = run.begin() + static_cast<std::ptrdiff_t>(std::min(start + width, size));
+      const auto end = run.begin() + static_cast<std::ptrdiff_t>(std::min(start + 2 * width, size));
+      std::merge(from, middle, middle, end, buffer.begin() + static_cast<std::ptrdiff_t>(start), byY);
+    }
+    run.swap(buffer);
+  }
 }
 
 // Of run (ascending y), those that overlap grown along y.
-std::vector<Rect> verticalRun(const Rect& grown, const std::vector<Rect>& run) {
+std::span<const Rect> verticalRun(const Rect& grown, std::span<const Rect> run) {
   std::size_t first = 0;
   while (first < run.size() && grown.y > run[first].maxY()) ++first;
-  std::vector<Rect> conflicts;
-  for (std::size_t l = first; l < run.size() && grown.maxY() > run[l].y; ++l) conflicts.push_back(run[l]);
-  return conflicts;
+  std::size_t last = first;
+  while (last < run.size() && grown.maxY() > run[last].y) ++last;
+  return run.subspan(first, last - first);
 }
 
-std::optional<Rect> searchUpward(const Rect& grown, const std::vector<Rect>& conflicts, const Rect& bounds) {
+std::optional<Rect> searchUpward(const Rect& grown, std::span<const Rect> conflicts, const Rect& bounds) {
   const double h = grown.height;
   const std::size_t m = conflicts.size();
   std::size_t k = 0;
@@ -53,7 +116,7 @@ std::optional<Rect> searchUpward(const Rect& grown, const std::vector<Rect>& con
   return std::nullopt;
 }
 
-std::optional<Rect> searchDownward(const Rect& grown, const std::vector<Rect>& conflicts, const Rect& bounds) {
+std::optional<Rect> searchDownward(const Rect& grown, std::span<const Rect> conflicts, const Rect& bounds) {
   const double h = grown.height;
   for (std::size_t k = conflicts.size() - 1; k >= 1; --k)
     if (conflicts[k].y - conflicts[k - 1].maxY() >= h) return Rect{grown.x, conflicts[k].y - h, grown.width, h};
@@ -61,13 +124,12 @@ std::optional<Rect> searchDownward(const Rect& grown, const std::vector<Rect>& c
   return std::nullopt;
 }
 
-Rect placeCandidate(const Rect& candidate, const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
+Rect placeCandidate(const Rect& candidate, const Rect& label, const Rect& bounds, Search& search) {
   if (doesNotFit(label, bounds)) return zeroRect;
   const Rect grown = movedInside(insetRect(candidate, -margin, -margin), bounds);
-  std::vector<Rect> run = horizontalRun(grown, occupied);
-  if (run.empty()) return shrunkAndIntegral(grown);
-  std::stable_sort(run.begin(), run.end(), [](const Rect& a, const Rect& b) { return a.y < b.y; });
-  const std::vector<Rect> conflicts = verticalRun(grown, run);
+  horizontalRun(grown, search);
+  if (search.run.empty()) return shrunkAndIntegral(grown);
+  const std::span<const Rect> conflicts = verticalRun(grown, search.run);
   if (conflicts.empty()) return shrunkAndIntegral(grown);
   // A horizontal distance set against a vertical room decides which way is tried first.
   const bool upwardFirst = grown.x - bounds.x > bounds.maxY() - grown.maxY();
@@ -76,8 +138,20 @@ Rect placeCandidate(const Rect& candidate, const Rect& label, const Rect& bounds
   return place ? shrunkAndIntegral(*place) : zeroRect;
 }
 
-bool overlapsAny(const Rect& place, std::span<const Rect> occupied) {
-  return std::any_of(occupied.begin(), occupied.end(), [&place](const Rect& other) { return rectsIntersect(place, other); });
+// Only rectangles starting left of place's right edge, and not too far left to reach it, can
+// overlap it (occupied ascends in x).
+bool overlapsAny(const Rect& place, const Search& search) {
+  const std::span<const Rect> occupied = search.occupied;
+  const double right = place.maxX();
+  const auto begin = occupied.begin() + static_cast<std::ptrdiff_t>(firstReaching(place.x, search));
+  const auto end = std::isfinite(right) && std::isfinite(search.widest)
+                       ? std::partition_point(begin, occupied.end(), [right](const Rect& rect) { return rect.x < right; })
+                       : occupied.end();
+  // Most of them lie above or below it: that is looked at first.
+  const double top = place.maxY();
+  return std::any_of(begin, end, [&place, top](const Rect& other) {
+    return other.y < top && place.y < other.maxY() && rectsIntersect(place, other);
+  });
 }
 
 // The searches only see the labels beside the grown candidate: a label placed out of that band may
@@ -87,13 +161,13 @@ bool overlapsAny(const Rect& place, std::span<const Rect> occupied) {
 // label is left out rather than drawn over another.
 constexpr std::size_t mostRounds = 16;
 
-Rect placeFree(Rect candidate, const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
-  std::vector<Rect> tried;
+Rect placeFree(Rect candidate, const Rect& label, const Rect& bounds, Search& search) {
+  search.tried.clear();
   for (std::size_t round = 0; round < mostRounds; ++round) {
-    const Rect place = placeCandidate(candidate, label, bounds, occupied);
-    if (isZeroRect(place) || !overlapsAny(place, occupied)) return place;
-    if (std::find(tried.begin(), tried.end(), place) != tried.end()) return zeroRect;
-    tried.push_back(place);
+    const Rect place = placeCandidate(candidate, label, bounds, search);
+    if (isZeroRect(place) || !overlapsAny(place, search)) return place;
+    if (std::find(search.tried.begin(), search.tried.end(), place) != search.tried.end()) return zeroRect;
+    search.tried.push_back(place);
     candidate = place;
   }
   return zeroRect;
@@ -103,15 +177,28 @@ Rect placeFree(Rect candidate, const Rect& label, const Rect& bounds, std::span<
 
 Rect findNonOverlappingRect(const Rect& label, const Rect& bounds, std::span<const Rect> occupied) {
   if (doesNotFit(label, bounds)) return zeroRect;
+  // The buffers live on between calls: a graph places its labels one after the other.
+  thread_local Search search;
+  search.occupied = occupied;
+  search.runSorted = false;
+  // A rectangle with a side that is no finite number leaves the walk to start at the first.
+  search.widest = 0.0;
+  for (const Rect& rect : occupied) {
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.width)) {
+      search.widest = std::numeric_limits<double>::quiet_NaN();
+      break;
+    }
+    search.widest = std::max(search.widest, rect.width);
+  }
   Rect candidate = label;
-  if (const Rect placed = placeFree(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
+  if (const Rect placed = placeFree(candidate, label, bounds, search); !isZeroRect(placed)) return placed;
   const double roomLeft = label.x - bounds.x;
   const double roomRight = bounds.maxX() - label.maxX();
   const double step = std::round(label.width * 0.5) * (roomRight < roomLeft ? -1.0 : 1.0);
   candidate.x += step;
-  if (const Rect placed = placeFree(candidate, label, bounds, occupied); !isZeroRect(placed)) return placed;
+  if (const Rect placed = placeFree(candidate, label, bounds, search); !isZeroRect(placed)) return placed;
   candidate.x += step;
-  return placeFree(candidate, label, bounds, occupied);
+  return placeFree(candidate, label, bounds, search);
 }
 
 void insertOccupied(std::vector<Rect>& occupied, const Rect& placed) {

@@ -1,0 +1,337 @@
+// LineStencilStroking - stroking a path of many short lines by learnt coverage.
+#include "tessivane/drawing/LineStencilStroking.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPen>
+#include <QtGui/QRegion>
+
+namespace tessivane {
+namespace {
+
+// Lines reaching further than this along either axis, in 1/64 pixels, are left to the engine:
+// learning one is worth it only where many lines share their shape.
+constexpr int longestLine = 16 * 64;
+
+// The learning image, and where a line learnt in it starts (clear of its edges for the longest
+// line and the pixels beside it).
+constexpr int scratchSide = 64;
+constexpr int scratchOrigin = 24;
+// Pixels looked at beyond a line's end pixels when reading what the engine drew.
+constexpr int readMargin = 3;
+
+// Above this many learnt pixels the cache starts anew.
+constexpr std::size_t mostPixels = std::size_t{1} << 21;
+
+struct StencilPixel {
+  std::int8_t dx;
+  std::int8_t dy;
+  std::uint8_t coverage;
+};
+
+// A learnt line: its pixels (offsets from the pixel its start lies in) and the bounds of those
+// offsets.
+struct Stencil {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::int8_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// The 1/64 pixel the engine takes a device coordinate to lie in.
+int toSixtyFourths(double coordinate) { return static_cast<int>(coordinate * 64.0); }
+
+class StencilCache {
+public:
+  // The key of the line from (x1, y1) to (x2, y2), in 1/64 device pixels: its start within its
+  // pixel and its extent (at most a little over the longest line either way). Never zero.
+  static std::uint64_t keyOf(int x1, int y1, int x2, int y2) {
+    return 1u + static_cast<std::uint64_t>(x1 & 63) + (static_cast<std::uint64_t>(y1 & 63) << 6) +
+           (static_cast<std::uint64_t>(x2 - x1 + 4096) << 12) + (static_cast<std::uint64_t>(y2 - y1 + 4096) << 26);
+  }
+
+  // Makes room for a line more; done before a batch of lines is looked up.
+  void reserveFor(std::size_t lines) {
+    while (2 * (stencils_ + lines) > slots_.size()) grow();
+  }
+
+  // Fetches the key's slot into the caches ahead of its use.
+  void prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
+  void prefetchPixels(const Stencil& stencil) const { __builtin_prefetch(pool_.data() + stencil.first); }
+
+  // The coverage of the line from (x1, y1) to (x2, y2), in 1/64 device pixels.
+  Stencil stencilOf(int x1, int y1, int x2, int y2) {
+    const std::uint64_t key = keyOf(x1, y1, x2, y2);
+    std::size_t slot = slotOf(key);
+    for (; slots_[slot].key != 0; slot = (slot + 1) & (slots_.size() - 1))
+      if (slots_[slot].key == key) return slots_[slot].stencil;
+    const Stencil stencil = learn(x1 & 63, y1 & 63, x2 - x1, y2 - y1);
+    slots_[slot] = Slot{key, stencil};
+    ++stencils_;
+    return stencil;
+  }
+
+  const StencilPixel* pixelsOf(const Stencil& stencil) const { return pool_.data() + stencil.first; }
+
+  // Ends the painter on the learning image; lines learnt later begin a new one.
+  void endLearning() { painter_.reset(); }
+
+  // Starts anew once the cache holds too much; only between strokes, while no stencil is in use.
+  void trim() {
+    if (pool_.size() <= mostPixels) return;
+    slots_.clear();
+    stencils_ = 0;
+    pool_.clear();
+  }
+
+private:
+  struct Slot {
+    std::uint64_t key = 0;  // none
+    Stencil stencil;
+  };
+
+  std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(old.size() * 2, 1u << 14), Slot{});
+    for (const Slot& entry : old) {
+      if (entry.key == 0) continue;
+      std::size_t slot = slotOf(entry.key);
+      while (slots_[slot].key != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = entry;
+    }
+  }
+
+  Stencil learn(int startX, int startY, int extentX, int extentY) {
+    if (painter_ == nullptr) {
+      if (scratch_.isNull()) {
+        scratch_ = QImage(scratchSide, scratchSide, QImage::Format_ARGB32_Premultiplied);
+        scratch_.fill(Qt::transparent);
+      }
+      painter_ = std::make_unique<QPainter>(&scratch_);
+      painter_->setRenderHint(QPainter::Antialiasing, true);
+    }
+    // Opaque white on transparent pixels leaves each pixel's coverage as its alpha.
+    const QPen white(QColor(255, 255, 255), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const double x = scratchOrigin + startX / 64.0;
+    const double y = scratchOrigin + startY / 64.0;
+    QPainterPath line(QPointF(x, y));
+    line.lineTo(x + extentX / 64.0, y + extentY / 64.0);
+    painter_->strokePath(line, white);
+
+    const int endX = (scratchOrigin * 64 + startX + extentX) >> 6;
+    const int endY = (scratchOrigin * 64 + startY + extentY) >> 6;
+    const int left = std::max(std::min(scratchOrigin, endX) - readMargin, 0);
+    const int right = std::min(std::max(scratchOrigin, endX) + readMargin, scratchSide - 1);
+    const int top = std::max(std::min(scratchOrigin, endY) - readMargin, 0);
+    const int bottom = std::min(std::max(scratchOrigin, endY) + readMargin, scratchSide - 1);
+    Stencil stencil{static_cast<std::uint32_t>(pool_.size()), 0, 0, 0, 0, 0};
+    bool any = false;
+    // The painter writes straight into the image's pixels, and so are they read and cleared.
+    auto* pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(scratch_.constBits()));
+    const auto stride = static_cast<std::ptrdiff_t>(scratch_.bytesPerLine() / 4);
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) {
+        std::uint32_t& pixel = pixels[row * stride + column];
+        if (pixel == 0) continue;
+        const int dx = column - scratchOrigin;
+        const int dy = row - scratchOrigin;
+        pool_.push_back(StencilPixel{static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy),
+                                     static_cast<std::uint8_t>(pixel >> 24)});
+        const auto offsetX = static_cast<std::int8_t>(dx), offsetY = static_cast<std::int8_t>(dy);
+        stencil.minX = any ? std::min(stencil.minX, offsetX) : offsetX;
+        stencil.minY = any ? std::min(stencil.minY, offsetY) : offsetY;
+        stencil.maxX = any ? std::max(stencil.maxX, offsetX) : offsetX;
+        stencil.maxY = any ? std::max(stencil.maxY, offsetY) : offsetY;
+        any = true;
+        pixel = 0;
+      }
+    }
+    stencil.count = static_cast<std::uint32_t>(pool_.size()) - stencil.first;
+    return stencil;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t stencils_ = 0;
+  std::vector<StencilPixel> pool_;
+  QImage scratch_;
+  std::unique_ptr<QPainter> painter_;
+};
+
+// The product of each 8-bit channel of x with a / 255, rounded as the raster engine rounds it.
+std::uint32_t channelsTimes(std::uint32_t x, std::uint32_t a) {
+  constexpr std::uint64_t lanes = 0x00ff00ff00ff00ffULL;
+  std::uint64_t t = ((static_cast<std::uint64_t>(x) | (static_cast<std::uint64_t>(x) << 24)) & lanes) * a;
+  t = ((t + ((t >> 8) & lanes) + 0x0080008000800080ULL) >> 8) & lanes;
+  return static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24);
+}
+
+// The pixels of one colour laid over others at each coverage: premultiplied source over.
+class CoverageBlend {
+public:
+  explicit CoverageBlend(std::uint32_t colour) {
+    for (std::uint32_t coverage = 0; coverage < 256; ++coverage) {
+      covered_[coverage] = channelsTimes(colour, coverage);
+      remaining_[coverage] = 255u - (covered_[coverage] >> 24);
+    }
+  }
+  void apply(std::uint32_t& pixel, std::uint8_t coverage) const {
+    pixel = covered_[coverage] + channelsTimes(pixel, remaining_[coverage]);
+  }
+
+private:
+  std::array<std::uint32_t, 256> covered_{};
+  std::array<std::uint32_t, 256> remaining_{};
+};
+
+bool isLinesOnly(const QPainterPath& path) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index) {
+    const QPainterPath::ElementType type = path.elementAt(index).type;
+    if (type != QPainterPath::MoveToElement && type != QPainterPath::LineToElement) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return false;
+  if (!painter.testRenderHint(QPainter::Antialiasing) || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.opacity() != 1.0 || painter.hasClipping())
+    return false;
+  if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap || pen.widthF() != 1.0 ||
+      pen.brush().style() != Qt::SolidPattern)
+    return false;
+  const QRgba64 colour = pen.color().rgba64();
+  if (!colour.isOpaque()) return false;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11()) != 1.0 || std::abs(toDevice.m22()) != 1.0) return false;
+  // Larger images are drawn by the engine within a part of them only.
+  constexpr int largestSide = 32767;
+  if (image->width() > largestSide || image->height() > largestSide) return false;
+  const QRect deviceRect(0, 0, image->width(), image->height());
+  QRect clip = deviceRect;
+  const QRegion systemClip = engine->systemClip();
+  if (!systemClip.isEmpty()) {
+    if (systemClip.rectCount() != 1) return false;
+    clip = systemClip.boundingRect() & deviceRect;
+  }
+  if (path.elementCount() < 2 || !isLinesOnly(path)) return false;
+
+  thread_local StencilCache cache;
+  cache.trim();
+  const CoverageBlend blend(colour.toArgb32());
+  // The painter writes straight into these pixels too: taking them must not detach the image.
+  auto* pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits()));
+  const auto stride = static_cast<std::ptrdiff_t>(image->bytesPerLine() / 4);
+  const double m11 = toDevice.m11(), m22 = toDevice.m22(), dx = toDevice.dx(), dy = toDevice.dy();
+  const double width = deviceRect.width(), height = deviceRect.height();
+  const auto inside = [width, height](double x, double y) { return x >= 0.0 && x <= width && y >= 0.0 && y <= height; };
+  // Lines the stencils do not take (too long, or reaching beyond the image, where the engine cuts
+  // them) are gathered and handed to the engine, in their turn.
+  QPainterPath others;
+  const auto drawOthers = [&] {
+    if (others.isEmpty()) return;
+    painter.strokePath(others, pen);
+    others.clear();
+  };
+
+  // The lines go in batches: the cache lines of a batch's stencils are asked for first, so that
+  // their fetching overlaps.
+  struct Line {
+    QPointF from, to;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool byStencil = false;
+    Stencil stencil;
+  };
+  constexpr std::size_t batchSize = 32;
+  std::array<Line, batchSize> batch;
+  std::size_t batched = 0;
+  const auto drawBatch = [&] {
+    cache.reserveFor(batched);
+    for (std::size_t i = 0; i < batched; ++i)
+      if (batch[i].byStencil) cache.prefetch(StencilCache::keyOf(batch[i].x1, batch[i].y1, batch[i].x2, batch[i].y2));
+    for (std::size_t i = 0; i < batched; ++i) {
+      Line& line = batch[i];
+      if (!line.byStencil) continue;
+      line.stencil = cache.stencilOf(line.x1, line.y1, line.x2, line.y2);
+      cache.prefetchPixels(line.stencil);
+    }
+    for (std::size_t i = 0; i < batched; ++i) {
+      const Line& line = batch[i];
+      if (!line.byStencil) {
+        others.moveTo(line.from);
+        const int before = others.elementCount();
+        others.lineTo(line.to);
+        // lineTo drops an end it takes for the start, which the engine would still draw from a
+        // few 1/64 pixels apart: such an end is set in place.
+        if (others.elementCount() == before && (line.to.x() != line.from.x() || line.to.y() != line.from.y())) {
+          others.lineTo(line.from + QPointF(1.0, 1.0));
+          others.setElementPositionAt(before, line.to.x(), line.to.y());
+        }
+        continue;
+      }
+      drawOthers();
+      const Stencil& stencil = line.stencil;
+      const StencilPixel* covered = cache.pixelsOf(stencil);
+      const int column = line.x1 >> 6, row = line.y1 >> 6;
+      if (column + stencil.minX >= clip.left() && column + stencil.maxX <= clip.right() &&
+          row + stencil.minY >= clip.top() && row + stencil.maxY <= clip.bottom()) {
+        std::uint32_t* origin = pixels + row * stride + column;
+        for (std::uint32_t j = 0; j < stencil.count; ++j)
+          blend.apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+        continue;
+      }
+      for (std::uint32_t j = 0; j < stencil.count; ++j) {
+        const int x = column + covered[j].dx, y = row + covered[j].dy;
+        if (clip.contains(x, y)) blend.apply(pixels[y * stride + x], covered[j].coverage);
+      }
+    }
+    batched = 0;
+  };
+
+  QPainterPath::Element previous = path.elementAt(0);
+  for (int index = 1, count = path.elementCount(); index < count; ++index) {
+    const QPainterPath::Element element = path.elementAt(index);
+    const QPainterPath::Element from = previous;
+    previous = element;
+    if (element.type != QPainterPath::LineToElement) continue;
+    Line& line = batch[batched++];
+    line.from = QPointF(from.x, from.y);
+    line.to = QPointF(element.x, element.y);
+    // Both factors are one in size: these sums are exactly those of the engine's transform.
+    const double x1 = m11 * from.x + dx, y1 = m22 * from.y + dy;
+    const double x2 = m11 * element.x + dx, y2 = m22 * element.y + dy;
+    line.byStencil = inside(x1, y1) && inside(x2, y2) && std::abs(x2 - x1) * 64.0 <= longestLine &&
+                     std::abs(y2 - y1) * 64.0 <= longestLine;
+    if (line.byStencil) {
+      line.x1 = toSixtyFourths(x1);
+      line.y1 = toSixtyFourths(y1);
+      line.x2 = toSixtyFourths(x2);
+      line.y2 = toSixtyFourths(y2);
+    }
+    if (batched == batchSize) drawBatch();
+  }
+  drawBatch();
+  drawOthers();
+  cache.endLearning();
+  return true;
+}
+
+}  // namespace tessivane

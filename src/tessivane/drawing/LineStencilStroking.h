@@ -1,0 +1,26 @@
+// LineStencilStroking - stroking a path of many short lines (the symbols of a dense data series)
+// with an antialiased hairline, pixel for pixel as QPainter::strokePath does it, at a fraction of
+// its cost.
+//
+// The raster engine draws each line of such a path on its own: what it adds to the pixels depends
+// only on the line's ends in 1/64 device pixels, and moving both ends by whole pixels moves the
+// coverage with them. The coverage of a line is therefore learnt once, from the engine itself, for
+// its start within its pixel and its extent, and then laid onto the image with the same
+// premultiplied source-over the engine uses for each of its pixels.
+#pragma once
+
+class QPainter;
+class QPainterPath;
+class QPen;
+
+namespace tessivane {
+
+// Strokes path with pen onto the painter's image and returns true where the outcome is the same as
+// painter.strokePath(path, pen): a raster painter on a premultiplied ARGB or RGB image, without
+// clipping of its own or beyond one rectangle of the system's, antialiased, opaque, composing
+// source over; an opaque solid pen one device pixel wide with flat ends; a transform that only
+// moves and mirrors; a path of lines alone, each a few pixels long. Returns false, having drawn
+// nothing, otherwise.
+bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+}  // namespace tessivane
