@@ -322,7 +322,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::returnFocusToTable() {
 // ---- Actions
 
 bool DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
-  return selector == displayFragmentSpectrumSelector || PeptideTable_DisplayManager::respondsToAction(selector);
+  return selector == displayFragmentSpectrumSelector || selector == removeSelectedPeptidesSelector ||
+         PeptideTable_DisplayManager::respondsToAction(selector);
 }
 
 bool DatabaseSearchJoinPeptide_DisplayManager::validateAction(std::string_view selector) const {
@@ -333,6 +334,10 @@ bool DatabaseSearchJoinPeptide_DisplayManager::validateAction(std::string_view s
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  if (selector == removeSelectedPeptidesSelector) {
+    removeSelectedPeptides();
+    return;
+  }
   if (selector != displayFragmentSpectrumSelector) {
     PeptideTable_DisplayManager::performAction(selector, sender);
     return;

@@ -48,6 +48,7 @@ public:
   static constexpr std::string_view mzColumn = "mzValue";
   static constexpr std::string_view rawFileColumn = "rawFileName";
   static constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+  static constexpr std::string_view removeSelectedPeptidesSelector = "removeSelectedPeptides";
 
   explicit DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join = nullptr);
   ~DatabaseSearchJoinPeptide_DisplayManager() override;

@@ -244,17 +244,19 @@ void PeptideTable_Display::generateContextMenu() {
 
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  QPointer<PeptideTable_Display> self(this);
-  for (const PaneMenuItem& item : paneMenuItems) {
-    QAction* action = menu->addAction(QString::fromUtf8(item.title));
-    action->setProperty(paneItemSelectorProperty,
-                        QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self == nullptr) return;
-      if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(item.selector, manager, nullptr);
-    });
-  }
+  for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
   return DisplayPane::addToContextMenu(menu);
+}
+
+QAction* PeptideTable_Display::addManagerItem(QMenu& menu, const QString& title, std::string_view selector) {
+  QAction* action = menu.addAction(title);
+  action->setProperty(paneItemSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  QPointer<PeptideTable_Display> self(this);
+  connect(action, &QAction::triggered, this, [self, selector] {
+    if (self == nullptr) return;
+    if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(selector, manager, nullptr);
+  });
+  return action;
 }
 
 // ---- Events

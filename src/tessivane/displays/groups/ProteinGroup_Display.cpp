@@ -49,8 +49,8 @@
 namespace tessivane {
 namespace {
 
-constexpr double paneControlInset = 2.0;
-constexpr double paneControlOffset = 22.0;
+constexpr double proteinPaneControlInset = 2.0;
+constexpr double proteinPaneControlOffset = 22.0;
 constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
 
 ProteinGroup_Display::PanelRunner& panelRunner() {
@@ -157,6 +157,7 @@ void ProteinGroup_Display::addStaticConstraints() {
     title->setGeometry(0, 0, width(), titleHeight);
   split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
   DisplayPane::addStaticConstraints();
+  placeRowButtons();
   placePaneControl();
 }
 
@@ -166,8 +167,8 @@ void ProteinGroup_Display::placePaneControl() {
   // At the top right of the protein table's visible rows, following scrolling and the divider.
   const QRect visible(proteinTable_->viewport()->mapTo(this, QPoint(0, 0)), proteinTable_->viewport()->size());
   const QSize size = controls->size();
-  const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - size.width();
-  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(paneControlInset + paneControlOffset);
+  const int x = visible.right() + 1 - static_cast<int>(proteinPaneControlInset) - size.width();
+  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(proteinPaneControlInset + proteinPaneControlOffset);
   controls->move(std::max(x, 0), y);
   controls->raise();
 }
@@ -375,45 +376,8 @@ void ProteinGroup_Display::recalculateProteinQuantities() {
 }
 
 void ProteinGroup_Display::displayPeptideView() {
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
-  PaneGridHost* host = gridHost();
-  if (group == nullptr || host == nullptr) return;
-  const Point place = viewLocationInWindow();
-  const Value::Dictionary context{
-      {std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(ProteinGroupPeptide_Display::peptideViewType))},
-      {"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-  std::shared_ptr<DisplayPane_DisplayManager> replacement =
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
-  if (replacement == nullptr) return;
-  if (DisplayPane* pane = replacement->view()) transferLinksTo(*pane);
-  DisplayPane::cut();
-}
-
-void ProteinGroup_Display::transferLinksTo(DisplayPane& newPane) {
-  ViewLinks* own = links();
-  DisplayPane_DisplayManager* newManager = newPane.displayManager();
-  if (own == nullptr || newManager == nullptr) return;
-  const auto hand = [&](std::string_view kindName, std::string_view sourceClass) {
-    auto found = own->find(kindName);
-    if (found == own->end()) return;
-    const LinkList listed = found->second;  // registering files into the lists walked
-    for (const std::shared_ptr<Link>& link : listed) {
-      DisplayPane* source = link->sourceOfLink();
-      const bool sourceIsOther = source != nullptr && source->metaObject()->className() == sourceClass;
-      DisplayPane_DisplayManager* other = sourceIsOther || link->targetOfLinkManager() == displayManager()
-                                               ? link->sourceOfLinkManager()
-                                               : link->targetOfLinkManager();
-      if (other == nullptr || other == displayManager()) other = link->sourceOfLinkManager() == displayManager()
-                                                                      ? link->targetOfLinkManager()
-                                                                      : link->sourceOfLinkManager();
-      if (other == nullptr) continue;
-      std::shared_ptr<Link> handed = Link::make(other, newManager);
-      handed->registerForLink(Link::typeOfLinkageFromString(kindName), true);
-    }
-  };
-  hand("DatabaseSearchMap", "Map_Display");
-  hand("IonChromatogram", "Spectrum_Display");
+  replaceByPaneOfGroup(
+      {{std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(ProteinGroupPeptide_Display::peptideViewType))}});
 }
 
 // ---- Exports

@@ -71,8 +71,6 @@ public:
   void recalculateProteinQuantities();
   // The pane replaced by the group's peptide pane at its place, which takes over its links.
   void displayPeptideView();
-  // newPane's manager becomes the end of this pane's map and ion chromatogram links, beside this one.
-  void transferLinksTo(DisplayPane& newPane);
 
   // ---- Exports (through the save panel; tests answer it)
   using PanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
@@ -117,6 +115,7 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  bool isPeptidePane() const override { return false; }
   void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;

@@ -212,18 +212,21 @@ CreationInfo DatabaseSearch_Display::creationInfo() const {
 
 // ---- Assistant and menus
 
+std::vector<AssistantEntry> DatabaseSearch_Display::proteinTableAssistantEntries() {
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  return {{"Protein Table", "Click-drag",
+           "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group sets the "
+           "chromatogram's norm-protein."},
+          {"Protein Table", option + " Drag",
+           "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
+           "chromatogram's norm-protein."},
+          {"Protein Table", "Click-drag",
+           "Dragging several rows onto a data view displays the protein quantities for several chromatograms."}};
+}
+
 std::vector<AssistantEntry> DatabaseSearch_Display::generateAssistantInfoText() {
   std::vector<AssistantEntry> entries = DatabaseSearchPeptide_Display::generateAssistantInfoText();
-  const std::string option = ModifierMap::keyNameOfOption().toStdString();
-  entries.push_back({"Protein Table", "Click-drag",
-                     "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group sets the "
-                     "chromatogram's norm-protein."});
-  entries.push_back({"Protein Table", option + " Drag",
-                     "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
-                     "chromatogram's norm-protein."});
-  entries.push_back(
-      {"Protein Table", "Click-drag",
-       "Dragging several rows onto a data view displays the protein quantities for several chromatograms."});
+  for (AssistantEntry& entry : proteinTableAssistantEntries()) entries.push_back(std::move(entry));
   setAssistantInfo(entries);
   generateContextMenu();
   return entries;
