@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
@@ -27,6 +28,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
@@ -37,6 +39,7 @@
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardItems.h"
@@ -46,6 +49,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
+constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
 constexpr int rowButtonSize = 18;
 
 QToolButton* makeRowButton(QWidget& parent, const QString& text, int tag) {
@@ -65,6 +69,7 @@ ProteinGroupPeptide_Display::ProteinGroupPeptide_Display(QWidget* parent)
   peptideTable()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   addButton_ = makeRowButton(*this, QStringLiteral("+"), addButtonTag);
   deleteButton_ = makeRowButton(*this, QStringLiteral("\u2212"), deleteButtonTag);
+  setAcceptDrops(true);
   QPointer<ProteinGroupPeptide_Display> self(this);
   connect(addButton_, &QAbstractButton::clicked, this, [self] {
     if (self != nullptr) sendAction(addPeptideSelector, self.data(), self->addButton_);
@@ -303,6 +308,59 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
 void ProteinGroupPeptide_Display::transferLinksTo(DisplayPane& newPane) {
   // A protein group pane carries its map and ion chromatogram links.
   DatabaseSearchPeptide_Display::transferLinks(*this, newPane, std::span(carriedLinkKinds).first(2));
+}
+
+// ---- Drops
+
+std::uint32_t ProteinGroupPeptide_Display::draggingEntered(const DragInfo& info) {
+  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
+  ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
+  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  if (!offered || source == nullptr || manager == nullptr || source->proteinGroup() == nullptr ||
+      source->proteinGroup() == manager->proteinGroup()) {
+    closePopover();
+    return DragOperation::none;
+  }
+  displayPopoverInfoWith(QString::fromUtf8(dropHoverText.data(), static_cast<qsizetype>(dropHoverText.size())));
+  return DragOperation::link;
+}
+
+bool ProteinGroupPeptide_Display::performDragOperation(const DragInfo& info) {
+  closePopover();
+  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
+  ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
+  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+  ProteinGroup* own = manager != nullptr ? manager->proteinGroup() : nullptr;
+  ProteinGroup* other = source != nullptr ? source->proteinGroup() : nullptr;
+  if (!offered || own == nullptr || other == nullptr || other == own) return false;
+  // The new group is shown in the kind of pane that was dragged.
+  const bool peptidePane = typeid(*source) == typeid(ProteinGroupPeptide_DisplayManager);
+  QPointer<ProteinGroupPeptide_Display> self(this);
+  other->newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(own, [self, peptidePane](ProteinGroup* made) {
+    if (made == nullptr || self == nullptr) return;
+    PaneGridHost* host = self->gridHost();
+    if (host == nullptr) return;
+    if (DataCollection* collection = host->representedCollection())
+      if (Expected<void> added = collection->mutableProteinGroups().insert(made); !added) return;
+    const Point place = self->viewLocationInWindow();
+    Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
+    if (peptidePane)
+      context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(ProteinGroupPeptide_Display::peptideViewType));
+    host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made}, context);
+  });
+  return true;
+}
+bool ProteinGroupPeptide_Display::event(QEvent* event) {
+  const PaneDropHandlers handlers{
+      .offersPaneType =
+          [](const DragInfo& info) {
+            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
+          },
+      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+      .concludeDragOperation = {}};
+  if (routePaneDragEvent(*event, *this, handlers)) return true;
+  return PeptideTable_Display::event(event);
 }
 
 // ---- Actions

@@ -10,6 +10,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ namespace tessivane {
 class Protein;
 class ProteinGroup;
 class ProteinGroupPeptide_DisplayManager;
+struct DragInfo;
 
 class ProteinGroupPeptide_Display : public PeptideTable_Display {
 public:
@@ -32,6 +34,7 @@ public:
   static constexpr std::string_view addPeptideSelector = "add:";
   static constexpr std::string_view createProteinGroupViewSelector = "createProteinGroupView:";
   static constexpr std::string_view createNormIonGroupSelector = "createNormIonGroup:";
+  static constexpr std::string_view dropHoverText = "Add a protein group with peptides present in both groups";
   static constexpr int addButtonTag = 1;
   static constexpr int deleteButtonTag = 5;
 
@@ -63,6 +66,11 @@ public:
   // newPane's manager becomes the end of this pane's map and ion chromatogram links, beside this one.
   void transferLinksTo(DisplayPane& newPane);
 
+  // ---- Drops of protein group panes: the group of the peptides both groups share; the pane's
+  // own group is refused.
+  std::uint32_t draggingEntered(const DragInfo& info);
+  bool performDragOperation(const DragInfo& info) override;
+
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // The tool tips of the add and delete buttons, shown while "displayInfoMessages" is on.
   void resetToolTipRects();
@@ -74,6 +82,7 @@ public:
 protected:
   void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   void cellEditEnded(QWidget* editor) override;
+  bool event(QEvent* event) override;
   void addStaticConstraints() override;
   // Whether the pane is the peptide pane itself rather than a pane built on it.
   virtual bool isPeptidePane() const { return true; }

@@ -51,7 +51,6 @@ namespace {
 
 constexpr double proteinPaneControlInset = 2.0;
 constexpr double proteinPaneControlOffset = 22.0;
-constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
 
 ProteinGroup_Display::PanelRunner& panelRunner() {
   static ProteinGroup_Display::PanelRunner runner;
@@ -91,7 +90,6 @@ ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptid
   connect(proteinTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self != nullptr) self->placePaneControl();
   });
-  setAcceptDrops(true);
 }
 
 ProteinGroup_Display::~ProteinGroup_Display() { detachProteinTable(); }
@@ -512,46 +510,6 @@ ProteinGroup_Display::ScriptOutcome ProteinGroup_Display::showPeptideQuantificat
   return ScriptOutcome{.shown = manager->displayQuantityFor(peptide, run)};
 }
 
-// ---- Drops
-
-std::uint32_t ProteinGroup_Display::draggingEntered(const DragInfo& info) {
-  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-  if (!offered || source == nullptr || manager == nullptr || source->proteinGroup() == nullptr ||
-      source->proteinGroup() == manager->proteinGroup()) {
-    closePopover();
-    return DragOperation::none;
-  }
-  displayPopoverInfoWith(QString::fromUtf8(dropHoverText.data(), static_cast<qsizetype>(dropHoverText.size())));
-  return DragOperation::link;
-}
-
-bool ProteinGroup_Display::performDragOperation(const DragInfo& info) {
-  closePopover();
-  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-  ProteinGroup* own = manager != nullptr ? manager->proteinGroup() : nullptr;
-  ProteinGroup* other = source != nullptr ? source->proteinGroup() : nullptr;
-  if (!offered || own == nullptr || other == nullptr || other == own) return false;
-  const bool peptidePane = dynamic_cast<ProteinGroup_DisplayManager*>(source) == nullptr;
-  QPointer<ProteinGroup_Display> self(this);
-  other->newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(own, [self, peptidePane](ProteinGroup* made) {
-    if (made == nullptr || self == nullptr) return;
-    PaneGridHost* host = self->gridHost();
-    if (host == nullptr) return;
-    if (DataCollection* collection = host->representedCollection())
-      if (Expected<void> added = collection->mutableProteinGroups().insert(made); !added) return;
-    const Point place = self->viewLocationInWindow();
-    Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-    if (peptidePane)
-      context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(ProteinGroupPeptide_Display::peptideViewType));
-    host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made}, context);
-  });
-  return true;
-}
-
 // ---- Actions
 
 bool ProteinGroup_Display::respondsToAction(std::string_view selector) const {
@@ -612,19 +570,6 @@ bool ProteinGroup_Display::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ProteinGroupPeptide_Display::eventFilter(watched, event);
-}
-
-bool ProteinGroup_Display::event(QEvent* event) {
-  const PaneDropHandlers handlers{
-      .offersPaneType =
-          [](const DragInfo& info) {
-            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-          },
-      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
-      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
-      .concludeDragOperation = {}};
-  if (routePaneDragEvent(*event, *this, handlers)) return true;
-  return ProteinGroupPeptide_Display::event(event);
 }
 
 }  // namespace tessivane

@@ -36,7 +36,6 @@ struct DragInfo;
 class ProteinGroup_Display : public ProteinGroupPeptide_Display {
 public:
   static constexpr std::string_view proteinTableSelectedRowKey = "proteinTableSelectedRow";
-  static constexpr std::string_view dropHoverText = "Add a protein group with peptides present in both groups";
   static constexpr std::string_view recalculateProteinQuantitiesSelector = "recalculateProteinQuantities:";
   static constexpr std::string_view addSelector = "add:";
   static constexpr std::string_view displayPeptideViewSelector = "displayPeptideView:";
@@ -94,9 +93,6 @@ public:
   };
   ScriptOutcome showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
 
-  // ---- Drops of protein group panes
-  std::uint32_t draggingEntered(const DragInfo& info);
-  bool performDragOperation(const DragInfo& info) override;
 
   // ---- Tool tips of the peptide table (viewport coordinates); "" where none is given.
   QString toolTipAt(QPoint peptideViewportPoint) const;
@@ -118,7 +114,6 @@ protected:
   bool isPeptidePane() const override { return false; }
   void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
 
 private:
   void showProteinTable(ProteinGroup_DisplayManager& manager);

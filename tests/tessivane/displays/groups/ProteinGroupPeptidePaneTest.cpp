@@ -18,6 +18,7 @@
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardItems.h"
@@ -360,6 +361,24 @@ TEST_F(ProteinGroupPeptidePaneTest, AssistantEntriesAndTheButtonsToolTipsFollowT
   EXPECT_TRUE(findByTag(pane, ProteinGroupPeptide_Display::addButtonTag)->toolTip().isEmpty());
   EXPECT_TRUE(findByTag(pane, ProteinGroupPeptide_Display::deleteButtonTag)->toolTip().isEmpty());
   ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages").has_value());
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, AnotherGroupsPaneIsTakenAndTheOwnGroupRefused) {
+  QMimeData linkage;
+  linkage.setData(pasteboardType("ProteinGroupLinkage"), QByteArray());
+  DragInfo own;
+  own.sourceManager = manager.get();
+  own.mimeData = &linkage;
+  EXPECT_EQ(pane->draggingEntered(own), DragOperation::none);
+  EXPECT_FALSE(pane->performDragOperation(own));
+  auto* other = insert<ProteinGroup>("ProteinGroup");
+  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(other);
+  DragInfo foreign;
+  foreign.sourceManager = otherManager.get();
+  foreign.mimeData = &linkage;
+  EXPECT_EQ(pane->draggingEntered(foreign), DragOperation::link);
+  EXPECT_NE(pane->infoPopover(), nullptr);
+  pane->closePopover();
 }
 
 TEST_F(ProteinGroupPeptidePaneTest, ThePaneSwitchesInPlaceToTheProteinGroupPane) {
