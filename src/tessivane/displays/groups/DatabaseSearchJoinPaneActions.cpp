@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "stored/DatabaseSearchJoin.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/MolecularMarkerGroup.h"
 #include "stored/ProteinGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/LogCategory.h"
@@ -260,11 +264,46 @@ void DatabaseSearchJoinPeptide_Display::createProteinGroupViewFromSequences() {
   addPaneAtThisPlace(**group);
 }
 
+void DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequences() {
+  DatabaseSearchJoinPeptide_DisplayManager* manager = joinPeptideManager();
+  DatabaseSearchJoin* join = searchJoin();
+  if (manager == nullptr || join == nullptr) return;
+  bool reachable = join->chromatogramGroup() != nullptr && !join->chromatogramGroup()->chromatograms().empty();
+  for (const DatabaseSearchResult* result : join->databaseSearchResults()) reachable = reachable || result->chromatogram() != nullptr;
+  if (!reachable) {
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(QStringLiteral("Could not generate a Molecular Marker Group"));
+    alert->setInformativeText(QStringLiteral("The identified peptides must be associated with fragment spectra to allow "
+                                             "the formation of a marker group."));
+    alert->addButtonWithTitle(QStringLiteral("Ok"));
+    alert->beginSheetModalForWindow(nullptr, nullptr);
+    return;
+  }
+  QPointer<DatabaseSearchJoinPeptide_Display> self(this);
+  ManagedObjectContext* context = join->managedObjectContext();
+  manager->createMolecularMarkerGroupWithCompletionBlock([self, context](const ManagedObjectID& groupID) {
+    Expected<ManagedObject*> found = context->existingObjectWithID(groupID);
+    auto* group = found ? dynamic_cast<MolecularMarkerGroup*>(*found) : nullptr;
+    if (self == nullptr || group == nullptr) return;
+    self->addPaneAtThisPlace(*group);
+    auto* alert = new Alert();
+    alert->setAlertStyle(Alert::Style::informational);
+    alert->setMessageText(QStringLiteral("The Molecular Marker Group \"%1\" was created")
+                              .arg(QString::fromStdString(group->name().value_or(std::string()))));
+    alert->setInformativeText(QStringLiteral("It contains %1 markers with a total of %2 fragment ions")
+                                  .arg(group->numberOfMarkers().value_or(0))
+                                  .arg(group->numberOfMarkerFragments().value_or(0)));
+    alert->addButtonWithTitle(QStringLiteral("Ok"));
+    alert->beginSheetModalForWindow(self->window(), nullptr);
+  });
+}
+
 // ---- Actions
 
 bool DatabaseSearchJoinPeptide_Display::respondsToAction(std::string_view selector) const {
   if (selector == removeSelectedElementsSelector || selector == createProteinGroupViewFromSequencesSelector ||
-      selector == cutSelector)
+      selector == createMolecularMarkerGroupFromSequencesSelector || selector == cutSelector)
     return true;
   if (selector == createDatabaseGroupViewSelector) return dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides;
   return PeptideTable_Display::respondsToAction(selector);
@@ -272,7 +311,7 @@ bool DatabaseSearchJoinPeptide_Display::respondsToAction(std::string_view select
 
 bool DatabaseSearchJoinPeptide_Display::validateAction(std::string_view selector) const {
   if (selector == removeSelectedElementsSelector || selector == createProteinGroupViewFromSequencesSelector ||
-      selector == createDatabaseGroupViewSelector)
+      selector == createMolecularMarkerGroupFromSequencesSelector || selector == createDatabaseGroupViewSelector)
     return searchJoin() != nullptr;
   return PeptideTable_Display::validateAction(selector);
 }
@@ -282,6 +321,7 @@ void DatabaseSearchJoinPeptide_Display::performAction(std::string_view selector,
   else if (selector == removeSelectedElementsSelector) removeSelectedElements();
   else if (selector == createDatabaseGroupViewSelector) switchPane(std::nullopt);
   else if (selector == createProteinGroupViewFromSequencesSelector) createProteinGroupViewFromSequences();
+  else if (selector == createMolecularMarkerGroupFromSequencesSelector) createMolecularMarkerGroupFromSequences();
   else PeptideTable_Display::performAction(selector, sender);
 }
 

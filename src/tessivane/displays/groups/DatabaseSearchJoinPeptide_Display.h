@@ -32,6 +32,8 @@ public:
   static constexpr std::string_view removeSelectedElementsSelector = "removeSelectedElements:";
   static constexpr std::string_view createDatabaseGroupViewSelector = "createDatabaseGroupView:";
   static constexpr std::string_view createProteinGroupViewFromSequencesSelector = "createProteinGroupViewFromSequences:";
+  static constexpr std::string_view createMolecularMarkerGroupFromSequencesSelector =
+      "createMolecularMarkerGroupFromSequences:";
 
   DatabaseSearchJoinPeptide_DisplayManager* joinPeptideManager() const;
   DatabaseSearchJoin* searchJoin() const;
@@ -60,6 +62,10 @@ public:
   void switchPane(std::optional<std::string_view> viewType);
   // A protein group made from the group's identified sequences, in a pane at this pane's place.
   void createProteinGroupViewFromSequences();
+  // A molecular marker group made from the identified sequences, shown at this pane's place and
+  // told in an alert; refused with an alert when no chromatogram of the group or of its searches
+  // holds the fragment spectra.
+  void createMolecularMarkerGroupFromSequences();
 
   explicit DatabaseSearchJoinPeptide_Display(QWidget* parent = nullptr);
   RestorableTableView* peptideIDTable() const { return peptideTable(); }

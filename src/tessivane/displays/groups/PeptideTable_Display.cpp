@@ -159,7 +159,9 @@ void PeptideTable_Display::replaceAminoAcids() {
 }
 
 bool PeptideTable_Display::respondsToAction(std::string_view selector) const {
-  return selector == replaceAminoAcidsSelector || DisplayPane::respondsToAction(selector);
+  return selector == replaceAminoAcidsSelector ||
+         selector == PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector ||
+         DisplayPane::respondsToAction(selector);
 }
 
 bool PeptideTable_Display::validateAction(std::string_view selector) const {
@@ -171,6 +173,10 @@ bool PeptideTable_Display::validateAction(std::string_view selector) const {
 }
 
 void PeptideTable_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector) {
+    if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->showIsotopeDistributionWindowForPeptides();
+    return;
+  }
   if (selector == replaceAminoAcidsSelector) replaceAminoAcids();
   else DisplayPane::performAction(selector, sender);
 }

@@ -261,4 +261,14 @@ void ProteinGroupPeptide_DisplayManager::textDidEndEditing(const std::string& ed
   if (std::optional<std::size_t> next = rowAfterSequenceEdit(selected, rows.count())) rows.setSelectionIndexes({*next});
 }
 
+std::optional<PeptideIsotopeActions::PeptideIon> ProteinGroupPeptide_DisplayManager::isotopeIonOf(ManagedObject& peptide,
+                                                                              Chromatogram& chromatogram) const {
+  auto* member = dynamic_cast<Peptide*>(&peptide);
+  if (member == nullptr) return std::nullopt;
+  return PeptideIsotopeActions::PeptideIon{.mz = member->mzValue(),
+                                           .charge = member->chargeState().value_or(0),
+                                           .sequence = member->sequence().value_or(std::string()),
+                                           .retentionTime = member->retentionTimeInChromatogram(&chromatogram, false)};
+}
+
 }  // namespace tessivane
