@@ -16,7 +16,9 @@
 namespace tessivane {
 
 DatabaseSearchJoinPeptide_Display::DatabaseSearchJoinPeptide_Display(QWidget* parent)
-    : PeptideTable_Display(peptideViewType, QStringLiteral("peptideIDTable"), parent) {}
+    : PeptideTable_Display(peptideViewType, QStringLiteral("peptideIDTable"), parent) {
+  setAcceptDrops(true);  // search result and protein group panes
+}
 
 void DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
   auto* joinManager = dynamic_cast<DatabaseSearchJoinPeptide_DisplayManager*>(&manager);
