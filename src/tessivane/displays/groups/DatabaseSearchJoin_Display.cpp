@@ -266,6 +266,18 @@ void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObjec
   else DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
 }
 
+void DatabaseSearchJoin_Display::setBackgroundColor(const QColor& color) {
+  for (RestorableTableView* table : {searchTable_, proteinTable_}) {
+    if (table == nullptr) continue;
+    const bool active = color == activeBackgroundColor();
+    table->setAlternatingRowColors(active);
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    table->setPalette(palette);
+  }
+  DatabaseSearchJoinPeptide_Display::setBackgroundColor(color);
+}
+
 CreationInfo DatabaseSearchJoin_Display::creationInfo() const {
   CreationInfo info;
   if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();

@@ -64,6 +64,8 @@ public:
   bool validateMenuItem(std::string_view selector) const;
 
   CreationInfo creationInfo() const override;
+  // The search table takes the pane's colours as the protein and peptide tables do.
+  void setBackgroundColor(const QColor& color) override;
   void addStaticConstraints() override;
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;

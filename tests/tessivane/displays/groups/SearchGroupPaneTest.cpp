@@ -14,6 +14,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
@@ -295,6 +296,15 @@ TEST_F(SearchGroupPaneTest, DroppedSearchResultsJoinTheGroupOnlyWithTheirRawFile
   }
   drainMainQueue();
   EXPECT_EQ(join->databaseSearchResults().size(), 2u);
+  // From a script: the refusal goes into the command, and nothing is shown.
+  {
+    ScriptCommand command("linkView:", delegate);
+    EXPECT_FALSE(pane->performDragOperation(dragOf(*namelessPane, searchLinkage, anyMask)));
+    EXPECT_EQ(command.scriptErrorNumber(), -10000);
+    EXPECT_EQ(command.scriptErrorString().rfind("Database search \"Nameless\" not joined to the database search group. \n", 0), 0u);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(windowSheet(), nullptr);
 
   // A drag from another program (no source pane) is not taken.
   DragInfo foreign;
