@@ -27,7 +27,6 @@
 namespace tessivane {
 namespace {
 
-constexpr int smallSystemFontPixelSize = 11;
 constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
 
 struct PaneMenuItem {
@@ -117,14 +116,7 @@ void PeptideTable_Display::showTable(PeptideTable_DisplayManager& manager) {
 }
 
 void PeptideTable_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ == nullptr) return;
-  QFont font = peptideTable_->font();
-  font.setPixelSize(smallSystemFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = model_->appendColumn(std::move(column));
-  QHeaderView* header = peptideTable_->horizontalHeader();
-  header->resizeSection(logical, titleWidth);
-  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+  if (model_ != nullptr) GroupTableParts::insertColumn(*peptideTable_, *model_, std::move(column), position);
 }
 
 void PeptideTable_Display::removeColumn(const std::string& identifier) {
@@ -132,12 +124,7 @@ void PeptideTable_Display::removeColumn(const std::string& identifier) {
 }
 
 std::vector<int> PeptideTable_Display::indexSetOfColumnsWithQuantityValues() const {
-  std::vector<int> indexes;
-  if (model_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = model_->columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
+  return model_ != nullptr ? GroupTableParts::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 void PeptideTable_Display::updateTables() {

@@ -21,6 +21,7 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/ResultTableColumns.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -35,7 +36,6 @@ namespace tessivane {
 namespace {
 
 constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
-constexpr int smallSystemFontPixelSize = 11;
 
 QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -184,14 +184,7 @@ void DatabaseSearchPeptide_Display::addQuantityColumnsOfResult(DatabaseSearchPep
 }
 
 void DatabaseSearchPeptide_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ == nullptr) return;
-  QFont font = peptideIDTable_->font();
-  font.setPixelSize(smallSystemFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = model_->appendColumn(std::move(column));
-  QHeaderView* header = peptideIDTable_->horizontalHeader();
-  header->resizeSection(logical, titleWidth);
-  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+  if (model_ != nullptr) ResultTableColumns::insertColumn(*peptideIDTable_, *model_, std::move(column), position);
 }
 
 void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) {
@@ -199,12 +192,7 @@ void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) 
 }
 
 std::vector<int> DatabaseSearchPeptide_Display::indexSetOfColumnsWithQuantityValues() const {
-  std::vector<int> indexes;
-  if (model_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = model_->columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
+  return model_ != nullptr ? ResultTableColumns::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 CreationInfo DatabaseSearchPeptide_Display::creationInfo() const {
