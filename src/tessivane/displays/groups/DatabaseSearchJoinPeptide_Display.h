@@ -2,7 +2,13 @@
 // the table "peptideIDTable" of the joined peptides, sorted by score (highest first), with the
 // quantity columns of the join's chromatogram group's chromatograms from the start; its menu also
 // opens the sheet that unlinks the join's peptides from their fragment spectra, and starts with the
-// deletion of the selected peptides and their fragment spectrum. Main thread only.
+// deletion of the selected peptides and their fragment spectrum.
+//
+// Search result panes dragged onto it from the same window join the group (one without a raw file
+// name is refused, with the reason); protein group panes relate their peptides to the group's (with
+// Option, after the relation's question, their charges and times are reset first). Cut asks whether
+// the pane or the selected rows go; the pane switches in place to the search group pane and makes
+// protein groups and marker groups from the identified sequences. Main thread only.
 #pragma once
 
 #include <cstdint>

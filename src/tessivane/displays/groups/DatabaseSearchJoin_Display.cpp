@@ -143,9 +143,9 @@ std::optional<DatabaseSearchJoinPeptide_Display::CutQuestion> DatabaseSearchJoin
     self->displayTitleOfContent();
   };
   if (focused == searchTable_)
-    return CutQuestion{QStringLiteral("Database Search"), QStringLiteral("Remove the View or Database Search(es)?"), removing};
+    return CutQuestion{QStringLiteral("Database Search"), QStringLiteral("Remove the View or Database Search(es) ?"), removing};
   if (focused == proteinTable_)
-    return CutQuestion{QStringLiteral("Protein"), QStringLiteral("Remove the View or Protein(s)?"), removing};
+    return CutQuestion{QStringLiteral("Protein"), QStringLiteral("Remove the View or Protein(s) ?"), removing};
   if (focused == peptideTable())
     return CutQuestion{QStringLiteral("Peptide"), QStringLiteral("Remove the View or Peptide(s)?"), removing};
   return std::nullopt;

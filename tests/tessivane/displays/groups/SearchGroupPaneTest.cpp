@@ -344,7 +344,7 @@ TEST_F(SearchGroupPaneTest, CutAsksByTheFocusedTableAndTheSwitchAsksAsWell) {
   ASSERT_NE(alert, nullptr);
   ASSERT_EQ(alert->buttons().size(), 3u);
   EXPECT_EQ(alert->buttons()[1]->text(), "Protein");
-  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Protein(s)?");
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Protein(s) ?");
   EXPECT_EQ(manager->proteinTableController().count(), 2u) << "cancelled";
   ASSERT_TRUE(focus(pane->proteinIDTable()));
   pane->performAction(DisplayPane::cutSelector, nullptr);
@@ -354,13 +354,13 @@ TEST_F(SearchGroupPaneTest, CutAsksByTheFocusedTableAndTheSwitchAsksAsWell) {
 
   ASSERT_TRUE(focus(pane->databaseSearchTable()));
   pane->performAction(DisplayPane::cutSelector, nullptr);
-  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Database Search(es)?");
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Database Search(es) ?");
 
   // The switch to the peptide pane puts it in this pane's place and asks the same question; "View" leaves the new pane.
   const Point place = grid->viewLocation(*pane);
   ASSERT_TRUE(focus(pane->databaseSearchTable()));
   pane->performAction(DatabaseSearchJoin_Display::displayDatabaseJoinPeptideViewSelector, nullptr);
-  EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Database Search(es)?");
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Database Search(es) ?");
   EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoin_DisplayManager>(), nullptr);
   auto peptides = shownManagerOfKind<DatabaseSearchJoinPeptide_DisplayManager>();
   ASSERT_NE(peptides, nullptr);
