@@ -290,6 +290,9 @@ TEST_F(ProteinGroupPeptidePaneTest, PastedLinesBecomePeptidesAndTheClipboardKeep
   EXPECT_EQ(manager->numberOfRowsInTableView(), 6u);
   EXPECT_EQ(kinases->numberOfPeptides(), 6);
   EXPECT_EQ(PasteboardItems(QGuiApplication::clipboard()->mimeData()).count(), 3u);
+  for (std::size_t row = 1; row < manager->numberOfRowsInTableView(); ++row)
+    EXPECT_LE(manager->peptideAtRow(row - 1)->monoisotopicMass(), manager->peptideAtRow(row)->monoisotopicMass())
+        << "the new rows take their place by mass";
   // Several items are not read again: the group only recounts.
   pane->paste(QGuiApplication::clipboard()->mimeData());
   EXPECT_EQ(elvis->protein()->peptides().size(), 6u);

@@ -128,7 +128,7 @@ TEST_F(SearchGroupPanePicture, ThreePastedLinesBecomeThreePeptides) {
   QGuiApplication::clipboard()->setMimeData(text);
   pane->performAction(ProteinGroupPeptide_Display::pasteSelector, nullptr);
   ASSERT_EQ(table->model()->rowCount(), 6);
-  // Sorted by mass: the three new rows are the three heaviest here only by chance, so look them up.
+  // Sorted by mass, the new rows fall among the others: each is looked up.
   const QImage after = picture();
   saveScreenshot(after, "protein-group-paste");
   for (const char* pasted : {"GGGGGGGGK", "WWWWK", "YYYYYYR"}) {
