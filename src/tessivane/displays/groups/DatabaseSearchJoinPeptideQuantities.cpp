@@ -36,20 +36,13 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumWithPrecur
     spectrum = spectra.front();
   }
   // What the store needs is kept by guarded handles: the pane's transmitter may call it much later.
-  ManagedObjectHandle group;
-  ManagedObjectHandle referencePeptide;
-  if (column->referenceKind == QuantityReferenceKind::molecularReferenceGroup && column->referenceID) {
-    if (ManagedObjectContext* context = peptide->managedObjectContext())
-      if (Expected<ManagedObject*> found = context->existingObjectWithID(*column->referenceID);
-          found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
-        group = ManagedObjectHandle(*found);
-    if (group.get() == nullptr) {
-      logInfo(displaysLogCategory, "The reference of the clicked column is gone or no molecular reference group; nothing is shown.");
-      return;
-    }
-  } else if (column->referenceKind == QuantityReferenceKind::proteinGroup) {
-    referencePeptide = ManagedObjectHandle(peptide->referencePeptide());
+  const std::optional<QuantityReferenceOfColumn> reference = quantityReferenceOf(*peptide, *column);
+  if (!reference) {
+    logInfo(displaysLogCategory, "The reference of the clicked column is gone or no molecular reference group; nothing is shown.");
+    return;
   }
+  const ManagedObjectHandle group = reference->group;
+  const ManagedObjectHandle referencePeptide = reference->referencePeptide;
   const QuantitativeChromatogramPresenter::Request request{.peptide = peptide,
                                                            .chromatogram = chromatogram,
                                                            .fragmentSpectrum = spectrum,

@@ -11,11 +11,14 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 
 namespace tessivane {
 
 DatabaseSearchJoinPeptide_Display::DatabaseSearchJoinPeptide_Display(QWidget* parent)
-    : PeptideTable_Display(peptideViewType, QStringLiteral("peptideIDTable"), parent) {}
+    : PeptideTable_Display(peptideViewType, QStringLiteral("peptideIDTable"), parent) {
+  setAcceptDrops(true);  // search result and protein group panes
+}
 
 void DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
   auto* joinManager = dynamic_cast<DatabaseSearchJoinPeptide_DisplayManager*>(&manager);
@@ -27,8 +30,20 @@ void DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(PeptideTable_D
   manager.sortRows(std::string(DatabaseSearchJoinPeptide_DisplayManager::scoreColumn), false);
 }
 
+std::vector<AssistantEntry> DatabaseSearchJoinPeptide_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  for (AssistantEntry& entry : DatabaseSearchPeptide_Display::peptideTableAssistantEntries()) entries.push_back(std::move(entry));
+  setAssistantInfo(entries);
+  generateContextMenu();
+  return entries;
+}
+
 QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
+  if (hasPeptideRowItems()) {
+    addManagerItem(*menu, QStringLiteral("Delete Peptides"), DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector);
+    addManagerItem(*menu, QStringLiteral("Fragment Spectrum"), DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector);
+  }
   QPointer<DatabaseSearchJoinPeptide_Display> self(this);
   QAction* action = menu->addAction(QStringLiteral("Unlink Fragment Spectra\u2026"));
   connect(menu, &QMenu::aboutToShow, action, [self, action] {

@@ -119,6 +119,14 @@ std::string DatabaseSearchJoinPeptide_DisplayManager::objectName() const {
   return join != nullptr ? join->name().value_or("") : std::string();
 }
 
+void DatabaseSearchJoinPeptide_DisplayManager::createMolecularMarkerGroupWithCompletionBlock(
+    std::function<void(const ManagedObjectID& groupID)> completion) {
+  DatabaseSearchJoin* join = searchJoin();
+  if (join == nullptr) return;
+  PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), std::move(completion),
+                                                    &PeptideTable_DisplayManager::startWithCompletion);
+}
+
 void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
@@ -322,7 +330,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::returnFocusToTable() {
 // ---- Actions
 
 bool DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
-  return selector == displayFragmentSpectrumSelector || PeptideTable_DisplayManager::respondsToAction(selector);
+  return selector == displayFragmentSpectrumSelector || selector == removeSelectedPeptidesSelector ||
+         PeptideTable_DisplayManager::respondsToAction(selector);
 }
 
 bool DatabaseSearchJoinPeptide_DisplayManager::validateAction(std::string_view selector) const {
@@ -333,6 +342,10 @@ bool DatabaseSearchJoinPeptide_DisplayManager::validateAction(std::string_view s
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  if (selector == removeSelectedPeptidesSelector) {
+    removeSelectedPeptides();
+    return;
+  }
   if (selector != displayFragmentSpectrumSelector) {
     PeptideTable_DisplayManager::performAction(selector, sender);
     return;
@@ -340,6 +353,16 @@ void DatabaseSearchJoinPeptide_DisplayManager::performAction(std::string_view se
   // From the pane's menu: the selected row's peptide.
   const auto& selection = peptideTableController().selectionIndexes();
   if (!selection.empty()) displayFragmentSpectrum(*selection.begin());
+}
+
+std::optional<PeptideIsotopeActions::PeptideIon> DatabaseSearchJoinPeptide_DisplayManager::isotopeIonOf(ManagedObject& peptide,
+                                                                              Chromatogram& chromatogram) const {
+  auto* joined = dynamic_cast<PeptideIDJoined*>(&peptide);
+  if (joined == nullptr) return std::nullopt;
+  return PeptideIsotopeActions::PeptideIon{.mz = joined->mz().value_or(0.0),
+                                           .charge = joined->charge().value_or(0),
+                                           .sequence = joined->sequence().value_or(std::string()),
+                                           .retentionTime = joined->retentionTimeInChromatogram(&chromatogram, false)};
 }
 
 }  // namespace tessivane

@@ -48,6 +48,7 @@ public:
   static constexpr std::string_view mzColumn = "mzValue";
   static constexpr std::string_view rawFileColumn = "rawFileName";
   static constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+  static constexpr std::string_view removeSelectedPeptidesSelector = "removeSelectedPeptides";
 
   explicit DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join = nullptr);
   ~DatabaseSearchJoinPeptide_DisplayManager() override;
@@ -61,6 +62,9 @@ public:
 
   // Adds the columns of the chromatograms the join holds quantities in.
   void viewDidLoad();
+  // Asks in the conversion sheet, then makes a molecular marker group from the join's identified
+  // sequences in the background; completion gets its ID unless the run was cancelled or failed.
+  void createMolecularMarkerGroupWithCompletionBlock(std::function<void(const ManagedObjectID& groupID)> completion);
   // Deletes the selected peptides from the join (nothing is saved).
   void removeSelectedPeptides();
 
@@ -159,6 +163,8 @@ protected:
     displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
+  std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
+                                                                Chromatogram& chromatogram) const override;
 
 private:
   void returnFocusToTable();

@@ -20,6 +20,7 @@
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/search/DatabaseSearch_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
@@ -127,6 +128,38 @@ void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focus
   else if (focused == peptideTable()) manager->removeSelectedPeptides();
 }
 
+void DatabaseSearchJoin_Display::removeSelectedElements() {
+  cutRowsOfTable(dynamic_cast<const RestorableTableView*>(QApplication::focusWidget()));
+  displayTitleOfContent();
+}
+
+std::optional<DatabaseSearchJoinPeptide_Display::CutQuestion> DatabaseSearchJoin_Display::cutQuestion() {
+  const auto* focused = dynamic_cast<const RestorableTableView*>(QApplication::focusWidget());
+  if (focused == nullptr) return std::nullopt;
+  QPointer<DatabaseSearchJoin_Display> self(this);
+  const auto removing = [self, focused] {
+    if (self == nullptr) return;
+    self->cutRowsOfTable(focused);
+    self->displayTitleOfContent();
+  };
+  if (focused == searchTable_)
+    return CutQuestion{QStringLiteral("Database Search"), QStringLiteral("Remove the View or Database Search(es) ?"), removing};
+  if (focused == proteinTable_)
+    return CutQuestion{QStringLiteral("Protein"), QStringLiteral("Remove the View or Protein(s) ?"), removing};
+  if (focused == peptideTable())
+    return CutQuestion{QStringLiteral("Peptide"), QStringLiteral("Remove the View or Peptide(s)?"), removing};
+  return std::nullopt;
+}
+
+void DatabaseSearchJoin_Display::searchResultAdded() {
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  DatabaseSearchJoin* join = manager != nullptr ? manager->searchJoin() : nullptr;
+  if (join == nullptr) return;
+  join->refreshMembersCount();
+  manager->readJoinRows();
+  DatabaseSearchJoinPeptide_Display::searchResultAdded();
+}
+
 void DatabaseSearchJoin_Display::recalculateProteinQuantities() {
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->recalculateProteinQuantities();
 }
@@ -178,6 +211,13 @@ void DatabaseSearchJoin_Display::saveProteinQuantitation() {
   });
 }
 
+std::vector<AssistantEntry> DatabaseSearchJoin_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DatabaseSearchJoinPeptide_Display::generateAssistantInfoText();
+  for (AssistantEntry& entry : DatabaseSearch_Display::proteinTableAssistantEntries()) entries.push_back(std::move(entry));
+  setAssistantInfo(entries);
+  return entries;
+}
+
 void DatabaseSearchJoin_Display::generateContextMenu() {
   DatabaseSearchJoinPeptide_Display::generateContextMenu();
   delete proteinMenu_;
@@ -206,7 +246,8 @@ bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) con
 
 bool DatabaseSearchJoin_Display::respondsToAction(std::string_view selector) const {
   return selector == recalculateProteinQuantitiesSelector || selector == exportPeptideListSelector ||
-         selector == saveProteinQuantitationSelector || DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
+         selector == saveProteinQuantitationSelector || selector == displayDatabaseJoinPeptideViewSelector ||
+         DatabaseSearchJoinPeptide_Display::respondsToAction(selector);
 }
 
 bool DatabaseSearchJoin_Display::validateAction(std::string_view selector) const {
@@ -221,7 +262,20 @@ void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObjec
   if (selector == recalculateProteinQuantitiesSelector) recalculateProteinQuantities();
   else if (selector == exportPeptideListSelector) exportPeptideList();
   else if (selector == saveProteinQuantitationSelector) saveProteinQuantitation();
+  else if (selector == displayDatabaseJoinPeptideViewSelector) switchPane(peptideViewType);
   else DatabaseSearchJoinPeptide_Display::performAction(selector, sender);
+}
+
+void DatabaseSearchJoin_Display::setBackgroundColor(const QColor& color) {
+  for (RestorableTableView* table : {searchTable_, proteinTable_}) {
+    if (table == nullptr) continue;
+    const bool active = color == activeBackgroundColor();
+    table->setAlternatingRowColors(active);
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
+    table->setPalette(palette);
+  }
+  DatabaseSearchJoinPeptide_Display::setBackgroundColor(color);
 }
 
 CreationInfo DatabaseSearchJoin_Display::creationInfo() const {

@@ -31,6 +31,7 @@ public:
   static constexpr std::string_view exportMascotXMLFileSelector = "exportMascotXMLFile:";
   static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
   static constexpr std::string_view saveProteinQuantitationSelector = "saveProteinQuantitation:";
+  static constexpr std::string_view displayDatabaseJoinPeptideViewSelector = "displayDatabaseJoinPeptideView:";
 
   explicit DatabaseSearchJoin_Display(QWidget* parent = nullptr);
   ~DatabaseSearchJoin_Display() override;
@@ -48,16 +49,23 @@ public:
   // Removes the selected rows of focused (the search, protein or peptide table) from the join.
   void cutRowsOfTable(const RestorableTableView* focused);
   void recalculateProteinQuantities();
+  // By the focused table: its selected searches, proteins or peptides leave the group.
+  void removeSelectedElements() override;
+  std::optional<CutQuestion> cutQuestion() override;
   // The exports through the save panel: the joined peptides, and the proteins' quantities.
   void exportPeptideList();
   void saveProteinQuantitation();
   // The protein table's menu: "Recalculate Protein Quantities" over the pane's general items.
   QMenu* proteinTableMenu() const { return proteinMenu_; }
 
+  // The search result pane's entries: its peptide table's, then its protein table's.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   bool validateMenuItem(std::string_view selector) const;
 
   CreationInfo creationInfo() const override;
+  // The search table takes the pane's colours as the protein and peptide tables do.
+  void setBackgroundColor(const QColor& color) override;
   void addStaticConstraints() override;
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
@@ -66,6 +74,9 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  bool hasPeptideRowItems() const override { return false; }
+  GroupPaneDropRules::Pane dropPane() const override { return GroupPaneDropRules::Pane::searchGroup; }
+  void searchResultAdded() override;
   void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -57,25 +57,6 @@ RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter w
   return table;
 }
 
-void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position) {
-  QFont font = table.font();
-  font.setPixelSize(headerFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = model.appendColumn(std::move(column));
-  QHeaderView* header = table.horizontalHeader();
-  header->resizeSection(logical, titleWidth);
-  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
-  model.reloadColumn(logical);
-}
-
-std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model) {
-  std::vector<int> indexes;
-  const std::vector<ColumnDescriptor>& columns = model.columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
-}
-
 void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model) {
   const int least = QFontMetrics(table.font()).horizontalAdvance(QStringLiteral("0 000 000.0")) + 12;
   QHeaderView* header = table.horizontalHeader();

@@ -19,6 +19,7 @@
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/displays/search/ResultTableColumns.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
 class QMimeData;
@@ -33,10 +34,8 @@ using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std
 
 // A table of rows selected whole; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
-// Adds column to model and moves it to position in table's column order (clamped to the end).
-void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
-// The model indexes of the columns whose identifiers name quantity columns.
-std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model);
+using ResultTableColumns::insertColumn;
+using ResultTableColumns::quantityColumnIndexes;
 // Quantity columns narrower than a number in the millions are widened to it.
 void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model);
 // The divider of split stays within its limits whenever the user moves it; moved runs after.

@@ -30,6 +30,7 @@ constexpr std::string_view tableSelectors[] = {
     PeptideTable_DisplayManager::resetDeterminedRetentionTimesSelector,
     PeptideTable_DisplayManager::removeQuantificationsSelector,
     PeptideTable_DisplayManager::unlinkFromChromatogramGroupSelector,
+    PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector,
 };
 
 bool needsRows(std::string_view selector) {
@@ -62,6 +63,7 @@ void PeptideTable_DisplayManager::performAction(std::string_view selector, QObje
   else if (selector == resetDeterminedRetentionTimesSelector) resetDeterminedRetentionTimesAndMZ();
   else if (selector == removeQuantificationsSelector) removeQuantifications();
   else if (selector == unlinkFromChromatogramGroupSelector) unlinkFromChromatogramGroup();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForPeptides();
 }
 
 void PeptideTable_DisplayManager::setClickedCell(std::optional<std::size_t> row, std::string column) {

@@ -27,7 +27,6 @@
 namespace tessivane {
 namespace {
 
-constexpr int smallSystemFontPixelSize = 11;
 constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
 
 struct PaneMenuItem {
@@ -117,14 +116,7 @@ void PeptideTable_Display::showTable(PeptideTable_DisplayManager& manager) {
 }
 
 void PeptideTable_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ == nullptr) return;
-  QFont font = peptideTable_->font();
-  font.setPixelSize(smallSystemFontPixelSize);
-  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
-  const int logical = model_->appendColumn(std::move(column));
-  QHeaderView* header = peptideTable_->horizontalHeader();
-  header->resizeSection(logical, titleWidth);
-  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+  if (model_ != nullptr) GroupTableParts::insertColumn(*peptideTable_, *model_, std::move(column), position);
 }
 
 void PeptideTable_Display::removeColumn(const std::string& identifier) {
@@ -132,12 +124,7 @@ void PeptideTable_Display::removeColumn(const std::string& identifier) {
 }
 
 std::vector<int> PeptideTable_Display::indexSetOfColumnsWithQuantityValues() const {
-  std::vector<int> indexes;
-  if (model_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = model_->columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
+  return model_ != nullptr ? GroupTableParts::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 void PeptideTable_Display::updateTables() {
@@ -159,7 +146,9 @@ void PeptideTable_Display::replaceAminoAcids() {
 }
 
 bool PeptideTable_Display::respondsToAction(std::string_view selector) const {
-  return selector == replaceAminoAcidsSelector || DisplayPane::respondsToAction(selector);
+  return selector == replaceAminoAcidsSelector ||
+         selector == PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector ||
+         DisplayPane::respondsToAction(selector);
 }
 
 bool PeptideTable_Display::validateAction(std::string_view selector) const {
@@ -171,6 +160,10 @@ bool PeptideTable_Display::validateAction(std::string_view selector) const {
 }
 
 void PeptideTable_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector) {
+    if (PeptideTable_DisplayManager* manager = peptideTableManager()) manager->showIsotopeDistributionWindowForPeptides();
+    return;
+  }
   if (selector == replaceAminoAcidsSelector) replaceAminoAcids();
   else DisplayPane::performAction(selector, sender);
 }
@@ -244,17 +237,19 @@ void PeptideTable_Display::generateContextMenu() {
 
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  QPointer<PeptideTable_Display> self(this);
-  for (const PaneMenuItem& item : paneMenuItems) {
-    QAction* action = menu->addAction(QString::fromUtf8(item.title));
-    action->setProperty(paneItemSelectorProperty,
-                        QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self == nullptr) return;
-      if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(item.selector, manager, nullptr);
-    });
-  }
+  for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
   return DisplayPane::addToContextMenu(menu);
+}
+
+QAction* PeptideTable_Display::addManagerItem(QMenu& menu, const QString& title, std::string_view selector) {
+  QAction* action = menu.addAction(title);
+  action->setProperty(paneItemSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  QPointer<PeptideTable_Display> self(this);
+  connect(action, &QAction::triggered, this, [self, selector] {
+    if (self == nullptr) return;
+    if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(selector, manager, nullptr);
+  });
+  return action;
 }
 
 // ---- Events

@@ -18,7 +18,9 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/RestorableResponder.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 
 namespace tessivane {
 
@@ -76,6 +78,8 @@ protected:
   PeptideTable_Display(std::string_view viewType, const QString& tableName, QWidget* parent);
   // The quantity columns the pane shows from the start.
   virtual void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) = 0;
+  // Adds an item that sends selector to the manager, enabled as the manager validates it.
+  QAction* addManagerItem(QMenu& menu, const QString& title, std::string_view selector);
   // An edit of a cell ended in editor (a sequence field, say), unless it was cancelled.
   virtual void cellEditEnded(QWidget* /*editor*/) {}
 

@@ -71,6 +71,12 @@ void PeptideTable_DisplayManager::readRows() {
     for (ManagedObject* peptide : peptidesOfGroup())
       if (!peptide->isDeleted()) handles.emplace_back(peptide);  // deleted but not yet saved
   rows_.setContent(std::move(handles));
+  // Rows read anew take their place in the order shown: what it sorts by is read again for them.
+  if (!rows_.sortDescriptors().empty()) {
+    const std::string key = rows_.sortDescriptors().front().key;
+    const bool ascending = rows_.sortDescriptors().front().ascending;
+    sortRows(key, ascending);
+  }
 }
 
 ManagedObject* PeptideTable_DisplayManager::rowObject(std::size_t row) const {

@@ -25,8 +25,10 @@
 
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/QuantityColumnCells.h"
+#include "tessivane/displays/search/PeptideIsotopeActions.h"
 #include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -43,7 +45,7 @@ class PeptideTable_Display;
 class ProteinGroup;
 class StoredObject;
 
-class PeptideTable_DisplayManager : public DisplayPane_DisplayManager {
+class PeptideTable_DisplayManager : public DisplayPane_DisplayManager, public IsotopeClusterDisplay {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -143,6 +145,17 @@ public:
   // Unlinks the group from its chromatogram group; the columns of its chromatograms go.
   virtual void unlinkFromChromatogramGroup() = 0;
 
+  // ---- Isotope distributions (PeptideTableIsotopes.cpp)
+  static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
+  // The isotope distributions of the selected peptides (all rows shown when none is selected) in
+  // the group's chromatograms, in the group's isotope distribution window.
+  void showIsotopeDistributionWindowForPeptides();
+  bool isShownInWindow() const override;
+  // The summed spectrum over the isotope peaks of ion (a peptide of the group) in chromatogram, in
+  // the spectrum pane linked below the pane.
+  Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
+                                             Chromatogram& chromatogram) override;
+
   // Selectors of the actions the table's menus send.
   static constexpr std::string_view displayPeptideChromatogramSelector = "displayPeptideChromatogram:";
   static constexpr std::string_view displayMZChromatogramSelector = "displayMZChromatogram:";
@@ -215,6 +228,10 @@ protected:
   virtual void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
   // The protein of peptide computes its quantity in chromatogram again.
   virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
+
+  // What an isotope pattern needs of peptide in chromatogram; none for an object of another kind.
+  virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
+                                                                        Chromatogram& chromatogram) const = 0;
 
   // The row of the clicked cell (selected alone when it was not), else the selected row.
   std::optional<std::size_t> rowOfClickedCell();

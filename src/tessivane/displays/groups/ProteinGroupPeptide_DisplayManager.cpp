@@ -12,6 +12,7 @@
 #include "stored/identifications/FormattedPeptideSequence.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
+#include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/GroupQuantityCellStyle.h"
 #include "tessivane/displays/groups/rules/SequenceEditRowStep.h"
@@ -185,12 +186,25 @@ std::vector<ColumnDescriptor> ProteinGroupPeptide_DisplayManager::peptideColumns
       .sortKey = std::string(sequenceColumn)});
   columns.push_back(numberColumn(monoisotopicMassColumn, "Mass", &massFormatter,
                                  [](Peptide& peptide) { return std::optional<double>(peptide.monoisotopicMass()); }));
-  columns.push_back(numberColumn(chargeStateColumn, "Charge", &chargeFormatter, [](Peptide& peptide) {
-    const std::optional<std::int32_t> charge = peptide.chargeState();
-    return charge ? std::optional<double>(*charge) : std::nullopt;
-  }));
-  columns.push_back(numberColumn(retentionTimeColumn, "Retention Time", &timeFormatter,
-                                 [](Peptide& peptide) { return std::optional<double>(peptide.retentionTime()); }));
+  // The charge state and the retention time take pasted values (not edits in place).
+  const auto pasted = [this](ColumnDescriptor column, void (*store)(Peptide&, double)) {
+    column.setValue = [this, store](std::size_t row, const QString& text) {
+      if (Peptide* peptide = peptideAtRow(row)) store(*peptide, GroupPasteRules::number(text.toStdString()));
+    };
+    column.isEditable = [](std::size_t) { return false; };
+    return column;
+  };
+  columns.push_back(pasted(numberColumn(chargeStateColumn, "Charge", &chargeFormatter,
+                                        [](Peptide& peptide) {
+                                          const std::optional<std::int32_t> charge = peptide.chargeState();
+                                          return charge ? std::optional<double>(*charge) : std::nullopt;
+                                        }),
+                           [](Peptide& peptide, double value) {
+                             peptide.setChargeState(static_cast<std::int32_t>(std::clamp(value, -1.0e6, 1.0e6)));
+                           }));
+  columns.push_back(pasted(numberColumn(retentionTimeColumn, "Retention Time", &timeFormatter,
+                                        [](Peptide& peptide) { return std::optional<double>(peptide.retentionTime()); }),
+                           [](Peptide& peptide, double value) { peptide.setRetentionTime(value); }));
   columns.push_back(ColumnDescriptor{.identifier = std::string(proteinColumn),
                                      .title = QStringLiteral("Protein"),
                                      .value =
@@ -245,6 +259,16 @@ void ProteinGroupPeptide_DisplayManager::textDidEndEditing(const std::string& ed
   const std::optional<std::size_t> selected =
       selection.empty() ? std::nullopt : std::optional<std::size_t>(*selection.begin());
   if (std::optional<std::size_t> next = rowAfterSequenceEdit(selected, rows.count())) rows.setSelectionIndexes({*next});
+}
+
+std::optional<PeptideIsotopeActions::PeptideIon> ProteinGroupPeptide_DisplayManager::isotopeIonOf(ManagedObject& peptide,
+                                                                              Chromatogram& chromatogram) const {
+  auto* member = dynamic_cast<Peptide*>(&peptide);
+  if (member == nullptr) return std::nullopt;
+  return PeptideIsotopeActions::PeptideIon{.mz = member->mzValue(),
+                                           .charge = member->chargeState().value_or(0),
+                                           .sequence = member->sequence().value_or(std::string()),
+                                           .retentionTime = member->retentionTimeInChromatogram(&chromatogram, false)};
 }
 
 }  // namespace tessivane

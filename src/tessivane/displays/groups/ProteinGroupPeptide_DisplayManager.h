@@ -153,6 +153,8 @@ protected:
     displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
+  std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
+                                                                Chromatogram& chromatogram) const override;
 
 private:
   // Shows error on the pane's window (on its own without one).

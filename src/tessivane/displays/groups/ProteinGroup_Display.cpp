@@ -49,9 +49,8 @@
 namespace tessivane {
 namespace {
 
-constexpr double paneControlInset = 2.0;
-constexpr double paneControlOffset = 22.0;
-constexpr std::string_view proteinGroupLinkage = "ProteinGroupLinkage";
+constexpr double proteinPaneControlInset = 2.0;
+constexpr double proteinPaneControlOffset = 22.0;
 
 ProteinGroup_Display::PanelRunner& panelRunner() {
   static ProteinGroup_Display::PanelRunner runner;
@@ -91,7 +90,6 @@ ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptid
   connect(proteinTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self != nullptr) self->placePaneControl();
   });
-  setAcceptDrops(true);
 }
 
 ProteinGroup_Display::~ProteinGroup_Display() { detachProteinTable(); }
@@ -157,6 +155,7 @@ void ProteinGroup_Display::addStaticConstraints() {
     title->setGeometry(0, 0, width(), titleHeight);
   split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
   DisplayPane::addStaticConstraints();
+  placeRowButtons();
   placePaneControl();
 }
 
@@ -166,8 +165,8 @@ void ProteinGroup_Display::placePaneControl() {
   // At the top right of the protein table's visible rows, following scrolling and the divider.
   const QRect visible(proteinTable_->viewport()->mapTo(this, QPoint(0, 0)), proteinTable_->viewport()->size());
   const QSize size = controls->size();
-  const int x = visible.right() + 1 - static_cast<int>(paneControlInset) - size.width();
-  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(paneControlInset + paneControlOffset);
+  const int x = visible.right() + 1 - static_cast<int>(proteinPaneControlInset) - size.width();
+  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(proteinPaneControlInset + proteinPaneControlOffset);
   controls->move(std::max(x, 0), y);
   controls->raise();
 }
@@ -375,45 +374,8 @@ void ProteinGroup_Display::recalculateProteinQuantities() {
 }
 
 void ProteinGroup_Display::displayPeptideView() {
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
-  PaneGridHost* host = gridHost();
-  if (group == nullptr || host == nullptr) return;
-  const Point place = viewLocationInWindow();
-  const Value::Dictionary context{
-      {std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(ProteinGroupPeptide_Display::peptideViewType))},
-      {"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-  std::shared_ptr<DisplayPane_DisplayManager> replacement =
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
-  if (replacement == nullptr) return;
-  if (DisplayPane* pane = replacement->view()) transferLinksTo(*pane);
-  DisplayPane::cut();
-}
-
-void ProteinGroup_Display::transferLinksTo(DisplayPane& newPane) {
-  ViewLinks* own = links();
-  DisplayPane_DisplayManager* newManager = newPane.displayManager();
-  if (own == nullptr || newManager == nullptr) return;
-  const auto hand = [&](std::string_view kindName, std::string_view sourceClass) {
-    auto found = own->find(kindName);
-    if (found == own->end()) return;
-    const LinkList listed = found->second;  // registering files into the lists walked
-    for (const std::shared_ptr<Link>& link : listed) {
-      DisplayPane* source = link->sourceOfLink();
-      const bool sourceIsOther = source != nullptr && source->metaObject()->className() == sourceClass;
-      DisplayPane_DisplayManager* other = sourceIsOther || link->targetOfLinkManager() == displayManager()
-                                               ? link->sourceOfLinkManager()
-                                               : link->targetOfLinkManager();
-      if (other == nullptr || other == displayManager()) other = link->sourceOfLinkManager() == displayManager()
-                                                                      ? link->targetOfLinkManager()
-                                                                      : link->sourceOfLinkManager();
-      if (other == nullptr) continue;
-      std::shared_ptr<Link> handed = Link::make(other, newManager);
-      handed->registerForLink(Link::typeOfLinkageFromString(kindName), true);
-    }
-  };
-  hand("DatabaseSearchMap", "Map_Display");
-  hand("IonChromatogram", "Spectrum_Display");
+  replaceByPaneOfGroup(
+      {{std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(ProteinGroupPeptide_Display::peptideViewType))}});
 }
 
 // ---- Exports
@@ -548,46 +510,6 @@ ProteinGroup_Display::ScriptOutcome ProteinGroup_Display::showPeptideQuantificat
   return ScriptOutcome{.shown = manager->displayQuantityFor(peptide, run)};
 }
 
-// ---- Drops
-
-std::uint32_t ProteinGroup_Display::draggingEntered(const DragInfo& info) {
-  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-  if (!offered || source == nullptr || manager == nullptr || source->proteinGroup() == nullptr ||
-      source->proteinGroup() == manager->proteinGroup()) {
-    closePopover();
-    return DragOperation::none;
-  }
-  displayPopoverInfoWith(QString::fromUtf8(dropHoverText.data(), static_cast<qsizetype>(dropHoverText.size())));
-  return DragOperation::link;
-}
-
-bool ProteinGroup_Display::performDragOperation(const DragInfo& info) {
-  closePopover();
-  auto* source = dynamic_cast<ProteinGroupPeptide_DisplayManager*>(info.sourceManager.data());
-  ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  const bool offered = info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-  ProteinGroup* own = manager != nullptr ? manager->proteinGroup() : nullptr;
-  ProteinGroup* other = source != nullptr ? source->proteinGroup() : nullptr;
-  if (!offered || own == nullptr || other == nullptr || other == own) return false;
-  const bool peptidePane = dynamic_cast<ProteinGroup_DisplayManager*>(source) == nullptr;
-  QPointer<ProteinGroup_Display> self(this);
-  other->newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(own, [self, peptidePane](ProteinGroup* made) {
-    if (made == nullptr || self == nullptr) return;
-    PaneGridHost* host = self->gridHost();
-    if (host == nullptr) return;
-    if (DataCollection* collection = host->representedCollection())
-      if (Expected<void> added = collection->mutableProteinGroups().insert(made); !added) return;
-    const Point place = self->viewLocationInWindow();
-    Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-    if (peptidePane)
-      context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(ProteinGroupPeptide_Display::peptideViewType));
-    host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made}, context);
-  });
-  return true;
-}
-
 // ---- Actions
 
 bool ProteinGroup_Display::respondsToAction(std::string_view selector) const {
@@ -648,19 +570,6 @@ bool ProteinGroup_Display::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ProteinGroupPeptide_Display::eventFilter(watched, event);
-}
-
-bool ProteinGroup_Display::event(QEvent* event) {
-  const PaneDropHandlers handlers{
-      .offersPaneType =
-          [](const DragInfo& info) {
-            return info.mimeData != nullptr && info.mimeData->hasFormat(pasteboardType(proteinGroupLinkage));
-          },
-      .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
-      .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
-      .concludeDragOperation = {}};
-  if (routePaneDragEvent(*event, *this, handlers)) return true;
-  return ProteinGroupPeptide_Display::event(event);
 }
 
 }  // namespace tessivane

@@ -36,7 +36,6 @@ struct DragInfo;
 class ProteinGroup_Display : public ProteinGroupPeptide_Display {
 public:
   static constexpr std::string_view proteinTableSelectedRowKey = "proteinTableSelectedRow";
-  static constexpr std::string_view dropHoverText = "Add a protein group with peptides present in both groups";
   static constexpr std::string_view recalculateProteinQuantitiesSelector = "recalculateProteinQuantities:";
   static constexpr std::string_view addSelector = "add:";
   static constexpr std::string_view displayPeptideViewSelector = "displayPeptideView:";
@@ -71,8 +70,6 @@ public:
   void recalculateProteinQuantities();
   // The pane replaced by the group's peptide pane at its place, which takes over its links.
   void displayPeptideView();
-  // newPane's manager becomes the end of this pane's map and ion chromatogram links, beside this one.
-  void transferLinksTo(DisplayPane& newPane);
 
   // ---- Exports (through the save panel; tests answer it)
   using PanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
@@ -96,9 +93,6 @@ public:
   };
   ScriptOutcome showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
 
-  // ---- Drops of protein group panes
-  std::uint32_t draggingEntered(const DragInfo& info);
-  bool performDragOperation(const DragInfo& info) override;
 
   // ---- Tool tips of the peptide table (viewport coordinates); "" where none is given.
   QString toolTipAt(QPoint peptideViewportPoint) const;
@@ -117,9 +111,9 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
+  bool isPeptidePane() const override { return false; }
   void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
 
 private:
   void showProteinTable(ProteinGroup_DisplayManager& manager);

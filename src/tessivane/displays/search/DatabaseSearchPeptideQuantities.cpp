@@ -67,20 +67,13 @@ void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorC
   QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
   ManagedObjectHandle peptideHandle(peptide);
   ManagedObjectHandle run(chromatogram);
-  ManagedObjectHandle group;
-  ManagedObjectHandle referencePeptide;
-  if (column->referenceKind == QuantityReferenceKind::molecularReferenceGroup && column->referenceID) {
-    if (ManagedObjectContext* context = peptide->managedObjectContext())
-      if (Expected<ManagedObject*> found = context->existingObjectWithID(*column->referenceID);
-          found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
-        group = ManagedObjectHandle(*found);
-    if (group.get() == nullptr) {
-      logInfo(displaysLogCategory, "The reference group of the clicked column is gone; nothing is shown.");
-      return;
-    }
-  } else if (column->referenceKind == QuantityReferenceKind::proteinGroup) {
-    referencePeptide = ManagedObjectHandle(peptide->referencePeptide());
+  const std::optional<QuantityReferenceOfColumn> reference = quantityReferenceOf(*peptide, *column);
+  if (!reference) {
+    logInfo(displaysLogCategory, "The reference group of the clicked column is gone; nothing is shown.");
+    return;
   }
+  const ManagedObjectHandle group = reference->group;
+  const ManagedObjectHandle referencePeptide = reference->referencePeptide;
   display(*spectrum, *peptide);
   const QuantityReferenceKind kind = column->referenceKind;
   presenter.present(request, [self, peptideHandle, run, group, referencePeptide, kind](double quantity, std::int64_t type) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ class QToolButton;
 namespace tessivane {
 
 class ArrayControllerModel;
+struct CarriedLinkKind;
 class CellDelegate;
 class DatabaseSearchPeptide_DisplayManager;
 class ManagedObject;
@@ -102,6 +104,8 @@ public:
   std::vector<int> indexSetOfColumnsWithQuantityValues() const;
 
   CreationInfo creationInfo() const override;
+  // The peptide table's entries, which the search group panes show too.
+  static std::vector<AssistantEntry> peptideTableAssistantEntries();
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   QMenu* addToContextMenu(QMenu* menu) override;
@@ -151,6 +155,8 @@ public:
   void displayProteinView() { replaceByPaneOfViewType(std::nullopt, true); }
   // This pane's links of the carried kinds, made anew between their partner panes and pane.
   void transferLinksTo(DisplayPane& pane);
+  // from's links of kinds, made anew between their partner panes and to (the group panes carry theirs).
+  static void transferLinks(DisplayPane& from, DisplayPane& to, std::span<const CarriedLinkKind> kinds);
 
   // ---- A protein group pane dropped on the pane
   std::uint32_t draggingEntered(const DragInfo& info);

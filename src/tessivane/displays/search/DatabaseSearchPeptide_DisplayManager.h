@@ -295,9 +295,6 @@ private:
                                         const std::vector<std::size_t>& rows);
   // The result's chromatogram and those of its group, each once.
   std::vector<Chromatogram*> isotopeChromatograms() const;
-  void showIsotopeDistributions(IsotopeDistributionWindowOpener::Rows rows);
-  void startConversion(const std::shared_ptr<SequenceToMarkerConversion>& conversion,
-                       std::function<void(const ManagedObjectID& groupID)> completion);
 
   Rows rows_;
   Subscription nameObservation_;

@@ -142,11 +142,13 @@ DisplayPane* DatabaseSearchPeptide_Display::replaceByPaneOfViewType(std::optiona
   return made;
 }
 
-void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) {
-  DisplayPane_DisplayManager* target = pane.displayManager();
-  ViewLinks* own = links();
+void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) { transferLinks(*this, pane, carriedLinkKinds); }
+
+void DatabaseSearchPeptide_Display::transferLinks(DisplayPane& from, DisplayPane& to, std::span<const CarriedLinkKind> kinds) {
+  DisplayPane_DisplayManager* target = to.displayManager();
+  ViewLinks* own = from.links();
   if (target == nullptr || own == nullptr) return;
-  for (const CarriedLinkKind& kind : carriedLinkKinds) {
+  for (const CarriedLinkKind& kind : kinds) {
     auto found = own->find(kind.name);
     if (found == own->end()) continue;
     const LinkList carried = found->second;  // registration below may change the lists
@@ -156,7 +158,7 @@ void DatabaseSearchPeptide_Display::transferLinksTo(DisplayPane& pane) {
       DisplayPane_DisplayManager* partner = partnerEndOfLink(sourceIsPartner) == LinkEnd::source
                                                 ? link->sourceOfLinkManager()
                                                 : link->targetOfLinkManager();
-      if (partner == nullptr || partner == displayManager() || partner == target) continue;
+      if (partner == nullptr || partner == from.displayManager() || partner == target) continue;
       if (!Link::make(partner, target)->registerForLink(kindNumber, true))
         logWarning(displaysLogCategory, "A link of kind " + std::string(kind.name) + " was not taken by the new pane.");
     }

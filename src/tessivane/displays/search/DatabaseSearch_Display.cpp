@@ -23,6 +23,7 @@
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
+#include "tessivane/displays/search/ResultTableColumns.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -196,12 +197,7 @@ void DatabaseSearch_Display::removeProteinColumn(const std::string& identifier) 
 }
 
 std::vector<int> DatabaseSearch_Display::indexSetOfProteinColumnsWithQuantityValues() const {
-  std::vector<int> indexes;
-  if (proteinModel_ == nullptr) return indexes;
-  const std::vector<ColumnDescriptor>& columns = proteinModel_->columns();
-  for (std::size_t index = 0; index < columns.size(); ++index)
-    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
-  return indexes;
+  return proteinModel_ != nullptr ? ResultTableColumns::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
 }
 
 CreationInfo DatabaseSearch_Display::creationInfo() const {
@@ -212,18 +208,21 @@ CreationInfo DatabaseSearch_Display::creationInfo() const {
 
 // ---- Assistant and menus
 
+std::vector<AssistantEntry> DatabaseSearch_Display::proteinTableAssistantEntries() {
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  return {{"Protein Table", "Click-drag",
+           "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group sets the "
+           "chromatogram's norm-protein."},
+          {"Protein Table", option + " Drag",
+           "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
+           "chromatogram's norm-protein."},
+          {"Protein Table", "Click-drag",
+           "Dragging several rows onto a data view displays the protein quantities for several chromatograms."}};
+}
+
 std::vector<AssistantEntry> DatabaseSearch_Display::generateAssistantInfoText() {
   std::vector<AssistantEntry> entries = DatabaseSearchPeptide_Display::generateAssistantInfoText();
-  const std::string option = ModifierMap::keyNameOfOption().toStdString();
-  entries.push_back({"Protein Table", "Click-drag",
-                     "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group sets the "
-                     "chromatogram's norm-protein."});
-  entries.push_back({"Protein Table", option + " Drag",
-                     "Dragging a single row onto a chromatogram map, a spectrum or a chromatogram group resets the "
-                     "chromatogram's norm-protein."});
-  entries.push_back(
-      {"Protein Table", "Click-drag",
-       "Dragging several rows onto a data view displays the protein quantities for several chromatograms."});
+  for (AssistantEntry& entry : proteinTableAssistantEntries()) entries.push_back(std::move(entry));
   setAssistantInfo(entries);
   generateContextMenu();
   return entries;

@@ -51,6 +51,8 @@ public:
   std::vector<int> indexSetOfProteinColumnsWithQuantityValues() const;
 
   CreationInfo creationInfo() const override;
+  // The protein table's entries, which the search group pane shows too.
+  static std::vector<AssistantEntry> proteinTableAssistantEntries();
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   QMenu* proteinTableMenu() const { return proteinMenu_; }

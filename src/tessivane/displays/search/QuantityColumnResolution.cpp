@@ -7,6 +7,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/Peptide.h"
 #include "stored/PeptideID.h"
 #include "stored/Protein.h"
@@ -74,6 +75,20 @@ QuantityCellFacts quantityCellFactsOf(const IonVolume* volume) {
                            .isNormalized = volume->isNormalized(),
                            .hasNormalisedCounterpart = volume->normIonVolume() != nullptr,
                            .value = volume->normalizedValue()};
+}
+
+std::optional<QuantityReferenceOfColumn> quantityReferenceOf(const PeptideID& peptide, const ResolvedQuantityColumn& column) {
+  QuantityReferenceOfColumn reference;
+  if (column.referenceKind == QuantityReferenceKind::molecularReferenceGroup && column.referenceID) {
+    if (ManagedObjectContext* context = peptide.managedObjectContext())
+      if (Expected<ManagedObject*> found = context->existingObjectWithID(*column.referenceID);
+          found && dynamic_cast<MolecularReferenceGroup*>(*found) != nullptr)
+        reference.group = ManagedObjectHandle(*found);
+    if (reference.group.get() == nullptr) return std::nullopt;
+  } else if (column.referenceKind == QuantityReferenceKind::proteinGroup) {
+    reference.referencePeptide = ManagedObjectHandle(peptide.referencePeptide());
+  }
+  return reference;
 }
 
 }  // namespace tessivane

@@ -54,6 +54,15 @@ bool peptideCountsInColumn(const PeptideID& peptide, const ResolvedQuantityColum
 // the column (one index lookup), as PeptideID::ionVolumeFor finds it.
 std::shared_ptr<IonVolume> peptideIonVolumeInColumn(const PeptideID& peptide, const ResolvedQuantityColumn& column);
 
+// What a quantity shown from column is stored under: the column's molecular reference group, or in
+// a protein group column the peptide's reference peptide (an empty handle when it has none); none
+// when the column's molecular reference group is gone or is of another entity.
+struct QuantityReferenceOfColumn {
+  ManagedObjectHandle group{};
+  ManagedObjectHandle referencePeptide{};
+};
+std::optional<QuantityReferenceOfColumn> quantityReferenceOf(const PeptideID& peptide, const ResolvedQuantityColumn& column);
+
 // What the cell of a quantity shows: presence, quality, normalisation and the value.
 QuantityCellFacts quantityCellFactsOf(const IonVolume* volume);
 

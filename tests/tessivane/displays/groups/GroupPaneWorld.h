@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include <QtWidgets/QApplication>
 
@@ -174,6 +176,15 @@ protected:
   }
   std::shared_ptr<ProteinGroupPeptide_DisplayManager> showKinases() {
     return show<ProteinGroupPeptide_DisplayManager>(kinases, ProteinGroupPeptide_DisplayManager::peptideViewNib);
+  }
+
+  // The shown pane whose manager is exactly of class Manager; nullptr for none.
+  template <typename Manager>
+  std::shared_ptr<Manager> shownManagerOfKind() const {
+    for (const auto& shown : arrangement->allViewControllers())
+      if (auto typed = std::dynamic_pointer_cast<Manager>(shown); typed != nullptr && typeid(*typed) == typeid(Manager))
+        return typed;
+    return nullptr;
   }
 
   static std::vector<std::string> headers(const PeptideTable_Display& pane) {

@@ -2,7 +2,8 @@
 // chromatogram picked from the search group's chromatogram group in a popover), quantities
 // excluded, included and removed, retention times reset and determined anew (in a chromatogram
 // picked for a search group; after the 18O question for a labelled protein group), links refused,
-// unlinks with their columns, and the search group's unlinking by threshold from its sheet.
+// unlinks with their columns, the search group's unlinking by threshold from its sheet, and the
+// isotope distributions, isotope patterns and marker groups of both panes.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
@@ -27,6 +28,11 @@
 #include "stored/ProteinID.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/GroupQuantityWorld.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -56,6 +62,39 @@ protected:
 
 private:
   bool cancelledWhileRunning_;
+};
+
+class RecordedIsotopeWindows final : public IsotopeDistributionWindowOpener {
+public:
+  void showIsotopeDistributions(ManagedObject& container, std::weak_ptr<IsotopeClusterDisplay> opener, Rows rows) override {
+    shownFor = &container;
+    shownBy = std::move(opener);
+    shownRows = std::move(rows);
+  }
+  ManagedObject* shownFor = nullptr;
+  std::weak_ptr<IsotopeClusterDisplay> shownBy;
+  Rows shownRows;
+};
+
+class RecordedConversionSheet final : public PaneSheetOpener {
+public:
+  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject*, std::function<void()>) override {}
+  void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
+  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
+                                  std::function<void(int)> ended) override {
+    conversion = std::move(shown);
+    completion = std::move(ended);
+  }
+  std::shared_ptr<SequenceToMarkerConversion> conversion;
+  std::function<void(int)> completion;
+};
+
+class KeptConversion final : public SequenceToMarkerConversion {
+public:
+  explicit KeptConversion(ProcessServices services) : SequenceToMarkerConversion(std::move(services)) {}
+
+protected:
+  void main() override {}
 };
 
 class GroupPeptideActionsTest : public GroupQuantityWorld {
@@ -498,6 +537,63 @@ TEST_F(GroupPeptideActionsTest, AFailedSaveAfterUnlinkingIsToldWithItsReason) {
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
   EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
+}
+
+TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogramsAndShowOnePatternBelow) {
+  RecordedIsotopeWindows windows;
+  WindowServices::shared()->setIsotopeDistributionWindows(&windows);
+  showKinases();
+  groupPane->peptideTableController().setSelectionIndexes({rowOf(*groupPane, member)});
+  groupPane->performAction(PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector, nullptr);
+  EXPECT_EQ(started, nullptr) << "one pair is measured at once";
+  EXPECT_EQ(windows.shownFor, kinases);
+  EXPECT_EQ(windows.shownRows.size(), 1u);
+  EXPECT_EQ(windows.shownBy.lock().get(), static_cast<IsotopeClusterDisplay*>(groupPane.get()));
+  // Without a selection every row, in both runs of the search group's chromatogram group.
+  showJoin();
+  joinPane->showIsotopeDistributionWindowForPeptides();
+  EXPECT_EQ(windows.shownFor, join);
+  EXPECT_EQ(windows.shownRows.size(), joinPane->numberOfRowsInTableView());
+
+  ASSERT_TRUE(groupPane->displayIsotopicDistribution(*member, nullptr, *run).has_value());
+  auto* spectrum = dynamic_cast<Spectrum_Display*>(linkedPane(*groupPane, LinkKind::IonSpectrum));
+  ASSERT_NE(spectrum, nullptr);
+  Expected<void> refused = joinPane->displayIsotopicDistribution(*run, nullptr, *run);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code(), 111);
+  WindowServices::shared()->setIsotopeDistributionWindows(nullptr);
+
+  // A search group without a chromatogram group has none to measure in.
+  join->setChromatogramGroup(nullptr);
+  joinPane->showIsotopeDistributionWindowForPeptides();
+  EXPECT_EQ(informativeOf(appModalSheet()), "No chromatogram found to extract the isotopic distribution of.");
+  closeSheets();
+}
+
+TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableChromatogram) {
+  RecordedConversionSheet sheets;
+  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
+  WindowServices::shared()->setPaneSheets(&sheets);
+  services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
+      [this] { return std::make_shared<KeptConversion>(services()); });
+  showJoin();
+  DatabaseSearchJoinPeptide_Display* pane = joinPane->peptideDisplay();
+  ChromatogramGroup* linked = join->chromatogramGroup();
+  join->setChromatogramGroup(nullptr);
+  pane->createMolecularMarkerGroupFromSequences();
+  EXPECT_EQ(messageOf(appModalSheet()), "Could not generate a Molecular Marker Group");
+  EXPECT_EQ(sheets.conversion, nullptr) << "no sheet";
+  closeSheets();
+
+  join->setChromatogramGroup(linked);
+  pane->performAction(DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequencesSelector, nullptr);
+  ASSERT_NE(sheets.conversion, nullptr);
+  EXPECT_EQ(sheets.conversion->databaseSearchGroupID(), join->objectID());
+  EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
+  // Cancelling the sheet makes nothing.
+  sheets.completion(PaneSheetOpener::conversionConfirmed + 1);
+  EXPECT_EQ(started, nullptr);
+  WindowServices::shared()->setPaneSheets(before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The peptide pane of a protein group: its columns and their colours, sequence editing, the 18O
-// entry, the normalisation ion group and cut and copy of rows.
+// entry, the normalisation ion group, cut and copy of rows, pasted text and the switch to the
+// protein group pane.
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QAbstractItemModelTester>
@@ -12,8 +14,12 @@
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -247,6 +253,146 @@ TEST_F(ProteinGroupPeptidePaneTest, RowsAreCopiedThroughThePeptideCodecsAndRemov
   EXPECT_TRUE(kinases->requiresMembersCount());
   manager->removeObjectsAtArrangedObjectIndexes({});
   EXPECT_EQ(kinases->peptides().size(), 2u);
+}
+
+// Text on the clipboard as one item, as another program puts it there.
+void putText(const QString& text) {
+  auto* data = new QMimeData();
+  data->setData(pasteboardType(StoredObjectPayloads::plainTextType), text.toUtf8());
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, PastedLinesBecomePeptidesAndTheClipboardKeepsOneItemPerLine) {
+  // An empty group: the first protein is made and named after the group.
+  auto* empty = insert<ProteinGroup>("ProteinGroup");
+  empty->setName("Fresh");
+  std::shared_ptr<ProteinGroupPeptide_DisplayManager> fresh =
+      show<ProteinGroupPeptide_DisplayManager>(empty, ProteinGroupPeptide_DisplayManager::peptideViewNib);
+  ASSERT_NE(fresh, nullptr);
+  putText(QStringLiteral("PEPTIDER\t2\t12.5\t12.7"));
+  fresh->peptideDisplay()->paste(QGuiApplication::clipboard()->mimeData());
+  ASSERT_EQ(empty->proteins().size(), 1u);
+  Protein* first = empty->proteins().front();
+  EXPECT_EQ(first->name().value_or(""), "Fresh - protein");
+  ASSERT_EQ(first->peptides().size(), 1u);
+  Peptide* pasted = first->peptides().front();
+  EXPECT_EQ(pasted->sequence().value_or(""), "PEPTIDER");
+  EXPECT_EQ(pasted->chargeState(), std::optional<std::int32_t>(2));
+  EXPECT_EQ(pasted->elutionTime(), std::optional<double>(12.5));
+  EXPECT_EQ(pasted->elutionTimeMeasured(), std::optional<double>(12.7));
+  EXPECT_EQ(fresh->numberOfRowsInTableView(), 1u);
+
+  // Three lines with three kinds of line end go to the selected peptide's protein.
+  manager->peptideTableController().setSelectionIndexes({rowOf(*manager, elvis)});
+  putText(QStringLiteral("AAAK\t1\t1\t0\rCCCK\t2\t2\t0\nDDDK\t3\t3\t0\r\n"));
+  pane->paste(QGuiApplication::clipboard()->mimeData());
+  EXPECT_EQ(elvis->protein()->peptides().size(), 6u);
+  EXPECT_EQ(manager->numberOfRowsInTableView(), 6u);
+  EXPECT_EQ(kinases->numberOfPeptides(), 6);
+  EXPECT_EQ(PasteboardItems(QGuiApplication::clipboard()->mimeData()).count(), 3u);
+  for (std::size_t row = 1; row < manager->numberOfRowsInTableView(); ++row)
+    EXPECT_LE(manager->peptideAtRow(row - 1)->monoisotopicMass(), manager->peptideAtRow(row)->monoisotopicMass())
+        << "the new rows take their place by mass";
+  // Several items are not read again: the group only recounts.
+  pane->paste(QGuiApplication::clipboard()->mimeData());
+  EXPECT_EQ(elvis->protein()->peptides().size(), 6u);
+  // Bytes that are no UTF-8 give nothing either.
+  auto* broken = new QMimeData();
+  broken->setData(pasteboardType(StoredObjectPayloads::plainTextType), QByteArray("AB\xff\xfeK\t2"));
+  QGuiApplication::clipboard()->setMimeData(broken);
+  pane->paste(QGuiApplication::clipboard()->mimeData());
+  EXPECT_EQ(elvis->protein()->peptides().size(), 6u);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, PastedValuesFillTheSelectedColumnsRowByRowKeepingTheirSign) {
+  const int charge = pane->tableModel()->columnIndex(ProteinGroupPeptide_DisplayManager::chargeStateColumn);
+  const int time = pane->tableModel()->columnIndex(ProteinGroupPeptide_DisplayManager::retentionTimeColumn);
+  const int mass = pane->tableModel()->columnIndex(ProteinGroupPeptide_DisplayManager::monoisotopicMassColumn);
+  ASSERT_GE(charge, 0);
+  ASSERT_GE(time, 0);
+  Peptide* row0 = manager->peptideAtRow(0);
+  Peptide* row1 = manager->peptideAtRow(1);
+  Peptide* row2 = manager->peptideAtRow(2);
+  const double massBefore = row0->monoisotopicMass();
+  pane->setSelectedColumns({charge, time});
+  // Quotes and blanks go, the sign stays, letters give 0; a short line leaves the retention time,
+  // and the fourth line has no row.
+  putText(QStringLiteral("\" 4 \"\t-3.5\nabc\t7.25\n5\n9\t9"));
+  pane->paste(QGuiApplication::clipboard()->mimeData());
+  EXPECT_EQ(row0->chargeState(), std::optional<std::int32_t>(4));
+  EXPECT_DOUBLE_EQ(row0->retentionTime(), -3.5);
+  EXPECT_EQ(row1->chargeState(), std::optional<std::int32_t>(0));
+  EXPECT_DOUBLE_EQ(row1->retentionTime(), 7.25);
+  EXPECT_EQ(row2->chargeState(), std::optional<std::int32_t>(5));
+  EXPECT_DOUBLE_EQ(row2->retentionTime(), 12.5);
+  EXPECT_EQ(kinases->peptides().size(), 3u);
+  // A computed column takes nothing.
+  pane->setSelectedColumns({mass});
+  putText(QStringLiteral("1"));
+  pane->paste(QGuiApplication::clipboard()->mimeData());
+  EXPECT_DOUBLE_EQ(row0->monoisotopicMass(), massBefore);
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, RowsAreAddedAfterTheSelectionAndDeletedFromAButton) {
+  manager->peptideTableController().setSelectionIndexes({0});
+  Protein* protein = manager->peptideAtRow(0)->protein();
+  pane->performAction(ProteinGroupPeptide_Display::addPeptideSelector, pane->addButton());
+  ASSERT_EQ(manager->numberOfRowsInTableView(), 4u);
+  Peptide* added = manager->peptideAtRow(1);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->protein(), protein);
+  EXPECT_FALSE(added->sequence().has_value());
+  manager->peptideTableController().setSelectionIndexes({1});
+  pane->performAction(DisplayPane::cutSelector, pane->deleteButton());
+  EXPECT_EQ(manager->numberOfRowsInTableView(), 3u);
+  EXPECT_TRUE(added->isDeleted());
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, AssistantEntriesAndTheButtonsToolTipsFollowTheInfoMessagesSetting) {
+  const std::vector<AssistantEntry> entries = pane->generateAssistantInfoText();
+  ASSERT_GE(entries.size(), 7u);
+  const AssistantEntry& linker = entries[entries.size() - 7];
+  EXPECT_EQ(linker.region, "View Linker");
+  EXPECT_NE(linker.infoText.find("chromatogram group quantifies"), std::string::npos);  // one blank
+  EXPECT_EQ(entries.back().infoText, "Shows the chromatogram by changing the mode of quantification.");
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(true)).has_value());
+  pane->resetToolTipRects();
+  EXPECT_EQ(findByTag(pane, ProteinGroupPeptide_Display::addButtonTag)->toolTip(), "Adds empty row");
+  EXPECT_EQ(findByTag(pane, ProteinGroupPeptide_Display::deleteButtonTag)->toolTip(), "Deletes selected rows");
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(false)).has_value());
+  pane->resetToolTipRects();
+  EXPECT_TRUE(findByTag(pane, ProteinGroupPeptide_Display::addButtonTag)->toolTip().isEmpty());
+  EXPECT_TRUE(findByTag(pane, ProteinGroupPeptide_Display::deleteButtonTag)->toolTip().isEmpty());
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages").has_value());
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, AnotherGroupsPaneIsTakenAndTheOwnGroupRefused) {
+  QMimeData linkage;
+  linkage.setData(pasteboardType("ProteinGroupLinkage"), QByteArray());
+  DragInfo own;
+  own.sourceManager = manager.get();
+  own.mimeData = &linkage;
+  EXPECT_EQ(pane->draggingEntered(own), DragOperation::none);
+  EXPECT_FALSE(pane->performDragOperation(own));
+  auto* other = insert<ProteinGroup>("ProteinGroup");
+  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(other);
+  DragInfo foreign;
+  foreign.sourceManager = otherManager.get();
+  foreign.mimeData = &linkage;
+  EXPECT_EQ(pane->draggingEntered(foreign), DragOperation::link);
+  EXPECT_NE(pane->infoPopover(), nullptr);
+  pane->closePopover();
+}
+
+TEST_F(ProteinGroupPeptidePaneTest, ThePaneSwitchesInPlaceToTheProteinGroupPane) {
+  const Point place = grid->viewLocation(*pane);
+  pane->performAction(ProteinGroupPeptide_Display::createProteinGroupViewSelector, nullptr);
+  std::shared_ptr<ProteinGroup_DisplayManager> shown = shownManagerOfKind<ProteinGroup_DisplayManager>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shownManagerOfKind<ProteinGroupPeptide_DisplayManager>(), nullptr) << "the peptide pane is gone";
+  EXPECT_EQ(grid->viewLocation(*shown->view()), place);
+  // The protein group pane has no paste of its own.
+  EXPECT_FALSE(shown->view()->respondsToAction(ProteinGroupPeptide_Display::pasteSelector));
 }
 
 }  // namespace

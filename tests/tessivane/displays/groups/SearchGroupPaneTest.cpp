@@ -2,7 +2,8 @@
 // largest first), removals from its three tables, the protein of a shown fragment spectrum
 // selected, unlinking a join linked to a single chromatogram, drags and the split; the residue
 // replacement sheet over the search group's and the protein group's peptides; the protein menu's
-// recalculation, the pane's validation and its exports.
+// recalculation, the pane's validation and its exports; dropped search results and protein groups,
+// the questions of cut and the switch between the two search group panes.
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
@@ -11,7 +12,9 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QSplitter>
 
+#include "platform/ops/MainQueue.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
@@ -19,7 +22,11 @@
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
+#include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
@@ -68,6 +75,38 @@ protected:
         ->index(static_cast<int>(*manager->rowOfProtein(protein)), pane->proteinTableModel()->columnIndex(column))
         .data(Qt::DisplayRole)
         .toString();
+  }
+  void drainMainQueue() {
+    bool idle = false;
+    MainQueue::shared().postWhenIdle([&idle] { idle = true; });
+    EXPECT_TRUE(MainQueue::shared().runUntil([&idle] { return idle; }, std::chrono::seconds(10)));
+    QApplication::processEvents();
+  }
+  // The table takes the keyboard focus in the active window.
+  bool focus(QWidget* table) {
+    window->activateWindow();
+    QApplication::processEvents();
+    table->setFocus();
+    return QApplication::focusWidget() == table;
+  }
+  QDialog* windowSheet() const { return SheetQueue::forWindow(window.get()).currentSheet(); }
+  QString answerSheet(int response) {
+    QApplication::processEvents();
+    auto* alert = dynamic_cast<Alert*>(windowSheet());
+    if (alert == nullptr) return {};
+    const QString message = alert->messageText();
+    alert->done(response);
+    QApplication::processEvents();
+    return message;
+  }
+  // A drag of the pane showing shown.
+  static DragInfo dragOf(DisplayPane_DisplayManager& shown, const QMimeData& data, std::uint32_t mask) {
+    DragInfo drag;
+    drag.sourceManager = &shown;
+    drag.sourcePane = shown.view();
+    drag.mimeData = &data;
+    drag.sourceOperationMask = mask;
+    return drag;
   }
   std::vector<std::string> proteinHeaders() const {
     std::vector<std::string> titles;
@@ -211,6 +250,173 @@ TEST_F(SearchGroupPaneTest, ThePeptidesAndTheProteinQuantitiesAreExportedToTheCh
   ASSERT_TRUE(proteins.open(QIODevice::ReadOnly));
   EXPECT_TRUE(proteins.readAll().contains(QByteArray::fromStdString(p1->proteinAccession().value_or("?"))))
       << "the joined protein";
+}
+
+TEST_F(SearchGroupPaneTest, DroppedSearchResultsJoinTheGroupOnlyWithTheirRawFileName) {
+  registerSearchPaneKinds(PaneKindRegistry::shared());
+  const auto result = [this](const char* name, const char* rawFile) {
+    auto* made = insert<DatabaseSearchResult>("DatabaseSearchResult");
+    made->setDatabaseSearchResultName(name);
+    if (rawFile != nullptr) made->setRawFileName(std::string(rawFile));
+    return made;
+  };
+  DatabaseSearchResult* second = result("Second search", "run2.raw");
+  DatabaseSearchResult* nameless = result("Nameless", nullptr);
+  ASSERT_TRUE(context().save().has_value());
+  const auto paneOf = [this](DatabaseSearchResult* shown) {
+    return arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = shown}, {});
+  };
+  auto secondPane = paneOf(second);
+  auto namelessPane = paneOf(nameless);
+  ASSERT_NE(secondPane, nullptr);
+  ASSERT_NE(namelessPane, nullptr);
+  QMimeData searchLinkage;
+  searchLinkage.setData(pasteboardType("DatabaseSearchLinkage"), QByteArray());
+  const std::uint32_t anyMask = DragOperation::copy | DragOperation::link | DragOperation::move;
+
+  EXPECT_EQ(pane->draggingEntered(dragOf(*secondPane, searchLinkage, anyMask)), DragOperation::copy);
+  ASSERT_NE(pane->infoPopover(), nullptr);
+  EXPECT_TRUE(pane->performDragOperation(dragOf(*secondPane, searchLinkage, anyMask)));
+  EXPECT_EQ(join->databaseSearchResults().size(), 1u) << "joined later";
+  drainMainQueue();
+  EXPECT_EQ(join->databaseSearchResults().size(), 2u);
+  EXPECT_EQ(manager->databaseSearchTableController().count(), 2u);
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Search Result Addition Completed");
+  // Once in the group it is refused by this pane, and taken without effect by the peptide pane.
+  EXPECT_FALSE(pane->performDragOperation(dragOf(*secondPane, searchLinkage, anyMask)));
+  std::shared_ptr<DatabaseSearchJoinPeptide_DisplayManager> peptides = showJoin();
+  ASSERT_NE(peptides, nullptr);
+  EXPECT_TRUE(peptides->peptideDisplay()->performDragOperation(dragOf(*secondPane, searchLinkage, anyMask)));
+
+  // Without a raw file name both panes refuse and say why, once the drop has returned.
+  for (DatabaseSearchJoinPeptide_Display* target : {static_cast<DatabaseSearchJoinPeptide_Display*>(pane), peptides->peptideDisplay()}) {
+    EXPECT_FALSE(target->performDragOperation(dragOf(*namelessPane, searchLinkage, anyMask)));
+    EXPECT_EQ(answerSheet(Alert::firstButtonReturn).toStdString(),
+              "Database search \"Nameless\" not joined to the database search group");
+  }
+  drainMainQueue();
+  EXPECT_EQ(join->databaseSearchResults().size(), 2u);
+  // From a script: the refusal goes into the command, and nothing is shown.
+  {
+    ScriptCommand command("linkView:", delegate);
+    EXPECT_FALSE(pane->performDragOperation(dragOf(*namelessPane, searchLinkage, anyMask)));
+    EXPECT_EQ(command.scriptErrorNumber(), -10000);
+    EXPECT_EQ(command.scriptErrorString().rfind("Database search \"Nameless\" not joined to the database search group. \n", 0), 0u);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(windowSheet(), nullptr);
+
+  // A drag from another program (no source pane) is not taken.
+  DragInfo foreign;
+  foreign.mimeData = &searchLinkage;
+  foreign.sourceOperationMask = anyMask;
+  EXPECT_EQ(pane->draggingEntered(foreign), DragOperation::none);
+  EXPECT_FALSE(pane->performDragOperation(foreign));
+}
+
+TEST_F(SearchGroupPaneTest, AnOptionDropOfAProteinGroupResetsItOnlyWhenTheQuestionIsNotCancelled) {
+  constexpr std::size_t no = 1;
+  constexpr std::size_t cancel = 2;
+  auto groupPane = show<ProteinGroupPeptide_DisplayManager>(kinases, ProteinGroupPeptide_DisplayManager::peptideViewNib);
+  ASSERT_NE(groupPane, nullptr);
+  QMimeData groupLinkage;
+  groupLinkage.setData(pasteboardType("ProteinGroupLinkage"), QByteArray());
+  EXPECT_EQ(pane->draggingEntered(dragOf(*groupPane, groupLinkage, DragOperation::copy)), DragOperation::copy);
+  pane->closePopover();
+  // KINASER is no identified sequence of the join: only a reset changes it.
+  for (const auto& [answer, reset] : {std::pair{cancel, false}, std::pair{no, true}}) {
+    kinase->setElutionTime(12.5);
+    kinase->setChargeState(3);
+    delegate.scriptedInteraction().addAnswer(answer);
+    EXPECT_TRUE(pane->performDragOperation(dragOf(*groupPane, groupLinkage, DragOperation::copy)));
+    drainMainQueue();
+    EXPECT_EQ(kinase->elutionTime() == 0.0, reset) << "answer " << answer;
+    EXPECT_EQ(kinase->chargeState() == 1, reset) << "answer " << answer;
+  }
+}
+
+TEST_F(SearchGroupPaneTest, CutAsksByTheFocusedTableAndTheSwitchAsksAsWell) {
+  // Without a focused table the pane goes at once (checked last); the protein table asks first.
+  ASSERT_TRUE(focus(pane->proteinIDTable()));
+  manager->proteinTableController().setSelectionIndexes({*manager->rowOfProtein(p2)});
+  pane->performAction(DisplayPane::cutSelector, nullptr);
+  auto* alert = dynamic_cast<Alert*>(windowSheet());
+  ASSERT_NE(alert, nullptr);
+  ASSERT_EQ(alert->buttons().size(), 3u);
+  EXPECT_EQ(alert->buttons()[1]->text(), "Protein");
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Protein(s) ?");
+  EXPECT_EQ(manager->proteinTableController().count(), 2u) << "cancelled";
+  ASSERT_TRUE(focus(pane->proteinIDTable()));
+  pane->performAction(DisplayPane::cutSelector, nullptr);
+  answerSheet(Alert::firstButtonReturn + 1);
+  EXPECT_EQ(manager->proteinTableController().count(), 1u);
+  EXPECT_NE(shownManagerOfKind<DatabaseSearchJoin_DisplayManager>(), nullptr);
+
+  ASSERT_TRUE(focus(pane->databaseSearchTable()));
+  pane->performAction(DisplayPane::cutSelector, nullptr);
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn + 2), "Remove the View or Database Search(es) ?");
+
+  // The switch to the peptide pane puts it in this pane's place and asks the same question; "View" leaves the new pane.
+  const Point place = grid->viewLocation(*pane);
+  ASSERT_TRUE(focus(pane->databaseSearchTable()));
+  pane->performAction(DatabaseSearchJoin_Display::displayDatabaseJoinPeptideViewSelector, nullptr);
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Database Search(es) ?");
+  EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoin_DisplayManager>(), nullptr);
+  auto peptides = shownManagerOfKind<DatabaseSearchJoinPeptide_DisplayManager>();
+  ASSERT_NE(peptides, nullptr);
+  EXPECT_EQ(grid->viewLocation(*peptides->view()), place);
+  pane = nullptr;
+  tester.reset();
+  manager.reset();
+
+  // The peptide pane always asks about peptides, and switches back.
+  DatabaseSearchJoinPeptide_Display* peptidePane = peptides->peptideDisplay();
+  EXPECT_TRUE(peptidePane->respondsToAction(DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector));
+  peptidePane->performAction(DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector, nullptr);
+  EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Peptide(s)?");
+  EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoinPeptide_DisplayManager>(), nullptr);
+  auto back = shownManagerOfKind<DatabaseSearchJoin_DisplayManager>();
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->view()->respondsToAction(DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector));
+
+  // No table focused: the pane goes without a question.
+  window->activateWindow();
+  back->joinDisplay()->setFocus();
+  back->joinDisplay()->performAction(DisplayPane::cutSelector, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(windowSheet(), nullptr);
+  EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoin_DisplayManager>(), nullptr);
+}
+
+TEST_F(SearchGroupPaneTest, AssistantEntriesAndTheMenusOfTheTwoSearchGroupPanes) {
+  const std::vector<AssistantEntry> entries = pane->generateAssistantInfoText();
+  const auto count = [&entries](const char* region) {
+    return std::count_if(entries.begin(), entries.end(), [region](const AssistantEntry& entry) { return entry.region == region; });
+  };
+  EXPECT_EQ(count("Protein Table"), 3);
+  EXPECT_EQ(count("Quantity"), 2);
+  EXPECT_EQ(count("Sequence"), 1);
+  EXPECT_EQ(pane->assistantInfo().size(), entries.size());
+  const auto titles = [](QMenu* menu) {
+    std::vector<std::string> shown;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) shown.push_back(action->text().toStdString());
+    return shown;
+  };
+  ASSERT_NE(pane->contextMenu(), nullptr);
+  EXPECT_EQ(titles(pane->contextMenu()).front(), "Unlink Fragment Spectra\u2026") << "no row items in the group pane";
+  std::shared_ptr<DatabaseSearchJoinPeptide_DisplayManager> peptides = showJoin();
+  ASSERT_NE(peptides, nullptr);
+  DatabaseSearchJoinPeptide_Display* peptidePane = peptides->peptideDisplay();
+  EXPECT_EQ(peptidePane->assistantInfo().size(), entries.size() - 3);
+  const std::vector<std::string> items = titles(peptidePane->contextMenu());
+  ASSERT_GE(items.size(), 2u);
+  EXPECT_EQ(items[0], "Delete Peptides");
+  EXPECT_EQ(items[1], "Fragment Spectrum");
+  peptides->peptideTableController().setSelectionIndexes({rowOf(*peptides, lonelyK)});
+  peptidePane->contextMenu()->actions().front()->trigger();
+  EXPECT_EQ(peptides->numberOfRowsInTableView(), 2u);
+  EXPECT_TRUE(lonelyK->isDeleted());
 }
 
 }  // namespace
