@@ -177,7 +177,8 @@ void MarkerFragmentGroup_Display::placePaneControl() {
   if (controls == nullptr || table_ == nullptr) return;
   const QRect visible(table_->viewport()->mapTo(this, QPoint(0, 0)), table_->viewport()->size());
   const QSize size = controls->size();
-  controls->move(std::max(visible.right() + 1 - fragmentControlInset - size.width(), 0), visible.top() + fragmentControlInset);
+  controls->move(std::max(visible.right() + 1 - fragmentControlInset - size.width(), 0),
+                 table_->mapTo(this, QPoint(0, 0)).y() + fragmentControlInset + static_cast<int>(fragmentControlOffsetHeight));
   controls->raise();
 }
 

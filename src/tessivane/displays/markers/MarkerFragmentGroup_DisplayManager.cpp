@@ -45,8 +45,8 @@ MarkerFragmentGroup_DisplayManager::~MarkerFragmentGroup_DisplayManager() {
 DisplayPane* MarkerFragmentGroup_DisplayManager::makeView() {
   auto* pane = new MarkerFragmentGroup_Display();
   setView(pane);
-  readFragmentRows();
   pane->awakeFromNib(*this);
+  readFragmentRows();
   setHasChanges(false);
   return pane;
 }

@@ -431,14 +431,14 @@ void MolecularMarker_Display::addStaticConstraints() {
 }
 
 // The control keeps to the top right corner of the marker table's visible rows, the control offset
-// below their top.
+// below the table's top.
 void MolecularMarker_Display::placePaneControl() {
   DrawContainer* controls = viewOfPaneControl();
   if (controls == nullptr || markerTable_ == nullptr) return;
   const QRect visible(markerTable_->viewport()->mapTo(this, QPoint(0, 0)), markerTable_->viewport()->size());
   const QSize size = controls->size();
   const int x = visible.right() + 1 - markerControlInset - static_cast<int>(controlElementsOffsetSize().width) - size.width();
-  const int y = visible.top() + markerControlInset;
+  const int y = markerTable_->mapTo(this, QPoint(0, 0)).y() + markerControlInset + static_cast<int>(controlOffsetHeight);
   controls->move(std::max(x, 0), y);
   controls->raise();
 }

@@ -60,8 +60,9 @@ MolecularMarker_DisplayManager::~MolecularMarker_DisplayManager() {
 DisplayPane* MolecularMarker_DisplayManager::makeView() {
   auto* pane = new MolecularMarker_Display();
   setView(pane);
-  readMarkerRows();
   pane->awakeFromNib(*this);
+  // Read once the tables follow the rows, so that they show the selection too.
+  readMarkerRows();
   setHasChanges(false);
   return pane;
 }
