@@ -332,6 +332,42 @@ TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPane) {
   EXPECT_NE(window->grid()->viewControllerForDataObject(made), nullptr);
 }
 
+TEST_F(MarkerPaneTest, AnEmptyGroupTakesEveryActionWithoutHarm) {
+  auto* empty = insert<MolecularMarkerGroup>("MolecularMarkerGroup");
+  empty->setName("Empty");
+  openMarkerPane(empty);
+  EXPECT_EQ(markerPane->currentMolecularMarker(), nullptr);
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  markerManager->copyObjectsAtArrangedObjectIndexes({0});
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  EXPECT_EQ(markerManager->pasteMarkers(QGuiApplication::clipboard()->mimeData()), 0U);
+  for (RestorableTableView* focused : {markerPane->molecularMarkerTable(), markerPane->fragmentIonTable()})
+    markerPane->cut(button(markerPane, MolecularMarker_Display::removeButtonTag), focused);
+  markerManager->removeObjectsAtArrangedObjectIndexes({0, 1}, Table::markers);
+  markerManager->removeObjectsAtArrangedObjectIndexes({0}, Table::fragments);
+  markerPane->restoreState({{"selectedMarkerURI", Value(uriOfObject(*markerA))},
+                            {"fragmentTableSelectedRow", Value(Value::Array{Value(std::int64_t{0})})}});
+  EXPECT_TRUE(markerManager->molecularMarkersController().selectionIndexes().empty());
+  EXPECT_TRUE(markerManager->markerFragmentsController().selectionIndexes().empty());
+  EXPECT_EQ(markerManager->titleOfContent(), "Molecular Marker Group: Empty (0 markers, 0 fragments) ");
+  EXPECT_TRUE(empty->molecularMarkers().empty());
+}
+
+TEST_F(MarkerPaneTest, AClickInATableActivatesThePaneAndTheSetViewIsAKindOfItsOwn) {
+  openFragmentPane(ions);
+  openMarkerPane(serum);
+  markerManager->mouseClickedInTable();
+  EXPECT_EQ(window->grid()->activeView(), markerPane);
+  fragmentPane->mouseClickedInTable();
+  EXPECT_EQ(window->grid()->activeView(), fragmentPane);
+  // The marker set view of a group is not this pane: without its kind nothing is made for it.
+  const Value::Dictionary setView{{"typeOfView", Value(std::string("MolecularMarkerSetView"))}};
+  EXPECT_EQ(PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, setView), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<MolecularMarker_DisplayManager>(
+                PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, {})),
+            nullptr);
+}
+
 // A sheet opener that keeps what it was asked.
 class RecordingSheets : public PaneSheetOpener {
 public:
