@@ -1,6 +1,7 @@
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -49,6 +50,7 @@ namespace {
 
 constexpr int markerControlInset = 2;
 constexpr int menuFontPixelSize = 13;
+constexpr int markerDetectionIconSide = 18;
 
 MolecularMarker_Display::PanelRunner& markerExportPanelRunner() {
   static MolecularMarker_Display::PanelRunner runner;
@@ -79,6 +81,7 @@ MolecularMarker_Display::MolecularMarker_Display(QWidget* parent) : DisplayPane(
   split_->addWidget(markerTable_);
   split_->addWidget(fragmentTable_);
   for (RestorableTableView* table : {markerTable_, fragmentTable_}) {
+    table->setIconSize(QSize(markerDetectionIconSide, markerDetectionIconSide));
     table->viewport()->installEventFilter(this);
     table->setContextMenuPolicy(Qt::DefaultContextMenu);
   }
@@ -158,6 +161,10 @@ void MolecularMarker_Display::awakeFromNib(MolecularMarker_DisplayManager& manag
   showArrangedObjects(*fragmentModel_, fragments);
   fragmentTable_->setModel(fragmentModel_.get());
   mirrorSelection(fragments, *fragmentTable_->selectionModel(), invalidate);
+  fragmentModel_->sortOnHeaderClicks(*fragmentTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
+    if (self == nullptr) return;
+    if (MolecularMarker_DisplayManager* owner = self->markerManager()) owner->sortFragments(key, ascending);
+  });
   markerTable_->setColumnAutosave(&UserDefaults::standard(), std::string(MolecularMarker_DisplayManager::markerTableAutosaveName));
   fragmentTable_->setColumnAutosave(&UserDefaults::standard(),
                                     std::string(MolecularMarker_DisplayManager::fragmentTableAutosaveName));
@@ -166,6 +173,64 @@ void MolecularMarker_Display::awakeFromNib(MolecularMarker_DisplayManager& manag
   setBackgroundColor(inactiveBackgroundColor());
   displayTitleOfContent();
   addStaticConstraints();
+}
+
+// ---- Per-run columns
+
+std::vector<std::string> MolecularMarker_Display::markerColumnIdentifiers() const {
+  std::vector<std::string> identifiers;
+  if (markerModel_ == nullptr) return identifiers;
+  // In the order the table shows them.
+  QHeaderView* header = markerTable_->horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (logical >= 0 && static_cast<std::size_t>(logical) < markerModel_->columns().size())
+      identifiers.push_back(markerModel_->columns()[static_cast<std::size_t>(logical)].identifier);
+  }
+  return identifiers;
+}
+
+bool MolecularMarker_Display::hasMarkerColumn(std::string_view identifier) const {
+  return markerModel_ != nullptr && markerModel_->columnIndex(identifier) >= 0;
+}
+
+bool MolecularMarker_Display::hasFragmentColumn(std::string_view identifier) const {
+  return fragmentModel_ != nullptr && fragmentModel_->columnIndex(identifier) >= 0;
+}
+
+void MolecularMarker_Display::appendMarkerColumn(ColumnDescriptor column) {
+  if (markerModel_ != nullptr) GroupTableParts::insertColumn(*markerTable_, *markerModel_, std::move(column), std::numeric_limits<int>::max());
+}
+
+void MolecularMarker_Display::appendFragmentColumn(ColumnDescriptor column) {
+  if (fragmentModel_ != nullptr)
+    GroupTableParts::insertColumn(*fragmentTable_, *fragmentModel_, std::move(column), std::numeric_limits<int>::max());
+}
+
+void MolecularMarker_Display::insertMarkerColumn(ColumnDescriptor column, int position) {
+  if (markerModel_ != nullptr) GroupTableParts::insertColumn(*markerTable_, *markerModel_, std::move(column), position);
+}
+
+void MolecularMarker_Display::removeColumnsOfChromatogram(const std::string& chromatogramURI) {
+  const auto removeFrom = [&chromatogramURI](ArrayControllerModel* model, bool markerTable) {
+    if (model == nullptr) return;
+    for (int column = static_cast<int>(model->columns().size()) - 1; column >= 0; --column) {
+      const std::string& identifier = model->columns()[static_cast<std::size_t>(column)].identifier;
+      const auto parsed = markerTable ? MarkerColumnRules::parseMarkerTableColumn(identifier)
+                                      : MarkerColumnRules::parseFragmentTableColumn(identifier);
+      if (parsed && parsed->chromatogramURI == chromatogramURI) model->removeColumn(column);
+    }
+  };
+  removeFrom(markerModel_.get(), true);
+  removeFrom(fragmentModel_.get(), false);
+  placePaneControl();
+}
+
+void MolecularMarker_Display::columnsDidChange() {
+  // Setting the autosave again applies the saved layout to the columns now there.
+  markerTable_->setColumnAutosave(&UserDefaults::standard(), markerTable_->autosaveName());
+  fragmentTable_->setColumnAutosave(&UserDefaults::standard(), fragmentTable_->autosaveName());
+  placePaneControl();
 }
 
 MolecularMarker* MolecularMarker_Display::currentMolecularMarker() const {
@@ -448,13 +513,14 @@ void MolecularMarker_Display::placePaneControl() {
 bool MolecularMarker_Display::respondsToAction(std::string_view selector) const {
   return selector == addSelector || selector == pasteSelector || selector == modifyMassesSelector ||
          selector == createProteinGroupViewFromSequencesSelector || selector == exportMolecularMarkerGroupSelector ||
-         selector == displayMarkerSetViewSelector || DisplayPane::respondsToAction(selector);
+         selector == displayMarkerSetViewSelector || selector == unlinkMolecularMarkersSelector ||
+         DisplayPane::respondsToAction(selector);
 }
 
 bool MolecularMarker_Display::validateAction(std::string_view selector) const {
   if (selector == addSelector || selector == pasteSelector || selector == modifyMassesSelector ||
       selector == createProteinGroupViewFromSequencesSelector || selector == exportMolecularMarkerGroupSelector ||
-      selector == displayMarkerSetViewSelector) {
+      selector == displayMarkerSetViewSelector || selector == unlinkMolecularMarkersSelector) {
     MolecularMarker_DisplayManager* manager = markerManager();
     return manager != nullptr && manager->molecularMarkerGroup() != nullptr;
   }
@@ -471,6 +537,9 @@ void MolecularMarker_Display::performAction(std::string_view selector, QObject* 
   else if (selector == createProteinGroupViewFromSequencesSelector) createProteinGroupViewFromSequences();
   else if (selector == exportMolecularMarkerGroupSelector) exportMolecularMarkerGroup();
   else if (selector == displayMarkerSetViewSelector) displayMarkerSetView(sender);
+  else if (selector == unlinkMolecularMarkersSelector) {
+    if (MolecularMarker_DisplayManager* manager = markerManager()) manager->unlinkAllChromatograms();
+  }
   else DisplayPane::performAction(selector, sender);
 }
 

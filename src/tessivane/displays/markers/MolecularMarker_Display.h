@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -35,6 +37,7 @@ class MolecularMarker;
 class MolecularMarker_DisplayManager;
 class RestorableTableView;
 class SavePanelWithAccessory;
+struct ColumnDescriptor;
 
 class MolecularMarker_Display : public DisplayPane, public RestorableResponder {
 public:
@@ -47,6 +50,7 @@ public:
   static constexpr std::string_view createProteinGroupViewFromSequencesSelector = "createProteinGroupViewFromSequences:";
   static constexpr std::string_view exportMolecularMarkerGroupSelector = "exportMolecularMarkerGroup:";
   static constexpr std::string_view displayMarkerSetViewSelector = "displayMarkerSetView:";
+  static constexpr std::string_view unlinkMolecularMarkersSelector = "unlinkMolecularMarkers:";
   static constexpr std::string_view displayMarkerMZChromatogramSelector = "displayMarkerMZChromatogram:";
   static constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector =
       "displayMultipleSelectionFragmentSpectrum:";
@@ -74,6 +78,20 @@ public:
   void awakeFromNib(MolecularMarker_DisplayManager& manager);
   // The tables let go of the manager's rows.
   void detachTables();
+
+  // ---- Per-run columns (the manager makes them)
+  std::vector<std::string> markerColumnIdentifiers() const;
+  bool hasMarkerColumn(std::string_view identifier) const;
+  bool hasFragmentColumn(std::string_view identifier) const;
+  // Appends a column, its width that of its header; the rows are asked for its cells alone.
+  void appendMarkerColumn(ColumnDescriptor column);
+  void appendFragmentColumn(ColumnDescriptor column);
+  // Inserts a column at position of the marker table's column order.
+  void insertMarkerColumn(ColumnDescriptor column, int position);
+  // Removes the run's columns (with its reference columns) from both tables.
+  void removeColumnsOfChromatogram(const std::string& chromatogramURI);
+  // The tables' columns changed: the saved layout applies again and the controls are placed anew.
+  void columnsDidChange();
 
   // The last selected marker; without a selection the last marker; nullptr without markers.
   MolecularMarker* currentMolecularMarker() const;

@@ -63,6 +63,7 @@ DisplayPane* MolecularMarker_DisplayManager::makeView() {
   pane->awakeFromNib(*this);
   // Read once the tables follow the rows, so that they show the selection too.
   readMarkerRows();
+  addColumnsOfGroupsChromatograms();
   setHasChanges(false);
   return pane;
 }
@@ -130,6 +131,10 @@ void MolecularMarker_DisplayManager::markerSelectionDidChange() {
 }
 
 void MolecularMarker_DisplayManager::sortMarkers(const std::string& key, bool ascending) {
+  if (std::optional<MarkerRows::SortDescriptor> byRun = runColumnSort(key, ascending)) {
+    markers_.setSortDescriptors({std::move(*byRun)});
+    return;
+  }
   markers_.setSortDescriptors({MarkerRows::SortDescriptor{
       .key = key, .ascending = ascending, .compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
         return compareMarkers(key, a, b);

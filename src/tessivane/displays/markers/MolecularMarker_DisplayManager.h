@@ -24,13 +24,16 @@
 
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
+#include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 
 class QMimeData;
 
 namespace tessivane {
 
+class Chromatogram;
 class MolecularMarker;
 class MolecularMarkerGroup;
+class MolecularReferenceGroup;
 class MolecularMarker_Display;
 
 class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager {
@@ -71,8 +74,31 @@ public:
   // The selected markers changed: the fragment table shows those of the one selected marker.
   void markerSelectionDidChange();
   std::vector<ColumnDescriptor> markerColumns();
-  // Sorts the marker rows by a column's key.
+  // Sorts the marker rows by a column's key (a fixed column's, or a run column's identifier).
   void sortMarkers(const std::string& key, bool ascending);
+  // Sorts the fragment rows by m/z or by a run column's identifier.
+  void sortFragments(const std::string& key, bool ascending);
+
+  // ---- Per-run columns (MolecularMarkerColumns.cpp)
+  // Adds the run's columns to both tables, and its reference quantity column right after its
+  // quantity column when the run has a reference group; a table that has the run's columns gets
+  // none again. Answers the identifier of the marker quantity column made, none when none was.
+  std::optional<std::string> addTableColumnForChromatogram(Chromatogram* chromatogram);
+  std::optional<std::string> addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  std::optional<std::string> addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
+      Chromatogram* chromatogram, MolecularReferenceGroup* reference, std::size_t index);
+  void addColumnsOfGroupsChromatograms();
+  // Deletes the group's quantities in the run and removes the run's columns from both tables.
+  void removeTableColumnForChromatogram(Chromatogram* chromatogram);
+  // Removes every run's columns, deletes every quantity, correlation spectrum and correlation time
+  // the characterisation stored, unlinks the runs and saves; a failed save is told in an alert, the
+  // changes staying in the context. Nothing for a group without runs.
+  void unlinkAllChromatograms();
+  // The run or reference group a column names (with a class check); nullptr when it is gone.
+  Chromatogram* chromatogramOfURI(std::string_view uri) const;
+  MolecularReferenceGroup* referenceGroupOfURI(std::string_view uri) const;
+  // The four items of a quantity cell's menu of table.
+  std::vector<CellMenuItem> quantityCellMenu(Table table);
 
   // ---- Editing
   // Removes the rows at indexes of table: markers are deleted from the context (not saved),
@@ -109,6 +135,11 @@ protected:
   bool showsObject(const ManagedObject& object) const override;
 
 private:
+  ColumnDescriptor markerRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run, MolecularReferenceGroup* reference);
+  ColumnDescriptor fragmentRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run);
+  std::optional<double> markerValue(const MolecularMarker& marker, MarkerColumnRules::Kind kind, const Chromatogram* run,
+                                    const MolecularReferenceGroup* reference) const;
+  std::optional<MarkerRows::SortDescriptor> runColumnSort(const std::string& key, bool ascending);
   // While there are rows, one is selected: the first when none is.
   void keepASelection();
 
