@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include <QtCore/QLocale>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -155,7 +157,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
       if (role != Qt::DecorationRole) return {};
       const auto cell = resolve(row);
       if (cell.marker == nullptr || cell.run == nullptr) return {};
-      return infoImageWithColor(detectionColour(cell.marker->detectionTypeInChromatogram(cell.run)));
+      return QIcon(QPixmap::fromImage(infoImageWithColor(detectionColour(cell.marker->detectionTypeInChromatogram(cell.run)))));
     };
     return column;
   }
@@ -208,8 +210,8 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
       const std::shared_ptr<MarkerFragment> fragment = fragmentAt(row);
       const Chromatogram* shownRun = chromatogramOfURI(runURI);
       if (fragment == nullptr || shownRun == nullptr) return {};
-      return infoImageWithColor(NamedColors::color(fragment->isCorrelatedWithMarkerIn(shownRun) ? NamedColor::systemGreen
-                                                                                                  : NamedColor::systemRed));
+      const NamedColor colour = fragment->isCorrelatedWithMarkerIn(shownRun) ? NamedColor::systemGreen : NamedColor::systemRed;
+      return QIcon(QPixmap::fromImage(infoImageWithColor(NamedColors::color(colour))));
     };
     return column;
   }

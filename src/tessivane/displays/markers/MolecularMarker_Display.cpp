@@ -198,17 +198,31 @@ bool MolecularMarker_Display::hasFragmentColumn(std::string_view identifier) con
   return fragmentModel_ != nullptr && fragmentModel_->columnIndex(identifier) >= 0;
 }
 
+namespace {
+
+// Adds column at position and sizes it to fit its header and its cells.
+void insertSizedColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position) {
+  const std::string identifier = column.identifier;
+  GroupTableParts::insertColumn(table, model, std::move(column), position);
+  const int logical = model.columnIndex(identifier);
+  if (logical < 0) return;
+  table.resizeColumnToContents(logical);
+  QHeaderView* header = table.horizontalHeader();
+  header->resizeSection(logical, std::max(header->sectionSize(logical), header->sectionSizeHint(logical)));
+}
+
+}  // namespace
+
 void MolecularMarker_Display::appendMarkerColumn(ColumnDescriptor column) {
-  if (markerModel_ != nullptr) GroupTableParts::insertColumn(*markerTable_, *markerModel_, std::move(column), std::numeric_limits<int>::max());
+  if (markerModel_ != nullptr) insertSizedColumn(*markerTable_, *markerModel_, std::move(column), std::numeric_limits<int>::max());
 }
 
 void MolecularMarker_Display::appendFragmentColumn(ColumnDescriptor column) {
-  if (fragmentModel_ != nullptr)
-    GroupTableParts::insertColumn(*fragmentTable_, *fragmentModel_, std::move(column), std::numeric_limits<int>::max());
+  if (fragmentModel_ != nullptr) insertSizedColumn(*fragmentTable_, *fragmentModel_, std::move(column), std::numeric_limits<int>::max());
 }
 
 void MolecularMarker_Display::insertMarkerColumn(ColumnDescriptor column, int position) {
-  if (markerModel_ != nullptr) GroupTableParts::insertColumn(*markerTable_, *markerModel_, std::move(column), position);
+  if (markerModel_ != nullptr) insertSizedColumn(*markerTable_, *markerModel_, std::move(column), position);
 }
 
 void MolecularMarker_Display::removeColumnsOfChromatogram(const std::string& chromatogramURI) {

@@ -3,10 +3,16 @@
 // rows without a value last, and removed with the run's quantities or when all runs are unlinked.
 #include <gtest/gtest.h>
 
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/IonVolume.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/markers/MarkerPaneWorld.h"
 #include "tessivane/ui/NamedColors.h"
@@ -61,8 +67,10 @@ protected:
   QColor colour(ArrayControllerModel& model, std::size_t row, const std::string& identifier) const {
     return model.data(model.index(static_cast<int>(row), model.columnIndex(identifier)), Qt::ForegroundRole).value<QColor>();
   }
-  QVariant image(ArrayControllerModel& model, std::size_t row, const std::string& identifier) const {
-    return model.data(model.index(static_cast<int>(row), model.columnIndex(identifier)), Qt::DecorationRole);
+  // The detection picture of a cell at its own size; a null image without one.
+  QImage image(ArrayControllerModel& model, std::size_t row, const std::string& identifier) const {
+    const QVariant picture = model.data(model.index(static_cast<int>(row), model.columnIndex(identifier)), Qt::DecorationRole);
+    return picture.isValid() ? picture.value<QIcon>().pixmap(QSize(50, 50)).toImage() : QImage();
   }
   std::size_t rowOf(MolecularMarker* marker) const { return *markerManager->rowOfMarker(marker); }
 
@@ -118,7 +126,7 @@ TEST_F(MarkerRunColumnsTest, CellsShowTimesQuantitiesAndDetectionsInTheirColours
   const std::string referenceColumn = u1 + "-@@-" + uri(*reference);
   EXPECT_EQ(colour(markers, rowOf(markerA), referenceColumn), red);  // of unacceptable quality
   EXPECT_EQ(text(markers, rowOf(markerC), referenceColumn), "-");
-  EXPECT_TRUE(image(markers, rowOf(markerA), u1 + "-Detection").value<QImage>().size() == QSize(50, 50));
+  EXPECT_EQ(image(markers, rowOf(markerA), u1 + "-Detection").size(), QSize(50, 50));
   // Off, a marker's quantity comes from its fragments and is not coloured by the marker ion's.
   ASSERT_TRUE(UserDefaults::standard().setObject("molecularMarkerQuantificationByMS", Value(false)).has_value());
   EXPECT_EQ(colour(markers, rowOf(markerA), u1), plain);
@@ -134,8 +142,8 @@ TEST_F(MarkerRunColumnsTest, CellsShowTimesQuantitiesAndDetectionsInTheirColours
   ArrayControllerModel& fragments = *markerPane->fragmentModel();
   EXPECT_EQ(text(fragments, 0, u1), "2 500");
   EXPECT_EQ(colour(fragments, 0, u1), blue);
-  EXPECT_EQ(image(fragments, 0, u1 + "-Detection").value<QImage>().pixelColor(25, 25), NamedColors::color(NamedColor::systemGreen));
-  EXPECT_EQ(image(fragments, 1, u1 + "-Detection").value<QImage>().pixelColor(25, 25), red);
+  EXPECT_EQ(image(fragments, 0, u1 + "-Detection").pixelColor(25, 25), NamedColors::color(NamedColor::systemGreen));
+  EXPECT_EQ(image(fragments, 1, u1 + "-Detection").pixelColor(25, 25), red);
   EXPECT_EQ(fragments.cellMenu(fragments.index(0, fragments.columnIndex(u1))).size(), 4U);
 }
 
@@ -162,7 +170,7 @@ TEST_F(MarkerRunColumnsTest, ARunGoneShowsADashAndItsColumnsGoWithItsQuantities)
   ASSERT_TRUE(context().deleteObject(run2).has_value());
   ASSERT_TRUE(context().save().has_value());
   EXPECT_EQ(text(markers, rowOf(markerA), u2), "-");
-  EXPECT_FALSE(image(markers, rowOf(markerA), u2 + "-Detection").isValid());
+  EXPECT_TRUE(image(markers, rowOf(markerA), u2 + "-Detection").isNull());
   markerManager->sortMarkers(u2, false);  // nothing to sort by: the rows keep an order
   EXPECT_EQ(markerNames().size(), 3U);
 
@@ -190,6 +198,71 @@ TEST_F(MarkerRunColumnsTest, UnlinkingDeletesWhatTheRunsLeftAndSaves) {
   markerManager->unlinkAllChromatograms();
   EXPECT_TRUE(context().hasChanges());
   EXPECT_EQ(frontSheet(), nullptr);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
+
+namespace tessivane::testing {
+namespace {
+
+// A picture of the pane over two runs, one with a reference group; then after unlinking. Kept as
+// marker-run-columns.png and marker-run-columns-unlinked.png.
+class MarkerRunColumnsPicture : public MarkerRunColumnsTest {
+protected:
+  void SetUp() override {
+    MarkerRunColumnsTest::SetUp();
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
+    window->resize(1500, 600);
+  }
+  QImage picture() const {
+    QApplication::processEvents();
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  QRect cellInWindow(std::size_t row, const std::string& identifier) const {
+    RestorableTableView& table = *markerPane->molecularMarkerTable();
+    ArrayControllerModel& model = *markerPane->markerModel();
+    const QRect cell = table.visualRect(model.index(static_cast<int>(row), model.columnIndex(identifier)));
+    return QRect(table.viewport()->mapTo(window.get(), cell.topLeft()), cell.size());
+  }
+  // The pixels of rect whose hue lies within hues and that are saturated.
+  static int pixelsOfHue(const QImage& image, const QRect& rect, int lowHue, int highHue) {
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.hsvSaturation() > 120 && pixel.hsvHue() >= lowHue && pixel.hsvHue() <= highHue) ++count;
+      }
+    return count;
+  }
+};
+
+TEST_F(MarkerRunColumnsPicture, SevenRunColumnsWithBlueAndRedQuantitiesAndDiscsThenOnlyTheFixedOnes) {
+  openMarkerPane(serum);
+  markerManager->molecularMarkersController().setSelectionIndexes({rowOf(markerC)});  // A and B unhighlighted
+  const std::string u1 = uri(*run1);
+  ASSERT_EQ(runColumns(*markerPane->markerModel()).size(), 7U);
+  markerPane->molecularMarkerTable()->scrollTo(markerPane->markerModel()->index(0, markerPane->markerModel()->columnIndex(u1)));
+  const QImage image = picture();
+  saveScreenshot(image, "marker-run-columns");
+  EXPECT_GT(pixelsOfHue(image, cellInWindow(rowOf(markerA), u1), 200, 240), 10);              // blue 1 000 000
+  EXPECT_GT(pixelsOfHue(image, cellInWindow(rowOf(markerB), u1), 0, 12) +
+                pixelsOfHue(image, cellInWindow(rowOf(markerB), u1), 350, 359), 10);          // red -500
+  for (MolecularMarker* marker : {markerA, markerB})
+    EXPECT_GT(pixelsOfHue(image, cellInWindow(rowOf(marker), u1 + "-Detection"), 0, 359), 20);  // a disc
+
+  markerManager->unlinkAllChromatograms();
+  const QImage unlinked = picture();
+  saveScreenshot(unlinked, "marker-run-columns-unlinked");
+  EXPECT_EQ(markerPane->markerModel()->columnCount(), 4);
+  EXPECT_EQ(markerPane->fragmentModel()->columnCount(), 1);
+  // The selected marker stays selected, and the fragment table shows its fragments.
+  EXPECT_EQ(markerManager->firstSelectedMarker(), markerC);
+  EXPECT_EQ(markerPane->fragmentModel()->rowCount(), 4);
+  EXPECT_EQ(markerPane->molecularMarkerTable()->selectionModel()->selectedRows().size(), 1);
 }
 
 }  // namespace
