@@ -55,7 +55,7 @@ public:
   const FragmentRows& markerFragmentsController() const { return fragments_; }
   // Reads the fragment rows of the shown group again, keeping the selected fragments selected.
   void readFragmentRows();
-  std::vector<ColumnDescriptor> fragmentColumns();
+  virtual std::vector<ColumnDescriptor> fragmentColumns();
 
   // Appends a fragment of m/z 0.0 to the group, selects it and shows the new title.
   void addFragmentIon();

@@ -10,6 +10,8 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -152,6 +154,11 @@ std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::markerColumns() {
     if (MolecularMarker* shown = marker(row)) shown->setName(text.toStdString());
   };
   name.sortKey = std::string(nameColumn);
+  name.foreground = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return NamedColors::color(shown != nullptr && shown->fragmentSpectrum() != nullptr ? NamedColor::systemBlue
+                                                                                        : NamedColor::textColor);
+  };
 
   ColumnDescriptor mz{.identifier = std::string(mzColumn), .title = QStringLiteral("m/z")};
   mz.value = [marker](std::size_t row) {
@@ -192,6 +199,19 @@ std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::markerColumns() {
   };
   sequence.sortKey = std::string(sequenceColumn);
   return {std::move(name), std::move(mz), std::move(charge), std::move(sequence)};
+}
+
+std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::fragmentColumns() {
+  std::vector<ColumnDescriptor> columns = MarkerFragmentGroup_DisplayManager::fragmentColumns();
+  for (ColumnDescriptor& column : columns)
+    if (column.identifier == fragmentMZColumn)
+      column.foreground = [this](std::size_t row) {
+        const MolecularMarkerGroup* group = molecularMarkerGroup();
+        const bool linked = group != nullptr && !group->chromatograms().empty();
+        const bool positive = row < markerFragmentsController().count() && markerFragmentsController().objectAtArrangedIndex(row)->mzValue() >= 0;
+        return NamedColors::color(linked && positive ? NamedColor::systemBlue : NamedColor::textColor);
+      };
+  return columns;
 }
 
 // ---- Editing

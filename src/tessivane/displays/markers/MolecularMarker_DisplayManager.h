@@ -73,7 +73,10 @@ public:
   void readMarkerRows();
   // The selected markers changed: the fragment table shows those of the one selected marker.
   void markerSelectionDidChange();
+  // The fixed columns: a marker with a fragment spectrum shows its name in blue, and while the group
+  // has runs the fragments' m/z values are blue (negative ones in the text colour).
   std::vector<ColumnDescriptor> markerColumns();
+  std::vector<ColumnDescriptor> fragmentColumns() override;
   // Sorts the marker rows by a column's key (a fixed column's, or a run column's identifier).
   void sortMarkers(const std::string& key, bool ascending);
   // Sorts the fragment rows by m/z or by a run column's identifier.

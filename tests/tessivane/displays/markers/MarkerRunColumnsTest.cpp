@@ -10,6 +10,7 @@
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/IonVolume.h"
 #include "support/gui/GuiTestSupport.h"
@@ -145,6 +146,12 @@ TEST_F(MarkerRunColumnsTest, CellsShowTimesQuantitiesAndDetectionsInTheirColours
   EXPECT_EQ(image(fragments, 0, u1 + "-Detection").pixelColor(25, 25), NamedColors::color(NamedColor::systemGreen));
   EXPECT_EQ(image(fragments, 1, u1 + "-Detection").pixelColor(25, 25), red);
   EXPECT_EQ(fragments.cellMenu(fragments.index(0, fragments.columnIndex(u1))).size(), 4U);
+  // While the group has runs the fragments' m/z values are blue; a marker with a fragment spectrum
+  // shows its name in blue.
+  EXPECT_EQ(colour(fragments, 0, "fragmentMZ"), blue);
+  markerB->setFragmentSpectrum(&storedSpectrum<FragmentSpectrum>("FragmentSpectrum", {{200.0, 10.0}, {300.0, 40.0}}));
+  EXPECT_EQ(colour(markers, rowOf(markerB), "name"), blue);
+  EXPECT_EQ(colour(markers, rowOf(markerA), "name"), plain);
 }
 
 TEST_F(MarkerRunColumnsTest, SortingByARunsQuantityPutsLargestFirstAndRowsWithoutAValueLast) {
