@@ -138,17 +138,17 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
   column.toolTip = [tip = column.title] { return tip; };
   column.sortKey = column.identifier;
   column.sortsDescendingFirst = true;
-  // The run and its reference are looked up by identifier whenever a cell asks: a run deleted since
-  // shows "-".
-  const auto resolve = [this, runURI, referenceURI](std::size_t row) {
+  // The run and its reference are held by handle: a run deleted since shows "-".
+  const ManagedObjectHandle runHandle(&run);
+  const ManagedObjectHandle referenceHandle(reference);
+  const auto resolve = [this, runHandle, referenceHandle](std::size_t row) {
     struct Resolved {
       MolecularMarker* marker = nullptr;
       Chromatogram* run = nullptr;
       MolecularReferenceGroup* reference = nullptr;
     };
-    Resolved resolved{.marker = markerAtRow(row), .run = chromatogramOfURI(runURI)};
-    if (!referenceURI.empty()) resolved.reference = referenceGroupOfURI(referenceURI);
-    return resolved;
+    return Resolved{.marker = markerAtRow(row), .run = runHandle.as<Chromatogram>(),
+                    .reference = referenceHandle.as<MolecularReferenceGroup>()};
   };
   if (kind == Kind::markerDetection) {
     column.value = [](std::size_t) { return QString(); };
@@ -161,14 +161,15 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
     };
     return column;
   }
-  column.value = [this, kind, resolve](std::size_t row) {
+  // The texts of the column's numbers, made once.
+  const std::string separator = decimalSeparator();
+  auto formatter = std::make_shared<const NumberFormatter>(kind == Kind::markerTime          ? MarkerColumnRules::timeFormatter(separator)
+                                                           : kind == Kind::referenceQuantity ? MarkerColumnRules::referenceFormatter(separator)
+                                                                                             : MarkerColumnRules::quantityFormatter(separator));
+  column.value = [this, kind, resolve, formatter](std::size_t row) {
     const auto cell = resolve(row);
     if (cell.marker == nullptr) return QString();
-    const std::optional<double> value = markerValue(*cell.marker, kind, cell.run, cell.reference);
-    const std::string separator = decimalSeparator();
-    if (kind == Kind::markerTime) return textOf(MarkerColumnRules::timeFormatter(separator), value);
-    if (kind == Kind::referenceQuantity) return textOf(MarkerColumnRules::referenceFormatter(separator), value);
-    return textOf(MarkerColumnRules::quantityFormatter(separator), value);
+    return textOf(*formatter, markerValue(*cell.marker, kind, cell.run, cell.reference));
   };
   column.objectValue = [this, kind, resolve](std::size_t row) {
     const auto cell = resolve(row);
@@ -194,6 +195,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
 
 ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Chromatogram& run) {
   const std::string runURI = uriOfObject(run);
+  const ManagedObjectHandle runHandle(&run);
   ColumnDescriptor column{.identifier = MarkerColumnRules::identifierOf(kind, runURI)};
   column.title = QString::fromStdString(MarkerColumnRules::columnTitle(kind, run.chromatogramName()));
   column.toolTip = [tip = column.title] { return tip; };
@@ -205,24 +207,25 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
   if (kind == Kind::fragmentDetection) {
     column.value = [](std::size_t) { return QString(); };
     column.objectValue = [](std::size_t) { return CellValue::ofOtherKind(); };
-    column.roleValue = [this, fragmentAt, runURI](std::size_t row, int role) -> QVariant {
+    column.roleValue = [fragmentAt, runHandle](std::size_t row, int role) -> QVariant {
       if (role != Qt::DecorationRole) return {};
       const std::shared_ptr<MarkerFragment> fragment = fragmentAt(row);
-      const Chromatogram* shownRun = chromatogramOfURI(runURI);
+      const auto* shownRun = runHandle.as<Chromatogram>();
       if (fragment == nullptr || shownRun == nullptr) return {};
       const NamedColor colour = fragment->isCorrelatedWithMarkerIn(shownRun) ? NamedColor::systemGreen : NamedColor::systemRed;
       return QIcon(QPixmap::fromImage(infoImageWithColor(NamedColors::color(colour))));
     };
     return column;
   }
-  const auto volumeAt = [this, fragmentAt, runURI](std::size_t row) -> std::shared_ptr<IonVolume> {
+  const auto volumeAt = [fragmentAt, runHandle](std::size_t row) -> std::shared_ptr<IonVolume> {
     const std::shared_ptr<MarkerFragment> fragment = fragmentAt(row);
-    const Chromatogram* shownRun = chromatogramOfURI(runURI);
+    const auto* shownRun = runHandle.as<Chromatogram>();
     return fragment != nullptr && shownRun != nullptr ? fragment->ionVolumeFor(shownRun) : nullptr;
   };
-  column.value = [volumeAt](std::size_t row) {
+  auto formatter = std::make_shared<const NumberFormatter>(MarkerColumnRules::quantityFormatter(decimalSeparator()));
+  column.value = [volumeAt, formatter](std::size_t row) {
     const std::shared_ptr<IonVolume> volume = volumeAt(row);
-    return textOf(MarkerColumnRules::quantityFormatter(decimalSeparator()), volume != nullptr ? volume->value() : std::nullopt);
+    return textOf(*formatter, volume != nullptr ? volume->value() : std::nullopt);
   };
   column.objectValue = [volumeAt](std::size_t row) {
     const std::shared_ptr<IonVolume> volume = volumeAt(row);
