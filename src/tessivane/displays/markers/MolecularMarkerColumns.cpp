@@ -179,8 +179,10 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
   column.foreground = [this, kind, resolve](std::size_t row) {
     const auto cell = resolve(row);
     if (cell.marker == nullptr || cell.run == nullptr) return colourOf(MarkerColumnRules::Colour::text);
-    // A negative value is drawn red whatever else holds.
-    if (markerValue(*cell.marker, kind, cell.run, cell.reference).value_or(0.0) < 0) return colourOf(MarkerColumnRules::Colour::red);
+    // A negative value is drawn red whatever else holds. (Times found by correlation are never
+    // negative; reading them costs the decoding of the marker's stored times.)
+    if (kind != Kind::markerTime && markerValue(*cell.marker, kind, cell.run, cell.reference).value_or(0.0) < 0)
+      return colourOf(MarkerColumnRules::Colour::red);
     const std::optional<ManagedObjectID> referenceID =
         cell.reference != nullptr ? std::optional<ManagedObjectID>(cell.reference->objectID()) : std::nullopt;
     const std::shared_ptr<IonVolume> volume = cell.marker->ionVolumeFor(cell.run, referenceID);
