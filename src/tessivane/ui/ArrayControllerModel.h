@@ -174,8 +174,10 @@ void mirrorSelection(ArrangedObjects<T>& rows, QItemSelectionModel& selection, s
   auto syncing = std::make_shared<bool>(false);
   QObject::connect(&selection, &QItemSelectionModel::selectionChanged, &selection, [&rows, &selection, syncing] {
     if (*syncing) return;
+    // A row counts as selected with any of its cells: a column added or removed leaves selected rows
+    // selected in part only.
     std::set<std::size_t> indexes;
-    for (const QModelIndex& index : selection.selectedRows()) indexes.insert(static_cast<std::size_t>(index.row()));
+    for (const QModelIndex& index : selection.selectedIndexes()) indexes.insert(static_cast<std::size_t>(index.row()));
     *syncing = true;
     rows.setSelectionIndexes(std::move(indexes));
     *syncing = false;

@@ -13,12 +13,16 @@ QColor DetectionDisc::colourOf(FragmentOverlayRules::Detection detection) {
 
 QImage DetectionDisc::image(FragmentOverlayRules::Detection detection) {
   if (detection == FragmentOverlayRules::Detection::none) return {};
+  return imageWithColor(colourOf(detection));
+}
+
+QImage DetectionDisc::imageWithColor(const QColor& colour) {
   QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
   disc.fill(Qt::transparent);
   QPainter painter(&disc);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(colourOf(detection));
+  painter.setBrush(colour);
   painter.drawEllipse(QRectF(inset, inset, side - 2 * inset, side - 2 * inset));
   return disc;
 }

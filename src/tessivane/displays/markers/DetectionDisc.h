@@ -16,6 +16,8 @@ public:
 
   // A 50 × 50 picture with the disc in (5, 5, 40, 40); a null picture for Detection::none.
   static QImage image(FragmentOverlayRules::Detection detection);
+  // The same picture of a disc in colour.
+  static QImage imageWithColor(const QColor& colour);
   static QColor colourOf(FragmentOverlayRules::Detection detection);
 };
 

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarkerGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
+#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
 
@@ -28,6 +32,17 @@ PaneKind::Manager makePrecursorTablePane(const RepresentedObject& dataObject, co
   return makeManager<Precursor_DisplayManager>(run);
 }
 
+template <typename Manager>
+void registerKind(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const RepresentedObject&, const Value::Dictionary&)) {
+  registry.add(PaneKind{.tag = std::string(Manager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Manager>(); },
+                        .factory = factory});
+  registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const Manager*>(&manager) != nullptr;
+  });
+}
+
 }  // namespace
 
 void registerMarkerPaneKinds(PaneKindRegistry& registry) {
@@ -47,6 +62,17 @@ void registerMarkerPaneKinds(PaneKindRegistry& registry) {
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const Precursor_DisplayManager*>(&manager) != nullptr;
                             });
+  registerKind<MarkerFragmentGroup_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+        auto* group = dataObject.storedObject.as<MarkerFragmentGroup>();
+        return group != nullptr ? makeManager<MarkerFragmentGroup_DisplayManager>(group) : nullptr;
+      });
+  // The collection's factory table sends the marker set view of a group to its own kind.
+  registerKind<MolecularMarker_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+        auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
+        return group != nullptr ? makeManager<MolecularMarker_DisplayManager>(group) : nullptr;
+      });
 }
 
 }  // namespace tessivane

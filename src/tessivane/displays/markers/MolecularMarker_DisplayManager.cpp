@@ -1,0 +1,338 @@
+#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/core/Uuid.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/StoredObjectMimeData.h"
+#include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/markers/DetectionDisc.h"
+#include "tessivane/displays/markers/MolecularMarker_Display.h"
+#include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PromisedMimeData.h"
+
+namespace tessivane {
+namespace {
+
+template <typename Value>
+int compareOptional(const std::optional<Value>& a, const std::optional<Value>& b) {
+  if (a == b) return 0;
+  if (!a) return -1;
+  if (!b) return 1;
+  return *a < *b ? -1 : 1;
+}
+
+// The order of two markers by a column's key; markers gone sort first.
+int compareMarkers(const std::string& key, const ManagedObjectHandle& left, const ManagedObjectHandle& right) {
+  const auto* a = left.as<MolecularMarker>();
+  const auto* b = right.as<MolecularMarker>();
+  if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
+  if (key == MolecularMarker_DisplayManager::mzColumn) return compareOptional(a->mzValue(), b->mzValue());
+  if (key == MolecularMarker_DisplayManager::chargeColumn) return compareOptional(a->charge(), b->charge());
+  if (key == MolecularMarker_DisplayManager::sequenceColumn) return compareOptional(a->sequence(), b->sequence());
+  return compareOptional(a->name(), b->name());
+}
+
+QString textOf(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
+
+}  // namespace
+
+MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGroup* group)
+    : MarkerFragmentGroup_DisplayManager(group, std::string(viewNib)) {
+  sortMarkers(std::string(nameColumn), true);
+}
+
+MolecularMarker_DisplayManager::~MolecularMarker_DisplayManager() {
+  if (auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded())) pane->detachTables();
+}
+
+DisplayPane* MolecularMarker_DisplayManager::makeView() {
+  auto* pane = new MolecularMarker_Display();
+  setView(pane);
+  pane->awakeFromNib(*this);
+  // Read once the tables follow the rows, so that they show the selection too.
+  readMarkerRows();
+  addColumnsOfGroupsChromatograms();
+  setHasChanges(false);
+  return pane;
+}
+
+MolecularMarkerGroup* MolecularMarker_DisplayManager::molecularMarkerGroup() const {
+  return representedObject().storedObject.as<MolecularMarkerGroup>();
+}
+
+MolecularMarker_Display* MolecularMarker_DisplayManager::markerDisplay() {
+  return dynamic_cast<MolecularMarker_Display*>(view());
+}
+
+bool MolecularMarker_DisplayManager::showsObject(const ManagedObject& object) const {
+  return dynamic_cast<const MolecularMarkerGroup*>(&object) != nullptr;
+}
+
+// ---- Rows
+
+MolecularMarker* MolecularMarker_DisplayManager::markerAtRow(std::size_t row) const {
+  return row < markers_.count() ? markers_.objectAtArrangedIndex(row).as<MolecularMarker>() : nullptr;
+}
+
+std::optional<std::size_t> MolecularMarker_DisplayManager::rowOfMarker(const MolecularMarker* marker) const {
+  if (marker == nullptr) return std::nullopt;
+  for (std::size_t row = 0; row < markers_.count(); ++row)
+    if (markers_.objectAtArrangedIndex(row).get() == marker) return row;
+  return std::nullopt;
+}
+
+MolecularMarker* MolecularMarker_DisplayManager::firstSelectedMarker() const {
+  const std::set<std::size_t>& selected = markers_.selectionIndexes();
+  return selected.empty() ? nullptr : markerAtRow(*selected.begin());
+}
+
+MarkerFragmentGroup* MolecularMarker_DisplayManager::shownFragmentGroup() const {
+  const std::optional<std::size_t> row = markers_.singleSelectionIndex();
+  const MolecularMarker* marker = row ? markerAtRow(*row) : nullptr;
+  return marker != nullptr ? marker->markerFragmentGroup() : nullptr;
+}
+
+void MolecularMarker_DisplayManager::readMarkerRows() {
+  std::vector<ManagedObject*> selected;
+  for (std::size_t row : markers_.selectionIndexes())
+    if (MolecularMarker* marker = markerAtRow(row)) selected.push_back(marker);
+  std::vector<ManagedObjectHandle> shown;
+  if (const MolecularMarkerGroup* group = molecularMarkerGroup())
+    for (MolecularMarker* marker : group->molecularMarkers()) shown.emplace_back(marker);
+  markers_.setContent(std::move(shown));
+  std::set<std::size_t> rows;
+  for (std::size_t row = 0; row < markers_.count(); ++row)
+    if (std::find(selected.begin(), selected.end(), markers_.objectAtArrangedIndex(row).get()) != selected.end())
+      rows.insert(row);
+  markers_.setSelectionIndexes(std::move(rows));
+  keepASelection();
+  readFragmentRows();
+}
+
+void MolecularMarker_DisplayManager::keepASelection() {
+  if (markers_.selectionIndexes().empty() && markers_.count() > 0) markers_.setSelectionIndexes({0});
+}
+
+void MolecularMarker_DisplayManager::markerSelectionDidChange() {
+  keepASelection();
+  readFragmentRows();
+}
+
+void MolecularMarker_DisplayManager::sortMarkers(const std::string& key, bool ascending) {
+  if (std::optional<MarkerRows::SortDescriptor> byRun = runColumnSort(key, ascending)) {
+    markers_.setSortDescriptors({std::move(*byRun)});
+    return;
+  }
+  markers_.setSortDescriptors({MarkerRows::SortDescriptor{
+      .key = key, .ascending = ascending, .compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
+        return compareMarkers(key, a, b);
+      }}});
+}
+
+std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::markerColumns() {
+  const auto marker = [this](std::size_t row) { return markerAtRow(row); };
+  ColumnDescriptor name{.identifier = std::string(nameColumn), .title = QStringLiteral("Name")};
+  name.value = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return shown != nullptr ? textOf(shown->name()) : QString();
+  };
+  name.setValue = [marker](std::size_t row, const QString& text) {
+    if (MolecularMarker* shown = marker(row)) shown->setName(text.toStdString());
+  };
+  name.sortKey = std::string(nameColumn);
+  name.foreground = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return NamedColors::color(shown != nullptr && shown->fragmentSpectrum() != nullptr ? NamedColor::systemBlue
+                                                                                        : NamedColor::textColor);
+  };
+
+  ColumnDescriptor mz{.identifier = std::string(mzColumn), .title = QStringLiteral("m/z")};
+  mz.value = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return shown != nullptr && shown->mzValue() ? QString::number(*shown->mzValue(), 'f', 4) : QString();
+  };
+  mz.objectValue = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return shown != nullptr && shown->mzValue() ? CellValue::ofNumber(*shown->mzValue()) : CellValue::nil();
+  };
+  // A text that is no number leaves the value as it was.
+  mz.setValue = [marker](std::size_t row, const QString& text) {
+    bool isNumber = false;
+    const double value = text.trimmed().toDouble(&isNumber);
+    if (MolecularMarker* shown = marker(row); shown != nullptr && isNumber && std::isfinite(value)) shown->setMzValue(value);
+  };
+  mz.sortKey = std::string(mzColumn);
+
+  ColumnDescriptor charge{.identifier = std::string(chargeColumn), .title = QStringLiteral("Charge")};
+  charge.value = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return shown != nullptr && shown->charge() ? QString::number(*shown->charge()) : QString();
+  };
+  charge.setValue = [marker](std::size_t row, const QString& text) {
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (MolecularMarker* shown = marker(row); shown != nullptr && isNumber) shown->setCharge(value);
+  };
+  charge.sortKey = std::string(chargeColumn);
+
+  ColumnDescriptor sequence{.identifier = std::string(sequenceColumn), .title = QStringLiteral("Sequence")};
+  sequence.value = [marker](std::size_t row) {
+    const MolecularMarker* shown = marker(row);
+    return shown != nullptr ? textOf(shown->sequence()) : QString();
+  };
+  sequence.setValue = [marker](std::size_t row, const QString& text) {
+    if (MolecularMarker* shown = marker(row)) shown->setSequence(text.trimmed().toStdString());
+  };
+  sequence.sortKey = std::string(sequenceColumn);
+  return {std::move(name), std::move(mz), std::move(charge), std::move(sequence)};
+}
+
+std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::fragmentColumns() {
+  std::vector<ColumnDescriptor> columns = MarkerFragmentGroup_DisplayManager::fragmentColumns();
+  for (ColumnDescriptor& column : columns)
+    if (column.identifier == fragmentMZColumn)
+      column.foreground = [this](std::size_t row) {
+        const MolecularMarkerGroup* group = molecularMarkerGroup();
+        const bool linked = group != nullptr && !group->chromatograms().empty();
+        const bool positive = row < markerFragmentsController().count() && markerFragmentsController().objectAtArrangedIndex(row)->mzValue() >= 0;
+        return NamedColors::color(linked && positive ? NamedColor::systemBlue : NamedColor::textColor);
+      };
+  return columns;
+}
+
+// ---- Editing
+
+void MolecularMarker_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes, Table table) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr) return;
+  if (table == Table::fragments) {
+    MolecularMarker* marker = firstSelectedMarker();
+    MarkerFragmentGroup* fragments = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
+    MarkerFragmentSet removed;
+    for (std::size_t row : indexes)
+      if (row < markerFragmentsController().count()) removed.push_back(markerFragmentsController().objectAtArrangedIndex(row));
+    if (fragments != nullptr && !removed.empty()) fragments->removeMarkerFragments(removed);
+  } else if (table == Table::markers) {
+    std::vector<MolecularMarker*> removed;
+    for (std::size_t row : indexes)
+      if (MolecularMarker* marker = markerAtRow(row)) removed.push_back(marker);
+    markers_.removeObjectsAtArrangedObjectIndexes(indexes);
+    for (MolecularMarker* marker : removed)
+      ignoreResult(context->deleteObject(marker), "a marker of the group's own context is always deletable");
+  }
+  ignoreResult(context->processPendingChanges(), "pending deletions of markers break no delete rule");
+  group->refreshMembersCount();
+  readMarkerRows();
+  showTitle();
+}
+
+void MolecularMarker_DisplayManager::removeArrangedMarkerFragmentsAtIndexes(const std::set<std::size_t>& indexes) {
+  removeObjectsAtArrangedObjectIndexes(indexes, Table::fragments);
+}
+
+MolecularMarker* MolecularMarker_DisplayManager::addMarker(bool select) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr) return nullptr;
+  Expected<MolecularMarker*> made = context->insertNewObject<MolecularMarker>("MolecularMarker");
+  if (!made || *made == nullptr) {
+    logWarning(displaysLogCategory, "A new marker could not be made: " + (made ? std::string() : made.error().message()));
+    return nullptr;
+  }
+  MolecularMarker* marker = *made;
+  // Read before the marker joins: a count of 0 is counted afresh when read.
+  const std::int64_t markers = group->numberOfMarkers().value_or(0);
+  marker->setMolecularMarkerGroup(group);
+  group->setNumberOfMarkers(markers + 1);
+  if (Expected<MarkerFragmentGroup*> fragments = context->insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
+      fragments && *fragments != nullptr)
+    marker->setMarkerFragmentGroup(*fragments);
+  marker->setName(std::string(newMarkerName));
+  readMarkerRows();
+  if (select) {
+    if (std::optional<std::size_t> row = rowOfMarker(marker)) markers_.setSelectionIndexes({*row});
+  }
+  showTitle();
+  return marker;
+}
+
+std::shared_ptr<MarkerFragment> MolecularMarker_DisplayManager::addFragment(MolecularMarker& marker) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr) return nullptr;
+  MarkerFragmentGroup* fragments = marker.markerFragmentGroup();
+  if (fragments == nullptr) {
+    Expected<MarkerFragmentGroup*> made = context->insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
+    if (!made || *made == nullptr) return nullptr;
+    marker.setMarkerFragmentGroup(*made);
+    fragments = *made;
+  }
+  auto fragment = std::make_shared<MarkerFragment>(0.0, context, Uuid::random(), fragments->objectID());
+  const std::int64_t counted = group->numberOfMarkerFragments().value_or(0);
+  fragments->addMarkerFragment(fragment);
+  group->setNumberOfMarkerFragments(counted + 1);
+  readFragmentRows();
+  selectFragment(fragment);
+  showTitle();
+  return fragment;
+}
+
+void MolecularMarker_DisplayManager::copyObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes) {
+  std::vector<ManagedObject*> copied;
+  for (std::size_t row : indexes)
+    if (MolecularMarker* marker = markerAtRow(row)) copied.push_back(marker);
+  if (copied.empty()) return;
+  if (std::unique_ptr<PromisedMimeData> data = StoredObjectMimeData::written(copied, PasteboardKind::general))
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+std::size_t MolecularMarker_DisplayManager::pasteMarkers(const QMimeData* data) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
+  if (context == nullptr || data == nullptr || data->formats().isEmpty()) return 0;
+  std::size_t added = 0;
+  for (ManagedObject* object : StoredObjectMimeData::read(data, "MolecularMarker", PasteboardKind::general, *context))
+    if (auto* marker = dynamic_cast<MolecularMarker*>(object)) {
+      marker->setMolecularMarkerGroup(group);
+      ++added;
+    }
+  group->refreshMembersCount();
+  readMarkerRows();
+  showTitle();
+  return added;
+}
+
+// ---- Small services
+
+QImage MolecularMarker_DisplayManager::infoImageWithColor(const std::optional<QColor>& colour) {
+  return DetectionDisc::imageWithColor(colour.value_or(NamedColors::color(NamedColor::textColor)));
+}
+
+double MolecularMarker_DisplayManager::splitViewConstrainSplitPosition(double proposed, double height) {
+  return constrainSplitPosition(proposed, height);
+}
+
+std::string MolecularMarker_DisplayManager::titleOfContent() const {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  if (group == nullptr) return {};
+  return MarkerGroupPaneRules::markerGroupTitle(group->kindOfObject(), group->name().value_or(std::string()),
+                                                group->numberOfMarkers().value_or(0),
+                                                group->numberOfMarkerFragments().value_or(0));
+}
+
+}  // namespace tessivane
