@@ -34,5 +34,7 @@ build_dir="$tessivane_root/build/debug-asan"
 tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON -DTESSIVANE_DEBUG_INFO=$debug_info \
   -DTESSIVANE_BENCHMARKS=$benchmarks
 cd "$build_dir"
-# An entry runs a whole suite: the bound is the suite's.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 "$@"
+# An entry runs a whole suite: the bound is the suite's. One entry more than there are cores: the
+# entries wait on child processes, the X server and files for part of their time, which left a
+# fifth of two cores idle while the tests ran.
+ctest --output-on-failure --parallel "$(( $(nproc) + 1 ))" --timeout 1200 "$@"
