@@ -117,6 +117,14 @@ std::optional<std::vector<double>> windowSumsOfFile(const StoredSpectrumFile& fi
           [&](double lo, double hi) {
             return pointsOrNone(
                 files.decodeAround(file.relativePath, *file.threshold, model, lo, hi, nullptr, scratch));
+          },
+      .aroundEach =
+          [&](std::span<const std::pair<double, double>> windows) {
+            Expected<std::vector<std::vector<XYPoint>>> points =
+                files.decodeAroundEach(file.relativePath, *file.threshold, model, windows, scratch);
+            if (points) return std::move(*points);
+            failed = true;
+            return std::vector<std::vector<XYPoint>>{};
           }};
   std::vector<double> sums = ySumsOfStoredPointsBetween(source, bounds);
   if (failed) return std::nullopt;

@@ -250,6 +250,59 @@ Expected<WalkEnd> decodeRecords(std::span<const std::uint8_t> bytes, std::size_t
   return WalkEnd::atFileEnd;
 }
 
+// The last record whose grid index lies below firstWanted, found from the record at from (one a
+// walk from the file's start reaches) by following only the flags and gap words: nothing is
+// decoded, and records below the threshold are looked at several at a time. Stops at the record
+// it has reached wherever that walk would see damage or the bytes end, so that a walk from the
+// answer ends as one from the start would. from itself when its index is not below firstWanted.
+DataPointsCheckpoints::Checkpoint lastRecordBelow(std::span<const std::uint8_t> bytes, float threshold,
+                                                  DataPointsCheckpoints::Checkpoint from, std::uint64_t firstWanted) {
+  // A record is flagged when its magnitude's bits lie above the threshold's, up to infinity's (a
+  // NaN is not flagged): one unsigned comparison after a shift.
+  const std::uint32_t thresholdBits = std::bit_cast<std::uint32_t>(threshold);
+  constexpr std::uint32_t infinityBits = 0x7f800000;
+  const auto flagged = [&](std::uint32_t bits) {
+    return (bits & 0x7fffffffU) - (thresholdBits + 1) < infinityBits - thresholdBits;
+  };
+  constexpr std::size_t run = 8;  // records looked at together
+  const std::uint8_t* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::uint64_t index = from.gridIndex;
+  std::size_t offset = from.recordOffset;
+  while (index < firstWanted) {
+    // Moved on past the unflagged records of a run, up to its first flagged one, while the record
+    // after the run lies in the bytes and below firstWanted.
+    while (size - offset >= (run + 1) * recordSize && firstWanted - index > run) {
+      unsigned mask = 0;
+      for (std::size_t k = 0; k < run; ++k)
+        mask |= static_cast<unsigned>(flagged(loadLittleEndian<std::uint32_t>(data + offset + k * recordSize))) << k;
+      const std::size_t unflagged = mask == 0 ? run : static_cast<std::size_t>(std::countr_zero(mask));
+      index += unflagged;
+      offset += unflagged * recordSize;
+      if (mask != 0) break;
+    }
+    std::size_t next = offset + recordSize;
+    std::uint64_t nextIndex = index;
+    if (flagged(loadLittleEndian<std::uint32_t>(data + offset))) {
+      for (;;) {
+        if (size - next < gapWordSize) return {index, offset};
+        const auto word = std::bit_cast<std::int16_t>(loadLittleEndian<std::uint16_t>(data + next));
+        const std::uint64_t emptyIndexes =
+            word < 0 ? static_cast<std::uint64_t>(-static_cast<std::int32_t>(word)) : static_cast<std::uint64_t>(word);
+        if (largestGridIndex - nextIndex < emptyIndexes) return {index, offset};
+        nextIndex += emptyIndexes;
+        next += gapWordSize;
+        if (word >= 0) break;
+      }
+    }
+    if (size - next < recordSize || nextIndex == largestGridIndex) return {index, offset};
+    if (++nextIndex >= firstWanted) return {index, offset};
+    index = nextIndex;
+    offset = next;
+  }
+  return {index, offset};
+}
+
 template <typename AddPoint>
 Expected<WalkEnd> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint,
                                 std::optional<DataPointsCheckpoints::Checkpoint> start = std::nullopt) {
@@ -338,7 +391,8 @@ namespace {
 // decodeAround of the first bytes of a file of fileSize bytes; nullopt when the walk needs more.
 Expected<std::optional<std::vector<XYPoint>>> decodeAroundFromStart(
     std::span<const std::uint8_t> bytes, std::size_t fileSize, float threshold, const SpectrumModel& model, double lo,
-    double hi, std::vector<std::uint64_t>* gridIndexes, const DataPointsCheckpoints* checkpoints) {
+    double hi, std::vector<std::uint64_t>* gridIndexes, const DataPointsCheckpoints* checkpoints,
+    std::optional<DataPointsCheckpoints::Checkpoint>* resume = nullptr) {
   const std::optional<GridIndexBounds> bounds =
       std::isfinite(lo) && std::isfinite(hi) && lo <= hi ? gridIndexBounds(model, lo, hi) : std::nullopt;
   if (!bounds) {
@@ -351,6 +405,18 @@ Expected<std::optional<std::vector<XYPoint>>> decodeAroundFromStart(
     points.reserve(std::min<std::uint64_t>(largestPointCount(bytes.size()), bounds->last - bounds->first + 4));
   std::optional<XYPoint> below;
   int aboveCount = 0;
+  // The records below the window are only stepped over: the walk starts at the last of them.
+  std::optional<DataPointsCheckpoints::Checkpoint> start = usableStart(bytes, threshold, checkpoints, bounds->first);
+  const bool walkable = bytes.size() >= smallestFileSize && fileSize >= smallestFileSize && fileSize % 2 == 0 &&
+                        isUsableThreshold(threshold);
+  if (walkable && resume != nullptr && *resume && (*resume)->recordOffset >= headerSize &&
+      (*resume)->recordOffset <= bytes.size() - recordSize && (*resume)->gridIndex < bounds->first)
+    start = *resume;
+  if (!start && walkable) {
+    const std::uint64_t firstIndex = loadLittleEndian<std::uint64_t>(bytes.data());
+    if (firstIndex <= largestGridIndex) start = DataPointsCheckpoints::Checkpoint{firstIndex, headerSize};
+  }
+  if (start) start = lastRecordBelow(bytes, threshold, *start, bounds->first);
   Expected<WalkEnd> decoded = decodeRecords(
       bytes, fileSize, threshold,
       [&](std::uint64_t index, double y, std::size_t) {
@@ -363,8 +429,9 @@ Expected<std::optional<std::vector<XYPoint>>> decodeAroundFromStart(
         points.push_back(point);
         return index <= bounds->last || ++aboveCount < 2;
       },
-      usableStart(bytes, threshold, checkpoints, bounds->first));
+      start);
   if (!decoded) return unexpected(decoded.error());
+  if (resume != nullptr && start) *resume = start;
   if (*decoded == WalkEnd::beyondBytes) return std::nullopt;
   if (below) points.push_back(*below);
   setGridXOfIndexes(points, model, gridIndexes);
@@ -385,10 +452,11 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std
 
 Expected<std::optional<std::vector<XYPoint>>> DataPointsCodec::decodeAroundInStart(
     std::span<const std::uint8_t> firstBytes, std::size_t fileSize, float threshold, const SpectrumModel& model,
-    double lo, double hi, std::vector<std::uint64_t>* gridIndexes) {
+    double lo, double hi, std::vector<std::uint64_t>* gridIndexes,
+    std::optional<DataPointsCheckpoints::Checkpoint>* resume) {
   if (firstBytes.size() > fileSize)
     return unexpected(Error::invalidArgument("data points file: more first bytes than the file holds"));
-  return decodeAroundFromStart(firstBytes, fileSize, threshold, model, lo, hi, gridIndexes, nullptr);
+  return decodeAroundFromStart(firstBytes, fileSize, threshold, model, lo, hi, gridIndexes, nullptr, resume);
 }
 
 DataPointsCheckpoints DataPointsCodec::checkpoints(std::span<const std::uint8_t> bytes, float threshold) {

@@ -73,9 +73,13 @@ public:
   // decodeAround of a file of fileSize bytes from its first bytes alone: the same points and the
   // same errors, or nullopt when the walk needs bytes beyond the first ones given (read more and
   // call again). For readers of one window that need not read a whole file.
+  // resume, when given, carries from call to call for one file: a call leaves in it where a later
+  // call, given more first bytes or a window that starts no lower, goes on from (start empty; a
+  // call whose window starts lower walks from the file's start).
   [[nodiscard]] static Expected<std::optional<std::vector<XYPoint>>> decodeAroundInStart(
       std::span<const std::uint8_t> firstBytes, std::size_t fileSize, float threshold, const SpectrumModel& model,
-      double lo, double hi, std::vector<std::uint64_t>* gridIndexes = nullptr);
+      double lo, double hi, std::vector<std::uint64_t>* gridIndexes = nullptr,
+      std::optional<DataPointsCheckpoints::Checkpoint>* resume = nullptr);
 
   // The checkpoints of a file under threshold: those of the points a walk from the start decodes
   // before any damage; none for empty bytes or an unusable threshold.

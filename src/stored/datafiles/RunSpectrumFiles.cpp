@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,13 +46,10 @@ StoredPointsCache::HandedTo handedTo(const CheckedKeptFiles* checkedHere) {
   return checkedHere != nullptr ? StoredPointsCache::HandedTo::callingThread : StoredPointsCache::HandedTo::anyThread;
 }
 
-// The bytes a read of one window reads of a file first; four times as many each time the walk
-// needs more.
+// The bytes a read of one window reads of a file first (a larger file is read whole at once);
+// four times as many each time the walk needs more, the walk going on where it stopped. A window
+// low in a profile spectrum of some 10,000 points (about 44 KB) lies in the first piece.
 constexpr std::size_t firstPieceSize = std::size_t{16} << 10;
-// A file up to this size is read whole at once: a walk that needs more than the first piece starts
-// again from the file's start, which costs more than reading the rest of a small file (a profile
-// spectrum of some 10,000 points takes about 44 KB).
-constexpr std::size_t wholeReadSize = std::size_t{64} << 10;
 
 Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
   if (bytes) return std::optional<Data>(std::move(*bytes));
@@ -187,10 +185,42 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
                                                               const SpectrumModel& model, double lo, double hi,
                                                               std::vector<std::uint64_t>* gridIndexes,
                                                               Data& scratch) const {
+  const std::pair<double, double> window(lo, hi);
+  std::vector<std::vector<XYPoint>> points;
+  if (Expected<void> decoded = decodeAroundInto(relativePath, threshold, model, std::span(&window, 1), gridIndexes,
+                                                scratch, points);
+      !decoded)
+    return unexpected(decoded.error());
+  return std::move(points.front());
+}
+
+Expected<std::vector<std::vector<XYPoint>>> RunSpectrumFiles::decodeAroundEach(
+    std::string_view relativePath, float threshold, const SpectrumModel& model,
+    std::span<const std::pair<double, double>> windows, Data& scratch) const {
+  std::vector<std::vector<XYPoint>> points;
+  if (Expected<void> decoded = decodeAroundInto(relativePath, threshold, model, windows, nullptr, scratch, points);
+      !decoded)
+    return unexpected(decoded.error());
+  return points;
+}
+
+Expected<void> RunSpectrumFiles::decodeAroundInto(std::string_view relativePath, float threshold,
+                                                  const SpectrumModel& model,
+                                                  std::span<const std::pair<double, double>> windows,
+                                                  std::vector<std::uint64_t>* gridIndexes, Data& scratch,
+                                                  std::vector<std::vector<XYPoint>>& points) const {
+  points.clear();
+  points.reserve(windows.size());
   if (gridIndexes != nullptr) gridIndexes->clear();
   const std::int64_t generation = StoredPointsCache::shared().generation();
-  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, nullptr))
-    return kept->decodeAround(threshold, model, lo, hi, gridIndexes);
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, nullptr)) {
+    for (const auto& [lo, hi] : windows) {
+      Expected<std::vector<XYPoint>> around = kept->decodeAround(threshold, model, lo, hi, gridIndexes);
+      if (!around) return unexpected(around.error());
+      points.push_back(std::move(*around));
+    }
+    return {};
+  }
   // A file in an open folder by its plain name is read piece by piece; any other as readKept would
   // read it, whole.
   const std::optional<SplitPath> split = splitPath(relativePath);
@@ -200,24 +230,49 @@ Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view r
       return unexpected(Error::unsupported("not a plain name in an open folder"));
     return DataPointsFile::openInFolder(folder->descriptor(), split->name, folder->location() / split->name);
   }();
+  std::optional<Data> readWhole;
   if (!opened) {
     if (!opened.error().is(Error::Code::unsupported) && !opened.error().is(Error::Code::notFound))
       return unexpected(opened.error());
     Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
     if (!bytes) return unexpected(bytes.error());
-    if (!*bytes) return std::vector<XYPoint>();
-    return DataPointsCodec::decodeAround(**bytes, threshold, model, lo, hi, gridIndexes);
+    if (!*bytes) {
+      points.resize(windows.size());
+      return {};
+    }
+    readWhole = std::move(**bytes);
+  } else {
+    scratch.clear();
   }
-  scratch.clear();
-  const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
-  for (std::size_t length = whole || opened->size <= wholeReadSize ? opened->size : firstPieceSize;; length *= 4) {
-    if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
-      return unexpected(read.error());
-    Expected<std::optional<std::vector<XYPoint>>> points =
-        DataPointsCodec::decodeAroundInStart(scratch, opened->size, threshold, model, lo, hi, gridIndexes);
-    if (!points) return unexpected(points.error());
-    if (*points) return std::move(**points);
+  const std::size_t fileSize = readWhole ? readWhole->size() : opened->size;
+  // Each window's walk goes on from where the one before it stopped, the bytes read so far kept.
+  std::optional<DataPointsCheckpoints::Checkpoint> resume;
+  for (const auto& [lo, hi] : windows) {
+    const bool whole = !(std::isfinite(lo) && std::isfinite(hi) && lo <= hi);
+    for (;;) {
+      const std::span<const std::uint8_t> first = readWhole ? std::span<const std::uint8_t>(*readWhole) : scratch;
+      if (!readWhole && first.size() < fileSize && (first.empty() || whole)) {
+        const std::size_t length = whole ? fileSize : std::max(firstPieceSize, scratch.size() * 4);
+        if (Expected<void> read = DataPointsFile::readFirstBytes(*opened, scratch, length); !read)
+          return unexpected(read.error());
+        continue;
+      }
+      Expected<std::optional<std::vector<XYPoint>>> around =
+          DataPointsCodec::decodeAroundInStart(first, fileSize, threshold, model, lo, hi, gridIndexes, &resume);
+      if (!around) return unexpected(around.error());
+      if (*around) {
+        points.push_back(std::move(**around));
+        break;
+      }
+      if (readWhole || first.size() >= fileSize)
+        return unexpected(Error::malformedInput("data points file: the walk asked for bytes beyond the file"));
+      if (Expected<void> read =
+              DataPointsFile::readFirstBytes(*opened, scratch, std::max(firstPieceSize, scratch.size() * 4));
+          !read)
+        return unexpected(read.error());
+    }
   }
+  return {};
 }
 
 Expected<void> RunSpectrumFiles::decodeIndexed(std::string_view relativePath, float threshold,

@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -66,6 +68,13 @@ public:
                                                             std::vector<std::uint64_t>* gridIndexes,
                                                             Data& scratch) const;
 
+  // The points around each of several windows [lo, hi], each as decodeAround gives them, from one
+  // read of the file that goes from window to window (best in ascending order); the first error
+  // of a window is the error.
+  [[nodiscard]] Expected<std::vector<std::vector<XYPoint>>> decodeAroundEach(
+      std::string_view relativePath, float threshold, const SpectrumModel& model,
+      std::span<const std::pair<double, double>> windows, Data& scratch) const;
+
   // All the points of the file, as DataPointsCodec::decode gives them: from the file kept of it
   // when one is, else read whole into scratch, and not kept. For reads that sweep through a run
   // once, which would only push out of the cache the files kept for readers that come back.
@@ -91,6 +100,12 @@ private:
   class OpenFolder;
 
   std::shared_ptr<const OpenFolder> folderOf(std::string_view relativeFolder) const;
+  // The points around each window into points; gridIndexes, when given, receives those of the last.
+  [[nodiscard]] Expected<void> decodeAroundInto(std::string_view relativePath, float threshold,
+                                                const SpectrumModel& model,
+                                                std::span<const std::pair<double, double>> windows,
+                                                std::vector<std::uint64_t>* gridIndexes, Data& scratch,
+                                                std::vector<std::vector<XYPoint>>& points) const;
   // The file kept of relativePath at generation, checked as readKept checks it; null when none is.
   // identity, when given, receives the file's identity when it was looked up.
   std::shared_ptr<const KeptPointsFile> findKept(std::string_view relativePath, std::int64_t generation,

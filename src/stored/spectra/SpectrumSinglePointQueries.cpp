@@ -381,7 +381,36 @@ std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source,
       if (covers[i] != RangeCover::none) sums[i] = ySumOfStoredPointsBetween(source, bounds[i].low, bounds[i].high);
     return sums;
   }
-  const std::vector<XYPoint> points = source.all();
+  // Ranges that each take a part need only the points around each of them, or around the span of
+  // them all: every bisection over the whole file finds its points there.
+  const bool allParts =
+      std::none_of(covers.begin(), covers.end(), [](RangeCover cover) { return cover == RangeCover::all; });
+  if (allParts && source.aroundEach) {
+    std::vector<std::size_t> order;
+    std::vector<std::pair<double, double>> windows;
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+      if (covers[i] == RangeCover::part) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::min(bounds[a].low, bounds[a].high) < std::min(bounds[b].low, bounds[b].high);
+    });
+    for (std::size_t i : order)
+      windows.emplace_back(std::min(bounds[i].low, bounds[i].high), std::max(bounds[i].low, bounds[i].high));
+    const std::vector<std::vector<XYPoint>> around = source.aroundEach(windows);
+    if (around.size() != windows.size()) return sums;  // the points could not be read
+    for (std::size_t k = 0; k < order.size(); ++k)
+      sums[order[k]] = ySumOfPartBetweenXAndX(around[k], windows[k].first, windows[k].second, uncertainties[order[k]]);
+    return sums;
+  }
+  bool spanned = allParts;
+  double spanLo = HUGE_VAL;
+  double spanHi = -HUGE_VAL;
+  for (std::size_t i = 0; i < bounds.size() && spanned; ++i) {
+    if (covers[i] != RangeCover::part) continue;
+    spanned = std::isfinite(bounds[i].low) && std::isfinite(bounds[i].high);
+    spanLo = std::min({spanLo, bounds[i].low, bounds[i].high});
+    spanHi = std::max({spanHi, bounds[i].low, bounds[i].high});
+  }
+  const std::vector<XYPoint> points = spanned ? source.around(spanLo, spanHi) : source.all();
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     const double lo = std::min(bounds[i].low, bounds[i].high);
     const double hi = std::max(bounds[i].low, bounds[i].high);

@@ -94,13 +94,15 @@ std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, s
 // The same two sums from stored points known apart from their spectrum object: the stored range
 // (startX, endX), the x uncertainty at an x (xUncertaintyOfModelAtX of its model), all points
 // decoded, and the points DataPointsCodec::decodeAround gives for [lo, hi]. Each is asked only
-// when the answer needs it.
+// when the answer needs it. aroundEach, when set, gives those of several windows at once (asked in
+// ascending order of lo), for several ranges that each take a part of the points.
 struct StoredPointsSource {
   std::optional<double> startX;
   std::optional<double> endX;
   std::function<double(double x)> uncertaintyAt;
   std::function<std::vector<XYPoint>()> all;
   std::function<std::vector<XYPoint>(double lo, double hi)> around;
+  std::function<std::vector<std::vector<XYPoint>>(std::span<const std::pair<double, double>> windows)> aroundEach{};
 };
 double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b);
 std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source, std::span<const XBounds> bounds);

@@ -307,6 +307,34 @@ std::string outcomeOf(const Expected<std::vector<XYPoint>>& points) {
   return text;
 }
 
+// The points before a range are stepped over, not decoded: what is left is the whole decode's
+// neighbourhood of the range, for ranges on and beside points, in gaps of every length (continued
+// gap words included) and at both ends of the file.
+TEST(DataPointsCodec, DecodingAroundStepsOverThePointsBeforeTheRange) {
+  const ManyPointsFile file = manyPointsFile();
+  const std::vector<XYPoint> whole = DataPointsCodec::decode(file.bytes, file.threshold, file.grid).value();
+  ASSERT_EQ(whole.size(), file.points.size());
+  std::vector<std::pair<double, double>> ranges{{-5.0, -1.0}, {whole.back().x + 1.0, whole.back().x + 2.0}};
+  for (std::size_t i = 1; i < whole.size(); i += 7) {
+    const double x = whole[i].x;
+    const double between = (whole[i - 1].x + x) / 2.0;
+    ranges.insert(ranges.end(), {{x, x}, {between, between}, {between, x + 0.02}, {x + 1e-9, x + 0.5}});
+  }
+  for (const auto& [lo, hi] : ranges) {
+    std::vector<XYPoint> expected;
+    std::optional<XYPoint> below;
+    int above = 0;
+    for (const XYPoint& point : whole) {
+      if (point.x < lo) below = point;
+      else if (point.x <= hi || above++ < 2) expected.push_back(point);
+    }
+    if (below) expected.insert(expected.begin(), *below);
+    Expected<std::vector<XYPoint>> near = DataPointsCodec::decodeAround(file.bytes, file.threshold, file.grid, lo, hi);
+    ASSERT_TRUE(near.has_value()) << lo << " to " << hi;
+    ASSERT_EQ(*near, expected) << lo << " to " << hi;
+  }
+}
+
 // A walk started at a checkpoint gives what a walk from the start gives, for ranges anywhere in a
 // file, on and beside the checkpoints, and in files damaged after some of them; checkpoints made
 // under another threshold are not used.
@@ -388,11 +416,16 @@ TEST(DataPointsCodec, DecodingAroundFromTheFirstBytesGivesWhatTheWholeFileGives)
       const std::string whole =
           outcomeOf(DataPointsCodec::decodeAround(*bytes, file.threshold, file.grid, lo, hi, &wholeIndexes));
       bool answered = false;
+      std::optional<DataPointsCheckpoints::Checkpoint> resume;  // carried on, as a reader reading more does
       for (std::size_t length = 0; length <= bytes->size(); length += length < 40 ? 1 : 97) {
         const std::span<const std::uint8_t> first(bytes->data(), length);
-        std::vector<std::uint64_t> indexes;
+        std::vector<std::uint64_t> indexes, resumedIndexes;
         const Expected<std::optional<std::vector<XYPoint>>> points = DataPointsCodec::decodeAroundInStart(
             first, bytes->size(), file.threshold, file.grid, lo, hi, &indexes);
+        const Expected<std::optional<std::vector<XYPoint>>> resumed = DataPointsCodec::decodeAroundInStart(
+            first, bytes->size(), file.threshold, file.grid, lo, hi, &resumedIndexes, &resume);
+        ASSERT_EQ(resumed.has_value() && !*resumed, points.has_value() && !*points)
+            << "a walk going on asks for more as one from the start: " << length << ", " << lo << " to " << hi;
         if (points && !*points) {
           ASSERT_FALSE(answered) << "more bytes never ask for more: " << length << ", " << lo << " to " << hi;
           continue;
@@ -400,8 +433,11 @@ TEST(DataPointsCodec, DecodingAroundFromTheFirstBytesGivesWhatTheWholeFileGives)
         answered = true;
         ASSERT_EQ(points ? outcomeOf(**points) : outcomeOf(unexpected(points.error())), whole)
             << length << " first bytes, " << lo << " to " << hi;
+        ASSERT_EQ(resumed ? outcomeOf(**resumed) : outcomeOf(unexpected(resumed.error())), whole)
+            << length << " first bytes going on, " << lo << " to " << hi;
         if (points) {
           ASSERT_EQ(indexes, wholeIndexes);
+          ASSERT_EQ(resumedIndexes, wholeIndexes);
         }
       }
       const Expected<std::optional<std::vector<XYPoint>>> all =
@@ -469,6 +505,9 @@ TEST(DataPointsCodecDamage, DamagedFilesAreErrors) {
     std::vector<IndexedDataPoint> reused{{1, 2.0}};
     EXPECT_FALSE(DataPointsCodec::decodeIndexedInto(c.bytes, 5.0f, reused).has_value()) << c.what;
     EXPECT_TRUE(reused.empty()) << c.what << ": no pair of a damaged file is left behind";
+    Expected<std::vector<XYPoint>> beyond = DataPointsCodec::decodeAround(c.bytes, 5.0f, unitGrid(), 1.0e9, 2.0e9);
+    ASSERT_FALSE(beyond.has_value()) << c.what << ": a range beyond the damage reaches it";
+    EXPECT_EQ(beyond.error().message(), points.error().message()) << c.what;
   }
 }
 

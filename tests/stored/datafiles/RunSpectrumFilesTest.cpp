@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -285,6 +286,32 @@ TEST_F(CheckedFilesTest, AWindowReadAnswersWhatTheWholeFileAnswersAndKeepsNothin
       if (!read) continue;
       EXPECT_EQ(*read, *expected) << readPath << " " << lo << " to " << hi;
       EXPECT_EQ(readIndexes, wholeIndexes) << readPath << " " << lo << " to " << hi;
+    }
+  }
+  // Several windows from one read, each answering what it answers alone: in any order, and before
+  // the damage of a damaged file.
+  using Windows = std::vector<std::pair<double, double>>;
+  Windows ascending(std::begin(windows), std::end(windows));
+  std::sort(ascending.begin(), ascending.end());
+  const Windows lists[] = {
+      ascending,
+      Windows(std::begin(windows), std::end(windows)),
+      {{points[10].x, points[12].x}, {points[5000].x, points[5003].x}, {points[8000].x, points[8050].x}}};
+  for (const Windows& list : lists) {
+    for (const auto& [readPath, whole] : reads) {
+      std::vector<std::vector<XYPoint>> expected;
+      bool damagedOnTheWay = false;
+      for (const auto& [lo, hi] : list) {
+        Expected<std::vector<XYPoint>> alone = DataPointsCodec::decodeAround(*whole, threshold, grid, lo, hi);
+        damagedOnTheWay = damagedOnTheWay || !alone;
+        if (alone) expected.push_back(std::move(*alone));
+      }
+      const Expected<std::vector<std::vector<XYPoint>>> each =
+          files->decodeAroundEach(readPath, threshold, grid, list, scratch);
+      ASSERT_EQ(each.has_value(), !damagedOnTheWay) << readPath << ", " << list.size() << " windows";
+      if (each) {
+        EXPECT_EQ(*each, expected) << readPath << ", " << list.size() << " windows";
+      }
     }
   }
   for (const auto& [readPath, whole] : reads) {

@@ -127,6 +127,19 @@ TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
       ASSERT_EQ(sums[i], storedSums[first + i]) << ranges[first + i].first << " to " << ranges[first + i].second;
   }
+  // And in groups of ranges spread over the spectrum, read from the part of the file around them all.
+  for (std::size_t start = 0; start < 60; ++start) {
+    std::vector<XBounds> bounds;
+    std::vector<std::size_t> picked;
+    for (std::size_t i = start; i < ranges.size(); i += 61 + start % 5 * 6) {
+      if (ranges[i].second - ranges[i].first > 1.0) continue;
+      bounds.push_back({ranges[i].first, ranges[i].second});
+      picked.push_back(i);
+    }
+    const std::vector<double> sums = ySumsOfStoredPointsBetween(spectrum, bounds);
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+      ASSERT_EQ(sums[i], storedSums[picked[i]]) << ranges[picked[i]].first << " to " << ranges[picked[i]].second;
+  }
   EXPECT_TRUE(spectrum.caches().dataArray.empty()) << "the stored sums and extrema keep no points";
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     ASSERT_EQ(storedSums[i], ySumBetweenXAndX(spectrum, ranges[i].first, ranges[i].second))

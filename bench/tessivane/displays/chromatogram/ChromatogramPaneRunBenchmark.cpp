@@ -3,6 +3,7 @@
 // - from the request of an extracted ion trace to the empty tinted trace (the call itself);
 // - to the drawn trace of one m/z window over the whole run, with the tint lifted ("cold ms": the
 //   first request of the process, before the spectra's files are cached; the iterations are warm);
+//   "cpu ms" is the processor time of the whole process per trace, the workers' included;
 // - the same for a trace of 10 windows;
 // - one redraw of the run's total ion trace (one point per MS1 spectrum): the curve drawn over its
 //   full range and painted into an image of the curve's size;
@@ -136,6 +137,7 @@ void BM_OneWindowTraceDrawn(benchmark::State& state) {
   }
   std::size_t step = 1;
   double longest = 0.0;
+  const double processorStart = bench::processorSeconds();
   for (auto _ : state) {
     const auto start = BenchClock::now();
     requestOneWindow(*bench.pane, step++);
@@ -144,6 +146,8 @@ void BM_OneWindowTraceDrawn(benchmark::State& state) {
   }
   state.counters["cold ms"] = *bench.coldMilliseconds;
   state.counters["max ms"] = longest;
+  state.counters["cpu ms"] =
+      (bench::processorSeconds() - processorStart) * 1000.0 / static_cast<double>(state.iterations());
   state.counters["points"] = static_cast<double>(bench.manager->spectrum()->dataArray().size());
   state.counters["load"] = bench::machineLoad();
 }
@@ -153,6 +157,7 @@ void BM_TenWindowTraceDrawn(benchmark::State& state) {
   PaneBench& bench = paneBench();
   std::size_t step = 0;
   double longest = 0.0;
+  const double processorStart = bench::processorSeconds();
   for (auto _ : state) {
     std::vector<Interval> windows;
     for (int i = 0; i < 10; ++i)
@@ -164,6 +169,8 @@ void BM_TenWindowTraceDrawn(benchmark::State& state) {
     longest = std::max(longest, millisecondsSince(start));
   }
   state.counters["max ms"] = longest;
+  state.counters["cpu ms"] =
+      (bench::processorSeconds() - processorStart) * 1000.0 / static_cast<double>(state.iterations());
   state.counters["load"] = bench::machineLoad();
 }
 BENCHMARK(BM_TenWindowTraceDrawn)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
