@@ -279,6 +279,25 @@ BENCHMARK(BM_IsotopeDistributions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The ratios and times found, as sums to the last digit on the error stream, so that runs of two
+// builds can be compared.
+void printIsotopeDistributions(const std::vector<IsotopeDistributionOperation::IonDescription>& descriptions,
+                               const std::vector<ManagedObject*>& peptides, double seconds) {
+  std::size_t ratios = 0;
+  double ratioSum = 0.0;
+  for (const IsotopeDistributionOperation::IonDescription& description : descriptions)
+    for (const auto& [key, distribution] : description.chromatograms)
+      for (const double ratio : distribution.isotopeRatios) {
+        ++ratios;
+        ratioSum += ratio;
+      }
+  double timeSum = 0.0;
+  for (ManagedObject* peptide : peptides)
+    if (auto* identification = dynamic_cast<PeptideID*>(peptide)) timeSum += identification->elutionTimeMeasured().value_or(0.0);
+  std::fprintf(stderr, "isotope distributions at once: %.1f ms, %zu ratios, sum %.17g, times sum %.17g\n",
+               seconds * 1e3, ratios, ratioSum, timeSum);
+}
+
 void BM_IsotopeDistributionsAtOnce(benchmark::State& state) {
   const std::optional<PeptideIonBenchInput> input =
       peptideIonBenchInput("TESSIVANE_BENCH_ISOTOPES_MZML", "TESSIVANE_BENCH_ISOTOPES_TRUTH");
@@ -301,9 +320,12 @@ void BM_IsotopeDistributionsAtOnce(benchmark::State& state) {
     for (const ManagedObjectID& id : runs.runs) chromatograms.push_back(static_cast<Chromatogram*>(*context.existingObjectWithID(id)));
     state.ResumeTiming();
     const auto start = PeptideIonBenchClock::now();
-    described = IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(peptides, chromatograms).size();
+    const std::vector<IsotopeDistributionOperation::IonDescription> descriptions =
+        IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(peptides, chromatograms);
     seconds = std::chrono::duration<double>(PeptideIonBenchClock::now() - start).count();
     state.PauseTiming();
+    described = descriptions.size();
+    printIsotopeDistributions(descriptions, peptides, seconds);
     context.rollback();
     state.ResumeTiming();
   }

@@ -21,6 +21,7 @@
 #include "stored/Peptide.h"
 #include "stored/PeptideID.h"
 #include "stored/PeptideIDJoined.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "operations/OperationContext.h"
@@ -156,6 +157,8 @@ IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(std::span<
   const Characterizer characterize = characterizerForEntityName(ions.front()->entity().name());
   if (!characterize) return descriptions;
   descriptions.reserve(ions.size());
+  // Every pair reads most spectra of its run, the same files again and again.
+  const CheckedKeptFiles checkedOncePerCall;
   for (ManagedObject* ion : ions)
     if (ion != nullptr)
       if (std::optional<IonDescription> description = characterize(*ion, chromatograms))
@@ -291,6 +294,7 @@ bool IsotopeDistributionOperation::characterizeBatch(ManagedObjectContext& conte
     std::unordered_map<ManagedObjectID, ManagedObject*> byID;
     for (ManagedObject* ion : *ions) byID.emplace(ion->objectID(), ion);
     std::size_t unreported = 0;
+    const CheckedKeptFiles checkedOncePerBatch;
     for (const ManagedObjectID& id : batch) {  // in the slice's order
       const auto ion = byID.find(id);
       if (ion == byID.end()) continue;  // no longer stored
