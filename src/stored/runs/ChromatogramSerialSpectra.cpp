@@ -26,6 +26,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsThreshold.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -298,11 +299,13 @@ private:
   bool readsAsStored(const Spectrum& spectrum, std::size_t position) const {
     if (spectrum.hasChanges() || !spectrum.caches().dataArray.empty()) return false;
     if (spectrumStartTime(spectrum) != spectra_.startTimes[position]) return false;
+    // The path, a copy, is compared last.
     const StoredSpectrumFile& stored = spectra_.files[position];
-    const StoredSpectrumFile own = StoredSpectrumFile::of(spectrum);
-    return !own.relativePath.empty() && own.relativePath == stored.relativePath && own.threshold == stored.threshold &&
-           own.startX == stored.startX && own.endX == stored.endX &&
-           spectrum.describingSpectrumModel().get() == &model_;
+    if (spectrum.startX() != stored.startX || spectrum.endX() != stored.endX) return false;
+    if (thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax()) != stored.threshold) return false;
+    if (spectrum.describingSpectrumModel().get() != &model_) return false;
+    const std::optional<std::string> path = spectrum.dataFileRelativePath();
+    return path && !path->empty() && *path == stored.relativePath;
   }
 
   // As a spectrum decodes its file: no path, no file or no threshold give no points; a file that
