@@ -16,7 +16,8 @@
 //
 // BM_IsotopeDistributionsAtOnce describes 7 identifications in the eight runs (56 pairs, the most a
 // peptide pane measures on the main thread is 60) directly on the calling thread, as the pane does,
-// and reports that main-thread time scaled to 60 pairs (goal: at most 100 ms with the release build).
+// and reports that main-thread time scaled to 60 pairs (goal: at most 100 ms with the release build);
+// each iteration prints its time and the sums of the ratios and times found on the error stream.
 //
 // peptide-ion-bench.sh makes both runs with ../shared/tools/gen_lcms.py.
 #include <benchmark/benchmark.h>
