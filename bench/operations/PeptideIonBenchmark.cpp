@@ -16,7 +16,8 @@
 //
 // BM_IsotopeDistributionsAtOnce describes 7 identifications in the eight runs (56 pairs, the most a
 // peptide pane measures on the main thread is 60) directly on the calling thread, as the pane does,
-// and reports that main-thread time scaled to 60 pairs (goal: at most 100 ms with the release build).
+// and reports that main-thread time scaled to 60 pairs (goal: at most 100 ms with the release build);
+// each iteration prints its time and the sums of the ratios and times found on the error stream.
 //
 // peptide-ion-bench.sh makes both runs with ../shared/tools/gen_lcms.py.
 #include <benchmark/benchmark.h>
@@ -279,6 +280,25 @@ BENCHMARK(BM_IsotopeDistributions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The ratios and times found, as sums to the last digit on the error stream, so that runs of two
+// builds can be compared.
+void printIsotopeDistributions(const std::vector<IsotopeDistributionOperation::IonDescription>& descriptions,
+                               const std::vector<ManagedObject*>& peptides, double seconds) {
+  std::size_t ratios = 0;
+  double ratioSum = 0.0;
+  for (const IsotopeDistributionOperation::IonDescription& description : descriptions)
+    for (const auto& [key, distribution] : description.chromatograms)
+      for (const double ratio : distribution.isotopeRatios) {
+        ++ratios;
+        ratioSum += ratio;
+      }
+  double timeSum = 0.0;
+  for (ManagedObject* peptide : peptides)
+    if (auto* identification = dynamic_cast<PeptideID*>(peptide)) timeSum += identification->elutionTimeMeasured().value_or(0.0);
+  std::fprintf(stderr, "isotope distributions at once: %.1f ms, %zu ratios, sum %.17g, times sum %.17g\n",
+               seconds * 1e3, ratios, ratioSum, timeSum);
+}
+
 void BM_IsotopeDistributionsAtOnce(benchmark::State& state) {
   const std::optional<PeptideIonBenchInput> input =
       peptideIonBenchInput("TESSIVANE_BENCH_ISOTOPES_MZML", "TESSIVANE_BENCH_ISOTOPES_TRUTH");
@@ -301,9 +321,12 @@ void BM_IsotopeDistributionsAtOnce(benchmark::State& state) {
     for (const ManagedObjectID& id : runs.runs) chromatograms.push_back(static_cast<Chromatogram*>(*context.existingObjectWithID(id)));
     state.ResumeTiming();
     const auto start = PeptideIonBenchClock::now();
-    described = IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(peptides, chromatograms).size();
+    const std::vector<IsotopeDistributionOperation::IonDescription> descriptions =
+        IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(peptides, chromatograms);
     seconds = std::chrono::duration<double>(PeptideIonBenchClock::now() - start).count();
     state.PauseTiming();
+    described = descriptions.size();
+    printIsotopeDistributions(descriptions, peptides, seconds);
     context.rollback();
     state.ResumeTiming();
   }

@@ -21,8 +21,10 @@
 #include "stored/Peptide.h"
 #include "stored/PeptideID.h"
 #include "stored/PeptideIDJoined.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "stored/runs/ReusedRunTraces.h"
 #include "operations/OperationContext.h"
 #include "operations/WorkSlicing.h"
 
@@ -156,6 +158,10 @@ IsotopeDistributionOperation::characterizeIsotopicDistributionForIons(std::span<
   const Characterizer characterize = characterizerForEntityName(ions.front()->entity().name());
   if (!characterize) return descriptions;
   descriptions.reserve(ions.size());
+  // Every pair reads most spectra of its run, the same files again and again, and without a width
+  // table its width estimate reads one of a few traces of its run.
+  const CheckedKeptFiles checkedOncePerCall;
+  const ReusedRunTraces tracesReadOncePerCall;
   for (ManagedObject* ion : ions)
     if (ion != nullptr)
       if (std::optional<IonDescription> description = characterize(*ion, chromatograms))
@@ -291,6 +297,8 @@ bool IsotopeDistributionOperation::characterizeBatch(ManagedObjectContext& conte
     std::unordered_map<ManagedObjectID, ManagedObject*> byID;
     for (ManagedObject* ion : *ions) byID.emplace(ion->objectID(), ion);
     std::size_t unreported = 0;
+    const CheckedKeptFiles checkedOncePerBatch;
+    const ReusedRunTraces tracesReadOncePerBatch;
     for (const ManagedObjectID& id : batch) {  // in the slice's order
       const auto ion = byID.find(id);
       if (ion == byID.end()) continue;  // no longer stored

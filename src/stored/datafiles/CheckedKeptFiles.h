@@ -14,6 +14,10 @@
 // thread's own handle on them, see StoredPointsCache::HandedTo): a file the shared cache let go of
 // is read as without one, so a stretch keeps no bytes alive.
 //
+// A file may also be named by its position in a list of a run's files that the reader shares
+// (KeptFilePosition): reads that go through the same list again and again, such as the traces of
+// many ions over one run, then find it by that position, without looking its name up.
+//
 // Not thread-safe, by design: one thread's own. Reads on other threads (helpers of a parallel read)
 // check every read as before. Scopes nest; the innermost applies.
 #pragma once
@@ -22,12 +26,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/store/StringKeyedMap.h"
 
 namespace tessivane {
 
 class KeptPointsFile;
+
+// A file's position in a list of files; the list is told apart from others by its owner, held
+// weakly, so a list freed and another made at its address is never taken for it.
+struct KeptFilePosition {
+  std::shared_ptr<const void> list;
+  std::size_t position = 0;
+};
 
 class CheckedKeptFiles {
 public:
@@ -46,6 +59,11 @@ public:
   // Notes file as checked against its file on disk at generation.
   void noteChecked(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
                    const std::shared_ptr<const KeptPointsFile>& file);
+  // The same for the file at a position of a list (see above), noted by noteCheckedAt.
+  std::shared_ptr<const KeptPointsFile> findAt(std::string_view libraryFolder, const KeptFilePosition& at,
+                                               std::int64_t generation) const;
+  void noteCheckedAt(std::string_view libraryFolder, const KeptFilePosition& at, std::int64_t generation,
+                     const std::shared_ptr<const KeptPointsFile>& file);
 
 private:
   struct Checked {
@@ -53,9 +71,20 @@ private:
     std::weak_ptr<const KeptPointsFile> file;
   };
 
+  struct CheckedList {
+    std::weak_ptr<const void> list;
+    std::vector<Checked> files;  // by position
+  };
+
+  // The index of list's entry in lists_; lists_.size() for none.
+  std::size_t indexOfList(const std::shared_ptr<const void>& list) const;
+  bool takesLibrary(std::string_view libraryFolder);
+
   CheckedKeptFiles* const enclosing_;
   std::string libraryFolder_;  // of the first file noted; files of other libraries are not noted
+  bool libraryChosen_ = false;
   StringKeyedMap<Checked> files_;
+  std::vector<CheckedList> lists_;  // few: the runs of one stretch
 };
 
 }  // namespace tessivane

@@ -164,21 +164,38 @@ std::shared_ptr<const KeptPointsFile> RunSpectrumFiles::findKept(
 }
 
 Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
+  return readKeptAt(relativePath, nullptr);
+}
+
+Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::string_view relativePath,
+                                                                          const KeptFilePosition& at) const {
+  return readKeptAt(relativePath, &at);
+}
+
+Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKeptAt(std::string_view relativePath,
+                                                                            const KeptFilePosition* at) const {
   StoredPointsCache& cache = StoredPointsCache::shared();
   // Taken before the read: a file changed during it is read again next time.
   const std::int64_t generation = cache.generation();
+  CheckedKeptFiles* const checkedHere = CheckedKeptFiles::ofCallingThread();
+  if (checkedHere != nullptr && at != nullptr)
+    if (std::shared_ptr<const KeptPointsFile> checked = checkedHere->findAt(libraryFolder_, *at, generation))
+      return checked;
+  const auto noteAt = [&](const std::shared_ptr<const KeptPointsFile>& kept) {
+    if (checkedHere != nullptr && at != nullptr) checkedHere->noteCheckedAt(libraryFolder_, *at, generation, kept);
+    return kept;
+  };
   std::optional<StoredPointsCache::FileIdentity> identity;
-  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, &identity)) return kept;
+  if (std::shared_ptr<const KeptPointsFile> kept = findKept(relativePath, generation, &identity)) return noteAt(kept);
   Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
   if (!bytes) return unexpected(bytes.error());
   if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
   auto read = std::make_shared<const KeptPointsFile>(std::move(**bytes));
   if (!identity) return read;
-  CheckedKeptFiles* const checkedHere = CheckedKeptFiles::ofCallingThread();
   std::shared_ptr<const KeptPointsFile> kept =
       cache.keep(libraryFolder_, relativePath, generation, *identity, std::move(read), handedTo(checkedHere));
   if (checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
-  return kept;
+  return noteAt(kept);
 }
 
 Expected<std::vector<XYPoint>> RunSpectrumFiles::decodeAround(std::string_view relativePath, float threshold,

@@ -32,6 +32,7 @@
 #include "platform/core/Value.h"
 #include "numerics/XYPoint.h"
 #include "platform/store/StringKeyedMap.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/IndexedDataPoint.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -57,6 +58,10 @@ public:
   // The same bytes shared (null for no points), kept in the process's StoredPointsCache: a file
   // read again while no data points file changed is not read from disk again.
   [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> readKept(std::string_view relativePath) const;
+  // The same for the file at a position of a list of files (see CheckedKeptFiles), found by that
+  // position on a thread that holds a CheckedKeptFiles.
+  [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> readKept(std::string_view relativePath,
+                                                                         const KeptFilePosition& at) const;
 
   // The points of the data points file at relativePath around [lo, hi] under threshold on model, as
   // KeptPointsFile::decodeAround gives them (none for no points): from the file kept of it when one
@@ -111,6 +116,8 @@ private:
   std::shared_ptr<const KeptPointsFile> findKept(std::string_view relativePath, std::int64_t generation,
                                                  std::optional<StoredPointsCache::FileIdentity>* identity) const;
   std::optional<StoredPointsCache::FileIdentity> identityOf(std::string_view relativePath) const;
+  Expected<std::shared_ptr<const KeptPointsFile>> readKeptAt(std::string_view relativePath,
+                                                             const KeptFilePosition* at) const;
   Expected<std::optional<Data>> readFromDisk(std::string_view relativePath) const;
   Expected<std::optional<Data>> readConfinedAlone(std::string_view relativePath) const;
 

@@ -26,6 +26,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsThreshold.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -266,16 +267,19 @@ std::pair<std::size_t, std::size_t> tracePositions(Chromatogram& run, const Spec
 // values and the shared bytes of its file.
 class TraceSpectrumReader {
 public:
-  TraceSpectrumReader(Chromatogram& run, const RunTraceSpectra& spectra, const SpectrumModel& model,
-                      const DataLibrary& library)
+  TraceSpectrumReader(Chromatogram& run, const TraceSpectraByPosition& open)
       : context_(*run.managedObjectContext()),
-        spectra_(spectra),
-        model_(model),
-        files_(StoredPointsCache::shared().files(library)) {}
+        spectra_(*open.spectra),
+        spectraList_(open.spectra),
+        model_(*open.model),
+        files_(StoredPointsCache::shared().files(*open.library)) {}
 
+  // The spectrum the context holds loaded at position, unless it holds nothing the stored row does
+  // not: then it is read as stored, through the shared files, which give the same points.
   const Spectrum* loadedSpectrum(std::size_t position) const {
     ManagedObject* object = context_.objectRegisteredForID(spectra_.spectrumIDs[position]);
-    return object != nullptr && !object->isFault() ? dynamic_cast<const Spectrum*>(object) : nullptr;
+    const auto* spectrum = object != nullptr && !object->isFault() ? dynamic_cast<const Spectrum*>(object) : nullptr;
+    return spectrum != nullptr && !readsAsStored(*spectrum, position) ? spectrum : nullptr;
   }
 
   StoredPointsSource source(std::size_t position) const {
@@ -290,12 +294,27 @@ public:
   }
 
 private:
+  // Unchanged, stale in nothing the reads use, decoded on the run's model and without points in
+  // memory (which the spectrum would sum instead of its file's).
+  bool readsAsStored(const Spectrum& spectrum, std::size_t position) const {
+    if (spectrum.hasChanges() || !spectrum.caches().dataArray.empty()) return false;
+    if (spectrumStartTime(spectrum) != spectra_.startTimes[position]) return false;
+    // The path, a copy, is compared last.
+    const StoredSpectrumFile& stored = spectra_.files[position];
+    if (spectrum.startX() != stored.startX || spectrum.endX() != stored.endX) return false;
+    if (thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax()) != stored.threshold) return false;
+    if (spectrum.describingSpectrumModel().get() != &model_) return false;
+    const std::optional<std::string> path = spectrum.dataFileRelativePath();
+    return path && !path->empty() && *path == stored.relativePath;
+  }
+
   // As a spectrum decodes its file: no path, no file or no threshold give no points; a file that
   // cannot be read or decoded gives none either and is noted as the context's read error.
   std::vector<XYPoint> decoded(std::size_t position, std::optional<std::pair<double, double>> window) const {
     const StoredSpectrumFile& file = spectra_.files[position];
     if (file.relativePath.empty()) return {};
-    Expected<std::shared_ptr<const KeptPointsFile>> kept = files_->readKept(file.relativePath);
+    Expected<std::shared_ptr<const KeptPointsFile>> kept =
+        files_->readKept(file.relativePath, KeptFilePosition{spectraList_, position});
     if (!kept) {
       noteUnreadable(position, kept.error());
       return {};
@@ -318,6 +337,7 @@ private:
 
   ManagedObjectContext& context_;
   const RunTraceSpectra& spectra_;
+  std::shared_ptr<const void> spectraList_;  // names the files' list by position
   const SpectrumModel& model_;
   std::shared_ptr<const RunSpectrumFiles> files_;
 };
@@ -340,7 +360,7 @@ bool readTraceSpectraByPosition(Chromatogram& run, double t1, double t2, std::ui
   if (!open) return false;
   if (steps == 0) steps = 1;
   const auto [first, last] = tracePositions(run, *open->index, std::min(t1, t2), std::max(t1, t2));
-  const TraceSpectrumReader reader(run, *open->spectra, *open->model, *open->library);
+  const TraceSpectrumReader reader(run, *open);
   for (std::size_t position = first; position <= last; position += steps)
     visitTraceSpectrumAt(*open, reader, position, visit);
   return true;
@@ -423,7 +443,7 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(
     first = std::min(first, positions.back().first);
     last = std::max(last, positions.back().second);
   }
-  const TraceSpectrumReader reader(run, *open->spectra, *open->model, *open->library);
+  const TraceSpectrumReader reader(run, *open);
   std::vector<std::size_t> covering;
   std::vector<XBounds> ranges;
   for (std::size_t position = first; position <= last; ++position) {

@@ -9,6 +9,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/ReusedRunTraces.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
@@ -80,8 +81,17 @@ Interval StoredPeakModelChromatogram::timeSpan() const { return chromatogram_.ti
 
 std::vector<XYPoint> StoredPeakModelChromatogram::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
     double x1, double x2, double time1, double time2, std::size_t samplingSteps) const {
-  return tessivane::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(chromatogram_, x1, x2, time1, time2,
-                                                                                  samplingSteps);
+  ReusedRunTraces* const reused = ReusedRunTraces::ofCallingThread();
+  if (reused == nullptr)
+    return tessivane::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(chromatogram_, x1, x2, time1, time2,
+                                                                                    samplingSteps);
+  const ReusedRunTraces::Window window{chromatogram_.managedObjectContext(), chromatogram_.objectID(), x1, x2, time1,
+                                       time2, samplingSteps};
+  if (const std::vector<XYPoint>* kept = reused->find(window)) return *kept;
+  std::vector<XYPoint> points = tessivane::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      chromatogram_, x1, x2, time1, time2, samplingSteps);
+  reused->keep(window, points);
+  return points;
 }
 
 std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpectrumTimesAndIntensitySums() const {

@@ -226,6 +226,31 @@ TEST_F(CheckedFilesTest, WithinAStretchOfCheckedFilesAFileIsCheckedOnce) {
   EXPECT_EQ(keptBytesOf(*files, path), "<none>");
 }
 
+// Files named by their position in a list are checked as by name: once per stretch, at once again
+// after this process's changes.
+TEST_F(CheckedFilesTest, WithinAStretchAFileAtAPositionOfAListIsCheckedOnce) {
+  const auto keptAt = [&](const KeptFilePosition& at) {
+    Expected<std::shared_ptr<const KeptPointsFile>> kept = files->readKept(path, at);
+    if (!kept || *kept == nullptr) return std::string("<none>");
+    return std::string((*kept)->bytes().begin(), (*kept)->bytes().end());
+  };
+  const auto list = std::make_shared<const int>(1);
+  const KeptFilePosition at{list, 3};
+  EXPECT_EQ(keptAt(at), "first run") << "no stretch";
+  replaceFile(file, "second run!");
+  EXPECT_EQ(keptAt(at), "second run!") << "no stretch: every read is checked";
+  const CheckedKeptFiles stretch;
+  EXPECT_EQ(keptAt(at), "second run!");
+  replaceFile(file, "third");
+  EXPECT_EQ(keptAt(at), "second run!") << "checked once in the stretch";
+  EXPECT_EQ(keptAt(KeptFilePosition{list, 4}), "second run!") << "checked by name already";
+  StoredPointsCache::filesChanged();
+  EXPECT_EQ(keptAt(at), "third");
+  replaceFile(file, "fourth!");
+  EXPECT_EQ(keptAt(at), "third");
+  EXPECT_EQ(keptAt(KeptFilePosition{std::make_shared<const int>(2), 3}), "third") << "another list: found by name";
+}
+
 // A stretch holds the files it checked weakly: what the shared cache lets go of is freed, and read
 // again (and checked again) when asked for.
 TEST_F(CheckedFilesTest, AStretchOfCheckedFilesKeepsNoBytesAlive) {

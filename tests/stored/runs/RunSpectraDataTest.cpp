@@ -232,6 +232,31 @@ TEST_F(RunSpectraDataTest, ATraceReadsAFileRewrittenUnderItsOwnNameAnew) {
             (std::vector<XYPoint>{{1.0, 1.0}, {2.0, 1.5}, {3.0, 3.0}}));
 }
 
+// Spectra the context holds loaded are read as stored while they hold nothing of their own; points
+// in memory or unsaved values are read from the spectrum itself.
+TEST_F(RunSpectraDataTest, LoadedSpectraAreReadAsStoredUnlessTheyHoldTheirOwn) {
+  Chromatogram* run = savedRunOfManyPoints();
+  const auto trace = [&] { return chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.0, 6.5, 1); };
+  const std::vector<XYPoint> expected = trace();
+  ASSERT_GE(expected.size(), 3u);
+  std::vector<Spectrum*> loaded;
+  for (const XYPoint& point : expected) {
+    loaded.push_back(spectrumAtTimePoint(*run, point.x));
+    ASSERT_TRUE(loaded.back()->startX().has_value());
+    ASSERT_FALSE(loaded.back()->isFault());
+  }
+  StoredPointsCache::shared().dropKeptFiles();
+  EXPECT_EQ(trace(), expected);
+  EXPECT_GT(StoredPointsCache::shared().keptFiles(), 0u) << "the unchanged loaded spectra were read as stored";
+
+  loaded[1]->setDataArray({{110.0, 40.0}});
+  loaded[2]->setEndX(104.0);  // unsaved: the window lies beyond its points
+  std::vector<XYPoint> own = expected;
+  own[1].y = 40.0;
+  own[2].y = 0.0;
+  EXPECT_EQ(trace(), own);
+}
+
 TEST_F(RunSpectraDataTest, SummedFragmentSpectrumAddsIntensitiesOnTheGrid) {
   Chromatogram* run = newRun();
   run->setFragmentSpectrumModel(model_);
