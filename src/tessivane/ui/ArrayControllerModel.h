@@ -177,7 +177,8 @@ void mirrorSelection(ArrangedObjects<T>& rows, QItemSelectionModel& selection, s
     // A row counts as selected with any of its cells: a column added or removed leaves selected rows
     // selected in part only.
     std::set<std::size_t> indexes;
-    for (const QModelIndex& index : selection.selectedIndexes()) indexes.insert(static_cast<std::size_t>(index.row()));
+    for (const QItemSelectionRange& range : selection.selection())
+      for (int row = range.top(); row <= range.bottom(); ++row) indexes.insert(static_cast<std::size_t>(row));
     *syncing = true;
     rows.setSelectionIndexes(std::move(indexes));
     *syncing = false;
