@@ -9,6 +9,7 @@
 #include "numerics/peaks/PeakModelSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ReusedRunTraces.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -59,6 +60,42 @@ TEST_F(StoredPeakModelChromatogramTest, AnswersSpectraAndChromatogramsThroughThe
   ASSERT_EQ(sums.size(), 201u) << "the run's own spectra, without fragment spectra";
   EXPECT_EQ(sums.front().startX2, 0.0);
   EXPECT_EQ(sums.back().startX2, 10.0);
+}
+
+TEST_F(StoredPeakModelChromatogramTest, TracesKeptForAStretchAreEachRunsOwn) {
+  // Two runs alike but for the ion's height: the same window of each reads its own points, also
+  // when the other's trace of that window is kept.
+  testing::SyntheticRunSpec spec;
+  spec.startTimes = testing::evenStartTimes(41, 0.0, 0.05);
+  spec.grid = {400.0, 0.01, 40};
+  spec.ions = {{.mz = 400.1, .apexTime = 1.0, .timeSigma = 0.2, .height = 1000.0}};
+  const testing::SyntheticRun first = savedRun(spec);
+  spec.ions.front().height = 3000.0;
+  const testing::SyntheticRun second = savedRun(spec);
+  ASSERT_NE(first.run, nullptr);
+  ASSERT_NE(second.run, nullptr);
+  const auto trace = [](Chromatogram& run) {
+    return chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(run, 400.08, 400.12, 0.0, 2.0, 1);
+  };
+  const std::vector<XYPoint> firstTrace = trace(*first.run);
+  const std::vector<XYPoint> secondTrace = trace(*second.run);
+  ASSERT_NE(firstTrace, secondTrace);
+
+  const ReusedRunTraces reused;
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(StoredPeakModelChromatogram(*first.run).chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                  400.08, 400.12, 0.0, 2.0, 1),
+              firstTrace)
+        << "pass " << pass;
+    EXPECT_EQ(StoredPeakModelChromatogram(*second.run).chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                  400.08, 400.12, 0.0, 2.0, 1),
+              secondTrace)
+        << "pass " << pass;
+  }
+  EXPECT_NE(StoredPeakModelChromatogram(*first.run).chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                400.08, 400.12, 0.0, 1.0, 1),
+            firstTrace)
+      << "another window of the run is read, not the kept one";
 }
 
 }  // namespace
