@@ -6,10 +6,12 @@
 //
 // BM_PrecursorTableFilter/<kind>: 0 the intensity filter, 1 the marker fragment filter. Goal: 2 s
 // from setting the filter to the rows swapped in, no main-queue turn longer than 8 ms. Reports the
-// rows kept and the longest main-queue turn. The first iteration reads the points files; later ones
-// find the points the spectra keep. The ten marker ions are of two precursors that no one spectrum
-// holds together, so that every spectrum is summed in all ten windows (none is kept).
+// rows kept and the longest main-queue turn, in wall time and in the main thread's processor time.
+// The first iteration reads the points files; later ones find the points the spectra keep. The ten
+// marker ions are of two precursors that no one spectrum holds together, so that every spectrum is
+// summed in all ten windows (none is kept).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,13 @@ using bench::failBenchSetup;
 using namespace std::chrono_literals;
 
 constexpr std::size_t markerIons = 10;
+
+// The main thread's processor time: a loaded machine stretches a turn's wall time, not this.
+std::chrono::nanoseconds mainThreadProcessorTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 struct BenchRun {
   Chromatogram* run = nullptr;
@@ -68,6 +77,7 @@ void BM_PrecursorTableFilter(benchmark::State& state) {
   auto manager = makeManager<Precursor_DisplayManager>(shown.run);
   manager->view()->resize(1000, 600);
   std::chrono::nanoseconds longestMainTurn{0};
+  std::chrono::nanoseconds longestMainTurnProcessorTime{0};
   std::size_t kept = 0;
   bool on = false;
   for (auto _ : state) {
@@ -80,11 +90,15 @@ void BM_PrecursorTableFilter(benchmark::State& state) {
       if (!manager->setMarkerFragmentFilter(*shown.markers)) failBenchSetup("the marker fragment filter was refused");
     }
     auto last = std::chrono::steady_clock::now();
+    auto lastProcessorTime = mainThreadProcessorTime();
     const bool finished = MainQueue::shared().runUntil(
         [&] {
           const auto now = std::chrono::steady_clock::now();
           longestMainTurn = std::max(longestMainTurn, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last));
+          const auto processorTime = mainThreadProcessorTime();
           last = now;
+          longestMainTurnProcessorTime = std::max(longestMainTurnProcessorTime, processorTime - lastProcessorTime);
+          lastProcessorTime = processorTime;
           return !manager->isFiltering();
         },
         600s, 1ms);
@@ -94,6 +108,8 @@ void BM_PrecursorTableFilter(benchmark::State& state) {
   state.counters["spectra"] = static_cast<double>(manager->precursorTableController().content().size());
   state.counters["kept"] = static_cast<double>(kept);
   state.counters["longestMainTurn_ms"] = std::chrono::duration<double, std::milli>(longestMainTurn).count();
+  state.counters["longestMainTurnCpu_ms"] =
+      std::chrono::duration<double, std::milli>(longestMainTurnProcessorTime).count();
 }
 BENCHMARK(BM_PrecursorTableFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

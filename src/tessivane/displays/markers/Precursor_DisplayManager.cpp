@@ -394,12 +394,13 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
   auto evaluate = std::make_shared<BlockOperation>([self, run] {
     auto passing = std::make_shared<std::vector<std::size_t>>(
         PrecursorTableRules::passingRows(run->filter, run->snapshots, run->windows));
-    // The copies of the points are freed here: freeing tens of thousands of them on the main
-    // thread would hold it for tens of milliseconds.
+    // The copies of the points and the spectra's handles are freed here: freeing tens of thousands
+    // of them on the main thread would hold it for milliseconds. Nothing else reads them now.
     std::vector<PrecursorTableRules::SpectrumSnapshot>().swap(run->snapshots);
+    std::vector<ManagedObjectHandle>().swap(run->spectra);
     MainQueue::shared().post([self, run, passing] {
       if (self == nullptr || run->generation != self->filterGeneration_) return;
-      self->applyPassing(*passing);
+      self->applyPassing(std::move(*passing));
     });
   });
   ignoreResult(OperationQueue::defaultQueue().addOperation(std::move(evaluate)),
@@ -407,12 +408,14 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
 }
 
 // The rows stand in content order (the run's order is made once, without sort descriptors), so the
-// evaluated content indexes are the rows' own: no stored object is looked up again.
-void Precursor_DisplayManager::applyPassing(const std::vector<std::size_t>& passing) {
-  std::vector<bool> kept(rows_.content().size(), false);
-  for (std::size_t index : passing)
-    if (index < kept.size()) kept[index] = true;
-  rows_.setRowFilter([&kept](std::size_t row) { return row < kept.size() && kept[row]; });
+// evaluated content indexes, ascending, are the arrangement itself: no stored object is looked up
+// again, and no pass over all rows holds the main queue.
+void Precursor_DisplayManager::applyPassing(std::vector<std::size_t> passing) {
+  const std::size_t rows = rows_.content().size();
+  std::erase_if(passing, [rows](std::size_t index) { return index >= rows; });
+  if (!std::is_sorted(passing.begin(), passing.end())) std::sort(passing.begin(), passing.end());
+  passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+  rows_.setArrangedContentIndexes(std::move(passing));
   filtering_ = false;
   if (Precursor_Display* pane = precursorDisplay()) pane->stopActivityIndicator();
 }

@@ -65,7 +65,7 @@ public:
   static constexpr int focusTickMilliseconds = 200;
   static constexpr int focusTickLimit = 25;
   // The longest main-queue turn spent copying spectra for a filter.
-  static constexpr double snapshotSliceMilliseconds = 6.0;
+  static constexpr double snapshotSliceMilliseconds = 4.0;
 
   explicit Precursor_DisplayManager(Chromatogram* run = nullptr);
   ~Precursor_DisplayManager() override;
@@ -142,7 +142,7 @@ protected:
 
 private:
   void applyFilter();
-  void applyPassing(const std::vector<std::size_t>& passing);
+  void applyPassing(std::vector<std::size_t> passing);
   void startBackgroundFilter(std::vector<PrecursorTableRules::MarkerWindow> windows);
   void snapshotSlice(std::shared_ptr<struct PrecursorFilterRun> run);
   void startFocusTimer(QWidget* focusView);

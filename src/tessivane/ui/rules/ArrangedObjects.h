@@ -115,6 +115,33 @@ public:
     // Arranged from the unfiltered order, as a rearrangement of the shown rows would be.
     rearrange(selectedContent, std::move(unfiltered));
   }
+  // Arranges only the content rows at contentIndexes (ascending, each under the content's size), as
+  // a row filter passing exactly them would; rows added later do not pass. Without sort descriptors
+  // the indexes become the arrangement as they stand, so that the views' one reset costs no pass
+  // over all rows: a long table's filter evaluated elsewhere is swapped in at once.
+  void setArrangedContentIndexes(std::vector<std::size_t> contentIndexes) {
+    const std::vector<std::size_t> selectedContent = selectedContentIndexes();
+    filter_ = {};
+    std::vector<bool> passing(objects_.size(), false);
+    for (std::size_t index : contentIndexes) passing[index] = true;
+    rowFilter_ = std::move(passing);
+    const bool hadSelection = !selection_.empty();
+    notify({Change::Kind::reset, 0, 0}, false);
+    arranged_ = std::move(contentIndexes);
+    if (!sortDescriptors_.empty()) arranged_ = arrangedContentIndexes();
+    selection_.clear();
+    if (hadSelection) {
+      std::vector<std::size_t> arrangedIndexOfContent(objects_.size(), objects_.size());
+      for (std::size_t index = 0; index < arranged_.size(); ++index) arrangedIndexOfContent[arranged_[index]] = index;
+      for (std::size_t contentIndex : selectedContent) {
+        const std::size_t arranged = arrangedIndexOfContent[contentIndex];
+        if (arranged < objects_.size()) selection_.insert(arranged);
+      }
+    }
+    notify({Change::Kind::reset, 0, 0}, true);
+    // Told even when the same rows stay selected: a reset empties the views' selections.
+    if (hadSelection) selectionChanged();
+  }
   bool isFiltered() const { return filter_ || rowFilter_; }
   // Arranges the content anew by the sort descriptors and the filter predicate, keeping the
   // selection on the rows that stay.

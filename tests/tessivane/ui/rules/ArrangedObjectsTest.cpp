@@ -233,6 +233,40 @@ TEST(ArrangedObjects, ARowFilterTestsTheSortedRowsAndResetsOnce) {
   EXPECT_EQ(rows.objectAtArrangedIndex(*rows.singleSelectionIndex()), "c1");
 }
 
+// Content indexes arranged directly give what a row filter passing the same rows gives: in content
+// order without sort descriptors, sorted with them; selected rows that stay are kept, one reset.
+TEST(ArrangedObjects, ArrangedContentIndexesActAsTheRowFilterOfThoseRows) {
+  ArrangedObjects<std::string> rows;
+  Recorder recorder;
+  recorder.attach(rows);
+  rows.setContent({"c1", "a1", "d1", "b1", "a2"});
+  ASSERT_TRUE(rows.setSelectionIndexes({2, 3}));  // d1 and b1
+  recorder.changes.clear();
+  recorder.selectionChanges = 0;
+  rows.setArrangedContentIndexes({0, 3, 4});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"c1", "b1", "a2"}));
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{1})) << "b1 stays selected, d1 went";
+  EXPECT_EQ(recorder.selectionChanges, 1);
+  const std::vector<std::pair<Change, bool>> reset{{{Change::Kind::reset, 0, 0}, false}, {{Change::Kind::reset, 0, 0}, true}};
+  EXPECT_EQ(recorder.changes, reset);
+  EXPECT_TRUE(rows.isFiltered());
+  rows.addObjects({"e1"});
+  EXPECT_EQ(rows.count(), 3u) << "rows added later do not pass";
+
+  ArrangedObjects<std::string> sorted;
+  sorted.setContent({"c1", "a1", "d1", "b1", "a2"});
+  sorted.setSortDescriptors({byFirstLetter(true)});
+  sorted.setArrangedContentIndexes({0, 2, 4});
+  ArrangedObjects<std::string> filtered;
+  filtered.setContent({"c1", "a1", "d1", "b1", "a2"});
+  filtered.setSortDescriptors({byFirstLetter(true)});  // a1 a2 b1 c1 d1
+  filtered.setRowFilter([](std::size_t row) { return row == 1 || row >= 3; });
+  EXPECT_EQ(sorted.arrangedObjects(), (std::vector<std::string>{"a2", "c1", "d1"}));
+  EXPECT_EQ(sorted.arrangedObjects(), filtered.arrangedObjects());
+  sorted.setFilterPredicate({});
+  EXPECT_EQ(sorted.count(), 5u);
+}
+
 TEST(ArrangedObjects, ARowInsertedPastTheFilterGoesAtTheNextSort) {
   ArrangedObjects<std::string> rows;
   rows.setContent({"aa", "b", "cc"});
