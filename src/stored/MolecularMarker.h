@@ -16,6 +16,7 @@
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/core/Error.h"
+#include "platform/core/Value.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RelationshipSet.h"
@@ -197,6 +198,14 @@ private:
   std::int64_t chargeForIsotopes() const;
 
   mutable std::optional<ChromatogramsData> chromatogramsData_;
+  // The correlation times decoded from the stored bytes they were read from: a read whose stored
+  // bytes equal these answers from the list without decoding again, whatever changed the value in
+  // between (a setter, an undo, a merge or a fault).
+  struct DecodedCorrelationTimes {
+    Data bytes;
+    MarkerCorrelationTimes times;
+  };
+  mutable std::optional<DecodedCorrelationTimes> decodedCorrelationTimes_;
 };
 
 }  // namespace tessivane

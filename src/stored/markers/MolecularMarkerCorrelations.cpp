@@ -9,6 +9,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/LogCategory.h"
+#include "stored/ArchivedBytes.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MolecularMarker.h"
 #include "stored/markers/CachedDataArchive.h"
@@ -37,11 +38,17 @@ void MolecularMarker::setCorrelationSpectrumForChromatogram(ChromatogramSpectrum
 
 std::optional<double> MolecularMarker::correlationBasedTimeInChromatogram(const Chromatogram* chromatogram) const {
   if (chromatogram == nullptr) return std::nullopt;
-  std::optional<MarkerCorrelationTimes> times = correlationBasedTimeInChromatograms();
-  if (!times) return std::nullopt;
+  std::optional<ArchivedBytes> stored = primitiveValue<std::optional<ArchivedBytes>>(Keys::correlationBasedTimeInChromatograms);
+  if (!stored || stored->bytes.empty()) return std::nullopt;
+  if (!decodedCorrelationTimes_ || decodedCorrelationTimes_->bytes != stored->bytes) {
+    std::optional<MarkerCorrelationTimes> times = correlationBasedTimeInChromatograms();
+    if (!times) return std::nullopt;
+    decodedCorrelationTimes_ = DecodedCorrelationTimes{std::move(stored->bytes), std::move(*times)};
+  }
+  const MarkerCorrelationTimes& times = decodedCorrelationTimes_->times;
   const std::string key = chromatogram->objectID().uriRepresentation();
-  auto found = std::ranges::find(*times, key, &MarkerCorrelationTime::chromatogramURIString);
-  if (found == times->end()) return std::nullopt;
+  auto found = std::ranges::find(times, key, &MarkerCorrelationTime::chromatogramURIString);
+  if (found == times.end()) return std::nullopt;
   return found->correlationBasedTime;
 }
 
@@ -114,6 +121,7 @@ Expected<void> MolecularMarker::setChromatogramsData(std::optional<Chromatograms
 void MolecularMarker::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
   chromatogramsData_.reset();
+  decodedCorrelationTimes_.reset();
 }
 
 }  // namespace tessivane

@@ -6,6 +6,7 @@
 
 #include "foundations/AttributesCopyDelete.h"
 #include "platform/archive/KeyedArchiver.h"
+#include "stored/ArchivedBytes.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/ManagedCachedData.h"
@@ -41,6 +42,33 @@ TEST_F(MolecularMarkerTest, CorrelationBasedTimesOnePerChromatogram) {
   EXPECT_EQ(marker->correlationBasedTimeInChromatogram(b), 20.0);
   marker->setCorrelationBasedTimeInChromatogram(1.0, nullptr);
   EXPECT_EQ(marker->correlationBasedTimeInChromatograms()->size(), 1u);
+}
+
+// Reads keep the decoded times between calls: whatever path changes the stored value, the next
+// read answers the new one.
+TEST_F(MolecularMarkerTest, TimeReadsFollowEveryChangeOfTheStoredValue) {
+  MolecularMarker* marker = newMarker(nullptr, "M");
+  Chromatogram* a = newChromatogram("A");
+  Chromatogram* b = newChromatogram("B");
+  marker->setCorrelationBasedTimeInChromatogram(12.0, a);
+  save();
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(a), 12.0);
+
+  marker->setCorrelationBasedTimeInChromatogram(30.0, a);
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(a), 30.0) << "the setter";
+  context().rollback();
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(a), 12.0) << "a rollback";
+
+  const MarkerCorrelationTimes other{{b->objectID().uriRepresentation(), 7.0}};
+  ASSERT_TRUE(marker
+                  ->setPrimitiveValueForKey(MolecularMarker::Keys::correlationBasedTimeInChromatograms,
+                                            PropertyValue(std::any(ArchivedBytes{archivedMarkerCorrelationTimes(other)})))
+                  .has_value());
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(a), std::nullopt) << "a primitive write";
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(b), 7.0);
+  ASSERT_TRUE(marker->setPrimitiveValueForKey(MolecularMarker::Keys::correlationBasedTimeInChromatograms, PropertyValue())
+                  .has_value());
+  EXPECT_EQ(marker->correlationBasedTimeInChromatogram(b), std::nullopt) << "none stored";
 }
 
 TEST_F(MolecularMarkerTest, DetectionFollowsTheCorrelatedFragments) {
