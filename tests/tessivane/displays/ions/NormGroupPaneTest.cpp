@@ -1,0 +1,200 @@
+// The normalisation pane's manager over a normalised ion group of three reference ions quantified
+// in the two runs of IonGroupWorld: norm values, their archive, hand edits, the reference quantity
+// taken from a run, application and reset of a run's normalisation, and the text export.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include <fstream>
+#include <sstream>
+
+#include "IonGroupWorld.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/ChromatogramNormalization.h"
+#include "stored/NormIonGroup.h"
+#include "stored/ions/ChromatographicNormIon.h"
+#include "support/TemporaryFolder.h"
+#include "tessivane/displays/ions/NormGroup_DisplayManager.h"
+
+namespace tessivane::testing {
+namespace {
+
+class NormGroupPaneTest : public IonGroupWorld {
+protected:
+  void SetUp() override {
+    IonGroupWorld::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(UserDefaults::standard().setObject(normCurveTimeResolutionKey, Value(0.5)).has_value());
+    norms = context().insertNewObject<NormIonGroup>("NormIonGroup").value_or(nullptr);
+    ASSERT_NE(norms, nullptr);
+    norms->setIonGroupName("Norms");
+    early = normIon(401.0, 0.5, 2000.0);
+    middle = normIon(450.5, 0.6, 300.0);
+    late = normIon(520.0, 1.2, 500.0);
+    norms->addIons({early, middle, late});
+    norms->refreshMembersCount();
+    norms->setChromatogram(run);
+    norms->setChromatogramGroup(runs);
+    storeQuantity(*early, *run, 1000.0);   // 2
+    storeQuantity(*middle, *run, 100.0);   // 3
+    storeQuantity(*late, *run, 250.0);     // 2
+    storeQuantity(*early, *run2, 500.0);   // 4
+    storeQuantity(*middle, *run2, 0.0);    // left out
+    run->setDuration(2.0);
+    run2->setDuration(2.0);
+    ASSERT_TRUE(context().save().has_value());
+    manager = std::dynamic_pointer_cast<NormGroup_DisplayManager>(
+        arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = norms}, {}));
+    ASSERT_NE(manager, nullptr);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    manager.reset();
+    (void)UserDefaults::standard().removeObjectForKey(normCurveTimeResolutionKey);
+    IonGroupWorld::TearDown();
+  }
+
+  std::shared_ptr<ChromatographicNormIon> normIon(double mz, double time, double normQuantity) {
+    auto ion = std::make_shared<ChromatographicNormIon>(mz, 2, time);
+    ion->setNormQuantity(normQuantity);
+    return ion;
+  }
+  std::size_t normRowOf(const ChromatographicIon& ion) const {
+    const auto& rows = manager->ionTableController();
+    for (std::size_t row = 0; row < rows.count(); ++row)
+      if (rows.objectAtArrangedIndex(row).get() == &ion) return row;
+    ADD_FAILURE() << "no row for the ion";
+    return 0;
+  }
+  std::optional<double> valueAt(std::size_t row, const Chromatogram& in) const {
+    const NormValueRows& rows = manager->normValues();
+    if (row >= rows.size()) return std::nullopt;
+    const auto found = rows[row].values.find(NormGroup_DisplayManager::runKeyOf(in));
+    return found != rows[row].values.end() ? std::optional<double>(found->second) : std::nullopt;
+  }
+
+  NormIonGroup* norms = nullptr;
+  std::shared_ptr<ChromatographicNormIon> early;
+  std::shared_ptr<ChromatographicNormIon> middle;
+  std::shared_ptr<ChromatographicNormIon> late;
+  std::shared_ptr<NormGroup_DisplayManager> manager;
+};
+
+TEST_F(NormGroupPaneTest, NormValuesAreComputedPerRunAndTravelWithThePaneArchive) {
+  EXPECT_TRUE(manager->normValues().empty());  // nothing is computed on opening
+  manager->updateNormValuesForChromatogram(run);
+  manager->updateNormValuesForChromatogram(run2);
+  ASSERT_EQ(manager->normValues().size(), 2u);
+  EXPECT_EQ(manager->normValues()[0].retentionTime, 0.5);
+  EXPECT_EQ(manager->normValues()[1].retentionTime, 1.2);
+  EXPECT_EQ(valueAt(0, *run), 2.5);
+  EXPECT_EQ(valueAt(1, *run), 2.0);
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  EXPECT_EQ(valueAt(1, *run2), std::nullopt);  // no quantity of the late ion there
+  EXPECT_TRUE(manager->hasChanges());
+
+  KeyedArchiver archiver;
+  manager->encodeState(archiver);
+  auto copy = makeManager<NormGroup_DisplayManager>();
+  const Data bytes = archiver.encodedData();
+  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(unarchiver.has_value());
+  ASSERT_TRUE(copy->decodeState(*unarchiver).has_value());
+  EXPECT_EQ(copy->normIonGroup(), norms);
+  EXPECT_EQ(copy->normValues(), manager->normValues());
+  EXPECT_FALSE(copy->hasChanges());
+}
+
+TEST_F(NormGroupPaneTest, NewTimePointsRecomputeEveryRunThatHadValuesAndEditsStayOtherwise) {
+  manager->updateNormValuesForChromatogram(run);
+  manager->calculateNormValuesForChromatograms({run2});
+  ASSERT_TRUE(manager->writeBackCurvePoint(NormGroup_DisplayManager::runKeyOf(*run), 1.2, 7.0));
+  EXPECT_EQ(valueAt(1, *run), 7.0);
+  manager->updateNormValuesTimePoints();  // the same time points: the edit stays
+  EXPECT_EQ(valueAt(1, *run), 7.0);
+
+  auto later = normIon(600.0, 1.9, 900.0);
+  norms->addIon(later);
+  storeQuantity(*later, *run, 300.0);
+  manager->updateNormValuesTimePoints();  // points 0.5, 1.2, 1.9: both runs computed anew
+  ASSERT_EQ(manager->normValues().size(), 3u);
+  EXPECT_EQ(valueAt(1, *run), 2.0);
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  // The last row lies past 0.8 of the run's length with one ion: it takes the value before.
+  EXPECT_EQ(valueAt(2, *run), 2.0);
+
+  const auto curves = manager->normalizationCurves();
+  ASSERT_EQ(curves.size(), 2u);
+  for (const auto& curve : curves) {
+    EXPECT_EQ(curve.series.ionRatios.size(), 4u);
+    ASSERT_EQ(curve.series.normCurve.size(), 3u);
+    EXPECT_LT(curve.series.normCurve[0].x, curve.series.normCurve[2].x);
+  }
+}
+
+TEST_F(NormGroupPaneTest, TheSelectedIonsTakeTheirQuantityInARunAsReference) {
+  manager->ionTableController().setSelectionIndexes({normRowOf(*early), normRowOf(*late)});
+  manager->takeQuantityValueAsNorm(run2);
+  EXPECT_EQ(early->normQuantity(), 500.0);
+  EXPECT_EQ(late->normQuantity(), 0.0);  // no quantity there
+  EXPECT_EQ(middle->normQuantity(), 300.0);
+  manager->ionTableController().setSelectionIndexes({normRowOf(*middle)});
+  manager->takeQuantityValueAsNorm(nullptr);  // the group's own run
+  EXPECT_EQ(middle->normQuantity(), 100.0);
+}
+
+TEST_F(NormGroupPaneTest, ApplyStoresTheRunsNormalisationWithItsIonCountFactorAndResetDeletesIt) {
+  struct Case {
+    std::optional<bool> switchOn;
+    std::optional<double> groupCount;
+    std::optional<double> runCount;
+    double factor;
+  };
+  const Case cases[] = {
+      {true, 2.0e6, 1.0e6, 2.0},
+      {false, 2.0e6, 1.0e6, 1.0},
+      {true, std::nullopt, 1.0e6, 1.0},
+      {true, 2.0e6, 0.0, 1.0},
+  };
+  manager->updateNormValuesForChromatogram(run);
+  for (const Case& c : cases) {
+    norms->setTotalIonCountNormalization(c.switchOn);
+    norms->setNormTotalIonCount(c.groupCount);
+    run->setIntegratedIonCount(c.runCount);
+    ASSERT_TRUE(manager->applyNormValuesForChromatogram(run, runs).has_value());
+    ChromatogramNormalization* normalization = norms->chromatogramNormalizationForChromatogram(run, runs);
+    ASSERT_NE(normalization, nullptr);
+    EXPECT_EQ(normalization->chromatogramIonCountNormalization(), c.factor);
+    EXPECT_EQ(normalization->chromatogram(), run);
+    EXPECT_EQ(normalization->normIonGroup(), norms);
+  }
+  EXPECT_EQ(norms->chromatogramNormalizations().size(), 1u);  // updated, not made anew
+
+  // A run without values has nothing applied; reset deletes the stored one.
+  ASSERT_TRUE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run2, runs), nullptr);
+  ASSERT_TRUE(manager->resetNormValuesForChromatogram(run, runs).has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, runs), nullptr);
+}
+
+TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
+  TemporaryFolder folder{"norm-pane-export"};
+  const std::filesystem::path file = folder.path() / "norms.txt";
+  NumberFormatter plain;
+  const Expected<bool> written = manager->saveIonQuantitations(file, normIonExportFormatters(plain, plain));
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_TRUE(*written);
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string content = text.str();
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\r'), 4);
+  EXPECT_NE(content.find("Normalization Intensity\t"), std::string::npos);
+  EXPECT_NE(content.find("Run 1\t"), std::string::npos);
+  EXPECT_NE(content.find("Run 2\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
