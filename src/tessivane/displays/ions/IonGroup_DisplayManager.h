@@ -172,6 +172,8 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // A quantification in chromatograms has finished and its columns are shown.
+  virtual void ionsQuantified(const std::vector<Chromatogram*>& /*chromatograms*/) {}
 
 private:
   std::vector<Chromatogram*> linkedChromatograms() const;

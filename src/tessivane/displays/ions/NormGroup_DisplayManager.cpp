@@ -154,6 +154,10 @@ void NormGroup_DisplayManager::calculateNormValuesForChromatograms(const std::ve
   invalidateState();
 }
 
+void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& chromatograms) {
+  for (Chromatogram* chromatogram : chromatograms) updateNormValuesForChromatogram(chromatogram);
+}
+
 void NormGroup_DisplayManager::takeQuantityValueAsNorm(Chromatogram* chromatogram) {
   NormIonGroup* group = normIonGroup();
   if (group == nullptr) return;

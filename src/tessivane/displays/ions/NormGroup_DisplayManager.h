@@ -73,6 +73,10 @@ public:
   std::string_view archiveTag() const override { return className; }
   std::string_view linkageType() const override { return linkageTypeName; }
 
+protected:
+  // The norm values of every quantified run are computed anew.
+  void ionsQuantified(const std::vector<Chromatogram*>& chromatograms) override;
+
 private:
   std::vector<NormIonSample> samplesIn(Chromatogram* chromatogram) const;
   Chromatogram* chromatogramOfKey(std::string_view key) const;

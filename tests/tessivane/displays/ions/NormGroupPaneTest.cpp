@@ -11,15 +11,27 @@
 #include "IonGroupWorld.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/NormIonGroup.h"
 #include "stored/ions/ChromatographicNormIon.h"
+#include "stored/ions/IonQuantification.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/displays/ions/NormGroup_DisplayManager.h"
 
 namespace tessivane::testing {
 namespace {
+
+// A quantification that leaves the stored quantities as they are.
+class KeptQuantification final : public IonQuantification {
+public:
+  std::int64_t numberOfQuantifiedIons() const override { return 3; }
+
+protected:
+  void main() override {}
+};
 
 class NormGroupPaneTest : public IonGroupWorld {
 protected:
@@ -105,6 +117,15 @@ TEST_F(NormGroupPaneTest, NormValuesAreComputedPerRunAndTravelWithThePaneArchive
   EXPECT_EQ(copy->normIonGroup(), norms);
   EXPECT_EQ(copy->normValues(), manager->normValues());
   EXPECT_FALSE(copy->hasChanges());
+}
+
+TEST_F(NormGroupPaneTest, AFinishedQuantificationComputesTheRunsNormValues) {
+  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<KeptQuantification>(); });
+  ASSERT_TRUE(manager->linkToChromatogram(run, false));
+  EXPECT_TRUE(MainQueue::shared().runUntil([&] { return !manager->normValues().empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(valueAt(0, *run), 2.5);
+  EXPECT_EQ(valueAt(0, *run2), std::nullopt);
+  services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
 }
 
 TEST_F(NormGroupPaneTest, NewTimePointsRecomputeEveryRunThatHadValuesAndEditsStayOtherwise) {
