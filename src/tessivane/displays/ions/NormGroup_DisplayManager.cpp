@@ -27,6 +27,7 @@
 #include "stored/ions/ChromatographicNormIon.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
 
 namespace tessivane {
 namespace {
@@ -85,6 +86,22 @@ NormGroup_DisplayManager::NormGroup_DisplayManager(NormIonGroup* group) : IonGro
 
 NormGroup_DisplayManager::~NormGroup_DisplayManager() = default;
 
+DisplayPane* NormGroup_DisplayManager::makeView() {
+  auto* pane = new NormGroup_Display();
+  setView(pane);
+  pane->awakeFromNib(*this);
+  return pane;
+}
+
+NormGroup_Display* NormGroup_DisplayManager::normGroupDisplay() const {
+  return dynamic_cast<NormGroup_Display*>(viewIfLoaded());
+}
+
+void NormGroup_DisplayManager::normValuesChanged() {
+  if (NormGroup_Display* pane = normGroupDisplay()) pane->reloadNormValues();
+  invalidateState();
+}
+
 NormIonGroup* NormGroup_DisplayManager::normIonGroup() const { return dynamic_cast<NormIonGroup*>(ionGroup()); }
 
 std::string NormGroup_DisplayManager::runKeyOf(const Chromatogram& chromatogram) { return uriOfObject(chromatogram); }
@@ -98,7 +115,7 @@ Chromatogram* NormGroup_DisplayManager::chromatogramOfKey(std::string_view key) 
 void NormGroup_DisplayManager::setNormValues(NormValueRows rows) {
   sortByTime(rows);
   normValues_ = std::move(rows);
-  invalidateState();
+  normValuesChanged();
 }
 
 std::vector<NormIonSample> NormGroup_DisplayManager::samplesIn(Chromatogram* chromatogram) const {
@@ -115,14 +132,14 @@ std::vector<NormIonSample> NormGroup_DisplayManager::samplesIn(Chromatogram* chr
 void NormGroup_DisplayManager::updateNormValuesForChromatogram(Chromatogram* chromatogram) {
   updateNormValuesTimePoints();
   if (chromatogram != nullptr) calculateNormValuesForChromatograms({chromatogram});
-  invalidateState();
+  normValuesChanged();
 }
 
 void NormGroup_DisplayManager::updateNormValuesTimePoints() {
   const std::vector<NormIonSample> ions = samplesIn(nullptr);
   if (ions.empty()) {
     normValues_.clear();
-    invalidateState();
+    normValuesChanged();
     return;
   }
   std::vector<double> times;
@@ -131,7 +148,7 @@ void NormGroup_DisplayManager::updateNormValuesTimePoints() {
   const float resolution = UserDefaults::standard().floatForKey(normCurveTimeResolutionKey);
   const std::vector<double> points = normTimePoints(times, resolution > 0 ? resolution : defaultNormCurveTimeResolution);
   if (normRowsHaveTimePoints(normValues_, points)) {
-    invalidateState();
+    normValuesChanged();
     return;
   }
   const auto keys = normRowRunKeys(normValues_);
@@ -140,7 +157,7 @@ void NormGroup_DisplayManager::updateNormValuesTimePoints() {
   for (const std::string& key : keys)
     if (Chromatogram* run = chromatogramOfKey(key)) runs.push_back(run);
   if (!runs.empty()) calculateNormValuesForChromatograms(runs);
-  invalidateState();
+  normValuesChanged();
 }
 
 void NormGroup_DisplayManager::calculateNormValuesForChromatograms(const std::vector<Chromatogram*>& chromatograms) {
@@ -151,7 +168,7 @@ void NormGroup_DisplayManager::calculateNormValuesForChromatograms(const std::ve
       calculateNormValues(normValues_, runKeyOf(*chromatogram), samplesIn(chromatogram), threshold);
     }
   }
-  invalidateState();
+  normValuesChanged();
 }
 
 void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& chromatograms) {
@@ -189,7 +206,7 @@ std::vector<NormGroup_DisplayManager::RunCurves> NormGroup_DisplayManager::norma
 
 bool NormGroup_DisplayManager::writeBackCurvePoint(std::string_view runKey, double x, double y) {
   if (!writeBackNormCurvePoint(normValues_, runKey, x, y)) return false;
-  invalidateState();
+  normValuesChanged();
   return true;
 }
 

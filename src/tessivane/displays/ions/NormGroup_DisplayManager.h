@@ -19,6 +19,7 @@
 
 namespace tessivane {
 
+class NormGroup_Display;
 class NormIonGroup;
 
 class NormGroup_DisplayManager : public IonGroup_DisplayManager {
@@ -73,7 +74,10 @@ public:
   std::string_view archiveTag() const override { return className; }
   std::string_view linkageType() const override { return linkageTypeName; }
 
+  NormGroup_Display* normGroupDisplay() const;
+
 protected:
+  DisplayPane* makeView() override;
   // The norm values of every quantified run are computed anew.
   void ionsQuantified(const std::vector<Chromatogram*>& chromatograms) override;
 
@@ -81,6 +85,8 @@ private:
   std::vector<NormIonSample> samplesIn(Chromatogram* chromatogram) const;
   Chromatogram* chromatogramOfKey(std::string_view key) const;
   Expected<void> recalculateProteinQuantities(Chromatogram* chromatogram);
+  // The pane shows the rows anew and the pane state is marked changed.
+  void normValuesChanged();
 
   NormValueRows normValues_;
 };

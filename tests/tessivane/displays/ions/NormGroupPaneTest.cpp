@@ -3,7 +3,10 @@
 // taken from a run, application and reset of a run's normalisation, and the text export.
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTableView>
 
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,11 @@
 #include "stored/ions/IonQuantification.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/SheetQueue.h"
 #include "tessivane/displays/ions/NormGroup_DisplayManager.h"
 
 namespace tessivane::testing {
@@ -38,6 +46,9 @@ protected:
   void SetUp() override {
     IonGroupWorld::SetUp();
     if (HasFatalFailure()) return;
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
     ASSERT_TRUE(UserDefaults::standard().setObject(normCurveTimeResolutionKey, Value(0.5)).has_value());
     norms = context().insertNewObject<NormIonGroup>("NormIonGroup").value_or(nullptr);
     ASSERT_NE(norms, nullptr);
@@ -63,6 +74,7 @@ protected:
     QApplication::processEvents();
   }
   void TearDown() override {
+    closeSheets();
     manager.reset();
     (void)UserDefaults::standard().removeObjectForKey(normCurveTimeResolutionKey);
     IonGroupWorld::TearDown();
@@ -72,6 +84,23 @@ protected:
     auto ion = std::make_shared<ChromatographicNormIon>(mz, 2, time);
     ion->setNormQuantity(normQuantity);
     return ion;
+  }
+  QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }
+  static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
+  static QString messageOf(QDialog* sheet) {
+    auto* alert = dynamic_cast<Alert*>(sheet);
+    return alert != nullptr ? alert->messageText() : QString();
+  }
+  QString sheetMessage() const { return messageOf(paneSheet() != nullptr ? paneSheet() : appModalSheet()); }
+  void closeSheets() {
+    for (int guard = 0; guard < 10 && appModalSheet() != nullptr; ++guard) appModalSheet()->done(Alert::firstButtonReturn);
+    for (int guard = 0; guard < 10 && paneSheet() != nullptr; ++guard) paneSheet()->done(Alert::firstButtonReturn);
+    QApplication::processEvents();
+  }
+  NormGroup_Display& normDisplay() { return *manager->normGroupDisplay(); }
+  QString normCell(int row, int column) {
+    ArrayControllerModel* model = normDisplay().normValuesModel();
+    return model->data(model->index(row, column), Qt::DisplayRole).toString();
   }
   std::size_t normRowOf(const ChromatographicIon& ion) const {
     const auto& rows = manager->ionTableController();
@@ -215,6 +244,50 @@ TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
   EXPECT_NE(content.find("Normalization Intensity\t"), std::string::npos);
   EXPECT_NE(content.find("Run 1\t"), std::string::npos);
   EXPECT_NE(content.find("Run 2\t"), std::string::npos);
+}
+
+TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColumns) {
+  norms->setTotalIonCountNormalization(true);
+  manager->updateNormValuesForChromatogram(run);
+  manager->updateNormValuesForChromatogram(run2);
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  QApplication::processEvents();
+  ArrayControllerModel* model = pane.normValuesModel();
+  ASSERT_EQ(model->columnCount(), 3);  // the time, then each run once
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Run 1"));
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Run 2"));
+  EXPECT_EQ(normCell(0, 0), QStringLiteral("0.50"));
+  EXPECT_EQ(normCell(0, 1), QStringLiteral("2.5"));
+  EXPECT_EQ(normCell(1, 1), QStringLiteral("2"));
+  EXPECT_EQ(normCell(0, 2), QStringLiteral("4"));
+  EXPECT_EQ(normCell(1, 2), QString());
+  EXPECT_EQ(pane.totalIonCountSwitch()->currentText(), QStringLiteral("on"));
+
+  // An edited cell is the run's value at that time.
+  ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("1.5"), Qt::EditRole));
+  EXPECT_EQ(valueAt(1, *run2), 1.5);
+
+  const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(image, "norm-group-pane");
+
+  // The time column alone: the warning, nothing applied.
+  pane.normValuesTable()->selectColumn(0);
+  pane.applyNormValues();
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(NormGroup_Display::noValuesAppliedMessage.data()));
+  EXPECT_TRUE(norms->chromatogramNormalizations().empty());
+  closeSheets();
+
+  pane.normValuesTable()->selectColumn(2);
+  pane.applyNormValues();
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(NormGroup_Display::appliedMessage.data()));
+  EXPECT_NE(norms->chromatogramNormalizationForChromatogram(run2, norms->normalizedChromatogramGroup()), nullptr);
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, norms->normalizedChromatogramGroup()), nullptr);
+  closeSheets();
+
+  pane.totalIonCountSwitch()->setCurrentText(QStringLiteral("off"));
+  EXPECT_EQ(norms->totalIonCountNormalization(), false);
 }
 
 }  // namespace
