@@ -10,6 +10,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -221,11 +222,13 @@ Expected<void> NormGroup_DisplayManager::applyNormValuesForChromatogram(Chromato
     std::vector<DataPoint> points;
     for (const NormCurvePoint& point : normApplicationPoints(normValues_, runKeyOf(*chromatogram)))
       points.emplace_back(point.x, point.y);
+    bool made = false;
     if (normalization == nullptr && !points.empty()) {
-      Expected<ChromatogramNormalization*> made =
+      Expected<ChromatogramNormalization*> inserted =
           context->insertNewObject<ChromatogramNormalization>("ChromatogramNormalization");
-      if (!made) return unexpected(made.error());
-      normalization = *made;
+      if (!inserted) return unexpected(inserted.error());
+      normalization = *inserted;
+      made = true;
       normalization->setChromatogram(chromatogram);
       normalization->setChromatogramGroup(group);
       normalization->setNormIonGroup(normGroup);
@@ -235,8 +238,11 @@ Expected<void> NormGroup_DisplayManager::applyNormValuesForChromatogram(Chromato
           normGroup->totalIonCountNormalization().value_or(false), normGroup->normTotalIonCount(),
           chromatogram->integratedIonCount()));
       // Without points the normalisation deletes itself.
-      if (Expected<void> fitted = normalization->generateNormalizationFunctionParametersFromDataPoints(points); !fitted)
+      if (Expected<void> fitted = normalization->generateNormalizationFunctionParametersFromDataPoints(points); !fitted) {
+        // A normalisation made here without a function would scale the run by nothing: it goes.
+        if (made) ignoreResult(context->deleteObject(normalization), "the object was inserted just now");
         return fitted;
+      }
     }
   } else if (normalization != nullptr) {
     if (Expected<void> deleted = context->deleteObject(normalization); !deleted) return deleted;

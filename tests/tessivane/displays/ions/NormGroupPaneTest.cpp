@@ -18,6 +18,8 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/NormIonGroup.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/runs/RunOperationRegistry.h"
@@ -227,6 +229,28 @@ TEST_F(NormGroupPaneTest, ApplyStoresTheRunsNormalisationWithItsIonCountFactorAn
   EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run2, runs), nullptr);
   ASSERT_TRUE(manager->resetNormValuesForChromatogram(run, runs).has_value());
   EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, runs), nullptr);
+}
+
+TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverTheRunAnew) {
+  auto* proteins = context().insertNewObject<ProteinGroup>("ProteinGroup").value_or(nullptr);
+  ASSERT_NE(proteins, nullptr);
+  proteins->setChromatogramGroup(runs);
+  auto* protein = context().insertNewObject<Protein>("Protein").value_or(nullptr);
+  ASSERT_NE(protein, nullptr);
+  protein->setProteinGroup(proteins);
+  ASSERT_EQ(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  manager->updateNormValuesForChromatogram(run2);
+  // One value is too few for a curve: the error, and no normalisation is left behind.
+  EXPECT_FALSE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  ASSERT_TRUE(context().processPendingChanges().has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run2, runs), nullptr);
+  ASSERT_TRUE(manager->writeBackCurvePoint(NormGroup_DisplayManager::runKeyOf(*run2), 1.2, 3.0));
+  ASSERT_TRUE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  protein->setQuantity(std::nullopt);
+  ASSERT_TRUE(manager->resetNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  EXPECT_EQ(protein->ionVolumeInChromatogram(run, nullptr), std::nullopt);  // only the run acted on
 }
 
 TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
