@@ -274,7 +274,7 @@ void IonGroup_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::se
 void IonGroup_DisplayManager::addIonWithMzAndTime(double mz, double time) {
   IonGroup* group = ionGroup();
   if (group == nullptr) return;
-  auto ion = std::make_shared<ChromatographicIon>(0.0, 0, 0.0);
+  std::shared_ptr<ChromatographicIon> ion = makeIon();
   if (mz != 0.0) ion->setMz(mz);
   if (time != 0.0) ion->setRetentionTime(time);
   group->addIon(ion);

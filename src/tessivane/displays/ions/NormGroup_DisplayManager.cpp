@@ -176,6 +176,23 @@ void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& 
   for (Chromatogram* chromatogram : chromatograms) updateNormValuesForChromatogram(chromatogram);
 }
 
+std::shared_ptr<ChromatographicIon> NormGroup_DisplayManager::makeIon() const {
+  return std::make_shared<ChromatographicNormIon>(0.0, 0, 0.0);
+}
+
+void NormGroup_DisplayManager::addIonFromDataPoint(const LabelDropPoint& point) {
+  NormIonGroup* group = normIonGroup();
+  if (group == nullptr) return;
+  auto ion = std::make_shared<ChromatographicNormIon>(0.0, 0, 0.0);
+  ion->setMz(point.mz);
+  ion->setRetentionTime(point.time);
+  ion->setNormQuantity(point.intensity);
+  group->addIon(ion);
+  group->refreshMembersCount();
+  readRows();
+  if (IonGroup_Display* pane = ionGroupDisplay()) pane->displayTitleOfContent();
+}
+
 void NormGroup_DisplayManager::takeQuantityValueAsNorm(Chromatogram* chromatogram) {
   NormIonGroup* group = normIonGroup();
   if (group == nullptr) return;

@@ -75,11 +75,14 @@ public:
   std::string_view linkageType() const override { return linkageTypeName; }
 
   NormGroup_Display* normGroupDisplay() const;
+  // A dropped data point is a reference ion: its intensity is the reference quantity.
+  void addIonFromDataPoint(const LabelDropPoint& point) override;
 
 protected:
   DisplayPane* makeView() override;
   // The norm values of every quantified run are computed anew.
   void ionsQuantified(const std::vector<Chromatogram*>& chromatograms) override;
+  std::shared_ptr<ChromatographicIon> makeIon() const override;
 
 private:
   std::vector<NormIonSample> samplesIn(Chromatogram* chromatogram) const;

@@ -253,6 +253,21 @@ TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverThe
   EXPECT_EQ(protein->ionVolumeInChromatogram(run, nullptr), std::nullopt);  // only the run acted on
 }
 
+TEST_F(NormGroupPaneTest, DroppedDataPointsAndAddedIonsAreReferenceIons) {
+  manager->addIonFromDataPoint(LabelDropPoint{500.25, 12.5, 1000.0});
+  manager->addIonWithMzAndTime(0.0, 0.0);
+  ASSERT_EQ(norms->ionSet().size(), 5u);
+  std::shared_ptr<ChromatographicNormIon> dropped;
+  for (const auto& ion : norms->ionSet()) {
+    auto normIon = std::dynamic_pointer_cast<ChromatographicNormIon>(ion);
+    EXPECT_NE(normIon, nullptr) << "every ion of the group is a reference ion";
+    if (normIon != nullptr && normIon->mz() == 500.25) dropped = normIon;
+  }
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->retentionTime(), 12.5);
+  EXPECT_EQ(dropped->normQuantity(), 1000.0);
+}
+
 TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
   TemporaryFolder folder{"norm-pane-export"};
   const std::filesystem::path file = folder.path() / "norms.txt";
