@@ -12,11 +12,14 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/NormIonGroup.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/ions/NormGroup_DisplayManager.h"
+#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -211,6 +214,51 @@ void NormGroup_Display::recalculateNormValues() {
     for (Chromatogram* run : members->chromatograms()) manager->updateNormValuesForChromatogram(run);
   else
     manager->updateNormValuesForChromatogram(group->chromatogram());
+}
+
+QString NormGroup_Display::proposedExportName() const {
+  NormGroup_DisplayManager* manager = normManager();
+  NormIonGroup* group = manager != nullptr ? manager->normIonGroup() : nullptr;
+  const std::string name = group != nullptr ? group->ionGroupName().value_or(std::string()) : std::string();
+  return QString::fromStdString(name.empty() ? std::string(defaultExportName) : name);
+}
+
+void NormGroup_Display::exportNormIons() {
+  if (normManager() == nullptr || window() == nullptr || window() == this) return;
+  QFileDialog* panel = RunExportSheets::makeSavePanel(window(), textOf(exportMessage), QStringLiteral("txt"), proposedExportName());
+  QPointer<NormGroup_Display> self(this);
+  RunExportSheets::runSavePanel(window(), panel, [self](const std::filesystem::path& file) {
+    if (self != nullptr) self->exportNormIonsTo(file);
+  });
+}
+
+bool NormGroup_Display::exportNormIonsTo(const std::filesystem::path& file) {
+  NormGroup_DisplayManager* manager = normManager();
+  NormIonGroup* group = manager != nullptr ? manager->normIonGroup() : nullptr;
+  if (group == nullptr) return false;
+  const std::optional<ProcessServices> services = ProcessServices::of(group->managedObjectContext());
+  const NormIonExportFormatters formatters = normIonExportFormatters(
+      services ? services->delegate().xValueFormatter() : ProcessDelegateProtocol::standardXValueFormatter(),
+      services ? services->delegate().yValueFormatter() : ProcessDelegateProtocol::standardYValueFormatter());
+  const Expected<bool> written = manager->saveIonQuantitations(file, formatters);
+  if (!written) {
+    showAlert(window(), Alert::Style::warning, normIonsNotSavedMessage, "Reason: " + written.error().description());
+    return false;
+  }
+  return *written;
+}
+
+bool NormGroup_Display::respondsToAction(std::string_view selector) const {
+  return selector == recalculateNormValuesSelector || selector == applyNormValuesSelector ||
+         selector == resetNormValuesSelector || IonGroup_Display::respondsToAction(selector);
+}
+
+void NormGroup_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == recalculateNormValuesSelector) recalculateNormValues();
+  else if (selector == applyNormValuesSelector) applyNormValues();
+  else if (selector == resetNormValuesSelector) resetNormValues();
+  else if (selector == exportChromatographicIonsSelector) exportNormIons();
+  else IonGroup_Display::performAction(selector, sender);
 }
 
 void NormGroup_Display::addStaticConstraints() {

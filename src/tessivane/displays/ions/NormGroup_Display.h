@@ -3,6 +3,7 @@
 // Apply and Reset buttons for the selected run columns and the total ion count switch.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ class NormGroup_DisplayManager;
 
 class NormGroup_Display : public IonGroup_Display {
 public:
+  static constexpr std::string_view recalculateNormValuesSelector = "recalculateNormValues:";
+  static constexpr std::string_view applyNormValuesSelector = "applyNormValues:";
+  static constexpr std::string_view resetNormValuesSelector = "resetNormValues:";
+  static constexpr std::string_view exportMessage = "Export the chromatographic norm ions.";
+  static constexpr std::string_view defaultExportName = "NormIonGroup";
   static constexpr int applyButtonTag = 6;
   static constexpr int resetButtonTag = 7;
   static constexpr std::string_view timeColumn = "retentionTime";
@@ -51,6 +57,14 @@ public:
   void applyNormValues();
   void resetNormValues();
   void recalculateNormValues();
+  // The save panel proposing the group's name ("NormIonGroup" without one), then the export.
+  void exportNormIons();
+  QString proposedExportName() const;
+  // Writes the ions to file; a failure is told in a warning alert. False when nothing was written.
+  bool exportNormIonsTo(const std::filesystem::path& file);
+
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
 
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;

@@ -70,6 +70,7 @@ protected:
     run->setDuration(2.0);
     run2->setDuration(2.0);
     ASSERT_TRUE(context().save().has_value());
+
     manager = std::dynamic_pointer_cast<NormGroup_DisplayManager>(
         arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = norms}, {}));
     ASSERT_NE(manager, nullptr);
@@ -327,6 +328,21 @@ TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColu
 
   pane.totalIonCountSwitch()->setCurrentText(QStringLiteral("off"));
   EXPECT_EQ(norms->totalIonCountNormalization(), false);
+}
+
+TEST_F(NormGroupPaneTest, PaneActionsRecalculateAndExportWithAFailureAlert) {
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  pane.performAction(NormGroup_Display::recalculateNormValuesSelector, nullptr);
+  EXPECT_EQ(valueAt(0, *run), 2.5);  // every run of the group
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  EXPECT_EQ(pane.normValuesModel()->rowCount(), 2);
+
+
+  TemporaryFolder folder{"norm-pane-export"};
+  EXPECT_TRUE(pane.exportNormIonsTo(folder.path() / "norms.txt"));
+  EXPECT_FALSE(pane.exportNormIonsTo(folder.path() / "missing" / "norms.txt"));
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(normIonsNotSavedMessage.data()));
 }
 
 }  // namespace
