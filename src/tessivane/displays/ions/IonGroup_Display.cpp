@@ -559,7 +559,7 @@ bool IonGroup_Display::performDragOperation(const DragInfo& info) {
   const LabelDrop drop = labelDropOf(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
                                      pasteboardType(dataPointPasteboardTypeName).toStdString());
   if (!drop.point) return false;
-  manager->addIonWithMzAndTime(drop.point->mz, drop.point->time);
+  manager->addIonFromDataPoint(*drop.point);
   return true;
 }
 

@@ -274,7 +274,7 @@ void IonGroup_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::se
 void IonGroup_DisplayManager::addIonWithMzAndTime(double mz, double time) {
   IonGroup* group = ionGroup();
   if (group == nullptr) return;
-  auto ion = std::make_shared<ChromatographicIon>(0.0, 0, 0.0);
+  std::shared_ptr<ChromatographicIon> ion = makeIon();
   if (mz != 0.0) ion->setMz(mz);
   if (time != 0.0) ion->setRetentionTime(time);
   group->addIon(ion);
@@ -419,6 +419,7 @@ bool IonGroup_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, boo
     if (before != nullptr && before != now) self->removeIonTableColumnForChromatogram(before);
     self->addIonTableColumnForChromatogram(now);
     self->readRows();
+    if (now != nullptr) self->ionsQuantified({now});
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
   ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
@@ -450,6 +451,7 @@ bool IonGroup_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromat
     if (self == nullptr || members == nullptr || (finished != nullptr && finished->isCancelled())) return;
     for (Chromatogram* run : members->chromatograms()) self->addIonTableColumnForChromatogram(run);
     self->readRows();
+    self->ionsQuantified(members->chromatograms());
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
   ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");

@@ -103,6 +103,8 @@ public:
   void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
   // A new ion at mz and time (charge 0).
   void addIonWithMzAndTime(double mz, double time);
+  // A new ion from a dropped label's data point.
+  virtual void addIonFromDataPoint(const LabelDropPoint& point) { addIonWithMzAndTime(point.mz, point.time); }
 
   // ---- Charge states, links, unlinking
   // Saves, then determines the charge states in chromatogram in the background; a failed save is
@@ -172,6 +174,10 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // A quantification in chromatograms has finished and its columns are shown.
+  virtual void ionsQuantified(const std::vector<Chromatogram*>& /*chromatograms*/) {}
+  // The kind of ion the group holds, at m/z 0, charge 0 and time 0.
+  virtual std::shared_ptr<ChromatographicIon> makeIon() const { return std::make_shared<ChromatographicIon>(0.0, 0, 0.0); }
 
 private:
   std::vector<Chromatogram*> linkedChromatograms() const;

@@ -4,6 +4,7 @@
 
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
+#include "stored/NormIonGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -11,6 +12,7 @@
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
+#include "tessivane/displays/ions/NormGroup_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -54,6 +56,17 @@ void registerIonPaneKinds(PaneKindRegistry& registry) {
                         }});
   registry.registerKindTest(std::string(IonGroup_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const IonGroup_DisplayManager*>(&manager) != nullptr;
+  });
+  registry.add(PaneKind{.tag = std::string(NormGroup_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<NormGroup_DisplayManager>(); },
+                        .factory = [](const RepresentedObject& dataObject, const Value::Dictionary&) -> PaneKind::Manager {
+                          auto* group = dataObject.storedObject.as<NormIonGroup>();
+                          if (group == nullptr) return nullptr;
+                          return makeManager<NormGroup_DisplayManager>(group);
+                        }});
+  registry.registerKindTest(std::string(NormGroup_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
+    return dynamic_cast<const NormGroup_DisplayManager*>(&manager) != nullptr;
   });
   registerIonPaneScriptCommands();
   registry.add(PaneKind{.tag = std::string(ChromatogramGroup_DisplayManager::className),

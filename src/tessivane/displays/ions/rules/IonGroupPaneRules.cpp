@@ -102,7 +102,8 @@ LabelDrop labelDropOf(std::span<const std::uint8_t> bytes, std::string_view data
     return drop;
   const std::optional<double> mz = finiteNumber(*data->second.dictionaryValue(), "mz");
   const std::optional<double> time = finiteNumber(*data->second.dictionaryValue(), "time");
-  if (mz && time) drop.point = LabelDropPoint{*mz, *time};
+  const std::optional<double> intensity = finiteNumber(*data->second.dictionaryValue(), "intensity");
+  if (mz && time) drop.point = LabelDropPoint{*mz, *time, intensity.value_or(0.0)};
   return drop;
 }
 

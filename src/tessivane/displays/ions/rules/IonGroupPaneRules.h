@@ -66,6 +66,7 @@ std::vector<std::string> pastedTextLines(std::string_view text);
 struct LabelDropPoint {
   double mz = 0.0;
   double time = 0.0;
+  double intensity = 0.0;  // 0 when the label has none or it is no finite number
   friend bool operator==(const LabelDropPoint&, const LabelDropPoint&) = default;
 };
 enum class LabelDropRefusal { notADictionary, otherData };

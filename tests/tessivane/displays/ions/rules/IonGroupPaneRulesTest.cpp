@@ -82,7 +82,12 @@ TEST(IonGroupPaneRules, LabelDropNeedsTheDataPointTypeAndFiniteNumbers) {
   };
   const LabelDrop good = labelDropOf(label(Value(445.12), Value(20.5), type), type);
   ASSERT_TRUE(good.point.has_value());
-  EXPECT_EQ(*good.point, (LabelDropPoint{445.12, 20.5}));
+  EXPECT_EQ(*good.point, (LabelDropPoint{445.12, 20.5, 3.0}));
+  // A label without a usable intensity still gives its point, with 0.
+  const Data noIntensity = bytesOf(Value(Value::Dictionary{
+      {"typeOfData", Value(type)},
+      {"data", Value(Value::Dictionary{{"mz", Value(500.25)}, {"time", Value(12.5)}, {"intensity", Value(std::nan(""))}})}}));
+  EXPECT_EQ(labelDropOf(noIntensity, type).point, (LabelDropPoint{500.25, 12.5, 0.0}));
   const double infinite = std::numeric_limits<double>::infinity();
   for (const Data& refused : {label(Value(std::nan("")), Value(20.5), type), label(Value(445.0), Value(infinite), type),
                               label(Value("445"), Value(20.5), type), label(Value(445.0), Value(20.5), "other")}) {

@@ -1,0 +1,349 @@
+// The normalisation pane's manager over a normalised ion group of three reference ions quantified
+// in the two runs of IonGroupWorld: norm values, their archive, hand edits, the reference quantity
+// taken from a run, application and reset of a run's normalisation, and the text export.
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QTableView>
+
+#include <fstream>
+#include <sstream>
+
+#include "IonGroupWorld.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/ChromatogramNormalization.h"
+#include "stored/NormIonGroup.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/ions/ChromatographicNormIon.h"
+#include "stored/ions/IonQuantification.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/SheetQueue.h"
+#include "tessivane/displays/ions/NormGroup_DisplayManager.h"
+
+namespace tessivane::testing {
+namespace {
+
+// A quantification that leaves the stored quantities as they are.
+class KeptQuantification final : public IonQuantification {
+public:
+  std::int64_t numberOfQuantifiedIons() const override { return 3; }
+
+protected:
+  void main() override {}
+};
+
+class NormGroupPaneTest : public IonGroupWorld {
+protected:
+  void SetUp() override {
+    IonGroupWorld::SetUp();
+    if (HasFatalFailure()) return;
+#ifdef TESSIVANE_SCREENSHOT_FOLDER
+    if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
+#endif
+    ASSERT_TRUE(UserDefaults::standard().setObject(normCurveTimeResolutionKey, Value(0.5)).has_value());
+    norms = context().insertNewObject<NormIonGroup>("NormIonGroup").value_or(nullptr);
+    ASSERT_NE(norms, nullptr);
+    norms->setIonGroupName("Norms");
+    early = normIon(401.0, 0.5, 2000.0);
+    middle = normIon(450.5, 0.6, 300.0);
+    late = normIon(520.0, 1.2, 500.0);
+    norms->addIons({early, middle, late});
+    norms->refreshMembersCount();
+    norms->setChromatogram(run);
+    norms->setChromatogramGroup(runs);
+    storeQuantity(*early, *run, 1000.0);   // 2
+    storeQuantity(*middle, *run, 100.0);   // 3
+    storeQuantity(*late, *run, 250.0);     // 2
+    storeQuantity(*early, *run2, 500.0);   // 4
+    storeQuantity(*middle, *run2, 0.0);    // left out
+    run->setDuration(2.0);
+    run2->setDuration(2.0);
+    ASSERT_TRUE(context().save().has_value());
+
+    manager = std::dynamic_pointer_cast<NormGroup_DisplayManager>(
+        arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = norms}, {}));
+    ASSERT_NE(manager, nullptr);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    closeSheets();
+    manager.reset();
+    (void)UserDefaults::standard().removeObjectForKey(normCurveTimeResolutionKey);
+    IonGroupWorld::TearDown();
+  }
+
+  std::shared_ptr<ChromatographicNormIon> normIon(double mz, double time, double normQuantity) {
+    auto ion = std::make_shared<ChromatographicNormIon>(mz, 2, time);
+    ion->setNormQuantity(normQuantity);
+    return ion;
+  }
+  QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }
+  static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
+  static QString messageOf(QDialog* sheet) {
+    auto* alert = dynamic_cast<Alert*>(sheet);
+    return alert != nullptr ? alert->messageText() : QString();
+  }
+  QString sheetMessage() const { return messageOf(paneSheet() != nullptr ? paneSheet() : appModalSheet()); }
+  void closeSheets() {
+    for (int guard = 0; guard < 10 && appModalSheet() != nullptr; ++guard) appModalSheet()->done(Alert::firstButtonReturn);
+    for (int guard = 0; guard < 10 && paneSheet() != nullptr; ++guard) paneSheet()->done(Alert::firstButtonReturn);
+    QApplication::processEvents();
+  }
+  NormGroup_Display& normDisplay() { return *manager->normGroupDisplay(); }
+  QString normCell(int row, int column) {
+    ArrayControllerModel* model = normDisplay().normValuesModel();
+    return model->data(model->index(row, column), Qt::DisplayRole).toString();
+  }
+  std::size_t normRowOf(const ChromatographicIon& ion) const {
+    const auto& rows = manager->ionTableController();
+    for (std::size_t row = 0; row < rows.count(); ++row)
+      if (rows.objectAtArrangedIndex(row).get() == &ion) return row;
+    ADD_FAILURE() << "no row for the ion";
+    return 0;
+  }
+  std::optional<double> valueAt(std::size_t row, const Chromatogram& in) const {
+    const NormValueRows& rows = manager->normValues();
+    if (row >= rows.size()) return std::nullopt;
+    const auto found = rows[row].values.find(NormGroup_DisplayManager::runKeyOf(in));
+    return found != rows[row].values.end() ? std::optional<double>(found->second) : std::nullopt;
+  }
+
+  NormIonGroup* norms = nullptr;
+  std::shared_ptr<ChromatographicNormIon> early;
+  std::shared_ptr<ChromatographicNormIon> middle;
+  std::shared_ptr<ChromatographicNormIon> late;
+  std::shared_ptr<NormGroup_DisplayManager> manager;
+};
+
+TEST_F(NormGroupPaneTest, NormValuesAreComputedPerRunAndTravelWithThePaneArchive) {
+  EXPECT_TRUE(manager->normValues().empty());  // nothing is computed on opening
+  manager->updateNormValuesForChromatogram(run);
+  manager->updateNormValuesForChromatogram(run2);
+  ASSERT_EQ(manager->normValues().size(), 2u);
+  EXPECT_EQ(manager->normValues()[0].retentionTime, 0.5);
+  EXPECT_EQ(manager->normValues()[1].retentionTime, 1.2);
+  EXPECT_EQ(valueAt(0, *run), 2.5);
+  EXPECT_EQ(valueAt(1, *run), 2.0);
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  EXPECT_EQ(valueAt(1, *run2), std::nullopt);  // no quantity of the late ion there
+  EXPECT_TRUE(manager->hasChanges());
+
+  KeyedArchiver archiver;
+  manager->encodeState(archiver);
+  auto copy = makeManager<NormGroup_DisplayManager>();
+  const Data bytes = archiver.encodedData();
+  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(unarchiver.has_value());
+  ASSERT_TRUE(copy->decodeState(*unarchiver).has_value());
+  EXPECT_EQ(copy->normIonGroup(), norms);
+  EXPECT_EQ(copy->normValues(), manager->normValues());
+  EXPECT_FALSE(copy->hasChanges());
+}
+
+TEST_F(NormGroupPaneTest, AFinishedQuantificationComputesTheRunsNormValues) {
+  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<KeptQuantification>(); });
+  ASSERT_TRUE(manager->linkToChromatogram(run, false));
+  EXPECT_TRUE(MainQueue::shared().runUntil([&] { return !manager->normValues().empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(valueAt(0, *run), 2.5);
+  EXPECT_EQ(valueAt(0, *run2), std::nullopt);
+  services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
+}
+
+TEST_F(NormGroupPaneTest, NewTimePointsRecomputeEveryRunThatHadValuesAndEditsStayOtherwise) {
+  manager->updateNormValuesForChromatogram(run);
+  manager->calculateNormValuesForChromatograms({run2});
+  ASSERT_TRUE(manager->writeBackCurvePoint(NormGroup_DisplayManager::runKeyOf(*run), 1.2, 7.0));
+  EXPECT_EQ(valueAt(1, *run), 7.0);
+  manager->updateNormValuesTimePoints();  // the same time points: the edit stays
+  EXPECT_EQ(valueAt(1, *run), 7.0);
+
+  auto later = normIon(600.0, 1.9, 900.0);
+  norms->addIon(later);
+  storeQuantity(*later, *run, 300.0);
+  manager->updateNormValuesTimePoints();  // points 0.5, 1.2, 1.9: both runs computed anew
+  ASSERT_EQ(manager->normValues().size(), 3u);
+  EXPECT_EQ(valueAt(1, *run), 2.0);
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  // The last row lies past 0.8 of the run's length with one ion: it takes the value before.
+  EXPECT_EQ(valueAt(2, *run), 2.0);
+
+  const auto curves = manager->normalizationCurves();
+  ASSERT_EQ(curves.size(), 2u);
+  for (const auto& curve : curves) {
+    EXPECT_EQ(curve.series.ionRatios.size(), 4u);
+    ASSERT_EQ(curve.series.normCurve.size(), 3u);
+    EXPECT_LT(curve.series.normCurve[0].x, curve.series.normCurve[2].x);
+  }
+}
+
+TEST_F(NormGroupPaneTest, TheSelectedIonsTakeTheirQuantityInARunAsReference) {
+  manager->ionTableController().setSelectionIndexes({normRowOf(*early), normRowOf(*late)});
+  manager->takeQuantityValueAsNorm(run2);
+  EXPECT_EQ(early->normQuantity(), 500.0);
+  EXPECT_EQ(late->normQuantity(), 0.0);  // no quantity there
+  EXPECT_EQ(middle->normQuantity(), 300.0);
+  manager->ionTableController().setSelectionIndexes({normRowOf(*middle)});
+  manager->takeQuantityValueAsNorm(nullptr);  // the group's own run
+  EXPECT_EQ(middle->normQuantity(), 100.0);
+}
+
+TEST_F(NormGroupPaneTest, ApplyStoresTheRunsNormalisationWithItsIonCountFactorAndResetDeletesIt) {
+  struct Case {
+    std::optional<bool> switchOn;
+    std::optional<double> groupCount;
+    std::optional<double> runCount;
+    double factor;
+  };
+  const Case cases[] = {
+      {true, 2.0e6, 1.0e6, 2.0},
+      {false, 2.0e6, 1.0e6, 1.0},
+      {true, std::nullopt, 1.0e6, 1.0},
+      {true, 2.0e6, 0.0, 1.0},
+  };
+  manager->updateNormValuesForChromatogram(run);
+  for (const Case& c : cases) {
+    norms->setTotalIonCountNormalization(c.switchOn);
+    norms->setNormTotalIonCount(c.groupCount);
+    run->setIntegratedIonCount(c.runCount);
+    ASSERT_TRUE(manager->applyNormValuesForChromatogram(run, runs).has_value());
+    ChromatogramNormalization* normalization = norms->chromatogramNormalizationForChromatogram(run, runs);
+    ASSERT_NE(normalization, nullptr);
+    EXPECT_EQ(normalization->chromatogramIonCountNormalization(), c.factor);
+    EXPECT_EQ(normalization->chromatogram(), run);
+    EXPECT_EQ(normalization->normIonGroup(), norms);
+  }
+  EXPECT_EQ(norms->chromatogramNormalizations().size(), 1u);  // updated, not made anew
+
+  // A run without values has nothing applied; reset deletes the stored one.
+  ASSERT_TRUE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run2, runs), nullptr);
+  ASSERT_TRUE(manager->resetNormValuesForChromatogram(run, runs).has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, runs), nullptr);
+}
+
+TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverTheRunAnew) {
+  auto* proteins = context().insertNewObject<ProteinGroup>("ProteinGroup").value_or(nullptr);
+  ASSERT_NE(proteins, nullptr);
+  proteins->setChromatogramGroup(runs);
+  auto* protein = context().insertNewObject<Protein>("Protein").value_or(nullptr);
+  ASSERT_NE(protein, nullptr);
+  protein->setProteinGroup(proteins);
+  ASSERT_EQ(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  manager->updateNormValuesForChromatogram(run2);
+  // One value is too few for a curve: the error, and no normalisation is left behind.
+  EXPECT_FALSE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  ASSERT_TRUE(context().processPendingChanges().has_value());
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run2, runs), nullptr);
+  ASSERT_TRUE(manager->writeBackCurvePoint(NormGroup_DisplayManager::runKeyOf(*run2), 1.2, 3.0));
+  ASSERT_TRUE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  protein->setQuantity(std::nullopt);
+  ASSERT_TRUE(manager->resetNormValuesForChromatogram(run2, runs).has_value());
+  EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  EXPECT_EQ(protein->ionVolumeInChromatogram(run, nullptr), std::nullopt);  // only the run acted on
+}
+
+TEST_F(NormGroupPaneTest, DroppedDataPointsAndAddedIonsAreReferenceIons) {
+  manager->addIonFromDataPoint(LabelDropPoint{500.25, 12.5, 1000.0});
+  manager->addIonWithMzAndTime(0.0, 0.0);
+  ASSERT_EQ(norms->ionSet().size(), 5u);
+  std::shared_ptr<ChromatographicNormIon> dropped;
+  for (const auto& ion : norms->ionSet()) {
+    auto normIon = std::dynamic_pointer_cast<ChromatographicNormIon>(ion);
+    EXPECT_NE(normIon, nullptr) << "every ion of the group is a reference ion";
+    if (normIon != nullptr && normIon->mz() == 500.25) dropped = normIon;
+  }
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->retentionTime(), 12.5);
+  EXPECT_EQ(dropped->normQuantity(), 1000.0);
+}
+
+TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
+  TemporaryFolder folder{"norm-pane-export"};
+  const std::filesystem::path file = folder.path() / "norms.txt";
+  NumberFormatter plain;
+  const Expected<bool> written = manager->saveIonQuantitations(file, normIonExportFormatters(plain, plain));
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_TRUE(*written);
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string content = text.str();
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\r'), 4);
+  EXPECT_NE(content.find("Normalization Intensity\t"), std::string::npos);
+  EXPECT_NE(content.find("Run 1\t"), std::string::npos);
+  EXPECT_NE(content.find("Run 2\t"), std::string::npos);
+}
+
+TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColumns) {
+  norms->setTotalIonCountNormalization(true);
+  manager->updateNormValuesForChromatogram(run);
+  manager->updateNormValuesForChromatogram(run2);
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  QApplication::processEvents();
+  ArrayControllerModel* model = pane.normValuesModel();
+  ASSERT_EQ(model->columnCount(), 3);  // the time, then each run once
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Run 1"));
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Run 2"));
+  EXPECT_EQ(normCell(0, 0), QStringLiteral("0.50"));
+  EXPECT_EQ(normCell(0, 1), QStringLiteral("2.5"));
+  EXPECT_EQ(normCell(1, 1), QStringLiteral("2"));
+  EXPECT_EQ(normCell(0, 2), QStringLiteral("4"));
+  EXPECT_EQ(normCell(1, 2), QString());
+  EXPECT_EQ(pane.totalIonCountSwitch()->currentText(), QStringLiteral("on"));
+
+  // An edited cell is the run's value at that time.
+  ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("1.5"), Qt::EditRole));
+  EXPECT_EQ(valueAt(1, *run2), 1.5);
+
+  const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(image, "norm-group-pane");
+
+  // The time column alone: the warning, nothing applied.
+  pane.normValuesTable()->selectColumn(0);
+  pane.applyNormValues();
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(NormGroup_Display::noValuesAppliedMessage.data()));
+  EXPECT_TRUE(norms->chromatogramNormalizations().empty());
+  closeSheets();
+
+  pane.normValuesTable()->selectColumn(2);
+  pane.applyNormValues();
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(NormGroup_Display::appliedMessage.data()));
+  EXPECT_NE(norms->chromatogramNormalizationForChromatogram(run2, norms->normalizedChromatogramGroup()), nullptr);
+  EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, norms->normalizedChromatogramGroup()), nullptr);
+  closeSheets();
+
+  pane.totalIonCountSwitch()->setCurrentText(QStringLiteral("off"));
+  EXPECT_EQ(norms->totalIonCountNormalization(), false);
+}
+
+TEST_F(NormGroupPaneTest, PaneActionsRecalculateAndExportWithAFailureAlert) {
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  pane.performAction(NormGroup_Display::recalculateNormValuesSelector, nullptr);
+  EXPECT_EQ(valueAt(0, *run), 2.5);  // every run of the group
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
+  EXPECT_EQ(pane.normValuesModel()->rowCount(), 2);
+
+
+  TemporaryFolder folder{"norm-pane-export"};
+  EXPECT_TRUE(pane.exportNormIonsTo(folder.path() / "norms.txt"));
+  EXPECT_FALSE(pane.exportNormIonsTo(folder.path() / "missing" / "norms.txt"));
+  EXPECT_EQ(sheetMessage(), QString::fromUtf8(normIonsNotSavedMessage.data()));
+}
+
+}  // namespace
+}  // namespace tessivane::testing
