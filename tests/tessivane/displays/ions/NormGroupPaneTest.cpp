@@ -276,6 +276,7 @@ TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
   const Expected<bool> written = manager->saveIonQuantitations(file, normIonExportFormatters(plain, plain));
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_TRUE(*written);
+  EXPECT_EQ(normDisplay().proposedExportName(), QStringLiteral("Norms"));
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
