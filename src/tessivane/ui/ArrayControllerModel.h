@@ -20,6 +20,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
+#include <QtWidgets/QAbstractItemView>
 
 class QHeaderView;
 
@@ -199,6 +200,20 @@ void mirrorSelection(ArrangedObjects<T>& rows, QItemSelectionModel& selection, s
     }
     if (selectionDidChange) selectionDidChange();
   });
+}
+
+// Before a view lets go of rows: they no longer call the view's model or selection.
+template <class T>
+void stopListening(ArrangedObjects<T>& rows) {
+  rows.setListener({});
+  rows.setSelectionListener({});
+}
+
+// The view shows no model any more; the selection model that mirrored its rows goes with it.
+inline void releaseMirroredModel(QAbstractItemView& view) {
+  QItemSelectionModel* mirroring = view.selectionModel();
+  view.setModel(nullptr);
+  delete mirroring;
 }
 
 }  // namespace tessivane

@@ -50,13 +50,10 @@ Data_Display::~Data_Display() { detachTable(); }
 
 void Data_Display::detachTable() {
   if (Data_DisplayManager* manager = dataDisplayManager()) {
-    manager->dataTableController().setListener({});
-    manager->dataTableController().setSelectionListener({});
+    stopListening(manager->dataTableController());
   }
   // The old selection model mirrors the rows: it goes with them.
-  QItemSelectionModel* mirroring = dataTable_->selectionModel();
-  dataTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*dataTable_);
   model_.reset();
 }
 

@@ -68,14 +68,11 @@ DatabaseSearchJoin_DisplayManager* DatabaseSearchJoin_Display::joinManager() con
 void DatabaseSearchJoin_Display::detachJoinTables() {
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) {
     for (PeptideTable_DisplayManager::Rows* rows : {&manager->proteinTableController(), &manager->databaseSearchTableController()}) {
-      rows->setListener({});
-      rows->setSelectionListener({});
+      stopListening(*rows);
     }
   }
   for (RestorableTableView* table : {searchTable_, proteinTable_}) {
-    QItemSelectionModel* mirroring = table->selectionModel();
-    table->setModel(nullptr);
-    delete mirroring;
+    releaseMirroredModel(*table);
   }
   proteinModel_.reset();
   searchModel_.reset();

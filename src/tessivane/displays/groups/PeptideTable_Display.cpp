@@ -81,13 +81,9 @@ PeptideTable_DisplayManager* PeptideTable_Display::peptideTableManager() const {
 
 void PeptideTable_Display::detachTable() {
   if (PeptideTable_DisplayManager* manager = peptideTableManager()) {
-    manager->peptideTableController().setListener({});
-    manager->peptideTableController().setSelectionListener({});
+    stopListening(manager->peptideTableController());
   }
-  // The selection model mirrors the rows: it goes with them.
-  QItemSelectionModel* mirroring = peptideTable_->selectionModel();
-  peptideTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*peptideTable_);
   model_.reset();
 }
 

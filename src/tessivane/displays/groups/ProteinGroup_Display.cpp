@@ -100,12 +100,9 @@ ProteinGroup_DisplayManager* ProteinGroup_Display::proteinGroupManager() const {
 
 void ProteinGroup_Display::detachProteinTable() {
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) {
-    manager->proteinTableController().setListener({});
-    manager->proteinTableController().setSelectionListener({});
+    stopListening(manager->proteinTableController());
   }
-  QItemSelectionModel* mirroring = proteinTable_->selectionModel();
-  proteinTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*proteinTable_);
   proteinModel_.reset();
 }
 

@@ -169,12 +169,9 @@ ChromatogramGroup_DisplayManager* ChromatogramGroup_Display::groupManager() cons
 
 void ChromatogramGroup_Display::detachTable() {
   if (ChromatogramGroup_DisplayManager* manager = groupManager()) {
-    manager->chromatogramTableController().setListener({});
-    manager->chromatogramTableController().setSelectionListener({});
+    stopListening(manager->chromatogramTableController());
   }
-  QItemSelectionModel* mirroring = table_->selectionModel();
-  table_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*table_);
   model_.reset();
 }
 

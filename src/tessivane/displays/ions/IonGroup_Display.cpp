@@ -138,12 +138,9 @@ IonGroup_DisplayManager* IonGroup_Display::ionGroupManager() const {
 
 void IonGroup_Display::detachTable() {
   if (IonGroup_DisplayManager* manager = ionGroupManager()) {
-    manager->ionTableController().setListener({});
-    manager->ionTableController().setSelectionListener({});
+    stopListening(manager->ionTableController());
   }
-  QItemSelectionModel* mirroring = ionTable_->selectionModel();
-  ionTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*ionTable_);
   model_.reset();
 }
 

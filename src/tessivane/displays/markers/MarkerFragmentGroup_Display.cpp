@@ -59,12 +59,9 @@ MarkerFragmentGroup_DisplayManager* MarkerFragmentGroup_Display::fragmentGroupMa
 
 void MarkerFragmentGroup_Display::detachTable() {
   if (MarkerFragmentGroup_DisplayManager* manager = fragmentGroupManager()) {
-    manager->markerFragmentsController().setListener({});
-    manager->markerFragmentsController().setSelectionListener({});
+    stopListening(manager->markerFragmentsController());
   }
-  QItemSelectionModel* mirroring = table_->selectionModel();
-  table_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*table_);
   model_.reset();
 }
 

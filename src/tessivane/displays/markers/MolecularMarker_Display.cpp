@@ -121,16 +121,12 @@ MolecularMarker_DisplayManager* MolecularMarker_Display::markerManager() const {
 void MolecularMarker_Display::detachTables() {
   if (MolecularMarker_DisplayManager* manager = markerManager()) {
     for (auto* rows : {&manager->markerFragmentsController()}) {
-      rows->setListener({});
-      rows->setSelectionListener({});
+      stopListening(*rows);
     }
-    manager->molecularMarkersController().setListener({});
-    manager->molecularMarkersController().setSelectionListener({});
+    stopListening(manager->molecularMarkersController());
   }
   for (RestorableTableView* table : {markerTable_, fragmentTable_}) {
-    QItemSelectionModel* mirroring = table->selectionModel();
-    table->setModel(nullptr);
-    delete mirroring;
+    releaseMirroredModel(*table);
   }
   markerModel_.reset();
   fragmentModel_.reset();

@@ -158,17 +158,12 @@ PrecursorListGroup_DisplayManager* PrecursorListGroup_Display::groupDisplayManag
 
 void PrecursorListGroup_Display::detachTables() {
   if (PrecursorListGroup_DisplayManager* manager = groupDisplayManager()) {
-    manager->precursorListsController().setListener({});
-    manager->precursorListsController().setSelectionListener({});
-    manager->precusorIonsController().setListener({});
-    manager->precusorIonsController().setSelectionListener({});
-    manager->markerFragmentController().setListener({});
-    manager->markerFragmentController().setSelectionListener({});
+    stopListening(manager->precursorListsController());
+    stopListening(manager->precusorIonsController());
+    stopListening(manager->markerFragmentController());
   }
   for (RestorableTableView* table : {listsTable_, candidatesTable_, fragmentsTable_}) {
-    QItemSelectionModel* mirroring = table->selectionModel();
-    table->setModel(nullptr);
-    delete mirroring;
+    releaseMirroredModel(*table);
   }
   listsModel_.reset();
   candidatesModel_.reset();

@@ -138,13 +138,10 @@ Chromatogram* Precursor_Display::paneChromatogram() const {
 
 void Precursor_Display::detachTable() {
   if (Precursor_DisplayManager* manager = precursorDisplayManager()) {
-    manager->precursorTableController().setListener({});
-    manager->precursorTableController().setSelectionListener({});
+    stopListening(manager->precursorTableController());
   }
   if (table_ != nullptr) {
-    QItemSelectionModel* mirroring = table_->selectionModel();
-    table_->setModel(nullptr);
-    delete mirroring;
+    releaseMirroredModel(*table_);
   }
   model_.reset();
 }

@@ -131,13 +131,10 @@ DatabaseSearchPeptide_DisplayManager* DatabaseSearchPeptide_Display::peptideDisp
 
 void DatabaseSearchPeptide_Display::detachTable() {
   if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
-    manager->peptideTableController().setListener({});
-    manager->peptideTableController().setSelectionListener({});
+    stopListening(manager->peptideTableController());
   }
   // The selection model mirrors the rows: it goes with them.
-  QItemSelectionModel* mirroring = peptideIDTable_->selectionModel();
-  peptideIDTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*peptideIDTable_);
   model_.reset();
 }
 

@@ -135,12 +135,9 @@ QWidget* DatabaseSearch_Display::tableArea() const {
 
 void DatabaseSearch_Display::detachProteinTable() {
   if (DatabaseSearch_DisplayManager* manager = resultDisplayManager()) {
-    manager->proteinTableController().setListener({});
-    manager->proteinTableController().setSelectionListener({});
+    stopListening(manager->proteinTableController());
   }
-  QItemSelectionModel* mirroring = proteinIDTable_->selectionModel();
-  proteinIDTable_->setModel(nullptr);
-  delete mirroring;
+  releaseMirroredModel(*proteinIDTable_);
   proteinModel_.reset();
 }
 
