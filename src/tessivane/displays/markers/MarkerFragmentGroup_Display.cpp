@@ -15,7 +15,6 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/ui/FindByTag.h"
 
 namespace tessivane {
 namespace {
@@ -150,19 +149,8 @@ void MarkerFragmentGroup_Display::displayTitleOfContent() {
 void MarkerFragmentGroup_Display::addStaticConstraints() {
   if (table_ == nullptr) return;
   using MarkerPaneParts::barHeight;
-  using MarkerPaneParts::titleHeight;
-  title_->setGeometry(0, 0, width(), titleHeight);
-  table_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight - barHeight, 0));
-  const int barTop = std::max(height() - barHeight, titleHeight);
-  bar_->setGeometry(0, barTop, width(), barHeight);
-  int x = 2;
-  for (int tag : {addButtonTag, removeButtonTag})
-    if (QWidget* button = findByTag(this, tag)) {
-      button->setGeometry(x, barTop + 1, barHeight - 2, barHeight - 2);
-      button->raise();
-      x += barHeight;
-    }
-  caption_->setGeometry(x + 4, barTop, std::max(width() - x - 4, 0), barHeight);
+  const int x = MarkerPaneParts::layOutTitleBodyAndBar(*this, *title_, *table_, *bar_, {addButtonTag, removeButtonTag});
+  caption_->setGeometry(x + 4, bar_->y(), std::max(width() - x - 4, 0), barHeight);
   caption_->raise();
   DisplayPane::addStaticConstraints();
   placePaneControl();

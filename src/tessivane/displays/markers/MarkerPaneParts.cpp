@@ -1,5 +1,7 @@
 #include "tessivane/displays/markers/MarkerPaneParts.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -68,6 +70,22 @@ void colourLabels(QWidget& pane, std::initializer_list<int> tags, const QColor& 
 void setInfoToolTip(QWidget& pane, int tag, const QString& text) {
   if (QWidget* view = findByTag(&pane, tag))
     view->setToolTip(UserDefaults::standard().boolForKey(displayInfoMessagesKey) ? text : QString());
+}
+
+int layOutTitleBodyAndBar(QWidget& pane, QWidget& title, QWidget& body, QWidget& bar,
+                          std::initializer_list<int> buttonTags) {
+  title.setGeometry(0, 0, pane.width(), titleHeight);
+  body.setGeometry(0, titleHeight, pane.width(), std::max(pane.height() - titleHeight - barHeight, 0));
+  const int barTop = std::max(pane.height() - barHeight, titleHeight);
+  bar.setGeometry(0, barTop, pane.width(), barHeight);
+  int x = 2;
+  for (int tag : buttonTags)
+    if (QWidget* button = findByTag(&pane, tag)) {
+      button->setGeometry(x, barTop + 1, barHeight - 2, barHeight - 2);
+      button->raise();
+      x += barHeight;
+    }
+  return x;
 }
 
 Value encodeRows(const std::set<std::size_t>& rows) {

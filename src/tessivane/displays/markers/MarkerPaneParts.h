@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <set>
 #include <string_view>
 
@@ -42,6 +43,11 @@ void colourTable(RestorableTableView& table, const QColor& background, bool acti
 void colourLabels(QWidget& pane, std::initializer_list<int> tags, const QColor& colour);
 // The view of tag in pane shows text as tool tip while "displayInfoMessages" is on, none otherwise.
 void setInfoToolTip(QWidget& pane, int tag, const QString& text);
+
+// Lays the pane out: the title strip on top, body below it and the button bar at the bottom, with
+// the buttons of buttonTags side by side from its left. Returns where the bar's free part starts.
+int layOutTitleBodyAndBar(QWidget& pane, QWidget& title, QWidget& body, QWidget& bar,
+                          std::initializer_list<int> buttonTags);
 
 // The rows as an array of indexes, and back: the rows that exist in a table of rowCount rows (none
 // for a value that is no array of indexes).

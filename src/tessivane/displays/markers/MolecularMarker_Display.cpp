@@ -41,7 +41,6 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
@@ -488,19 +487,7 @@ void MolecularMarker_Display::displayTitleOfContent() {
 
 void MolecularMarker_Display::addStaticConstraints() {
   if (split_ == nullptr) return;
-  using MarkerPaneParts::barHeight;
-  using MarkerPaneParts::titleHeight;
-  title_->setGeometry(0, 0, width(), titleHeight);
-  split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight - barHeight, 0));
-  const int barTop = std::max(height() - barHeight, titleHeight);
-  bar_->setGeometry(0, barTop, width(), barHeight);
-  int x = 2;
-  for (int tag : {addButtonTag, removeButtonTag})
-    if (QWidget* button = findByTag(this, tag)) {
-      button->setGeometry(x, barTop + 1, barHeight - 2, barHeight - 2);
-      button->raise();
-      x += barHeight;
-    }
+  MarkerPaneParts::layOutTitleBodyAndBar(*this, *title_, *split_, *bar_, {addButtonTag, removeButtonTag});
   DisplayPane::addStaticConstraints();
   placePaneControl();
 }
