@@ -55,6 +55,7 @@ ChromatogramGroup_DisplayManager::ChromatogramGroup_DisplayManager(ChromatogramG
 }
 
 ChromatogramGroup_DisplayManager::~ChromatogramGroup_DisplayManager() {
+  infoObservation_.cancel();
   if (ChromatogramGroup_Display* pane = groupDisplay()) pane->detachTable();
 }
 
@@ -74,8 +75,14 @@ ChromatogramGroup_Display* ChromatogramGroup_DisplayManager::groupDisplay() cons
 }
 
 void ChromatogramGroup_DisplayManager::setChromatogramGroup(ChromatogramGroup* group) {
+  infoObservation_.cancel();
   setRepresentedObject(RepresentedObject{.storedObject = group});
   readRows();
+  if (group != nullptr)
+    infoObservation_ = group->observe(std::string(ChromatogramGroup::Keys::info), [this](const Change&) {
+      if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
+    });
+  if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
   invalidateState();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/observe/Subscription.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
@@ -83,6 +84,7 @@ private:
   void finishAlignment(const Operation& operation, bool success);
 
   Rows rows_;
+  Subscription infoObservation_;
 };
 
 }  // namespace tessivane
