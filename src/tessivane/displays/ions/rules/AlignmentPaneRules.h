@@ -106,6 +106,8 @@ public:
   AlignmentMapSide startMap() const { return startMap_; }
   AlignmentMapSide targetMap() const { return otherMapSide(startMap_); }
   Point start() const { return start_; }
+  // The pair taken apart at the start: its start end keeps its data point exactly.
+  const std::optional<AnchorPair>& picked() const { return picked_; }
   AnchorCurve follow(Point mouse, bool shift) const { return anchorCurve(start_, mouse, shift); }
 
   // How the making ends at a press on endMap (none: outside both maps).
