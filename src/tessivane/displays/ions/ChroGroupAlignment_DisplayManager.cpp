@@ -137,7 +137,8 @@ void ChroGroupAlignment_DisplayManager::placeMapsInto(ChroGroupAlignment_Display
   });
   auto link = Link::make(alignedMap_.get(), referenceMap_.get());
   if (link->registerForLink(LinkKinds::value(LinkKind::MapMap), true)) {
-    Map_DisplayManager::setCoordinateShiftOfLink(*link, Point{0.0, 0.0});
+    // A restored pane starts with the shift it was saved with.
+    Map_DisplayManager::setCoordinateShiftOfLink(*link, Point{xDataShift_, yDataShift_});
     link_ = std::move(link);
   } else {
     logWarning(displaysLogCategory, "The maps of an alignment pane could not be linked; they do not follow each other.");

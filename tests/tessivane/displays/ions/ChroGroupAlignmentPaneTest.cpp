@@ -12,6 +12,7 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/UndoManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -19,6 +20,7 @@
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
@@ -246,7 +248,13 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsAreMadeAndPickedWithTheMouseAndAPickedPa
   // Creation mode: a press in the aligned map starts, a press in the reference map completes.
   display().toggleAnchorPointsCreationMode();
   EXPECT_FALSE(pane->anchorPointCreationStateIsOff());
+  const auto framed = [this] { return display().selectionView()->managedDrawElements().count("tracking") == 1; };
+  display().mouseInLayer(layerPoint(Side::reference, {404.0, 9.0}), false);
+  EXPECT_TRUE(framed()) << "the map under the mouse is framed";
+  display().mouseInLayer(Point{-50, -50}, false);
+  EXPECT_FALSE(framed());
   EXPECT_TRUE(display().pressInLayer(layerPoint(Side::aligned, {406.0, 12.0}), false));
+  EXPECT_TRUE(framed()) << "the map where the pair must end stays framed";
   EXPECT_TRUE(display().isMakingPair());
   EXPECT_TRUE(pane->anchorPointsEdited());
   EXPECT_EQ(display().selectionView()->drawElements().size(), 1u) << "the curve follows the mouse";
@@ -372,6 +380,17 @@ TEST_F(ChroGroupAlignmentPaneTest, TheModeRetitlesTheMenuSmallPanesHideTheAnchor
     display().settleAfterResize();
     EXPECT_EQ(display().anchorLayersShown(), shown) << height;
   }
+
+  // The copy look hides the selection layers and staining controls; undo shows them again.
+  UndoManager undo;
+  QWidget* slider = pane->alignedMapDisplay()->viewOfMap()->normalizationSlider();
+  const bool sliderShown = slider->isVisible();
+  display().prepareViewForCopyWithUndo(undo);
+  EXPECT_FALSE(display().selectionView()->isVisible());
+  EXPECT_FALSE(slider->isVisible());
+  while (undo.canUndo()) undo.undo();
+  EXPECT_TRUE(display().selectionView()->isVisible());
+  EXPECT_EQ(slider->isVisible(), sliderShown);
 
   // Cut: the pane's maps go; a computed alignment stays, one never computed goes with its run.
   alignment->setChromatogramAxisTransformation(ArchivedBytes{Data{1}});
