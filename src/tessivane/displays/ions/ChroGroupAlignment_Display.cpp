@@ -48,7 +48,6 @@ namespace tessivane {
 namespace {
 
 constexpr int alignmentShiftFontPixelSize = 11;
-constexpr std::int64_t alignmentScriptDropFailureNumber = -10000;
 
 QString alignmentText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -519,7 +518,7 @@ bool ChroGroupAlignment_Display::performDragOperation(const DragInfo& info) {
   for (std::size_t index : outcome.replacements) manager_->replaceAlignedChromatogramWithChromatogram(runs[index]);
   if (outcome.message) {
     if (ScriptCommand* command = ScriptCommand::currentCommand()) {
-      command->setScriptErrorNumber(alignmentScriptDropFailureNumber);
+      command->setScriptErrorNumber(ScriptCommand::commandFailed);
       command->setScriptErrorString(std::string(*outcome.message));
     } else {
       tell(*outcome.message);

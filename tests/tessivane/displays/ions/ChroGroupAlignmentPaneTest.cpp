@@ -16,6 +16,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
+#include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -328,6 +329,13 @@ TEST_F(ChroGroupAlignmentPaneTest, ShiftMapsAndDropsOfMapsAndRows) {
   EXPECT_EQ(display().draggingEntered(drop), DragOperation::none);
   EXPECT_FALSE(display().performDragOperation(drop));
   EXPECT_EQ(answerSheet(), QStringLiteral("The dropped chromatogram is identical with the reference chromatogram. / "));
+  {
+    ScriptCommand command("linkView", delegate_);
+    EXPECT_FALSE(display().performDragOperation(drop));
+    EXPECT_EQ(command.scriptErrorNumber(), -10000);
+    EXPECT_EQ(command.scriptErrorString(), "The dropped chromatogram is identical with the reference chromatogram.");
+    EXPECT_EQ(SheetQueue::forWindow(display().window()).currentSheet(), nullptr) << "a script is told, not the user";
+  }
 
   // Rows of the group: only its own runs count; a run already shown gives the message.
   Chromatogram* third = threePeakRun();
