@@ -69,6 +69,7 @@ ChroGroupAlignment_DisplayManager::ChroGroupAlignment_DisplayManager(Chromatogra
 ChroGroupAlignment_DisplayManager::~ChroGroupAlignment_DisplayManager() {
   if (ChroGroupAlignment_Display* pane = alignmentDisplay()) pane->managerGoes();
   referenceBoundsObservation_.cancel();
+  groupNameObservation_.cancel();
   if (link_ != nullptr) link_->unregister();
 }
 
@@ -114,6 +115,11 @@ void ChroGroupAlignment_DisplayManager::setAlignment(ChromatogramAlignment* show
   if (shown != nullptr && shown->alignedChromatogram() != nullptr && alignedMap_ == nullptr)
     alignedMap_ = makeMap(shown->alignedChromatogram(), alignedTitleText);
   readAlignmentPoints();
+  // The title names the group: a renamed group renames it.
+  groupNameObservation_.cancel();
+  if (ChromatogramGroup* group = shown != nullptr ? shown->chromatogramGroup() : nullptr)
+    groupNameObservation_ = group->observe(std::string(ChromatogramGroup::Keys::chromatogramGroupName),
+                                           [this](const Change&) { updateViewsTitleOfContent(); });
   updateViewsTitleOfContent();
 }
 

@@ -116,6 +116,7 @@ private:
   std::shared_ptr<Map_DisplayManager> alignedMap_;
   std::shared_ptr<Link> link_;
   Subscription referenceBoundsObservation_;
+  Subscription groupNameObservation_;
   std::vector<AnchorPair> alignmentPoints_;
   double xDataShift_ = 0.0;
   double yDataShift_ = 0.0;

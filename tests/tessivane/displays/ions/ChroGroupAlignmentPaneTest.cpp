@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
@@ -127,6 +128,8 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsComeFromTheStoredAnchorsAndTheArchiveKee
   ASSERT_EQ(pane->alignmentPoints().size(), 3u) << "three whole records; the five stray bytes are no pair";
   EXPECT_EQ(pane->alignmentPoints()[1].referenceMap, (Point{405.2, 10.3}));
   EXPECT_EQ(pane->titleOfContent(), "\u25b8 Alignment: Spiked");
+  group->setChromatogramGroupName("Spiked runs");
+  EXPECT_EQ(pane->view()->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("\u25b8 Alignment: Spiked runs"));
   ASSERT_NE(pane->referenceMapDisplayManager(), nullptr);
   EXPECT_EQ(pane->referenceMapDisplayManager()->chromatogram(), reference);
   EXPECT_EQ(pane->alignedMapDisplayManager()->chromatogram(), aligned);
