@@ -370,6 +370,7 @@ TEST_F(ChromatogramGroupPaneTest, ReferenceAndAlignedRowsStandOutAndAnIonGroupDr
     return std::make_shared<NoQuantification>();
   });
   showGroup();
+  runs->setInfo(archivedInfoText(infoTextWithHeading("Spiked standards, three runs")));
   QApplication::processEvents();
   RestorableTableView& table = *groupDisplay().chromatogramTable();
   const auto cellInWindow = [&](const Chromatogram* of) {
