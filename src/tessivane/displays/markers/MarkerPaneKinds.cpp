@@ -2,11 +2,20 @@
 
 #include <string>
 
+#include <algorithm>
+
 #include "stored/Chromatogram.h"
+#include "stored/MolecularMarker.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/PrecursorListGroup.h"
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
@@ -43,9 +52,78 @@ void registerKind(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const
   });
 }
 
+constexpr std::string_view notAMarkerPane = "The view does not show a molecular marker group.";
+constexpr std::string_view nothingShown = "The chromatogram of the marker could not be displayed.";
+
+// The marker pane's manager and the facts of a script's arguments; the command fails (nullptr) for
+// any other pane. Scripts name stored objects only, so a fragment never comes from them.
+MolecularMarker_DisplayManager* markerManagerOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
+  auto* manager = dynamic_cast<MolecularMarker_DisplayManager*>(&receiver);
+  if (manager == nullptr || manager->molecularMarkerGroup() == nullptr) {
+    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, std::string(notAMarkerPane));
+    return nullptr;
+  }
+  return manager;
+}
+
+MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarker_DisplayManager& manager, ManagedObject* ion,
+                                                 Chromatogram* chromatogram) {
+  using MarkerChromatogramRules::ScriptIon;
+  const std::vector<Chromatogram*> runs = manager.molecularMarkerGroup()->chromatograms();
+  return MarkerChromatogramRules::ScriptFacts{
+      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
+      .hasChromatogram = chromatogram != nullptr,
+      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
+      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
+      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
+}
+
+DisplayPane_DisplayManager* shownOrFailed(DisplayPane* shown, ScriptCommand& command) {
+  if (shown == nullptr) {
+    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, std::string(nothingShown));
+    return nullptr;
+  }
+  return shown->displayManager();
+}
+
+void registerMarkerPaneScriptCommands() {
+  ScriptPaneCommands::registerPaneCommand(
+      "showMarkerQuantificationChromatogram:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
+        if (manager == nullptr) return nullptr;
+        ManagedObject* ion = argument("ion");
+        auto* chromatogram = dynamic_cast<Chromatogram*>(argument("chromatogram"));
+        if (const auto error = MarkerChromatogramRules::quantificationScriptError(scriptFacts(*manager, ion, chromatogram))) {
+          failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, *error);
+          return nullptr;
+        }
+        return shownOrFailed(manager->displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion),
+                                                                                      nullptr, 0, chromatogram, false),
+                             command);
+      });
+  ScriptPaneCommands::registerPaneCommand(
+      "showMarkerFragmentCorrelationChromatograms:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
+        if (manager == nullptr) return nullptr;
+        ManagedObject* ion = argument("ion");
+        auto* chromatogram = dynamic_cast<Chromatogram*>(argument("chromatogram"));
+        if (const auto error = MarkerChromatogramRules::correlationScriptError(scriptFacts(*manager, ion, chromatogram))) {
+          failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, *error);
+          return nullptr;
+        }
+        return shownOrFailed(manager->displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), chromatogram, true),
+                             command);
+      });
+}
+
 }  // namespace
 
 void registerMarkerPaneKinds(PaneKindRegistry& registry) {
+  registerMarkerPaneScriptCommands();
   registry.add(PaneKind{.tag = std::string(PrecursorListGroup_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<PrecursorListGroup_DisplayManager>(); },
