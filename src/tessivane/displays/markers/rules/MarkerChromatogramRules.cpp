@@ -18,7 +18,9 @@ std::vector<std::optional<double>> correlationScales(const std::vector<bool>& co
 
 std::optional<FragmentOverlayRules::TimeWindow> zoomWindow(const Interval& timeSpan, std::optional<double> time) {
   if (!time || !std::isfinite(*time)) return std::nullopt;
-  return FragmentOverlayRules::ionChromatogramTimeWindow(timeSpan, *time);
+  const FragmentOverlayRules::TimeWindow window = FragmentOverlayRules::ionChromatogramTimeWindow(timeSpan, *time);
+  if (!(window.from < window.to)) return std::nullopt;
+  return window;
 }
 
 std::int64_t markerCharge(std::optional<std::int32_t> charge, std::optional<double> sequenceMass,

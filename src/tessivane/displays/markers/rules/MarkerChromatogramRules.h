@@ -28,7 +28,8 @@ inline constexpr std::string_view retentionTimeColumnSuffix = "-RetTime";
 std::vector<std::optional<double>> correlationScales(const std::vector<bool>& covered);
 
 // The window a correlation display zooms to: time ± 0.75 cut at the run's time span; none without a
-// time (a marker the characterisation found nowhere is not zoomed to the run's start).
+// time (a marker the characterisation found nowhere is not zoomed to the run's start) or when that
+// leaves nothing of the run.
 std::optional<FragmentOverlayRules::TimeWindow> zoomWindow(const Interval& timeSpan, std::optional<double> time);
 
 // The charge a marker is quantified with: its own when set and not 0, else the monoisotopic mass of

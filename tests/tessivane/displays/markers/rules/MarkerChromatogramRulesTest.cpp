@@ -49,6 +49,7 @@ TEST(MarkerCorrelationZoom, SpansThreeQuartersEitherSideCutAtTheRunAndNoneWithou
       {0.3, FragmentOverlayRules::TimeWindow{0.0, 1.05}},
       {59.9, FragmentOverlayRules::TimeWindow{59.15, 60.0}},
       {std::nullopt, std::nullopt},
+      {70.0, std::nullopt},  // beyond the run
   };
   for (const Case& test : cases) {
     const std::optional<FragmentOverlayRules::TimeWindow> window = zoomWindow(run, test.time);
