@@ -2,17 +2,12 @@
 
 #include <string>
 
-#include <algorithm>
-
 #include "stored/Chromatogram.h"
-#include "stored/MolecularMarker.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/PrecursorListGroup.h"
-#include "platform/settings/UserDefaults.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
@@ -55,8 +50,7 @@ void registerKind(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const
 constexpr std::string_view notAMarkerPane = "The view does not show a molecular marker group.";
 constexpr std::string_view nothingShown = "The chromatogram of the marker could not be displayed.";
 
-// The marker pane's manager and the facts of a script's arguments; the command fails (nullptr) for
-// any other pane. Scripts name stored objects only, so a fragment never comes from them.
+// The marker pane's manager; the command fails (nullptr) for any other pane.
 MolecularMarker_DisplayManager* markerManagerOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
   auto* manager = dynamic_cast<MolecularMarker_DisplayManager*>(&receiver);
   if (manager == nullptr || manager->molecularMarkerGroup() == nullptr) {
@@ -66,24 +60,12 @@ MolecularMarker_DisplayManager* markerManagerOf(DisplayPane_DisplayManager& rece
   return manager;
 }
 
-MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarker_DisplayManager& manager, ManagedObject* ion,
-                                                 Chromatogram* chromatogram) {
-  using MarkerChromatogramRules::ScriptIon;
-  const std::vector<Chromatogram*> runs = manager.molecularMarkerGroup()->chromatograms();
-  return MarkerChromatogramRules::ScriptFacts{
-      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
-      .hasChromatogram = chromatogram != nullptr,
-      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
-      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
-      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
-}
-
-DisplayPane_DisplayManager* shownOrFailed(DisplayPane* shown, ScriptCommand& command) {
-  if (shown == nullptr) {
-    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, std::string(nothingShown));
+DisplayPane_DisplayManager* shownOrFailed(const MolecularMarker_DisplayManager::ScriptOutcome& outcome, ScriptCommand& command) {
+  if (outcome.shown == nullptr) {
+    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, outcome.error.value_or(std::string(nothingShown)));
     return nullptr;
   }
-  return shown->displayManager();
+  return outcome.shown->displayManager();
 }
 
 void registerMarkerPaneScriptCommands() {
@@ -93,15 +75,7 @@ void registerMarkerPaneScriptCommands() {
          ScriptCommand& command) -> DisplayPane_DisplayManager* {
         MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
         if (manager == nullptr) return nullptr;
-        ManagedObject* ion = argument("ion");
-        auto* chromatogram = dynamic_cast<Chromatogram*>(argument("chromatogram"));
-        if (const auto error = MarkerChromatogramRules::quantificationScriptError(scriptFacts(*manager, ion, chromatogram))) {
-          failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, *error);
-          return nullptr;
-        }
-        return shownOrFailed(manager->displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion),
-                                                                                      nullptr, 0, chromatogram, false),
-                             command);
+        return shownOrFailed(manager->showMarkerQuantificationChromatogram(argument("ion"), argument("chromatogram")), command);
       });
   ScriptPaneCommands::registerPaneCommand(
       "showMarkerFragmentCorrelationChromatograms:",
@@ -109,13 +83,7 @@ void registerMarkerPaneScriptCommands() {
          ScriptCommand& command) -> DisplayPane_DisplayManager* {
         MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
         if (manager == nullptr) return nullptr;
-        ManagedObject* ion = argument("ion");
-        auto* chromatogram = dynamic_cast<Chromatogram*>(argument("chromatogram"));
-        if (const auto error = MarkerChromatogramRules::correlationScriptError(scriptFacts(*manager, ion, chromatogram))) {
-          failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, *error);
-          return nullptr;
-        }
-        return shownOrFailed(manager->displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), chromatogram, true),
+        return shownOrFailed(manager->showMarkerFragmentCorrelationChromatograms(argument("ion"), argument("chromatogram")),
                              command);
       });
 }

@@ -15,6 +15,7 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -296,8 +297,8 @@ void MolecularMarker_DisplayManager::displayFragmentChromatogramForChromatogram(
 
 // ---- The stored correlation chromatogram
 
-void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram() {
-  if (ModifierMap::current().option) {
+void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool option) {
+  if (option) {
     displayMarkerMZChromatogram();
     return;
   }
@@ -386,6 +387,40 @@ void MolecularMarker_DisplayManager::overlayAllFragmentChromatograms() {
   Chromatogram* chromatogram = chromatogramOfURI(ChromatogramRules::chromatogramURIOfColumn(clickedMarkerColumn_));
   if (chromatogram == nullptr) return;
   displayAllFragmentIonsOverlayFromChromatogram(chromatogram, true);
+}
+
+// ---- Script commands
+
+namespace {
+
+// Scripts name stored objects only, so a fragment never comes from them.
+MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarkerGroup* group, ManagedObject* ion, Chromatogram* chromatogram) {
+  using MarkerChromatogramRules::ScriptIon;
+  const std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+  return MarkerChromatogramRules::ScriptFacts{
+      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
+      .hasChromatogram = chromatogram != nullptr,
+      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
+      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
+      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
+}
+
+}  // namespace
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerQuantificationChromatogram(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = ChromatogramRules::quantificationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
+}
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerFragmentCorrelationChromatograms(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = ChromatogramRules::correlationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), run, true), std::nullopt};
 }
 
 void MolecularMarker_DisplayManager::restorableStateChanged() {

@@ -218,17 +218,6 @@ void MolecularMarker_DisplayManager::setIonVolumeValueOfMarkerFragment(double va
 
 // ---- The cell actions
 
-namespace {
-
-// The run (and reference group) a quantity column of a table names, checked by class; none for a
-// column that names nothing any more.
-struct ClickedRun {
-  Chromatogram* chromatogram = nullptr;
-  MolecularReferenceGroup* reference = nullptr;
-};
-
-}  // namespace
-
 void MolecularMarker_DisplayManager::displayQuantitativePrecursorChromatogram(bool changing) {
   const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
   MolecularMarker* marker = selected.empty() ? nullptr : markerAtRow(*selected.begin());
@@ -358,6 +347,7 @@ void MolecularMarker_DisplayManager::cellClicked(Table table, const std::string&
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(identifier);
   if (!parsed) return;
   if (parsed->kind == MarkerColumnRules::Kind::markerTime) overlayAllFragmentChromatograms();
+  else if (parsed->kind == MarkerColumnRules::Kind::markerDetection) displayCorrelationMarkerChromatogram(option);
   else if (parsed->kind == MarkerColumnRules::Kind::markerQuantity || parsed->kind == MarkerColumnRules::Kind::referenceQuantity)
     displayQuantitativePrecursorChromatogram(option);
 }
@@ -404,7 +394,7 @@ void MolecularMarker_DisplayManager::performAction(std::string_view selector, QO
   const bool option = ModifierMap::current().option;
   if (selector == displayMarkerMZChromatogramSelector) displayMarkerMZChromatogram();
   else if (selector == displayFragmentChromatogramSelector) displayFragmentChromatogram();
-  else if (selector == displayCorrelationMarkerChromatogramSelector) displayCorrelationMarkerChromatogram();
+  else if (selector == displayCorrelationMarkerChromatogramSelector) displayCorrelationMarkerChromatogram(option);
   else if (selector == overlayFragmentChromatogramSelector) overlayFragmentChromatogram();
   else if (selector == overlayAllFragmentChromatogramsSelector) overlayAllFragmentChromatograms();
   else if (selector == displayQuantitativePrecursorSelector) displayQuantitativePrecursorChromatogram(option);

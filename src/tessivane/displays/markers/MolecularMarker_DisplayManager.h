@@ -168,8 +168,8 @@ public:
   // Runs with parallel fragmentation only.
   void displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram);
   // The correlation spectrum stored for the selected marker in the clicked column's run (with Option
-  // held: the marker's ion chromatogram).
-  void displayCorrelationMarkerChromatogram();
+  // held: the marker's ion chromatogram); a click on a detection disc asks for it.
+  void displayCorrelationMarkerChromatogram(bool option);
   // The selected fragment's chromatogram over its marker's; Option held keeps the former overlays.
   void overlayFragmentChromatogram();
   // The correlation display in the run of the clicked retention-time column.
@@ -183,7 +183,16 @@ public:
   // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
   void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
 
-  // ---- Quantities (MolecularMarkerQuantities.cpp)
+  // ---- Script commands: the arguments "ion" and "chromatogram" as given (either may be missing or
+  // of another class); the pane shown, or why nothing was.
+  struct ScriptOutcome {
+    DisplayPane* shown = nullptr;
+    std::optional<std::string> error{};
+  };
+  ScriptOutcome showMarkerQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
+  ScriptOutcome showMarkerFragmentCorrelationChromatograms(ManagedObject* ion, ManagedObject* chromatogram);
+
+  // ---- Quantities (MolecularMarkerPaneQuantities.cpp)
   // Quantifies the marker (fragment) in the run again and shows the quantitative ion chromatogram in
   // the pane linked "MarkerChromatogram"; storing (Option held) stores the quantity found. nullptr
   // when nothing was shown.

@@ -147,6 +147,19 @@ TEST_F(MarkerChromatograms, MarkerAndFragmentChromatogramsShareOnePaneAndTwoRuns
   manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::markerChromatogram, 1, false);
   ASSERT_EQ(linkedPane(LinkKind::MarkerChromatogram), shown);
   EXPECT_FALSE(shown->shownTrace()->isFragmentChromatogram().value_or(false));
+
+  // A fragment's overlay asks too; chosen with Option it joins the overlays shown.
+  manager->overlayFragmentChromatogram();
+  ASSERT_NE(manager->chromatogramSelectorView(), nullptr);
+  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, false);
+  ChromSpectrum_Display* overlaid = linkedPane(LinkKind::IonChromatogram);
+  ASSERT_NE(overlaid, nullptr);
+  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, true);
+  runMainQueue();
+  EXPECT_EQ(overlayHeights(*overlaid).size(), 2U);
+  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, std::nullopt, true);
+  runMainQueue();
+  EXPECT_EQ(overlayHeights(*overlaid).size(), 2U) << "no choice, nothing";
 }
 
 TEST_F(MarkerChromatograms, AFragmentChromatogramOfARunWithoutParallelFragmentationDoesNothing) {
@@ -236,6 +249,50 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
   const std::shared_ptr<MarkerFragment> fragment = m1->markerFragmentGroup()->fragmentList().front();
   EXPECT_EQ(manager->displayQuantitativeFragmentChromatogramForFragment(fragment, 0, run, false), nullptr);
+}
+
+TEST_F(MarkerChromatograms, ADetectionDiscShowsTheStoredCorrelationChromatogramOfItsRun) {
+  selectMarker(m1);
+  const std::string detection = runColumn(MarkerColumnRules::Kind::markerDetection);
+  // Nothing stored: nothing shown.
+  manager->cellClicked(MolecularMarker_DisplayManager::Table::markers, detection, false);
+  EXPECT_EQ(linkCount(LinkKind::IonChromatogram), 0U);
+  ChromatogramSpectrum* stored = nullChromatogram(*run);
+  ASSERT_NE(stored, nullptr);
+  m1->setCorrelationSpectrumForChromatogram(stored, run);
+  manager->cellClicked(MolecularMarker_DisplayManager::Table::markers, detection, false);
+  ChromSpectrum_Display* shown = linkedPane(LinkKind::IonChromatogram);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->shownTrace(), stored);
+}
+
+TEST_F(MarkerChromatograms, ScriptsAreToldWhyNothingIsShownAndAMarkerOfALinkedRunIsShown) {
+  auto* unlinked = insert<Chromatogram>("Chromatogram");
+  unlinked->setChromatogramName("Elsewhere");
+  struct Case {
+    ManagedObject* ion;
+    ManagedObject* chromatogram;
+    std::string error;
+  };
+  const std::string lead = "No marker correlation spectrum could be displayed since ";
+  for (const Case& c : {Case{nullptr, run, "No correlation spectrum could be displayed since no marker has been indicated."},
+                        Case{group, run, lead + "the object whose quantity should be shown is not a molecular marker."},
+                        Case{m1, group, lead + "no chromatogram has been indicated."},
+                        Case{m1, unlinked, lead + "the marker group is not linked to the chromatogram \"Elsewhere\". Link the "
+                                                  "marker group first to the chromatogram you want to display a correlation for."}}) {
+    const MolecularMarker_DisplayManager::ScriptOutcome outcome = manager->showMarkerFragmentCorrelationChromatograms(c.ion, c.chromatogram);
+    EXPECT_EQ(outcome.shown, nullptr);
+    EXPECT_EQ(outcome.error.value_or(""), c.error);
+  }
+  ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
+  EXPECT_NE(manager->showMarkerQuantificationChromatogram(m1, run).error.value_or("").find("from the quantities of their fragments"),
+            std::string::npos);
+  EXPECT_EQ(linkCount(LinkKind::MarkerChromatogram), 0U);
+
+  const MolecularMarker_DisplayManager::ScriptOutcome shown = manager->showMarkerFragmentCorrelationChromatograms(m1, run);
+  EXPECT_EQ(shown.error, std::nullopt);
+  ASSERT_NE(shown.shown, nullptr);
+  EXPECT_EQ(linkedPane(LinkKind::IonChromatogram), shown.shown);
 }
 
 TEST_F(MarkerChromatograms, TheMarkerPaneKeepsOnlyItsNewestMarkerChromatogramLink) {
