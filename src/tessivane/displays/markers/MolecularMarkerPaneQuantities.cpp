@@ -84,11 +84,9 @@ DisplayPane* MolecularMarker_DisplayManager::displayQuantitativePrecursorChromat
                                                        marker->correlationBasedTimeInChromatogram(chromatogram));
   if (!(place.time > 0.0) || !(place.mz > 0.0)) return nullptr;
   const std::int64_t charge = QuantityRules::markerCharge(marker->charge(), sequenceMass(*marker), marker->mzValue());
+  // The shift of the marker's labelled partner at the marker's (whole) charge.
   const double delta =
-      reference != nullptr
-          ? static_cast<double>(static_cast<std::int64_t>(
-                reference->deltaMZForPeptideSequenceCharge(marker->sequence().value_or(std::string()), charge)))
-          : 0.0;
+      reference != nullptr ? reference->deltaMZForPeptideSequenceCharge(marker->sequence().value_or(std::string()), charge) : 0.0;
   ManagedObjectHandle run(chromatogram);
   QuantitativeChromatogramPresenter::Request request{
       .chromatogram = chromatogram,

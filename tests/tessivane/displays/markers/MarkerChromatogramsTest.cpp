@@ -4,6 +4,7 @@
 // with storing and excluding, and the "MarkerChromatogram" link the pane keeps.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
 #include <set>
@@ -17,6 +18,8 @@
 #include "tessivane/displays/markers/MarkerChromatogramWorld.h"
 #include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/ArrayControllerModel.h"
 
 namespace tessivane::testing {
 namespace {
@@ -107,7 +110,12 @@ TEST_F(MarkerChromatograms, ARetentionTimeCellShowsTheCorrelationOfItsRunAndOthe
   selectMarker(m1);
   manager->cellClicked(MolecularMarker_DisplayManager::Table::markers, "name", false);
   EXPECT_EQ(linkCount(LinkKind::IonChromatogram), 0U);
-  manager->cellClicked(MolecularMarker_DisplayManager::Table::markers, runColumn(MarkerColumnRules::Kind::markerTime), false);
+  // A click on M1's time in the table.
+  RestorableTableView& table = *pane->molecularMarkerTable();
+  const QModelIndex cell = pane->markerModel()->index(static_cast<int>(*manager->rowOfMarker(m1)),
+                                                      pane->markerModel()->columnIndex(runColumn(MarkerColumnRules::Kind::markerTime)));
+  table.scrollTo(cell);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, table.visualRect(cell).center());
   ChromSpectrum_Display* shown = linkedPane(LinkKind::IonChromatogram);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(overlayHeights(*shown).size(), 3U);
