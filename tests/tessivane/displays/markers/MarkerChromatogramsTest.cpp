@@ -243,6 +243,11 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   chromatogramPane->quantityTransmitter()(1234.0F, 9.9, 10.1);
   EXPECT_NEAR(m1->ionVolumeFor(run)->value().value_or(0.0), 1234.0, 1e-6);
 
+  // Peak matching, stored: type 1, and a range chosen then stores nothing.
+  ASSERT_EQ(manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 1, run, true), shown);
+  EXPECT_EQ(m1->ionVolumeFor(run)->typeOfQuantification(), 1U);
+  EXPECT_FALSE(static_cast<bool>(chromatogramPane->quantityTransmitter()));
+
   // Excluding and including flip the volume's flag; a marker without a volume stays as it is.
   manager->setClickedColumn(MolecularMarker_DisplayManager::Table::markers, quantityColumn);
   manager->setMarkerQuantityAcceptable(false);
