@@ -174,6 +174,8 @@ void MolecularMarker_DisplayManager::displayAllFragmentIonsOverlayFromChromatogr
 
 // ---- Plain marker and fragment chromatograms
 
+QMenu* MolecularMarker_DisplayManager::chromatogramSelectorView() const { return chooser_.data(); }
+
 std::vector<Chromatogram*> MolecularMarker_DisplayManager::chromatogramGroupChromatograms() const {
   const MolecularMarkerGroup* group = molecularMarkerGroup();
   std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};

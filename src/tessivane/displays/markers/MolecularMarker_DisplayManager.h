@@ -178,7 +178,7 @@ public:
   // The chooser of runs that opens under a row for a group of several runs (one item per run, as
   // chromatogramGroupChromatograms lists them); nullptr while none is open.
   enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay };
-  QMenu* chromatogramSelectorView() const { return chooser_.data(); }
+  QMenu* chromatogramSelectorView() const;
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const;
   // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
   void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
