@@ -72,10 +72,34 @@ if(TESSIVANE_SANITIZE)
   # later frees have not reused it. Prepended, so that the caller's own ASAN_OPTIONS decide:
   # ASAN_OPTIONS=quarantine_size_mb=256 to hunt a use long after the free.
   set(tessivane_sanitizer_test_environment "ASAN_OPTIONS=string_prepend:quarantine_size_mb=64:")
+  # The tests' own code (test bodies, fixtures, test support) is compiled without AddressSanitizer's
+  # guards around stack objects: each of the many temporaries of an EXPECT gets redzones, poisoning
+  # and unpoisoning, which made a quarter of a test batch's compile time. The code under test keeps
+  # them, and test code keeps the checks of every heap and global access and UBSan's. What goes
+  # unchecked is an overflow of a stack array, or a use after its scope or return, in test code and
+  # in the copies of inline functions that the linker happens to take from a test's objects.
+  set(tessivane_test_compile_options --param=asan-stack=0)
 elseif(TESSIVANE_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
   set(tessivane_module_kind SHARED)
+endif()
+
+# GCC collects its garbage whenever its heap has doubled since the last collection (once past 128
+# MB); in the large batches below that takes about a twelfth of the compile time. Collecting at five
+# times the size, once past 1 GB, saves that for about 45 % more compiler memory (some 3 GB for the
+# largest batch of the sanitizer tree), so only where there is room for that on every core: 4 GiB
+# of memory per processor this build may run on.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  execute_process(COMMAND nproc OUTPUT_VARIABLE tessivane_processors OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE tessivane_nproc_status)
+  cmake_host_system_information(RESULT tessivane_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+  if(tessivane_nproc_status EQUAL 0 AND tessivane_processors MATCHES "^[1-9][0-9]*$")
+    math(EXPR tessivane_memory_needed_mb "${tessivane_processors} * 4096")
+    if(tessivane_memory_mb GREATER_EQUAL tessivane_memory_needed_mb)
+      add_compile_options(--param=ggc-min-expand=400 --param=ggc-min-heapsize=1048576)
+    endif()
+  endif()
 endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in

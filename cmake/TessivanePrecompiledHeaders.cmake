@@ -46,6 +46,9 @@ add_library(tessivane_test_precompiled_headers OBJECT "${CMAKE_CURRENT_LIST_DIR}
 target_link_libraries(tessivane_test_precompiled_headers PRIVATE fmt::fmt GTest::gtest tessivane_warnings)
 target_precompile_headers(tessivane_test_precompiled_headers PRIVATE
                           ${TESSIVANE_STANDARD_PRECOMPILED_HEADERS} <gtest/gtest.h>)
+# A precompiled header carries GCC's --param settings into the files that use it: this one, used
+# only by test code, takes the tests' options; the standard and Qt ones, used by the modules, must not.
+target_compile_options(tessivane_test_precompiled_headers PRIVATE ${tessivane_test_compile_options})
 tessivane_cache_precompiled_compilations(tessivane_test_precompiled_headers)
 
 # The targets defined in folder and the folders below it.

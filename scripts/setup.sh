@@ -6,7 +6,7 @@ set -euo pipefail
 tessivane_packages=(
   g++ cmake ninja-build pkg-config ccache mold libsqlite3-dev libexpat1-dev zlib1g-dev
   nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libssl-dev
-  qt6-base-dev xvfb xauth fonts-dejavu-core openbox xdotool python3
+  qt6-base-dev xvfb xauth fonts-dejavu-core openbox xdotool x11-utils python3
 )
 
 tessivane_install_packages() {

@@ -14,7 +14,37 @@ constexpr int commandLimitMs = 30'000;
 
 QString numberText(int value) { return QString::number(value); }
 
+// The window that the _NET_SUPPORTING_WM_CHECK property of the window xprop is pointed at (-root, or
+// -id and a window) names; none while the property is missing or the window does not exist.
+std::optional<QString> supportingCheckWindow(const QStringList& window) {
+  QProcess process;
+  process.start(QStringLiteral("xprop"), window + QStringList{QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+  if (!process.waitForFinished(commandLimitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  // "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x400001"
+  const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  const qsizetype mark = output.indexOf(QStringLiteral("# "));
+  if (mark < 0) return std::nullopt;
+  return output.mid(mark + 2).trimmed();
+}
+
+// A window manager manages the screen once the root window names its check window and that window
+// names itself; a name left behind by a window manager that ended points at a window that is gone.
+bool windowManagerManagesScreen() {
+  const std::optional<QString> named = supportingCheckWindow({QStringLiteral("-root")});
+  if (!named) return false;
+  const std::optional<QString> itself = supportingCheckWindow({QStringLiteral("-id"), *named});
+  return itself && *itself == *named;
+}
+
 }  // namespace
+
+bool startWindowManager(QProcess& windowManager) {
+  windowManager.start(QStringLiteral("openbox"), {});
+  if (!windowManager.waitForStarted(commandLimitMs)) return false;
+  return QTest::qWaitFor(
+      [&] { return windowManager.state() == QProcess::Running && windowManagerManagesScreen(); }, xServerStepLimitMs);
+}
 
 std::optional<QString> xdotool(const QStringList& arguments) {
   QProcess process;

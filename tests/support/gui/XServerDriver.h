@@ -12,10 +12,16 @@
 #include <utility>
 #include <vector>
 
+class QProcess;
+
 namespace tessivane::testing {
 
 inline constexpr int xServerStepLimitMs = 120'000;  // a failure deadline for slow sanitizer runs
 
+// Starts the window manager (openbox) in windowManager and waits until it manages the screen, so
+// that the windows shown next are framed: false when it did not start or took the screen over
+// within the limit.
+bool startWindowManager(QProcess& windowManager);
 // Runs xdotool with arguments; its output, or none when it failed.
 std::optional<QString> xdotool(const QStringList& arguments);
 // The last visible window whose title matches pattern, once there is one; empty after the limit.

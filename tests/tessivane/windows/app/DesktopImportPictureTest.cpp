@@ -29,6 +29,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/XServerDriver.h"
 #include "tessivane/ui/WindowStateStore.h"
 
 namespace tessivane {
@@ -160,14 +161,11 @@ class DesktopImportPicture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    for (const char* tool : {"openbox", "xdotool"}) {
+    for (const char* tool : {"openbox", "xdotool", "xprop"}) {
       ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
           << tool << " is missing: scripts/setup.sh installs it";
     }
-    windowManager.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(windowManager.waitForStarted(commandLimitMs));
-    QTest::qWait(1000);  // openbox takes the screen over
-    ASSERT_EQ(windowManager.state(), QProcess::Running);
+    ASSERT_TRUE(testing::startWindowManager(windowManager)) << "openbox manages the screen";
   }
 
   void TearDown() override {

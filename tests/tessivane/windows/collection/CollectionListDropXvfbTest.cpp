@@ -30,6 +30,7 @@
 #include "stored/quantification/LinkActionLaunch.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/XServerDriver.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
@@ -77,7 +78,7 @@ class CollectionListDropOnScreen : public SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    for (const char* tool : {"openbox", "xdotool"})
+    for (const char* tool : {"openbox", "xdotool", "xprop"})
       ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
           << tool << " is missing: scripts/setup.sh installs it";
     SyntheticRunStoreTest::SetUp();
@@ -87,8 +88,7 @@ protected:
     DisplayPane_DisplayManager::setMainContext(&context());
     panes_ = ArrangedCollectionPanes::install(context(), kinds_.registry());
     LinkActionLaunch::setProgressDisplayFactory(delegate_.services(), [] { return ProgressWindowManager::make(); });
-    windowManager_.start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(windowManager_.waitForStarted(xdotoolLimitMs));
+    ASSERT_TRUE(startWindowManager(windowManager_)) << "openbox manages the screen";
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
   void TearDown() override {
