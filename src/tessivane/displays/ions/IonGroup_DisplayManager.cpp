@@ -28,6 +28,7 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -195,9 +196,12 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
       const ChromatographicIon& ion = *rows_.objectAtArrangedIndex(row);
       if (column == ionMzColumn) values.push_back(ion.mz());
       else if (column == ionRetentionTimeColumn) values.push_back(ion.retentionTime());
-      else if (parseQuantityColumnIdentifier(column)) {
+      else if (column == ionNormQuantityColumn) {
+        const auto* normIon = dynamic_cast<const ChromatographicNormIon*>(&ion);
+        values.push_back(normIon != nullptr ? normIon->normQuantity() : 0.0);
+      } else if (parseQuantityColumnIdentifier(column)) {
         const std::shared_ptr<IonVolume> volume = ionVolumeInColumn(column, row);
-        values.push_back(volume != nullptr ? volume->normalizedValue() : 0.0);
+        values.push_back(volume != nullptr ? copiedQuantity(*volume) : 0.0);
       } else values.push_back(0.0);
     }
     const QByteArray archive = bytesOf(columnValuesArchive(values));
@@ -207,6 +211,8 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
   }
   QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(items)).release());
 }
+
+double IonGroup_DisplayManager::copiedQuantity(const IonVolume& volume) const { return volume.normalizedValue(); }
 
 void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
     const std::vector<std::string>& columnsInTableOrder, const std::vector<std::optional<std::vector<double>>>& items) {
@@ -220,7 +226,8 @@ void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
     for (std::size_t row = 0; row < count; ++row) {
       ChromatographicIon& ion = *rows_.objectAtArrangedIndex(row);
       if (paste.key == ionMzColumn) ion.setMz((*values)[row]);
-      else ion.setRetentionTime((*values)[row]);
+      else if (paste.key == ionRetentionTimeColumn) ion.setRetentionTime((*values)[row]);
+      else if (auto* normIon = dynamic_cast<ChromatographicNormIon*>(&ion)) normIon->setNormQuantity((*values)[row]);
     }
     changed = changed || count > 0;
   }

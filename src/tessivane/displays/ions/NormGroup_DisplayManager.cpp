@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/CharacterStrings.h"
 #include "foundations/DataPoint.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -27,8 +28,13 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/graph/DataGraphLinkWiring.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/drawing/DataGraphObject.h"
 
 namespace tessivane {
 namespace {
@@ -166,6 +172,7 @@ void NormGroup_DisplayManager::calculateNormValuesForChromatograms(const std::ve
     const double threshold = normLateThreshold(chromatograms.front()->duration().value_or(0.0));
     for (Chromatogram* chromatogram : chromatograms) {
       if (chromatogram == nullptr) continue;
+      if (NormGroup_Display* pane = normGroupDisplay()) pane->addRunColumns(*chromatogram);
       calculateNormValues(normValues_, runKeyOf(*chromatogram), samplesIn(chromatogram), threshold);
     }
   }
@@ -178,6 +185,63 @@ void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& 
 
 std::shared_ptr<ChromatographicIon> NormGroup_DisplayManager::makeIon() const {
   return std::make_shared<ChromatographicNormIon>(0.0, 0, 0.0);
+}
+
+std::vector<std::pair<const char*, std::function<void()>>> NormGroup_DisplayManager::quantityMenuExtras(Chromatogram* run) {
+  ManagedObjectHandle column(run);
+  return {{"Use as Normalized Quantity", [this, column] { takeQuantityValueAsNorm(column.as<Chromatogram>()); }}};
+}
+
+double NormGroup_DisplayManager::copiedQuantity(const IonVolume& volume) const {
+  const std::optional<double> value = volume.value();
+  return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+std::vector<ColumnDescriptor> NormGroup_DisplayManager::fixedColumns() {
+  std::vector<ColumnDescriptor> columns = IonGroup_DisplayManager::fixedColumns();
+  const auto normIonAt = [this](std::size_t row) {
+    return std::dynamic_pointer_cast<ChromatographicNormIon>(ionAtRow(row));
+  };
+  ColumnDescriptor reference{
+      .identifier = std::string(ionNormQuantityColumn),
+      .title = QStringLiteral("Norm Quantity"),
+      .value =
+          [normIonAt](std::size_t row) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            return ion != nullptr ? QString::number(ion->normQuantity(), 'g', 8) : QString();
+          },
+      .objectValue =
+          [normIonAt](std::size_t row) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            return ion != nullptr ? CellValue::ofNumber(ion->normQuantity()) : CellValue::nil();
+          },
+      .setValue =
+          [this, normIonAt](std::size_t row, const QString& text) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            bool ok = false;
+            const double value = text.trimmed().toDouble(&ok);
+            NormIonGroup* group = normIonGroup();
+            if (ion == nullptr || group == nullptr || !ok || !std::isfinite(value)) return;
+            ion->setNormQuantity(value);
+            group->ionsDidChangeInPlace();
+            invalidateState();
+          }};
+  const auto time = std::ranges::find(columns, ionRetentionTimeColumn, &ColumnDescriptor::identifier);
+  columns.insert(time != columns.end() ? time + 1 : columns.end(), std::move(reference));
+  return columns;
+}
+
+bool NormGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  const bool added = IonGroup_DisplayManager::addIonTableColumnForChromatogram(chromatogram);
+  if (added && chromatogram != nullptr)
+    if (NormGroup_Display* pane = normGroupDisplay()) pane->addRunColumns(*chromatogram);
+  return added;
+}
+
+void NormGroup_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  IonGroup_DisplayManager::removeIonTableColumnForChromatogram(chromatogram);
+  if (chromatogram != nullptr)
+    if (NormGroup_Display* pane = normGroupDisplay()) pane->removeRunColumns(runKeyOf(*chromatogram));
 }
 
 void NormGroup_DisplayManager::addIonFromDataPoint(const LabelDropPoint& point) {
@@ -206,6 +270,8 @@ void NormGroup_DisplayManager::takeQuantityValueAsNorm(Chromatogram* chromatogra
     changed = true;
   }
   if (changed) group->ionsDidChangeInPlace();
+  if (IonGroup_Display* pane = ionGroupDisplay(); pane != nullptr && pane->tableModel() != nullptr)
+    pane->tableModel()->reloadData();
   invalidateState();
 }
 
@@ -226,6 +292,66 @@ bool NormGroup_DisplayManager::writeBackCurvePoint(std::string_view runKey, doub
   if (!writeBackNormCurvePoint(normValues_, runKey, x, y)) return false;
   normValuesChanged();
   return true;
+}
+
+namespace {
+
+constexpr std::uint64_t ionRatioPointStyle = 2;
+constexpr std::uint64_t normCurvePointStyle = 3;
+constexpr std::size_t curveLabelLength = 15;
+
+std::vector<XYPoint> xyPoints(const std::vector<NormCurvePoint>& points) {
+  std::vector<XYPoint> xy;
+  xy.reserve(points.size());
+  for (const NormCurvePoint& point : points) xy.push_back(XYPoint{point.x, point.y});
+  return xy;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<DataGraphObject>> NormGroup_DisplayManager::dataGraphObjectsForNormalizationCurvesForGraph(
+    DataGraph_DisplayManager& graph) {
+  std::vector<std::shared_ptr<DataGraphObject>> objects;
+  for (const RunCurves& curves : normalizationCurves()) {
+    std::shared_ptr<DataGraphObject> ratios = DataGraphObject::make(xyPoints(curves.series.ionRatios));
+    ratios->setPointStyle(ionRatioPointStyle);
+    ratios->setColor(graph.colorFromStack());
+    ratios->setConnected(false);
+    std::shared_ptr<DataGraphObject> curve = DataGraphObject::make(xyPoints(curves.series.normCurve));
+    curve->setPointStyle(normCurvePointStyle);
+    curve->setColor(ratios->color());
+    curve->setConnected(true);
+    curve->setYValuesEditable(true);
+    curve->setLabel(shortVersionWithLength(curves.chromatogram->chromatogramName().value_or(std::string()), curveLabelLength));
+    curve->setLinkInfo({{chromatogramURIStringKey, curves.runKey}});
+    curve->setFormerObject(ratios);
+    objects.push_back(std::move(ratios));
+    objects.push_back(std::move(curve));
+  }
+  return objects;
+}
+
+void NormGroup_DisplayManager::writeNormalizationFactors(std::string_view chromatogramURI, std::span<const XYPoint> points) {
+  bool changed = false;
+  for (const XYPoint& point : points) changed = writeBackNormCurvePoint(normValues_, chromatogramURI, point.x, point.y) || changed;
+  if (changed) normValuesChanged();
+}
+
+void NormGroup_DisplayManager::replaceNormValuesAtColumns(const std::vector<std::string>& columnsInTableOrder,
+                                                          const std::vector<std::optional<std::vector<double>>>& items) {
+  if (pasteNormColumnValues(normValues_, columnsInTableOrder, NormGroup_Display::timeColumn, items)) normValuesChanged();
+  else invalidateState();
+}
+
+Data NormGroup_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+
+void NormGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  IonGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(objects);
+  NormIonGroup* group = normIonGroup();
+  ChromatogramGroup* normalized = group != nullptr ? group->normalizedChromatogramGroup() : nullptr;
+  if (normalized == nullptr) return;
+  for (Chromatogram* run : normalized->chromatograms())
+    if (std::ranges::find(objects, run) != objects.end()) removeIonTableColumnForChromatogram(run);
 }
 
 Expected<void> NormGroup_DisplayManager::applyNormValuesForChromatogram(Chromatogram* chromatogram,

@@ -304,7 +304,8 @@ TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColu
   EXPECT_EQ(normCell(1, 1), QStringLiteral("2"));
   EXPECT_EQ(normCell(0, 2), QStringLiteral("4"));
   EXPECT_EQ(normCell(1, 2), QString());
-  EXPECT_EQ(pane.totalIonCountSwitch()->currentText(), QStringLiteral("on"));
+  ArrayControllerModel* factors = pane.totalIonCountNormModel();
+  EXPECT_EQ(factors->data(factors->index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("on"));
 
   // An edited cell is the run's value at that time.
   ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("1.5"), Qt::EditRole));
@@ -327,8 +328,11 @@ TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColu
   EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, norms->normalizedChromatogramGroup()), nullptr);
   closeSheets();
 
-  pane.totalIonCountSwitch()->setCurrentText(QStringLiteral("off"));
+  // The switch: "off" turns it off, any other text on.
+  ASSERT_TRUE(factors->setData(factors->index(0, 0), QStringLiteral("off"), Qt::EditRole));
   EXPECT_EQ(norms->totalIonCountNormalization(), false);
+  ASSERT_TRUE(factors->setData(factors->index(0, 0), QStringLiteral("yes"), Qt::EditRole));
+  EXPECT_EQ(norms->totalIonCountNormalization(), true);
 }
 
 TEST_F(NormGroupPaneTest, PaneActionsRecalculateAndExportWithAFailureAlert) {
