@@ -212,6 +212,8 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
   QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(items)).release());
 }
 
+bool IonGroup_DisplayManager::showsQuantitiesOf(const IonQuantification& finished) const { return !finished.isCancelled(); }
+
 double IonGroup_DisplayManager::copiedQuantity(const IonVolume& volume) const { return volume.normalizedValue(); }
 
 void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
@@ -418,7 +420,7 @@ bool IonGroup_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, boo
   ManagedObjectHandle linked(chromatogram);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked, previous] {
     const std::shared_ptr<IonQuantification> finished = operation.lock();
-    if (self == nullptr || (finished != nullptr && finished->isCancelled())) return;
+    if (self == nullptr || (finished != nullptr && !self->showsQuantitiesOf(*finished))) return;
     // Fetched again: either run may have gone while the ions were quantified.
     auto* now = linked.as<Chromatogram>();
     if (IonGroup_Display* pane = self->ionGroupDisplay()) pane->displayTitleOfContent();
@@ -455,7 +457,7 @@ bool IonGroup_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromat
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<IonQuantification> finished = operation.lock();
     auto* members = linked.as<ChromatogramGroup>();
-    if (self == nullptr || members == nullptr || (finished != nullptr && finished->isCancelled())) return;
+    if (self == nullptr || members == nullptr || (finished != nullptr && !self->showsQuantitiesOf(*finished))) return;
     for (Chromatogram* run : members->chromatograms()) self->addIonTableColumnForChromatogram(run);
     self->readRows();
     self->ionsQuantified(members->chromatograms());

@@ -43,6 +43,7 @@ namespace tessivane {
 class ChromatogramGroup;
 class IonGroup;
 class IonGroup_Display;
+class IonQuantification;
 class Operation;
 
 class IonGroup_DisplayManager : public DisplayPane_DisplayManager,
@@ -176,6 +177,8 @@ protected:
   DisplayPane* makeView() override;
   // A quantification in chromatograms has finished and its columns are shown.
   virtual void ionsQuantified(const std::vector<Chromatogram*>& /*chromatograms*/) {}
+  // Whether the columns of a finished quantification are shown: unless it was cancelled.
+  virtual bool showsQuantitiesOf(const IonQuantification& finished) const;
   // Further items of a quantity cell's menu, each a title and what it does with the run.
   virtual std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* /*run*/) { return {}; }
   // What a copied run column holds of an ion: its normalised quantity here.

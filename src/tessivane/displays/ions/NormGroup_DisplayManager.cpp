@@ -27,6 +27,7 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
+#include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -185,6 +186,10 @@ void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& 
 
 std::shared_ptr<ChromatographicIon> NormGroup_DisplayManager::makeIon() const {
   return std::make_shared<ChromatographicNormIon>(0.0, 0, 0.0);
+}
+
+bool NormGroup_DisplayManager::showsQuantitiesOf(const IonQuantification& finished) const {
+  return !finished.isCancelled() && finished.errors().empty();
 }
 
 std::vector<std::pair<const char*, std::function<void()>>> NormGroup_DisplayManager::quantityMenuExtras(Chromatogram* run) {

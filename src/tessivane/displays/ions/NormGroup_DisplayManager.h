@@ -107,6 +107,8 @@ protected:
   // The norm values of every quantified run are computed anew.
   void ionsQuantified(const std::vector<Chromatogram*>& chromatograms) override;
   std::shared_ptr<ChromatographicIon> makeIon() const override;
+  // A quantification that ended in errors adds no columns and computes no norm values.
+  bool showsQuantitiesOf(const IonQuantification& finished) const override;
   // "Use as Normalized Quantity": the selected ions take their quantity in run as reference.
   std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* run) override;
   // A copied run column holds the measured quantities the norm values are made of.
