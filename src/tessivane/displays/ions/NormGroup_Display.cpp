@@ -452,7 +452,9 @@ void NormGroup_Display::paste(const QMimeData* data) {
   NormGroup_DisplayManager* manager = normManager();
   NormIonGroup* group = manager != nullptr ? manager->normIonGroup() : nullptr;
   if (group == nullptr || data == nullptr) return;
-  const bool normValuesFocused = normValuesTable_->hasFocus() || normValuesTable_->isAncestorOf(QApplication::focusWidget());
+  // The window's focus widget: the first responder even while another window is active.
+  QWidget* focused = window() != nullptr ? window()->focusWidget() : nullptr;
+  const bool normValuesFocused = focused != nullptr && (focused == normValuesTable_ || normValuesTable_->isAncestorOf(focused));
   if (!normValuesFocused) {
     IonGroup_Display::paste(data);
     group->refreshMembersCount();

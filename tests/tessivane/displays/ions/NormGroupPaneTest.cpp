@@ -3,7 +3,10 @@
 // taken from a run, application and reset of a run's normalisation, and the text export.
 #include <gtest/gtest.h>
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTableView>
@@ -16,6 +19,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/NormIonGroup.h"
 #include "stored/Protein.h"
@@ -29,7 +33,15 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/displays/graph/DataGraphLinkWiring.h"
+#include "tessivane/displays/graph/DataGraph_Display.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
+#include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/NormGroup_DisplayManager.h"
+#include "tessivane/drawing/DataGraphObjectsContainer.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardItems.h"
+#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane::testing {
 namespace {
@@ -111,6 +123,14 @@ protected:
       if (rows.objectAtArrangedIndex(row).get() == &ion) return row;
     ADD_FAILURE() << "no row for the ion";
     return 0;
+  }
+  static QString cellOf(ArrayControllerModel& model, int row, std::string_view column) {
+    return model.data(model.index(row, model.columnIndex(column)), Qt::DisplayRole).toString();
+  }
+  static std::vector<std::string> identifiersOf(const ArrayControllerModel& model) {
+    std::vector<std::string> identifiers;
+    for (const ColumnDescriptor& column : model.columns()) identifiers.push_back(column.identifier);
+    return identifiers;
   }
   std::optional<double> valueAt(std::size_t row, const Chromatogram& in) const {
     const NormValueRows& rows = manager->normValues();
@@ -321,8 +341,12 @@ TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColu
   EXPECT_TRUE(norms->chromatogramNormalizations().empty());
   closeSheets();
 
+  // A plain ion group pane beside it shows its quantities anew after an apply.
+  showGroup();
+  QSignalSpy reloaded(display().tableModel(), &QAbstractItemModel::dataChanged);
   pane.normValuesTable()->selectColumn(2);
   pane.applyNormValues();
+  EXPECT_GT(reloaded.count(), 0);
   EXPECT_EQ(sheetMessage(), QString::fromUtf8(NormGroup_Display::appliedMessage.data()));
   EXPECT_NE(norms->chromatogramNormalizationForChromatogram(run2, norms->normalizedChromatogramGroup()), nullptr);
   EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, norms->normalizedChromatogramGroup()), nullptr);
@@ -348,6 +372,122 @@ TEST_F(NormGroupPaneTest, PaneActionsRecalculateAndExportWithAFailureAlert) {
   EXPECT_TRUE(pane.exportNormIonsTo(folder.path() / "norms.txt"));
   EXPECT_FALSE(pane.exportNormIonsTo(folder.path() / "missing" / "norms.txt"));
   EXPECT_EQ(sheetMessage(), QString::fromUtf8(normIonsNotSavedMessage.data()));
+}
+
+TEST_F(NormGroupPaneTest, RunColumnsStayInStepAcrossTheNormTablesAndGoWithTheirRun) {
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  const std::string key1 = NormGroup_DisplayManager::runKeyOf(*run);
+  const std::string key2 = NormGroup_DisplayManager::runKeyOf(*run2);
+  ArrayControllerModel& norm = *pane.normValuesModel();
+  ArrayControllerModel& counts = *pane.totalIonCountModel();
+  ArrayControllerModel& factors = *pane.totalIonCountNormModel();
+  EXPECT_EQ(identifiersOf(norm), (std::vector<std::string>{"retentionTime", key1, key2}));
+  EXPECT_EQ(identifiersOf(counts), (std::vector<std::string>{"normalizedTotalIonCount", key1, key2}));
+  EXPECT_EQ(identifiersOf(factors), (std::vector<std::string>{"totalIonCountNormalization", key1, key2}));
+
+  // A second add changes nothing; a run without a name is titled "Norm Values".
+  manager->addIonTableColumnForChromatogram(run);
+  EXPECT_EQ(norm.columnCount(), 3);
+  auto* unnamed = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
+  ASSERT_NE(unnamed, nullptr);
+  manager->addIonTableColumnForChromatogram(unnamed);
+  ASSERT_EQ(norm.columnCount(), 4);
+  EXPECT_EQ(norm.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Norm Values"));
+  EXPECT_EQ(counts.columnCount(), 4);
+  EXPECT_EQ(factors.columnCount(), 4);
+
+  // Counts and factors in the "e" form; a run counted 0 has the factor 1.
+  norms->setNormTotalIonCount(3.0e6);
+  run->setIntegratedIonCount(1.5e6);
+  run2->setIntegratedIonCount(0.0);
+  pane.reloadNormValues();
+  EXPECT_EQ(cellOf(counts, 0, "normalizedTotalIonCount"), QStringLiteral("3.0e6"));
+  EXPECT_EQ(cellOf(counts, 0, key1), QStringLiteral("1.5e6"));
+  EXPECT_EQ(cellOf(factors, 0, key1), QStringLiteral("2.0e0"));
+  EXPECT_EQ(cellOf(factors, 0, key2), QStringLiteral("1.0e0"));
+  EXPECT_EQ(cellOf(factors, 0, "totalIonCountNormalization"), QStringLiteral("off"));
+
+  // A run of the normalised group about to be deleted loses its columns in every table.
+  auto* normalized = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  ASSERT_NE(normalized, nullptr);
+  ASSERT_TRUE(normalized->mutableChromatograms().insert(unnamed).has_value());
+  norms->setNormalizedChromatogramGroup(normalized);
+  manager->dataLibraryObjectsWillBeDeleted({unnamed});
+  EXPECT_EQ(identifiersOf(norm), (std::vector<std::string>{"retentionTime", key1, key2}));
+  EXPECT_EQ(counts.columnCount(), 3);
+  EXPECT_EQ(factors.columnCount(), 3);
+  manager->dataLibraryObjectsWillBeDeleted({run2});
+  EXPECT_EQ(identifiersOf(norm), (std::vector<std::string>{"retentionTime", key1}));
+}
+
+TEST_F(NormGroupPaneTest, CopiedColumnsPasteIntoTheNormValuesAndTheSplitKeepsItsBounds) {
+  manager->updateNormValuesForChromatogram(run);
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  NormGroup_Display& pane = normDisplay();
+  // The reference quantities copied from the ion table, pasted onto the second run's norm values.
+  manager->copyArrangedObjectValuesAtColumns({"normalizedQuantity"});
+  pane.normValuesTable()->setFocus();
+  pane.normValuesTable()->selectColumn(pane.normValuesModel()->columnIndex(NormGroup_DisplayManager::runKeyOf(*run2)));
+  pane.performAction(IonGroup_Display::pasteSelector, nullptr);
+  // Three values on two rows, in the ion table's order (by time): 2000 and 300.
+  EXPECT_EQ(valueAt(0, *run2), 2000.0);
+  EXPECT_EQ(valueAt(1, *run2), 300.0);
+  EXPECT_EQ(valueAt(0, *run), 2.5) << "the other run keeps its values";
+
+  // In the ion table the same paste sets the selected reference quantities.
+  manager->copyArrangedObjectValuesAtColumns({"mz"});
+  pane.ionTable()->setFocus();
+  pane.selectColumns({"normalizedQuantity"});
+  pane.performAction(IonGroup_Display::pasteSelector, nullptr);
+  EXPECT_EQ(early->normQuantity(), 401.0);
+
+  const int height = pane.height();
+  ASSERT_GT(height, 0);
+  pane.moveSplitTo(height);
+  EXPECT_EQ(pane.splitPosition(), static_cast<int>(std::lround(0.7 * height)));
+  pane.moveSplitTo(0);
+  EXPECT_EQ(pane.splitPosition(), static_cast<int>(std::lround(0.3 * height)));
+  EXPECT_GE(pane.normValuesTable()->mapTo(&pane, QPoint(0, 0)).y(), pane.splitPosition());
+}
+
+TEST_F(NormGroupPaneTest, ADraggedPaneCarriesItsNormValuesAndAGraphEditsThemThroughItsCurves) {
+  manager->updateNormValuesForChromatogram(run);
+  manager->updateNormValuesForChromatogram(run2);
+  std::shared_ptr<DisplayPane_DisplayManager> decoded = PaneKindRegistry::shared().decode(manager->pasteboardData());
+  auto* copy = dynamic_cast<NormGroup_DisplayManager*>(decoded.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->normValues(), manager->normValues());
+
+  registerDataGraphLinkWiring(LinkWiring::shared());
+  auto graph = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>());
+  DataGraph_Display& graphPane = *graph->dataGraphDisplay();
+  QMimeData offered;
+  offered.setData(pasteboardType("NormIonGroup"), QByteArray());
+  const DragInfo drop{.sourceManager = manager.get(), .sourcePane = nullptr, .mimeData = &offered,
+                      .sourceOperationMask = DragOperation::copy, .location = {}, .destinationWindow = nullptr};
+  ASSERT_TRUE(graphPane.performDragOperation(drop));
+  const auto& content = graph->container()->content();
+  ASSERT_EQ(content.size(), 4u);  // per run the ion ratios, then the norm curve
+  std::shared_ptr<DataGraphObject> curve;
+  for (const auto& object : content)
+    if (object->linkInfo().contains(chromatogramURIStringKey) &&
+        object->linkInfo().at(chromatogramURIStringKey) == NormGroup_DisplayManager::runKeyOf(*run2))
+      curve = object;
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->label(), "Run 2");
+  EXPECT_TRUE(curve->yValuesEditable());
+  ASSERT_NE(curve->formerObject(), nullptr);
+  EXPECT_EQ(curve->formerObject()->points().size(), 3u);
+  ASSERT_EQ(curve->points().size(), 2u);
+  EXPECT_LT(curve->points()[0].x, curve->points()[1].x);
+
+  // A point moved up in the graph is the run's value at exactly that time.
+  std::vector<XYPoint> edited(curve->points().begin(), curve->points().end());
+  edited[1].y = 3.5;
+  curve->setDataPoints(std::make_shared<const std::vector<XYPoint>>(edited));
+  EXPECT_EQ(valueAt(1, *run2), 3.5);
+  EXPECT_EQ(valueAt(0, *run2), 4.0);
 }
 
 }  // namespace
