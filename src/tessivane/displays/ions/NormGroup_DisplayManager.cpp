@@ -419,22 +419,15 @@ Expected<void> NormGroup_DisplayManager::recalculateProteinQuantities(Chromatogr
   // A deleted normalisation leaves its run only once the delete rules have run; until then the
   // quantities would still read it.
   if (Expected<void> processed = context->processPendingChanges(); !processed) return processed;
-  Expected<ObjectList> results = context->executeFetchRequest(DatabaseSearchResult::fetchRequest());
-  if (!results) {
-    logWarning(displaysLogCategory, "The search results could not be read to quantify their proteins anew: " +
-                                        results.error().description());
-  } else {
-    for (ManagedObject* object : *results) {
-      auto* result = dynamic_cast<DatabaseSearchResult*>(object);
-      if (result == nullptr || result->isDeleted()) continue;
-      bool over = result->chromatogram() == chromatogram;
-      if (!over && result->chromatogramGroup() != nullptr) {
-        const std::vector<Chromatogram*> members = result->chromatogramGroup()->chromatograms();
-        over = std::ranges::find(members, chromatogram) != members.end();
-      }
-      if (!over) continue;
-      for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
-    }
+  // The results over chromatogram: its own and those of the chromatogram groups it belongs to.
+  std::vector<DatabaseSearchResult*> results;
+  if (DatabaseSearchResult* own = chromatogram->databaseSearchResult()) results.push_back(own);
+  for (ChromatogramGroup* members : chromatogram->chromatogramGroup())
+    for (DatabaseSearchResult* result : members->databaseSearchResults())
+      if (std::ranges::find(results, result) == results.end()) results.push_back(result);
+  for (DatabaseSearchResult* result : results) {
+    if (result->isDeleted()) continue;
+    for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
   }
   std::vector<ProteinGroup*> proteinGroups = chromatogram->proteinGroups();
   for (ChromatogramGroup* members : chromatogram->chromatogramGroup()) {

@@ -21,6 +21,8 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/ProteinID.h"
 #include "stored/NormIonGroup.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
@@ -252,7 +254,7 @@ TEST_F(NormGroupPaneTest, ApplyStoresTheRunsNormalisationWithItsIonCountFactorAn
   EXPECT_EQ(norms->chromatogramNormalizationForChromatogram(run, runs), nullptr);
 }
 
-TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverTheRunAnew) {
+TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfResultsAndProteinGroupsOverTheRunAnew) {
   auto* proteins = context().insertNewObject<ProteinGroup>("ProteinGroup").value_or(nullptr);
   ASSERT_NE(proteins, nullptr);
   proteins->setChromatogramGroup(runs);
@@ -260,6 +262,16 @@ TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverThe
   ASSERT_NE(protein, nullptr);
   protein->setProteinGroup(proteins);
   ASSERT_EQ(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  // A result over the runs' group and one over the first run alone.
+  auto* overGroup = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
+  auto* overRun = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
+  auto* grouped = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  auto* single = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
+  ASSERT_TRUE(overGroup != nullptr && overRun != nullptr && grouped != nullptr && single != nullptr);
+  overGroup->setChromatogramGroup(runs);
+  overRun->setChromatogram(run);
+  grouped->setDatabaseSearchResult(overGroup);
+  single->setDatabaseSearchResult(overRun);
   manager->updateNormValuesForChromatogram(run2);
   // One value is too few for a curve: the error, and no normalisation is left behind.
   EXPECT_FALSE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
@@ -268,6 +280,8 @@ TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfProteinGroupsOverThe
   ASSERT_TRUE(manager->writeBackCurvePoint(NormGroup_DisplayManager::runKeyOf(*run2), 1.2, 3.0));
   ASSERT_TRUE(manager->applyNormValuesForChromatogram(run2, runs).has_value());
   EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  EXPECT_NE(grouped->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
+  EXPECT_EQ(single->ionVolumeInChromatogram(run2, nullptr), std::nullopt) << "a result over another run";
   protein->setQuantity(std::nullopt);
   ASSERT_TRUE(manager->resetNormValuesForChromatogram(run2, runs).has_value());
   EXPECT_NE(protein->ionVolumeInChromatogram(run2, nullptr), std::nullopt);
