@@ -502,6 +502,30 @@ bool NormGroup_Display::eventFilter(QObject* watched, QEvent* event) {
   return IonGroup_Display::eventFilter(watched, event);
 }
 
+std::vector<AssistantEntry> NormGroup_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = IonGroup_Display::generateAssistantInfoText();
+  // The linker's entries of this pane follow the first run of the inherited ones.
+  const std::string linker = "View Linker";
+  auto place = std::ranges::find(entries, linker, &AssistantEntry::region);
+  while (place != entries.end() && place->region == linker) ++place;
+  place = entries.insert(place, AssistantEntry(linker, "Click-drag",
+                                               "Determination of ion quantities is accompanied by calculating norm-values."));
+  entries.insert(place + 1, AssistantEntry(linker, "Click-drag",
+                                           "Dragging onto a data graph view displays all normalization factors and the "
+                                           "calculated normalization function. The normalization values (y-values) of "
+                                           "the normalization curve are editable."));
+  const std::string table = "Norm-values Table";
+  entries.emplace_back(table, "Selecting norm-value columns and clicking the \"Apply\" button",
+                       "Applies the normalization curves to the selected chromatograms.");
+  entries.emplace_back(table, "Selecting norm-value columns and clicking the \"Reset\" button",
+                       "Deletes the normalizations applied to the selected chromatograms.");
+  entries.emplace_back(table, "Total Ion Count Normalization selector ",
+                       "Toggles whether total ion counts normalization is used for the next application of "
+                       "chromatogram normalizations.");
+  setAssistantInfo(entries);
+  return entries;
+}
+
 void NormGroup_Display::generateContextMenu() {
   IonGroup_Display::generateContextMenu();
   QMenu* menu = contextMenu();

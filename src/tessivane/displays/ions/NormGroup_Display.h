@@ -86,6 +86,7 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;

@@ -382,6 +382,19 @@ TEST_F(NormGroupPaneTest, PaneActionsRecalculateAndExportWithAFailureAlert) {
   EXPECT_EQ(pane.normValuesModel()->rowCount(), 2);
 
 
+  // The pane's help follows the linker's inherited entries and ends with the norm-values table's.
+  const std::vector<AssistantEntry> help = pane.generateAssistantInfoText();
+  const auto own = std::ranges::find_if(help, [](const AssistantEntry& entry) {
+    return entry.infoText.starts_with("Determination of ion quantities");
+  });
+  ASSERT_NE(own, help.end());
+  ASSERT_NE(own, help.begin());
+  EXPECT_EQ((own - 1)->region, "View Linker");
+  ASSERT_NE(own + 1, help.end());
+  EXPECT_TRUE((own + 1)->infoText.starts_with("Dragging onto a data graph view"));
+  EXPECT_EQ(std::count_if(own + 2, help.end(), [](const AssistantEntry& entry) { return entry.region == "View Linker"; }), 0);
+  EXPECT_EQ(help.back().region, "Norm-values Table");
+
   TemporaryFolder folder{"norm-pane-export"};
   EXPECT_TRUE(pane.exportNormIonsTo(folder.path() / "norms.txt"));
   EXPECT_FALSE(pane.exportNormIonsTo(folder.path() / "missing" / "norms.txt"));
