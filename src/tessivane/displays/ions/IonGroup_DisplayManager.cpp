@@ -246,8 +246,7 @@ std::size_t IonGroup_DisplayManager::addIonsFromTextLines(const std::vector<std:
   std::size_t refused = 0;
   for (const std::string& line : lines) {
     const Data bytes(line.begin(), line.end());
-    std::shared_ptr<ChromatographicIon> ion =
-        ChromatographicIon::initWithPasteboardPropertyList(bytes, ChromatographicIon::stringType);
+    std::shared_ptr<ChromatographicIon> ion = pastedIon(bytes, ChromatographicIon::stringType);
     // A line that names no m/z (a header, words, other characters than ASCII) is no ion.
     const std::size_t tab = line.find('\t');
     const std::string first = line.substr(0, tab);

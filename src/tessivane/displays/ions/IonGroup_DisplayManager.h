@@ -101,6 +101,10 @@ public:
   // The ions of lines (each "m/z<TAB>time<TAB>charge"); lines whose m/z is no number are left out
   // (logged). Answers how many ions were added.
   std::size_t addIonsFromTextLines(const std::vector<std::string>& lines);
+  // The kind of ion the group holds, read from a pasted item of type (text or file contents).
+  virtual std::shared_ptr<ChromatographicIon> pastedIon(const Data& propertyList, std::string_view type) const {
+    return ChromatographicIon::initWithPasteboardPropertyList(propertyList, type);
+  }
   void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
   // A new ion at mz and time (charge 0).
   void addIonWithMzAndTime(double mz, double time);

@@ -128,11 +128,9 @@ NormGroup_Display::NormGroup_Display(QWidget* parent) : IonGroup_Display(parent)
   ticNormTable_->setEditTriggers(QAbstractItemView::AllEditTriggers);
   applyButton_ = new QPushButton(QStringLiteral("Apply"), normPanel_);
   applyButton_->setObjectName(QStringLiteral("applyNormValues"));
-  applyButton_->setToolTip(QStringLiteral("Applies the selected norm-values."));
   setTag(*applyButton_, applyButtonTag);
   resetButton_ = new QPushButton(QStringLiteral("Reset"), normPanel_);
   resetButton_->setObjectName(QStringLiteral("resetNormValues"));
-  resetButton_->setToolTip(QStringLiteral("Deletes the normalizations for the selected chromatograms."));
   setTag(*resetButton_, resetButtonTag);
   QPointer<NormGroup_Display> self(this);
   connect(applyButton_, &QPushButton::clicked, this, [self] {
@@ -524,6 +522,19 @@ std::vector<AssistantEntry> NormGroup_Display::generateAssistantInfoText() {
                        "chromatogram normalizations.");
   setAssistantInfo(entries);
   return entries;
+}
+
+void NormGroup_Display::resetToolTipRects() {
+  IonGroup_Display::resetToolTipRects();
+  if (applyButton_ == nullptr) return;
+  const bool tips = UserDefaults::standard().boolForKey(displayInfoMessagesKey);
+  applyButton_->setToolTip(tips ? QStringLiteral("Applies the selected norm-values.") : QString());
+  resetButton_->setToolTip(tips ? QStringLiteral("Deletes the normalizations for the selected chromatograms.") : QString());
+  NormGroup_DisplayManager* manager = normManager();
+  NormIonGroup* group = manager != nullptr ? manager->normIonGroup() : nullptr;
+  const bool ownRunShown = group != nullptr && group->chromatogram() != nullptr && normModel_ != nullptr &&
+                           normModel_->columnIndex(NormGroup_DisplayManager::runKeyOf(*group->chromatogram())) >= 0;
+  normValuesTable_->setToolTip(tips && ownRunShown ? QString::fromStdString(composeInfoTextForRegion("Norm-values Table")) : QString());
 }
 
 void NormGroup_Display::generateContextMenu() {

@@ -87,6 +87,9 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
 
   std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // With "displayInfoMessages" on: the buttons' tips and the norm-values table's help (once it has
+  // a column of the group's run); off: none.
+  void resetToolTipRects() override;
   void generateContextMenu() override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;

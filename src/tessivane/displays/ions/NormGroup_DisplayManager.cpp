@@ -210,6 +210,12 @@ std::vector<ColumnDescriptor> NormGroup_DisplayManager::fixedColumns() {
   ColumnDescriptor reference{
       .identifier = std::string(ionNormQuantityColumn),
       .title = QStringLiteral("Norm Quantity"),
+      .toolTip =
+          [] {
+            return UserDefaults::standard().boolForKey(IonGroup_Display::displayInfoMessagesKey)
+                       ? QStringLiteral("Table column can be copied and values of copied columns can be pasted")
+                       : QString();
+          },
       .value =
           [normIonAt](std::size_t row) {
             const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);

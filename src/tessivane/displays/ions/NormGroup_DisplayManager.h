@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exchange/NormIonGroupExport.h"
+#include "stored/ions/ChromatographicNormIon.h"
 #include "tessivane/displays/graph/NormalizationCurveSource.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/ions/rules/NormGroupPaneRules.h"
@@ -94,6 +95,10 @@ public:
 
   // The ion table's fixed columns with the editable reference quantity after the retention time.
   std::vector<ColumnDescriptor> fixedColumns() override;
+  // Pasted ions are reference ions; a fourth text field is the reference quantity.
+  std::shared_ptr<ChromatographicIon> pastedIon(const Data& propertyList, std::string_view type) const override {
+    return ChromatographicNormIon::initWithPasteboardPropertyList(propertyList, type);
+  }
   // The run's columns in all four tables.
   bool addIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
   void removeIonTableColumnForChromatogram(Chromatogram* chromatogram) override;

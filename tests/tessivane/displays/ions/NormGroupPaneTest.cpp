@@ -6,12 +6,14 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtCore/QMimeData>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTableView>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "IonGroupWorld.h"
@@ -288,10 +290,23 @@ TEST_F(NormGroupPaneTest, ApplyAndResetQuantifyTheProteinsOfResultsAndProteinGro
   EXPECT_EQ(protein->ionVolumeInChromatogram(run, nullptr), std::nullopt);  // only the run acted on
 }
 
-TEST_F(NormGroupPaneTest, DroppedDataPointsAndAddedIonsAreReferenceIons) {
+TEST_F(NormGroupPaneTest, DroppedPastedAndAddedIonsAreReferenceIons) {
   manager->addIonFromDataPoint(LabelDropPoint{500.25, 12.5, 1000.0});
   manager->addIonWithMzAndTime(0.0, 0.0);
-  ASSERT_EQ(norms->ionSet().size(), 5u);
+  // One text item of three lines: the clipboard keeps a line an item, the fourth field is the
+  // reference quantity.
+  auto text = std::make_unique<QMimeData>();
+  text->setData(pasteboardType("public.utf8-plain-text"), QByteArray("610.5\t20\t2\t750\r620.5\t21\t2\r630.5\t22\t3\t-"));
+  ASSERT_NE(manager->normGroupDisplay(), nullptr);
+  normDisplay().ionTable()->setFocus();
+  normDisplay().paste(text.get());
+  EXPECT_EQ(PasteboardItems(QGuiApplication::clipboard()->mimeData()).count(), 3u);
+  ASSERT_EQ(norms->ionSet().size(), 8u);
+  std::map<double, double> pastedQuantities;
+  for (const auto& ion : norms->ionSet())
+    if (const auto normIon = std::dynamic_pointer_cast<ChromatographicNormIon>(ion); normIon != nullptr && normIon->mz() > 600.0)
+      pastedQuantities[normIon->mz()] = normIon->normQuantity();
+  EXPECT_EQ(pastedQuantities, (std::map<double, double>{{610.5, 750.0}, {620.5, 0.0}, {630.5, 0.0}}));
   std::shared_ptr<ChromatographicNormIon> dropped;
   for (const auto& ion : norms->ionSet()) {
     auto normIon = std::dynamic_pointer_cast<ChromatographicNormIon>(ion);
