@@ -360,8 +360,28 @@ TEST_F(NormGroupPaneTest, ThePaneShowsTheNormValuesAndAppliesOnlySelectedRunColu
   ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("1.5"), Qt::EditRole));
   EXPECT_EQ(valueAt(1, *run2), 1.5);
 
+  // A negative value is drawn in red.
+  ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("-1"), Qt::EditRole));
+  EXPECT_EQ(normCell(1, 1), QStringLiteral("-1"));
+  QApplication::processEvents();
   const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   saveScreenshot(image, "norm-group-pane");
+  const QRect cell = pane.normValuesTable()->visualRect(model->index(1, 1))
+                         .translated(pane.normValuesTable()->viewport()->mapTo(window.get(), QPoint(0, 0)));
+  const QRect plain = pane.normValuesTable()->visualRect(model->index(0, 1))
+                          .translated(pane.normValuesTable()->viewport()->mapTo(window.get(), QPoint(0, 0)));
+  const auto reddish = [&image](const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(reddish(cell), 5) << "the negative value's glyphs";
+  EXPECT_EQ(reddish(plain), 0);
+  ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("2"), Qt::EditRole));
 
   // The time column alone: the warning, nothing applied.
   pane.normValuesTable()->selectColumn(0);
