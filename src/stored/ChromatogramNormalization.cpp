@@ -57,15 +57,24 @@ void ChromatogramNormalization::setNormIonGroup(NormIonGroup* value) {
 // Normalisation function
 
 std::optional<SplineData> ChromatogramNormalization::normalizationFunction() const {
+  const SplineData* table = readFunction();
+  return table != nullptr ? std::optional<SplineData>(*table) : std::nullopt;
+}
+
+const SplineData* ChromatogramNormalization::readFunction() const {
   std::optional<ArchivedBytes> archive = normalizationFunctionParameters();
-  if (!archive) return std::nullopt;
+  if (!archive) return nullptr;
+  if (readArchive_ == archive) return readTable_ ? &*readTable_ : nullptr;
   Expected<SplineData> table = splineTableFromArchive(*archive);
+  readArchive_ = std::move(archive);
+  readTable_.reset();
   if (!table) {
     logError(storedLogCategory, fmt::format("The normalization function of {} cannot be read: {}",
                                             objectID().uriRepresentation(), table.error().message()));
-    return std::nullopt;
+    return nullptr;
   }
-  return std::move(*table);
+  readTable_ = std::move(*table);
+  return &*readTable_;
 }
 
 void ChromatogramNormalization::setNormalizationFunction(const std::optional<SplineData>& table) {
@@ -98,8 +107,8 @@ Expected<void> ChromatogramNormalization::generateNormalizationFunctionParameter
 }
 
 double ChromatogramNormalization::quantityNormalizationFactorForTime(double time) const {
-  std::optional<SplineData> table = normalizationFunction();
-  if (!table) return 1.0;
+  const SplineData* table = readFunction();
+  if (table == nullptr) return 1.0;
   const double timeFactor =
       splineInterpolationWithFloatXValues(table->xValues, table->yValues, table->secondDerivative, time);
   return chromatogramIonCountNormalization().value_or(0) * timeFactor;

@@ -65,6 +65,14 @@ public:
   // Shows the time-dependent part of the factor in a new graph pane at position (nothing without
   // a spline table or without installed display services).
   void addDataGraphViewShowingNormalizationAtPosition(XYPoint position) const;
+
+private:
+  // The table of the present archive, read once for it; nullptr without one.
+  const SplineData* readFunction() const;
+  // The table read last and the archive it was read from: quantities ask for the factor once per
+  // peptide, and reading the archive each time would cost most of a recalculation.
+  mutable std::optional<ArchivedBytes> readArchive_;
+  mutable std::optional<SplineData> readTable_;
 };
 
 }  // namespace tessivane

@@ -118,12 +118,14 @@ public:
   // Quantities of the chromatogram go first when deletingCurrentQuantities; when the primary
   // chromatogram changes, those of the previous one and of the chromatogram group's chromatograms
   // go too. Answers the started operation; nullptr without chromatogram; an error (code 144) when
-  // the store cannot be saved before, or the quantification cannot be started.
+  // the store cannot be saved before, or the quantification cannot be started. Pending changes are
+  // saved before the link changes anything, so that a failed save leaves the group as it was.
   [[nodiscard]] Expected<std::shared_ptr<IonQuantification>> linkToChromatogram(Chromatogram* chromatogram,
                                                                               bool deletingCurrentQuantities);
   // Starts the quantification in every chromatogram of group, which must hold the primary
   // chromatogram: otherwise the user is warned and the answer is nullptr, as without group. An
-  // error (code 145) when the store cannot be saved before, or the quantification cannot start.
+  // error (code 145) when the store cannot be saved before, or the quantification cannot start; a
+  // failed save leaves the group as it was.
   [[nodiscard]] Expected<std::shared_ptr<IonQuantification>> linkToChromatogramGroup(ChromatogramGroup* group,
                                                                                    bool deletingCurrentQuantities);
 
@@ -153,6 +155,9 @@ public:
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "IonGroup"}; }
 
 protected:
+  // Whether the errors of a finished quantification are presented as one error (code 94) rather
+  // than listed in an alert.
+  virtual bool presentsQuantificationErrorsAsOne() const { return false; }
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
   void awakeFromInsert() override;
   void awakeFromFetch() override;

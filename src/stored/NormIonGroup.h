@@ -53,6 +53,9 @@ public:
   std::vector<PropertyDescriptor> propertiesDescription() override;
 
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "NormIonGroup"}; }
+
+protected:
+  bool presentsQuantificationErrorsAsOne() const override { return true; }
 };
 
 }  // namespace tessivane

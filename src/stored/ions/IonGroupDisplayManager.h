@@ -4,9 +4,13 @@
 
 namespace tessivane {
 
+class Chromatogram;
+
 class IonGroupDisplayManager {
 public:
   virtual ~IonGroupDisplayManager() = default;
+  // A normalisation pane computes the group's norm values in chromatogram; others do nothing.
+  virtual void updateNormValuesForChromatogram(Chromatogram* /*chromatogram*/) {}
 };
 
 }  // namespace tessivane

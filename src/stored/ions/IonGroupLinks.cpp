@@ -29,11 +29,18 @@ Error ionLinkError(const Error& underlying, std::int64_t code, std::string messa
 
 // What the user is told once the quantification has finished.
 std::optional<Report> ionQuantificationOutcome(const IonQuantification& operation, ManagedObjectContext& context,
-                                               const std::string& activityMessage) {
+                                               const std::string& activityMessage, bool errorsAsOne) {
   if (operation.isCancelled())
     return Report{ReportStyle::informational, "The ion quantification was cancelled.", std::string(), std::nullopt};
-  if (std::vector<Error> errors = operation.errors(); !errors.empty())
-    return alertForWithActivityMessage(errors, activityMessage);
+  if (std::vector<Error> errors = operation.errors(); !errors.empty()) {
+    if (!errorsAsOne) return alertForWithActivityMessage(errors, activityMessage);
+    const std::optional<Error> error =
+        errors.size() == 1
+            ? std::optional<Error>(ionLinkError(errors.front(), resultSaveErrorCode, "Error when quantifying ions"))
+            : customErrorFromErrorsCodeErrorMessage(errors, resultSaveErrorCode, "Several errors occurred when quantifying ions");
+    if (error) presentErrorWithMessage(*error, std::nullopt, reportSinkOf(&context));
+    return std::nullopt;
+  }
   if (Expected<void> saved = context.save(); !saved) {
     presentErrorWithMessage(
         ionLinkError(saved.error(), resultSaveErrorCode, "Error when quantifying ions. The result could not be saved."),
@@ -61,13 +68,13 @@ Expected<std::shared_ptr<IonQuantification>> launchIonQuantification(const LinkA
                                                                       std::shared_ptr<IonQuantification> operation,
                                                                       ManagedObjectContext& context,
                                                                       std::string activityMessage,
-                                                                      std::int64_t errorCode) {
+                                                                      std::int64_t errorCode, bool errorsAsOne) {
   // The program may end, and its context go, before the operation does: then nobody is told.
-  const bool launched = launch.launch(
-      operation, [operation, &context, contextAlive = context.lifetime(), activityMessage]() -> std::optional<Report> {
-        if (contextAlive.expired()) return std::nullopt;
-        return ionQuantificationOutcome(*operation, context, activityMessage);
-      });
+  const bool launched = launch.launch(operation, [operation, &context, contextAlive = context.lifetime(), activityMessage,
+                                                  errorsAsOne]() -> std::optional<Report> {
+    if (contextAlive.expired()) return std::nullopt;
+    return ionQuantificationOutcome(*operation, context, activityMessage, errorsAsOne);
+  });
   if (!launched)
     return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), errorCode,
                                                             "The ion quantification could not be started."));
@@ -85,6 +92,11 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chroma
                                                                            bool deletingCurrentQuantities) {
   const LinkActionLaunch launch = ionLinkLaunch(*this);
   if (chromatogram == nullptr) return std::shared_ptr<IonQuantification>();
+  // What else is pending is saved first: a failure then leaves the link as it was, and a rollback
+  // after a failed save of the link takes back only the link's own changes.
+  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+    return unexpected(ionLinkError(saved.error(), chromatogramLinkSaveErrorCode,
+                                   "The store could not be saved when preparing the quantification of ions."));
   Chromatogram* previous = this->chromatogram();
   setChromatogram(chromatogram);
   if (deletingCurrentQuantities) removeIonQuantitiesForChromatogram(chromatogram);
@@ -94,15 +106,17 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chroma
     if (ChromatogramGroup* group = chromatogramGroup())
       for (Chromatogram* member : group->chromatograms()) removeIonQuantitiesForChromatogram(member);
   }
-  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+  if (Expected<void> saved = managedObjectContext()->save(); !saved) {
+    managedObjectContext()->rollback();
     return unexpected(ionLinkError(saved.error(), chromatogramLinkSaveErrorCode,
                                    "The store could not be saved when preparing the quantification of ions."));
+  }
   Expected<std::shared_ptr<IonQuantification>> operation =
       newIonQuantification(*this, launch, chromatogramLinkSaveErrorCode);
   if (!operation) return operation;
   (*operation)->setChromatogramID(chromatogram->objectID());
   return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying chromatographic ions",
-                                 chromatogramLinkSaveErrorCode);
+                                 chromatogramLinkSaveErrorCode, presentsQuantificationErrorsAsOne());
 }
 
 Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(ChromatogramGroup* group,
@@ -119,17 +133,21 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(C
                  ReportStyle::warning, reportSinkOf(managedObjectContext()));
     return std::shared_ptr<IonQuantification>();
   }
+  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+    return unexpected(ionLinkError(saved.error(), groupLinkSaveErrorCode, "Error while quantifying ions. The store could not be saved."));
   if (chromatogramGroup() != group) setChromatogramGroup(group);
   if (deletingCurrentQuantities)
     for (Chromatogram* member : members) removeIonQuantitiesForChromatogram(member);
-  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+  if (Expected<void> saved = managedObjectContext()->save(); !saved) {
+    managedObjectContext()->rollback();
     return unexpected(ionLinkError(saved.error(), groupLinkSaveErrorCode, "Error while quantifying ions. The store could not be saved."));
+  }
   Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, launch, groupLinkSaveErrorCode);
   if (!operation) return operation;
   (*operation)->setChromatogramGroupID(group->objectID());
   (*operation)->setChromatogramID(primary->objectID());
   return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying ions",
-                                 groupLinkSaveErrorCode);
+                                 groupLinkSaveErrorCode, presentsQuantificationErrorsAsOne());
 }
 
 }  // namespace tessivane

@@ -71,6 +71,10 @@ TEST_F(ChromatogramNormalizationTest, FactorIsTheIonCountFactorTimesTheSpline) {
   EXPECT_NEAR(normalization->quantityNormalizationFactorForTime(5), 0.5 * 1.5, 1e-9);
   normalization->setChromatogramIonCountNormalization(std::nullopt);
   EXPECT_EQ(normalization->quantityNormalizationFactorForTime(5), 0) << "a missing ion count factor reads as 0";
+  // The table read is that of the stored function at each moment: an unreadable one gives 1.
+  normalization->setNormalizationFunctionParameters(ArchivedBytes{Data{0x01, 0x02}});
+  EXPECT_EQ(normalization->quantityNormalizationFactorForTime(5), 1.0);
+  EXPECT_EQ(normalization->normalizationFunction(), std::nullopt);
 }
 
 TEST_F(ChromatogramNormalizationTest, BadPointListsKeepOrDropTheNormalisation) {

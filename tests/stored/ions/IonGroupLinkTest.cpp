@@ -15,6 +15,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/NormIonGroup.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/ions/IonStoreTest.h"
 #include "stored/quantification/LinkActionLaunch.h"
@@ -164,16 +165,21 @@ TEST_F(IonGroupLinkTest, LinkingAChromatogramGroupQuantifiesInAllItsMembers) {
   EXPECT_EQ(completed().at(0).messageText, "Ion Quantification Completed");
 }
 
-TEST_F(IonGroupLinkTest, FailedSavesAreErrorsAndStartNothing) {
+TEST_F(IonGroupLinkTest, FailedSavesAreErrorsStartNothingAndLeaveTheLinkAsItWas) {
   group->setChromatogram(primary);
+  group->setChromatogramGroup(chromatograms);
+  IonVolumeGroup* kept = quantities(primary);
+  ASSERT_TRUE(context().save().has_value());
   spoilTheNextSave();
-  Expected<std::shared_ptr<IonQuantification>> chromatogramLink = group->linkToChromatogram(other, false);
+  Expected<std::shared_ptr<IonQuantification>> chromatogramLink = group->linkToChromatogram(other, true);
   ASSERT_FALSE(chromatogramLink.has_value());
   EXPECT_EQ(chromatogramLink.error().code(), 144);
   EXPECT_EQ(chromatogramLink.error().domain(), "Tessivane_Error");
   EXPECT_TRUE(chromatogramLink.error().message().starts_with(
       "The store could not be saved when preparing the quantification of ions."));
-  EXPECT_EQ(group->chromatogram(), other) << "the new chromatogram stays set in memory";
+  EXPECT_EQ(group->chromatogram(), primary) << "nothing of the link is left in memory";
+  EXPECT_EQ(group->ionVolumeGroupForChromatogram(primary), kept);
+  EXPECT_FALSE(kept->isDeleted());
 
   Expected<std::shared_ptr<IonQuantification>> groupLink = group->linkToChromatogramGroup(chromatograms, false);
   ASSERT_FALSE(groupLink.has_value());
@@ -209,7 +215,27 @@ TEST_F(IonGroupLinkTest, TheCompletionReportsErrorsCancellationAndAFailedFinalSa
   EXPECT_EQ(reports[0].messageText, "The ion quantification was cancelled.");
   delegate.recordingSink().clear();
 
+  // A normalisation group presents errors as one, under code 94, and tells no summary.
   cancelInside = false;
+  failures = {Error::io("spectrum 12 cannot be read")};
+  auto* norms = insert<NormIonGroup>("NormIonGroup");
+  ASSERT_TRUE(norms->linkToChromatogram(primary, false).has_value());
+  reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_TRUE(reports[0].error.has_value());
+  EXPECT_EQ(reports[0].error->code(), 94);
+  EXPECT_TRUE(reports[0].error->message().starts_with("Error when quantifying ions"));
+  delegate.recordingSink().clear();
+  failures.push_back(Error::io("spectrum 13 cannot be read"));
+  ASSERT_TRUE(norms->linkToChromatogram(primary, false).has_value());
+  reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_TRUE(reports[0].error.has_value());
+  EXPECT_EQ(reports[0].error->code(), 94);
+  EXPECT_TRUE(reports[0].error->message().starts_with("Several errors occurred when quantifying ions"));
+  delegate.recordingSink().clear();
+
+  failures.clear();
   ASSERT_TRUE(group->linkToChromatogram(primary, false).has_value());
   spoilTheNextSave();
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return delegate.recordingSink().reports().size() >= 2; }, 60s));

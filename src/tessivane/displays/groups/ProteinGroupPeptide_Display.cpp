@@ -26,6 +26,7 @@
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
+#include "stored/ions/IonGroupDisplayManager.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
@@ -301,8 +302,11 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
   NormIonGroup* made = manager->createNormalizationIonGroup();
   if (made == nullptr) return;
   const Point place = viewLocationInWindow();
-  host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made},
-                                                     {{"position", Value(Value::Array{Value(place.x), Value(place.y)})}});
+  std::shared_ptr<DisplayPane_DisplayManager> pane = host->arrangement().addViewControllerForDataObject(
+      RepresentedObject{.storedObject = made}, {{"position", Value(Value::Array{Value(place.x), Value(place.y)})}});
+  // The new pane shows the group's norm values in its run at once.
+  if (auto* shown = dynamic_cast<IonGroupDisplayManager*>(pane.get()); shown != nullptr && made->chromatogram() != nullptr)
+    shown->updateNormValuesForChromatogram(made->chromatogram());
 }
 
 void ProteinGroupPeptide_Display::transferLinksTo(DisplayPane& newPane) {

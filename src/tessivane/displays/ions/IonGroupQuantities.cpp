@@ -212,13 +212,16 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
                                   .alternateModifiers = alternate};
             };
             // The alternative displays only; Option held at that moment stores, as a click would.
-            return std::vector<CellMenuItem>{
+            std::vector<CellMenuItem> items{
                 item("Quantitative Ion Chromatogram",
                      [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); }),
                 item("Alternative Quantitative Ion Chromatogram",
                      [this] { displayQuantitativePrecursorChromatogram(true, ModifierMap::current().option); },
                      Qt::AltModifier),
                 item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); })};
+            for (auto& [itemTitle, act] : quantityMenuExtras(chromatogramOfColumn(identifier)))
+              items.push_back(item(itemTitle, std::move(act)));
+            return items;
           },
   };
 }

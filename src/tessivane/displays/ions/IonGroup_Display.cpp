@@ -487,7 +487,7 @@ void IonGroup_Display::paste(const QMimeData* data) {
     ChromatographicIonSet ions;
     for (const QByteArray& archive : items.allOfType(ionType)) {
       const Data bytes(archive.begin(), archive.end());
-      if (auto ion = ChromatographicIon::initWithPasteboardPropertyList(bytes, ChromatographicIon::fileContentsType))
+      if (auto ion = manager->pastedIon(bytes, ChromatographicIon::fileContentsType))
         ions.push_back(std::move(ion));
     }
     if (!ions.empty()) group->addIons(ions);

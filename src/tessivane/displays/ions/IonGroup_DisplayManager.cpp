@@ -28,6 +28,7 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -195,9 +196,12 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
       const ChromatographicIon& ion = *rows_.objectAtArrangedIndex(row);
       if (column == ionMzColumn) values.push_back(ion.mz());
       else if (column == ionRetentionTimeColumn) values.push_back(ion.retentionTime());
-      else if (parseQuantityColumnIdentifier(column)) {
+      else if (column == ionNormQuantityColumn) {
+        const auto* normIon = dynamic_cast<const ChromatographicNormIon*>(&ion);
+        values.push_back(normIon != nullptr ? normIon->normQuantity() : 0.0);
+      } else if (parseQuantityColumnIdentifier(column)) {
         const std::shared_ptr<IonVolume> volume = ionVolumeInColumn(column, row);
-        values.push_back(volume != nullptr ? volume->normalizedValue() : 0.0);
+        values.push_back(volume != nullptr ? copiedQuantity(*volume) : 0.0);
       } else values.push_back(0.0);
     }
     const QByteArray archive = bytesOf(columnValuesArchive(values));
@@ -207,6 +211,10 @@ void IonGroup_DisplayManager::copyArrangedObjectValuesAtColumns(const std::vecto
   }
   QGuiApplication::clipboard()->setMimeData(PasteboardItems::promisedMimeData(std::move(items)).release());
 }
+
+bool IonGroup_DisplayManager::showsQuantitiesOf(const IonQuantification& finished) const { return !finished.isCancelled(); }
+
+double IonGroup_DisplayManager::copiedQuantity(const IonVolume& volume) const { return volume.normalizedValue(); }
 
 void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
     const std::vector<std::string>& columnsInTableOrder, const std::vector<std::optional<std::vector<double>>>& items) {
@@ -220,7 +228,8 @@ void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
     for (std::size_t row = 0; row < count; ++row) {
       ChromatographicIon& ion = *rows_.objectAtArrangedIndex(row);
       if (paste.key == ionMzColumn) ion.setMz((*values)[row]);
-      else ion.setRetentionTime((*values)[row]);
+      else if (paste.key == ionRetentionTimeColumn) ion.setRetentionTime((*values)[row]);
+      else if (auto* normIon = dynamic_cast<ChromatographicNormIon*>(&ion)) normIon->setNormQuantity((*values)[row]);
     }
     changed = changed || count > 0;
   }
@@ -237,8 +246,7 @@ std::size_t IonGroup_DisplayManager::addIonsFromTextLines(const std::vector<std:
   std::size_t refused = 0;
   for (const std::string& line : lines) {
     const Data bytes(line.begin(), line.end());
-    std::shared_ptr<ChromatographicIon> ion =
-        ChromatographicIon::initWithPasteboardPropertyList(bytes, ChromatographicIon::stringType);
+    std::shared_ptr<ChromatographicIon> ion = pastedIon(bytes, ChromatographicIon::stringType);
     // A line that names no m/z (a header, words, other characters than ASCII) is no ion.
     const std::size_t tab = line.find('\t');
     const std::string first = line.substr(0, tab);
@@ -411,7 +419,7 @@ bool IonGroup_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, boo
   ManagedObjectHandle linked(chromatogram);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked, previous] {
     const std::shared_ptr<IonQuantification> finished = operation.lock();
-    if (self == nullptr || (finished != nullptr && finished->isCancelled())) return;
+    if (self == nullptr || (finished != nullptr && !self->showsQuantitiesOf(*finished))) return;
     // Fetched again: either run may have gone while the ions were quantified.
     auto* now = linked.as<Chromatogram>();
     if (IonGroup_Display* pane = self->ionGroupDisplay()) pane->displayTitleOfContent();
@@ -448,7 +456,7 @@ bool IonGroup_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromat
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<IonQuantification> finished = operation.lock();
     auto* members = linked.as<ChromatogramGroup>();
-    if (self == nullptr || members == nullptr || (finished != nullptr && finished->isCancelled())) return;
+    if (self == nullptr || members == nullptr || (finished != nullptr && !self->showsQuantitiesOf(*finished))) return;
     for (Chromatogram* run : members->chromatograms()) self->addIonTableColumnForChromatogram(run);
     self->readRows();
     self->ionsQuantified(members->chromatograms());

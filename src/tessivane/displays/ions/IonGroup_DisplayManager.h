@@ -43,6 +43,7 @@ namespace tessivane {
 class ChromatogramGroup;
 class IonGroup;
 class IonGroup_Display;
+class IonQuantification;
 class Operation;
 
 class IonGroup_DisplayManager : public DisplayPane_DisplayManager,
@@ -76,7 +77,7 @@ public:
   // Reads the group's ions anew as the rows (the sort and the selected ions kept).
   void readRows();
   // The fixed columns: m/z, retention time and sequence.
-  std::vector<ColumnDescriptor> fixedColumns();
+  virtual std::vector<ColumnDescriptor> fixedColumns();
   // Sorts the rows by the column whose sort key is key; rows without a number (no quantity in a
   // quantity column) come after the others.
   void sortRows(const std::string& key, bool ascending);
@@ -100,6 +101,10 @@ public:
   // The ions of lines (each "m/z<TAB>time<TAB>charge"); lines whose m/z is no number are left out
   // (logged). Answers how many ions were added.
   std::size_t addIonsFromTextLines(const std::vector<std::string>& lines);
+  // The kind of ion the group holds, read from a pasted item of type (text or file contents).
+  virtual std::shared_ptr<ChromatographicIon> pastedIon(const Data& propertyList, std::string_view type) const {
+    return ChromatographicIon::initWithPasteboardPropertyList(propertyList, type);
+  }
   void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
   // A new ion at mz and time (charge 0).
   void addIonWithMzAndTime(double mz, double time);
@@ -124,10 +129,10 @@ public:
 
   // ---- Columns (need the pane; nothing before it is made)
   // Adds (or reloads) the quantity column of chromatogram; false for none.
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram);
   // Adds the charge state column at the third place, or retitles the one there is.
   bool addIonTableColumnForChargeStateFromChromatogram(Chromatogram* chromatogram);
-  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
   void removeIonQuantitiesForChromatogram(Chromatogram* chromatogram);
   std::vector<std::string> columnIdentifiersInOrder() const;
   // Stores value as ion's quantity in chromatogram and redraws its cell.
@@ -176,6 +181,12 @@ protected:
   DisplayPane* makeView() override;
   // A quantification in chromatograms has finished and its columns are shown.
   virtual void ionsQuantified(const std::vector<Chromatogram*>& /*chromatograms*/) {}
+  // Whether the columns of a finished quantification are shown: unless it was cancelled.
+  virtual bool showsQuantitiesOf(const IonQuantification& finished) const;
+  // Further items of a quantity cell's menu, each a title and what it does with the run.
+  virtual std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* /*run*/) { return {}; }
+  // What a copied run column holds of an ion: its normalised quantity here.
+  virtual double copiedQuantity(const IonVolume& volume) const;
   // The kind of ion the group holds, at m/z 0, charge 0 and time 0.
   virtual std::shared_ptr<ChromatographicIon> makeIon() const { return std::make_shared<ChromatographicIon>(0.0, 0, 0.0); }
 

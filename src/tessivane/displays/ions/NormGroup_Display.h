@@ -1,6 +1,10 @@
 // NormGroup_Display - the view of the normalisation pane ("NormGroupView"): the ion table of the
-// ion group pane over the norm-values table (time points down, one editable column per run), the
-// Apply and Reset buttons for the selected run columns and the total ion count switch.
+// ion group pane over the norm tables, split by a handle kept within 30 % to 70 % of the height.
+// The norm tables share one column per run: the norm-values table (time points down, the values
+// editable and pasteable as copied columns), the total ion count table (the group's reference
+// count, then each run's integrated count) and the total ion count normalisation table (the "off" /
+// "on" switch, then each run's ion count factor). Apply and Reset (tags 6 and 7) act on the
+// selected run columns of the norm-values table.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +15,7 @@
 
 #include "tessivane/displays/ions/IonGroup_Display.h"
 
-class QComboBox;
-class QLabel;
+class QMimeData;
 class QPushButton;
 class QTableView;
 
@@ -32,6 +35,10 @@ public:
   static constexpr int applyButtonTag = 6;
   static constexpr int resetButtonTag = 7;
   static constexpr std::string_view timeColumn = "retentionTime";
+  static constexpr std::string_view totalIonCountColumn = "normalizedTotalIonCount";
+  static constexpr std::string_view totalIonCountNormalizationColumn = "totalIonCountNormalization";
+  static constexpr std::string_view unnamedRunTitle = "Norm Values";
+  static constexpr std::string_view recalculateTitle = "Recalculate Norm Values";
   static constexpr std::string_view noValuesAppliedMessage = "No Normalization Values were applied.";
   static constexpr std::string_view noValuesAppliedInfo =
       "You have to select some norm value columns to normalize the associated chromatograms.";
@@ -45,18 +52,31 @@ public:
   ~NormGroup_Display() override;
 
   void awakeFromNib(NormGroup_DisplayManager& manager);
-  // The norm-values table's columns and rows anew: the time, then every run with values or linked.
+  // The norm tables show the rows and counts anew.
   void reloadNormValues();
+  // A run's column in each norm table, once; removed again by its key.
+  void addRunColumns(Chromatogram& run);
+  void removeRunColumns(const std::string& runKey);
+  const std::vector<std::string>& runColumnKeys() const { return runKeys_; }
 
   QTableView* normValuesTable() const { return normValuesTable_; }
   ArrayControllerModel* normValuesModel() const { return normModel_.get(); }
-  QComboBox* totalIonCountSwitch() const { return ticSwitch_; }
+  QTableView* totalIonCountTable() const { return ticTable_; }
+  ArrayControllerModel* totalIonCountModel() const { return ticModel_.get(); }
+  QTableView* totalIonCountNormTable() const { return ticNormTable_; }
+  ArrayControllerModel* totalIonCountNormModel() const { return ticNormModel_.get(); }
   // The run columns selected in the norm-values table, in table order.
   std::vector<std::string> selectedNormValueColumns() const;
 
   void applyNormValues();
   void resetNormValues();
   void recalculateNormValues();
+  // Copied column values into the selected columns of the norm-values table when it has the focus;
+  // else the ion table's paste. The group counts its members anew either way.
+  void paste(const QMimeData* data);
+  // The split asked for at y (from the pane's top), kept within 30 % to 70 % of the height.
+  void moveSplitTo(int y);
+  int splitPosition() const;
   // The save panel proposing the group's name ("NormIonGroup" without one), then the export.
   void exportNormIons();
   QString proposedExportName() const;
@@ -66,22 +86,38 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // With "displayInfoMessages" on: the buttons' tips and the norm-values table's help (once it has
+  // a column of the group's run); off: none.
+  void resetToolTipRects() override;
+  void generateContextMenu() override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   NormGroup_DisplayManager* normManager() const;
   void applyOrReset(bool apply);
+  // The quantity columns of the other plain ion group and search result panes of the window.
+  void reloadQuantityColumnsOfOtherPanes();
   std::vector<Chromatogram*> linkedRuns() const;
+  void buildColumns();
 
   QWidget* normPanel_ = nullptr;
+  QWidget* splitHandle_ = nullptr;
   QTableView* normValuesTable_ = nullptr;
   std::unique_ptr<ArrayControllerModel> normModel_;
+  QTableView* ticTable_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> ticModel_;
+  QTableView* ticNormTable_ = nullptr;
+  std::unique_ptr<ArrayControllerModel> ticNormModel_;
   QPushButton* applyButton_ = nullptr;
   QPushButton* resetButton_ = nullptr;
-  QComboBox* ticSwitch_ = nullptr;
-  QLabel* ticLabel_ = nullptr;
   std::vector<std::string> runKeys_;
+  std::size_t shownNormRows_ = 0;
+  double splitFraction_ = 0.6;  // of the pane's height, the ion part's
 };
 
 }  // namespace tessivane

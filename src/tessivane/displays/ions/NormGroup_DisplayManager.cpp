@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/CharacterStrings.h"
 #include "foundations/DataPoint.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -26,9 +27,15 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
+#include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/graph/DataGraphLinkWiring.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/drawing/DataGraphObject.h"
 
 namespace tessivane {
 namespace {
@@ -166,6 +173,7 @@ void NormGroup_DisplayManager::calculateNormValuesForChromatograms(const std::ve
     const double threshold = normLateThreshold(chromatograms.front()->duration().value_or(0.0));
     for (Chromatogram* chromatogram : chromatograms) {
       if (chromatogram == nullptr) continue;
+      if (NormGroup_Display* pane = normGroupDisplay()) pane->addRunColumns(*chromatogram);
       calculateNormValues(normValues_, runKeyOf(*chromatogram), samplesIn(chromatogram), threshold);
     }
   }
@@ -178,6 +186,73 @@ void NormGroup_DisplayManager::ionsQuantified(const std::vector<Chromatogram*>& 
 
 std::shared_ptr<ChromatographicIon> NormGroup_DisplayManager::makeIon() const {
   return std::make_shared<ChromatographicNormIon>(0.0, 0, 0.0);
+}
+
+bool NormGroup_DisplayManager::showsQuantitiesOf(const IonQuantification& finished) const {
+  return !finished.isCancelled() && finished.errors().empty();
+}
+
+std::vector<std::pair<const char*, std::function<void()>>> NormGroup_DisplayManager::quantityMenuExtras(Chromatogram* run) {
+  ManagedObjectHandle column(run);
+  return {{"Use as Normalized Quantity", [this, column] { takeQuantityValueAsNorm(column.as<Chromatogram>()); }}};
+}
+
+double NormGroup_DisplayManager::copiedQuantity(const IonVolume& volume) const {
+  const std::optional<double> value = volume.value();
+  return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+std::vector<ColumnDescriptor> NormGroup_DisplayManager::fixedColumns() {
+  std::vector<ColumnDescriptor> columns = IonGroup_DisplayManager::fixedColumns();
+  const auto normIonAt = [this](std::size_t row) {
+    return std::dynamic_pointer_cast<ChromatographicNormIon>(ionAtRow(row));
+  };
+  ColumnDescriptor reference{
+      .identifier = std::string(ionNormQuantityColumn),
+      .title = QStringLiteral("Norm Quantity"),
+      .toolTip =
+          [] {
+            return UserDefaults::standard().boolForKey(IonGroup_Display::displayInfoMessagesKey)
+                       ? QStringLiteral("Table column can be copied and values of copied columns can be pasted")
+                       : QString();
+          },
+      .value =
+          [normIonAt](std::size_t row) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            return ion != nullptr ? QString::number(ion->normQuantity(), 'g', 8) : QString();
+          },
+      .objectValue =
+          [normIonAt](std::size_t row) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            return ion != nullptr ? CellValue::ofNumber(ion->normQuantity()) : CellValue::nil();
+          },
+      .setValue =
+          [this, normIonAt](std::size_t row, const QString& text) {
+            const std::shared_ptr<ChromatographicNormIon> ion = normIonAt(row);
+            bool ok = false;
+            const double value = text.trimmed().toDouble(&ok);
+            NormIonGroup* group = normIonGroup();
+            if (ion == nullptr || group == nullptr || !ok || !std::isfinite(value)) return;
+            ion->setNormQuantity(value);
+            group->ionsDidChangeInPlace();
+            invalidateState();
+          }};
+  const auto time = std::ranges::find(columns, ionRetentionTimeColumn, &ColumnDescriptor::identifier);
+  columns.insert(time != columns.end() ? time + 1 : columns.end(), std::move(reference));
+  return columns;
+}
+
+bool NormGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  const bool added = IonGroup_DisplayManager::addIonTableColumnForChromatogram(chromatogram);
+  if (added && chromatogram != nullptr)
+    if (NormGroup_Display* pane = normGroupDisplay()) pane->addRunColumns(*chromatogram);
+  return added;
+}
+
+void NormGroup_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  IonGroup_DisplayManager::removeIonTableColumnForChromatogram(chromatogram);
+  if (chromatogram != nullptr)
+    if (NormGroup_Display* pane = normGroupDisplay()) pane->removeRunColumns(runKeyOf(*chromatogram));
 }
 
 void NormGroup_DisplayManager::addIonFromDataPoint(const LabelDropPoint& point) {
@@ -206,6 +281,8 @@ void NormGroup_DisplayManager::takeQuantityValueAsNorm(Chromatogram* chromatogra
     changed = true;
   }
   if (changed) group->ionsDidChangeInPlace();
+  if (IonGroup_Display* pane = ionGroupDisplay(); pane != nullptr && pane->tableModel() != nullptr)
+    pane->tableModel()->reloadData();
   invalidateState();
 }
 
@@ -226,6 +303,66 @@ bool NormGroup_DisplayManager::writeBackCurvePoint(std::string_view runKey, doub
   if (!writeBackNormCurvePoint(normValues_, runKey, x, y)) return false;
   normValuesChanged();
   return true;
+}
+
+namespace {
+
+constexpr std::uint64_t ionRatioPointStyle = 2;
+constexpr std::uint64_t normCurvePointStyle = 3;
+constexpr std::size_t curveLabelLength = 15;
+
+std::vector<XYPoint> xyPoints(const std::vector<NormCurvePoint>& points) {
+  std::vector<XYPoint> xy;
+  xy.reserve(points.size());
+  for (const NormCurvePoint& point : points) xy.push_back(XYPoint{point.x, point.y});
+  return xy;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<DataGraphObject>> NormGroup_DisplayManager::dataGraphObjectsForNormalizationCurvesForGraph(
+    DataGraph_DisplayManager& graph) {
+  std::vector<std::shared_ptr<DataGraphObject>> objects;
+  for (const RunCurves& curves : normalizationCurves()) {
+    std::shared_ptr<DataGraphObject> ratios = DataGraphObject::make(xyPoints(curves.series.ionRatios));
+    ratios->setPointStyle(ionRatioPointStyle);
+    ratios->setColor(graph.colorFromStack());
+    ratios->setConnected(false);
+    std::shared_ptr<DataGraphObject> curve = DataGraphObject::make(xyPoints(curves.series.normCurve));
+    curve->setPointStyle(normCurvePointStyle);
+    curve->setColor(ratios->color());
+    curve->setConnected(true);
+    curve->setYValuesEditable(true);
+    curve->setLabel(shortVersionWithLength(curves.chromatogram->chromatogramName().value_or(std::string()), curveLabelLength));
+    curve->setLinkInfo({{chromatogramURIStringKey, curves.runKey}});
+    curve->setFormerObject(ratios);
+    objects.push_back(std::move(ratios));
+    objects.push_back(std::move(curve));
+  }
+  return objects;
+}
+
+void NormGroup_DisplayManager::writeNormalizationFactors(std::string_view chromatogramURI, std::span<const XYPoint> points) {
+  bool changed = false;
+  for (const XYPoint& point : points) changed = writeBackNormCurvePoint(normValues_, chromatogramURI, point.x, point.y) || changed;
+  if (changed) normValuesChanged();
+}
+
+void NormGroup_DisplayManager::replaceNormValuesAtColumns(const std::vector<std::string>& columnsInTableOrder,
+                                                          const std::vector<std::optional<std::vector<double>>>& items) {
+  if (pasteNormColumnValues(normValues_, columnsInTableOrder, NormGroup_Display::timeColumn, items)) normValuesChanged();
+  else invalidateState();
+}
+
+Data NormGroup_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+
+void NormGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  IonGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(objects);
+  NormIonGroup* group = normIonGroup();
+  ChromatogramGroup* normalized = group != nullptr ? group->normalizedChromatogramGroup() : nullptr;
+  if (normalized == nullptr) return;
+  for (Chromatogram* run : normalized->chromatograms())
+    if (std::ranges::find(objects, run) != objects.end()) removeIonTableColumnForChromatogram(run);
 }
 
 Expected<void> NormGroup_DisplayManager::applyNormValuesForChromatogram(Chromatogram* chromatogram,
@@ -288,22 +425,15 @@ Expected<void> NormGroup_DisplayManager::recalculateProteinQuantities(Chromatogr
   // A deleted normalisation leaves its run only once the delete rules have run; until then the
   // quantities would still read it.
   if (Expected<void> processed = context->processPendingChanges(); !processed) return processed;
-  Expected<ObjectList> results = context->executeFetchRequest(DatabaseSearchResult::fetchRequest());
-  if (!results) {
-    logWarning(displaysLogCategory, "The search results could not be read to quantify their proteins anew: " +
-                                        results.error().description());
-  } else {
-    for (ManagedObject* object : *results) {
-      auto* result = dynamic_cast<DatabaseSearchResult*>(object);
-      if (result == nullptr || result->isDeleted()) continue;
-      bool over = result->chromatogram() == chromatogram;
-      if (!over && result->chromatogramGroup() != nullptr) {
-        const std::vector<Chromatogram*> members = result->chromatogramGroup()->chromatograms();
-        over = std::ranges::find(members, chromatogram) != members.end();
-      }
-      if (!over) continue;
-      for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
-    }
+  // The results over chromatogram: its own and those of the chromatogram groups it belongs to.
+  std::vector<DatabaseSearchResult*> results;
+  if (DatabaseSearchResult* own = chromatogram->databaseSearchResult()) results.push_back(own);
+  for (ChromatogramGroup* members : chromatogram->chromatogramGroup())
+    for (DatabaseSearchResult* result : members->databaseSearchResults())
+      if (std::ranges::find(results, result) == results.end()) results.push_back(result);
+  for (DatabaseSearchResult* result : results) {
+    if (result->isDeleted()) continue;
+    for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
   }
   std::vector<ProteinGroup*> proteinGroups = chromatogram->proteinGroups();
   for (ChromatogramGroup* members : chromatogram->chromatogramGroup()) {

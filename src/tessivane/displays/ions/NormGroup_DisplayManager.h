@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "exchange/NormIonGroupExport.h"
+#include "stored/ions/ChromatographicNormIon.h"
+#include "tessivane/displays/graph/NormalizationCurveSource.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/ions/rules/NormGroupPaneRules.h"
 
@@ -22,7 +24,7 @@ namespace tessivane {
 class NormGroup_Display;
 class NormIonGroup;
 
-class NormGroup_DisplayManager : public IonGroup_DisplayManager {
+class NormGroup_DisplayManager : public IonGroup_DisplayManager, public NormalizationCurveSource {
 public:
   static constexpr std::string_view className = "NormGroup_DisplayManager";
   static constexpr std::string_view normValuesKey = "normValues";
@@ -38,7 +40,7 @@ public:
   void setNormValues(NormValueRows rows);
 
   // The time points anew, then chromatogram's values, then the pane marked changed.
-  void updateNormValuesForChromatogram(Chromatogram* chromatogram);
+  void updateNormValuesForChromatogram(Chromatogram* chromatogram) override;
   // Lays the time points over the ions; when they change, the runs that had values are computed
   // anew for them (hand edits are lost then).
   void updateNormValuesTimePoints();
@@ -57,6 +59,18 @@ public:
   // An edited point of a run's curve, written back to the row at exactly x; false without one.
   bool writeBackCurvePoint(std::string_view runKey, double x, double y);
 
+  // Pasted column values (items in turn) into the norm-values table's columns named in table order.
+  void replaceNormValuesAtColumns(const std::vector<std::string>& columnsInTableOrder,
+                                  const std::vector<std::optional<std::vector<double>>>& items);
+
+  // ---- A data graph pane the group is dropped on
+  // Per run with values: its ion ratios (crosses in the graph's next colour) and, drawn over them in
+  // the same colour, its editable norm curve labelled with the run's short name and naming the run
+  // under "chromatogramURIString". None without rows, runs or ions.
+  std::vector<std::shared_ptr<DataGraphObject>> dataGraphObjectsForNormalizationCurvesForGraph(
+      DataGraph_DisplayManager& graph) override;
+  void writeNormalizationFactors(std::string_view chromatogramURI, std::span<const XYPoint> points) override;
+
   // Makes or updates chromatogram's normalisation in group from its values (deletes it when there
   // are none), then quantifies the proteins over chromatogram anew. Not saved.
   Expected<void> applyNormValuesForChromatogram(Chromatogram* chromatogram, ChromatogramGroup* group);
@@ -73,6 +87,21 @@ public:
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
   std::string_view archiveTag() const override { return className; }
   std::string_view linkageType() const override { return linkageTypeName; }
+  // The whole pane with its norm values, as a data graph pane reads it.
+  Data pasteboardData() const override;
+  // Runs among objects (the group's, its chromatogram group's and its normalised group's) lose their
+  // columns.
+  void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
+
+  // The ion table's fixed columns with the editable reference quantity after the retention time.
+  std::vector<ColumnDescriptor> fixedColumns() override;
+  // Pasted ions are reference ions; a fourth text field is the reference quantity.
+  std::shared_ptr<ChromatographicIon> pastedIon(const Data& propertyList, std::string_view type) const override {
+    return ChromatographicNormIon::initWithPasteboardPropertyList(propertyList, type);
+  }
+  // The run's columns in all four tables.
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
+  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
 
   NormGroup_Display* normGroupDisplay() const;
   // A dropped data point is a reference ion: its intensity is the reference quantity.
@@ -83,6 +112,12 @@ protected:
   // The norm values of every quantified run are computed anew.
   void ionsQuantified(const std::vector<Chromatogram*>& chromatograms) override;
   std::shared_ptr<ChromatographicIon> makeIon() const override;
+  // A quantification that ended in errors adds no columns and computes no norm values.
+  bool showsQuantitiesOf(const IonQuantification& finished) const override;
+  // "Use as Normalized Quantity": the selected ions take their quantity in run as reference.
+  std::vector<std::pair<const char*, std::function<void()>>> quantityMenuExtras(Chromatogram* run) override;
+  // A copied run column holds the measured quantities the norm values are made of.
+  double copiedQuantity(const IonVolume& volume) const override;
 
 private:
   std::vector<NormIonSample> samplesIn(Chromatogram* chromatogram) const;

@@ -12,7 +12,9 @@
 #include "stored/NormIonGroup.h"
 #include "stored/identifications/FormattedPeptideSequence.h"
 #include "stored/ions/ChromatographicNormIon.h"
+#include "stored/ions/IonGroupDisplayManager.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
+#include "support/gui/ScopedPaneKinds.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
@@ -211,6 +213,29 @@ TEST_F(ProteinGroupPeptidePaneTest, TheNormalizationIonGroupCarriesThePeptidesQu
     }
   }
   EXPECT_TRUE(foundElvis);
+}
+
+// The normalisation pane as the peptide pane sees it: the runs it was asked to compute.
+class RecordingNormPane final : public DisplayPane_DisplayManager, public IonGroupDisplayManager {
+public:
+  void updateNormValuesForChromatogram(Chromatogram* chromatogram) override { computed.push_back(chromatogram); }
+  std::vector<Chromatogram*> computed;
+};
+
+TEST_F(ProteinGroupPeptidePaneTest, TheNewNormalizationPaneComputesTheNormValuesOfTheGroupsRun) {
+  ScopedPaneKinds kinds;
+  std::shared_ptr<RecordingNormPane> shown;
+  kinds.registry().add(PaneKind{.tag = "NormGroup_DisplayManager",
+                                .version = 1,
+                                .makeEmpty = [] { return makeManager<RecordingNormPane>(); },
+                                .factory = [&shown](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
+                                  if (object.storedObject.as<NormIonGroup>() == nullptr) return nullptr;
+                                  shown = makeManager<RecordingNormPane>();
+                                  return shown;
+                                }});
+  pane->performAction(ProteinGroupPeptide_Display::createNormIonGroupSelector, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->computed, std::vector<Chromatogram*>{run1});
 }
 
 TEST_F(ProteinGroupPeptidePaneTest, NormalizationIonsWithoutChromatogramOrPeptides) {

@@ -37,6 +37,7 @@ std::vector<IonColumnPaste> ionColumnPastePlan(std::span<const std::string> sele
     if (plan.size() == itemCount) break;
     if (column == ionMzColumn) plan.push_back({ionMzColumn, plan.size()});
     else if (column == ionRetentionTimeColumn) plan.push_back({ionRetentionTimeColumn, plan.size()});
+    else if (column == ionNormQuantityColumn) plan.push_back({ionNormQuantityColumn, plan.size()});
     else break;
   }
   return plan;

@@ -23,16 +23,18 @@ inline constexpr std::string_view ionMzColumn = "mz";
 inline constexpr std::string_view ionRetentionTimeColumn = "retentionTime";
 inline constexpr std::string_view ionSequenceColumn = "sequence";
 inline constexpr std::string_view ionChargeStateColumn = "chargeState";
+// The reference quantity of a normalisation pane's ions.
+inline constexpr std::string_view ionNormQuantityColumn = "normalizedQuantity";
 
 // One pasted column: the ion key it sets and the item whose values it takes.
 struct IonColumnPaste {
-  std::string_view key;  // ionMzColumn or ionRetentionTimeColumn
+  std::string_view key;  // ionMzColumn, ionRetentionTimeColumn or ionNormQuantityColumn
   std::size_t item = 0;
   friend bool operator==(const IonColumnPaste&, const IonColumnPaste&) = default;
 };
 // The selected columns, in table order, taking the pasted items in turn: the walk ends when the
-// items run out or at the first column that is neither "mz" nor "retentionTime" (the columns
-// before it keep what they took).
+// items run out or at the first column that is none of "mz", "retentionTime" and
+// "normalizedQuantity" (the columns before it keep what they took).
 std::vector<IonColumnPaste> ionColumnPastePlan(std::span<const std::string> selectedColumnsInTableOrder,
                                                std::size_t itemCount);
 

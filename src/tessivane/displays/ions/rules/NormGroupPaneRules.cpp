@@ -148,4 +148,28 @@ double normIonCountFactor(bool totalIonCountNormalization, std::optional<double>
 bool normSwitchFromText(std::string_view text) { return text != normSwitchOff; }
 std::string_view normSwitchText(bool on) { return on ? normSwitchOn : normSwitchOff; }
 
+bool pasteNormColumnValues(NormValueRows& rows, std::span<const std::string> columnsInTableOrder,
+                           std::string_view timeColumn, std::span<const std::optional<std::vector<double>>> items) {
+  bool changed = false;
+  std::size_t item = 0;
+  for (const std::string& column : columnsInTableOrder) {
+    if (item == items.size()) break;
+    const std::optional<std::vector<double>>& values = items[item++];
+    if (column == timeColumn || !values) continue;
+    const std::size_t count = std::min(values->size(), rows.size());
+    for (std::size_t row = 0; row < count; ++row) {
+      if (!std::isfinite((*values)[row])) continue;
+      rows[row].values.insert_or_assign(column, (*values)[row]);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+double normSplitPosition(double proposed, double height) {
+  if (proposed > 0.7 * height) return 0.7 * height;
+  if (proposed < 0.3 * height) return 0.3 * height;
+  return proposed;
+}
+
 }  // namespace tessivane

@@ -91,6 +91,17 @@ std::vector<NormCurvePoint> normApplicationPoints(const NormValueRows& rows, std
 double normIonCountFactor(bool totalIonCountNormalization, std::optional<double> normTotalIonCount,
                           std::optional<double> integratedIonCount);
 
+// Pasted column values into the norm-values table's selected columns (in table order): the columns
+// take the items in turn until either runs out; a run column's i-th row takes the i-th value, the
+// rows past the values keep theirs; the time column takes its item but keeps its times (they come
+// from the ions). An unreadable item (none) or a value that is no finite number changes nothing.
+// Whether any value changed.
+bool pasteNormColumnValues(NormValueRows& rows, std::span<const std::string> columnsInTableOrder,
+                           std::string_view timeColumn, std::span<const std::optional<std::vector<double>>> items);
+
+// The split between the ion table and the norm tables stays within 30 % and 70 % of the height.
+double normSplitPosition(double proposed, double height);
+
 // The total ion count switch shows "on" or "off"; any text but "off" turns it on.
 inline constexpr std::string_view normSwitchOn = "on";
 inline constexpr std::string_view normSwitchOff = "off";

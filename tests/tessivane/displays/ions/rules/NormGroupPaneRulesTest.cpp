@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +141,50 @@ TEST(NormGroupPaneRules, IonCountFactorAndTheSwitch) {
   EXPECT_TRUE(normSwitchFromText("yes"));
   EXPECT_TRUE(normSwitchFromText(""));
   EXPECT_EQ(normSwitchText(false), "off");
+}
+
+TEST(NormGroupPaneRules, PastedColumnsFillTheirRowsFromTheTopAndTheTimesStay) {
+  using Items = std::vector<std::optional<std::vector<double>>>;
+  const NormValueRows five = {{1, {{runA, 9}}}, {2, {{runA, 9}}}, {3, {{runA, 9}}}, {4, {{runA, 9}}}, {5, {{runA, 9}}}};
+  struct Case {
+    std::vector<std::string> columns;
+    Items items;
+    std::vector<std::optional<double>> a;  // runA's values afterwards
+    std::vector<std::optional<double>> b;
+    bool changed;
+  };
+  const std::optional<double> none;
+  const Case cases[] = {
+      // Three values on five rows: rows 4 and 5 keep theirs.
+      {{runA}, {std::vector<double>{1, 2, 3}}, {1, 2, 3, 9, 9}, {none, none, none, none, none}, true},
+      // More values than rows: the rest is ignored.
+      {{runB}, {std::vector<double>{1, 2, 3, 4, 5, 6, 7}}, {9, 9, 9, 9, 9}, {1, 2, 3, 4, 5}, true},
+      // The time column takes the first item and keeps its times; the run column the second.
+      {{"retentionTime", runB}, {std::vector<double>{7, 7}, std::vector<double>{4}}, {9, 9, 9, 9, 9}, {4, none, none, none, none}, true},
+      // Items beyond the columns, an unreadable item, a value that is no number.
+      {{runA}, {std::nullopt, std::vector<double>{5}}, {9, 9, 9, 9, 9}, {none, none, none, none, none}, false},
+      {{runA, runB}, {std::vector<double>{std::nan(""), 2}}, {9, 2, 9, 9, 9}, {none, none, none, none, none}, true},
+      {{}, {std::vector<double>{1}}, {9, 9, 9, 9, 9}, {none, none, none, none, none}, false},
+  };
+  for (const Case& c : cases) {
+    NormValueRows rows = five;
+    EXPECT_EQ(pasteNormColumnValues(rows, c.columns, "retentionTime", c.items), c.changed);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(rows[row].retentionTime, five[row].retentionTime);
+      const auto a = rows[row].values.find(runA);
+      const auto b = rows[row].values.find(runB);
+      EXPECT_EQ(a != rows[row].values.end() ? std::optional<double>(a->second) : none, c.a[row]) << row;
+      EXPECT_EQ(b != rows[row].values.end() ? std::optional<double>(b->second) : none, c.b[row]) << row;
+    }
+  }
+}
+
+TEST(NormGroupPaneRules, TheSplitStaysBetweenThirtyAndSeventyPercent) {
+  EXPECT_DOUBLE_EQ(normSplitPosition(900, 1000), 700);
+  EXPECT_DOUBLE_EQ(normSplitPosition(100, 1000), 300);
+  EXPECT_DOUBLE_EQ(normSplitPosition(500, 1000), 500);
+  EXPECT_DOUBLE_EQ(normSplitPosition(700, 1000), 700);
+  EXPECT_DOUBLE_EQ(normSplitPosition(-5, 0), 0);
 }
 
 }  // namespace
