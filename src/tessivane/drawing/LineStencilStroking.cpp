@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QtGui/QImage>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -184,15 +188,55 @@ public:
     for (std::uint32_t coverage = 0; coverage < 256; ++coverage) {
       covered_[coverage] = channelsTimes(colour, coverage);
       remaining_[coverage] = 255u - (covered_[coverage] >> 24);
+      remainingLanes_[coverage] = static_cast<long long>(remaining_[coverage] * 0x0001000100010001ULL);
     }
   }
   void apply(std::uint32_t& pixel, std::uint8_t coverage) const {
     pixel = covered_[coverage] + channelsTimes(pixel, remaining_[coverage]);
   }
 
+  // Lays a stencil's pixels, each a different one, over the pixels from origin: four at a time in
+  // 16-bit lanes, with the sums channelsTimes makes in its lanes of a 64-bit word.
+  void applyStencil(std::uint32_t* origin, std::ptrdiff_t stride, const StencilPixel* covered, std::uint32_t count) const {
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; j + 4 <= count; j += 4) {
+      std::uint32_t* pixel[4];
+      for (int k = 0; k < 4; ++k) pixel[k] = origin + covered[j + k].dy * stride + covered[j + k].dx;
+      const std::uint8_t c0 = covered[j].coverage, c1 = covered[j + 1].coverage;
+      const std::uint8_t c2 = covered[j + 2].coverage, c3 = covered[j + 3].coverage;
+      const __m128i destination = _mm_setr_epi32(static_cast<int>(*pixel[0]), static_cast<int>(*pixel[1]),
+                                                 static_cast<int>(*pixel[2]), static_cast<int>(*pixel[3]));
+      const __m128i low = timesLanes(_mm_unpacklo_epi8(destination, zero),
+                                     _mm_set_epi64x(remainingLanes_[c1], remainingLanes_[c0]), half);
+      const __m128i high = timesLanes(_mm_unpackhi_epi8(destination, zero),
+                                      _mm_set_epi64x(remainingLanes_[c3], remainingLanes_[c2]), half);
+      const __m128i source = _mm_setr_epi32(static_cast<int>(covered_[c0]), static_cast<int>(covered_[c1]),
+                                            static_cast<int>(covered_[c2]), static_cast<int>(covered_[c3]));
+      alignas(16) std::uint32_t result[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(result), _mm_add_epi32(_mm_packus_epi16(low, high), source));
+      for (int k = 0; k < 4; ++k) *pixel[k] = result[k];
+    }
+#endif
+    for (; j < count; ++j) apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+  }
+
 private:
+#if defined(__SSE2__)
+  // Each 16-bit lane of channels (at most 255) times the lane of factors (at most 255) over 255,
+  // rounded: (t + (t >> 8) + 0x80) >> 8 of t = channel * factor, which stays below 65,536.
+  static __m128i timesLanes(__m128i channels, __m128i factors, __m128i half) {
+    const __m128i product = _mm_mullo_epi16(channels, factors);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+  }
+#endif
+
   std::array<std::uint32_t, 256> covered_{};
   std::array<std::uint32_t, 256> remaining_{};
+  // remaining_ in each of four 16-bit lanes.
+  std::array<long long, 256> remainingLanes_{};
 };
 
 bool isLinesOnly(const QPainterPath& path) {
@@ -293,9 +337,7 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
       const int column = line.x1 >> 6, row = line.y1 >> 6;
       if (column + stencil.minX >= clip.left() && column + stencil.maxX <= clip.right() &&
           row + stencil.minY >= clip.top() && row + stencil.maxY <= clip.bottom()) {
-        std::uint32_t* origin = pixels + row * stride + column;
-        for (std::uint32_t j = 0; j < stencil.count; ++j)
-          blend.apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+        blend.applyStencil(pixels + row * stride + column, stride, covered, stencil.count);
         continue;
       }
       for (std::uint32_t j = 0; j < stencil.count; ++j) {
