@@ -71,10 +71,14 @@ void DrawElement::calculateBounds() {
   completeTransform_ = complete;
   // A transform that is not finite (a NaN scale from an empty data range) draws no curve.
   const BezierPath* path = std::get_if<BezierPath>(&graphic());
-  if (path != nullptr && classOfGraphic() == GraphicClass::path && isFiniteTransform(complete))
-    transformedPath_ = complete.map(path->path);
-  else
-    transformedPath_ = QPainterPath();
+  transformedPath_ = QPainterPath();
+  transformedPathPending_.reset();
+  if (path != nullptr && classOfGraphic() == GraphicClass::path && isFiniteTransform(complete)) {
+    if (repeatedSymbol_ != nullptr)
+      transformedPathPending_ = complete;
+    else
+      transformedPath_ = complete.map(path->path);
+  }
   setBounds(integralRect(rect));
   setRequiresBoundsCalculation(false);
   invalidateShadow();
@@ -86,14 +90,30 @@ void DrawElement::drawGraphic(QPainter& painter, const Rect& rect) {
       const BezierPath& path = std::get<BezierPath>(graphic());
       QPen pen(painter.pen().color(), lineWidth(), Qt::SolidLine, path.lineCap, path.lineJoin);
       pen.setMiterLimit(path.miterLimit);
-      if (fillBezierPath()) painter.fillPath(transformedPath_, painter.brush());
-      strokeDensePath(painter, transformedPath_, pen);
+      if (repeatedSymbol_ != nullptr && transformedPathPending_ && !fillBezierPath() &&
+          strokeRepeatedSymbolLines(painter, RepeatedLines{repeatedSymbol_->lines, repeatedSymbol_->at, *transformedPathPending_}, pen))
+        break;
+      if (fillBezierPath()) painter.fillPath(transformedPath(), painter.brush());
+      strokeDensePath(painter, transformedPath(), pen);
       break;
     }
     case GraphicClass::plainString:
     case GraphicClass::attributedString: drawText(painter, rect, rotationAngle_); break;
     default: DrawPrimitive::drawGraphic(painter, rect); break;
   }
+}
+
+void DrawElement::setRepeatedSymbol(std::vector<QLineF> lines, std::vector<QPointF> at) {
+  repeatedSymbol_ = std::make_shared<const RepeatedSymbol>(RepeatedSymbol{std::move(lines), std::move(at)});
+  setRequiresBoundsCalculation(true);
+}
+
+const QPainterPath& DrawElement::transformedPath() {
+  if (transformedPathPending_) {
+    if (const auto* path = std::get_if<BezierPath>(&graphic())) transformedPath_ = transformedPathPending_->map(path->path);
+    transformedPathPending_.reset();
+  }
+  return transformedPath_;
 }
 
 std::shared_ptr<DrawElement> DrawElement::copy() const {
@@ -106,6 +126,8 @@ void DrawElement::copyInto(DrawPrimitive& copy) const {
   element.setRotationAngle(rotationAngle_);
   element.setRelativeShift(relativeShift_);
   element.setCompleteTransform(completeTransform_);
+  element.repeatedSymbol_ = repeatedSymbol_;
+  element.setRequiresBoundsCalculation(true);
 }
 
 void DrawElement::encodeWithCoder(KeyedArchiver& archiver) const {

@@ -70,6 +70,7 @@ void DrawPrimitive::setGraphic(Graphic graphic) {
   textLayout_.reset();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
+  graphicChanged();
 }
 
 const TextRunLayout* DrawPrimitive::textLayout() const {
@@ -186,7 +187,7 @@ Rect DrawPrimitive::primitiveBounds() const {
       const BezierPath& path = std::get<BezierPath>(graphic_);
       if (path.isEmpty()) break;
       graphicRect = path.path.boundingRect();
-      if (path.elementCount() >= 2) {
+      if (path.elementCountUpTo(2) >= 2) {
         graphicRect.setWidth(std::max(graphicRect.width(), unit.width()));
         graphicRect.setHeight(std::max(graphicRect.height(), unit.height()));
       }

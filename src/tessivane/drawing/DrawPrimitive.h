@@ -113,6 +113,8 @@ protected:
   virtual void copyInto(DrawPrimitive& copy) const;
   // Paints the graphic (background, colours and shadow are done by draw()).
   virtual void drawGraphic(QPainter& painter, const Rect& bounds);
+  // Called once setGraphic has stored another graphic.
+  virtual void graphicChanged() {}
   // Reads the primitive's keys into this object.
   Expected<void> decodePrimitiveKeys(KeyedUnarchiver& unarchiver);
   void encodePrimitiveKeys(KeyedArchiver& archiver) const;

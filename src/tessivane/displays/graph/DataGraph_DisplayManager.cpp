@@ -119,12 +119,17 @@ public:
     for (int i = 0; i < symbol.elementCount(); ++i) elements_.push_back(symbol.elementAt(i));
   }
 
-  // The symbol at each of the points, in their order.
-  QPainterPath pathAt(const std::vector<XYPoint>& points) const {
+  // The symbol at each of the points, in their order; keptEvery tells whether the path holds
+  // every element of every copy, moved by its point and nothing else.
+  QPainterPath pathAt(const std::vector<XYPoint>& points, bool& keptEvery) const {
     QPainterPath path;
+    keptEvery = false;
     if (points.empty() || elements_.empty()) return path;
     if (takesEveryElement(points))
-      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) return std::move(*placed);
+      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) {
+        keptEvery = true;
+        return std::move(*placed);
+      }
     path.reserve(static_cast<int>(points.size() * elements_.size()));
     for (const XYPoint& point : points) appendAt(path, point.x, point.y);
     return path;
@@ -181,6 +186,18 @@ private:
   }
 
 public:
+  // The symbol's lines where it is made of separate lines alone (a move, then a line, each).
+  std::optional<std::vector<QLineF>> separateLines() const {
+    if (elements_.empty() || elements_.size() % 2 != 0) return std::nullopt;
+    std::vector<QLineF> lines;
+    for (std::size_t i = 0; i < elements_.size(); i += 2) {
+      if (elements_[i].type != QPainterPath::MoveToElement || elements_[i + 1].type != QPainterPath::LineToElement)
+        return std::nullopt;
+      lines.emplace_back(elements_[i].x, elements_[i].y, elements_[i + 1].x, elements_[i + 1].y);
+    }
+    return lines;
+  }
+
   void appendAt(QPainterPath& path, double dx, double dy) const {
     for (std::size_t i = 0; i < elements_.size(); ++i) {
       const QPainterPath::Element& element = elements_[i];
@@ -508,9 +525,19 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
       continue;
     if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
-  QPainterPath path = SymbolOutline(scaled).pathAt(drawn);
+  const SymbolOutline outline(scaled);
+  bool keptEvery = false;
+  QPainterPath path = outline.pathAt(drawn, keptEvery);
   std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
-  if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
+  if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) {
+    element->setFillBezierPath(true);
+  } else if (std::optional<std::vector<QLineF>> lines = outline.separateLines(); lines && keptEvery) {
+    // Crosses and plus signs at many points draw from the symbol and the points.
+    std::vector<QPointF> at;
+    at.reserve(drawn.size());
+    for (const XYPoint& point : drawn) at.emplace_back(point.x, point.y);
+    element->setRepeatedSymbol(std::move(*lines), std::move(at));
+  }
   return element;
 }
 
