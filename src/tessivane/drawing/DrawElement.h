@@ -35,11 +35,12 @@ public:
   void setRelativeShift(QPointF shift);
   const QTransform& completeTransform() const { return completeTransform_; }
   void setCompleteTransform(const QTransform& transform);
-  // Tells that the path graphic is a symbol of lines repeated at points: for each point in turn,
-  // each line moved by the point, as a move to its start and a line to its end, every element
-  // kept. Such a path is drawn from the symbol and the points, without mapping or reading the
-  // path, where the outcome is the same. A later graphic forgets it.
-  void setRepeatedSymbol(std::vector<QLineF> lines, std::vector<QPointF> at);
+  // Makes the graphic the path of a symbol of lines repeated at points: for each point in turn,
+  // each line moved by the point, as a move to its start and a line to its end. The lines' ends
+  // must lie apart, so that the path keeps every element. The path is made only when asked for;
+  // it is drawn from the symbol and the points, without being made, read or mapped, where the
+  // pixels are the same. A later graphic forgets the symbol.
+  void setRepeatedSymbolGraphic(std::vector<QLineF> lines, std::vector<QPointF> at);
 
   void calculateBounds() override;
   std::shared_ptr<Drawable> copyDrawable() const override { return copy(); }
@@ -54,6 +55,8 @@ protected:
   void copyInto(DrawPrimitive& copy) const override;
   void drawGraphic(QPainter& painter, const Rect& bounds) override;
   void graphicChanged() override { repeatedSymbol_.reset(); }
+  BezierPath pendingPath() const override;
+  QRectF pendingPathBounds() const override;
 
 private:
   struct RepeatedSymbol {

@@ -272,15 +272,24 @@ TEST(DrawElement, ARepeatedSymbolDrawsTheSamePixelsAsItsPath) {
     }
     auto plain = std::make_shared<DrawElement>();
     auto repeated = std::make_shared<DrawElement>();
-    for (const auto& element : {plain, repeated}) {
-      element->setGraphic(path);
-      element->setColor(Color::sRGB(0.1, 0.3, 0.8, 1.0));
-    }
-    repeated->setRepeatedSymbol(symbol, at);
+    plain->setGraphic(path);
+    repeated->setRepeatedSymbolGraphic(symbol, at);
+    for (const auto& element : {plain, repeated}) element->setColor(Color::sRGB(0.1, 0.3, 0.8, 1.0));
     view.setDrawElements({plain, repeated});
     const QImage expected = drawnPixels({plain});
     EXPECT_TRUE(drawnPixels({repeated}) == expected);
+    EXPECT_EQ(repeated->bounds(), plain->bounds());
+    EXPECT_EQ(repeated->pathGraphicBounds(), path.path.boundingRect());
     EXPECT_TRUE(drawnPixels({repeated->copy()}) == expected);
+    // The path, once asked for, holds every element where the symbol put it.
+    const QPainterPath& made = std::get<BezierPath>(repeated->graphic()).path;
+    ASSERT_EQ(made.elementCount(), path.path.elementCount());
+    for (int i = 0; i < made.elementCount(); ++i) {
+      ASSERT_EQ(made.elementAt(i).type, path.path.elementAt(i).type);
+      ASSERT_EQ(made.elementAt(i).x, path.path.elementAt(i).x);
+      ASSERT_EQ(made.elementAt(i).y, path.path.elementAt(i).y);
+    }
+    EXPECT_TRUE(drawnPixels({repeated}) == expected);
     // Another graphic forgets the symbol.
     BezierPath other = pathThrough({{1, 1}, {5, 6}});
     repeated->setGraphic(other);

@@ -119,27 +119,21 @@ public:
     for (int i = 0; i < symbol.elementCount(); ++i) elements_.push_back(symbol.elementAt(i));
   }
 
-  // The symbol at each of the points, in their order; keptEvery tells whether the path holds
-  // every element of every copy, moved by its point and nothing else.
-  QPainterPath pathAt(const std::vector<XYPoint>& points, bool& keptEvery) const {
+  // The symbol at each of the points, in their order.
+  QPainterPath pathAt(const std::vector<XYPoint>& points) const {
     QPainterPath path;
-    keptEvery = false;
     if (points.empty() || elements_.empty()) return path;
-    if (takesEveryElement(points))
-      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) {
-        keptEvery = true;
-        return std::move(*placed);
-      }
+    if (keepsEveryElementAt(points))
+      if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) return std::move(*placed);
     path.reserve(static_cast<int>(points.size() * elements_.size()));
     for (const XYPoint& point : points) appendAt(path, point.x, point.y);
     return path;
   }
 
-private:
   // Whether adding the moved symbols element by element keeps every element as it is: the symbol
   // is made of lines alone, no point is far enough out for the path to refuse it, and each line's
   // ends lie further apart than QPointF's fuzzy comparison could ever find equal.
-  bool takesEveryElement(const std::vector<XYPoint>& points) const {
+  bool keepsEveryElementAt(const std::vector<XYPoint>& points) const {
     if (elements_.front().type != QPainterPath::MoveToElement) return false;
     double reach = 0.0;
     for (const QPainterPath::Element& element : elements_) reach = std::max({reach, std::abs(element.x), std::abs(element.y)});
@@ -164,6 +158,7 @@ private:
     return true;
   }
 
+private:
   // As many copies of the symbol as there are points, joined whole (doubling a block of copies),
   // then each element moved to its place: the elements appendAt would add, without a call of
   // moveTo or lineTo for each.
@@ -526,18 +521,21 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
     if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
   const SymbolOutline outline(scaled);
-  bool keptEvery = false;
-  QPainterPath path = outline.pathAt(drawn, keptEvery);
-  std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
-  if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) {
-    element->setFillBezierPath(true);
-  } else if (std::optional<std::vector<QLineF>> lines = outline.separateLines(); lines && keptEvery) {
-    // Crosses and plus signs at many points draw from the symbol and the points.
+  const bool filled = DataGraphObject::pointStyleIsFilled(series.pointStyle());
+  std::optional<std::vector<QLineF>> lines = filled ? std::nullopt : outline.separateLines();
+  if (lines && !drawn.empty() && outline.keepsEveryElementAt(drawn)) {
+    // Crosses and plus signs at many points are drawn from the symbol and the points; their path
+    // is made only if asked for.
     std::vector<QPointF> at;
     at.reserve(drawn.size());
     for (const XYPoint& point : drawn) at.emplace_back(point.x, point.y);
-    element->setRepeatedSymbol(std::move(*lines), std::move(at));
+    auto element = std::make_shared<DrawElement>();
+    element->setRepeatedSymbolGraphic(std::move(*lines), std::move(at));
+    element->setColor(*series.color());
+    return element;
   }
+  std::shared_ptr<DrawElement> element = pathElement(outline.pathAt(drawn), *series.color());
+  if (filled) element->setFillBezierPath(true);
   return element;
 }
 
