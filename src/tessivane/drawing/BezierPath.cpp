@@ -30,9 +30,11 @@ bool lastSubpathIsClosed(const QPainterPath& path) {
 
 }  // namespace
 
-int BezierPath::elementCount() const {
+int BezierPath::elementCount() const { return elementCountUpTo(path.elementCount()); }
+
+int BezierPath::elementCountUpTo(int most) const {
   int count = 0;
-  for (int i = 0; i < path.elementCount(); ++i)
+  for (int i = 0, size = path.elementCount(); i < size && count < most; ++i)
     if (path.elementAt(i).type != QPainterPath::CurveToDataElement) ++count;
   return count;
 }

@@ -20,6 +20,9 @@ struct BezierPath {
 
   // Elements as a path counts them: a move, a line or a whole cubic segment each count one.
   int elementCount() const;
+  // The element count, counted no further than most (a long path is not read through to tell
+  // whether it has two elements).
+  int elementCountUpTo(int most) const;
   bool isEmpty() const { return path.elementCount() == 0; }
 
   friend bool operator==(const BezierPath&, const BezierPath&) = default;

@@ -54,9 +54,8 @@ BezierPath symbolOfPolygon(std::initializer_list<QPointF> corners, double scale)
 Rect pathBoundsOf(const DataGraphObject::DrawElements& elements, std::string_view role) {
   auto found = elements.find(role);
   if (found == elements.end() || !found->second) return zeroRect;
-  const auto* path = std::get_if<BezierPath>(&found->second->graphic());
-  if (path == nullptr || path->isEmpty()) return zeroRect;
-  return toRect(path->path.boundingRect());
+  const std::optional<QRectF> bounds = found->second->pathGraphicBounds();
+  return bounds ? toRect(*bounds) : zeroRect;
 }
 
 // Packed little-endian-as-native doubles, 16 bytes a point, as points travel between programs.

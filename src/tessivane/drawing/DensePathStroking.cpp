@@ -209,6 +209,27 @@ void strokeHairline(QPainter& painter, const QPainterPath& path, const QPen& pen
 
 }  // namespace
 
+bool strokeRepeatedSymbolLines(QPainter& painter, const RepeatedLines& repeated, const QPen& pen) {
+  if (!hairlineOnRaster(painter, pen) || repeated.lines.empty() || repeated.at.empty()) return false;
+  // Every line is a run of its own: the path holds short runs, and is left to the stencils when
+  // long enough and free of steep lines.
+  const std::size_t elements = 2 * repeated.lines.size() * repeated.at.size();
+  if (elements < static_cast<std::size_t>(smallestStencilPath)) return false;
+  const QTransform& placement = repeated.placement;
+  if (placement.type() > QTransform::TxScale) return false;
+  if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
+    const ScaleMap toPath(placement);
+    const ScaleMap toPixels(painter.deviceTransform());
+    for (const QPointF& at : repeated.at)
+      for (const QLineF& line : repeated.lines) {
+        const QPointF from = toPixels.map(toPath.map(line.p1() + at));
+        const QPointF to = toPixels.map(toPath.map(line.p2() + at));
+        if (isSteep(from, to)) return false;
+      }
+  }
+  return strokeRepeatedLinesByStencil(painter, repeated, pen);
+}
+
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   const int count = path.elementCount();
   if (count < 3 || holdsShortRuns(path) || !isPlainPolyline(path, toDevice)) return std::nullopt;

@@ -15,6 +15,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
 
+#include "tessivane/drawing/LineStencilStroking.h"
+
 class QPainter;
 class QPen;
 
@@ -46,5 +48,10 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
 // reduced to its column envelope when dense; antialiased in a solid colour, its steep segments are
 // then filled as pixel columns.
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// Strokes the path of the repeated lines (as RepeatedLines describes it) as strokeDensePath would,
+// without the path being made, and returns true; returns false, having drawn nothing, where that
+// would take other ways than learnt stencils (a steep line, too few lines, a wide pen).
+bool strokeRepeatedSymbolLines(QPainter& painter, const RepeatedLines& repeated, const QPen& pen);
 
 }  // namespace tessivane

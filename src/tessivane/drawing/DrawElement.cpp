@@ -1,6 +1,7 @@
 // DrawElement - shift, rotation and the complete transform of a drawable.
 #include "tessivane/drawing/DrawElement.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -21,6 +22,43 @@ namespace {
 ArchiveValue archiveValueOfTransform(const QTransform& transform) {
   return ArchiveValue(ArchiveValue::Array{transform.m11(), transform.m12(), transform.m21(), transform.m22(),
                                           transform.dx(), transform.dy()});
+}
+
+// The path of lines repeated at points, in the points' order: copies of the symbol joined whole
+// (doubling a block of copies), then each element moved to its place, which spares a call of
+// moveTo or lineTo for each. Where the copies do not join element for element, each is added in
+// turn.
+QPainterPath pathOfRepeatedLines(const std::vector<QLineF>& lines, const std::vector<QPointF>& at) {
+  QPainterPath symbol;
+  for (const QLineF& line : lines) {
+    symbol.moveTo(line.p1());
+    symbol.lineTo(line.p2());
+  }
+  QPainterPath path;
+  QPainterPath block = symbol;
+  for (std::size_t remaining = at.size();;) {
+    if ((remaining & 1u) != 0) path.addPath(block);
+    remaining >>= 1u;
+    if (remaining == 0) break;
+    const QPainterPath copy = block;
+    block.addPath(copy);
+  }
+  if (static_cast<std::size_t>(path.elementCount()) == 2 * lines.size() * at.size()) {
+    int index = 0;
+    for (const QPointF& point : at)
+      for (const QLineF& line : lines) {
+        path.setElementPositionAt(index++, line.x1() + point.x(), line.y1() + point.y());
+        path.setElementPositionAt(index++, line.x2() + point.x(), line.y2() + point.y());
+      }
+    return path;
+  }
+  path = QPainterPath();
+  for (const QPointF& point : at)
+    for (const QLineF& line : lines) {
+      path.moveTo(line.p1() + point);
+      path.lineTo(line.p2() + point);
+    }
+  return path;
 }
 
 }  // namespace
@@ -70,11 +108,14 @@ void DrawElement::calculateBounds() {
   }
   completeTransform_ = complete;
   // A transform that is not finite (a NaN scale from an empty data range) draws no curve.
-  const BezierPath* path = std::get_if<BezierPath>(&graphic());
-  if (path != nullptr && classOfGraphic() == GraphicClass::path && isFiniteTransform(complete))
-    transformedPath_ = complete.map(path->path);
-  else
-    transformedPath_ = QPainterPath();
+  transformedPath_ = QPainterPath();
+  transformedPathPending_.reset();
+  if (classOfGraphic() == GraphicClass::path && isFiniteTransform(complete)) {
+    if (repeatedSymbol_ != nullptr)
+      transformedPathPending_ = complete;
+    else if (const BezierPath* path = std::get_if<BezierPath>(&graphic()))
+      transformedPath_ = complete.map(path->path);
+  }
   setBounds(integralRect(rect));
   setRequiresBoundsCalculation(false);
   invalidateShadow();
@@ -83,17 +124,71 @@ void DrawElement::calculateBounds() {
 void DrawElement::drawGraphic(QPainter& painter, const Rect& rect) {
   switch (classOfGraphic()) {
     case GraphicClass::path: {
-      const BezierPath& path = std::get<BezierPath>(graphic());
+      // A repeated symbol's path, made or not, has the default ends and joins.
+      static const BezierPath repeatedPath;
+      const BezierPath& path = repeatedSymbol_ != nullptr ? repeatedPath : std::get<BezierPath>(graphic());
       QPen pen(painter.pen().color(), lineWidth(), Qt::SolidLine, path.lineCap, path.lineJoin);
       pen.setMiterLimit(path.miterLimit);
-      if (fillBezierPath()) painter.fillPath(transformedPath_, painter.brush());
-      strokeDensePath(painter, transformedPath_, pen);
+      if (repeatedSymbol_ != nullptr && transformedPathPending_ && !fillBezierPath() &&
+          strokeRepeatedSymbolLines(painter, RepeatedLines{repeatedSymbol_->lines, repeatedSymbol_->at, *transformedPathPending_}, pen))
+        break;
+      if (fillBezierPath()) painter.fillPath(transformedPath(), painter.brush());
+      strokeDensePath(painter, transformedPath(), pen);
       break;
     }
     case GraphicClass::plainString:
     case GraphicClass::attributedString: drawText(painter, rect, rotationAngle_); break;
     default: DrawPrimitive::drawGraphic(painter, rect); break;
   }
+}
+
+void DrawElement::setRepeatedSymbolGraphic(std::vector<QLineF> lines, std::vector<QPointF> at) {
+  if (lines.empty() || at.empty()) {
+    setGraphic(BezierPath{});
+    return;
+  }
+  repeatedSymbol_ = std::make_shared<const RepeatedSymbol>(RepeatedSymbol{std::move(lines), std::move(at)});
+  setPendingPathGraphic();
+}
+
+BezierPath DrawElement::pendingPath() const {
+  if (repeatedSymbol_ == nullptr) return {};
+  return BezierPath{.path = pathOfRepeatedLines(repeatedSymbol_->lines, repeatedSymbol_->at)};
+}
+
+QRectF DrawElement::pendingPathBounds() const {
+  if (repeatedSymbol_ == nullptr) return {};
+  // Adding a number is monotonic under rounding: the least sum of a symbol's coordinate and the
+  // points' is the sum with the least point, as the path's own bounds would find it.
+  const std::vector<QPointF>& at = repeatedSymbol_->at;
+  double leastX = at.front().x(), mostX = leastX, leastY = at.front().y(), mostY = leastY;
+  for (const QPointF& point : at) {
+    leastX = std::min(leastX, point.x());
+    mostX = std::max(mostX, point.x());
+    leastY = std::min(leastY, point.y());
+    mostY = std::max(mostY, point.y());
+  }
+  double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+  bool first = true;
+  for (const QLineF& line : repeatedSymbol_->lines)
+    for (const QPointF& end : {line.p1(), line.p2()}) {
+      const double lowX = end.x() + leastX, highX = end.x() + mostX;
+      const double lowY = end.y() + leastY, highY = end.y() + mostY;
+      minX = first ? lowX : std::min(minX, lowX);
+      maxX = first ? highX : std::max(maxX, highX);
+      minY = first ? lowY : std::min(minY, lowY);
+      maxY = first ? highY : std::max(maxY, highY);
+      first = false;
+    }
+  return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+const QPainterPath& DrawElement::transformedPath() {
+  if (transformedPathPending_) {
+    if (const auto* path = std::get_if<BezierPath>(&graphic())) transformedPath_ = transformedPathPending_->map(path->path);
+    transformedPathPending_.reset();
+  }
+  return transformedPath_;
 }
 
 std::shared_ptr<DrawElement> DrawElement::copy() const {
@@ -106,6 +201,8 @@ void DrawElement::copyInto(DrawPrimitive& copy) const {
   element.setRotationAngle(rotationAngle_);
   element.setRelativeShift(relativeShift_);
   element.setCompleteTransform(completeTransform_);
+  element.repeatedSymbol_ = repeatedSymbol_;
+  element.setRequiresBoundsCalculation(true);
 }
 
 void DrawElement::encodeWithCoder(KeyedArchiver& archiver) const {

@@ -9,6 +9,12 @@
 // painting a long curve maps no point. Main thread only.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QtCore/QLineF>
+#include <QtCore/QPointF>
 #include <QtGui/QPainterPath>
 
 #include "tessivane/drawing/DrawPrimitive.h"
@@ -29,6 +35,12 @@ public:
   void setRelativeShift(QPointF shift);
   const QTransform& completeTransform() const { return completeTransform_; }
   void setCompleteTransform(const QTransform& transform);
+  // Makes the graphic the path of a symbol of lines repeated at points: for each point in turn,
+  // each line moved by the point, as a move to its start and a line to its end. The lines' ends
+  // must lie apart, so that the path keeps every element. The path is made only when asked for;
+  // it is drawn from the symbol and the points, without being made, read or mapped, where the
+  // pixels are the same. A later graphic forgets the symbol.
+  void setRepeatedSymbolGraphic(std::vector<QLineF> lines, std::vector<QPointF> at);
 
   void calculateBounds() override;
   std::shared_ptr<Drawable> copyDrawable() const override { return copy(); }
@@ -42,13 +54,26 @@ protected:
   std::shared_ptr<DrawPrimitive> makeEmpty() const override { return std::make_shared<DrawElement>(); }
   void copyInto(DrawPrimitive& copy) const override;
   void drawGraphic(QPainter& painter, const Rect& bounds) override;
+  void graphicChanged() override { repeatedSymbol_.reset(); }
+  BezierPath pendingPath() const override;
+  QRectF pendingPathBounds() const override;
 
 private:
+  struct RepeatedSymbol {
+    std::vector<QLineF> lines;
+    std::vector<QPointF> at;
+  };
+  // The transformed path, made now if the bounds calculation left it for later.
+  const QPainterPath& transformedPath();
+
   double rotationAngle_ = 0.0;
   QPointF relativeShift_;
   QTransform completeTransform_;
-  // The path graphic mapped by the complete transform, made at the bounds calculation.
+  // The path graphic mapped by the complete transform, made at the bounds calculation, or, for a
+  // repeated symbol, only when it is drawn another way.
   QPainterPath transformedPath_;
+  std::optional<QTransform> transformedPathPending_;
+  std::shared_ptr<const RepeatedSymbol> repeatedSymbol_;
 };
 
 }  // namespace tessivane

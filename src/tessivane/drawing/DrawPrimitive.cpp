@@ -64,12 +64,35 @@ DrawPrimitive::~DrawPrimitive() = default;
 DrawContainer* DrawPrimitive::drawView() const { return drawView_.data(); }
 
 void DrawPrimitive::setGraphic(Graphic graphic) {
-  if (graphic == graphic_ && graphicClassOf(graphic) == classOfGraphic_) return;
+  if (!pathPending_ && graphic == graphic_ && graphicClassOf(graphic) == classOfGraphic_) return;
+  pathPending_ = false;
   graphic_ = std::move(graphic);
   classOfGraphic_ = graphicClassOf(graphic_);
   textLayout_.reset();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
+  graphicChanged();
+}
+
+void DrawPrimitive::setPendingPathGraphic() {
+  graphic_ = BezierPath{};
+  classOfGraphic_ = GraphicClass::path;
+  pathPending_ = true;
+  textLayout_.reset();
+  requiresBoundsCalculation_ = true;
+  invalidateShadow();
+}
+
+void DrawPrimitive::makePendingPath() const {
+  graphic_ = pendingPath();
+  pathPending_ = false;
+}
+
+std::optional<QRectF> DrawPrimitive::pathGraphicBounds() const {
+  if (pathPending_) return pendingPathBounds();
+  const auto* path = std::get_if<BezierPath>(&graphic_);
+  if (path == nullptr || path->isEmpty()) return std::nullopt;
+  return path->path.boundingRect();
 }
 
 const TextRunLayout* DrawPrimitive::textLayout() const {
@@ -183,10 +206,16 @@ Rect DrawPrimitive::primitiveBounds() const {
   QRectF graphicRect;
   switch (classOfGraphic_) {
     case GraphicClass::path: {
+      if (pathPending_) {
+        graphicRect = pendingPathBounds();
+        graphicRect.setWidth(std::max(graphicRect.width(), unit.width()));
+        graphicRect.setHeight(std::max(graphicRect.height(), unit.height()));
+        break;
+      }
       const BezierPath& path = std::get<BezierPath>(graphic_);
       if (path.isEmpty()) break;
       graphicRect = path.path.boundingRect();
-      if (path.elementCount() >= 2) {
+      if (path.elementCountUpTo(2) >= 2) {
         graphicRect.setWidth(std::max(graphicRect.width(), unit.width()));
         graphicRect.setHeight(std::max(graphicRect.height(), unit.height()));
       }
@@ -252,6 +281,7 @@ void DrawPrimitive::applyColors(QPainter& painter) const {
 void DrawPrimitive::drawGraphic(QPainter& painter, const Rect& rect) {
   switch (classOfGraphic_) {
     case GraphicClass::path: {
+      if (pathPending_) makePendingPath();
       BezierPath& path = std::get<BezierPath>(graphic_);
       // A path that carries a width of its own keeps it while the primitive has the default width.
       if (!(lineWidth_ == 1.0 && path.lineWidth != BezierPath::defaultLineWidth)) path.lineWidth = lineWidth_;
@@ -360,7 +390,7 @@ void DrawPrimitive::copyInto(DrawPrimitive& copy) const {
   copy.setFillBezierPath(fillBezierPath_);
   copy.setCompOperation(compOperation_);
   copy.setCompositionFraction(compositionFraction_);
-  copy.setGraphic(graphic_);
+  copy.setGraphic(graphic());
   copy.classOfGraphic_ = classOfGraphic_;
   copy.setDrawView(drawView_.data());
   copy.setBounds(const_cast<DrawPrimitive*>(this)->bounds());
@@ -371,7 +401,7 @@ void DrawPrimitive::copyInto(DrawPrimitive& copy) const {
 void DrawPrimitive::encodeWithCoder(KeyedArchiver& archiver) const { encodePrimitiveKeys(archiver); }
 
 void DrawPrimitive::encodePrimitiveKeys(KeyedArchiver& archiver) const {
-  archiver.encodeValue(graphicKey, archiveValueOfGraphic(graphic_));
+  archiver.encodeValue(graphicKey, archiveValueOfGraphic(graphic()));
   // Position fields as doubles, so that the unset marker and every digit survive.
   for (auto [key, value] : {std::pair{"viewX", viewX_}, std::pair{"viewY", viewY_}, std::pair{"viewHeight", viewHeight_},
                             std::pair{"viewWidth", viewWidth_}, std::pair{"dataX", dataX_}, std::pair{"dataY", dataY_},
@@ -452,6 +482,7 @@ Expected<void> DrawPrimitive::decodePrimitiveKeys(KeyedUnarchiver& unarchiver) {
       return fail(Error::malformedInput(fmt::format("{}.\"toolTip\": not a text", unarchiver.currentPath())));
   }
   graphic_ = std::move(*graphic);
+  pathPending_ = false;
   // The stored kind is kept as it stands; a graphic of no permitted kind is not drawn.
   classOfGraphic_ = static_cast<GraphicClass>(*kind);
   if (classOfGraphic_ != graphicClassOf(graphic_)) {

@@ -34,10 +34,16 @@ public:
   DrawPrimitive();
   ~DrawPrimitive() override;
 
-  const Graphic& graphic() const { return graphic_; }
+  const Graphic& graphic() const {
+    if (pathPending_) makePendingPath();
+    return graphic_;
+  }
   GraphicClass classOfGraphic() const { return classOfGraphic_; }
   // Stores the graphic and its kind; the same graphic again changes nothing.
   void setGraphic(Graphic graphic);
+  // The bounds of a path graphic, as QPainterPath::boundingRect gives them; none for another
+  // graphic or an empty path.
+  std::optional<QRectF> pathGraphicBounds() const;
 
   double viewX() const { return viewX_; }
   double viewY() const { return viewY_; }
@@ -113,6 +119,14 @@ protected:
   virtual void copyInto(DrawPrimitive& copy) const;
   // Paints the graphic (background, colours and shadow are done by draw()).
   virtual void drawGraphic(QPainter& painter, const Rect& bounds);
+  // Called once setGraphic has stored another graphic.
+  virtual void graphicChanged() {}
+  // Makes the graphic a path of two elements at least that is made only when it is asked for:
+  // pendingPath() makes it, and pendingPathBounds() gives its bounds until then.
+  void setPendingPathGraphic();
+  bool pathIsPending() const { return pathPending_; }
+  virtual BezierPath pendingPath() const { return {}; }
+  virtual QRectF pendingPathBounds() const { return {}; }
   // Reads the primitive's keys into this object.
   Expected<void> decodePrimitiveKeys(KeyedUnarchiver& unarchiver);
   void encodePrimitiveKeys(KeyedArchiver& archiver) const;
@@ -130,8 +144,11 @@ protected:
 private:
   void setPositionField(double& field, double value);
   void drawShadow(QPainter& painter, const Rect& bounds);
+  void makePendingPath() const;
 
-  Graphic graphic_;
+  // Made when first asked for while pathPending_.
+  mutable Graphic graphic_;
+  mutable bool pathPending_ = false;
   double viewX_ = unsetPosition;
   double viewY_ = unsetPosition;
   double viewWidth_ = unsetPosition;

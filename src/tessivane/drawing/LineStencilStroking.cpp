@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QtGui/QImage>
 #include <QtGui/QPaintEngine>
@@ -184,15 +189,55 @@ public:
     for (std::uint32_t coverage = 0; coverage < 256; ++coverage) {
       covered_[coverage] = channelsTimes(colour, coverage);
       remaining_[coverage] = 255u - (covered_[coverage] >> 24);
+      remainingLanes_[coverage] = static_cast<long long>(remaining_[coverage] * 0x0001000100010001ULL);
     }
   }
   void apply(std::uint32_t& pixel, std::uint8_t coverage) const {
     pixel = covered_[coverage] + channelsTimes(pixel, remaining_[coverage]);
   }
 
+  // Lays a stencil's pixels, each a different one, over the pixels from origin: four at a time in
+  // 16-bit lanes, with the sums channelsTimes makes in its lanes of a 64-bit word.
+  void applyStencil(std::uint32_t* origin, std::ptrdiff_t stride, const StencilPixel* covered, std::uint32_t count) const {
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; j + 4 <= count; j += 4) {
+      std::uint32_t* pixel[4];
+      for (int k = 0; k < 4; ++k) pixel[k] = origin + covered[j + k].dy * stride + covered[j + k].dx;
+      const std::uint8_t c0 = covered[j].coverage, c1 = covered[j + 1].coverage;
+      const std::uint8_t c2 = covered[j + 2].coverage, c3 = covered[j + 3].coverage;
+      const __m128i destination = _mm_setr_epi32(static_cast<int>(*pixel[0]), static_cast<int>(*pixel[1]),
+                                                 static_cast<int>(*pixel[2]), static_cast<int>(*pixel[3]));
+      const __m128i low = timesLanes(_mm_unpacklo_epi8(destination, zero),
+                                     _mm_set_epi64x(remainingLanes_[c1], remainingLanes_[c0]), half);
+      const __m128i high = timesLanes(_mm_unpackhi_epi8(destination, zero),
+                                      _mm_set_epi64x(remainingLanes_[c3], remainingLanes_[c2]), half);
+      const __m128i source = _mm_setr_epi32(static_cast<int>(covered_[c0]), static_cast<int>(covered_[c1]),
+                                            static_cast<int>(covered_[c2]), static_cast<int>(covered_[c3]));
+      alignas(16) std::uint32_t result[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(result), _mm_add_epi32(_mm_packus_epi16(low, high), source));
+      for (int k = 0; k < 4; ++k) *pixel[k] = result[k];
+    }
+#endif
+    for (; j < count; ++j) apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+  }
+
 private:
+#if defined(__SSE2__)
+  // Each 16-bit lane of channels (at most 255) times the lane of factors (at most 255) over 255,
+  // rounded: (t + (t >> 8) + 0x80) >> 8 of t = channel * factor, which stays below 65,536.
+  static __m128i timesLanes(__m128i channels, __m128i factors, __m128i half) {
+    const __m128i product = _mm_mullo_epi16(channels, factors);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+  }
+#endif
+
   std::array<std::uint32_t, 256> covered_{};
   std::array<std::uint32_t, 256> remaining_{};
+  // remaining_ in each of four 16-bit lanes.
+  std::array<long long, 256> remainingLanes_{};
 };
 
 bool isLinesOnly(const QPainterPath& path) {
@@ -203,40 +248,72 @@ bool isLinesOnly(const QPainterPath& path) {
   return true;
 }
 
-}  // namespace
+// Whether a placement of symbols only scales and moves, by finite factors.
+bool isPlacement(const QTransform& placement) {
+  if (placement.type() > QTransform::TxScale) return false;
+  for (double coefficient : {placement.m11(), placement.m22(), placement.dx(), placement.dy()})
+    if (!std::isfinite(coefficient)) return false;
+  return true;
+}
 
-bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+// The stencils learnt on this thread, shared by every stroke.
+StencilCache& stencilCache() {
+  thread_local StencilCache cache;
+  return cache;
+}
+
+// Where the stencils may draw: the painter's image and what its state allows.
+struct StencilSurface {
+  QImage* image = nullptr;
+  QRect clip;
+  QTransform toDevice;
+  QRgba64 colour;
+};
+
+// The surface of painter for lines stroked with pen, or none where the stencils would not draw what
+// the engine draws.
+std::optional<StencilSurface> stencilSurfaceOf(QPainter& painter, const QPen& pen) {
   QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return std::nullopt;
   QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
   auto* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return false;
+  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return std::nullopt;
   if (!painter.testRenderHint(QPainter::Antialiasing) || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       painter.opacity() != 1.0 || painter.hasClipping())
-    return false;
+    return std::nullopt;
   if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap || pen.widthF() != 1.0 ||
       pen.brush().style() != Qt::SolidPattern)
-    return false;
+    return std::nullopt;
   const QRgba64 colour = pen.color().rgba64();
-  if (!colour.isOpaque()) return false;
+  if (!colour.isOpaque()) return std::nullopt;
   const QTransform toDevice = painter.deviceTransform();
-  if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11()) != 1.0 || std::abs(toDevice.m22()) != 1.0) return false;
+  if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11()) != 1.0 || std::abs(toDevice.m22()) != 1.0)
+    return std::nullopt;
   // Larger images are drawn by the engine within a part of them only.
   constexpr int largestSide = 32767;
-  if (image->width() > largestSide || image->height() > largestSide) return false;
+  if (image->width() > largestSide || image->height() > largestSide) return std::nullopt;
   const QRect deviceRect(0, 0, image->width(), image->height());
   QRect clip = deviceRect;
   const QRegion systemClip = engine->systemClip();
   if (!systemClip.isEmpty()) {
-    if (systemClip.rectCount() != 1) return false;
+    if (systemClip.rectCount() != 1) return std::nullopt;
     clip = systemClip.boundingRect() & deviceRect;
   }
-  if (path.elementCount() < 2 || !isLinesOnly(path)) return false;
+  return StencilSurface{image, clip, toDevice, colour};
+}
 
-  thread_local StencilCache cache;
+// Strokes the lines forEachLine hands out, in their order, onto the surface: forEachLine(add)
+// calls add(from, to) for each line, its ends in the painter's coordinates.
+template <typename ForEachLine>
+void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurface& surface, ForEachLine&& forEachLine) {
+  QImage* image = surface.image;
+  const QRect& clip = surface.clip;
+  const QTransform& toDevice = surface.toDevice;
+  const QRect deviceRect(0, 0, image->width(), image->height());
+  StencilCache& cache = stencilCache();
   cache.trim();
-  const CoverageBlend blend(colour.toArgb32());
+  const CoverageBlend blend(surface.colour.toArgb32());
   // The painter writes straight into these pixels too: taking them must not detach the image.
   auto* pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits()));
   const auto stride = static_cast<std::ptrdiff_t>(image->bytesPerLine() / 4);
@@ -293,9 +370,7 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
       const int column = line.x1 >> 6, row = line.y1 >> 6;
       if (column + stencil.minX >= clip.left() && column + stencil.maxX <= clip.right() &&
           row + stencil.minY >= clip.top() && row + stencil.maxY <= clip.bottom()) {
-        std::uint32_t* origin = pixels + row * stride + column;
-        for (std::uint32_t j = 0; j < stencil.count; ++j)
-          blend.apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+        blend.applyStencil(pixels + row * stride + column, stride, covered, stencil.count);
         continue;
       }
       for (std::uint32_t j = 0; j < stencil.count; ++j) {
@@ -306,18 +381,13 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
     batched = 0;
   };
 
-  QPainterPath::Element previous = path.elementAt(0);
-  for (int index = 1, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::Element element = path.elementAt(index);
-    const QPainterPath::Element from = previous;
-    previous = element;
-    if (element.type != QPainterPath::LineToElement) continue;
+  forEachLine([&](const QPointF& from, const QPointF& to) {
     Line& line = batch[batched++];
-    line.from = QPointF(from.x, from.y);
-    line.to = QPointF(element.x, element.y);
+    line.from = from;
+    line.to = to;
     // Both factors are one in size: these sums are exactly those of the engine's transform.
-    const double x1 = m11 * from.x + dx, y1 = m22 * from.y + dy;
-    const double x2 = m11 * element.x + dx, y2 = m22 * element.y + dy;
+    const double x1 = m11 * from.x() + dx, y1 = m22 * from.y() + dy;
+    const double x2 = m11 * to.x() + dx, y2 = m22 * to.y() + dy;
     line.byStencil = inside(x1, y1) && inside(x2, y2) && std::abs(x2 - x1) * 64.0 <= longestLine &&
                      std::abs(y2 - y1) * 64.0 <= longestLine;
     if (line.byStencil) {
@@ -327,10 +397,40 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
       line.y2 = toSixtyFourths(y2);
     }
     if (batched == batchSize) drawBatch();
-  }
+  });
   drawBatch();
   drawOthers();
   cache.endLearning();
+}
+
+}  // namespace
+
+bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
+  if (!surface || path.elementCount() < 2 || !isLinesOnly(path)) return false;
+  strokeLinesOnSurface(painter, pen, *surface, [&path](auto&& add) {
+    QPainterPath::Element previous = path.elementAt(0);
+    for (int index = 1, count = path.elementCount(); index < count; ++index) {
+      const QPainterPath::Element element = path.elementAt(index);
+      const QPainterPath::Element from = previous;
+      previous = element;
+      if (element.type == QPainterPath::LineToElement) add(QPointF(from.x, from.y), QPointF(element.x, element.y));
+    }
+  });
+  return true;
+}
+
+bool strokeRepeatedLinesByStencil(QPainter& painter, const RepeatedLines& repeated, const QPen& pen) {
+  const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
+  if (!surface || !isPlacement(repeated.placement)) return false;
+  const double m11 = repeated.placement.m11(), m22 = repeated.placement.m22();
+  const double dx = repeated.placement.dx(), dy = repeated.placement.dy();
+  strokeLinesOnSurface(painter, pen, *surface, [&](auto&& add) {
+    for (const QPointF& at : repeated.at)
+      for (const QLineF& line : repeated.lines)
+        add(QPointF(m11 * (line.x1() + at.x()) + dx, m22 * (line.y1() + at.y()) + dy),
+            QPointF(m11 * (line.x2() + at.x()) + dx, m22 * (line.y2() + at.y()) + dy));
+  });
   return true;
 }
 

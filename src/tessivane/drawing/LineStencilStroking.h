@@ -9,6 +9,12 @@
 // premultiplied source-over the engine uses for each of its pixels.
 #pragma once
 
+#include <span>
+
+#include <QtCore/QLineF>
+#include <QtCore/QPointF>
+#include <QtGui/QTransform>
+
 class QPainter;
 class QPainterPath;
 class QPen;
@@ -22,5 +28,19 @@ namespace tessivane {
 // moves and mirrors; a path of lines alone, each a few pixels long. Returns false, having drawn
 // nothing, otherwise.
 bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// A symbol of lines at many points: the path of, for each point in turn, each line moved by the
+// point (a move to its start, a line to its end), mapped by placement.
+struct RepeatedLines {
+  std::span<const QLineF> lines;
+  std::span<const QPointF> at;
+  QTransform placement;
+};
+
+// Strokes the repeated lines as strokeShortLinesByStencil strokes their path, without the path
+// being made: each end is worked out with the sums that moving the symbol and QTransform::map
+// make. Returns false, having drawn nothing, where strokeShortLinesByStencil would, or where
+// placement rotates, shears or is not finite.
+bool strokeRepeatedLinesByStencil(QPainter& painter, const RepeatedLines& repeated, const QPen& pen);
 
 }  // namespace tessivane

@@ -2,10 +2,13 @@
 // shifts and rotations, copies and tool tips.
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -222,6 +225,78 @@ TEST(DrawElement, ACopyCarriesRotationShiftAndTransform) {
   EXPECT_EQ(copy->rotationAngle(), 45);
   EXPECT_EQ(copy->relativeShift(), QPointF(-0.5, 0.25));
   EXPECT_EQ(copy->completeTransform(), element.completeTransform());
+}
+
+// The pixels of elements drawn as a graph view paints them: y flipped, antialiased, on white.
+QImage drawnPixels(const std::vector<std::shared_ptr<DrawElement>>& elements) {
+  QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setTransform(QTransform(1, 0, 0, -1, 0, image.height()));
+  for (const auto& element : elements) element->draw(painter);
+  painter.end();
+  return image;
+}
+
+TEST(DrawElement, ARepeatedSymbolDrawsTheSamePixelsAsItsPath) {
+  struct Case {
+    const char* name;
+    std::vector<QLineF> symbol;  // in view pixels
+    int points;
+  };
+  const std::vector<Case> cases{
+      {"crosses", {QLineF(-3, -3, 3, 3), QLineF(3, -3, -3, 3)}, 400},
+      {"plus signs (upright strokes go the other way)", {QLineF(-3, 0, 3, 0), QLineF(0, -3, 0, 3)}, 400},
+      {"too few for stencils", {QLineF(-3, -3, 3, 3), QLineF(3, -3, -3, 3)}, 20},
+  };
+  const QTransform dataToView(37.25, 0, 0, 21.5, 11.0, 7.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawContainer view;
+    view.setDataToViewTransformation(dataToView);
+    // The symbol in data units, as the graph scales it, at points a little beyond the view too.
+    std::vector<QLineF> symbol;
+    for (const QLineF& line : c.symbol)
+      symbol.emplace_back(line.x1() / 37.25, line.y1() / 21.5, line.x2() / 37.25, line.y2() / 21.5);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> x(-0.5, 8.5), y(-0.5, 9.0);
+    std::vector<QPointF> at;
+    BezierPath path;
+    for (int i = 0; i < c.points; ++i) {
+      at.emplace_back(x(random), y(random));
+      for (const QLineF& line : symbol) {
+        path.path.moveTo(line.p1() + at.back());
+        path.path.lineTo(line.p2() + at.back());
+      }
+    }
+    auto plain = std::make_shared<DrawElement>();
+    auto repeated = std::make_shared<DrawElement>();
+    plain->setGraphic(path);
+    repeated->setRepeatedSymbolGraphic(symbol, at);
+    for (const auto& element : {plain, repeated}) element->setColor(Color::sRGB(0.1, 0.3, 0.8, 1.0));
+    view.setDrawElements({plain, repeated});
+    const QImage expected = drawnPixels({plain});
+    EXPECT_TRUE(drawnPixels({repeated}) == expected);
+    EXPECT_EQ(repeated->bounds(), plain->bounds());
+    EXPECT_EQ(repeated->pathGraphicBounds(), path.path.boundingRect());
+    EXPECT_TRUE(drawnPixels({repeated->copy()}) == expected);
+    // The path, once asked for, holds every element where the symbol put it.
+    const QPainterPath& made = std::get<BezierPath>(repeated->graphic()).path;
+    ASSERT_EQ(made.elementCount(), path.path.elementCount());
+    for (int i = 0; i < made.elementCount(); ++i) {
+      ASSERT_EQ(made.elementAt(i).type, path.path.elementAt(i).type);
+      ASSERT_EQ(made.elementAt(i).x, path.path.elementAt(i).x);
+      ASSERT_EQ(made.elementAt(i).y, path.path.elementAt(i).y);
+    }
+    EXPECT_TRUE(drawnPixels({repeated}) == expected);
+    // Another graphic forgets the symbol.
+    BezierPath other = pathThrough({{1, 1}, {5, 6}});
+    repeated->setGraphic(other);
+    plain->setGraphic(other);
+    view.setDrawElements({plain, repeated});
+    EXPECT_TRUE(drawnPixels({repeated}) == drawnPixels({plain}));
+  }
 }
 
 }  // namespace

@@ -123,18 +123,17 @@ public:
   QPainterPath pathAt(const std::vector<XYPoint>& points) const {
     QPainterPath path;
     if (points.empty() || elements_.empty()) return path;
-    if (takesEveryElement(points))
+    if (keepsEveryElementAt(points))
       if (std::optional<QPainterPath> placed = copiesPlacedAt(points)) return std::move(*placed);
     path.reserve(static_cast<int>(points.size() * elements_.size()));
     for (const XYPoint& point : points) appendAt(path, point.x, point.y);
     return path;
   }
 
-private:
   // Whether adding the moved symbols element by element keeps every element as it is: the symbol
   // is made of lines alone, no point is far enough out for the path to refuse it, and each line's
   // ends lie further apart than QPointF's fuzzy comparison could ever find equal.
-  bool takesEveryElement(const std::vector<XYPoint>& points) const {
+  bool keepsEveryElementAt(const std::vector<XYPoint>& points) const {
     if (elements_.front().type != QPainterPath::MoveToElement) return false;
     double reach = 0.0;
     for (const QPainterPath::Element& element : elements_) reach = std::max({reach, std::abs(element.x), std::abs(element.y)});
@@ -159,6 +158,7 @@ private:
     return true;
   }
 
+private:
   // As many copies of the symbol as there are points, joined whole (doubling a block of copies),
   // then each element moved to its place: the elements appendAt would add, without a call of
   // moveTo or lineTo for each.
@@ -181,6 +181,18 @@ private:
   }
 
 public:
+  // The symbol's lines where it is made of separate lines alone (a move, then a line, each).
+  std::optional<std::vector<QLineF>> separateLines() const {
+    if (elements_.empty() || elements_.size() % 2 != 0) return std::nullopt;
+    std::vector<QLineF> lines;
+    for (std::size_t i = 0; i < elements_.size(); i += 2) {
+      if (elements_[i].type != QPainterPath::MoveToElement || elements_[i + 1].type != QPainterPath::LineToElement)
+        return std::nullopt;
+      lines.emplace_back(elements_[i].x, elements_[i].y, elements_[i + 1].x, elements_[i + 1].y);
+    }
+    return lines;
+  }
+
   void appendAt(QPainterPath& path, double dx, double dy) const {
     for (std::size_t i = 0; i < elements_.size(); ++i) {
       const QPainterPath::Element& element = elements_[i];
@@ -508,9 +520,22 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
       continue;
     if (pixels.take(pixelOf(point))) drawn.push_back(point);
   }
-  QPainterPath path = SymbolOutline(scaled).pathAt(drawn);
-  std::shared_ptr<DrawElement> element = pathElement(std::move(path), *series.color());
-  if (DataGraphObject::pointStyleIsFilled(series.pointStyle())) element->setFillBezierPath(true);
+  const SymbolOutline outline(scaled);
+  const bool filled = DataGraphObject::pointStyleIsFilled(series.pointStyle());
+  std::optional<std::vector<QLineF>> lines = filled ? std::nullopt : outline.separateLines();
+  if (lines && !drawn.empty() && outline.keepsEveryElementAt(drawn)) {
+    // Crosses and plus signs at many points are drawn from the symbol and the points; their path
+    // is made only if asked for.
+    std::vector<QPointF> at;
+    at.reserve(drawn.size());
+    for (const XYPoint& point : drawn) at.emplace_back(point.x, point.y);
+    auto element = std::make_shared<DrawElement>();
+    element->setRepeatedSymbolGraphic(std::move(*lines), std::move(at));
+    element->setColor(*series.color());
+    return element;
+  }
+  std::shared_ptr<DrawElement> element = pathElement(outline.pathAt(drawn), *series.color());
+  if (filled) element->setFillBezierPath(true);
   return element;
 }
 
