@@ -18,6 +18,7 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/DataCollection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
@@ -433,7 +434,7 @@ TEST_F(ParallelFragmentPaneTest, APictureOfFourEvaluatedPeaksWithTheSliderAtHalf
   EXPECT_EQ(pane.peakStepper()->value(), 4);
 }
 
-TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundAndCutFollowThePaneNotItsEmbeddedSpectrum) {
+TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundAndTheDataCollectionReachTheEmbeddedSpectrum) {
   auto manager = comparison(evaluated_);
   ParallelFragSpectrum_Display& pane = shownPane(*manager);
   std::vector<std::string> regions;
@@ -461,6 +462,18 @@ TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundAndCutFollowThePaneNotIts
   pane.spectrumView()->setBackgroundColor(QColor(Qt::cyan));
   pane.setBackgroundColor(QColor(Qt::yellow));  // the same colour again changes nothing
   EXPECT_EQ(pane.spectrumView()->backgroundColor(), QColor(Qt::cyan));
+
+  // Once in a window, the embedded spectrum view joins the pane's data collection.
+  Expected<DataCollection*> collection = context().insertNewObject<DataCollection>("DataCollection");
+  ASSERT_TRUE(collection.has_value());
+  manager->setDataCollection(*collection);
+  SpectrumView* innerView = manager->spectrumViewDisplayManager()->spectrumView();
+  ASSERT_NE(innerView, nullptr);
+  EXPECT_EQ(innerView->dataCollection(), nullptr);
+  QWidget holder;
+  pane.setParent(&holder);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return innerView->dataCollection() == *collection; }, 5000));
+  pane.setParent(nullptr);
 }
 
 }  // namespace
