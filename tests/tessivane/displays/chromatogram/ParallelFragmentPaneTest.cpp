@@ -434,7 +434,7 @@ TEST_F(ParallelFragmentPaneTest, APictureOfFourEvaluatedPeaksWithTheSliderAtHalf
   EXPECT_EQ(pane.peakStepper()->value(), 4);
 }
 
-TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundAndTheDataCollectionReachTheEmbeddedSpectrum) {
+TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundDataCollectionAndCutReachTheEmbeddedSpectrum) {
   auto manager = comparison(evaluated_);
   ParallelFragSpectrum_Display& pane = shownPane(*manager);
   std::vector<std::string> regions;
@@ -474,6 +474,15 @@ TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundAndTheDataCollectionReach
   pane.setParent(&holder);
   EXPECT_TRUE(QTest::qWaitFor([&] { return innerView->dataCollection() == *collection; }, 5000));
   pane.setParent(nullptr);
+
+  // cut: while an overlay is movable takes the embedded pane's overlays away first.
+  Spectrum_DisplayManager& inner = *manager->spectrumViewDisplayManager();
+  std::shared_ptr<SpectrumGraph_DisplayManager> overlay = inner.addOverlayWithSpectrum(run_.spectra[10], std::nullopt);
+  ASSERT_NE(overlay, nullptr);
+  inner.setMovableOverlay(overlay);
+  ASSERT_EQ(inner.overlays().size(), 1U);
+  pane.performAction(DisplayPane::cutSelector, nullptr);
+  EXPECT_TRUE(inner.overlays().empty());
 }
 
 }  // namespace
