@@ -47,7 +47,8 @@ std::string Data_DisplayManager::titleOfContent() const {
   std::string title = "\u25B8 ";
   if (rows_.isEmpty()) return title;
   const auto formatted = [this](const std::shared_ptr<DataPoint>& point) {
-    return xFormatter_.stringFromNumber(static_cast<float>(point->xValue()));
+    // From the double itself: narrowing to single precision would drop digits of an m/z.
+    return xFormatter_.stringFromNumber(point->xValue());
   };
   const std::string first = formatted(rows_.objectAtArrangedIndex(0));
   const std::string last = formatted(rows_.objectAtArrangedIndex(rows_.count() - 1));
@@ -87,13 +88,18 @@ void Data_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   ArchiveValue::Array pairs;
   for (const std::shared_ptr<DataPoint>& point : rows_.content())
     pairs.emplace_back(ArchiveValue::Array{point->xValue(), point->yValue()});
-  archiver.encodeValue(dataPointsKey, ArchiveValue(std::move(pairs)));
+  archiver.encodeValue(representedObjectKey, ArchiveValue(std::move(pairs)));
 }
 
 Expected<void> Data_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
-  if (!unarchiver.containsValueForKey(dataPointsKey)) return {};
-  Expected<ArchiveValue> value = unarchiver.decodeValue(dataPointsKey, AllowedTypes{});
+  // Panes archived before the points were kept as the represented object have them under
+  // "dataPoints"; both are read as the same typed list of number pairs.
+  const std::string_view key = unarchiver.containsValueForKey(representedObjectKey) ? representedObjectKey
+                               : unarchiver.containsValueForKey(dataPointsKey)      ? dataPointsKey
+                                                                                    : std::string_view{};
+  if (key.empty()) return {};
+  Expected<ArchiveValue> value = unarchiver.decodeValue(key, AllowedTypes{});
   if (!value) return unexpected(value.error());
   const ArchiveValue::Array* pairs = value->arrayValue();
   if (pairs == nullptr) return unexpected(Error::invalidArgument("the points of a data table are not a list"));
@@ -108,6 +114,7 @@ Expected<void> Data_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
     points.push_back(std::make_shared<DataPoint>(*x, *y));
   }
   setDataPointsObject(std::make_shared<DataPointsObject>(std::move(points)));
+  setHasChanges(false);
   return {};
 }
 

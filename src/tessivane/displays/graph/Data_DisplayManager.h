@@ -1,7 +1,8 @@
 // Data_DisplayManager - the manager of a data table pane: the points of a DataPointsObject as the
 // rows of an array controller, the title naming their x range, and the selected points copied as
-// text (one "x<TAB>y<CR>" line a point, each value through its column's formatter). The least a
-// table of points needs; the pane's archive keeps the points as pairs of finite numbers.
+// text (one "x<TAB>y<CR>" line a point, each value through its column's formatter, from the full
+// double). The pane's archive keeps the points under "representedObject" as a typed list of pairs
+// of finite numbers; a restored pane starts without unsaved changes.
 // Main thread only.
 #pragma once
 
@@ -29,6 +30,7 @@ public:
   static constexpr std::string_view dataViewNib = "DataView";
   static constexpr std::string_view xColumnIdentifier = "x - Values";
   static constexpr std::string_view yColumnIdentifier = "y - Values";
+  static constexpr std::string_view representedObjectKey = "representedObject";
   static constexpr std::string_view dataPointsKey = "dataPoints";
 
   explicit Data_DisplayManager(std::shared_ptr<DataPointsObject> points = nullptr);

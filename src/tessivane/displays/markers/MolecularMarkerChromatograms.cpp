@@ -225,6 +225,12 @@ void MolecularMarker_DisplayManager::chooseChromatogram(ChooserPurpose purpose, 
     case ChooserPurpose::fragmentOverlay:
       displayFragmentIonOverlayFromChromatogram(chosen, !option);
       break;
+    case ChooserPurpose::fragmentSpectrum: {
+      MolecularMarker_Display* pane = markerDisplay();
+      displayMultipleSelectionFragmentSpectrumFor(firstSelectedMarker(), chosen,
+                                                  pane != nullptr ? pane->molecularMarkerTable() : nullptr);
+      break;
+    }
   }
 }
 

@@ -342,6 +342,11 @@ void MolecularMarker_DisplayManager::cellClicked(Table table, const std::string&
       displayQuantitativeFragmentChromatogram(option);
     return;
   }
+  if (identifier == nameColumn) {
+    // The name of a marker with a fragment spectrum of its own is a button that shows it.
+    displayFragmentSpectrum();
+    return;
+  }
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(identifier);
   if (!parsed) return;
   if (parsed->kind == MarkerColumnRules::Kind::markerTime) overlayAllFragmentChromatograms();
@@ -367,6 +372,9 @@ constexpr std::string_view eliminateMarkerSelector = "eliminateMarkerFromQuantit
 constexpr std::string_view includeMarkerSelector = "includeMarkerInQuantityCalculation:";
 constexpr std::string_view eliminateFragmentSelector = "eliminateFragmentFromQuantityCalculation:";
 constexpr std::string_view includeFragmentSelector = "includeFragmentInQuantityCalculation:";
+constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector = "displayMultipleSelectionFragmentSpectrum:";
+constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
 
 constexpr std::string_view managerSelectors[] = {
     displayMarkerMZChromatogramSelector,     displayFragmentChromatogramSelector,
@@ -375,7 +383,8 @@ constexpr std::string_view managerSelectors[] = {
     displayQuantitativePrecursorChangingSelector, displayQuantitativeFragmentSelector,
     displayQuantitativeFragmentChangingSelector,  eliminateMarkerSelector,
     includeMarkerSelector,                   eliminateFragmentSelector,
-    includeFragmentSelector,
+    includeFragmentSelector,                 displayFragmentSpectrumSelector,
+    displayMultipleSelectionFragmentSpectrumSelector, displayIsotopeDistributionWindowSelector,
 };
 
 }  // namespace
@@ -403,6 +412,9 @@ void MolecularMarker_DisplayManager::performAction(std::string_view selector, QO
   else if (selector == includeMarkerSelector) setMarkerQuantityAcceptable(true);
   else if (selector == eliminateFragmentSelector) setFragmentQuantityAcceptable(false);
   else if (selector == includeFragmentSelector) setFragmentQuantityAcceptable(true);
+  else if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrum();
+  else if (selector == displayMultipleSelectionFragmentSpectrumSelector) displayMultipleSelectionFragmentSpectrum();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForMarkers();
   else MarkerFragmentGroup_DisplayManager::performAction(selector, sender);
 }
 

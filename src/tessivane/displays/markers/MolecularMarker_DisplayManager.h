@@ -27,6 +27,7 @@
 
 #include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerColumnRules.h"
@@ -41,6 +42,8 @@ class ChromSpectrum_Display;
 class Chromatogram;
 class DisplayPane;
 class FocusHandBack;
+class FragmentSpectrum;
+class ManagedObjectContext;
 class MolecularMarker;
 class MolecularMarkerGroup;
 class MolecularReferenceGroup;
@@ -48,7 +51,8 @@ class MolecularMarker_Display;
 
 class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager,
                                        public ChromatogramLinkingSource,
-                                       public MapMarkerClickTarget {
+                                       public MapMarkerClickTarget,
+                                       public IsotopeClusterDisplay {
 public:
   using MarkerRows = ArrangedObjects<ManagedObjectHandle>;
   enum class Table { markers, fragments, other };
@@ -177,11 +181,37 @@ public:
   void displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
   // The chooser of runs that opens under a row for a group of several runs (one item per run, as
   // chromatogramGroupChromatograms lists them); nullptr while none is open.
-  enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay };
+  enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay, fragmentSpectrum };
   QMenu* chromatogramSelectorView() const;
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const;
   // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
   void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
+
+  // ---- Fragment spectra and isotope patterns (MolecularMarkerSpectra.cpp)
+  // The selected marker's own fragment spectrum in the fragment spectrum pane linked "PrecursorLink"
+  // (a new top row the first time), with the sequence of one of its identifications in the sequence
+  // pane linked to that pane; nothing without a selected marker or a stored spectrum.
+  void displayFragmentSpectrum();
+  // The selected marker's spectrum in its run with parallel fragmentation: at once for a group of
+  // one run, through the chooser under the row for more, nothing without runs.
+  void displayMultipleSelectionFragmentSpectrum();
+  // The fragment spectrum of run at marker's correlation time for the precursor selection covering
+  // its fragments best, with the marker's sequence (none: no sequence pane); focusView takes the
+  // keyboard focus afterwards. Nothing for a run without parallel fragmentation, an undetected
+  // marker, a marker without time or without a covering selection.
+  void displayMultipleSelectionFragmentSpectrumFor(MolecularMarker* marker, Chromatogram* chromatogram,
+                                                   QWidget* focusView);
+  void displayMultipleSelectionFragmentSpectrum(MolecularMarker& marker, Chromatogram* run, QWidget* callingView) override {
+    displayMultipleSelectionFragmentSpectrumFor(&marker, run, callingView);
+  }
+  // The isotope distribution window of the group for the selected markers (all without a
+  // selection) in every run of the group.
+  void showIsotopeDistributionWindowForMarkers();
+  bool isShownInWindow() const override;
+  // The summed spectrum of the marker's isotope cluster around its correlation time in the run, in
+  // the spectrum pane linked "IonSpectrum"; the reason when it cannot be shown.
+  Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
+                                             Chromatogram& chromatogram) override;
 
   // ---- Script commands: the arguments "ion" and "chromatogram" as given (either may be missing or
   // of another class); the pane shown, or why nothing was.
@@ -241,6 +271,8 @@ private:
   void keepASelection();
 
   void openChooser(ChooserPurpose purpose, Table table, std::size_t row);
+  void showFragmentSpectrumOfMarker(FragmentSpectrum* spectrum, const std::optional<std::string>& sequence,
+                                    ManagedObjectContext* context, QWidget* focusView);
   void restorableStateChanged();
   void startFocusHandBack();
 

@@ -54,15 +54,21 @@ std::shared_ptr<DisplayPane_DisplayManager> addSequencePane(PaneArrangement& arr
 
 Spectrum_DisplayManager* FragmentSpectrumOpener::showInFragmentSpectrumPane(DisplayPane_DisplayManager& tablePane,
                                                                            FragmentSpectrum& spectrum) {
+  return showInFragmentSpectrumPane(tablePane, &spectrum);
+}
+
+Spectrum_DisplayManager* FragmentSpectrumOpener::showInFragmentSpectrumPane(DisplayPane_DisplayManager& tablePane,
+                                                                           FragmentSpectrum* spectrum) {
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       tablePane, LinkKind::PrecursorLink, paneIsExactly<FragSpectrum_Display>,
-      [&spectrum] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), &spectrum);
+      [spectrum] {
+        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), spectrum);
       },
       LinkedPaneLocator::Placement::newFirstRow);
   auto* manager = located.pane != nullptr ? dynamic_cast<Spectrum_DisplayManager*>(located.pane->displayManager()) : nullptr;
   if (manager == nullptr) return nullptr;
-  if (SpectrumView* view = manager->spectrumView()) view->setSpectrum(&spectrum);
+  if (spectrum == nullptr) return manager;
+  if (SpectrumView* view = manager->spectrumView()) view->setSpectrum(spectrum);
   manager->drawSpectrum();
   return manager;
 }

@@ -28,6 +28,9 @@ public:
   // The fragment spectrum pane linked to tablePane, showing spectrum; nullptr when none could be made.
   static Spectrum_DisplayManager* showInFragmentSpectrumPane(DisplayPane_DisplayManager& tablePane,
                                                             FragmentSpectrum& spectrum);
+  // The same pane without a spectrum: it is made (or kept) and left showing none.
+  static Spectrum_DisplayManager* showInFragmentSpectrumPane(DisplayPane_DisplayManager& tablePane,
+                                                            FragmentSpectrum* spectrum);
   // Shows sequence (none leaves the entry as it is) in the sequence pane linked to spectrumPane; a
   // new Sequence is made in context when there is no such pane.
   static void showSequenceBeside(DisplayPane_DisplayManager& tablePane, Spectrum_DisplayManager& spectrumPane,

@@ -105,10 +105,10 @@ Error withoutPeptideError() {
 void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<ManagedObject*>& ions,
                                    const std::vector<Chromatogram*>& chromatograms,
                                    const std::shared_ptr<IsotopeClusterDisplay>& display, QWidget* alertWindow,
-                                   const Starter& start) {
+                                   const Starter& start, const IonWording& wording) {
   if (ions.empty()) {
-    showModal(Alert::Style::warning, QString::fromUtf8(noDistribution),
-              QStringLiteral("No peptide ions found to show the isotopic distribution of."), QStringLiteral("OK"));
+    showModal(Alert::Style::warning, QString::fromUtf8(noDistribution), QString::fromUtf8(wording.noIons),
+              QStringLiteral("OK"));
     return;
   }
   if (chromatograms.empty()) {
@@ -147,7 +147,8 @@ void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<M
   operation->setIonObjectIDs(std::move(ionIDs));
   QPointer<QWidget> window(alertWindow);
   std::weak_ptr<IsotopeDistributionOperation> ran(operation);
-  auto completion = std::make_shared<BlockOperation>([ran, window, asking, showRows] {
+  const std::string errorsOccurred = wording.errorsOccurred;
+  auto completion = std::make_shared<BlockOperation>([ran, window, asking, showRows, errorsOccurred] {
     const std::shared_ptr<IsotopeDistributionOperation> done = ran.lock();
     if (done == nullptr || asking.expired()) return;
     if (done->isCancelled()) {
@@ -157,7 +158,7 @@ void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<M
     }
     const std::vector<Error> errors = done->errors();
     if (const std::optional<Error> summed = customErrorFromErrorsCodeErrorMessage(
-            errors, notDeterminedCode, "Errors occurred when determining the isotopic distribution of peptides.")) {
+            errors, notDeterminedCode, errorsOccurred)) {
       auto* alert = new Alert();
       alert->setAlertStyle(Alert::Style::critical);
       alert->setMessageText(QString::fromStdString(summed->description()));

@@ -33,13 +33,19 @@ namespace PeptideIsotopeActions {
 using Starter = std::function<void(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                                    const std::shared_ptr<Operation>& completion)>;
 
+// How the alerts name the ions: the peptide panes' words unless a pane gives its own.
+struct IonWording {
+  const char* noIons = "No peptide ions found to show the isotopic distribution of.";
+  const char* errorsOccurred = "Errors occurred when determining the isotopic distribution of peptides.";
+};
+
 // The isotope distributions of ions in chromatograms, in the isotope distribution window of
 // container (one per container); display shows the single patterns the window asks for. Missing
 // ions or chromatograms, a cancelled run and errors are told in alerts over alertWindow.
 void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<ManagedObject*>& ions,
                                    const std::vector<Chromatogram*>& chromatograms,
                                    const std::shared_ptr<IsotopeClusterDisplay>& display, QWidget* alertWindow,
-                                   const Starter& start);
+                                   const Starter& start, const IonWording& wording = {});
 
 // What a pattern needs of a peptide, read by the pane that shows it.
 struct PeptideIon {

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
 
+#include "platform/settings/UserDefaults.h"
+#include "stored/SpectrumView.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrumLinkView.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ParallelFragmentRules.h"
+#include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {
 
@@ -27,7 +31,6 @@ ParallelFragSpectrum_Display::ParallelFragSpectrum_Display(ParallelFragSpectrum_
     : manager_(manager) {
   similaritySlider_ = new QSlider(Qt::Horizontal, this);
   similaritySlider_->setRange(0, sliderSteps);
-  similaritySlider_->setToolTip(QStringLiteral("Similarity of the peaks' traces to the chromatographic peak"));
   peakStepper_ = new QSpinBox(this);
   peakStepper_->setRange(0, 0);
   totalPeakNumberField_ = new QLabel(this);
@@ -35,6 +38,8 @@ ParallelFragSpectrum_Display::ParallelFragSpectrum_Display(ParallelFragSpectrum_
   infoField_->setToolTip(infoLongString({}));
   QObject::connect(similaritySlider_.data(), &QSlider::valueChanged, this, [this](int position) { sliderMoved(position); });
   QObject::connect(peakStepper_.data(), &QSpinBox::valueChanged, this, [this](int count) { stepperChanged(count); });
+  generateAssistantInfoText();
+  resetToolTipRects();
 }
 
 ParallelFragSpectrum_Display::~ParallelFragSpectrum_Display() = default;
@@ -45,7 +50,11 @@ void ParallelFragSpectrum_Display::setSpectrumView(Spectrum_Display* pane) {
   if (pane == nullptr) return;
   pane->setParent(this);
   pane->show();
+  // One set of control icons: this pane's, above the embedded pane.
+  pane->removePaneControlController();
+  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
   layoutParts();
+  generateAssistantInfoText();
 }
 
 void ParallelFragSpectrum_Display::setChromSpecLinkView(ParallelFragSpectrumLinkView* view) { chromSpecLinkView_ = view; }
@@ -101,6 +110,53 @@ void ParallelFragSpectrum_Display::showChosenPeaks() {
   manager_.displaySpectrumPeaks(manager_.numberOfDisplayedPeaks());
   // The whole rebuilt spectrum, not the range the earlier one was shown in.
   if (Spectrum_DisplayManager* inner = manager_.spectrumViewDisplayManager()) inner->drawSpectrum();
+}
+
+std::vector<AssistantEntry> ParallelFragSpectrum_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  if (similaritySlider_ != nullptr) entries.push_back({"Slider", "Drag slider", peaksHelpText});
+  if (peakStepper_ != nullptr) entries.push_back({"Stepper", "Mouse click", peaksHelpText});
+  entries.push_back({"Link Icon", "Drag to the compared chromatogram",
+                     "Any mouse click into the spectrum will overlay the linked chromatogram with a scaled chromatogram of "
+                     "the m/z value of the closest displayed peak."});
+  entries.push_back({"Unlink Icon", "Mouse click", "Unlinks the spectrum from linked displays."});
+  if (spectrumView_ != nullptr)
+    for (AssistantEntry& entry : spectrumView_->generateAssistantInfoText()) entries.push_back(std::move(entry));
+  setAssistantInfo(entries);
+  return entries;
+}
+
+void ParallelFragSpectrum_Display::resetToolTipRects() {
+  DisplayPane::resetToolTipRects();
+  const QString tip = UserDefaults::standard().boolForKey("displayInfoMessages") ? QString::fromUtf8(peaksToolTip) : QString();
+  similaritySlider_->setToolTip(tip);
+  peakStepper_->setToolTip(tip);
+}
+
+void ParallelFragSpectrum_Display::setBackgroundColor(const QColor& color) {
+  if (color == backgroundColor()) return;
+  DisplayPane::setBackgroundColor(color);
+  if (spectrumView_ != nullptr) spectrumView_->setBackgroundColor(color);
+}
+
+void ParallelFragSpectrum_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == cutSelector && spectrumView_ != nullptr && spectrumView_->spectrumDisplayManager().movableOverlay() != nullptr)
+    spectrumView_->removeAllOverlays();
+  DisplayPane::performAction(selector, sender);
+}
+
+bool ParallelFragSpectrum_Display::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) {
+    QPointer<ParallelFragSpectrum_Display> self(this);
+    QTimer::singleShot(dataCollectionDelayMilliseconds, this, [self] {
+      if (self == nullptr) return;
+      Spectrum_DisplayManager* inner = self->manager_.spectrumViewDisplayManager();
+      DataCollection* collection = self->manager_.dataCollection();
+      if (inner != nullptr && collection != nullptr)
+        if (SpectrumView* view = inner->spectrumView()) view->setDataCollection(collection);
+    });
+  }
+  return DisplayPane::event(event);
 }
 
 void ParallelFragSpectrum_Display::addStaticConstraints() {

@@ -4,9 +4,9 @@
 // embedded spectrum pane of the rebuilt spectrum. The pane's own control icons sit at the strip's
 // right end; its linker drags the comparison onto a chromatogram pane.
 //
-// Moving the slider shows as many peaks as there are curve distances below its value; the stepper
-// shows the number it is set to. While linked to a chromatogram pane a link view lies exactly over
-// the embedded pane's curve. Main thread only.
+// Moving the slider shows as many peaks as there are curve distances not above its value; the
+// stepper shows the number it is set to. While linked to a chromatogram pane a link view lies
+// exactly over the embedded pane's curve. Main thread only.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -54,9 +54,24 @@ public:
   // "of <n> peaks" with the number of evaluated peaks.
   void displayTitleOfContent() override;
   void addStaticConstraints() override;
+  // The pane's own help (slider, stepper, link and unlink icons) after the framework's, then the
+  // embedded pane's.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // The slider's and stepper's tool tips follow "displayInfoMessages".
+  void resetToolTipRects() override;
+  // Changes the embedded pane's background too; the same colour again changes nothing.
+  void setBackgroundColor(const QColor& color) override;
+  // cut: takes the embedded pane's overlays away before the pane goes.
+  void performAction(std::string_view selector, QObject* sender) override;
+
+  static constexpr const char* peaksHelpText = "Adds peaks with decreasing chromatographic similarity to the spectrum.";
+  static constexpr const char* peaksToolTip = "Adds peaks with decreasing chromatographic similarity.";
+  // After entering a window, the embedded spectrum view joins the pane's data collection this late.
+  static constexpr int dataCollectionDelayMilliseconds = 500;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   void sliderMoved(int position);

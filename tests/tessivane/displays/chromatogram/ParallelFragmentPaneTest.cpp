@@ -15,7 +15,10 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/DataCollection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
@@ -59,6 +62,7 @@ public:
 constexpr double firstPeak = 450.0;
 constexpr double secondPeak = 460.0;
 constexpr double thirdPeak = 470.0;
+constexpr double fourthPeak = 475.0;
 
 class ParallelFragmentPaneTest : public SpectrumDisplayWorld {
 protected:
@@ -78,7 +82,8 @@ protected:
     spec.mzSigma = 0.03;
     spec.ions = {SyntheticIon{.mz = firstPeak, .apexTime = 8.0, .timeSigma = 1.0, .height = 4000.0},
                  SyntheticIon{.mz = secondPeak, .apexTime = 8.0, .timeSigma = 1.0, .height = 2000.0},
-                 SyntheticIon{.mz = thirdPeak, .apexTime = 9.0, .timeSigma = 1.0, .height = 3000.0}};
+                 SyntheticIon{.mz = thirdPeak, .apexTime = 9.0, .timeSigma = 1.0, .height = 3000.0},
+                 SyntheticIon{.mz = fourthPeak, .apexTime = 8.5, .timeSigma = 1.0, .height = 2500.0}};
     spec.parallelFragmentation = true;
     Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
     ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -185,10 +190,10 @@ TEST_F(ParallelFragmentPaneTest, ANewPaneShowsThePlaceholderAndRebuildsTheMostSi
   }
   EXPECT_TRUE(manager->hasChanges());
 
-  // The slider shows the peaks whose distance lies below its value, the stepper follows.
+  // The slider shows every peak whose distance is not above its value, the stepper follows.
   pane.similaritySlider()->setValue(ParallelFragSpectrum_Display::sliderSteps / 2);
-  EXPECT_EQ(manager->numberOfDisplayedPeaks(), 1);
-  EXPECT_EQ(pane.peakStepper()->value(), 1);
+  EXPECT_EQ(manager->numberOfDisplayedPeaks(), 2);
+  EXPECT_EQ(pane.peakStepper()->value(), 2);
   EXPECT_DOUBLE_EQ(manager->similarityThreshold(), 0.5);
   pane.peakStepper()->setValue(3);
   EXPECT_EQ(manager->numberOfDisplayedPeaks(), 3);
@@ -384,6 +389,100 @@ TEST_F(ParallelFragmentPaneTest, APictureOfTheSliderAtHalfAndAHeldPressOverlayIn
   int added = 0;
   for (int dx = -3; dx <= 3; ++dx) added += inkInColumn(after, apexX + dx, top, bottom) - inkInColumn(before, apexX + dx, top, bottom);
   EXPECT_GT(added, 0) << "the overlay's curve crosses the apex time";
+}
+
+TEST_F(ParallelFragmentPaneTest, APictureOfFourEvaluatedPeaksWithTheSliderAtHalfDrawsTheTwoMostSimilar) {
+  auto manager = comparison(evaluated_);
+  manager->setEvaluatedSpectrumPeaks(ChromatographicPeakMatch{.curveDistances = {0.1, 0.4, 0.7, 1.0},
+                                                              .xValues = {secondPeak, firstPeak, thirdPeak, fourthPeak}});
+  ParallelFragSpectrum_Display& pane = shownPane(*manager);
+  EXPECT_EQ(pane.totalPeakNumberField()->text(), "of 4 peaks");
+  EXPECT_EQ(pane.peakStepper()->maximum(), 4);
+  pane.similaritySlider()->setValue(ParallelFragSpectrum_Display::sliderSteps / 2);
+  EXPECT_EQ(manager->numberOfDisplayedPeaks(), 2);
+  Spectrum_Display* inner = pane.spectrumView();
+  // All four m/z values in view, so that the two left out are seen missing.
+  manager->spectrumViewDisplayManager()->drawSpectrumFromXToX(445.0, 480.0);
+  inner->layoutSpectrumPane();
+  const QImage image = pane.grab().toImage();
+  saveScreenshot(image, "parallel-fragments-four-peaks-slider-half");
+
+  // A stick is ink in the columns of a peak's m/z within the curve area.
+  const int curveTop = inner->pos().y() + inner->viewOfSpectrum()->geometry().top() + 2;
+  const int curveBottom = inner->pos().y() + inner->viewOfSpectrum()->geometry().bottom() - 3;
+  const auto hasStick = [&](double mz) {
+    const QPoint at = innerPixelOf(pane, mz) + inner->pos();
+    EXPECT_TRUE(inner->geometry().contains(at)) << mz << " lies in view";
+    const QColor background = image.pixelColor(at.x(), curveTop);
+    int ink = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int y = curveTop; y < curveBottom; ++y)
+        if (image.pixelColor(at.x() + dx, y) != background) ++ink;
+    return ink > 10;
+  };
+  int sticks = 0;
+  for (double mz : {firstPeak, secondPeak, thirdPeak, fourthPeak}) sticks += hasStick(mz) ? 1 : 0;
+  EXPECT_EQ(sticks, 2);
+  EXPECT_TRUE(hasStick(firstPeak));
+  EXPECT_TRUE(hasStick(secondPeak));
+
+  // The slider's ends: nothing below the closest distance, every peak at 1.
+  pane.similaritySlider()->setValue(0);
+  EXPECT_EQ(manager->numberOfDisplayedPeaks(), 0);
+  pane.similaritySlider()->setValue(ParallelFragSpectrum_Display::sliderSteps);
+  EXPECT_EQ(manager->numberOfDisplayedPeaks(), 4);
+  EXPECT_EQ(pane.peakStepper()->value(), 4);
+}
+
+TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundDataCollectionAndCutReachTheEmbeddedSpectrum) {
+  auto manager = comparison(evaluated_);
+  ParallelFragSpectrum_Display& pane = shownPane(*manager);
+  std::vector<std::string> regions;
+  for (const AssistantEntry& entry : pane.assistantInfo()) regions.push_back(entry.region);
+  const auto at = [&](const std::string& region) { return std::ranges::find(regions, region) - regions.begin(); };
+  ASSERT_LT(at("Slider"), static_cast<std::ptrdiff_t>(regions.size()));
+  EXPECT_EQ(at("Stepper"), at("Slider") + 1);
+  EXPECT_EQ(at("Link Icon"), at("Slider") + 2);
+  EXPECT_EQ(at("Unlink Icon"), at("Slider") + 3);
+  EXPECT_LT(at("Spectrum"), static_cast<std::ptrdiff_t>(regions.size())) << "the embedded pane's help follows";
+  EXPECT_GT(at("Spectrum"), at("Unlink Icon"));
+  EXPECT_EQ(pane.spectrumView()->paneControlController(), nullptr) << "one set of control icons";
+
+  for (bool messages : {false, true}) {
+    ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(messages)).has_value());
+    pane.resetToolTipRects();
+    const QString expected = messages ? QString::fromUtf8(ParallelFragSpectrum_Display::peaksToolTip) : QString();
+    EXPECT_EQ(pane.similaritySlider()->toolTip(), expected);
+    EXPECT_EQ(pane.peakStepper()->toolTip(), expected);
+  }
+  ignoreResult(UserDefaults::standard().removeObjectForKey("displayInfoMessages"), "the registered value returns");
+
+  pane.setBackgroundColor(QColor(Qt::yellow));
+  EXPECT_EQ(pane.spectrumView()->backgroundColor(), QColor(Qt::yellow));
+  pane.spectrumView()->setBackgroundColor(QColor(Qt::cyan));
+  pane.setBackgroundColor(QColor(Qt::yellow));  // the same colour again changes nothing
+  EXPECT_EQ(pane.spectrumView()->backgroundColor(), QColor(Qt::cyan));
+
+  // Once in a window, the embedded spectrum view joins the pane's data collection.
+  Expected<DataCollection*> collection = context().insertNewObject<DataCollection>("DataCollection");
+  ASSERT_TRUE(collection.has_value());
+  manager->setDataCollection(*collection);
+  SpectrumView* innerView = manager->spectrumViewDisplayManager()->spectrumView();
+  ASSERT_NE(innerView, nullptr);
+  EXPECT_EQ(innerView->dataCollection(), nullptr);
+  QWidget holder;
+  pane.setParent(&holder);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return innerView->dataCollection() == *collection; }, 5000));
+  pane.setParent(nullptr);
+
+  // cut: while an overlay is movable takes the embedded pane's overlays away first.
+  Spectrum_DisplayManager& inner = *manager->spectrumViewDisplayManager();
+  std::shared_ptr<SpectrumGraph_DisplayManager> overlay = inner.addOverlayWithSpectrum(run_.spectra[10], std::nullopt);
+  ASSERT_NE(overlay, nullptr);
+  inner.setMovableOverlay(overlay);
+  ASSERT_EQ(inner.overlays().size(), 1U);
+  pane.performAction(DisplayPane::cutSelector, nullptr);
+  EXPECT_TRUE(inner.overlays().empty());
 }
 
 }  // namespace

@@ -81,6 +81,17 @@ TEST_F(DataTablePaneTest, TitlesNameTheXRangeOfThePoints) {
   EXPECT_EQ(pane->title()->text().toStdString(), "\u25B8 ");
 }
 
+TEST_F(DataTablePaneTest, TitleAndCopiedTextKeepTheDigitsOfTheDoubles) {
+  // 16777217.5 has no single-precision neighbour closer than 16777218.
+  constexpr double x = 16777217.5;
+  table->setDataPointsObject(pointsOf({{x, 2.0}, {x + 1.0, 3.0}}));
+  const std::string full = table->xFormatter().stringFromNumber(x);
+  ASSERT_NE(full, table->xFormatter().stringFromNumber(static_cast<float>(x)));
+  EXPECT_EQ(table->titleOfContent(), "\u25B8  x-Values: " + full + " - " + table->xFormatter().stringFromNumber(x + 1.0));
+  selectRows({0});
+  EXPECT_EQ(table->selectedPointsText(), full + "\t" + table->yFormatter().stringFromNumber(2.0) + "\r");
+}
+
 TEST_F(DataTablePaneTest, CopyPutsTwoOrMoreSelectedPointsAsTextAndOtherwiseThePicture) {
   EXPECT_EQ(pane->tableModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "x - Values");
   EXPECT_EQ(pane->tableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "y - Values");
@@ -145,6 +156,7 @@ TEST_F(DataTablePaneTest, TheArchiveKeepsThePointsAndRefusesOthersThanFiniteNumb
   EXPECT_EQ(restored->titleOfContent(), table->titleOfContent());
   ASSERT_EQ(restored->dataTableController().count(), 3u);
   EXPECT_EQ(restored->dataTableController().objectAtArrangedIndex(1)->yValue(), 35000.5);
+  EXPECT_FALSE(restored->hasChanges());
 
   const ArchiveValue damaged[] = {
       ArchiveValue(std::string("points")),
@@ -155,7 +167,7 @@ TEST_F(DataTablePaneTest, TheArchiveKeepsThePointsAndRefusesOthersThanFiniteNumb
     KeyedArchiver archiver;
     archiver.encodeString(PaneKindRegistry::classKey, Data_DisplayManager::className);
     archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
-    archiver.encodeValue(Data_DisplayManager::dataPointsKey, points);
+    archiver.encodeValue(Data_DisplayManager::representedObjectKey, points);
     EXPECT_TRUE(PaneKindRegistry::shared().decode(archiver.encodedData())->couldNotBeRestored());
   }
 }

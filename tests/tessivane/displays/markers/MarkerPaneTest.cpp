@@ -314,7 +314,8 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_EQ(markerPane->fragmentTableMenu()->actions().front()->text(), "Fragment Chromatogram");
   EXPECT_TRUE(markerPane->validateMenuItem("displayMarkerMZChromatogram:"));
   EXPECT_TRUE(markerPane->validateMenuItem("displayFragmentChromatogram:"));
-  EXPECT_FALSE(markerPane->validateMenuItem("displayMultipleSelectionFragmentSpectrum:"));
+  EXPECT_TRUE(markerPane->validateMenuItem("displayMultipleSelectionFragmentSpectrum:"));
+  EXPECT_FALSE(markerPane->validateMenuItem("noSuchAction:"));
   EXPECT_EQ(markerPane->assistantInfo().size(), 9U);
 
   // The set view from a menu: the set kind is asked for (not registered here) and the pane goes.

@@ -51,6 +51,14 @@ TEST(PeptideActionRules, IsotopeRangesAreCappedByAThirdOfTheIsotopeSpacing) {
   EXPECT_DOUBLE_EQ(narrow.halfExtension, 0.01);
   EXPECT_DOUBLE_EQ(narrow.lower, 499.98);
   EXPECT_DOUBLE_EQ(narrow.upper, 500.02);
+  // A doubly charged marker at m/z 500 with three isotopes and peaks 0.01 wide.
+  const IsotopeRange marker = isotopeRange(500.0, 2, 3, 0.01);
+  EXPECT_DOUBLE_EQ(marker.lower, 499.98);
+  EXPECT_NEAR(marker.upper, 501.027276466812, 1e-9);
+  EXPECT_NEAR(marker.shownLower, 499.66582, 1e-5);
+  EXPECT_NEAR(marker.shownUpper, 501.34146, 1e-5);
+  EXPECT_EQ(isotopeCharge(0), 1);
+  EXPECT_EQ(isotopeCharge(std::nullopt), 1);
 }
 
 TEST(PeptideActionRules, PatternTimesNeverInvertAtTheRunsEnds) {

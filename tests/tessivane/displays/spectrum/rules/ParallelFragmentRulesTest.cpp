@@ -37,13 +37,13 @@ TEST(ParallelFragmentRules, CountsAreKeptWithinTheEvaluatedPeaks) {
   for (const Case& c : cases) EXPECT_EQ(ParallelRules::clampedPeakCount(c.requested, c.evaluated), c.shown) << c.requested;
 }
 
-TEST(ParallelFragmentRules, TheSliderStandsForTheIndexOfTheLastDistanceNotAboveIt) {
-  const std::vector<double> distances{0.0, 0.2, 0.5, 1.0};
+TEST(ParallelFragmentRules, TheSliderShowsEveryPeakWhoseDistanceIsNotAboveIt) {
+  const std::vector<double> distances{0.1, 0.4, 0.7, 1.0};
   struct Case {
     double value;
     std::size_t count;
   };
-  const Case cases[] = {{-0.1, 0}, {0.0, 0}, {0.19, 0}, {0.2, 1}, {0.5, 2}, {0.7, 2}, {1.0, 3}};
+  const Case cases[] = {{0.0, 0}, {0.05, 0}, {0.1, 1}, {0.2, 1}, {0.5, 2}, {0.7, 3}, {0.99, 3}, {1.0, 4}};
   for (const Case& c : cases) EXPECT_EQ(ParallelRules::peakCountForSimilarity(distances, c.value), c.count) << c.value;
   EXPECT_EQ(ParallelRules::peakCountForSimilarity({}, 0.5), 0U);
   const std::vector<double> above{0.3, 1.0};
