@@ -209,6 +209,11 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
     for (const ResolvedKeyPath& path : sortPaths_) columns += ", " + sql_->valueColumn(path);
   const bool readsRows = loadsRows_ && ordered;
   if (readsRows) columns += rowValueColumns(firstValueColumn);
+  // A merged fetch of dictionaries answers the rows of objects the context has not loaded from
+  // these values, without loading the objects.
+  const bool readsValues = !ordered && request_.resultType == FetchRequest::ResultType::dictionary;
+  const int firstPropertyColumn = firstValueColumn + static_cast<int>(sortPaths_.size());
+  if (readsValues) columns += propertyColumns();
   Expected<std::string> sql = selectSql(columns, ordered, paged);
   if (!sql) return unexpected(sql.error());
   std::vector<Match> matches;
@@ -227,6 +232,7 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
           for (std::size_t i = 0; i < sortPaths_.size(); ++i)
             match.sortValues.push_back(PredicateValue::fromProperty(
                 readLogged(statement, firstValueColumn + static_cast<int>(i), *sortPaths_[i].attribute)).value_or(PredicateValue()));
+        if (readsValues) match.values = storedPropertyValues(statement, firstPropertyColumn, *entity, match.primaryKey);
         matches.push_back(std::move(match));
         return {};
       });
@@ -261,39 +267,49 @@ std::string FetchRequestExecution::rowValueColumns(int firstColumn) {
   return columns;
 }
 
-Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInStore() {
-  std::string columns = "t0.\"_pk\", t0.\"_entity\"";
+std::string FetchRequestExecution::propertyColumns() {
+  std::string columns;
   for (const ResolvedKeyPath& path : propertyPaths_) {
     if (path.attribute != nullptr) columns += ", " + sql_->valueColumn(path);
     if (path.relationship != nullptr) columns += ", " + sql_->valueColumn(path) + ", " + sql_->destinationEntityColumn(path);
   }
-  Expected<std::string> sql = selectSql(columns, true, true);
+  return columns;
+}
+
+std::vector<FetchedValue> FetchRequestExecution::storedPropertyValues(const SqliteStatement& statement, int column,
+                                                                      const EntityDescription& entity,
+                                                                      std::int64_t primaryKey) const {
+  const Uuid& storeIdentifier = store_->identifier();
+  std::vector<FetchedValue> values;
+  values.reserve(propertyPaths_.size());
+  for (const ResolvedKeyPath& path : propertyPaths_) {
+    if (path.attribute != nullptr) {
+      values.emplace_back(readLogged(statement, column++, *path.attribute));
+    } else if (path.relationship != nullptr) {
+      const EntityDescription* destination = statement.isNull(column) ? nullptr : entityNamed(statement.textColumn(column + 1));
+      if (destination == nullptr)
+        values.emplace_back(PropertyValue());
+      else
+        values.emplace_back(ManagedObjectID(storeIdentifier, *destination, statement.integerColumn(column)));
+      column += 2;
+    } else {
+      values.emplace_back(ManagedObjectID(storeIdentifier, entity, primaryKey));
+    }
+  }
+  return values;
+}
+
+Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInStore() {
+  Expected<std::string> sql = selectSql("t0.\"_pk\", t0.\"_entity\"" + propertyColumns(), true, true);
   if (!sql) return unexpected(sql.error());
   std::vector<FetchedDictionary> rows;
-  const Uuid& storeIdentifier = store_->identifier();
   Expected<void> done = store_->query(
       *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
       [&](const SqliteStatement& statement) -> Expected<void> {
         const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
         if (entity == nullptr) return {};
-        std::vector<FetchedValue> values;
-        values.reserve(propertyPaths_.size());
-        int column = firstValueColumn;
-        for (const ResolvedKeyPath& path : propertyPaths_) {
-          if (path.attribute != nullptr) {
-            values.emplace_back(readLogged(statement, column++, *path.attribute));
-          } else if (path.relationship != nullptr) {
-            const EntityDescription* destination = statement.isNull(column) ? nullptr : entityNamed(statement.textColumn(column + 1));
-            if (destination == nullptr)
-              values.emplace_back(PropertyValue());
-            else
-              values.emplace_back(ManagedObjectID(storeIdentifier, *destination, statement.integerColumn(column)));
-            column += 2;
-          } else {
-            values.emplace_back(ManagedObjectID(storeIdentifier, *entity, statement.integerColumn(keyColumn)));
-          }
-        }
-        rows.emplace_back(propertyNames_, std::move(values));
+        rows.emplace_back(propertyNames_,
+                          storedPropertyValues(statement, firstValueColumn, *entity, statement.integerColumn(keyColumn)));
         return {};
       });
   if (!done) return unexpected(done.error());
@@ -416,17 +432,28 @@ Expected<ObjectList> FetchRequestExecution::objects(std::vector<Match>& matches)
   return fetched;
 }
 
-Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMemory(const std::vector<Match>& matches) {
-  ObjectList objects;
-  objects.reserve(matches.size());
-  for (const Match& match : matches) objects.push_back(&context_.registeredObject(*match.entity, match.primaryKey));
-  // The stored rows in one statement per entity, not one read per object: with anything pending
-  // in the context's tree, a fetch of a run's spectra reads thousands of them here.
-  ignoreResult(context_.fulfillFaults(objects), "an object that cannot be loaded with the others is loaded, and its failure answered, by its own read below");
+// A row the store answered for an object this context has not loaded is what loading it would
+// read; the others are read from the objects.
+Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMemory(std::vector<Match>& matches) {
+  std::vector<ManagedObject*> objects(matches.size(), nullptr);
+  ObjectList toLoad;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const Match& match = matches[i];
+    ManagedObject* registered = context_.findRegistered(*match.entity, match.primaryKey);
+    if (match.values && (registered == nullptr || registered->isFault())) continue;
+    objects[i] = registered != nullptr ? registered : &context_.registeredObject(*match.entity, match.primaryKey);
+    toLoad.push_back(objects[i]);
+  }
+  // The stored rows in one statement per entity, not one read per object.
+  ignoreResult(context_.fulfillFaults(toLoad), "an object that cannot be loaded with the others is loaded, and its failure answered, by its own read below");
   std::vector<FetchedDictionary> rows;
   rows.reserve(matches.size());
-  for (ManagedObject* loaded : objects) {
-    ManagedObject& object = *loaded;
+  for (std::size_t m = 0; m < matches.size(); ++m) {
+    if (objects[m] == nullptr) {
+      rows.emplace_back(propertyNames_, std::move(*matches[m].values));
+      continue;
+    }
+    ManagedObject& object = *objects[m];
     std::vector<FetchedValue> values;
     for (std::size_t i = 0; i < propertyPaths_.size(); ++i) {
       if (request_.propertiesToFetch[i].isEvaluatedObjectID) {

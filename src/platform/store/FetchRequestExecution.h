@@ -33,13 +33,14 @@ public:
   [[nodiscard]] Expected<FetchResult> run();
 
 private:
-  // A matching object: its row, the values of the sort keys, and the row's values when the fetch
-  // read them with the keys.
+  // A matching object: its row, the values of the sort keys, the row's values when the fetch
+  // read them with the keys, and the stored values of the properties to fetch when it read those.
   struct Match {
     const EntityDescription* entity;
     std::int64_t primaryKey;
     std::vector<PredicateValue> sortValues;
     std::optional<PersistentStore::Row> row{};
+    std::optional<std::vector<FetchedValue>> values{};
   };
 
   [[nodiscard]] Expected<void> prepare();
@@ -64,7 +65,11 @@ private:
   [[nodiscard]] Expected<FetchResult> results(std::vector<Match>& matches);
   [[nodiscard]] Expected<ObjectList> objects(std::vector<Match>& matches);
   [[nodiscard]] Expected<std::vector<FetchedDictionary>> dictionariesInStore();
-  [[nodiscard]] Expected<std::vector<FetchedDictionary>> dictionariesInMemory(const std::vector<Match>& matches);
+  // The columns of the properties to fetch, and their values read from a statement from column on.
+  std::string propertyColumns();
+  std::vector<FetchedValue> storedPropertyValues(const SqliteStatement& statement, int column,
+                                                 const EntityDescription& entity, std::int64_t primaryKey) const;
+  [[nodiscard]] Expected<std::vector<FetchedDictionary>> dictionariesInMemory(std::vector<Match>& matches);
   [[nodiscard]] Expected<void> prefetch(const ObjectList& objects) const;
   void removeDuplicates(std::vector<FetchedDictionary>& rows) const;
   const EntityDescription* entityNamed(std::string_view name) const;

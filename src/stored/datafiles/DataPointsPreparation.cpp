@@ -61,10 +61,18 @@ double lonePointCompanionIntensity() {
 std::vector<XYPoint> preparedDataPoints(std::span<const double> xValues, std::span<const double> yValues,
                                         ZeroIntensityPoints zeroIntensityPoints,
                                         std::span<const XYPoint> placeholderPoints) {
+  return preparedDataPoints(xValues, yValues, zeroIntensityPoints, [placeholderPoints] {
+    return std::vector<XYPoint>(placeholderPoints.begin(), placeholderPoints.end());
+  });
+}
+
+std::vector<XYPoint> preparedDataPoints(std::span<const double> xValues, std::span<const double> yValues,
+                                        ZeroIntensityPoints zeroIntensityPoints,
+                                        const std::function<std::vector<XYPoint>()>& placeholderPoints) {
   std::vector<XYPoint> points = finitePoints(xValues, yValues);
-  if (points.empty()) points.assign(placeholderPoints.begin(), placeholderPoints.end());
+  if (points.empty()) points = placeholderPoints();
   points = cleaned(std::move(points), zeroIntensityPoints);
-  if (points.empty()) points.assign(placeholderPoints.begin(), placeholderPoints.end());
+  if (points.empty()) points = placeholderPoints();
   if (points.size() == 1) points.push_back({points.front().x + 1.0, lonePointCompanionIntensity()});
   return points;
 }

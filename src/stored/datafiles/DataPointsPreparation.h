@@ -2,6 +2,7 @@
 // points it stores: finite, sorted by x, one point per x, never fewer than two.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -27,6 +28,11 @@ double lonePointCompanionIntensity();
 std::vector<XYPoint> preparedDataPoints(std::span<const double> xValues, std::span<const double> yValues,
                                         ZeroIntensityPoints zeroIntensityPoints,
                                         std::span<const XYPoint> placeholderPoints);
+// The same with the placeholder points made only when they are taken: a spectrum's placeholder may
+// cost a walk through its run.
+std::vector<XYPoint> preparedDataPoints(std::span<const double> xValues, std::span<const double> yValues,
+                                        ZeroIntensityPoints zeroIntensityPoints,
+                                        const std::function<std::vector<XYPoint>()>& placeholderPoints);
 
 // The four points stored when there is nothing to store: (x0, 1), (x0 + 0.01 w, 0.001),
 // (x1 - 0.001 w, 0.001), (x1, 1) with w = x1 - x0. With a grid, x0 = firstGridX (the x of grid

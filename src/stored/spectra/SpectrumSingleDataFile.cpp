@@ -209,8 +209,8 @@ Expected<void> importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFi
     return unexpected(customErrorWithDomainCodeErrorMessage(
         std::string(tessivaneErrorDomain), SpectrumSingle::missingDataPathErrorCode,
         "Error in importing data points - no path to the data folder has been specified"));
-  const std::vector<XYPoint> placeholder = spectrum.nullSpectrumDataPoints();
-  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
+  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints,
+                                                   [&spectrum] { return spectrum.nullSpectrumDataPoints(); });
   return writePreparedPoints(spectrum, std::move(points), relativeFilePath, saveOperationQueue, std::move(completion));
 }
 
@@ -223,8 +223,8 @@ Expected<Data> encodeImportedPointsWithXValuesYValuesForRelativeFilePath(Spectru
     return unexpected(customErrorWithDomainCodeErrorMessage(
         std::string(tessivaneErrorDomain), SpectrumSingle::missingDataPathErrorCode,
         "Error in importing data points - no path to the data folder has been specified"));
-  const std::vector<XYPoint> placeholder = spectrum.nullSpectrumDataPoints();
-  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
+  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints,
+                                                   [&spectrum] { return spectrum.nullSpectrumDataPoints(); });
   Expected<Data> bytes = encodePreparedPoints(spectrum, points);
   if (!bytes) return bytes;
   const std::string path = withoutLeadingSlashes(relativeFilePath);

@@ -142,6 +142,12 @@ TEST_F(FetchRequestTest, DictionariesHoldTheChosenPropertiesAndTheObjectsID) {
   check("from the store");
   sampleLabelled("e")->setCount32(1);
   check("merged with a change");
+  // A row of an object changed in memory holds its unsaved values, the others the stored ones.
+  sampleLabelled("B")->setLabel("b");
+  std::vector<FetchedDictionary> merged = context().executeFetchRequestForDictionaries(request).value();
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(std::get<PropertyValue>(*merged[0].value("label"))), "a");
+  EXPECT_EQ(std::get<std::string>(std::get<PropertyValue>(*merged[1].value("label"))), "b");
 
   FetchRequest distinct{.entityName = "Sample",
                         .resultType = FetchRequest::ResultType::dictionary,

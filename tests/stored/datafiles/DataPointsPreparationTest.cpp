@@ -47,6 +47,25 @@ TEST(DataPointsPreparation, PointsLeftForEachInput) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(companion), 0x3824000014000014u);
 }
 
+// The placeholder is made only for values that leave nothing.
+TEST(DataPointsPreparation, PlaceholderMadeOnlyWhenTaken) {
+  const std::vector<XYPoint> placeholder{{1, 1}, {2, 1}};
+  struct Case {
+    std::vector<double> x, y;
+    int made;
+  };
+  for (const Case& c : std::vector<Case>{{{1, 2}, {3, 4}, 0}, {{}, {}, 1}, {{1}, {0}, 1}}) {
+    int made = 0;
+    EXPECT_EQ(preparedDataPoints(c.x, c.y, ZeroIntensityPoints::dropped,
+                                 [&] {
+                                   ++made;
+                                   return placeholder;
+                                 }),
+              preparedDataPoints(c.x, c.y, ZeroIntensityPoints::dropped, placeholder));
+    EXPECT_EQ(made, c.made) << c.x.size() << " values";
+  }
+}
+
 TEST(DataPointsPreparation, PlaceholderPoints) {
   EXPECT_EQ(nullSpectrumDataPoints(100.0, std::nullopt),
             (std::vector<XYPoint>{{100, 1}, {105, 0.001}, {599.5, 0.001}, {600, 1}}));
