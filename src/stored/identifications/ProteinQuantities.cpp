@@ -139,7 +139,8 @@ float ProteinID::averageAllPeptideRelativeQuantities(ManagedObject* referenceGro
 
 void ProteinID::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
+  ProteinQuantityMap quantities = stored;
   const bool bySum = proteinQuantityByNormalizedPeptideSum();
   auto chosen = [&](ManagedObject* group) -> double {
     return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
@@ -152,6 +153,8 @@ void ProteinID::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
     if (group != nullptr)
       quantities[proteinQuantityKey(*chromatogram, group)] =
           median ? medianOfAllPeptideRelativeQuantities(group, *chromatogram) : chosen(group);
+  // Encoding the table again is most of the cost of a recalculation that changed nothing.
+  if (quantities == stored) return;
   setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
   setQuantity(archivedProteinQuantities(quantities));
 }
@@ -241,7 +244,8 @@ std::optional<float> Protein::averageAllPeptideRelativeQuantities(MolecularRefer
 
 void Protein::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
+  ProteinQuantityMap quantities = stored;
   const bool bySum = proteinQuantityByNormalizedPeptideSum();
   auto chosen = [&](MolecularReferenceGroup* group) -> double {
     return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
@@ -256,6 +260,7 @@ void Protein::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
     for (MolecularReference* reference : group->molecularReferences())
       quantities[proteinQuantityKey(*chromatogram, reference)] = value;
   }
+  if (quantities == stored) return;
   setQuantity(archivedProteinQuantities(quantities));
 }
 
