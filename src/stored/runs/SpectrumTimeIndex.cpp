@@ -113,7 +113,8 @@ Expected<std::shared_ptr<const SpectrumTimeIndex>> SpectrumTimeIndex::fetchShare
         Expected<SpectrumTimeIndex> index = fetch(context, entityName, predicate, storeIdentifier);
         if (!index) return unexpected(index.error());
         const std::size_t bytes = index->size() * (sizeof(ManagedObjectID) + sizeof(double));
-        return PersistentStore::DerivedValue{std::make_shared<const SpectrumTimeIndex>(std::move(*index)), bytes};
+        return PersistentStore::DerivedValue{std::make_shared<const SpectrumTimeIndex>(std::move(*index)), bytes,
+                                             DerivedValueReads::rowsOnly};
       });
   if (!shared) return unexpected(shared.error());
   return std::static_pointer_cast<const SpectrumTimeIndex>(std::move(*shared));
