@@ -19,7 +19,9 @@
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/RunTraceSpectra.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
@@ -279,7 +281,56 @@ bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
   return std::round((tmax - tmin) / deltaTime) >= longWindowSpectra;
 }
 
+std::optional<Expected<ChromatographicDataPoints>> RangeListExtraction::directPathByPosition(double tmin,
+                                                                                            double tmax) const {
+  ManagedObjectContext& context = *run_.managedObjectContext();
+  const std::uint64_t readErrors = context.readErrorCount();
+  const std::optional<TraceSpectraByPosition> open = openTraceSpectraByPosition(run_);
+  // Without axis coefficients of the run's model a spectrum may be decoded on a model of its own.
+  if (!open || open->model->xAxisModelCoefficients().empty()) return std::nullopt;
+  const SpectrumTimeIndex& index = *open->index;
+  const RunTraceSpectra& rows = *open->spectra;
+  // As spectrumAtTimePoint finds the window's first and last spectrum.
+  const auto positionAt = [&](double t) -> std::size_t {
+    if (index.size() == 1 || index.timeIndex.front() >= t) return 0;
+    return index.positionAtTimePoint(t, run_.caches().lastAccessedSpectrumIndex);
+  };
+  const std::size_t first = positionAt(tmin);
+  const std::size_t last = positionAt(tmax);
+  if (last < first) return std::nullopt;  // the walk would run on to the end of the links
+  const std::shared_ptr<const SpectrumModel>& model = open->model;
+  std::vector<double> times;
+  std::vector<SpectrumRangeValue> values;
+  SpectraToRead toRead;
+  const std::size_t step = std::max<std::uint64_t>(steps_, 1);
+  for (std::size_t position = first; position <= last; position += step) {
+    const ManagedObject* object = context.objectRegisteredForID(rows.spectrumIDs[position]);
+    const auto* spectrum = object != nullptr && !object->isFault() ? dynamic_cast<const Spectrum*>(object) : nullptr;
+    values.emplace_back();
+    if (spectrum == nullptr) {
+      times.push_back(rows.startTimes[position]);
+      toRead.files.push_back(rows.files[position]);
+      toRead.positions.push_back(values.size() - 1);
+      continue;
+    }
+    times.push_back(spectrum->startX2().value_or(0.0));
+    if (!spectrum->caches().dataArray.empty() || spectrum->spectrumModel() != model) {
+      values.back() = spectrumRangeValue(*spectrum, ranges_);
+      continue;
+    }
+    toRead.files.push_back(StoredSpectrumFile::of(*spectrum));
+    toRead.positions.push_back(values.size() - 1);
+  }
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  if (Expected<void> read = readRangeValues(context, toRead, model, ranges_, values); !read) return unexpected(read.error());
+  ExtractedPoints points(ranges_, values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) points.add(times[i], values[i]);
+  return points.take();
+}
+
 Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin, double tmax) const {
+  if (std::optional<Expected<ChromatographicDataPoints>> byPosition = directPathByPosition(tmin, tmax))
+    return std::move(*byPosition);
   ManagedObjectContext& context = *run_.managedObjectContext();
   const std::uint64_t readErrors = context.readErrorCount();
   Spectrum* first = spectrumAtTimePoint(run_, tmin);

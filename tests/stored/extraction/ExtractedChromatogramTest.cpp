@@ -177,6 +177,24 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
   }
   EXPECT_TRUE(built.spectra[5]->caches().dataArray.empty()) << "the direct path leaves no spectrum holding its points";
 
+  // Spectra the context does not hold are read from their stored rows, as the loaded ones give
+  // them; one holding other points in memory is read as the object.
+  const RangeListExtraction direct(*run, cluster, 1);
+  const ChromatographicDataPoints loaded = direct.directPath(0.0, 10.0).value();
+  context().refreshAllObjects();
+  expectSamePoints(direct.directPath(0.0, 10.0).value(), loaded, "spectra not loaded");
+  EXPECT_TRUE(built.spectra[5]->isFault()) << "read from the rows, not loaded";
+  std::vector<XYPoint> doubled = built.spectra[12]->dataArray();
+  for (XYPoint& point : doubled) point.y *= 2.0;
+  built.spectra[12]->setDataArray(std::move(doubled));
+  const ChromatographicDataPoints held = direct.directPath(0.0, 10.0).value();
+  ASSERT_EQ(held.yValues.size(), loaded.yValues.size());
+  EXPECT_GT(loaded.yValues[12], 0.0);
+  EXPECT_EQ(held.yValues[12], spectrumRangeValue(*built.spectra[12], cluster).value);
+  EXPECT_NE(held.yValues[12], loaded.yValues[12]) << "the points held in memory";
+  EXPECT_EQ(held.yValues[11], loaded.yValues[11]);
+  built.spectra[12]->setDataArray({});  // decoded from its file again
+
   // Both give what each spectrum answers from its own decoded points.
   for (const std::span<const IsotopePeakExtension> ranges : {std::span(cluster), std::span(single)}) {
     const ChromatographicDataPoints whole = RangeListExtraction(*run, ranges, 1).chunkedPath(0.0, 10.0).value();
