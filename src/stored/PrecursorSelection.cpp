@@ -117,7 +117,8 @@ std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumInd
     const std::string key = fmt::format("FragmentSpectrum of selection {} in {}", objectID().uriRepresentation(),
                                         run->objectID().uriRepresentation());
     Expected<std::shared_ptr<const SpectrumTimeIndex>> fetched = SpectrumTimeIndex::fetchShared(
-        *managedObjectContext(), "FragmentSpectrum", std::move(predicate), objectID().storeIdentifier(), key);
+        *managedObjectContext(), "FragmentSpectrum", std::move(predicate), objectID().storeIdentifier(), key,
+        DerivedValueReads::rowsAndMembers);  // the selection's spectra are members of a join
     if (!fetched) {
       managedObjectContext()->noteReadError(fetched.error().withContext(fmt::format(
           "{}: the time index of its fragment spectra could not be read", objectID().uriRepresentation())));

@@ -18,14 +18,15 @@ std::shared_ptr<const void> DerivedValueCache::find(const std::string& key, std:
 }
 
 std::shared_ptr<const void> DerivedValueCache::findCurrent(
-    const std::string& key, std::int64_t version, const std::function<bool(std::int64_t stamped)>& unchangedSince) {
+    const std::string& key, std::int64_t version,
+    const std::function<bool(std::int64_t stamped, DerivedValueReads reads)>& unchangedSince) {
   std::lock_guard lock(mutex_);
   auto found = entries_.find(key);
   if (found == entries_.end()) return nullptr;
   Entry& entry = *found->second;
   if (entry.version > version) return nullptr;
   if (entry.version < version) {
-    if (!unchangedSince(entry.version)) {
+    if (!unchangedSince(entry.version, entry.reads)) {
       erase(found->second);
       return nullptr;
     }
@@ -36,11 +37,11 @@ std::shared_ptr<const void> DerivedValueCache::findCurrent(
 }
 
 void DerivedValueCache::insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value,
-                               std::size_t bytes) {
+                               std::size_t bytes, DerivedValueReads reads) {
   std::lock_guard lock(mutex_);
   if (auto found = entries_.find(key); found != entries_.end()) erase(found->second);
   if (bytes > byteBudget_) return;
-  recency_.push_front(Entry{key, version, std::move(value), bytes});
+  recency_.push_front(Entry{key, version, std::move(value), bytes, reads});
   entries_.emplace(key, recency_.begin());
   bytes_ += bytes;
   trim();

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/store/StoreDerivedValue.h"
+
 namespace tessivane {
 
 class DerivedValueCache {
@@ -24,13 +26,15 @@ public:
   // The value of key computed at version, or null.
   std::shared_ptr<const void> find(const std::string& key, std::int64_t version);
   // The same, and the value of key computed at an earlier version when unchangedSince answers true
-  // for that version (asked under the cache's lock); it is then stamped with version. A value of a
-  // later version is left for the callers that read that one.
-  std::shared_ptr<const void> findCurrent(const std::string& key, std::int64_t version,
-                                          const std::function<bool(std::int64_t stamped)>& unchangedSince);
+  // for that version and what the value read (asked under the cache's lock); it is then stamped
+  // with version. A value of a later version is left for the callers that read that one.
+  std::shared_ptr<const void> findCurrent(
+      const std::string& key, std::int64_t version,
+      const std::function<bool(std::int64_t stamped, DerivedValueReads reads)>& unchangedSince);
   // Keeps value for key at version (replacing an older one), then drops the least recently used
   // values while they hold more than the budget. A value larger than the whole budget is not kept.
-  void insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value, std::size_t bytes);
+  void insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value, std::size_t bytes,
+              DerivedValueReads reads = DerivedValueReads::rowsAndMembers);
   // Keeps at most entries values besides the byte budget (dropping the least recently used ones at
   // once); SIZE_MAX for no such limit, as at first.
   void limitEntries(std::size_t entries);
@@ -43,6 +47,7 @@ private:
     std::int64_t version;
     std::shared_ptr<const void> value;
     std::size_t bytes;
+    DerivedValueReads reads;
   };
   using Recency = std::list<Entry>;  // most recently used first
 

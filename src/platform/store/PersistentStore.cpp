@@ -636,13 +636,13 @@ Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const Entity
   // it is, which only costs the next caller a new derivation.
   Expected<std::int64_t> version = dataVersion();
   if (!version) return unexpected(version.error());
-  auto unchangedSince = [&](std::int64_t stamped) {
-    return versionConnection_->unchangedBetween(root, stamped, *version);
+  auto unchangedSince = [&](std::int64_t stamped, DerivedValueReads reads) {
+    return versionConnection_->unchangedBetween(root, stamped, *version, reads);
   };
   if (std::shared_ptr<const void> kept = derivedValues_.findCurrent(key, *version, unchangedSince)) return kept;
   Expected<DerivedValue> derived = derive();
   if (!derived) return unexpected(derived.error());
-  derivedValues_.insert(key, *version, derived->value, derived->bytes);
+  derivedValues_.insert(key, *version, derived->value, derived->bytes, derived->reads);
   return std::move(derived->value);
 }
 

@@ -39,6 +39,7 @@
 #include "platform/store/PropertyBits.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/StoreMetadata.h"
+#include "platform/store/StoreCommitHistory.h"
 #include "platform/store/StoreDerivedValue.h"
 #include "platform/store/StoreSaveRequest.h"
 #include "platform/store/StoreSchema.h"
@@ -133,9 +134,10 @@ public:
                                                                                 const std::vector<std::int64_t>& ownerKeys);
   // A value computed from the stored rows of root's inheritance tree alone (with the to-many
   // members of its objects), never from a context's unsaved changes: the one kept under key while
-  // nothing committed to the file since it was computed can have changed those rows (this process's
-  // saves that wrote other trees and its key reservations change none; a commit of another process,
-  // or a save that deletes, may change any); otherwise what derive answers, kept for the contexts
+  // nothing committed to the file since it was computed can have changed what it read (this
+  // process's saves that wrote other trees and its key reservations change none, nor, for a value
+  // that read rows only, those that changed only the tree's to-many members; a commit of another
+  // process may change any); otherwise what derive answers, kept for the contexts
   // that ask next. derive runs with no lock of the store held (it may fetch through a context of
   // this store); values derived side by side are equally current. Kept values hold at most
   // derivedValueBudget bytes together.
@@ -272,7 +274,7 @@ private:
   [[nodiscard]] Expected<std::int64_t> dataVersion();
   // Runs a write of the writer (under writeMutex_) so that the file's commit history notes what it
   // committed: roots, the trees it writes (none: it may write any).
-  [[nodiscard]] Expected<void> writeNotingTrees(const std::optional<std::vector<const EntityDescription*>>& roots,
+  [[nodiscard]] Expected<void> writeNotingTrees(const std::optional<WrittenTrees>& trees,
                                                 const std::function<Expected<void>()>& write);
   [[nodiscard]] Expected<void> writeSaveRequest(const SaveRequest& request, const EncodedValues& encoded);
 

@@ -33,48 +33,66 @@ namespace {
 // are written, so that a save never holds the stored form of all its values at once.
 constexpr std::size_t largestEncodedAhead = std::size_t{64} << 20;
 
-using Trees = std::vector<const EntityDescription*>;
+using Trees = WrittenTrees;
 
-void addTree(Trees& trees, const EntityDescription& entity) {
+void addTree(std::vector<const EntityDescription*>& trees, const EntityDescription& entity) {
   const EntityDescription* root = &entity.rootEntity();
   if (std::ranges::find(trees, root) == trees.end()) trees.push_back(root);
 }
 
-// A row of entity changes the reads of its own tree, and of the trees its to-ones lead to: their
-// objects' to-many members are read from its foreign keys.
+// A row of entity changes its own tree's rows, and the to-many members of the trees its to-ones
+// lead to: those are read from its foreign keys.
 void addTreesOfRows(Trees& trees, const EntityDescription& entity) {
-  addTree(trees, entity);
+  addTree(trees.rows, entity);
   for (const RelationshipDescription* relationship : entity.relationships())
-    if (!relationship->isToMany()) addTree(trees, relationship->destinationEntity());
+    if (!relationship->isToMany()) addTree(trees.members, relationship->destinationEntity());
 }
 
 void addTreesOfJoin(Trees& trees, const RelationshipDescription& relationship) {
-  addTree(trees, relationship.entity());
-  addTree(trees, relationship.destinationEntity());
+  addTree(trees.members, relationship.entity());
+  addTree(trees.members, relationship.destinationEntity());
 }
 
-// The trees whose reads a save changes; none for one that deletes: the schema's foreign key
-// actions reach rows of other trees.
-std::optional<Trees> treesWrittenBy(const StoreSaveRequest& request) {
-  if (!request.deletes.empty()) return std::nullopt;
+// A deleted row changes what its rows would, and the schema's foreign key actions reach the rows
+// that point at its tree: to-one columns become NULL (rows of their tree change) and join rows go
+// (members of both trees of the join change). The actions do not cascade further.
+void addTreesOfDeletedRows(Trees& trees, const EntityDescription& entity, const ManagedObjectModel& model) {
+  addTreesOfRows(trees, entity);
+  const EntityDescription* root = &entity.rootEntity();
+  for (const EntityDescription* other : model.entities())
+    for (const RelationshipDescription* relationship : other->relationships()) {
+      const bool pointsHere = &relationship->destinationEntity().rootEntity() == root;
+      if (relationship->isManyToMany() && (pointsHere || &relationship->entity().rootEntity() == root))
+        addTreesOfJoin(trees, *relationship);
+      else if (!relationship->isToMany() && pointsHere)
+        addTree(trees.rows, relationship->entity());
+    }
+}
+
+// The trees a save changes.
+Trees treesWrittenBy(const StoreSaveRequest& request, const ManagedObjectModel& model) {
   Trees trees;
   const EntityDescription* lastEntity = nullptr;
   for (const std::vector<RowWrite>* rows : {&request.inserts, &request.updates})
     for (const RowWrite& row : *rows)
       if (row.entity != lastEntity) addTreesOfRows(trees, *(lastEntity = row.entity));
   for (const StoreSaveRequest::JoinChange& change : request.joinChanges) addTreesOfJoin(trees, *change.relationship);
+  std::vector<const EntityDescription*> deleted;
+  for (const RowWrite& row : request.deletes)
+    if (std::ranges::find(deleted, row.entity) == deleted.end()) deleted.push_back(row.entity);
+  for (const EntityDescription* entity : deleted) addTreesOfDeletedRows(trees, *entity, model);
   return trees;
 }
 
 }  // namespace
 
-Expected<void> PersistentStore::writeNotingTrees(const std::optional<std::vector<const EntityDescription*>>& roots,
+Expected<void> PersistentStore::writeNotingTrees(const std::optional<WrittenTrees>& trees,
                                                  const std::function<Expected<void>()>& write) {
   versionConnection_->beginWrite();
   const std::uint64_t commitsBefore = writerCommits_;
   Expected<void> written = write();
   // A commit that did not reach the log is not told from another connection's.
-  versionConnection_->endWrite(written && writerCommits_ == commitsBefore + 1 ? roots : std::nullopt);
+  versionConnection_->endWrite(written && writerCommits_ == commitsBefore + 1 ? trees : std::nullopt);
   return written;
 }
 
@@ -87,7 +105,7 @@ Expected<void> PersistentStore::save(const SaveRequest& request) {
     encodedHere = std::move(*encoded);
   }
   const EncodedValues& encoded = request.encoded ? *request.encoded : *encodedHere;
-  const std::optional<Trees> trees = treesWrittenBy(request);
+  const Trees trees = treesWrittenBy(request, *model_);
   std::lock_guard lock(writeMutex_);
   return writeNotingTrees(trees, [&] { return writeSaveRequest(request, encoded); });
 }

@@ -17,9 +17,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/store/StoreDerivedValue.h"
+
 namespace tessivane {
 
 class EntityDescription;
+
+// The trees (root entities) a commit changed: those whose rows it wrote, and those whose objects'
+// to-many members alone it changed (through the to-ones of rows it wrote, or join rows).
+struct WrittenTrees {
+  std::vector<const EntityDescription*> rows;
+  std::vector<const EntityDescription*> members;
+};
 
 class StoreCommitHistory {
 public:
@@ -29,19 +38,20 @@ public:
   // The file is at version, and no commit of this process's writer is under way: a version beyond
   // the last known one was moved by commits nobody noted, so the history starts afresh there.
   void sawVersion(std::int64_t version);
-  // This process's writer ended a write that left the file at version. roots: the trees it wrote
-  // (root entities); none when it may have written any (or did not commit).
-  void noteWrite(std::int64_t version, const std::optional<std::vector<const EntityDescription*>>& roots);
+  // This process's writer ended a write that left the file at version. trees: what it wrote; none
+  // when it may have written any (or did not commit).
+  void noteWrite(std::int64_t version, const std::optional<WrittenTrees>& trees);
   // Forgets everything: the version could not be read.
   void forget();
 
-  // Whether the rows of root's tree are known to be as they were at version from at version to.
-  bool unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to) const;
+  // Whether what reads of root's tree are known to be as they were at version from at version to.
+  bool unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to,
+                        DerivedValueReads reads = DerivedValueReads::rowsAndMembers) const;
 
 private:
   struct Commit {
     std::int64_t version;
-    std::vector<const EntityDescription*> roots;
+    WrittenTrees trees;
   };
   void startAt(std::int64_t version);
 

@@ -78,19 +78,20 @@ void StoreVersionConnection::beginWrite() {
   ++writesUnderWay_;
 }
 
-void StoreVersionConnection::endWrite(const std::optional<std::vector<const EntityDescription*>>& roots) {
+void StoreVersionConnection::endWrite(const std::optional<WrittenTrees>& trees) {
   std::lock_guard lock(mutex_);
   --writesUnderWay_;
   Expected<std::int64_t> version = readDataVersion();
   if (!version)
     history_.forget();
   else
-    history_.noteWrite(*version, roots);
+    history_.noteWrite(*version, trees);
 }
 
-bool StoreVersionConnection::unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to) {
+bool StoreVersionConnection::unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to,
+                                              DerivedValueReads reads) {
   std::lock_guard lock(mutex_);
-  return history_.unchangedBetween(root, from, to);
+  return history_.unchangedBetween(root, from, to, reads);
 }
 
 Expected<std::int64_t> StoreVersionConnection::readDataVersion() {

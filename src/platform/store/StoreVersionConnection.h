@@ -46,12 +46,12 @@ public:
   // Moves whenever another connection commits to the file.
   [[nodiscard]] Expected<std::int64_t> dataVersion();
   // Bracket a write of the store's writer. While one is under way, a version read here may have
-  // been moved by it before it is noted. roots: the trees its one commit wrote; none when it did
-  // not commit once or may have written any tree.
+  // been moved by it before it is noted. trees: what its one commit wrote; none when it did not
+  // commit once or may have written any tree.
   void beginWrite();
-  void endWrite(const std::optional<std::vector<const EntityDescription*>>& roots);
-  // Whether the rows of root's tree are known to be at version to as they were at version from.
-  bool unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to);
+  void endWrite(const std::optional<WrittenTrees>& trees);
+  // Whether what reads of root's tree are known to be at version to as they were at version from.
+  bool unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to, DerivedValueReads reads);
   // Runs body on the connection under its lock (for a writable one: the key reservations).
   [[nodiscard]] Expected<void> use(const std::function<Expected<void>(SqliteConnection&)>& body);
   bool isWritable() const { return writable_; }

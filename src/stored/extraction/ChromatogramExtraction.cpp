@@ -31,10 +31,17 @@ namespace tessivane {
 namespace {
 
 // The spectra along the serial links from first up to and including last (or the end of the
-// chain), at most as many as index holds; those index lists from first on are loaded ahead.
+// chain), at most as many as index holds; those index lists from first on, through last when it
+// lists last after first, are loaded ahead.
 std::vector<Spectrum*> walkFromTo(Spectrum* first, const Spectrum* last, const SpectrumTimeIndex& index) {
+  std::span<const ManagedObjectID> upcoming = spectrumIDsFrom(index, *first);
+  if (last != nullptr && !upcoming.empty()) {
+    const std::span<const ManagedObjectID> fromLast = spectrumIDsFrom(index, *last);
+    if (!fromLast.empty() && fromLast.size() <= upcoming.size())
+      upcoming = upcoming.first(upcoming.size() - fromLast.size() + 1);
+  }
   std::vector<Spectrum*> window;
-  walkSerialLinks({.from = first, .through = last, .limit = index.size(), .upcoming = spectrumIDsFrom(index, *first)},
+  walkSerialLinks({.from = first, .through = last, .limit = index.size(), .upcoming = upcoming},
                   [&](Spectrum& spectrum) {
                     window.push_back(&spectrum);
                     return true;

@@ -15,11 +15,14 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/RunTraceSpectra.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
@@ -134,6 +137,46 @@ Expected<void> readRangeValues(const ManagedObjectContext& context, const Spectr
   Expected<void> read = readRangeValues(context, toRead, model, std::span(&ranges, 1), perList);
   values = std::move(perList.front());
   return read;
+}
+
+// A file read by its name, not by a position in the run's list of files.
+constexpr std::size_t byName = SIZE_MAX;
+
+// The range values of the spectra to read, on the calling thread, each file named by its position in
+// the run's list of files (rows) or byName, so that a stretch of reads that checks each kept file once
+// (CheckedKeptFiles) finds it again without looking its name up; the points as readRangeValues
+// decodes them.
+Expected<void> readRangeValuesByPosition(const ManagedObjectContext& context, const SpectraToRead& toRead,
+                                         std::span<const std::size_t> rowPositions,
+                                         const std::shared_ptr<const RunTraceSpectra>& rows,
+                                         const SpectrumModel& model, std::span<const IsotopePeakExtension> ranges,
+                                         std::vector<SpectrumRangeValue>& values) {
+  if (toRead.files.empty()) return {};
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(&context);
+  if (files == nullptr) return unexpected(Error::unsupported("No data library is lent to the store"));
+  const std::optional<DecodeWindow> window = DecodeWindow::of(ranges, model);
+  for (std::size_t index = 0; index < toRead.files.size(); ++index) {
+    const StoredSpectrumFile& file = toRead.files[index];
+    std::vector<XYPoint> points;
+    if (!file.relativePath.empty() && file.threshold) {
+      Expected<std::shared_ptr<const KeptPointsFile>> kept =
+          rowPositions[index] == byName ? files->readKept(file.relativePath)
+                                        : files->readKept(file.relativePath, KeptFilePosition{rows, rowPositions[index]});
+      if (!kept) return unexpected(kept.error());
+      if (*kept != nullptr) {
+        const std::optional<std::pair<double, double>> part = window ? window->of(file) : std::nullopt;
+        Expected<std::vector<XYPoint>> decoded =
+            part ? (*kept)->decodeAround(*file.threshold, model, part->first, part->second)
+                 : DataPointsCodec::decode((*kept)->bytes(), *file.threshold, model);
+        if (!decoded)
+          return unexpected(decoded.error().withContext(
+              fmt::format("the data points file \"{}\" cannot be decoded", file.relativePath)));
+        points = std::move(*decoded);
+      }
+    }
+    values[toRead.positions[index]] = spectrumRangeValueOfPoints(points, file.startX, file.endX, model, ranges);
+  }
+  return {};
 }
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
@@ -279,7 +322,64 @@ bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
   return std::round((tmax - tmin) / deltaTime) >= longWindowSpectra;
 }
 
+std::optional<Expected<ChromatographicDataPoints>> RangeListExtraction::directPathByPosition(double tmin,
+                                                                                            double tmax) const {
+  ManagedObjectContext& context = *run_.managedObjectContext();
+  const std::uint64_t readErrors = context.readErrorCount();
+  const std::optional<TraceSpectraByPosition> open = openTraceSpectraByPosition(run_);
+  // Without axis coefficients of the run's model a spectrum may be decoded on a model of its own.
+  if (!open || open->model->xAxisModelCoefficients().empty()) return std::nullopt;
+  const SpectrumTimeIndex& index = *open->index;
+  const RunTraceSpectra& rows = *open->spectra;
+  // As spectrumAtTimePoint finds the window's first and last spectrum.
+  const auto positionAt = [&](double t) -> std::size_t {
+    if (index.size() == 1 || index.timeIndex.front() >= t) return 0;
+    return index.positionAtTimePoint(t, run_.caches().lastAccessedSpectrumIndex);
+  };
+  const std::size_t first = positionAt(tmin);
+  const std::size_t last = positionAt(tmax);
+  if (last < first) return std::nullopt;  // the walk would run on to the end of the links
+  const std::shared_ptr<const SpectrumModel>& model = open->model;
+  std::vector<double> times;
+  std::vector<SpectrumRangeValue> values;
+  SpectraToRead toRead;
+  std::vector<std::size_t> rowPositions;  // of the files to read
+  const std::size_t step = std::max<std::uint64_t>(steps_, 1);
+  for (std::size_t position = first; position <= last; position += step) {
+    const ManagedObject* object = context.objectRegisteredForID(rows.spectrumIDs[position]);
+    const auto* spectrum = object != nullptr && !object->isFault() ? dynamic_cast<const Spectrum*>(object) : nullptr;
+    values.emplace_back();
+    if (spectrum == nullptr) {
+      times.push_back(rows.startTimes[position]);
+      toRead.files.push_back(rows.files[position]);
+      toRead.positions.push_back(values.size() - 1);
+      rowPositions.push_back(position);
+      continue;
+    }
+    times.push_back(spectrum->startX2().value_or(0.0));
+    if (!spectrum->caches().dataArray.empty() || spectrum->spectrumModel() != model) {
+      values.back() = spectrumRangeValue(*spectrum, ranges_);
+      continue;
+    }
+    toRead.files.push_back(StoredSpectrumFile::of(*spectrum));
+    toRead.positions.push_back(values.size() - 1);
+    rowPositions.push_back(byName);  // its values may be other than the row's
+  }
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  // Within a stretch of reads of the same files the calling thread finds them by position at once;
+  // otherwise the workers read them in parallel.
+  Expected<void> read = CheckedKeptFiles::ofCallingThread() != nullptr
+                            ? readRangeValuesByPosition(context, toRead, rowPositions, open->spectra, *model, ranges_, values)
+                            : readRangeValues(context, toRead, model, ranges_, values);
+  if (!read) return unexpected(read.error());
+  ExtractedPoints points(ranges_, values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) points.add(times[i], values[i]);
+  return points.take();
+}
+
 Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin, double tmax) const {
+  if (std::optional<Expected<ChromatographicDataPoints>> byPosition = directPathByPosition(tmin, tmax))
+    return std::move(*byPosition);
   ManagedObjectContext& context = *run_.managedObjectContext();
   const std::uint64_t readErrors = context.readErrorCount();
   Spectrum* first = spectrumAtTimePoint(run_, tmin);

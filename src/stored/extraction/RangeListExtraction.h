@@ -78,6 +78,11 @@ public:
       Chromatogram& run, std::span<const WindowedRanges> lists);
 
 private:
+  // The direct path read by the spectra's positions in the run's shared rows, the spectra the
+  // context holds loaded read as objects; nullopt when the run's spectra cannot be read so (they
+  // are walked along their links then).
+  [[nodiscard]] std::optional<Expected<ChromatographicDataPoints>> directPathByPosition(double tmin,
+                                                                                        double tmax) const;
   // The chunked path for a run without a spectrum model of its own, whose spectra lie on models of
   // their own: read as objects, chunk by chunk.
   [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPathThroughObjects(double tmin, double tmax) const;

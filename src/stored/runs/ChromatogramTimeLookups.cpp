@@ -34,7 +34,8 @@ std::shared_ptr<const SpectrumTimeIndex> cachedIndex(const Chromatogram& run,
   ManagedObjectContext& context = *self.managedObjectContext();
   Expected<std::shared_ptr<const SpectrumTimeIndex>> index =
       SpectrumTimeIndex::fetchShared(context, entity, runPredicate(key, self), self.objectID().storeIdentifier(),
-                                     fmt::format("{} {} {}", entity, key, self.objectID().uriRepresentation()));
+                                     fmt::format("{} {} {}", entity, key, self.objectID().uriRepresentation()),
+                                     DerivedValueReads::rowsOnly);  // key names a to-one of the spectra
   if (!index) {
     context.noteReadError(index.error().withContext(
         fmt::format("{}: the time index of its {} spectra could not be read", run.objectID().uriRepresentation(),

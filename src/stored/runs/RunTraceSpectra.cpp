@@ -63,7 +63,8 @@ Expected<std::shared_ptr<const RunTraceSpectra>> RunTraceSpectra::fetchShared(Ch
         if (!spectra) return unexpected(spectra.error());
         std::size_t bytes = spectra->size() * (sizeof(ManagedObjectID) + sizeof(double) + sizeof(StoredSpectrumFile));
         for (const StoredSpectrumFile& file : spectra->files) bytes += file.relativePath.capacity();
-        return PersistentStore::DerivedValue{std::make_shared<const RunTraceSpectra>(std::move(*spectra)), bytes};
+        return PersistentStore::DerivedValue{std::make_shared<const RunTraceSpectra>(std::move(*spectra)), bytes,
+                                             DerivedValueReads::rowsOnly};
       });
   if (!shared) return unexpected(shared.error());
   return std::static_pointer_cast<const RunTraceSpectra>(std::move(*shared));

@@ -107,13 +107,15 @@ Expected<std::shared_ptr<const SpectrumTimeIndex>> SpectrumTimeIndex::fetchShare
                                                                                  std::string_view entityName,
                                                                                  Predicate predicate,
                                                                                  const Uuid& storeIdentifier,
-                                                                                 const std::string& key) {
+                                                                                 const std::string& key,
+                                                                                 DerivedValueReads reads) {
   Expected<std::shared_ptr<const void>> shared = context.storeDerivedValue(
       entityName, "SpectrumTimeIndex " + key, [&]() -> Expected<PersistentStore::DerivedValue> {
         Expected<SpectrumTimeIndex> index = fetch(context, entityName, predicate, storeIdentifier);
         if (!index) return unexpected(index.error());
         const std::size_t bytes = index->size() * (sizeof(ManagedObjectID) + sizeof(double));
-        return PersistentStore::DerivedValue{std::make_shared<const SpectrumTimeIndex>(std::move(*index)), bytes};
+        return PersistentStore::DerivedValue{std::make_shared<const SpectrumTimeIndex>(std::move(*index)), bytes,
+                                             reads};
       });
   if (!shared) return unexpected(shared.error());
   return std::static_pointer_cast<const SpectrumTimeIndex>(std::move(*shared));

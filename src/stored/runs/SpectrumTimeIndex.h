@@ -19,6 +19,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/Predicate.h"
+#include "platform/store/StoreDerivedValue.h"
 
 namespace tessivane {
 
@@ -43,9 +44,11 @@ struct SpectrumTimeIndex {
 
   // The same index, shared with the other contexts of the store under key while it holds (see
   // ManagedObjectContext::storeDerivedValue); key names the entity and the predicate's objects.
+  // reads: rowsOnly when the predicate reads the spectra's own columns alone (a to-one's, not a
+  // to-many's members), so that the index outlives saves that change no spectrum row.
   [[nodiscard]] static Expected<std::shared_ptr<const SpectrumTimeIndex>> fetchShared(
       ManagedObjectContext& context, std::string_view entityName, Predicate predicate, const Uuid& storeIdentifier,
-      const std::string& key);
+      const std::string& key, DerivedValueReads reads);
 
   // The position of the first spectrum that starts at or after t; of several that start exactly at
   // t the last one; the last position for t at or after the last start. The guessed search window

@@ -68,21 +68,27 @@ TEST(StoreCommitHistoryTest, KnowsWhatTheCommitsSinceAVersionWroteAsFarAsEveryOn
   EXPECT_TRUE(history.unchangedBetween(b, 1, 1));
 
   history.sawVersion(5);
-  history.noteWrite(6, std::vector<const EntityDescription*>{&a});
-  history.noteWrite(7, std::vector<const EntityDescription*>{&b});
-  history.noteWrite(7, std::nullopt);  // a write that committed nothing
+  history.noteWrite(6, WrittenTrees{{&a}, {}});
+  history.noteWrite(7, WrittenTrees{{&b}, {&a}});  // rows of b, to-many members of a
+  history.noteWrite(7, std::nullopt);              // a write that committed nothing
+  constexpr DerivedValueReads all = DerivedValueReads::rowsAndMembers;
+  constexpr DerivedValueReads rows = DerivedValueReads::rowsOnly;
   struct Question {
     const EntityDescription* root;
     std::int64_t from, to;
+    DerivedValueReads reads;
     bool unchanged;
   };
-  for (const Question& question : {Question{&a, 5, 7, false}, Question{&b, 5, 6, true}, Question{&a, 6, 7, true},
-                                   Question{&b, 6, 7, false}, Question{&b, 4, 6, false}, Question{&a, 6, 8, false}}) {
-    SCOPED_TRACE(fmt::format("{} from {} to {}", question.root->name(), question.from, question.to));
-    EXPECT_EQ(history.unchangedBetween(*question.root, question.from, question.to), question.unchanged);
+  for (const Question& question :
+       {Question{&a, 5, 7, rows, false}, Question{&b, 5, 6, all, true}, Question{&a, 6, 7, rows, true},
+        Question{&a, 6, 7, all, false}, Question{&b, 6, 7, rows, false}, Question{&b, 4, 6, rows, false},
+        Question{&a, 6, 8, rows, false}}) {
+    SCOPED_TRACE(fmt::format("{} from {} to {}, {}", question.root->name(), question.from, question.to,
+                             question.reads == rows ? "rows" : "rows and members"));
+    EXPECT_EQ(history.unchangedBetween(*question.root, question.from, question.to, question.reads), question.unchanged);
   }
 
-  history.noteWrite(9, std::vector<const EntityDescription*>{&a});  // 8 was another connection's
+  history.noteWrite(9, WrittenTrees{{&a}, {}});  // 8 was another connection's
   EXPECT_FALSE(history.unchangedBetween(b, 7, 9));
   history.sawVersion(10);
   EXPECT_FALSE(history.unchangedBetween(b, 9, 10)) << "a move nobody noted";
@@ -91,7 +97,7 @@ TEST(StoreCommitHistoryTest, KnowsWhatTheCommitsSinceAVersionWroteAsFarAsEveryOn
 
   const std::int64_t last = 11 + static_cast<std::int64_t>(StoreCommitHistory::keptCommits) + 1;
   for (std::int64_t version = 12; version <= last; ++version)
-    history.noteWrite(version, std::vector<const EntityDescription*>{&a});
+    history.noteWrite(version, WrittenTrees{{&a}, {}});
   EXPECT_FALSE(history.unchangedBetween(b, 11, last)) << "the oldest commit was forgotten";
   EXPECT_TRUE(history.unchangedBetween(b, 12, last));
 }
@@ -125,17 +131,19 @@ protected:
   }
 
   // The number of stored samples as context derives it under one key, counting derivations.
-  std::size_t derivedCount(ManagedObjectContext& context) {
+  std::size_t derivedCount(ManagedObjectContext& context, DerivedValueReads reads = DerivedValueReads::rowsAndMembers) {
     std::size_t count = 0;
+    const bool rowsOnly = reads == DerivedValueReads::rowsOnly;
     EXPECT_TRUE(context.performAndWait([&] {
       Expected<std::shared_ptr<const void>> value = context.storeDerivedValue(
-          "Sample", "samples", [&]() -> Expected<PersistentStore::DerivedValue> {
-            ++derivations_;
+          "Sample", rowsOnly ? "sample rows" : "samples", [&]() -> Expected<PersistentStore::DerivedValue> {
+            ++(rowsOnly ? rowDerivations_ : derivations_);
             FetchRequest request;
             request.entityName = "Sample";
             Expected<std::size_t> counted = context.countForFetchRequest(request);
             if (!counted) return unexpected(counted.error());
-            return PersistentStore::DerivedValue{std::make_shared<const std::size_t>(*counted), sizeof(std::size_t)};
+            return PersistentStore::DerivedValue{std::make_shared<const std::size_t>(*counted), sizeof(std::size_t),
+                                                 reads};
           });
       ASSERT_TRUE(value.has_value()) << value.error().message();
       count = *std::static_pointer_cast<const std::size_t>(*value);
@@ -173,6 +181,7 @@ protected:
   ManagedObjectContext first_{ConcurrencyType::privateQueue};
   ManagedObjectContext second_{ConcurrencyType::privateQueue};
   int derivations_ = 0;
+  int rowDerivations_ = 0;
 };
 
 TEST_F(StoreDerivedValueTest, ContextsOfTheStoreShareAValueUntilACommitFromAnyConnection) {
@@ -231,13 +240,14 @@ TEST_F(StoreDerivedValueTest, KeyReservationsLeaveTheValuesOfEveryStoreOfTheFile
 // A value read from one tree's rows (and its objects' to-many members) outlives this process's saves
 // that leave them as they were, in every store of the file: a save retires the values of the trees
 // it wrote, of those its to-ones lead to (their to-many members), of both sides of a join it
-// changed, and of every tree when it deletes.
+// changed; a deletion also those of the trees whose to-ones or joins may point at the deleted rows.
+// A value that read its tree's rows alone outlives the saves that changed only the members.
 TEST_F(StoreDerivedValueTest, ASaveRetiresOnlyTheValuesOfTheRowsItMayHaveChanged) {
   std::unique_ptr<PersistentContainer> readOnly = testing::openContainer(folder_.path() / "store.sqlite", true);
   ASSERT_NE(readOnly, nullptr);
   ManagedObjectContext reader(ConcurrencyType::privateQueue);
   reader.setPersistentStoreCoordinator(readOnly->persistentStoreCoordinator());
-  std::optional<ManagedObjectID> sampleID, tagID, batchID;
+  std::optional<ManagedObjectID> sampleID, tagID, batchID, emptyBatchID;
   auto objectOf = [&](const std::optional<ManagedObjectID>& id) { return second_.existingObjectWithID(*id).value(); };
   ASSERT_TRUE(second_.performAndWait([&] {
     FetchRequest request;
@@ -250,30 +260,43 @@ TEST_F(StoreDerivedValueTest, ASaveRetiresOnlyTheValuesOfTheRowsItMayHaveChanged
     bool retiresSamples;
     bool retiresBatches;
     std::size_t samplesInBatches;
+    bool retiresSampleRows;
   };
   const Step steps[] = {
-      {"a new tag", [&] { tagID = second_.insertNewObject<Tag>("Tag").value()->objectID(); }, false, false, 0},
+      {"a new tag", [&] { tagID = second_.insertNewObject<Tag>("Tag").value()->objectID(); }, false, false, 0, false},
       {"a new batch",
        [&] {
          Batch* batch = second_.insertNewObject<Batch>("Batch").value();
          batch->setName("batch");
          batchID = batch->objectID();
        },
-       false, true, 0},
-      {"the tag renamed", [&] { static_cast<Tag*>(objectOf(tagID))->setName("renamed"); }, false, false, 0},
+       false, true, 0, false},
+      {"the tag renamed", [&] { static_cast<Tag*>(objectOf(tagID))->setName("renamed"); }, false, false, 0, false},
       {"the sample put into the batch",
        [&] { static_cast<Sample*>(objectOf(sampleID))->setBatch(static_cast<Batch*>(objectOf(batchID))); }, true, true,
-       1},
+       1, true},
       {"the sample tagged",
        [&] { ASSERT_TRUE(static_cast<Sample*>(objectOf(sampleID))->mutableTags().insert(objectOf(tagID)).has_value()); },
-       true, false, 1},
-      {"the tag deleted", [&] { ASSERT_TRUE(second_.deleteObject(objectOf(tagID)).has_value()); }, true, true, 1},
+       true, false, 1, false},
+      {"the tag deleted", [&] { ASSERT_TRUE(second_.deleteObject(objectOf(tagID)).has_value()); }, true, false, 1,
+       false},
+      {"an empty batch",
+       [&] {
+         Batch* batch = second_.insertNewObject<Batch>("Batch").value();
+         batch->setName("empty");
+         emptyBatchID = batch->objectID();
+       },
+       false, true, 1, false},
+      {"the empty batch deleted", [&] { ASSERT_TRUE(second_.deleteObject(objectOf(emptyBatchID)).has_value()); }, true,
+       true, 1, true},
   };
   EXPECT_EQ(derivedCount(first_), 1u);
   EXPECT_EQ(derivedCount(reader), 1u);
   EXPECT_EQ(derivedSamplesInBatches(), 0u);
+  EXPECT_EQ(derivedCount(first_, DerivedValueReads::rowsOnly), 1u);
   int sampleDerivations = derivations_;
   int batchDerivations = batchDerivations_;
+  int rowDerivations = rowDerivations_;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);
     ASSERT_TRUE(second_.performAndWait([&] {
@@ -283,10 +306,13 @@ TEST_F(StoreDerivedValueTest, ASaveRetiresOnlyTheValuesOfTheRowsItMayHaveChanged
     EXPECT_EQ(derivedCount(first_), 1u);
     EXPECT_EQ(derivedCount(reader), 1u);
     EXPECT_EQ(derivedSamplesInBatches(), step.samplesInBatches);
+    EXPECT_EQ(derivedCount(first_, DerivedValueReads::rowsOnly), 1u);
     sampleDerivations += step.retiresSamples ? 2 : 0;  // the store's and the read-only store's
     batchDerivations += step.retiresBatches ? 1 : 0;
+    rowDerivations += step.retiresSampleRows ? 1 : 0;
     EXPECT_EQ(derivations_, sampleDerivations);
     EXPECT_EQ(batchDerivations_, batchDerivations);
+    EXPECT_EQ(rowDerivations_, rowDerivations);
   }
 }
 

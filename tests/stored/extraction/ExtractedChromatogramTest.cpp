@@ -12,6 +12,7 @@
 #include "platform/ops/WorkerThreads.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/RangeListExtraction.h"
 #include "support/store/FailingStoreReads.h"
@@ -176,6 +177,33 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
                      std::string(c.what) + ", chunks of 1000");
   }
   EXPECT_TRUE(built.spectra[5]->caches().dataArray.empty()) << "the direct path leaves no spectrum holding its points";
+
+  // Spectra the context does not hold are read from their stored rows, as the loaded ones give
+  // them; one holding other points in memory is read as the object.
+  const RangeListExtraction direct(*run, cluster, 1);
+  const ChromatographicDataPoints loaded = direct.directPath(0.0, 10.0).value();
+  context().refreshAllObjects();
+  expectSamePoints(direct.directPath(0.0, 10.0).value(), loaded, "spectra not loaded");
+  EXPECT_TRUE(built.spectra[5]->isFault()) << "read from the rows, not loaded";
+  {
+    const CheckedKeptFiles stretch;  // the files read on this thread, found by position the second time
+    for (const char* time : {"first", "second"}) {
+      SCOPED_TRACE(time);
+      expectSamePoints(direct.directPath(0.0, 10.0).value(), loaded, "within a stretch of reads");
+      expectSamePoints(RangeListExtraction(*run, single, 3).directPath(1.5, 4.25).value(),
+                       RangeListExtraction(*run, single, 3).chunkedPath(1.5, 4.25).value(), "one range, steps 3");
+    }
+  }
+  std::vector<XYPoint> doubled = built.spectra[12]->dataArray();
+  for (XYPoint& point : doubled) point.y *= 2.0;
+  built.spectra[12]->setDataArray(std::move(doubled));
+  const ChromatographicDataPoints held = direct.directPath(0.0, 10.0).value();
+  ASSERT_EQ(held.yValues.size(), loaded.yValues.size());
+  EXPECT_GT(loaded.yValues[12], 0.0);
+  EXPECT_EQ(held.yValues[12], spectrumRangeValue(*built.spectra[12], cluster).value);
+  EXPECT_NE(held.yValues[12], loaded.yValues[12]) << "the points held in memory";
+  EXPECT_EQ(held.yValues[11], loaded.yValues[11]);
+  built.spectra[12]->setDataArray({});  // decoded from its file again
 
   // Both give what each spectrum answers from its own decoded points.
   for (const std::span<const IsotopePeakExtension> ranges : {std::span(cluster), std::span(single)}) {
@@ -405,6 +433,10 @@ TEST_F(ExtractedChromatogramTest, ASpectrumWhoseDataCannotBeReadFailsTheExtracti
   const std::vector<IsotopePeakExtension> ranges = clusterRanges();
   const RangeListExtraction extraction(*built.run, ranges, 1, 4);
   EXPECT_FALSE(extraction.directPath(0.0, 10.0).has_value());
+  {
+    const CheckedKeptFiles stretch;
+    EXPECT_FALSE(extraction.directPath(0.0, 10.0).has_value()) << "read on the calling thread";
+  }
   EXPECT_FALSE(extraction.chunkedPath(0.0, 10.0).has_value());
   const std::vector<std::span<const IsotopePeakExtension>> lists{ranges, std::span(ranges).first(1)};
   EXPECT_FALSE(RangeListExtraction::chunkedPaths(*built.run, lists, 1, 0.0, 10.0).has_value()) << "several lists";
