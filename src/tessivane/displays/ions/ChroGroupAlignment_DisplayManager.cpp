@@ -376,17 +376,17 @@ Expected<void> ChroGroupAlignment_DisplayManager::decodeState(KeyedUnarchiver& u
     if (Expected<float> shift = unarchiver.decodeFloat(key)) shifts[index] = *shift;
   }
   restoreDataShift(shifts[0], shifts[1]);
-  ChromatogramAlignment* shown = nullptr;
+  // A pane archived before it showed an alignment names none, and restores empty.
   if (unarchiver.containsValueForKey(chromatogramAlignmentURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramAlignmentURIKey);
-    if (uri) shown = dynamic_cast<ChromatogramAlignment*>(objectOfURI(uri->absoluteString));
+    auto* shown = uri ? dynamic_cast<ChromatogramAlignment*>(objectOfURI(uri->absoluteString)) : nullptr;
+    if (shown == nullptr || shown->isDeleted()) {
+      logWarning(displaysLogCategory, "An alignment pane names an alignment this store does not hold; the pane was not restored.");
+      setCouldNotBeRestored(true);
+    } else {
+      setAlignment(shown);  // the stored anchors replace the archived pairs
+    }
   }
-  if (shown == nullptr || shown->isDeleted()) {
-    logWarning(displaysLogCategory, "An alignment pane names an alignment this store does not hold; the pane was not restored.");
-    setCouldNotBeRestored(true);
-    shown = nullptr;
-  }
-  if (shown != nullptr) setAlignment(shown);  // the stored anchors replace the archived pairs
   setHasChanges(false);
   return {};
 }
