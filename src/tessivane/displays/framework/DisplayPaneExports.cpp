@@ -6,9 +6,9 @@
 
 #include "exchange/RuvTxtDocumentWriter.h"
 #include "exchange/RuvXMLDocumentWriter.h"
-#include "exchange/XMLExportable.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
+#include "stored/StoredObject.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -53,10 +53,9 @@ void DisplayPane::exportShownObject(std::string_view selector) {
   if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return;
   QWidget* sheetWindow = window();
   if (sheetWindow == nullptr || sheetWindow == this) return;
-  const XMLExportable* exportable = xmlExportable(*object);
-  const std::string kind = exportable != nullptr ? exportable->kindOfObject(*object)
-                                                 : std::string(PaneExports::kindOfEntity(member->entity));
-  const std::string name = exportable != nullptr ? exportable->objectName(*object) : std::string();
+  const auto* shown = dynamic_cast<const StoredObject*>(object);
+  const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
+  const std::string name = shown != nullptr ? shown->objectName() : std::string();
 
   auto* panel = new SavePanelWithAccessory(sheetWindow, QString::fromUtf8(member->panelMessage));
   panel->setAllowedFileTypes(QStringList{QString::fromUtf8(member->fileType)});
