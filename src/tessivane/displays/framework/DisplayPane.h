@@ -28,6 +28,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,10 @@ public:
   // or a window.
   bool exportsFor(std::string_view selector) const;
   void exportShownObject(std::string_view selector);
+  // The save panel of the selector's export; chosen gets the file and the window once the user
+  // confirmed one. False when the export does nothing (no manager, object or window).
+  using ExportFileChosen = std::function<void(const std::filesystem::path& file, QWidget* window)>;
+  bool runExportSavePanel(std::string_view selector, ExportFileChosen chosen);
   // The end of the export's save panel: writes object into file (nothing without either) and tells
   // the result in an alert on window. Whether the write succeeded.
   static bool finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,

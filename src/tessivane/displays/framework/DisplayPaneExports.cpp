@@ -46,13 +46,21 @@ bool DisplayPane::exportsFor(std::string_view selector) const {
 }
 
 void DisplayPane::exportShownObject(std::string_view selector) {
+  QPointer<DisplayPane> self(this);
+  runExportSavePanel(selector, [self, selector = std::string(selector)](const std::filesystem::path& file, QWidget* window) {
+    // The object as it is once the panel is confirmed: it may have gone meanwhile.
+    if (self != nullptr) finishExportSavePanel(self->paneClassName(), selector, self->exportedObject(), file, window);
+  });
+}
+
+bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen chosen) {
   const std::optional<PaneExports::Format> format = formatOf(selector);
-  if (!format || displayManager() == nullptr) return;
+  if (!format || displayManager() == nullptr) return false;
   const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *format);
   ManagedObject* object = exportedObject();
-  if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return;
+  if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return false;
   QWidget* sheetWindow = window();
-  if (sheetWindow == nullptr || sheetWindow == this) return;
+  if (sheetWindow == nullptr || sheetWindow == this) return false;
   const auto* shown = dynamic_cast<const StoredObject*>(object);
   const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
   const std::string name = shown != nullptr ? shown->objectName() : std::string();
@@ -62,15 +70,13 @@ void DisplayPane::exportShownObject(std::string_view selector) {
   panel->setNameFieldStringValue(QString::fromStdString(PaneExports::suggestedFileName(kind, name)));
   QPointer<SavePanelWithAccessory> asked(panel);
   QPointer<QWidget> owner(sheetWindow);
-  // The object is asked for again once the panel is confirmed: it may have gone meanwhile.
-  QPointer<DisplayPane> self(this);
-  SheetQueue::forWindow(sheetWindow).enqueue(panel, [asked, owner, self, selector = std::string(selector)](int result) {
-    if (asked == nullptr || owner == nullptr || self == nullptr || result != QDialog::Accepted) return;
+  SheetQueue::forWindow(sheetWindow).enqueue(panel, [asked, owner, chosen = std::move(chosen)](int result) {
+    if (asked == nullptr || owner == nullptr || result != QDialog::Accepted) return;
     const QStringList files = asked->selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return;
-    finishExportSavePanel(self->paneClassName(), selector, self->exportedObject(),
-                          std::filesystem::path(files.first().toStdString()), owner);
+    chosen(std::filesystem::path(files.first().toStdString()), owner);
   });
+  return true;
 }
 
 bool DisplayPane::finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
