@@ -29,7 +29,7 @@ std::string ruvXMLExportBaseName(std::string_view kind, std::string_view name) {
   base.append(kind).append("-").append(name);
   for (char& c : base) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || byte < 0x20 || byte == 0x7F) c = '-';
+    if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F) c = '-';
   }
   if (base.front() == '.') base.front() = '-';
   if (base.size() > ruvXMLExportBaseNameBytes) {

@@ -10,7 +10,7 @@
 
 namespace tessivane {
 
-// "<kind>-<name>" as one safe component of a path: "/", NUL and the other control characters become
+// "<kind>-<name>" as one safe component of a path: "/", "\\", ":", NUL and the other control characters become
 // "-", a leading "." becomes "-" (no hidden file, no "." or ".."), and a long name is cut at a
 // character boundary so that a suffix and the extension still fit the file system's limit.
 std::string ruvXMLExportBaseName(std::string_view kind, std::string_view name);

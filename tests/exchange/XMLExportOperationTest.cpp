@@ -122,6 +122,7 @@ TEST(XMLExportFileNameTest, BaseNames) {
   EXPECT_EQ(ruvXMLExportBaseName("Database Search Result", ""), "Database Search Result-");
   EXPECT_EQ(ruvXMLExportBaseName("", "a/b"), "-a-b");
   EXPECT_EQ(ruvXMLExportBaseName(".", "."), "--.");
+  EXPECT_EQ(ruvXMLExportBaseName("Spectrum", "C:\\run 1: scan 5"), "Spectrum-C--run 1- scan 5");
   EXPECT_EQ(ruvXMLExportBaseName("K", std::string("a\0b\x7F", 4)), "K-a-b-");
   // A euro sign across the 200th byte is left out whole.
   EXPECT_EQ(ruvXMLExportBaseName("K", std::string(197, 'a') + "\xE2\x82\xAC"), "K-" + std::string(197, 'a'));

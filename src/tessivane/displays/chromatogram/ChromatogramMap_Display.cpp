@@ -348,7 +348,13 @@ bool ChromatogramMap_Display::performDragOperation(const DragInfo& info) {
   return true;
 }
 
+ManagedObject* ChromatogramMap_Display::exportedObject() const { return dataObject(); }
+
 void ChromatogramMap_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == exportAsXMLSelector) {
+    exportChromatogramAsRuvXML();
+    return;
+  }
   if (selector == cutSelector && manager_.topmostOverlay() != nullptr) {
     removeOverlayMap(manager_.topmostOverlay());
     return;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -24,8 +25,10 @@
 
 #include <QtGui/QColor>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
+#include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
 namespace tessivane {
@@ -74,6 +77,15 @@ public:
   void resetColorStack();
 
   void performAction(std::string_view selector, QObject* sender) override;
+  std::string_view paneClassName() const override { return "ChromatogramMap_Display"; }
+  ManagedObject* exportedObject() const override;
+  // The run as one ruvXML file, after the save panel, written on the default queue
+  // (ChromatogramMapRuvXMLExport.cpp).
+  void exportChromatogramAsRuvXML();
+  // Reads the run by runID in a private context of its own and writes it into file; the result
+  // alert is shown on window from the main queue. False when the work could not be queued.
+  static bool exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID, std::filesystem::path file,
+                                             QWidget* window);
 
   // The map pane's rows, then those of the overlays (ChromatogramMapDisplayCommands.cpp).
   std::vector<AssistantEntry> generateAssistantInfoText() override;

@@ -27,6 +27,8 @@
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,8 +144,31 @@ public:
   // their own items and pass every other identifier to the base.
   std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
   // Removes the pane through cut: with sender, so that a kind whose cut: first removes an overlay or
-  // a selection does so here too.
+  // a selection does so here too. Table panes whose own cut: removes rows skip it here.
   virtual void cutView(QObject* sender);
+  // The name under which the tables of displays/actions/rules list the kind's own strip items and
+  // exports; empty for a kind with none.
+  virtual std::string_view paneClassName() const { return {}; }
+
+  // ---- Exports of the shown object (DisplayPaneExports.cpp) ----
+  static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
+  static constexpr std::string_view exportAsRuvTxtSelector = "exportAsRuvTxt:";
+  static constexpr std::string_view exportAsTextSelector = "exportAsText:";
+  // The stored object the kind exports: by default the display manager's represented object.
+  virtual ManagedObject* exportedObject() const;
+  // The export of the selector's format, when the kind has one: a save panel as a sheet on the
+  // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
+  // or a window.
+  bool exportsFor(std::string_view selector) const;
+  void exportShownObject(std::string_view selector);
+  // The save panel of the selector's export; chosen gets the file and the window once the user
+  // confirmed one. False when the export does nothing (no manager, object or window).
+  using ExportFileChosen = std::function<void(const std::filesystem::path& file, QWidget* window)>;
+  bool runExportSavePanel(std::string_view selector, ExportFileChosen chosen);
+  // The end of the export's save panel: writes object into file (nothing without either) and tells
+  // the result in an alert on window. Whether the write succeeded.
+  static bool finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
+                                    const std::filesystem::path& file, QWidget* window);
   // Closes the zoom window when there is one, then ends the zoom (zoomDidEnd) in any case.
   void endZoom();
   // One step of magnification (x 1.15, / 1.15) about the middle of the bounds in x and their top,

@@ -170,7 +170,7 @@ bool DisplayPane::respondsToAction(std::string_view selector) const {
                                newWindowSelector, removeDisplaySelector, cutSelector, copySelector, deleteSelector,
                                cutViewSelector, zoomSelector, endZoomSelector, zoomXInSelector, zoomXOutSelector})
     if (own == selector) return true;
-  return false;
+  return exportsFor(selector);
 }
 
 void DisplayPane::performAction(std::string_view selector, QObject* sender) {
@@ -188,6 +188,7 @@ void DisplayPane::performAction(std::string_view selector, QObject* sender) {
   else if (selector == endZoomSelector) endZoom();
   else if (selector == zoomXInSelector) zoomXIn(sender);
   else if (selector == zoomXOutSelector) zoomXOut(sender);
+  else if (exportsFor(selector)) exportShownObject(selector);
 }
 
 Responder* DisplayPane::nextResponder() const { return displayManager(); }

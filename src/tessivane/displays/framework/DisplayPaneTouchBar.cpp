@@ -2,14 +2,23 @@
 // through cut:, the end of the zoom window and the zoom steps.
 #include "tessivane/displays/framework/DisplayPane.h"
 
+#include "tessivane/displays/actions/rules/PaneStripItems.h"
 #include "tessivane/displays/framework/rules/PaneTouchBar.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
 
 std::optional<TouchBar> DisplayPane::makeTouchBar() { return PaneTouchBar::mainBar(); }
 
 std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const TouchBar& /*bar*/, std::string_view identifier) {
-  return PaneTouchBar::item(identifier, isZoomed());
+  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, isZoomed());
+  // The kinds that list their own items in the table add them to the group here.
+  if (identifier == TouchBarIdentifiers::displayPaneGroup) {
+    if (made) PaneStripItems::extendGroup(*made, paneClassName());
+    return made;
+  }
+  if (std::optional<TouchBarItem> own = PaneStripItems::item(paneClassName(), identifier)) return own;
+  return made;
 }
 
 void DisplayPane::cutView(QObject* sender) { performAction(cutSelector, sender); }

@@ -86,6 +86,9 @@ public:
   // "Delete Peptides" and "Fragment Spectrum" first (the peptide pane only), then the table's items.
   QMenu* addToContextMenu(QMenu* menu) override;
 
+  std::string_view paneClassName() const override { return "DatabaseSearchJoinPeptide_Display"; }
+  // The strip's delete button removes the pane, never the selected rows as the own cut: would.
+  void cutView(QObject* sender) override { DisplayPane::performAction(cutSelector, sender); }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

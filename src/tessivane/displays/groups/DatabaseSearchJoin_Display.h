@@ -69,6 +69,7 @@ public:
   void addStaticConstraints() override;
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
+  std::string_view paneClassName() const override { return "DatabaseSearchJoin_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -75,6 +75,9 @@ public:
   // The tool tips of the add and delete buttons, shown while "displayInfoMessages" is on.
   void resetToolTipRects();
 
+  std::string_view paneClassName() const override { return "ProteinGroupPeptide_Display"; }
+  // The strip's delete button removes the pane, never the selected rows as the own cut: would.
+  void cutView(QObject* sender) override { DisplayPane::performAction(cutSelector, sender); }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -110,6 +110,9 @@ public:
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
 
+  std::string_view paneClassName() const override { return "IonGroup_Display"; }
+  // The strip's delete button removes the pane, never the selected rows as the own cut: would.
+  void cutView(QObject* sender) override { DisplayPane::performAction(cutSelector, sender); }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

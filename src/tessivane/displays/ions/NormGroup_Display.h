@@ -83,6 +83,7 @@ public:
   // Writes the ions to file; a failure is told in a warning alert. False when nothing was written.
   bool exportNormIonsTo(const std::filesystem::path& file);
 
+  std::string_view paneClassName() const override { return "NormGroup_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 

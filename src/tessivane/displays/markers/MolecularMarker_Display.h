@@ -125,6 +125,9 @@ public:
   void setBackgroundColor(const QColor& color) override;
   void displayTitleOfContent() override;
 
+  std::string_view paneClassName() const override { return "MolecularMarker_Display"; }
+  // The strip's delete button removes the pane, never the selected rows as the own cut: would.
+  void cutView(QObject* sender) override { DisplayPane::performAction(cutSelector, sender); }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

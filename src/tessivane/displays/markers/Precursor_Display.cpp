@@ -22,6 +22,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/SpectrumView.h"
+#include "tessivane/displays/actions/rules/PaneStripItems.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
@@ -39,6 +40,7 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
 namespace {
@@ -456,9 +458,17 @@ bool Precursor_Display::exportDisplayedPrecursorsTo(const std::filesystem::path&
   return false;
 }
 
+std::optional<TouchBarItem> Precursor_Display::touchBarMakeItemForIdentifier(const TouchBar& bar,
+                                                                           std::string_view identifier) {
+  if (identifier != TouchBarIdentifiers::filterPrecursors) return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+  Precursor_DisplayManager* manager = precursorDisplayManager();
+  if (manager == nullptr) return std::nullopt;
+  return PaneStripItems::item(paneClassName(), identifier, !manager->fragmentSpectrumFilter().isNone());
+}
+
 bool Precursor_Display::respondsToAction(std::string_view selector) const {
   return selector == exportDisplayedPrecursorsSelector || selector == createFilterViewSelector ||
-         DisplayPane::respondsToAction(selector);
+         selector == Precursor_DisplayManager::toggleIdentifiedFilterSelector || DisplayPane::respondsToAction(selector);
 }
 
 bool Precursor_Display::validateAction(std::string_view selector) const {
@@ -475,7 +485,9 @@ void Precursor_Display::performAction(std::string_view selector, QObject* sender
     exportDisplayedPrecursors();
   else if (selector == createFilterViewSelector)
     createFilterView();
-  else
+  else if (selector == Precursor_DisplayManager::toggleIdentifiedFilterSelector) {
+    if (Precursor_DisplayManager* manager = precursorDisplayManager()) manager->toggleIdentifiedFilter();
+  } else
     DisplayPane::performAction(selector, sender);
 }
 

@@ -93,6 +93,10 @@ public:
   void setBackgroundColor(const QColor& color) override;
   void resetToolTipRects() override;
 
+  std::string_view paneClassName() const override { return "Precursor_Display"; }
+  // The filter button reads "All" while the manager holds any filter, "Identified" while none; a
+  // pane without a manager shows none.
+  std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -166,6 +166,7 @@ public:
   DisplayPane* showPeptideFragmentSpectrum(ManagedObject* peptide, std::string& error);
   DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram, std::string& error);
 
+  std::string_view paneClassName() const override { return "DatabaseSearchPeptide_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

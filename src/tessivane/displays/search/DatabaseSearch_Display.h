@@ -75,6 +75,7 @@ public:
   // The peptide pane of the result in this pane's place; nothing without a result.
   void displayDatabasePeptideView();
 
+  std::string_view paneClassName() const override { return "DatabaseSearch_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -106,6 +106,7 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   CreationInfo creationInfo() const override;
+  std::string_view paneClassName() const override { return "Sequence_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
   // Whether something along the responder chain opens the residue library window now.

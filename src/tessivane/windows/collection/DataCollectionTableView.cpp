@@ -13,12 +13,15 @@
 #include <QtWidgets/QMenu>
 #include <algorithm>
 
+#include "foundations/ProcessServices.h"
+#include "stored/DataCollection.h"
 #include "stored/StoredObject.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
 #include "tessivane/windows/library/AssistantViewController.h"
+#include "tessivane/windows/library/FolderXMLExport.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/WindowContent.h"
 
@@ -308,9 +311,27 @@ bool isCreateAction(std::string_view selector) {
 }
 }  // namespace
 
+void DataCollectionTableView::exportAsXML() {
+  if (window() == nullptr || list_ == nullptr) return;
+  // Both lists of the collection, the library objects' list first, each in ascending row order.
+  std::vector<ManagedObjectID> ids;
+  for (Rows* rows : {&list_->libraryDataCollectionTableController(), &list_->dataCollectionTableController()}) {
+    for (std::size_t row : rows->selectionIndexes()) {
+      if (row >= rows->count()) continue;
+      ManagedObject* object = rows->objectAtArrangedIndex(row).get();
+      if (object != nullptr && !object->isDeleted()) ids.push_back(object->objectID());
+    }
+  }
+  DataCollection* collection = list_->representedCollection();
+  const std::optional<ProcessServices> services =
+      ProcessServices::of(collection != nullptr ? collection->managedObjectContext() : nullptr);
+  if (!services) return;
+  FolderXMLExport::chooseFolderAndExport(window(), *services, std::move(ids));
+}
+
 bool DataCollectionTableView::respondsToAction(std::string_view selector) const {
   return selector == addViewsForSelectedDataObjectsSelector || selector == cutSelector ||
-         selector == addViewOfDataObjectSelector || isCreateAction(selector) ||
+         selector == addViewOfDataObjectSelector || isCreateAction(selector) || selector == exportAsXMLSelector ||
          RestorableTableView::respondsToAction(selector);
 }
 
@@ -329,6 +350,8 @@ void DataCollectionTableView::performAction(std::string_view selector, QObject* 
     cut();
   else if (selector == addViewOfDataObjectSelector)
     addViewOfDataObject(currentIndex().isValid() ? currentIndex().row() : -1);
+  else if (selector == exportAsXMLSelector)
+    exportAsXML();
   else if (selector == DataCollectionListViewController::createChromatogramGroupViewSelector && list_ != nullptr)
     list_->createChromatogramGroupView();
   else if (selector == DataCollectionListViewController::createDatabaseGroupViewSelector && list_ != nullptr)

@@ -48,6 +48,7 @@ public:
   static constexpr std::string_view addViewOfDataObjectSelector = "addViewOfDataObject:";
   static constexpr std::string_view addViewsForSelectedDataObjectsSelector = "addViewsForSelectedDataObjects:";
   static constexpr std::string_view cutSelector = "cut:";
+  static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
   static constexpr std::string_view addViewsTitle = "Add Views";
   static constexpr std::string_view deleteTitle = "Delete";
   static constexpr std::string_view saveErrorMessage = "The objects could not be deleted.";
@@ -82,6 +83,8 @@ public:
   // A pane for each selected object, in the order of the rows.
   void addViewsForSelectedDataObjects();
   void cut();
+  // The selected objects of both lists as ruvXML files into a folder the user chooses.
+  void exportAsXML();
 
   // ---- Sorting
   // Pairs the kind and name sorts and arranges the rows by the keys.

@@ -6,6 +6,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/Sorting.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
@@ -22,6 +23,7 @@
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
+#include "tessivane/windows/library/FolderXMLExport.h"
 #include "tessivane/windows/library/rules/LibraryTableActionRules.h"
 
 namespace tessivane {
@@ -150,6 +152,7 @@ void LibraryListViewController::buildView() {
       nameHeaderClicked(ModifierMap::current().option);
   });
   table_->setCutHandler([this] { cut(); });
+  table_->setXMLExportHandler([this] { exportSelectedAsXML(); });
   table_->setMenuProvider([this] {
     std::vector<LibraryTableView::MenuEntry> entries;
     for (LibraryTableActionRules::MenuItem item : LibraryTableActionRules::menuItems(entry_.identifier())) {
@@ -275,6 +278,16 @@ std::vector<ManagedObject*> LibraryListViewController::selectedObjects() const {
     if (object != nullptr && !object->isDeleted()) objects.push_back(object);
   }
   return objects;
+}
+
+void LibraryListViewController::exportSelectedAsXML() {
+  if (table_ == nullptr || table_->window() == nullptr || rows_.count() == 0) return;
+  ManagedObject* any = rows_.objectAtArrangedIndex(0).get();
+  const std::optional<ProcessServices> services = ProcessServices::of(any != nullptr ? any->managedObjectContext() : nullptr);
+  if (!services) return;
+  std::vector<ManagedObjectID> ids;
+  for (ManagedObject* object : selectedObjects()) ids.push_back(object->objectID());
+  FolderXMLExport::chooseFolderAndExport(table_->window(), *services, std::move(ids));
 }
 
 void LibraryListViewController::exportSelected() {

@@ -73,6 +73,8 @@ public:
   void setTableActions(TableActions actions) { actions_ = std::move(actions); }
   // The objects of the selected rows, in row order.
   std::vector<ManagedObject*> selectedObjects() const;
+  // The selected objects as ruvXML files into a folder the user chooses.
+  void exportSelectedAsXML();
   // The context menu's actions: "Export" each selected object, "Delete" them (the selection is
   // emptied first), "Join" the selected search results.
   void exportSelected();

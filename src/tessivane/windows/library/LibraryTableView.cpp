@@ -41,6 +41,7 @@ std::unique_ptr<QMenu> LibraryTableView::menuForEvent() {
 
 bool LibraryTableView::respondsToAction(std::string_view selector) const {
   if (selector == MainMenu::cutSelector && cutHandler_) return true;
+  if (selector == exportAsXMLSelector && xmlExportHandler_) return true;
   return RestorableTableView::respondsToAction(selector);
 }
 
@@ -52,6 +53,10 @@ bool LibraryTableView::validateAction(std::string_view selector) const {
 void LibraryTableView::performAction(std::string_view selector, QObject* sender) {
   if (selector == MainMenu::cutSelector && cutHandler_) {
     cutHandler_();
+    return;
+  }
+  if (selector == exportAsXMLSelector && xmlExportHandler_) {
+    xmlExportHandler_();
     return;
   }
   RestorableTableView::performAction(selector, sender);

@@ -33,6 +33,10 @@ public:
   void setMenuProvider(MenuProvider provider) { menuProvider_ = std::move(provider); }
   // What "cut:" of the Edit menu does (⌘X): the list's "Delete"; none: the table does not answer it.
   void setCutHandler(std::function<void()> handler) { cutHandler_ = std::move(handler); }
+  // What "exportAsXML:" does: the selected objects as ruvXML files into a folder; none: the table
+  // does not answer it.
+  static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
+  void setXMLExportHandler(std::function<void()> handler) { xmlExportHandler_ = std::move(handler); }
   // The context menu as it would open now; nullptr without items.
   std::unique_ptr<QMenu> menuForEvent();
   // Where the sort keys go once paired.
@@ -54,6 +58,7 @@ private:
   SortSetter sortSetter_;
   MenuProvider menuProvider_;
   std::function<void()> cutHandler_;
+  std::function<void()> xmlExportHandler_;
   std::vector<LibraryListRules::SortKey> sortKeys_;
 };
 

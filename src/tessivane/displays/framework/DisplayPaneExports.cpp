@@ -1,0 +1,103 @@
+// DisplayPane: the export of the pane's one stored object as a ruvXML or ruvTxt document, after a
+// save panel on the pane's window, with an alert that tells how it went. What differs from kind to
+// kind (the entity, the texts) stands in the table of displays/actions/rules/PaneExports.h.
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+#include "exchange/RuvTxtDocumentWriter.h"
+#include "exchange/RuvXMLDocumentWriter.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
+#include "stored/StoredObject.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SheetQueue.h"
+
+namespace tessivane {
+
+namespace {
+
+std::optional<PaneExports::Format> formatOf(std::string_view selector) {
+  if (selector == DisplayPane::exportAsXMLSelector) return PaneExports::Format::ruvXML;
+  if (selector == DisplayPane::exportAsRuvTxtSelector) return PaneExports::Format::ruvTxt;
+  if (selector == DisplayPane::exportAsTextSelector) return PaneExports::Format::text;
+  return std::nullopt;
+}
+
+bool isOfEntity(const ManagedObject& object, std::string_view entity) {
+  for (const EntityDescription* description = &object.entity(); description != nullptr; description = description->parentEntity())
+    if (description->name() == entity) return true;
+  return false;
+}
+
+}  // namespace
+
+ManagedObject* DisplayPane::exportedObject() const {
+  DisplayPane_DisplayManager* manager = displayManager();
+  return manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
+}
+
+bool DisplayPane::exportsFor(std::string_view selector) const {
+  const std::optional<PaneExports::Format> format = formatOf(selector);
+  return format && PaneExports::member(paneClassName(), *format).has_value();
+}
+
+void DisplayPane::exportShownObject(std::string_view selector) {
+  QPointer<DisplayPane> self(this);
+  runExportSavePanel(selector, [self, selector = std::string(selector)](const std::filesystem::path& file, QWidget* window) {
+    // The object as it is once the panel is confirmed: it may have gone meanwhile.
+    if (self != nullptr) finishExportSavePanel(self->paneClassName(), selector, self->exportedObject(), file, window);
+  });
+}
+
+bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen chosen) {
+  const std::optional<PaneExports::Format> format = formatOf(selector);
+  if (!format || displayManager() == nullptr) return false;
+  const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *format);
+  ManagedObject* object = exportedObject();
+  if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return false;
+  QWidget* sheetWindow = window();
+  if (sheetWindow == nullptr || sheetWindow == this) return false;
+  const auto* shown = dynamic_cast<const StoredObject*>(object);
+  const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
+  const std::string name = shown != nullptr ? shown->objectName() : std::string();
+
+  auto* panel = new SavePanelWithAccessory(sheetWindow, QString::fromUtf8(member->panelMessage));
+  panel->setAllowedFileTypes(QStringList{QString::fromUtf8(member->fileType)});
+  panel->setNameFieldStringValue(QString::fromStdString(PaneExports::suggestedFileName(kind, name)));
+  QPointer<SavePanelWithAccessory> asked(panel);
+  QPointer<QWidget> owner(sheetWindow);
+  SheetQueue::forWindow(sheetWindow).enqueue(panel, [asked, owner, chosen = std::move(chosen)](int result) {
+    if (asked == nullptr || owner == nullptr || result != QDialog::Accepted) return;
+    const QStringList files = asked->selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return;
+    chosen(std::filesystem::path(files.first().toStdString()), owner);
+  });
+  return true;
+}
+
+bool DisplayPane::finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
+                                        const std::filesystem::path& file, QWidget* window) {
+  const std::optional<PaneExports::Format> format = formatOf(selector);
+  const std::optional<PaneExports::Member> member = format ? PaneExports::member(paneClass, *format) : std::nullopt;
+  if (!member || object == nullptr || file.empty() || !isOfEntity(*object, member->entity)) return false;
+  const Expected<void> written =
+      *format == PaneExports::Format::ruvXML ? writeRuvXMLDocument(*object, file) : writeRuvTxtDocument(*object, file);
+  if (written && member->successMessage.empty()) return true;
+  auto* alert = new Alert();
+  if (written) {
+    alert->setAlertStyle(Alert::Style::informational);
+    alert->setMessageText(QString::fromUtf8(member->successMessage));
+  } else {
+    alert->setAlertStyle(Alert::Style::warning);
+    alert->setMessageText(QString::fromUtf8(member->failureMessage));
+    alert->setInformativeText(QString::fromStdString(PaneExports::failureReason(written.error().message())));
+  }
+  alert->beginSheetModalForWindow(window, nullptr);
+  return written.has_value();
+}
+
+}  // namespace tessivane
