@@ -131,8 +131,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
+protected:
+  // Keeps the pane control in the top right corner of the marker table's visible rows.
+  virtual void placePaneControl();
+
 private:
-  void placePaneControl();
   QMenu* makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items);
   void showFailure(const QString& message, const QString& reason);
 
