@@ -48,6 +48,12 @@ int compareNames(const ManagedObjectHandle& left, const ManagedObjectHandle& rig
   return nameA == nameB ? 0 : (nameA < nameB ? -1 : 1);
 }
 
+// The run a column names, with a class check; nullptr once it is deleted.
+Chromatogram* runOfURI(std::string_view uri) {
+  auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri));
+  return run != nullptr && !run->isDeleted() ? run : nullptr;
+}
+
 std::int64_t fragmentsOf(const MolecularMarker& marker) {
   const MarkerFragmentGroup* fragments = marker.markerFragmentGroup();
   return fragments != nullptr ? fragments->numberOfFragments() : 0;
@@ -164,14 +170,14 @@ void MolecularMarkerSet_DisplayManager::sortMarkerSets(const std::string& key, b
   }
   // The run is resolved once, when the sort is made; a run gone leaves every value absent, which
   // sorts as equal.
-  const ManagedObjectHandle run(dynamic_cast<Chromatogram*>(objectOfURI(column->chromatogramURI)));
+  const ManagedObjectHandle run(runOfURI(column->chromatogramURI));
   const bool detection = column->kind == SetCellKind::detection;
   sets_.setSortDescriptors({SetRows::SortDescriptor{
       .key = key, .ascending = ascending, .compare = [run, detection](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
         const auto valueOf = [&run, detection](const ManagedObjectHandle& row) -> std::optional<double> {
           const auto* set = row.as<MarkerSet>();
           const auto* shownRun = run.as<Chromatogram>();
-          if (set == nullptr || shownRun == nullptr) return std::nullopt;
+          if (set == nullptr || shownRun == nullptr || shownRun->isDeleted()) return std::nullopt;
           return detection ? set->detectionScoreInChromatogram(shownRun) : set->quantityForChromatogram(shownRun);
         };
         return MarkerColumnRules::compareValues(valueOf(a), valueOf(b));
@@ -185,7 +191,7 @@ MolecularMarkerSet_DisplayManager::SetCell MolecularMarkerSet_DisplayManager::ma
   SetCell cell;
   const std::optional<MarkerSetPaneRules::SetTableColumn> column = MarkerSetPaneRules::parseSetTableColumn(identifier);
   if (!column) return cell;
-  const auto* run = dynamic_cast<const Chromatogram*>(objectOfURI(column->chromatogramURI));
+  const Chromatogram* run = runOfURI(column->chromatogramURI);
   const MarkerSet* set = markerSetAtRow(row);
   if (run == nullptr || set == nullptr) return cell;
   switch (column->kind) {

@@ -356,6 +356,7 @@ Expected<void> MolecularReference_DisplayManager::decodeState(KeyedUnarchiver& u
   if (unarchiver.containsValueForKey(groupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(groupURIKey);
     if (uri) group = dynamic_cast<MolecularReferenceGroup*>(objectOfURI(uri->absoluteString));
+    if (group != nullptr && group->isDeleted()) group = nullptr;
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A molecular reference pane names no reference group of this store; the pane was not restored.");
       setCouldNotBeRestored(true);
