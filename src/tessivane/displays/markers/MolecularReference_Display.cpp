@@ -29,6 +29,7 @@ MolecularReference_Display::MolecularReference_Display(QWidget* parent) : Displa
   title_->setObjectName(QStringLiteral("title"));
   table_ = MarkerPaneParts::makeTable(this, QStringLiteral("molecularReferencesTable"));
   table_->viewport()->installEventFilter(this);
+  table_->setIconSize(QSize(MolecularReference_DisplayManager::swatchWidth, MolecularReference_DisplayManager::swatchHeight));
   bar_ = MarkerPaneParts::makeLabel(this, QString(), barLabelTag);
   strip_ = MarkerPaneParts::makeLabel(this, QString(), stripLabelTag);
   MarkerPaneParts::makeButton(*this, QStringLiteral("+"), addButtonTag, addMolecularReferenceSelector);

@@ -30,9 +30,6 @@
 namespace tessivane {
 namespace {
 
-constexpr int swatchWidth = 28;
-constexpr int swatchHeight = 12;
-
 QString referenceText(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
 // The cell's tool tip while "displayInfoMessages" is on.
@@ -43,11 +40,11 @@ QVariant infoToolTip(int role, const char* text) {
 }
 
 QPixmap swatchOf(const QColor& colour) {
-  QPixmap swatch(swatchWidth, swatchHeight);
+  QPixmap swatch(MolecularReference_DisplayManager::swatchWidth, MolecularReference_DisplayManager::swatchHeight);
   swatch.fill(colour);
   QPainter painter(&swatch);
   painter.setPen(NamedColors::color(NamedColor::textColor));
-  painter.drawRect(0, 0, swatchWidth - 1, swatchHeight - 1);
+  painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
   return swatch;
 }
 
@@ -252,7 +249,10 @@ std::vector<ColumnDescriptor> MolecularReference_DisplayManager::referenceColumn
     if (role == Qt::DecorationRole) {
       const MolecularReference* reference = referenceAt(row);
       if (reference == nullptr) return {};
-      return QIcon(swatchOf(NamedColors::resolve(reference->color())));
+      // The same swatch on a selected row: its colour is what it shows.
+      QIcon swatch(swatchOf(NamedColors::resolve(reference->color())));
+      swatch.addPixmap(swatchOf(NamedColors::resolve(reference->color())), QIcon::Selected);
+      return swatch;
     }
     return infoToolTip(role, "Symbolic color for the reference ion");
   };

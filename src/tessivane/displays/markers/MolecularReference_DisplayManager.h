@@ -45,6 +45,9 @@ public:
   static constexpr std::string_view neutronsColumn = "numberOfNeutrons";
   static constexpr std::string_view deltaMassColumn = "deltaMass";
   static constexpr std::string_view colorColumn = "color";
+  // The colour swatch of a row.
+  static constexpr int swatchWidth = 28;
+  static constexpr int swatchHeight = 12;
 
   explicit MolecularReference_DisplayManager(MolecularReferenceGroup* group = nullptr);
   ~MolecularReference_DisplayManager() override;

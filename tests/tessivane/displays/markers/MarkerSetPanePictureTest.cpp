@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -67,7 +69,7 @@ TEST_F(MarkerSetPanePicture, TwoSetsOverTwoRunsWithTheirQuantitiesAndDiscs) {
   QApplication::processEvents();
   RestorableTableView& table = *setPane->markerSetTable();
   ArrayControllerModel& sets = *setPane->markerSetModel();
-  setManager->markerSetsController().setSelectionIndexes({*setManager->rowOfMarkerSet(beta)});
+  // No set selected: the current set is the last, Beta.
   const QImage shot = picture();
   saveScreenshot(shot, "marker-set-pane");
   const int betaRow = static_cast<int>(*setManager->rowOfMarkerSet(beta));
@@ -85,7 +87,7 @@ TEST_F(MarkerSetPanePicture, TwoSetsOverTwoRunsWithTheirQuantitiesAndDiscs) {
                            Disc{betaRow, u1 + "-Detection", NamedColor::systemOrange}, Disc{betaRow, u2 + "-Detection", NamedColor::systemGreen}})
     EXPECT_TRUE(holds(shot, cellInWindow(table, disc.row, sets.columnIndex(disc.column)), NamedColors::color(disc.colour)))
         << "row " << disc.row << " " << disc.column;
-  // The marker table shows the selected set's two markers.
+  // The marker table shows the current set's two markers.
   EXPECT_EQ(setPane->markerModel()->rowCount(), 2);
   EXPECT_EQ(setPane->titleLabel()->text(), "Molecular Marker Group: Serum A (2 marker sets with 3 markers and 6 fragments) ");
   // The pane control sits in the set table's top right corner.
@@ -113,7 +115,14 @@ TEST_F(MarkerSetPanePicture, TwoReferencesWithTheResiduePopUpOpenOnTheSecondRow)
   EXPECT_EQ(popUp->currentText(), "K");  // Lys8 is the second row by name
   popUp->showPopup();
   QApplication::processEvents();
-  const QImage shot = picture();
+  // The open list is a window of its own: drawn onto the pane's picture where it stands.
+  QImage shot = picture();
+  QWidget* list = popUp->view()->window();
+  ASSERT_TRUE(list->isVisible());
+  {
+    QPainter painter(&shot);
+    painter.drawImage(window->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab().toImage());
+  }
   saveScreenshot(shot, "reference-pane");
   const int colourColumn = model.columnIndex("color");
   EXPECT_TRUE(holds(shot, cellInWindow(table, 0, colourColumn), NamedColors::resolve(arg10->color())));
