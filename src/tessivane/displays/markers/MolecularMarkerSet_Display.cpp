@@ -12,8 +12,10 @@
 #include <QtWidgets/QSplitter>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/MarkerSet.h"
+#include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -134,6 +136,7 @@ void MolecularMarkerSet_Display::add(const RestorableTableView* focused) {
     // A set without markers gets its first marker, which takes the fragment.
     MolecularMarker_Display::add(focused);
   }
+  if (setModel_ != nullptr) setModel_->reloadData();
 }
 
 void MolecularMarkerSet_Display::cut(QObject* sender, const RestorableTableView* focused) {
@@ -144,6 +147,22 @@ void MolecularMarkerSet_Display::cut(QObject* sender, const RestorableTableView*
     return;
   }
   MolecularMarker_Display::cut(sender, focused);
+}
+
+void MolecularMarkerSet_Display::pasteIntoCurrentSet() {
+  MolecularMarkerSet_DisplayManager* manager = markerSetManager();
+  MolecularMarkerGroup* group = manager != nullptr ? manager->molecularMarkerGroup() : nullptr;
+  if (group == nullptr) return;
+  const std::vector<MolecularMarker*> before = group->molecularMarkers();
+  paste();
+  // The pasted markers join the current set, so that the marker table shows them.
+  if (MarkerSet* set = manager->currentMarkerSet()) {
+    for (MolecularMarker* marker : group->molecularMarkers())
+      if (std::ranges::find(before, marker) == before.end())
+        ignoreResult(set->mutableMolecularMarkers().insert(marker), "a pasted marker of the set's own group joins the set");
+    manager->readMarkerRows();
+    displayTitleOfContent();
+  }
 }
 
 void MolecularMarkerSet_Display::createMolecularMarkerView() {
@@ -217,7 +236,14 @@ bool MolecularMarkerSet_Display::validateAction(std::string_view selector) const
 void MolecularMarkerSet_Display::performAction(std::string_view selector, QObject* sender) {
   const auto* focused = dynamic_cast<const RestorableTableView*>(QApplication::focusWidget());
   if (selector == addSelector) add(focused);
-  else if (selector == cutSelector) cut(sender, focused);
+  else if (selector == cutSelector || selector == pasteSelector) {
+    // Cut may remove the pane.
+    const QPointer<MolecularMarkerSet_Display> self(this);
+    if (selector == cutSelector) cut(sender, focused);
+    else pasteIntoCurrentSet();
+    // The sets' marker counts follow markers added or deleted.
+    if (self != nullptr && self->setModel_ != nullptr) self->setModel_->reloadData();
+  }
   else if (selector == createMolecularMarkerViewSelector) createMolecularMarkerView();
   else if (selector == displayMarkerSetViewSelector) return;
   else MolecularMarker_Display::performAction(selector, sender);

@@ -5,7 +5,8 @@
 //
 // Add acts on the focused table: in the set table it makes a set "MarkerSet", in the marker table a
 // marker "Marker" of the current set (nothing without one), elsewhere what the marker pane does.
-// Cut from a button deletes the selected sets when the set table has the focus. The pane replaces
+// Cut from a button deletes the selected sets when the set table has the focus; pasted markers
+// join the current set. The pane replaces
 // itself by the plain marker pane of the group, in place and with its links. The selected set (by
 // URI) is kept in the window state beside the marker pane's. Main thread only.
 #pragma once
@@ -51,6 +52,8 @@ public:
   // ---- Editing (focused: the table that has the keyboard focus, or nullptr)
   void add(const RestorableTableView* focused);
   void cut(QObject* sender, const RestorableTableView* focused);
+  // Pastes the markers on the clipboard into the group and the current set.
+  void pasteIntoCurrentSet();
   // Replaces this pane by the marker pane of the group, where it stands and with its links.
   void createMolecularMarkerView();
 

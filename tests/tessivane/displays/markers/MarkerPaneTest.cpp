@@ -316,11 +316,12 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_FALSE(markerPane->validateMenuItem("displayMarkerMZChromatogram:"));
   EXPECT_EQ(markerPane->assistantInfo().size(), 9U);
 
-  // The set view from a menu: the set kind is asked for (not registered here) and the pane goes.
+  // The set view from a menu: the set pane takes the marker pane's place.
   QAction menuItem;
   markerPane->displayMarkerSetView(&menuItem);
   QApplication::processEvents();
-  EXPECT_EQ(window->grid()->viewControllerForDataObject(serum), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(window->grid()->viewControllerForDataObject(serum)), nullptr);
+  EXPECT_EQ(arrangement->allViewControllers().size(), 1U);
 }
 
 TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPane) {

@@ -171,6 +171,16 @@ TEST_F(MarkerSetPaneTest, AddingAndDeletingFollowTheFocusedTable) {
   setPane->cut(button(MolecularMarker_Display::removeButtonTag), setTable);
   EXPECT_EQ(setNames().size(), 2U);
   EXPECT_EQ(arrangement->allViewControllers().size(), 1U);
+
+  // A marker copied from one set is pasted into the current set as a copy.
+  setManager->markerSetsController().setSelectionIndexes({rowOf(beta)});
+  setManager->molecularMarkersController().setSelectionIndexes({*setManager->rowOfMarker(markerC)});
+  setPane->copy();
+  setManager->markerSetsController().setSelectionIndexes({rowOf(made)});
+  setPane->performAction(MolecularMarker_Display::pasteSelector, nullptr);
+  EXPECT_EQ(setMarkerNames(), (std::vector<std::string>{"Marker", "Marker C"}));
+  EXPECT_EQ(beta->molecularMarkers().size(), 2U);
+  EXPECT_EQ(setPane->markerSetModel()->data(setPane->markerSetModel()->index(static_cast<int>(rowOf(made)), 1), Qt::DisplayRole), "2");
 }
 
 TEST_F(MarkerSetPaneTest, AGroupWithoutSetsAddsNoMarker) {
