@@ -56,6 +56,7 @@ MainMenu::MainMenu()
   run->addSeparator();
   addResponderAction(*run, "Show Matched Spectrum", showMatchedSpectrumSelector);
   followResponderChain(*run);
+  addResponderAction(*view_, "Create New Anchor Points", toggleAnchorPointsCreationModeSelector);
   view_->addSeparator();
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);

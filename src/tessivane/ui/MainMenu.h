@@ -62,6 +62,8 @@ public:
   // and selectors change as the panes of the key window open and close.
   static constexpr int assistantItemTag = 2;
   static constexpr int hiddenViewsItemTag = 3;
+  // The alignment pane's creation mode; its title follows the mode.
+  static constexpr std::string_view toggleAnchorPointsCreationModeSelector = "toggleAnchorPointsCreationMode:";
   static constexpr std::string_view openDataCollectionAssistantViewSelector = "openDataCollectionAssistantView:";
   static constexpr std::string_view closeDataCollectionAssistantViewSelector = "closeDataCollectionAssistantView:";
   static constexpr std::string_view openHiddenViewsPaneSelector = "openHiddenViewsPane:";

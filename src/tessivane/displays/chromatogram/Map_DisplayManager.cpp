@@ -67,7 +67,12 @@ DelayedTaskScheduler& Map_DisplayManager::delayedTaskScheduler() {
   return *scheduler_;
 }
 
-DisplayPane* Map_DisplayManager::makeView() { return new Map_Display(*this, delayedTaskScheduler()); }
+DisplayPane* Map_DisplayManager::makeView() {
+  auto* pane = new Map_Display(*this, delayedTaskScheduler());
+  // A map inside another pane (the alignment pane) leaves the pane controls to that pane.
+  if (!viewHasPaneControllers_) pane->removePaneControlController();
+  return pane;
+}
 
 std::string Map_DisplayManager::titleOfContent() const {
   Chromatogram* run = chromatogram();
@@ -78,7 +83,7 @@ std::string Map_DisplayManager::titleOfContent() const {
     if (!title.empty()) title += ", ";
     title += group->name().value_or(std::string());
   }
-  return title;
+  return title + titleAddedText_;
 }
 
 void Map_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) {

@@ -51,7 +51,8 @@ public:
   Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
   // The layer of the markers of linked displays over the map.
   MapInfo_DisplayManager& infoDisplayManager() const { return *info_; }
-  // The run's name, followed by the name of its molecular reference group when that has references.
+  // The run's name, followed by the name of its molecular reference group when that has references,
+  // and the added text (what the map is within another pane).
   std::string titleOfContent() const;
   // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
   // is made.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
 class QWidget;
@@ -33,7 +34,7 @@ class MolecularReferenceGroup;
 class Peptide;
 class PeptideIDJoined;
 
-class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager {
+class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager, public ChromatogramGroupLinkable {
 public:
   static constexpr std::string_view className = "DatabaseSearchJoinPeptide_DisplayManager";
   static constexpr std::string_view peptideViewNib = "DatabaseSearchJoinPeptideView";
@@ -118,7 +119,8 @@ public:
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
   // The same for a chromatogram group; with deleting the current group's columns go at once. Its
   // end is told in an alert ("Peptide quantification cancelled." when cancelled).
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogram(Chromatogram* chromatogram);
   void unlinkFromChromatogramGroup() override;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/text/AttributedText.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
@@ -36,7 +37,9 @@ class Peptide;
 class ProteinGroup;
 class ProteinGroupPeptide_Display;
 
-class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager, public SequenceFormatting {
+class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager,
+                                          public SequenceFormatting,
+                                          public ChromatogramGroupLinkable {
 public:
   static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
   static constexpr std::string_view peptideViewNib = "ProteinGroupPeptideView";
@@ -117,7 +120,8 @@ public:
   // Links the group to chromatogram; its column comes when the started quantification ends without
   // being cancelled. A refused link is presented and answered false with the error in error.
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   // Unlinks the group from every chromatogram; the columns of those it was quantified in go.
   void unlinkFromChromatogram();
   void unlinkFromChromatogramGroup() override;

@@ -17,6 +17,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
 
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -27,8 +28,11 @@
 #include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/ProteinGroup.h"
+#include "stored/runs/ChromatogramInfoText.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
@@ -43,6 +47,7 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/AttributedTextDocument.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -210,6 +215,7 @@ void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& m
   showArrangedObjects(*model_, rows);
   table_->setModel(model_.get());
   mirrorSelection(rows, *table_->selectionModel(), {});
+  showInfoText();
   generateAssistantInfoText();
   resetToolTipRects();
   setBackgroundColor(inactiveBackgroundColor());
@@ -227,6 +233,35 @@ std::vector<std::size_t> ChromatogramGroup_Display::selectedRows() const {
   if (table_->selectionModel() != nullptr)
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
   return {rows.begin(), rows.end()};
+}
+
+void ChromatogramGroup_Display::showInfoText() {
+  ChromatogramGroup* group = paneChromatogramGroup();
+  AttributedText text;
+  if (group != nullptr && !group->isDeleted())
+    if (const std::optional<ArchivedBytes> stored = group->info(); stored && !stored->bytes.empty()) {
+      Expected<AttributedText> read = infoTextFromArchive(*stored);
+      if (read) text = std::move(*read);
+      else
+        logWarning(displaysLogCategory, "The info text of the chromatogram group \"" + group->chromatogramGroupName().value_or("") +
+                                            "\" cannot be read (" + read.error().message() + "); it is shown empty.");
+    }
+  setDocumentText(*info_->document(), text);
+}
+
+ChromatogramGroup* ChromatogramGroup_Display::paneChromatogramGroup() const {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  return manager != nullptr ? manager->chromatogramGroup() : nullptr;
+}
+
+ChromatogramAlignment* ChromatogramGroup_Display::alignmentForNewAlignmentDisplay() const {
+  ChromatogramGroup_DisplayManager* manager = groupManager();
+  ChromatogramGroup* group = paneChromatogramGroup();
+  if (group == nullptr || group->chromatograms().size() < 2) return nullptr;
+  std::vector<Chromatogram*> considered;
+  for (std::size_t row : selectedRows())
+    if (Chromatogram* run = manager->chromatogramAtRow(row)) considered.push_back(run);
+  return group->alignmentForNewAlignmentDisplayConsideringChromatograms(considered);
 }
 
 // ---- Actions
@@ -377,12 +412,22 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     }
     case GroupDropAction::linkPeptides: {
       if (shown == nullptr) return false;
+      // The dragged pane links its own object when it can, so that it adds its quantity columns
+      // when the quantification ends; otherwise the stored object links itself.
+      QPointer<DisplayPane_DisplayManager> linking(source);
       ManagedObjectHandle object(shown);
       ManagedObjectHandle target(group);
       auto answer = std::make_shared<bool>(false);
-      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [object, target, option, answer](bool keepStatic) {
+      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [linking, object, target, option, answer](bool keepStatic) {
         auto* runs = target.as<ChromatogramGroup>();
         if (runs == nullptr || object.get() == nullptr) return;
+        if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(linking.data())) {
+          Error failure = Error::unsupported(std::string());  // stays empty when the pane refuses without a reason
+          *answer = linkable->linkToChromatogramGroup(runs, option, keepStatic, &failure);
+          if (!*answer && !failure.message().empty())
+            ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(failure.description())));
+          return;
+        }
         Expected<std::shared_ptr<PeptideQuantification>> started = unexpected(Error::unsupported("nothing to link"));
         if (auto* result = object.as<DatabaseSearchResult>()) started = result->linkToChromatogramGroup(runs, option, keepStatic);
         else if (auto* join = object.as<DatabaseSearchJoin>()) started = join->linkToChromatogramGroup(runs, option, keepStatic);
@@ -481,12 +526,14 @@ bool ChromatogramGroup_Display::validateMenuItem(std::string_view selector) cons
 }
 
 void ChromatogramGroup_Display::resetToolTipRects() {
-  QWidget* align = findByTag(this, alignButtonTag);
-  if (align == nullptr) return;
   const bool shows = UserDefaults::standard().boolForKey("displayInfoMessages");
-  align->setToolTip(shows ? QStringLiteral("Click aligns all unaligned chromatograms\r\u2325 Click realigns all chromatograms\r"
-                                           "\u2303Click deletes all alignments")
-                          : QString());
+  if (QWidget* align = findByTag(this, alignButtonTag))
+    align->setToolTip(shows ? QStringLiteral("Click aligns all unaligned chromatograms\r\u2325 Click realigns all chromatograms\r"
+                                             "\u2303Click deletes all alignments")
+                            : QString());
+  // The table's region tells its gestures, the text below it what it is for.
+  table_->setToolTip(shows ? QString::fromStdString(composeInfoTextForRegion(tableRegion)) : QString());
+  info_->setToolTip(shows ? textOfView(infoRegionToolTip) : QString());
 }
 
 CreationInfo ChromatogramGroup_Display::creationInfo() const {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/framework/ChromatogramPaneAccess.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 
 class QLabel;
@@ -28,7 +29,7 @@ class ChromatogramGroup_DisplayManager;
 class RestorableTableView;
 struct DragInfo;
 
-class ChromatogramGroup_Display : public DisplayPane {
+class ChromatogramGroup_Display : public DisplayPane, public ChromatogramPaneAccess {
 public:
   static constexpr std::string_view showChromatogramMapSelector = "showChromatogramMap:";
   static constexpr std::string_view createAlignmentViewSelector = "createChromatogramAlignmentView:";
@@ -40,6 +41,8 @@ public:
   static constexpr int alignButtonTag = 1;
   static constexpr int titleLabelTag = 2;
   static constexpr int titleHeight = 22;
+  static constexpr std::string_view tableRegion = "Chromatogram Table";
+  static constexpr std::string_view infoRegionToolTip = "Info text characterizing the group of chromatograms";
 
   explicit ChromatogramGroup_Display(QWidget* parent = nullptr);
   ~ChromatogramGroup_Display() override;
@@ -55,6 +58,16 @@ public:
   // The rows are read anew and drawn with their emphasis.
   void updateTable();
   std::vector<std::size_t> selectedRows() const;
+  // The group's information text, or an empty text when it has none or it cannot be read.
+  void showInfoText();
+
+  // ---- What the window's View menu reads
+  Kind chromatogramPaneKind() const override { return Kind::chromatogramGroup; }
+  Chromatogram* paneChromatogram() const override { return nullptr; }
+  ChromatogramGroup* paneChromatogramGroup() const override;
+  // Nothing for a group of fewer than two runs; else the group's alignment of the selected runs
+  // (of any run when none is selected), made when there is none.
+  ChromatogramAlignment* alignmentForNewAlignmentDisplay() const override;
 
   // ---- Actions
   void cut();
@@ -74,7 +87,8 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
   bool validateMenuItem(std::string_view selector) const;
-  // The align control's help follows "displayInfoMessages".
+  // The help of the align control, the table and the information text follows
+  // "displayInfoMessages".
   void resetToolTipRects() override;
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;

@@ -21,9 +21,11 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/ions/ChromatogramGroup_Display.h"
 #include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
@@ -55,6 +57,7 @@ ChromatogramGroup_DisplayManager::ChromatogramGroup_DisplayManager(ChromatogramG
 }
 
 ChromatogramGroup_DisplayManager::~ChromatogramGroup_DisplayManager() {
+  infoObservation_.cancel();
   if (ChromatogramGroup_Display* pane = groupDisplay()) pane->detachTable();
 }
 
@@ -74,8 +77,14 @@ ChromatogramGroup_Display* ChromatogramGroup_DisplayManager::groupDisplay() cons
 }
 
 void ChromatogramGroup_DisplayManager::setChromatogramGroup(ChromatogramGroup* group) {
+  infoObservation_.cancel();
   setRepresentedObject(RepresentedObject{.storedObject = group});
   readRows();
+  if (group != nullptr)
+    infoObservation_ = group->observe(std::string(ChromatogramGroup::Keys::info), [this](const Change&) {
+      if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
+    });
+  if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
   invalidateState();
 }
 
@@ -219,6 +228,27 @@ std::vector<GraphSeries> ChromatogramGroup_DisplayManager::dataGraphObjectsForCh
       series.insert(series.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
   return series;
+}
+
+std::vector<std::shared_ptr<DataGraphObject>> ChromatogramGroup_DisplayManager::dataGraphObjectsForChromatogramAlignmentsForGraph(
+    DataGraph_DisplayManager& graph) {
+  std::vector<std::shared_ptr<DataGraphObject>> objects;
+  ChromatogramGroup* group = chromatogramGroup();
+  if (group == nullptr) return objects;
+  for (ChromatogramAlignment* alignment : group->chromatogramAlignments()) {
+    const std::vector<GraphSeries> own = alignment->dataGraphObjectsForAlignmentGraph();
+    if (own.empty()) continue;
+    const std::optional<Color> colour = graph.colorFromStack();
+    std::shared_ptr<DataGraphObject> former;
+    for (const GraphSeries& series : own) {
+      std::shared_ptr<DataGraphObject> object = DataGraphObject::fromGraphSeries(series);
+      object->setColor(colour);
+      if (former != nullptr) object->setFormerObject(former);
+      former = object;
+      objects.push_back(std::move(object));
+    }
+  }
+  return objects;
 }
 
 void ChromatogramGroup_DisplayManager::displayAxisAlignment() {

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/observe/Subscription.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/graph/AlignmentGraphSource.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
@@ -28,7 +30,7 @@ class ChromatogramGroup;
 class ChromatogramGroup_Display;
 class Operation;
 
-class ChromatogramGroup_DisplayManager : public DisplayPane_DisplayManager {
+class ChromatogramGroup_DisplayManager : public DisplayPane_DisplayManager, public AlignmentGraphSource {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -67,6 +69,10 @@ public:
   // The series of every alignment of the group (anchors and transformation), alignment after
   // alignment; what a data graph pane draws for the group.
   std::vector<GraphSeries> dataGraphObjectsForChromatogramAlignments() const;
+  // The same as the objects of the graph the pane is dropped on, each alignment in a colour of the
+  // graph's own, its curve drawn after its anchors.
+  std::vector<std::shared_ptr<DataGraphObject>> dataGraphObjectsForChromatogramAlignmentsForGraph(
+      DataGraph_DisplayManager& graph) override;
   // A graph pane of those series; nothing without alignments or a window.
   void displayAxisAlignment();
 
@@ -83,6 +89,7 @@ private:
   void finishAlignment(const Operation& operation, bool success);
 
   Rows rows_;
+  Subscription infoObservation_;
 };
 
 }  // namespace tessivane

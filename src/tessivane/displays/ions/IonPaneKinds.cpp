@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "stored/NormIonGroup.h"
@@ -9,6 +10,7 @@
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/ions/ChroGroupAlignment_DisplayManager.h"
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
@@ -80,6 +82,19 @@ void registerIonPaneKinds(PaneKindRegistry& registry) {
   registry.registerKindTest(std::string(ChromatogramGroup_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const ChromatogramGroup_DisplayManager*>(&manager) != nullptr;
+                            });
+  registry.add(PaneKind{.tag = std::string(ChroGroupAlignment_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<ChroGroupAlignment_DisplayManager>(); },
+                        .factory = [](const RepresentedObject& dataObject, const Value::Dictionary&) -> PaneKind::Manager {
+                          auto* alignment = dataObject.storedObject.as<ChromatogramAlignment>();
+                          if (alignment == nullptr) return nullptr;
+                          return makeManager<ChroGroupAlignment_DisplayManager>(alignment);
+                        },
+                        .zoomsByCopy = true});
+  registry.registerKindTest(std::string(ChroGroupAlignment_DisplayManager::className),
+                            [](const DisplayPane_DisplayManager& manager) {
+                              return dynamic_cast<const ChroGroupAlignment_DisplayManager*>(&manager) != nullptr;
                             });
 }
 

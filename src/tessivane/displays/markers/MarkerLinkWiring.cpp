@@ -3,6 +3,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/PrecursorListGroup_Display.h"
 
 namespace tessivane {
@@ -15,6 +16,15 @@ LinkWiring::Replacement sourcePaneKeepsNewestLink(LinkWiring::Replacement::Side 
                                  }};
 }
 
+// A marker pane keeps its newest link of the kind: the side the registration filed the link on is
+// tested.
+LinkWiring::Replacement markerPaneKeepsNewestLink(LinkWiring::Replacement::Side side) {
+  return LinkWiring::Replacement{.side = side, .applies = [side](const Link& link) {
+                                   const bool sourceSide = side == LinkWiring::Replacement::Side::sourceNew;
+                                   return paneIsA<MolecularMarker_Display>(sourceSide ? link.sourceOfLink() : link.targetOfLink());
+                                 }};
+}
+
 }  // namespace
 
 void registerMarkerLinkWiring(LinkWiring& wiring) {
@@ -24,6 +34,10 @@ void registerMarkerLinkWiring(LinkWiring& wiring) {
   fragmentIonChromatogram.replacements = {sourcePaneKeepsNewestLink(Side::sourceNew),
                                           sourcePaneKeepsNewestLink(Side::targetNew)};
   wiring.add(LinkKinds::value(LinkKind::FragIonChrom), std::move(fragmentIonChromatogram));
+  const LinkWiring::KindWiring* markerRegistered = wiring.wiringOf(LinkKinds::value(LinkKind::MarkerChromatogram));
+  LinkWiring::KindWiring markerChromatogram = markerRegistered != nullptr ? *markerRegistered : LinkWiring::KindWiring{};
+  markerChromatogram.replacements = {markerPaneKeepsNewestLink(Side::sourceNew), markerPaneKeepsNewestLink(Side::targetNew)};
+  wiring.add(LinkKinds::value(LinkKind::MarkerChromatogram), std::move(markerChromatogram));
 }
 
 }  // namespace tessivane

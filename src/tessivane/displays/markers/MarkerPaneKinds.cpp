@@ -7,7 +7,11 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ScriptPaneCommands.h"
+#include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MolecularMarkerSet_DisplayManager.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
@@ -46,9 +50,51 @@ void registerKind(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const
   });
 }
 
+constexpr std::string_view notAMarkerPane = "The view does not show a molecular marker group.";
+constexpr std::string_view nothingShown = "The chromatogram of the marker could not be displayed.";
+
+// The marker pane's manager; the command fails (nullptr) for any other pane.
+MolecularMarker_DisplayManager* markerManagerOf(DisplayPane_DisplayManager& receiver, ScriptCommand& command) {
+  auto* manager = dynamic_cast<MolecularMarker_DisplayManager*>(&receiver);
+  if (manager == nullptr || manager->molecularMarkerGroup() == nullptr) {
+    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, std::string(notAMarkerPane));
+    return nullptr;
+  }
+  return manager;
+}
+
+DisplayPane_DisplayManager* shownOrFailed(const MolecularMarker_DisplayManager::ScriptOutcome& outcome, ScriptCommand& command) {
+  if (outcome.shown == nullptr) {
+    failScriptCommand(command, MarkerChromatogramRules::scriptErrorNumber, outcome.error.value_or(std::string(nothingShown)));
+    return nullptr;
+  }
+  return outcome.shown->displayManager();
+}
+
+void registerMarkerPaneScriptCommands() {
+  ScriptPaneCommands::registerPaneCommand(
+      "showMarkerQuantificationChromatogram:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
+        if (manager == nullptr) return nullptr;
+        return shownOrFailed(manager->showMarkerQuantificationChromatogram(argument("ion"), argument("chromatogram")), command);
+      });
+  ScriptPaneCommands::registerPaneCommand(
+      "showMarkerFragmentCorrelationChromatograms:",
+      [](DisplayPane_DisplayManager& receiver, const ScriptPaneCommands::ObjectArgument& argument,
+         ScriptCommand& command) -> DisplayPane_DisplayManager* {
+        MolecularMarker_DisplayManager* manager = markerManagerOf(receiver, command);
+        if (manager == nullptr) return nullptr;
+        return shownOrFailed(manager->showMarkerFragmentCorrelationChromatograms(argument("ion"), argument("chromatogram")),
+                             command);
+      });
+}
+
 }  // namespace
 
 void registerMarkerPaneKinds(PaneKindRegistry& registry) {
+  registerMarkerPaneScriptCommands();
   registry.add(PaneKind{.tag = std::string(PrecursorListGroup_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<PrecursorListGroup_DisplayManager>(); },

@@ -191,7 +191,8 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
                                              .quantificationByMS = quantificationByMS()};
     return colourOf(MarkerColumnRules::cellColour(kind, facts));
   };
-  if (kind != Kind::markerTime) column.menu = [this](std::size_t) { return quantityCellMenu(Table::markers); };
+  if (kind != Kind::markerTime)
+    column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(Table::markers, identifier); };
   return column;
 }
 
@@ -240,12 +241,12 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
                                              .acceptableQuality = volume != nullptr && volume->acceptableQuality().value_or(false)};
     return colourOf(MarkerColumnRules::cellColour(Kind::fragmentQuantity, facts));
   };
-  column.menu = [this](std::size_t) { return quantityCellMenu(Table::fragments); };
+  column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(Table::fragments, identifier); };
   return column;
 }
 
 // The four items of a quantity cell's menu; an item is offered while the manager has its action.
-std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table table) {
+std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table table, const std::string& column) {
   struct Item {
     const char* title;
     std::string_view selector;
@@ -253,13 +254,13 @@ std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table
   };
   static constexpr Item markerItems[] = {
       {"Quantitative Ion Chromatogram", "displayQuantitativePrecursorChromatogram:", false},
-      {"Alternative Quantitative Ion Chromatogram", "displayQuantitativePrecursorChromatogram:", true},
+      {"Alternative Quantitative Ion Chromatogram", "displayQuantitativePrecursorChromatogramChangingTypeOfQuantification:", true},
       {"Exclude from Quantity-Calculation", "eliminateMarkerFromQuantityCalculation:", false},
       {"Include in Quantity-Calculation", "includeMarkerInQuantityCalculation:", false},
   };
   static constexpr Item fragmentItems[] = {
       {"Quantitative Frag. Chrom.", "displayQuantitativeFragmentChromatogram:", false},
-      {"Alternative Quantitative Frag. Chrom.", "displayQuantitativeFragmentChromatogram:", true},
+      {"Alternative Quantitative Frag. Chrom.", "displayQuantitativeFragmentChromatogramChangingTypeOfQuantification:", true},
       {"Exclude from Quantity-Calculation", "eliminateFragmentFromQuantityCalculation:", false},
       {"Include in Quantity-Calculation", "includeFragmentInQuantityCalculation:", false},
   };
@@ -267,7 +268,11 @@ std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table
   for (const Item& item : table == Table::fragments ? std::span<const Item>(fragmentItems) : std::span<const Item>(markerItems)) {
     const std::string_view selector = item.selector;
     menu.push_back(CellMenuItem{.title = QString::fromUtf8(item.title),
-                                .action = [this, selector] { performAction(selector, nullptr); },
+                                .action =
+                                    [this, selector, table, column] {
+                                      if (!column.empty()) setClickedColumn(table, column);
+                                      performAction(selector, nullptr);
+                                    },
                                 .alternateModifiers = item.alternate ? Qt::AltModifier : Qt::NoModifier,
                                 .enabled = respondsToAction(selector)});
   }

@@ -8,6 +8,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -41,6 +42,7 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
@@ -574,6 +576,25 @@ void MolecularMarker_Display::restoreState(const Value::Dictionary& state) {
 
 // ---- Events
 
+std::string MolecularMarker_Display::columnIdentifierAt(const RestorableTableView& table, QPoint position) const {
+  const ArrayControllerModel* model = &table == markerTable_ ? markerModel_.get() : fragmentModel_.get();
+  const int column = table.columnAt(position.x());
+  if (model == nullptr || column < 0 || static_cast<std::size_t>(column) >= model->columns().size()) return {};
+  return model->columns()[static_cast<std::size_t>(column)].identifier;
+}
+
+bool MolecularMarker_Display::showCellMenu(RestorableTableView& table, QPoint position) {
+  const QModelIndex index = table.indexAt(position);
+  if (!index.isValid()) return false;
+  // The row clicked becomes the selected one, as a click on the cell would make it.
+  table.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QMenu* menu = CellDelegate::makeCellMenu(index, table.viewport());
+  if (menu == nullptr) return false;
+  menu->setFont(QApplication::font("QMenu"));
+  menu->popup(table.viewport()->mapToGlobal(position));
+  return true;
+}
+
 void MolecularMarker_Display::showEvent(QShowEvent* event) {
   DisplayPane::showEvent(event);
   if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || markerManager() != nullptr;
@@ -583,15 +604,46 @@ bool MolecularMarker_Display::eventFilter(QObject* watched, QEvent* event) {
   for (RestorableTableView* table : {markerTable_, fragmentTable_}) {
     if (table == nullptr || watched != table->viewport()) continue;
     switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        if (MolecularMarker_DisplayManager* manager = markerManager()) manager->mouseClickedInTable();
+      case QEvent::MouseButtonPress: {
+        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        pressedTable_ = table;
+        pressedCell_ = table->indexAt(position);
+        if (MolecularMarker_DisplayManager* manager = markerManager()) {
+          manager->setClickedColumn(table == markerTable_ ? MolecularMarker_DisplayManager::Table::markers
+                                                          : MolecularMarker_DisplayManager::Table::fragments,
+                                    columnIdentifierAt(*table, position));
+          manager->mouseClickedInTable();
+        }
         return false;
-      case QEvent::ContextMenu:
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        const QModelIndex cell = table->indexAt(release->position().toPoint());
+        const bool sameCell = pressedTable_ == table && cell.isValid() && QModelIndex(pressedCell_) == cell;
+        pressedTable_ = nullptr;
+        pressedCell_ = QPersistentModelIndex();
+        // The table has selected the row by now; the click acts on it.
+        if (MolecularMarker_DisplayManager* manager = markerManager(); manager != nullptr && sameCell &&
+                                                                       release->button() == Qt::LeftButton)
+          manager->cellClicked(table == markerTable_ ? MolecularMarker_DisplayManager::Table::markers
+                                                     : MolecularMarker_DisplayManager::Table::fragments,
+                               columnIdentifierAt(*table, release->position().toPoint()),
+                               ModifierMap::fromQt(release->modifiers()).option);
+        return false;
+      }
+      case QEvent::ContextMenu: {
+        const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
+        if (MolecularMarker_DisplayManager* manager = markerManager())
+          manager->setClickedColumn(table == markerTable_ ? MolecularMarker_DisplayManager::Table::markers
+                                                          : MolecularMarker_DisplayManager::Table::fragments,
+                                    columnIdentifierAt(*table, position));
+        if (showCellMenu(*table, position)) return true;
         if (QMenu* menu = table == markerTable_ ? markerMenu_ : fragmentMenu_) {
           menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
           return true;
         }
         return false;
+      }
       case QEvent::Resize:
         placePaneControl();
         return false;

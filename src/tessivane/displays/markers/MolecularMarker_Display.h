@@ -22,11 +22,14 @@
 #include <string_view>
 #include <vector>
 
+#include <QtCore/QPersistentModelIndex>
+
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QLabel;
+class QPoint;
 class QMenu;
 class QSplitter;
 
@@ -73,6 +76,8 @@ public:
   QMenu* markerTableMenu() const { return markerMenu_; }
   QMenu* fragmentTableMenu() const { return fragmentMenu_; }
   MolecularMarker_DisplayManager* markerManager() const;
+  // The pane's state changed (the window writes it soon).
+  void restorableStateChanged() { invalidateRestorableState(*this); }
 
   // Shows the manager's rows in the two tables and sets the pane up.
   void awakeFromNib(MolecularMarker_DisplayManager& manager);
@@ -136,6 +141,10 @@ protected:
   virtual void placePaneControl();
 
 private:
+  // The identifier of the column of table under position of its viewport; empty for none.
+  std::string columnIdentifierAt(const RestorableTableView& table, QPoint position) const;
+  // A quantity cell's own menu at position; false when the cell has none.
+  bool showCellMenu(RestorableTableView& table, QPoint position);
   QMenu* makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items);
   void showFailure(const QString& message, const QString& reason);
 
@@ -149,6 +158,9 @@ private:
   QMenu* markerMenu_ = nullptr;
   QMenu* fragmentMenu_ = nullptr;
   bool restoredFromWindow_ = false;
+  // The cell a press went down in, as (table, row, column); a release there clicks it.
+  const RestorableTableView* pressedTable_ = nullptr;
+  QPersistentModelIndex pressedCell_;
   Subscription environmentalChanges_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -20,6 +21,7 @@
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 #include "tessivane/displays/markers/DetectionDisc.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
+#include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PromisedMimeData.h"
@@ -59,6 +61,7 @@ MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGr
 }
 
 MolecularMarker_DisplayManager::~MolecularMarker_DisplayManager() {
+  delete focusTimer_.data();
   if (auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded())) pane->detachTables();
 }
 

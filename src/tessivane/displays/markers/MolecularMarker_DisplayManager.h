@@ -13,30 +13,42 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 
+class QMenu;
 class QMimeData;
+class QTimer;
 
 namespace tessivane {
 
+class ChromSpectrum_Display;
 class Chromatogram;
+class DisplayPane;
+class FocusHandBack;
 class MolecularMarker;
 class MolecularMarkerGroup;
 class MolecularReferenceGroup;
 class MolecularMarker_Display;
 
-class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager {
+class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager,
+                                       public ChromatogramLinkingSource,
+                                       public MapMarkerClickTarget {
 public:
   using MarkerRows = ArrangedObjects<ManagedObjectHandle>;
   enum class Table { markers, fragments, other };
@@ -100,8 +112,9 @@ public:
   // The run or reference group a column names (with a class check); nullptr when it is gone.
   Chromatogram* chromatogramOfURI(std::string_view uri) const;
   MolecularReferenceGroup* referenceGroupOfURI(std::string_view uri) const;
-  // The four items of a quantity cell's menu of table.
-  std::vector<CellMenuItem> quantityCellMenu(Table table);
+  // The four items of the menu of a quantity cell of table in column (its identifier); an item acts
+  // on that column.
+  std::vector<CellMenuItem> quantityCellMenu(Table table, const std::string& column = {});
 
   // ---- Editing
   // Removes the rows at indexes of table: markers are deleted from the context (not saved),
@@ -129,6 +142,87 @@ public:
   static double splitViewConstrainSplitPosition(double proposed, double height);
   bool controlTextShouldEndEditing() const { return true; }
 
+  // ---- Characterisation and the marker's chromatograms (MolecularMarkerChromatograms.cpp)
+  // The runs' columns first, then the group's characterisation; the marker rows are sorted anew on
+  // the main queue once it has finished. No runs change nothing.
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                          bool deletingCurrentSpectra) override;
+  Expected<bool> linkToChromatogram(Chromatogram*, bool, bool) override { return false; }
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  // The marker's ion chromatogram in the pane linked "IonChromatogram" (reconstructed unless the pane
+  // shows the marker's m/z window already), with its fragments' chromatograms laid over it at falling
+  // heights, zoomed to the marker's time in the run; nullptr without marker or run.
+  ChromSpectrum_Display* displayMarkerFragmentCorrelationFor(MolecularMarker* marker, Chromatogram* chromatogram,
+                                                             bool deletingOld);
+  // A click on the marker's mark in a map pane.
+  void displayMarkerFragmentCorrelation(MolecularMarker& marker, Chromatogram* run, bool deletingOld) override {
+    displayMarkerFragmentCorrelationFor(&marker, run, deletingOld);
+  }
+  // The correlation display of the marker of the first selected row.
+  void displayAllFragmentIonsOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
+  // The selected marker's (fragment's) ion chromatogram in the pane linked "MarkerChromatogram": at
+  // once for a group of one run, through the chooser under the row for more.
+  void displayMarkerMZChromatogram();
+  void displayFragmentChromatogram();
+  void displayMarkerChromatogramForChromatogram(Chromatogram* chromatogram);
+  // Runs with parallel fragmentation only.
+  void displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram);
+  // The correlation spectrum stored for the selected marker in the clicked column's run (with Option
+  // held: the marker's ion chromatogram); a click on a detection disc asks for it.
+  void displayCorrelationMarkerChromatogram(bool option);
+  // The selected fragment's chromatogram over its marker's; Option held keeps the former overlays.
+  void overlayFragmentChromatogram();
+  // The correlation display in the run of the clicked retention-time column.
+  void overlayAllFragmentChromatograms();
+  void displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
+  // The chooser of runs that opens under a row for a group of several runs (one item per run, as
+  // chromatogramGroupChromatograms lists them); nullptr while none is open.
+  enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay };
+  QMenu* chromatogramSelectorView() const;
+  std::vector<Chromatogram*> chromatogramGroupChromatograms() const;
+  // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
+  void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
+
+  // ---- Script commands: the arguments "ion" and "chromatogram" as given (either may be missing or
+  // of another class); the pane shown, or why nothing was.
+  struct ScriptOutcome {
+    DisplayPane* shown = nullptr;
+    std::optional<std::string> error{};
+  };
+  ScriptOutcome showMarkerQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
+  ScriptOutcome showMarkerFragmentCorrelationChromatograms(ManagedObject* ion, ManagedObject* chromatogram);
+
+  // ---- Quantities (MolecularMarkerPaneQuantities.cpp)
+  // Quantifies the marker (fragment) in the run again and shows the quantitative ion chromatogram in
+  // the pane linked "MarkerChromatogram"; storing (Option held) stores the quantity found. nullptr
+  // when nothing was shown.
+  DisplayPane* displayQuantitativePrecursorChromatogramForMarker(MolecularMarker* marker, MolecularReferenceGroup* reference,
+                                                                 std::uint64_t mode, Chromatogram* chromatogram, bool storing);
+  DisplayPane* displayQuantitativeFragmentChromatogramForFragment(const std::shared_ptr<MarkerFragment>& fragment,
+                                                                  std::uint64_t mode, Chromatogram* chromatogram, bool storing);
+  // Stores a quantity and redraws the one cell that shows it.
+  void setIonVolumeValueOfMolecularMarker(double value, MolecularMarker& marker, std::uint64_t type,
+                                          Chromatogram& chromatogram, MolecularReferenceGroup* reference);
+  void setIonVolumeValueOfMarkerFragment(double value, MarkerFragment& fragment, std::uint64_t type,
+                                         Chromatogram& chromatogram);
+  // The actions of the quantity cells on the clicked cell (changing: the other kind of quantification).
+  void displayQuantitativePrecursorChromatogram(bool changing);
+  void displayQuantitativeFragmentChromatogram(bool changing);
+  void setMarkerQuantityAcceptable(bool acceptable);
+  void setFragmentQuantityAcceptable(bool acceptable);
+  // One tick of the hand-back of the keyboard focus to the marker table.
+  void finishDisplayOfQuantitativePrecursorChromatogram();
+  bool focusHandBackRunning() const;
+
+  // The clicked column of a table (its identifier; empty: none), set by the pane on each click.
+  void setClickedColumn(Table table, std::string identifier);
+  const std::string& clickedColumn(Table table) const;
+  // A click released on a cell of table: the cell's action, by its column.
+  void cellClicked(Table table, const std::string& identifier, bool option);
+
+  bool respondsToAction(std::string_view selector) const override;
+  void performAction(std::string_view selector, QObject* sender) override;
+
   std::string titleOfContent() const override;
   std::string_view archiveTag() const override { return className; }
   std::string_view linkageType() const override { return markerGroupLinkageTypeName; }
@@ -150,7 +244,16 @@ private:
   // While there are rows, one is selected: the first when none is.
   void keepASelection();
 
+  void openChooser(ChooserPurpose purpose, Table table, std::size_t row);
+  void restorableStateChanged();
+  void startFocusHandBack();
+
   MarkerRows markers_;
+  QPointer<QMenu> chooser_;
+  std::string clickedMarkerColumn_;
+  std::string clickedFragmentColumn_;
+  QPointer<QTimer> focusTimer_;
+  std::unique_ptr<FocusHandBack> focusHandBack_;
 };
 
 }  // namespace tessivane

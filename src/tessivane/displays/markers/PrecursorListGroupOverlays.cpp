@@ -24,6 +24,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
+#include "tessivane/displays/markers/MarkerChromatogramPanes.h"
 #include "tessivane/displays/markers/PrecursorListGroup_Display.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -41,49 +42,13 @@ struct PrecursorListGroup_DisplayManager::CandidateInputs {
 
 namespace {
 
+using MarkerChromatogramPanes::shownWindow;
+using MarkerChromatogramPanes::windowOfModel;
+using MarkerChromatogramPanes::zoomLater;
 
-// Zooms the pane (when it is still there) to the time range on a later turn of the main queue.
-void zoomLater(QPointer<ChromSpectrum_Display> pane, double from, double to) {
-  MainQueue::shared().post([pane, from, to] {
-    if (pane != nullptr) pane->spectrumDisplayManager().drawSpectrumFromXToX(from, to);
-  });
-}
-
-Interval windowOfModel(const std::shared_ptr<const SpectrumModel>& model, double mz) {
-  return Rules::mzWindow(model != nullptr ? model->peakExtensionWithCentroidAtX(mz) : std::nullopt, mz);
-}
-
-// The chromatogram pane linked by kind, made (showing a placeholder of chromatogram) in the second
-// column of the first row when missing; a pane showing another run is given the placeholder.
 ChromSpectrum_Display* chromatogramPaneLinked(PrecursorListGroup_DisplayManager& owner, LinkKind kind,
                                               Chromatogram& chromatogram, ChromatogramSpectrum* (*placeholder)(Chromatogram&)) {
-  const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
-      owner, kind, paneIsExactly<ChromSpectrum_Display>,
-      [&chromatogram, placeholder] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                    placeholder(chromatogram));
-      },
-      LinkedPaneLocator::Placement::secondColumnOfFirstRow);
-  auto* pane = dynamic_cast<ChromSpectrum_Display*>(located.pane);
-  if (pane == nullptr) {
-    if (located.pane != nullptr) logWarning(displaysLogCategory, "The pane linked to the precursor list group shows no chromatogram.");
-    return nullptr;
-  }
-  if (!located.made) {
-    const Chromatogram* shown = pane->chromatogram();
-    if (shown != nullptr && shown != &chromatogram)
-      if (SpectrumView* view = pane->spectrumDisplayManager().spectrumView()) view->setSpectrum(placeholder(chromatogram));
-  }
-  if (located.made) pane->resizeSubviewsWithOldSize(pane->boundsSize());
-  return pane;
-}
-
-// The m/z range the pane's trace was extracted over: start and width, 0 and 0 for anything else.
-Interval shownWindow(const ChromSpectrum_Display* pane) {
-  const ChromatogramSpectrum* trace = pane != nullptr ? pane->shownTrace() : nullptr;
-  if (trace == nullptr) return Interval{};
-  const double start = trace->startX2().value_or(0.0);
-  return Interval{start, trace->endX2().value_or(0.0) - start};
+  return MarkerChromatogramPanes::chromatogramPaneLinked(owner, kind, chromatogram, placeholder).pane;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
@@ -61,7 +62,9 @@ class ProteinID;
 class SequenceToMarkerConversion;
 class Spectrum_DisplayManager;
 
-class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager, public IsotopeClusterDisplay {
+class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager,
+                                             public IsotopeClusterDisplay,
+                                             public ChromatogramGroupLinkable {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -186,7 +189,8 @@ public:
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
   // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
   // cancelled." when cancelled).
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogramGroup();
   virtual void removeQuantifications();

@@ -143,6 +143,7 @@ double QuantitativeChromatogramPresenter::mzShiftOfReference(const Request& requ
 
 ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Request& request, std::int64_t type,
                                                                     double mzShift) const {
+  if (request.quantifier) return request.quantifier(type);
   if (request.ionPlace)
     return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
         *request.chromatogram, request.ionPlace->mz, request.ionPlace->time, 0.0, type, nullptr, nullptr);
@@ -181,7 +182,7 @@ ChromatographicQuantity QuantitativeChromatogramPresenter::quantify(const Reques
 
 QuantitativeChromatogramPresenter::Outcome QuantitativeChromatogramPresenter::present(const Request& request,
                                                                                       const QuantityStore& store) {
-  const bool ion = request.ionPlace.has_value();
+  const bool ion = request.ionPlace.has_value() || static_cast<bool>(request.quantifier);
   if ((request.peptide == nullptr && request.groupPeptide == nullptr && !ion) || request.chromatogram == nullptr) return {};
   const std::int64_t storedType =
       request.storedVolume ? static_cast<std::int64_t>(request.storedVolume->typeOfQuantification()) : 0;
@@ -203,13 +204,14 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
   ChromatogramSpectrum* trace = nullptr;
   if (result.precursorChromatogramData && !result.precursorChromatogramData->xValues.empty()) {
     const Interval range = result.integrationRange;
-    DerivedTraceContent content{.fileStem = quantitativeTraceFileStem(range.location, range.length),
+    DerivedTraceContent content{.fileStem = request.traceFileStem ? request.traceFileStem(range.location, range.length)
+                                                                  : quantitativeTraceFileStem(range.location, range.length),
                                 .xValues = result.precursorChromatogramData->xValues,
                                 .yValues = result.precursorChromatogramData->yValues,
                                 .startX2 = range.location,
                                 .endX2 = range.location + range.length,
                                 .selectionInfo = quantitativeTraceSelectionInfo(range.location, range.length)};
-    if (settings_.multipleIsotopes && !request.ionPlace) {
+    if (settings_.multipleIsotopes && !request.ionPlace && !request.quantifier) {
       content.spectrumName = multipleIsotopeTraceName(chargeOf(request).value_or(0), result.numberOfIsotopes);
       if (result.selectionInfo) content.selectionInfo = result.selectionInfo;
     }
@@ -217,10 +219,11 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
     // A trace without its points is not shown as if it had none: the pane keeps what it shows.
     if (!stored) return nullptr;
     trace = *stored;
+    if (request.completeTrace) request.completeTrace(*trace);
   }
 
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
-      owner_, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
+      owner_, request.paneLinkKind, paneIsExactly<ChromSpectrum_Display>,
       [trace] {
         return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
       },
@@ -244,10 +247,10 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
     std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
     if (model != nullptr) feedback.push_back(polylinePath(model->peakShapePathForParameters(result.chromatographicPeakModelParameters)));
     pane->setQuantityTransmitter(nullptr);
-    if (request.ionPlace) storedType = QuantificationType::fittedPeakArea;
+    if (request.ionPlace || request.quantifier) storedType = QuantificationType::fittedPeakArea;
   } else if (result.quantityDeterminationRange) {
     feedback.push_back(bandPath(result.quantityDeterminationRange->location, result.quantityDeterminationRange->length, halfHeight));
-    if (request.ionPlace) storedType = QuantificationType::dataIntegral;
+    if (request.ionPlace || request.quantifier) storedType = QuantificationType::dataIntegral;
     giveTransmitter(*pane, halfHeight, storedType, store);
   } else {
     // Nothing was measured: no band, and no range chosen here may change the former peptide's quantity.

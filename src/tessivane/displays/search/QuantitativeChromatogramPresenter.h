@@ -10,7 +10,8 @@
 // linked "ReferenceIonSpectrum", with the peaks of the peptide and of its reference partner
 // shaded; nothing is stored then.
 //
-// An ion group's ion is shown the same way, at the place its pane works out.
+// An ion group's ion is shown the same way, at the place its pane works out, and so is anything a
+// pane quantifies itself (a marker, a marker fragment), in the pane it links by its own kind.
 //
 // Storing the quantity is the asking pane's (its table's cell, the proteins' quantities): it hands
 // a QuantityStore. Nothing is saved here. Main thread only.
@@ -20,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/store/ManagedObjectID.h"
 #include "stored/quantification/ChromatographicQuantity.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/search/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/search/rules/QuantityDisplayRules.h"
 
@@ -32,6 +35,7 @@ class QPainterPath;
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramSpectrum;
 class ChromSpectrum_Display;
 class DisplayPane;
 class DisplayPane_DisplayManager;
@@ -78,6 +82,15 @@ public:
     std::optional<QuantificationPlace> ionPlace{};
     // The type to quantify with; unset: the one the stored quantity and a changing click ask for.
     std::optional<std::int64_t> quantificationType{};
+    // The asking pane's own quantification by type, in place of a peptide's or an ion's; the quantity
+    // found is stored with the type its result shows, as an ion's is.
+    std::function<ChromatographicQuantity(std::int64_t type)> quantifier{};
+    // The name stem of the trace's file by its range (start, width); unset: a mass chromatogram's.
+    std::function<std::string(double start, double width)> traceFileStem{};
+    // What the asking pane sets on the new trace before it is shown.
+    std::function<void(ChromatogramSpectrum& trace)> completeTrace{};
+    // The link kind of the chromatogram pane the trace is shown in.
+    LinkKind paneLinkKind = LinkKind::IonChromatogram;
   };
 
   // Stores quantity with its type as the peptide's quantity in the request's column.

@@ -14,18 +14,24 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QTextEdit>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramAlignment.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/Protein.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/ions/IonQuantification.h"
+#include "stored/runs/ChromatogramInfoText.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
+#include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
 #include "tessivane/displays/ions/ChromatogramGroup_Display.h"
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroupWorld.h"
@@ -55,6 +61,23 @@ public:
   }
   std::vector<std::size_t> shownSeries;
   std::vector<GraphPaneContext> contexts;
+};
+
+// A search result pane that notes the links it is asked for and refuses the second.
+class LinkingPane final : public DisplayPane_DisplayManager, public ChromatogramGroupLinkable {
+public:
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepStatic, Error* error) override {
+    links.push_back({group, deleting, keepStatic});
+    if (links.size() == 1) return true;
+    if (error != nullptr) *error = Error::invalidArgument("the result names another raw file");
+    return false;
+  }
+  struct Asked {
+    ChromatogramGroup* group;
+    bool deleting;
+    bool keepStatic;
+  };
+  std::vector<Asked> links;
 };
 
 class ChromatogramGroupPaneTest : public IonGroupWorld {
@@ -229,6 +252,60 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
   EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(&protein, nullptr)));
 }
 
+// The group's information text, the help of the table and the text, the alignment a new alignment
+// pane shows, and a search result pane dropped onto the group linking itself.
+TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThroughTheDraggedPane) {
+  EXPECT_TRUE(groupDisplay().infoView()->toPlainText().isEmpty());
+  runs->setInfo(archivedInfoText(infoTextWithHeading("Spiked standards")));
+  EXPECT_TRUE(groupDisplay().infoView()->toPlainText().startsWith(QStringLiteral("Spiked standards")));
+  runs->setInfo(ArchivedBytes{Data{0xff, 0x00}});
+  EXPECT_TRUE(groupDisplay().infoView()->toPlainText().isEmpty()) << "unreadable text shows empty";
+
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(true)).has_value());
+  groupDisplay().resetToolTipRects();
+  EXPECT_TRUE(groupDisplay().chromatogramTable()->toolTip().contains(QStringLiteral("Chromatogram Table")));
+  EXPECT_EQ(groupDisplay().infoView()->toolTip(), QStringLiteral("Info text characterizing the group of chromatograms"));
+  ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", Value(false)).has_value());
+  groupDisplay().resetToolTipRects();
+  EXPECT_TRUE(groupDisplay().chromatogramTable()->toolTip().isEmpty());
+  EXPECT_TRUE(groupDisplay().infoView()->toolTip().isEmpty());
+
+  // The selected run's alignment, made for it; with nothing selected, the existing one of run 2.
+  groupPane->chromatogramTableController().setSelectionIndexes({rowOfRun(run3)});
+  ChromatogramAlignment* made = groupDisplay().alignmentForNewAlignmentDisplay();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->alignedChromatogram(), run3);
+  EXPECT_EQ(made->referenceChromatogram(), run);
+  groupPane->chromatogramTableController().setSelectionIndexes({});
+  ASSERT_NE(groupDisplay().alignmentForNewAlignmentDisplay(), nullptr);
+  EXPECT_NE(groupDisplay().alignmentForNewAlignmentDisplay()->alignedChromatogram(), run);
+  auto* single = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  ASSERT_TRUE(single->mutableChromatograms().insert(run).has_value());
+  groupPane->setChromatogramGroup(single);
+  EXPECT_EQ(groupDisplay().alignmentForNewAlignmentDisplay(), nullptr) << "one run: no alignment pane";
+  groupPane->setChromatogramGroup(runs);
+
+  // The dragged pane is asked once the retention time question is answered; a refusal is told.
+  auto* result = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
+  auto searchPane = makeManager<LinkingPane>();
+  searchPane->setRepresentedObject(RepresentedObject{.storedObject = result});
+  QMimeData peptides;
+  peptides.setData(pasteboardType("DatabaseSearchLinkage"), QByteArray());
+  SheetQueue& sheets = SheetQueue::forWindow(groupDisplay().window());
+  for (const int answer : {ChromatogramDropRules::staticResponse, ChromatogramDropRules::measureResponse}) {
+    EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(&peptides, searchPane.get(), DragOperation::copy)));
+    ASSERT_NE(sheets.currentSheet(), nullptr);
+    sheets.currentSheet()->done(answer);
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(searchPane->links.size(), 2u);
+  EXPECT_EQ(searchPane->links[0].group, runs);
+  EXPECT_TRUE(searchPane->links[0].deleting) << "an Option drop deletes the current quantities";
+  EXPECT_TRUE(searchPane->links[0].keepStatic);
+  EXPECT_FALSE(searchPane->links[1].keepStatic);
+  ASSERT_NE(SheetQueue::forWindow(nullptr).currentSheet(), nullptr) << "the refused link is told";
+}
+
 }  // namespace
 }  // namespace tessivane::testing
 
@@ -293,6 +370,7 @@ TEST_F(ChromatogramGroupPaneTest, ReferenceAndAlignedRowsStandOutAndAnIonGroupDr
     return std::make_shared<NoQuantification>();
   });
   showGroup();
+  runs->setInfo(archivedInfoText(infoTextWithHeading("Spiked standards, three runs")));
   QApplication::processEvents();
   RestorableTableView& table = *groupDisplay().chromatogramTable();
   const auto cellInWindow = [&](const Chromatogram* of) {

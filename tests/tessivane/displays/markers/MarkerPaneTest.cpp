@@ -313,7 +313,9 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_EQ(items[0]->text(), "Marker Chromatogram");
   EXPECT_EQ(items[1]->text(), "Fragment Spectrum");
   EXPECT_EQ(markerPane->fragmentTableMenu()->actions().front()->text(), "Fragment Chromatogram");
-  EXPECT_FALSE(markerPane->validateMenuItem("displayMarkerMZChromatogram:"));
+  EXPECT_TRUE(markerPane->validateMenuItem("displayMarkerMZChromatogram:"));
+  EXPECT_TRUE(markerPane->validateMenuItem("displayFragmentChromatogram:"));
+  EXPECT_FALSE(markerPane->validateMenuItem("displayMultipleSelectionFragmentSpectrum:"));
   EXPECT_EQ(markerPane->assistantInfo().size(), 9U);
 
   // The set view from a menu: the set pane takes the marker pane's place.
