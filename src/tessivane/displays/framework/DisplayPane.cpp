@@ -29,8 +29,8 @@ namespace {
 
 constexpr double wheelPointsPerLine = 10.0;
 
-// Ties replacement to every display old is linked to, by links of the same kinds, registered
-// bilaterally with replacement as their source.
+}  // namespace
+
 void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager& replacement) {
   std::vector<std::pair<std::int64_t, DisplayPane_DisplayManager*>> ties;
   for (const auto& [name, links] : old.viewLinks()) {
@@ -43,8 +43,6 @@ void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager
   }
   for (const auto& [kind, other] : ties) Link::make(&replacement, other)->registerForLink(kind, true);
 }
-
-}  // namespace
 
 DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent), gestures_(std::make_unique<GestureTracker>()) {
   setFocusPolicy(Qt::ClickFocus);

@@ -72,6 +72,10 @@ struct CreationInfo {
   Value::Dictionary context;
 };
 
+// Ties replacement to every display old is linked to, by links of the same kinds, registered
+// bilaterally with replacement as their source.
+void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager& replacement);
+
 class DisplayPane : public QWidget, public Responder, public PaneControlHost, public AssistantInfoSource, public TouchBarOwner {
 public:
   static constexpr std::string_view paneViewTypeName = "DisplayPaneView";

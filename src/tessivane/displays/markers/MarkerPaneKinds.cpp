@@ -5,6 +5,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
@@ -12,7 +13,9 @@
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
+#include "tessivane/displays/markers/MolecularMarkerSet_DisplayManager.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
+#include "tessivane/displays/markers/MolecularReference_DisplayManager.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
 
@@ -118,6 +121,17 @@ void registerMarkerPaneKinds(PaneKindRegistry& registry) {
       registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
         return group != nullptr ? makeManager<MolecularMarker_DisplayManager>(group) : nullptr;
+      });
+  registerKind<MolecularMarkerSet_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+        auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
+        return group != nullptr ? makeManager<MolecularMarkerSet_DisplayManager>(group) : nullptr;
+      });
+  // Takes the place of the stand-in a run's pane registered for the reference group.
+  registerKind<MolecularReference_DisplayManager>(
+      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+        auto* group = dataObject.storedObject.as<MolecularReferenceGroup>();
+        return group != nullptr ? makeManager<MolecularReference_DisplayManager>(group) : nullptr;
       });
 }
 

@@ -335,8 +335,11 @@ void MolecularMarker_Display::displayMarkerSetView(QObject* sender) {
     const Value::Dictionary context{
         {std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(MolecularMarker_DisplayManager::markerSetViewNib))},
         {"position", Value(markerPanePosition(viewLocationInWindow()))}};
-    if (host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context) == nullptr)
+    const auto replacement = host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
+    if (replacement == nullptr)
       logWarning(displaysLogCategory, "The marker set pane of \"" + group->objectName() + "\" could not be made.");
+    else
+      recreateLinksOf(*manager, *replacement);
   }
   cut(sender, nullptr);
 }

@@ -139,8 +139,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
+protected:
+  // Keeps the pane control in the top right corner of the marker table's visible rows.
+  virtual void placePaneControl();
+
 private:
-  void placePaneControl();
   // The identifier of the column of table under position of its viewport; empty for none.
   std::string columnIdentifierAt(const RestorableTableView& table, QPoint position) const;
   // A quantity cell's own menu at position; false when the cell has none.

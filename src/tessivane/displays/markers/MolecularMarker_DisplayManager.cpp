@@ -53,7 +53,10 @@ QString textOf(const std::optional<std::string>& text) { return text ? QString::
 }  // namespace
 
 MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGroup* group)
-    : MarkerFragmentGroup_DisplayManager(group, std::string(viewNib)) {
+    : MolecularMarker_DisplayManager(group, std::string(viewNib)) {}
+
+MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGroup* group, std::string nib)
+    : MarkerFragmentGroup_DisplayManager(group, std::move(nib)) {
   sortMarkers(std::string(nameColumn), true);
 }
 
@@ -114,8 +117,7 @@ void MolecularMarker_DisplayManager::readMarkerRows() {
   for (std::size_t row : markers_.selectionIndexes())
     if (MolecularMarker* marker = markerAtRow(row)) selected.push_back(marker);
   std::vector<ManagedObjectHandle> shown;
-  if (const MolecularMarkerGroup* group = molecularMarkerGroup())
-    for (MolecularMarker* marker : group->molecularMarkers()) shown.emplace_back(marker);
+  for (MolecularMarker* marker : markersShown()) shown.emplace_back(marker);
   markers_.setContent(std::move(shown));
   std::set<std::size_t> rows;
   for (std::size_t row = 0; row < markers_.count(); ++row)
@@ -124,6 +126,11 @@ void MolecularMarker_DisplayManager::readMarkerRows() {
   markers_.setSelectionIndexes(std::move(rows));
   keepASelection();
   readFragmentRows();
+}
+
+std::vector<MolecularMarker*> MolecularMarker_DisplayManager::markersShown() const {
+  const MolecularMarkerGroup* group = molecularMarkerGroup();
+  return group != nullptr ? group->molecularMarkers() : std::vector<MolecularMarker*>{};
 }
 
 void MolecularMarker_DisplayManager::keepASelection() {

@@ -102,13 +102,13 @@ public:
   // Adds the run's columns to both tables, and its reference quantity column right after its
   // quantity column when the run has a reference group; a table that has the run's columns gets
   // none again. Answers the identifier of the marker quantity column made, none when none was.
-  std::optional<std::string> addTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual std::optional<std::string> addTableColumnForChromatogram(Chromatogram* chromatogram);
   std::optional<std::string> addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
   std::optional<std::string> addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
       Chromatogram* chromatogram, MolecularReferenceGroup* reference, std::size_t index);
   void addColumnsOfGroupsChromatograms();
   // Deletes the group's quantities in the run and removes the run's columns from both tables.
-  void removeTableColumnForChromatogram(Chromatogram* chromatogram);
+  virtual void removeTableColumnForChromatogram(Chromatogram* chromatogram);
   // Removes every run's columns, deletes every quantity, correlation spectrum and correlation time
   // the characterisation stored, unlinks the runs and saves; a failed save is told in an alert, the
   // changes staying in the context. Nothing for a group without runs.
@@ -258,8 +258,12 @@ public:
   std::string_view linkageType() const override { return markerGroupLinkageTypeName; }
 
 protected:
+  // A manager of a subclass, with its own nib.
+  MolecularMarker_DisplayManager(MolecularMarkerGroup* group, std::string nib);
   DisplayPane* makeView() override;
   bool showsObject(const ManagedObject& object) const override;
+  // The markers the marker table lists: the group's.
+  virtual std::vector<MolecularMarker*> markersShown() const;
 
 private:
   ColumnDescriptor markerRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run, MolecularReferenceGroup* reference);

@@ -20,6 +20,7 @@
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/markers/MarkerPaneWorld.h"
+#include "tessivane/displays/markers/MolecularMarkerSet_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
@@ -318,11 +319,12 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_FALSE(markerPane->validateMenuItem("noSuchAction:"));
   EXPECT_EQ(markerPane->assistantInfo().size(), 9U);
 
-  // The set view from a menu: the set kind is asked for (not registered here) and the pane goes.
+  // The set view from a menu: the set pane takes the marker pane's place.
   QAction menuItem;
   markerPane->displayMarkerSetView(&menuItem);
   QApplication::processEvents();
-  EXPECT_EQ(window->grid()->viewControllerForDataObject(serum), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(window->grid()->viewControllerForDataObject(serum)), nullptr);
+  EXPECT_EQ(arrangement->allViewControllers().size(), 1U);
 }
 
 TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPane) {
@@ -363,9 +365,11 @@ TEST_F(MarkerPaneTest, AClickInATableActivatesThePaneAndTheSetViewIsAKindOfItsOw
   EXPECT_EQ(window->grid()->activeView(), markerPane);
   fragmentPane->mouseClickedInTable();
   EXPECT_EQ(window->grid()->activeView(), fragmentPane);
-  // The marker set view of a group is not this pane: without its kind nothing is made for it.
+  // The marker set view of a group is a kind of its own.
   const Value::Dictionary setView{{"typeOfView", Value(std::string("MolecularMarkerSetView"))}};
-  EXPECT_EQ(PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, setView), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(
+                PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, setView)),
+            nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<MolecularMarker_DisplayManager>(
                 PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, {})),
             nullptr);
