@@ -737,6 +737,13 @@ bool ChroGroupAlignment_Display::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // While pairs are being made, no other key equivalent reaches the maps or their fields; the
+  // window's menu shortcuts have already had their turn before a key press is delivered.
+  if (type == QEvent::KeyPress && !manager_->anchorPointCreationStateIsOff() &&
+      static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ControlModifier)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && (widget == this || isAncestorOf(widget))) return true;
+  }
   if (type == QEvent::ContextMenu && layerMenu_ != nullptr && isOverMaps(watched)) {
     layerMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
     return true;

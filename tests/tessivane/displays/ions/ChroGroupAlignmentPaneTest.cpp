@@ -42,6 +42,19 @@ namespace {
 
 using Side = AlignmentMapSide;
 
+// Counts the key presses that reach the widget it watches.
+class KeyPressCounter : public QObject {
+public:
+  explicit KeyPressCounter(int& count) : count_(count) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++count_;
+    return false;
+  }
+
+private:
+  int& count_;
+};
+
 class ChroGroupAlignmentPaneTest : public MapViewWorld {
 protected:
   void SetUp() override {
@@ -286,8 +299,22 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsAreMadeAndPickedWithTheMouseAndAPickedPa
   EXPECT_EQ(pane->alignmentPoints()[3].alignmentMap, second.alignmentMap);
   EXPECT_NEAR(pane->alignmentPoints()[3].referenceMap->y, 11.0, 0.1);
 
-  // Escape ends the mode; deleting all pairs marks them edited.
+  // Other key equivalents do not reach the pane's views while the mode is on.
   display().toggleAnchorPointsCreationMode();
+  int keysSeen = 0;
+  DisplayPane* map = pane->referenceMapDisplayManager()->viewIfLoaded();
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(display().isAncestorOf(map));
+  KeyPressCounter counter(keysSeen);
+  map->installEventFilter(&counter);
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(map, &selectAll);
+  EXPECT_EQ(keysSeen, 0);
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QApplication::sendEvent(map, &plain);
+  EXPECT_EQ(keysSeen, 1) << "keys without the command modifier go on";
+
+  // Escape ends the mode; deleting all pairs marks them edited.
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&display(), &escape);
   EXPECT_TRUE(pane->anchorPointCreationStateIsOff());
