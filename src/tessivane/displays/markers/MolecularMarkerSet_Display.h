@@ -61,6 +61,7 @@ public:
   QMenu* markerSetTableMenu() const { return setMenu_; }
   void generateContextMenu() override;
   CreationInfo creationInfo() const override;
+  std::string_view paneClassName() const override { return "MolecularMarkerSet_Display"; }
   void setBackgroundColor(const QColor& color) override;
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;

@@ -52,6 +52,9 @@ public:
   void cut(QObject* sender);
 
   CreationInfo creationInfo() const override;
+  std::string_view paneClassName() const override { return "MolecularReference_Display"; }
+  // The strip's delete removes the pane, never the selected references.
+  void cutView(QObject* sender) override { DisplayPane::performAction(cutSelector, sender); }
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void resetToolTipRects() override;
   void addStaticConstraints() override;

@@ -19,6 +19,7 @@
 #include "tessivane/displays/markers/MarkerSetPaneWorld.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane::testing {
 namespace {
@@ -181,6 +182,30 @@ TEST_F(MarkerSetPaneTest, AddingAndDeletingFollowTheFocusedTable) {
   EXPECT_EQ(setMarkerNames(), (std::vector<std::string>{"Marker", "Marker C"}));
   EXPECT_EQ(beta->molecularMarkers().size(), 2U);
   EXPECT_EQ(setPane->markerSetModel()->data(setPane->markerSetModel()->index(static_cast<int>(rowOf(made)), 1), Qt::DisplayRole), "2");
+}
+
+TEST_F(MarkerSetPaneTest, TheStripAndExportsAreThoseOfTheMarkerPaneAndItsDeleteRemovesThePane) {
+  openSetPane();
+  const std::optional<TouchBarItem> paneGroup =
+      setPane->touchBarMakeItemForIdentifier(*setPane->touchBar(), TouchBarIdentifiers::displayPaneGroup);
+  ASSERT_TRUE(paneGroup && paneGroup->bar);
+  const std::vector<std::string>& items = paneGroup->bar->defaultItemIdentifiers;
+  ASSERT_EQ(items.size(), 7U);
+  EXPECT_EQ(items[5], TouchBarIdentifiers::addIon);
+  EXPECT_EQ(items[6], TouchBarIdentifiers::removeIons);
+  const std::optional<TouchBarItem> remove = setPane->touchBarMakeItemForIdentifier(*paneGroup->bar, TouchBarIdentifiers::removeIons);
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->customizationLabel, "Remove Elements");
+  EXPECT_TRUE(setPane->exportsFor(DisplayPane::exportAsXMLSelector));
+  EXPECT_TRUE(setPane->exportsFor(DisplayPane::exportAsRuvTxtSelector));
+  EXPECT_EQ(setPane->exportedObject(), serum);
+
+  setManager->markerSetsController().setSelectionIndexes({rowOf(alpha)});
+  setPane->performAction(DisplayPane::cutViewSelector, button(MolecularMarker_Display::removeButtonTag));
+  QApplication::processEvents();
+  EXPECT_TRUE(arrangement->allViewControllers().empty());
+  EXPECT_EQ(serum->numberOfMarkerSets(), 2) << "the selected set stays in the group";
+  EXPECT_EQ(alpha->molecularMarkerGroup(), serum);
 }
 
 TEST_F(MarkerSetPaneTest, AGroupWithoutSetsAddsNoMarker) {

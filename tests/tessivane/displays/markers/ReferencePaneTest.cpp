@@ -14,6 +14,7 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane::testing {
 namespace {
@@ -114,6 +115,31 @@ TEST_F(ReferencePaneTest, AddingDeletingAndCuttingTheReferencesOrThePane) {
   auto lone = makeManager<MolecularReference_DisplayManager>();
   EXPECT_EQ(lone->addNewMolecularReference(), nullptr);
   EXPECT_EQ(lone->titleOfContent(), "");
+}
+
+TEST_F(ReferencePaneTest, TheStripOffersAddAndRemoveAndItsDeleteRemovesThePaneNotTheRows) {
+  openReferencePane();
+  const std::optional<TouchBarItem> paneGroup =
+      referencePane->touchBarMakeItemForIdentifier(*referencePane->touchBar(), TouchBarIdentifiers::displayPaneGroup);
+  ASSERT_TRUE(paneGroup && paneGroup->bar);
+  const std::vector<std::string>& items = paneGroup->bar->defaultItemIdentifiers;
+  ASSERT_EQ(items.size(), 7U);
+  EXPECT_EQ(items[5], TouchBarIdentifiers::addIon);
+  EXPECT_EQ(items[6], TouchBarIdentifiers::removeIons);
+  const std::optional<TouchBarItem> add = referencePane->touchBarMakeItemForIdentifier(*paneGroup->bar, TouchBarIdentifiers::addIon);
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->customizationLabel, "Add Ion");
+  referencePane->performAction(add->action, nullptr);
+  EXPECT_EQ(heavy->molecularReferences().size(), 3U);
+  EXPECT_TRUE(referencePane->exportsFor(DisplayPane::exportAsXMLSelector));
+  EXPECT_TRUE(referencePane->exportsFor(DisplayPane::exportAsRuvTxtSelector));
+  EXPECT_EQ(referencePane->exportedObject(), heavy);
+
+  referenceManager->referenceMoleculesController().setSelectionIndexes({rowOf(lys8)});
+  referencePane->performAction(DisplayPane::cutViewSelector, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(arrangement->allViewControllers().empty());
+  EXPECT_EQ(heavy->molecularReferences().size(), 3U) << "the selected reference stays in the group";
 }
 
 TEST_F(ReferencePaneTest, ToolTipsFollowTheInfoMessagesDefault) {
