@@ -86,6 +86,7 @@ public:
   static constexpr std::int64_t matchedSpectrumErrorCode = 99;
   // Centroiding, the separation graph and the normalisation commands act on the pane's run; the
   // spectrum pane's commands follow.
+  std::string_view paneClassName() const override { return "ChromSpectrum_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

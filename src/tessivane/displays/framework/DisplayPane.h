@@ -160,6 +160,8 @@ public:
   static constexpr std::string_view exportAsTextSelector = "exportAsText:";
   // The stored object the kind exports: by default the display manager's represented object.
   virtual ManagedObject* exportedObject() const;
+  // The name the save panel proposes after the kind: by default the exported object's own name.
+  virtual std::string exportedObjectName() const;
   // The export of the selector's format, when the kind has one: a save panel as a sheet on the
   // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
   // or a window.

@@ -40,6 +40,11 @@ ManagedObject* DisplayPane::exportedObject() const {
   return manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
 }
 
+std::string DisplayPane::exportedObjectName() const {
+  const auto* shown = dynamic_cast<const StoredObject*>(exportedObject());
+  return shown != nullptr ? shown->objectName() : std::string();
+}
+
 bool DisplayPane::exportsFor(std::string_view selector) const {
   const std::optional<PaneExports::Format> format = formatOf(selector);
   return format && PaneExports::member(paneClassName(), *format).has_value();
@@ -63,7 +68,7 @@ bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen
   if (sheetWindow == nullptr || sheetWindow == this) return false;
   const auto* shown = dynamic_cast<const StoredObject*>(object);
   const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
-  const std::string name = shown != nullptr ? shown->objectName() : std::string();
+  const std::string name = exportedObjectName();
 
   auto* panel = new SavePanelWithAccessory(sheetWindow, QString::fromUtf8(member->panelMessage));
   panel->setAllowedFileTypes(QStringList{QString::fromUtf8(member->fileType)});

@@ -55,6 +55,7 @@ public:
   // Full Range, Label Peaks, Remove Labels, Precursor Chromatogram, Actual Spectrum, then the pane
   // items.
   void generateContextMenu() override;
+  std::string_view paneClassName() const override { return "FragSpectrum_Display"; }
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -331,6 +331,15 @@ CreationInfo Spectrum_Display::creationInfo() const {
   return CreationInfo{.dataObject = RepresentedObject{.storedObject = manager_.spectrum()}, .context = {}};
 }
 
+ManagedObject* Spectrum_Display::exportedObject() const {
+  return displayManager() != nullptr ? manager_.spectrum() : nullptr;
+}
+
+std::string Spectrum_Display::exportedObjectName() const {
+  const SpectrumSingle* shown = displayManager() != nullptr ? manager_.spectrum() : nullptr;
+  return shown != nullptr ? shown->descriptiveName() : std::string();
+}
+
 QString Spectrum_Display::toolTipAt(QPointF widgetPosition) const {
   if (!UserDefaults::standard().boolForKey("displayInfoMessages")) return {};
   const auto hits = [&widgetPosition](const QWidget* layer) {

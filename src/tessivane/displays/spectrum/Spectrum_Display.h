@@ -154,6 +154,10 @@ public:
   // them.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   CreationInfo creationInfo() const override;
+  std::string_view paneClassName() const override { return "Spectrum_Display"; }
+  // The exports write the shown spectrum, proposed under its descriptive name.
+  ManagedObject* exportedObject() const override;
+  std::string exportedObjectName() const override;
   // The text of the tool tip at a widget position ("displayInfoMessages" off: none).
   virtual QString toolTipAt(QPointF widgetPosition) const;
   // "Displayed:<kind>, name: <name>" with the parts the spectrum has.

@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -53,6 +54,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
@@ -938,6 +940,46 @@ TEST_F(SpectrumPaneTest, ASheetThatEndsAfterItsPaneWasRemovedChangesNothing) {
   buttonTagged(sheet, SharedSheets::executeZoomTag)->click();
   EXPECT_TRUE(SheetQueue::forWindow(&window).isEmpty());
   SharedSheets::shared().setFieldText(SharedSheets::Sheet::zoom, SharedSheets::fromXTag, {});
+}
+
+TEST_F(SpectrumPaneTest, ExportsWriteTheShownSpectrumUnderItsDescriptiveName) {
+  SpectrumSingle& spectrum = storedSpectrum("SpectrumSingle", gaussianProfile(400.0, 410.0, 0.01, {405.0}));
+  spectrum.setSpectrumName(std::nullopt);
+  Spectrum_Display& pane = shownPane(spectrum);
+  EXPECT_EQ(pane.exportedObject(), &spectrum);
+  for (std::string_view selector :
+       {DisplayPane::exportAsXMLSelector, DisplayPane::exportAsRuvTxtSelector, DisplayPane::exportAsTextSelector})
+    EXPECT_TRUE(pane.respondsToAction(selector)) << selector;
+  // A pane that is a window of its own has no window to show the panel on.
+  pane.performAction(DisplayPane::exportAsXMLSelector, nullptr);
+  EXPECT_EQ(SheetQueue::forWindow(&pane).currentSheet(), nullptr);
+
+  QWidget host;
+  pane.setParent(&host);
+  pane.performAction(DisplayPane::exportAsTextSelector, nullptr);
+  auto* panel = dynamic_cast<SavePanelWithAccessory*>(SheetQueue::forWindow(&host).currentSheet());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->message(), "Save the spectrum in txt format");
+  EXPECT_EQ(panel->allowedFileTypes(), QStringList{"txt"});
+  const QString proposed = panel->selectedFiles().value(0).section(QLatin1Char('/'), -1);
+  EXPECT_TRUE(proposed.startsWith("Spectrum-Spectrum (neutral)")) << proposed.toStdString();
+  EXPECT_FALSE(proposed.contains(QLatin1Char(':')));
+  static_cast<QDialog*>(panel)->done(QDialog::Rejected);
+  QApplication::processEvents();
+
+  QTemporaryDir folder;
+  const std::filesystem::path text = std::filesystem::path(folder.path().toStdString()) / "spectrum.txt";
+  EXPECT_TRUE(DisplayPane::finishExportSavePanel(pane.paneClassName(), DisplayPane::exportAsTextSelector, &spectrum, text, &host));
+  EXPECT_GT(std::filesystem::file_size(text), 0U);
+  EXPECT_EQ(SheetQueue::forWindow(&host).currentSheet(), nullptr) << "the txt export succeeds silently";
+  const std::filesystem::path xml = std::filesystem::path(folder.path().toStdString()) / "spectrum.ruvXML";
+  EXPECT_TRUE(DisplayPane::finishExportSavePanel("FragSpectrum_Display", DisplayPane::exportAsXMLSelector, &spectrum, xml, &host));
+  auto* success = dynamic_cast<Alert*>(SheetQueue::forWindow(&host).currentSheet());
+  ASSERT_NE(success, nullptr);
+  EXPECT_EQ(success->messageText(), "Spectrum successfully as ruvXML-file exported.");
+  success->done(Alert::firstButtonReturn);
+  QApplication::processEvents();
+  pane.setParent(nullptr);
 }
 
 }  // namespace
