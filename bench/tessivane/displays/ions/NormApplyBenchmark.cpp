@@ -2,7 +2,7 @@
 // quantified in 20 chromatograms of one chromatogram group, over which 200 search results of 2,000
 // proteins each (one quantified peptide a protein) are linked. Applying the norm values to a run
 // stores its normalisation and quantifies every protein of those results in the run anew, on the
-// main thread: goal 2 s. Reports proteins/s and the peak memory the world adds.
+// main thread: goal 2 s. Each iteration applies values other than the last one's. Reports proteins/s and the peak memory the world adds.
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +52,9 @@ struct NormApplyWorld {
   ChromatogramGroup* runs = nullptr;
   Chromatogram* applied = nullptr;
   ProteinID* probe = nullptr;
+  // Two sets of norm values applied in turn, so that every apply stores new values.
+  NormValueRows computedValues;
+  NormValueRows scaledValues;
   double setupMegabytes = 0;
 };
 
@@ -127,6 +130,10 @@ NormApplyWorld& world() {
     built.manager = makeManager<NormGroup_DisplayManager>(built.group);
     built.manager->updateNormValuesForChromatogram(built.applied);
     if (built.manager->normValues().size() < 2) bench::failBenchSetup("the norm values were not computed");
+    built.computedValues = built.manager->normValues();
+    built.scaledValues = built.computedValues;
+    for (NormValueRow& row : built.scaledValues)
+      for (auto& [run, value] : row.values) value *= 1.25;
     built.setupMegabytes = memory.peakAddedMegabytes();
     return built;
   }();
@@ -135,7 +142,12 @@ NormApplyWorld& world() {
 
 void BM_ApplyNormValuesToARunWithItsResults(benchmark::State& state) {
   NormApplyWorld& shown = world();
+  bool scaled = false;
   for (auto _ : state) {
+    state.PauseTiming();
+    scaled = !scaled;
+    shown.manager->setNormValues(scaled ? shown.scaledValues : shown.computedValues);
+    state.ResumeTiming();
     if (!shown.manager->applyNormValuesForChromatogram(shown.applied, shown.runs))
       bench::failBenchSetup("the norm values could not be applied");
   }
@@ -146,7 +158,7 @@ void BM_ApplyNormValuesToARunWithItsResults(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
   state.counters["world MB"] = shown.setupMegabytes;
 }
-BENCHMARK(BM_ApplyNormValuesToARunWithItsResults)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyNormValuesToARunWithItsResults)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace tessivane
