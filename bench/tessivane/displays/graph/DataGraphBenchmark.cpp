@@ -2,15 +2,19 @@
 // of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
 // without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
 // each other. The counter generate_ms is the part of a round that generateGraph takes; first_ms is
-// the first round, which also learns how the symbols' lines cover their pixels.
+// the first round, which also learns how the symbols' lines cover their pixels. With
+// TESSIVANE_BENCH_PICTURES naming a folder, each case saves its last picture there, so that the
+// pictures of two builds can be compared.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QString>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -74,6 +78,9 @@ void generateAndPaint(benchmark::State& state) {
     benchmark::DoNotOptimize(image.bits());
     if (first < 0.0) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  if (const char* folder = std::getenv("TESSIVANE_BENCH_PICTURES"))
+    image.save(QString::fromStdString(std::string(folder) + "/graph-" + std::to_string(state.range(0)) + "x" +
+                                      std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) + ".png"));
   state.counters["first_ms"] = first;
   state.counters["generate_ms"] = generating / static_cast<double>(state.iterations());
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
