@@ -28,6 +28,13 @@ struct SplineInterval {
   double b = 0.0;  // weight of the right point
 };
 
+// The interval [lo, lo + 1] of xa, with h = 0 where its ends are equal.
+SplineInterval intervalFrom(std::span<const double> xa, std::size_t lo, double x) {
+  const double h = xa[lo + 1] - xa[lo];
+  if (h == 0.0) return SplineInterval{lo, 0.0, 0.0, 0.0};
+  return SplineInterval{lo, h, (xa[lo + 1] - x) / h, (x - xa[lo]) / h};
+}
+
 Expected<SplineInterval> locate(std::span<const double> xa, std::size_t ya, std::size_t y2a, double x,
                                 const char* routine) {
   const std::size_t n = xa.size();
@@ -38,9 +45,14 @@ Expected<SplineInterval> locate(std::span<const double> xa, std::size_t ya, std:
     const std::size_t k = (hi + lo) / 2;
     if (xa[k] > x) hi = k; else lo = k;
   }
-  const double h = xa[hi] - xa[lo];
-  if (h == 0.0) return unexpected(numericalRoutineError(fmt::format("Bad xa input to routine {}", routine)));
-  return SplineInterval{lo, h, (xa[hi] - x) / h, (x - xa[lo]) / h};
+  const SplineInterval interval = intervalFrom(xa, lo, x);
+  if (interval.h == 0.0) return unexpected(numericalRoutineError(fmt::format("Bad xa input to routine {}", routine)));
+  return interval;
+}
+
+double splineValueIn(const SplineInterval& at, std::span<const double> ya, std::span<const double> y2a) {
+  const auto [lo, h, a, b] = at;
+  return a * ya[lo] + b * ya[lo + 1] + ((a * a * a - a) * y2a[lo] + (b * b * b - b) * y2a[lo + 1]) * h * h / 6.0;
 }
 
 // One run of equal x values collapsed to its mean y.
@@ -130,8 +142,7 @@ Expected<double> splint(std::span<const double> xa, std::span<const double> ya, 
                         double x) {
   Expected<SplineInterval> at = locate(xa, ya.size(), y2a.size(), x, "splint");
   if (!at) return unexpected(at.error());
-  const auto [lo, h, a, b] = *at;
-  return a * ya[lo] + b * ya[lo + 1] + ((a * a * a - a) * y2a[lo] + (b * b * b - b) * y2a[lo + 1]) * h * h / 6.0;
+  return splineValueIn(*at, ya, y2a);
 }
 
 Expected<double> splintdxdy(std::span<const double> xa, std::span<const double> ya, std::span<const double> y2a,
@@ -147,6 +158,41 @@ double splineInterpolationWithFloatXValues(std::span<const double> x, std::span<
   const std::size_t n = std::min(x.size(), y.size());
   Expected<double> value = splint(x.first(n), y.first(n), secondDerivatives, pointX);
   return value ? *value : 0.0;
+}
+
+SplineWalk::SplineWalk(std::span<const double> x, std::span<const double> y, std::span<const double> secondDerivatives)
+    : x_(x.first(std::min(x.size(), y.size()))), y_(y.first(x_.size())), secondDerivatives_(secondDerivatives) {
+  usable_ = x_.size() >= 2 && secondDerivatives_.size() >= x_.size();
+  ascending_ = usable_ && std::ranges::adjacent_find(x_, [](double a, double b) { return !(a <= b); }) == x_.end();
+}
+
+double SplineWalk::operator()(double pointX) {
+  if (!usable_) return 0.0;
+  if (!ascending_) return splineInterpolationWithFloatXValues(x_, y_, secondDerivatives_, pointX);
+  // On ascending x the bisection ends at the interval whose right end is the first x from the
+  // second to the last but one above pointX (or the last x): the one interval with
+  // !(x[lo] > pointX) (or lo = 0) and x[lo + 1] > pointX (or lo + 1 the last).
+  const std::size_t last = x_.size() - 1;
+  const auto fits = [&](std::size_t lo) { return (lo == 0 || !(x_[lo] > pointX)) && (lo + 1 == last || x_[lo + 1] > pointX); };
+  std::size_t lo = 0;
+  std::size_t slot = 0;
+  if (fits(recent_[0])) {
+    lo = recent_[0];
+  } else if (recent_[0] + 1 < last && fits(recent_[0] + 1)) {
+    lo = recent_[0] + 1;
+  } else if (fits(recent_[1])) {
+    lo = recent_[1], slot = 1;
+  } else if (recent_[1] + 1 < last && fits(recent_[1] + 1)) {
+    lo = recent_[1] + 1, slot = 1;
+  } else {
+    lo = static_cast<std::size_t>(std::upper_bound(x_.begin() + 1, x_.begin() + static_cast<std::ptrdiff_t>(last), pointX) - x_.begin()) - 1;
+    // The interval found replaces the one used longer ago.
+    slot = leastRecent_;
+  }
+  recent_[slot] = lo;
+  leastRecent_ = 1 - slot;
+  const SplineInterval interval = intervalFrom(x_, lo, pointX);
+  return interval.h == 0.0 ? 0.0 : splineValueIn(interval, y_, secondDerivatives_);
 }
 
 Expected<SplineData> checkDataForSplineInterpolationFloatX(std::vector<double>& x, std::vector<double>& y) {

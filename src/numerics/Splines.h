@@ -2,6 +2,8 @@
 // one x, and the preparation of raw data (sorting, merging equal x, widening sparse ends).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -32,6 +34,24 @@ inline constexpr double naturalSplineEnd = 9.9e29;
 // splint over the smaller count of x and y, answering 0 where splint fails.
 double splineInterpolationWithFloatXValues(std::span<const double> x, std::span<const double> y,
                                            std::span<const double> secondDerivatives, double pointX);
+
+// splineInterpolationWithFloatXValues at one x after another of the same spline: each search for
+// the interval starts at the last two found, so x values that ascend in small steps (a curve drawn
+// along the data), or two such runs taken in turn (the two sides of a central difference), cost a
+// step or two each in place of a bisection. The values are those
+// splineInterpolationWithFloatXValues gives; the spans must outlive the walk.
+class SplineWalk {
+public:
+  SplineWalk(std::span<const double> x, std::span<const double> y, std::span<const double> secondDerivatives);
+  double operator()(double pointX);
+
+private:
+  std::span<const double> x_, y_, secondDerivatives_;
+  bool usable_ = false;     // enough values for a spline
+  bool ascending_ = false;  // x never falls; otherwise each x is found by bisection
+  std::array<std::size_t, 2> recent_{0, 0};  // the left ends of the last two intervals found
+  std::size_t leastRecent_ = 1;              // the slot of recent_ used longer ago
+};
 
 struct SplineData {
   std::vector<double> xValues;

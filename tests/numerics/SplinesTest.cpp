@@ -103,5 +103,48 @@ TEST(SplineData, TooFewPointsOrBadValues) {
   }
 }
 
+TEST(SplineWalk, GivesTheValuesOfABisectionAtEveryX) {
+  // Equal x (an interval of width 0) answer 0 as splint's error does; x that do not ascend are
+  // found by bisection.
+  struct Case {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> at;
+  };
+  const double nan = std::nan("");
+  // Steps, repeats, jumps both ways and beyond the ends; then two runs taken in turn, as a central
+  // difference along a curve asks.
+  std::vector<double> along{-1.0, 0.0, 0.05, 0.5, 0.5, 0.99, 1.0, 1.2, 2.0, 2.0, 4.5, 5.0, 7.0, 3.0, 0.1, 9.0, nan, 1.5};
+  for (double x = -0.5; x < 5.5; x += 0.1) {
+    along.push_back(x + 0.3);
+    along.push_back(x - 0.3);
+  }
+  const std::vector<Case> cases{
+      {"ascending", {0, 1, 2, 3, 4, 5}, {0, 1, 0, 2, 1, 3}, along},
+      {"equal x inside", {0, 1, 2, 2, 3, 5}, {0, 1, 0, 2, 1, 3}, along},
+      {"equal x at the ends", {0, 0, 2, 3, 5, 5}, {0, 1, 0, 2, 1, 3}, along},
+      {"two points", {0, 2}, {1, 3}, along},
+      {"x that fall", {0, 1, 3, 2, 4, 5}, {0, 1, 0, 2, 1, 3}, along},
+      {"a value that is not a number", {0, 1, nan, 3, 4, 5}, {0, 1, 0, 2, 1, 3}, along},
+      {"more x than y", {0, 1, 2, 3, 4, 5}, {0, 1, 0, 2}, along},
+      {"one point", {0}, {1}, along},
+  };
+  for (const Case& test : cases) {
+    // Second derivatives of any values: the walk and the bisection read the same ones.
+    std::vector<double> y2(test.x.size());
+    for (std::size_t i = 0; i < y2.size(); ++i) y2[i] = 0.25 * static_cast<double>(i) - 0.5;
+    SplineWalk walk(test.x, test.y, y2);
+    for (double at : test.at) {
+      const double expected = splineInterpolationWithFloatXValues(test.x, test.y, y2, at);
+      const double walked = walk(at);
+      EXPECT_TRUE(walked == expected || (std::isnan(walked) && std::isnan(expected))) << test.name << " at " << at;
+    }
+  }
+  // Too few second derivatives are splint's error too.
+  const std::vector<double> x{0, 1, 2}, y{0, 1, 0}, y2{0, 0};
+  EXPECT_EQ(SplineWalk(x, y, y2)(0.5), 0.0);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <unordered_set>
@@ -554,11 +555,10 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObje
   if (denserThanPixels) {
     path = densePolylineThrough(points, series.lineWidth(), *graphView_);
   } else if (secondDerivative && std::isfinite(width) && width > 0.0) {
-    const std::span<const double> xs = series.xValues();
-    const std::span<const double> ys = series.yValues();
-    const std::span<const double> derivative = *secondDerivative;
-    const auto spline = [xs, ys, derivative](double x) { return splineInterpolationWithFloatXValues(xs, ys, derivative, x); };
-    path = pathOfCurve(DataGraphCurve::curveThroughPoints(points, spline, width));
+    // The curve asks for the spline along the points, on both sides of each: a walk finds each
+    // x's interval from the last ones.
+    SplineWalk spline(series.xValues(), series.yValues(), *secondDerivative);
+    path = pathOfCurve(DataGraphCurve::curveThroughPoints(points, std::ref(spline), width));
   } else {
     path = polylineThrough(points);
   }
