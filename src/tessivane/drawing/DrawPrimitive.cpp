@@ -98,9 +98,9 @@ std::optional<QRectF> DrawPrimitive::pathGraphicBounds() const {
 const TextRunLayout* DrawPrimitive::textLayout() const {
   if (!textLayout_) {
     if (classOfGraphic_ == GraphicClass::plainString)
-      textLayout_ = std::make_shared<const TextRunLayout>(std::get<QString>(graphic_), textAttributes_);
+      textLayout_ = TextRunLayout::shared(std::get<QString>(graphic_), textAttributes_);
     else if (classOfGraphic_ == GraphicClass::attributedString)
-      textLayout_ = std::make_shared<const TextRunLayout>(std::get<AttributedText>(graphic_));
+      textLayout_ = TextRunLayout::shared(std::get<AttributedText>(graphic_));
   }
   return textLayout_.get();
 }

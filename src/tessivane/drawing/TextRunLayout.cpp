@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
+#include <QtCore/QHashFunctions>
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -21,7 +25,75 @@ std::optional<QColor> runColor(const TextAttributes& attributes) {
                           static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
 
+std::size_t hashOf(const QString& text, const TextAttributes& attributes) {
+  std::size_t hash = qHash(text);
+  const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
+  mix(std::hash<double>{}(attributes.fontSize));
+  mix(std::hash<bool>{}(attributes.bold));
+  mix(std::hash<std::string>{}(attributes.fontFamily));
+  return hash;
+}
+
+struct PlainKey {
+  QString text;
+  TextAttributes attributes;
+  bool operator==(const PlainKey&) const = default;
+};
+
+struct PlainKeyHash {
+  std::size_t operator()(const PlainKey& key) const { return hashOf(key.text, key.attributes); }
+};
+
+struct AttributedKeyHash {
+  std::size_t operator()(const AttributedText& text) const {
+    std::size_t hash = text.runs().size();
+    for (const AttributedText::Run& run : text.runs()) hash = hash * 31 + hashOf(QString::fromStdString(run.text), run.attributes);
+    return hash;
+  }
+};
+
+// The shared layouts of this thread, made for the application font they were made with.
+struct SharedLayouts {
+  // Beyond this many texts the layouts are let go, all at once (drawings keep theirs).
+  static constexpr std::size_t mostTexts = 2048;
+
+  QFont applicationFont;
+  std::unordered_map<PlainKey, std::shared_ptr<const TextRunLayout>, PlainKeyHash> plain;
+  std::unordered_map<AttributedText, std::shared_ptr<const TextRunLayout>, AttributedKeyHash> attributed;
+
+  // Lets the layouts go when the application font changed or there are too many.
+  void prepare() {
+    const QFont font = QGuiApplication::font();
+    if (!(font == applicationFont) || plain.size() + attributed.size() >= mostTexts) {
+      plain.clear();
+      attributed.clear();
+      applicationFont = font;
+    }
+  }
+};
+
+SharedLayouts& sharedLayouts() {
+  thread_local SharedLayouts layouts;
+  layouts.prepare();
+  return layouts;
+}
+
 }  // namespace
+
+std::shared_ptr<const TextRunLayout> TextRunLayout::shared(const AttributedText& text) {
+  auto& made = sharedLayouts().attributed;
+  auto found = made.find(text);
+  if (found == made.end()) found = made.emplace(text, std::make_shared<const TextRunLayout>(text)).first;
+  return found->second;
+}
+
+std::shared_ptr<const TextRunLayout> TextRunLayout::shared(const QString& text, const TextAttributes& attributes) {
+  auto& made = sharedLayouts().plain;
+  PlainKey key{text, attributes};
+  auto found = made.find(key);
+  if (found == made.end()) found = made.emplace(std::move(key), std::make_shared<const TextRunLayout>(text, attributes)).first;
+  return found->second;
+}
 
 TextRunLayout::TextRunLayout(const AttributedText& text) {
   std::vector<std::pair<QString, TextAttributes>> runs;

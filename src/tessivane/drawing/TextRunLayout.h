@@ -8,6 +8,7 @@
 // image where blitting it paints the same pixels. Main thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
 
   explicit TextRunLayout(const AttributedText& text);
   TextRunLayout(const QString& text, const TextAttributes& attributes);
+
+  // The layout of the text, shared with every other asker of the same text in the same look while
+  // the application font stays: a picture made again (labels and axes drawn anew) measures and
+  // prepares its glyphs once, and blits the image they left. Main thread.
+  static std::shared_ptr<const TextRunLayout> shared(const AttributedText& text);
+  static std::shared_ptr<const TextRunLayout> shared(const QString& text, const TextAttributes& attributes);
 
   QSizeF size() const { return size_; }
 

@@ -56,7 +56,7 @@ AttributedText exponentText(const std::optional<int>& exponent, std::string_view
   return text;
 }
 
-QSizeF textSize(const AttributedText& text) { return text.empty() ? QSizeF() : TextRunLayout(text).size(); }
+QSizeF textSize(const AttributedText& text) { return text.empty() ? QSizeF() : TextRunLayout::shared(text)->size(); }
 
 std::shared_ptr<DrawElement> textElement(const AttributedText& text, double dataX, double dataY, QPointF shift) {
   auto element = std::make_shared<DrawElement>();
