@@ -109,12 +109,21 @@ QRect deviceRunOf(const QPointF& from, const QPointF& to) {
   return QRect(column, top, 1, std::max(bottom - top, 1));
 }
 
+// The raster engine hands a fill of this many rows or more to its thread pool, whose waking costs
+// more than filling a pixel column: taller runs are filled in pieces of fewer rows.
+constexpr int fewestRowsFilledInThreads = 96;
+
 // The runs are filled without antialiasing, in the pen's colour, each as whole device pixels.
 void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QColor& colour) {
   const QTransform toLogical = painter.deviceTransform().inverted();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const QRect& run : runs) painter.fillRect(toLogical.mapRect(QRectF(run)), colour);
+  constexpr int rowsAPiece = fewestRowsFilledInThreads - 1;
+  for (const QRect& run : runs)
+    for (int top = run.top(); top <= run.bottom(); top += rowsAPiece) {
+      const QRect piece(run.left(), top, run.width(), std::min(rowsAPiece, run.bottom() + 1 - top));
+      painter.fillRect(toLogical.mapRect(QRectF(piece)), colour);
+    }
   painter.restore();
 }
 
