@@ -69,6 +69,7 @@ void DrawPrimitive::setGraphic(Graphic graphic) {
   graphic_ = std::move(graphic);
   classOfGraphic_ = graphicClassOf(graphic_);
   textLayout_.reset();
+  textImage_ = TextImageCache();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
   graphicChanged();
@@ -79,6 +80,7 @@ void DrawPrimitive::setPendingPathGraphic() {
   classOfGraphic_ = GraphicClass::path;
   pathPending_ = true;
   textLayout_.reset();
+  textImage_ = TextImageCache();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
 }
@@ -145,7 +147,10 @@ void DrawPrimitive::setFillColor(std::optional<Color> color) {
 void DrawPrimitive::setTextAttributes(const TextAttributes& attributes) {
   if (attributes == textAttributes_) return;
   textAttributes_ = attributes;
-  if (classOfGraphic_ == GraphicClass::plainString) textLayout_.reset();
+  if (classOfGraphic_ == GraphicClass::plainString) {
+    textLayout_.reset();
+    textImage_ = TextImageCache();
+  }
   requiresBoundsCalculation_ = true;
   invalidateShadow();
 }
@@ -308,14 +313,14 @@ void DrawPrimitive::drawText(QPainter& painter, const Rect& rect, double angle) 
   if (angle == 0.0) {
     // Undo the container's flip locally: the text's top edge is the rectangle's upper edge.
     painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, rect.x, rect.maxY()) * outer);
-    layout->draw(painter, QPointF(0.0, 0.0));
+    layout->draw(painter, QPointF(0.0, 0.0), textImage_);
   } else {
     QTransform local = QTransform::fromTranslate(rect.x + rect.width / 2.0, rect.y + rect.height / 2.0);
     local.rotate(angle);
     local.scale(1.0, -1.0);
     painter.setTransform(local * outer);
     const QSizeF size = layout->size();
-    layout->draw(painter, QPointF(-size.width() / 2.0, -size.height() / 2.0));
+    layout->draw(painter, QPointF(-size.width() / 2.0, -size.height() / 2.0), textImage_);
   }
   painter.setTransform(outer);
 }

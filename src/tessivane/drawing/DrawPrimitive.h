@@ -20,6 +20,7 @@
 #include "platform/core/Error.h"
 #include "tessivane/drawing/Drawable.h"
 #include "tessivane/drawing/Graphic.h"
+#include "tessivane/drawing/TextImageCache.h"
 #include "tessivane/drawing/rules/PositionField.h"
 
 namespace tessivane {
@@ -172,7 +173,8 @@ private:
   bool requiresBoundsCalculation_ = false;
   Rect bounds_;
   QPointer<DrawContainer> drawView_;
-  mutable std::shared_ptr<const TextRunLayout> textLayout_;
+  mutable std::shared_ptr<const TextRunLayout> textLayout_;  // shared with drawings of the same text
+  mutable TextImageCache textImage_;                          // this drawing's image of its text
   // The blurred shadow and the bounds it was made for.
   QImage shadowImage_;
   Rect shadowBounds_;

@@ -175,10 +175,12 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
   size_ = QSizeF(std::ceil(width * 64.0) / 64.0, top);
 }
 
-void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
+void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const { draw(painter, topLeft, image_); }
+
+void TextRunLayout::draw(QPainter& painter, QPointF topLeft, TextImageCache& image) const {
   if (runs_.empty()) return;
   const QColor textColor = takesTextColor_ ? NamedColors::color(NamedColor::textColor) : QColor();
-  const auto drawn = image_.draw(painter, topLeft, size_, textColor, [this, &textColor](QPainter& target, QPointF at) {
+  const auto drawn = image.draw(painter, topLeft, size_, textColor, [this, &textColor](QPainter& target, QPointF at) {
     drawGlyphs(target, at, textColor);
   });
   if (!drawn) drawGlyphs(painter, topLeft, textColor);

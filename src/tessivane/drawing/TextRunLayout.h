@@ -35,8 +35,10 @@ public:
   TextRunLayout(const QString& text, const TextAttributes& attributes);
 
   // The layout of the text, shared with every other asker of the same text in the same look while
-  // the application font stays: a picture made again (labels and axes drawn anew) measures and
-  // prepares its glyphs once, and blits the image they left. Main thread.
+  // the application font stays: a picture made again (labels and axes drawn anew) measures the text
+  // and prepares its glyphs once. Drawings of a shared layout keep their images themselves (draw
+  // with a TextImageCache of their own), so that a new drawing paints its glyphs first, as it would
+  // with a layout of its own. Main thread.
   static std::shared_ptr<const TextRunLayout> shared(const AttributedText& text);
   static std::shared_ptr<const TextRunLayout> shared(const QString& text, const TextAttributes& attributes);
 
@@ -44,6 +46,8 @@ public:
 
   // Draws with the top-left corner at topLeft, in a painter whose y grows downwards.
   void draw(QPainter& painter, QPointF topLeft) const;
+  // The same, keeping the text's image in image in place of the layout's own.
+  void draw(QPainter& painter, QPointF topLeft, TextImageCache& image) const;
 
   static QFont fontFor(const TextAttributes& attributes);
 

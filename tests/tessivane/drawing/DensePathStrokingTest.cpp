@@ -175,6 +175,27 @@ TEST(DensePathStroking, OnlySymbolsWithUprightStrokesHaveSteepRuns) {
   EXPECT_FALSE(columnEnvelopeOfPolyline(crosses, QTransform())) << "short runs";
 }
 
+// A run taller than the engine fills on its own thread goes in pieces: in a translucent colour, a
+// row filled twice or left out would show.
+TEST(DensePathStroking, ATallRunFillsEveryRowOfItsColumnOnce) {
+  const QColor translucent(200, 30, 30, 128);
+  QImage background(40, 400, QImage::Format_ARGB32_Premultiplied);
+  background.fill(QColor(20, 120, 220));
+  for (const int height : {95, 96, 97, 190, 391}) {
+    QImage stroked = background, filled = background;
+    {
+      QPainter painter(&stroked);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, 0.0, 400.0));  // as graphs draw
+      QPainterPath line(QPointF(10.25, 395.0));
+      line.lineTo(10.25, 395.0 - height);
+      strokeDensePath(painter, line, QPen(translucent, 1.0));
+    }
+    QPainter(&filled).fillRect(QRect(10, 5, 1, height), translucent);
+    EXPECT_EQ(stroked, filled) << height << " rows";
+  }
+}
+
 TEST(DensePathStroking, AnAntialiasedStickInksAsMuchAsOneStrokeUpAndNoFurtherThanAPixelAway) {
   QPainterPath once;
   const QPainterPath stroked = sticks(60);

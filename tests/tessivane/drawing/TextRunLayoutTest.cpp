@@ -3,11 +3,14 @@
 // could differ, the glyphs are drawn. Whole pictures are compared here because the claim is equality
 // of two ways of painting, not a look.
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -150,6 +153,37 @@ TEST(TextRunLayout, OnlyPaintersThatBlendLikeGlyphsTakeTheKeptImage) {
     c.setUp(painter);
     EXPECT_EQ(TextImageCache::paintsLikeGlyphs(painter), c.expected) << c.name;
   }
+}
+
+// Drawings made anew (labels and axis texts of a graph drawn again) find the layout of their text
+// made already, in the look and with the application font they ask for.
+TEST(TextRunLayout, TheSameTextInTheSameLookSharesOneLayout) {
+  TextAttributes small;
+  small.fontSize = 10.0;
+  TextAttributes bold = small;
+  bold.bold = true;
+  const QString text = QStringLiteral("shared 1 m/z");
+  const std::shared_ptr<const TextRunLayout> first = TextRunLayout::shared(text, small);
+  EXPECT_EQ(TextRunLayout::shared(text, small), first);
+  EXPECT_NE(TextRunLayout::shared(text, bold), first);
+  EXPECT_NE(TextRunLayout::shared(QStringLiteral("shared 2 m/z"), small), first);
+  const AttributedText runs = superscriptAndColours();
+  EXPECT_EQ(TextRunLayout::shared(runs), TextRunLayout::shared(superscriptAndColours()));
+  EXPECT_EQ(TextRunLayout::shared(runs)->size(), TextRunLayout(runs).size());
+
+  // Another application font measures anew.
+  const QFont font = QGuiApplication::font();
+  QFont larger = font;
+  larger.setPointSizeF(font.pointSizeF() + 3.0);
+  larger.setFamily(QStringLiteral("Serif"));
+  QGuiApplication::setFont(larger);
+  TextAttributes systemFont;
+  systemFont.fontSize = 10.0;
+  const std::shared_ptr<const TextRunLayout> underLarger = TextRunLayout::shared(text, systemFont);
+  EXPECT_NE(underLarger, first);
+  EXPECT_EQ(underLarger->size(), TextRunLayout(text, systemFont).size());
+  QGuiApplication::setFont(font);
+  EXPECT_NE(TextRunLayout::shared(text, small), underLarger);
 }
 
 TEST(TextRunLayout, EmptyTextDrawsNothing) {

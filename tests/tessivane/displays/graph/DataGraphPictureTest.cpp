@@ -3,12 +3,16 @@
 // light and the dark appearance; probes at symbol centres, on the zero line and on the highlight
 // around the selected circles. Kept as graph-light.png and graph-dark.png for people to see.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include "platform/settings/UserDefaults.h"
@@ -100,6 +104,47 @@ TEST_F(DataGraphPicture, ThreeSeriesWithTheCirclesSelectedLightAndDark) {
       }
     EXPECT_GT(highlight, 8) << dark << " selected";
   }
+}
+
+// A graph drawn again and again (three noisy peaks of 1,000 points, connected, with crosses and
+// labels) paints the same pixels every time: what the first paint learns or keeps (the symbols'
+// stencils, the labels' shared layouts) changes nothing of the picture.
+TEST_F(DataGraphPicture, AThousandPointsASeriesPaintTheSamePixelsEveryTime) {
+  DataGraphObjectsContainer::Content content;
+  for (int s = 0; s < 3; ++s) {
+    std::vector<XYPoint> points;
+    for (int i = 0; i < 1000; ++i) {
+      const double x = 0.06 * i;
+      points.push_back({x, s + std::exp(-std::pow((x - 30.0) / 4.0, 2)) + 0.05 * std::abs(std::sin(7.3 * i + s))});
+    }
+    content.push_back(series(std::move(points), 2, true, Color::named(NamedColor::systemBlue), "repainted " + std::to_string(s)));
+  }
+  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(std::move(content)));
+  DataGraph_Display& pane = *manager->dataGraphDisplay();
+  pane.resize(1010, 590);
+  pane.layoutGraphPane();
+  manager->drawGraph();
+  DrawContainer& graph = *manager->graphView();
+  const auto paint = [&] {
+    manager->generateGraph();
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, image.height()));
+    for (const auto& drawable : graph.drawElements()) drawable->draw(painter);
+    return image;
+  };
+  const QImage first = paint();
+  // Ink at the top of the last peak (its cross and the curve through it), as a probe that the
+  // picture holds the series.
+  const QPointF top = graph.dataToViewTransformation().map(QPointF(30.0, 3.0 + 0.05 * std::abs(std::sin(7.3 * 500 + 2))));
+  int darkest = 255;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      darkest = std::min(darkest, qGray(first.pixel(static_cast<int>(top.x()) + dx, first.height() - static_cast<int>(top.y()) + dy)));
+  EXPECT_LT(darkest, 160);
+  for (int again = 1; again <= 3; ++again) EXPECT_EQ(paint(), first) << "paint " << again + 1;
 }
 
 }  // namespace
