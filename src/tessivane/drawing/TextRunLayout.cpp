@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHashFunctions>
 #include <QtCore/QStringList>
+#include <QtCore/QThread>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -57,23 +60,46 @@ struct SharedLayouts {
   // Beyond this many texts the layouts are let go, all at once (drawings keep theirs).
   static constexpr std::size_t mostTexts = 2048;
 
-  QFont applicationFont;
+  std::optional<QFont> applicationFont;
   std::unordered_map<PlainKey, std::shared_ptr<const TextRunLayout>, PlainKeyHash> plain;
   std::unordered_map<AttributedText, std::shared_ptr<const TextRunLayout>, AttributedKeyHash> attributed;
+  bool letGoWithApplication = false;  // when the application ends, before its fonts
+
+  void clear() {
+    plain.clear();
+    attributed.clear();
+    applicationFont.reset();
+  }
 
   // Lets the layouts go when the application font changed or there are too many.
   void prepare() {
     const QFont font = QGuiApplication::font();
-    if (!(font == applicationFont) || plain.size() + attributed.size() >= mostTexts) {
-      plain.clear();
-      attributed.clear();
+    if (!applicationFont || !(font == *applicationFont) || plain.size() + attributed.size() >= mostTexts) {
+      clear();
       applicationFont = font;
     }
   }
 };
 
-SharedLayouts& sharedLayouts() {
+SharedLayouts& layoutsOfThisThread() {
   thread_local SharedLayouts layouts;
+  return layouts;
+}
+
+void letSharedLayoutsGo() {
+  SharedLayouts& layouts = layoutsOfThisThread();
+  layouts.clear();
+  layouts.letGoWithApplication = false;
+}
+
+SharedLayouts& sharedLayouts() {
+  SharedLayouts& layouts = layoutsOfThisThread();
+  // The application's ending runs its routines on its own thread, whose layouts they let go.
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!layouts.letGoWithApplication && application != nullptr && application->thread() == QThread::currentThread()) {
+    qAddPostRoutine(letSharedLayoutsGo);
+    layouts.letGoWithApplication = true;
+  }
   layouts.prepare();
   return layouts;
 }
