@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <latch>
 #include <optional>
+#include <span>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,6 +22,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPen>
 #include <QtGui/QRegion>
+
+#include "platform/ops/WorkerThreads.h"
 
 namespace tessivane {
 namespace {
@@ -70,10 +75,6 @@ public:
 
   // Fetches the key's slot into the caches ahead of its use.
   void prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
-  void prefetchPixels(const Stencil& stencil) const {
-    __builtin_prefetch(offsets_.data() + stencil.first);
-    __builtin_prefetch(coverages_.data() + stencil.first);
-  }
 
   // The coverage of the line from (x1, y1) to (x2, y2), in 1/64 device pixels.
   Stencil stencilOf(int x1, int y1, int x2, int y2) {
@@ -335,6 +336,81 @@ std::optional<StencilSurface> stencilSurfaceOf(QPainter& painter, const QPen& pe
   return StencilSurface{image, clip, toDevice, colour};
 }
 
+// A learnt stencil laid at a place: the pixel the line's start lies in.
+struct PlacedStencil {
+  Stencil stencil;
+  int column = 0;
+  int row = 0;
+};
+
+// Lays the placed stencils, in their order, over those of their pixels that lie in area.
+void applyWithin(std::span<const PlacedStencil> placed, const StencilCache& cache, const CoverageBlend& blend,
+                 std::uint32_t* pixels, std::ptrdiff_t stride, const QRect& area) {
+  for (const PlacedStencil& place : placed) {
+    const Stencil& stencil = place.stencil;
+    const int column = place.column, row = place.row;
+    if (column + stencil.maxX < area.left() || column + stencil.minX > area.right() || row + stencil.maxY < area.top() ||
+        row + stencil.minY > area.bottom())
+      continue;
+    if (column + stencil.minX >= area.left() && column + stencil.maxX <= area.right() && row + stencil.minY >= area.top() &&
+        row + stencil.maxY <= area.bottom()) {
+      blend.applyStencil(pixels + row * stride + column, cache.offsetsOf(stencil), cache.coveragesOf(stencil), stencil.count);
+      continue;
+    }
+    const StencilPixel* covered = cache.pixelsOf(stencil);
+    for (std::uint32_t j = 0; j < stencil.count; ++j) {
+      const int x = column + covered[j].dx, y = row + covered[j].dy;
+      if (area.contains(x, y)) blend.apply(pixels[y * stride + x], covered[j].coverage);
+    }
+  }
+}
+
+// Above this many stencil pixels waiting, they are laid in bands of columns on several threads at
+// once: each band takes every stencil in order, and no pixel lies in two bands, so that every
+// pixel sees the same blends in the same order as when they are laid one after another.
+constexpr std::size_t leastPixelsInBands = std::size_t{1} << 15;
+
+// The threads that lay bands beside the calling one; none on a single processor.
+std::size_t bandHelperCount() {
+  static const std::size_t count = std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  return count;
+}
+
+WorkerThreads& bandWorkers() {
+  // Made once and kept for the process: its threads end when idle for a while.
+  static WorkerThreads* const workers = new WorkerThreads(std::max<std::size_t>(bandHelperCount(), 1), std::chrono::seconds(10));
+  return *workers;
+}
+
+// Lays the placed stencils over the pixels within clip: in bands of columns on several threads
+// where there are enough pixels.
+void applyPlaced(std::span<const PlacedStencil> placed, std::size_t pixelCount, const StencilCache& cache,
+                 const CoverageBlend& blend, std::uint32_t* pixels, std::ptrdiff_t stride, const QRect& clip) {
+  const std::size_t helpers = pixelCount >= leastPixelsInBands ? std::min<std::size_t>(bandHelperCount(), clip.width() / 64) : 0;
+  if (helpers == 0) {
+    applyWithin(placed, cache, blend, pixels, stride, clip);
+    return;
+  }
+  const auto band = [&clip, helpers](std::size_t index) {
+    const auto edge = [&](std::size_t i) { return clip.left() + static_cast<int>(static_cast<std::size_t>(clip.width()) * i / (helpers + 1)); };
+    return QRect(QPoint(edge(index), clip.top()), QPoint(edge(index + 1) - 1, clip.bottom()));
+  };
+  std::latch done(static_cast<std::ptrdiff_t>(helpers));
+  for (std::size_t index = 1; index <= helpers; ++index) {
+    const auto layBand = [&, index] {
+      applyWithin(placed, cache, blend, pixels, stride, band(index));
+      done.count_down();
+    };
+    try {
+      bandWorkers().submit(layBand);
+    } catch (...) {
+      layBand();
+    }
+  }
+  applyWithin(placed, cache, blend, pixels, stride, band(0));
+  done.wait();
+}
+
 // Strokes the lines forEachLine hands out, in their order, onto the surface: forEachLine(add)
 // calls add(from, to) for each line, its ends in the painter's coordinates.
 template <typename ForEachLine>
@@ -356,8 +432,18 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
   // Lines the stencils do not take (too long, or reaching beyond the image, where the engine cuts
   // them) are gathered and handed to the engine, in their turn.
   QPainterPath others;
+  // Stencils wait to be laid until the engine must draw or enough are gathered.
+  constexpr std::size_t mostPlaced = std::size_t{1} << 16;
+  std::vector<PlacedStencil> placed;
+  std::size_t placedPixels = 0;
+  const auto applyWaiting = [&] {
+    applyPlaced(placed, placedPixels, cache, blend, pixels, stride, clip);
+    placed.clear();
+    placedPixels = 0;
+  };
   const auto drawOthers = [&] {
     if (others.isEmpty()) return;
+    applyWaiting();
     painter.strokePath(others, pen);
     others.clear();
   };
@@ -381,7 +467,6 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
       Line& line = batch[i];
       if (!line.byStencil) continue;
       line.stencil = cache.stencilOf(line.x1, line.y1, line.x2, line.y2);
-      cache.prefetchPixels(line.stencil);
     }
     for (std::size_t i = 0; i < batched; ++i) {
       const Line& line = batch[i];
@@ -398,18 +483,9 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
         continue;
       }
       drawOthers();
-      const Stencil& stencil = line.stencil;
-      const StencilPixel* covered = cache.pixelsOf(stencil);
-      const int column = line.x1 >> 6, row = line.y1 >> 6;
-      if (column + stencil.minX >= clip.left() && column + stencil.maxX <= clip.right() &&
-          row + stencil.minY >= clip.top() && row + stencil.maxY <= clip.bottom()) {
-        blend.applyStencil(pixels + row * stride + column, cache.offsetsOf(stencil), cache.coveragesOf(stencil), stencil.count);
-        continue;
-      }
-      for (std::uint32_t j = 0; j < stencil.count; ++j) {
-        const int x = column + covered[j].dx, y = row + covered[j].dy;
-        if (clip.contains(x, y)) blend.apply(pixels[y * stride + x], covered[j].coverage);
-      }
+      if (placed.size() == mostPlaced) applyWaiting();
+      placed.push_back(PlacedStencil{line.stencil, line.x1 >> 6, line.y1 >> 6});
+      placedPixels += line.stencil.count;
     }
     batched = 0;
   };
@@ -432,6 +508,7 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
     if (batched == batchSize) drawBatch();
   });
   drawBatch();
+  applyWaiting();
   drawOthers();
   cache.endLearning();
 }
