@@ -99,10 +99,14 @@ std::vector<XYPoint> columnEnvelopeOfPoints(std::span<const XYPoint> points, dou
       return bounded ? at >= column && at < next : std::floor(at) == column;
     };
     std::size_t lowest = first, highest = first, last = first;
+    // The extremes' values are kept beside their places: a point's comparison then waits for no
+    // load of the one before.
+    double lowestY = points[first].y, highestY = lowestY;
     while (last + 1 < points.size() && inColumn(points[last + 1].x)) {
       ++last;
-      if (points[last].y < points[lowest].y) lowest = last;
-      if (points[last].y > points[highest].y) highest = last;
+      const double y = points[last].y;
+      if (y < lowestY) lowestY = y, lowest = last;
+      if (y > highestY) highestY = y, highest = last;
     }
     std::array<std::size_t, 4> kept{first, lowest, highest, last};
     std::sort(kept.begin(), kept.end());
