@@ -6,10 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <latch>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -23,7 +21,7 @@
 #include <QtGui/QPen>
 #include <QtGui/QRegion>
 
-#include "platform/ops/WorkerThreads.h"
+#include "tessivane/drawing/ConcurrentWork.h"
 
 namespace tessivane {
 namespace {
@@ -370,45 +368,22 @@ void applyWithin(std::span<const PlacedStencil> placed, const StencilCache& cach
 // pixel sees the same blends in the same order as when they are laid one after another.
 constexpr std::size_t leastPixelsInBands = std::size_t{1} << 15;
 
-// The threads that lay bands beside the calling one; none on a single processor.
-std::size_t bandHelperCount() {
-  static const std::size_t count = std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
-  return count;
-}
-
-WorkerThreads& bandWorkers() {
-  // Made once and kept for the process: its threads end when idle for a while.
-  static WorkerThreads* const workers = new WorkerThreads(std::max<std::size_t>(bandHelperCount(), 1), std::chrono::seconds(10));
-  return *workers;
-}
-
 // Lays the placed stencils over the pixels within clip: in bands of columns on several threads
 // where there are enough pixels.
 void applyPlaced(std::span<const PlacedStencil> placed, std::size_t pixelCount, const StencilCache& cache,
                  const CoverageBlend& blend, std::uint32_t* pixels, std::ptrdiff_t stride, const QRect& clip) {
-  const std::size_t helpers = pixelCount >= leastPixelsInBands ? std::min<std::size_t>(bandHelperCount(), clip.width() / 64) : 0;
-  if (helpers == 0) {
+  const std::size_t bands =
+      pixelCount >= leastPixelsInBands ? std::min<std::size_t>(concurrentHelperCount() + 1, static_cast<std::size_t>(clip.width() / 64)) : 1;
+  if (bands <= 1) {
     applyWithin(placed, cache, blend, pixels, stride, clip);
     return;
   }
-  const auto band = [&clip, helpers](std::size_t index) {
-    const auto edge = [&](std::size_t i) { return clip.left() + static_cast<int>(static_cast<std::size_t>(clip.width()) * i / (helpers + 1)); };
-    return QRect(QPoint(edge(index), clip.top()), QPoint(edge(index + 1) - 1, clip.bottom()));
+  const auto edge = [&clip, bands](std::size_t index) {
+    return clip.left() + static_cast<int>(static_cast<std::size_t>(clip.width()) * index / bands);
   };
-  std::latch done(static_cast<std::ptrdiff_t>(helpers));
-  for (std::size_t index = 1; index <= helpers; ++index) {
-    const auto layBand = [&, index] {
-      applyWithin(placed, cache, blend, pixels, stride, band(index));
-      done.count_down();
-    };
-    try {
-      bandWorkers().submit(layBand);
-    } catch (...) {
-      layBand();
-    }
-  }
-  applyWithin(placed, cache, blend, pixels, stride, band(0));
-  done.wait();
+  runConcurrently(bands, [&](std::size_t index) {
+    applyWithin(placed, cache, blend, pixels, stride, QRect(QPoint(edge(index), clip.top()), QPoint(edge(index + 1) - 1, clip.bottom())));
+  });
 }
 
 // Strokes the lines forEachLine hands out, in their order, onto the surface: forEachLine(add)
