@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 #include "platform/ops/WorkerThreads.h"
@@ -27,30 +29,42 @@ std::size_t concurrentHelperCount() {
 }
 
 void runConcurrently(std::size_t count, const std::function<void(std::size_t)>& piece) {
-  const std::size_t helpers = std::min(concurrentHelperCount(), count > 0 ? count - 1 : 0);
+  // On a thread of the pool itself, no other thread of it may be free to help: the pieces are
+  // taken here alone.
+  const bool onHelper = WorkerThreads::current() == &helperThreads();
+  const std::size_t helpers = onHelper ? 0 : std::min(concurrentHelperCount(), count > 0 ? count - 1 : 0);
   std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   const auto takePieces = [&] {
-    for (std::size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) piece(index);
+    try {
+      for (std::size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) piece(index);
+    } catch (...) {
+      next.store(count);
+      const std::lock_guard lock(failureMutex);
+      if (failure == nullptr) failure = std::current_exception();
+    }
   };
   if (helpers == 0) {
     takePieces();
-    return;
-  }
-  std::latch done(static_cast<std::ptrdiff_t>(helpers));
-  const auto help = [&] {
-    takePieces();
-    done.count_down();
-  };
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      helperThreads().submit(help);
-    } catch (...) {
-      // No thread to help: the pieces are taken here all the same.
+  } else {
+    std::latch done(static_cast<std::ptrdiff_t>(helpers));
+    const auto help = [&] {
+      takePieces();
       done.count_down();
+    };
+    for (std::size_t i = 0; i < helpers; ++i) {
+      try {
+        helperThreads().submit(help);
+      } catch (...) {
+        // No thread to help: the pieces are taken here all the same.
+        done.count_down();
+      }
     }
+    takePieces();
+    done.wait();
   }
-  takePieces();
-  done.wait();
+  if (failure != nullptr) std::rethrow_exception(failure);
 }
 
 }  // namespace tessivane

@@ -13,7 +13,9 @@ std::size_t concurrentHelperCount();
 
 // Runs piece(index) for each index below count, on the calling thread and on up to
 // concurrentHelperCount() threads of a pool kept for the process, each thread taking the next
-// piece in turn; returns when every piece has run. A piece must not throw.
+// piece in turn; returns when every piece has run. A piece that throws ends the taking of pieces;
+// the first exception is thrown again here once every thread is done. Called on a thread of the
+// pool, it takes every piece itself.
 void runConcurrently(std::size_t count, const std::function<void(std::size_t)>& piece);
 
 }  // namespace tessivane
