@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QtGui/QPolygonF>
@@ -461,6 +462,11 @@ void DataGraph_DisplayManager::generateGraph() {
   std::optional<std::set<std::size_t>> selection;
   if (container_ != nullptr) {
     occupied.reserve(container_->content().size());
+    // Shapes worked out ahead serve this pass alone, however it ends.
+    struct ForgetShapes {
+      std::unordered_map<const DataGraphObject*, SeriesShapes>& shapes;
+      ~ForgetShapes() { shapes.clear(); }
+    } forgetShapes{shapesAhead_};
     workOutShapesAhead(container_->content());
     for (const std::shared_ptr<DataGraphObject>& series : container_->content()) {
       DrawContainer::Drawables made = drawElementsForDataGraphObject(*series, toData, occupied);
@@ -473,7 +479,6 @@ void DataGraph_DisplayManager::generateGraph() {
   }
   DrawContainer::Drawables lines = zeroLines();
   elements.insert(elements.end(), lines.begin(), lines.end());
-  shapesAhead_.clear();
   graphView_->setDrawElements(std::move(elements));
   graphView_->setSelectedDrawElementIndexes(std::move(selection));
   generating_ = false;
