@@ -366,7 +366,7 @@ void applyWithin(std::span<const PlacedStencil> placed, const StencilCache& cach
 // Above this many stencil pixels waiting, they are laid in bands of columns on several threads at
 // once: each band takes every stencil in order, and no pixel lies in two bands, so that every
 // pixel sees the same blends in the same order as when they are laid one after another.
-constexpr std::size_t leastPixelsInBands = std::size_t{1} << 15;
+constexpr std::size_t leastPixelsInBands = std::size_t{1} << 18;
 
 // Lays the placed stencils over the pixels within clip: in bands of columns on several threads
 // where there are enough pixels.

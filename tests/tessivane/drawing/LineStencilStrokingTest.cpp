@@ -117,7 +117,7 @@ TEST(LineStencilStroking, ManyStencilsDrawTheSamePixelsAsThePainter) {
   std::mt19937 random(21);
   std::uniform_real_distribution<double> x(4.0, imageWidth - 4.0), y(4.0, imageHeight - 4.0);
   QPainterPath path;
-  for (int i = 0; i < 3'000; ++i) {
+  for (int i = 0; i < 11'000; ++i) {
     const double cx = x(random), cy = y(random);
     path.moveTo(cx - 3.0, cy - 3.0);
     path.lineTo(cx + 3.0, cy + 3.0);

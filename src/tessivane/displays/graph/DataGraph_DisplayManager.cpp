@@ -508,7 +508,7 @@ DrawContainer::Drawables DataGraph_DisplayManager::zeroLines() const {
 void DataGraph_DisplayManager::workOutShapesAhead(const std::vector<std::shared_ptr<DataGraphObject>>& content) {
   shapesAhead_.clear();
   // Below this many points in all, the series are worked out in turn as their elements are made.
-  constexpr std::size_t fewestPointsAhead = 100'000;
+  constexpr std::size_t fewestPointsAhead = 200'000;
   // Each series is worked out by one thread alone (its caches fill as it is read), and what is read
   // of the view is read here, on the view's thread.
   const QTransform toView = graphView_->dataToViewTransformation();

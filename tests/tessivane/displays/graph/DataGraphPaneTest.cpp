@@ -281,8 +281,8 @@ TEST_F(DataGraphPane, LargeSeriesWorkedOutTogetherDrawAsEachAlone) {
   DataGraphObjectsContainer::Content content;
   for (int s = 0; s < 3; ++s) {
     std::vector<XYPoint> points;
-    for (int i = 0; i < 40'000; ++i) points.push_back({i / 4'000.0, s + std::sin(i / 3'000.0) + noise(random)});
-    if (s == 1) points[20'000].y = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 70'000; ++i) points.push_back({i / 7'000.0, s + std::sin(i / 5'000.0) + noise(random)});
+    if (s == 1) points[35'000].y = std::numeric_limits<double>::quiet_NaN();
     content.push_back(series(std::move(points), 2, true));
   }
   show(content);
