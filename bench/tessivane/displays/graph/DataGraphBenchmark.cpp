@@ -2,9 +2,11 @@
 // of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
 // without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
 // each other. The counter generate_ms is the part of a round that generateGraph takes; first_ms is
-// the first round, which also learns how the symbols' lines cover their pixels.
+// the first round, which also learns how the symbols' lines cover their pixels; process_cpu_ms is
+// the processor time of a round on every thread of the process, helpers of the drawing included.
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -60,6 +62,12 @@ void generateAndPaint(benchmark::State& state) {
   QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
   double generating = 0.0;
   double first = -1.0;
+  const auto processTime = [] {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  const double processStart = processTime();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     manager->generateGraph();
@@ -74,6 +82,7 @@ void generateAndPaint(benchmark::State& state) {
     benchmark::DoNotOptimize(image.bits());
     if (first < 0.0) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  state.counters["process_cpu_ms"] = (processTime() - processStart) / static_cast<double>(state.iterations());
   state.counters["first_ms"] = first;
   state.counters["generate_ms"] = generating / static_cast<double>(state.iterations());
   state.counters["points"] = static_cast<double>(state.range(0) * state.range(1));
