@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -216,6 +217,35 @@ void strokeHairline(QPainter& painter, const QPainterPath& path, const QPen& pen
   painter.strokePath(path, pen);
 }
 
+// Whether no line of the repeated symbol can be steep in device pixels, wherever the sums that map
+// its ends round: each line's extent, mapped without rounding, is clear of the steep bounds by
+// far more than the rounding of the sums could move it. False where that is not sure (a steep or
+// nearly steep line, points too far out, or not finite).
+bool surelyNoSteepLine(const RepeatedLines& repeated, const QTransform& toDevice) {
+  const QTransform& placement = repeated.placement;
+  if (toDevice.type() > QTransform::TxScale) return false;
+  double pointsReach = 0.0;
+  for (const QPointF& at : repeated.at) pointsReach = std::max({pointsReach, std::abs(at.x()), std::abs(at.y())});
+  double linesReach = 0.0;
+  for (const QLineF& line : repeated.lines)
+    linesReach = std::max({linesReach, std::abs(line.x1()), std::abs(line.y1()), std::abs(line.x2()), std::abs(line.y2())});
+  const double pathReach = std::max(std::abs(placement.m11()), std::abs(placement.m22())) * (pointsReach + linesReach) +
+                           std::max(std::abs(placement.dx()), std::abs(placement.dy()));
+  const double deviceReach = std::max(std::abs(toDevice.m11()), std::abs(toDevice.m22())) * pathReach +
+                             std::max(std::abs(toDevice.dx()), std::abs(toDevice.dy()));
+  // Six roundings lie between a coordinate and its pixel; each moves it by at most half an ulp of
+  // the largest value along the way, which deviceReach bounds (with the factors' growth).
+  const double scale = std::max(std::abs(toDevice.m11()), std::abs(toDevice.m22())) + 1.0;
+  const double slack = 64.0 * std::numeric_limits<double>::epsilon() * scale * (deviceReach + pathReach + pointsReach + linesReach);
+  if (!(slack < 1.0e-3)) return false;
+  const double sx = placement.m11() * toDevice.m11(), sy = placement.m22() * toDevice.m22();
+  for (const QLineF& line : repeated.lines) {
+    const double width = std::abs(sx * (line.x2() - line.x1())), height = std::abs(sy * (line.y2() - line.y1()));
+    if (!(height + slack < smallestSteepRun || width - slack > 1.0)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool strokeRepeatedSymbolLines(QPainter& painter, const RepeatedLines& repeated, const QPen& pen) {
@@ -226,7 +256,8 @@ bool strokeRepeatedSymbolLines(QPainter& painter, const RepeatedLines& repeated,
   if (elements < static_cast<std::size_t>(smallestStencilPath)) return false;
   const QTransform& placement = repeated.placement;
   if (placement.type() > QTransform::TxScale) return false;
-  if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
+  if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern &&
+      !surelyNoSteepLine(repeated, painter.deviceTransform())) {
     const ScaleMap toPath(placement);
     const ScaleMap toPixels(painter.deviceTransform());
     for (const QPointF& at : repeated.at)

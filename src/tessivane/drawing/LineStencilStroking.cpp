@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,6 +20,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPen>
 #include <QtGui/QRegion>
+
+#include "tessivane/drawing/ConcurrentWork.h"
 
 namespace tessivane {
 namespace {
@@ -70,7 +73,6 @@ public:
 
   // Fetches the key's slot into the caches ahead of its use.
   void prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
-  void prefetchPixels(const Stencil& stencil) const { __builtin_prefetch(pool_.data() + stencil.first); }
 
   // The coverage of the line from (x1, y1) to (x2, y2), in 1/64 device pixels.
   Stencil stencilOf(int x1, int y1, int x2, int y2) {
@@ -86,6 +88,19 @@ public:
 
   const StencilPixel* pixelsOf(const Stencil& stencil) const { return pool_.data() + stencil.first; }
 
+  // The stencil's pixels as offsets from the pixel its start lies in, in rows of stride pixels,
+  // with their coverages beside them; valid after useStride(stride).
+  const std::int32_t* offsetsOf(const Stencil& stencil) const { return offsets_.data() + stencil.first; }
+  const std::uint8_t* coveragesOf(const Stencil& stencil) const { return coverages_.data() + stencil.first; }
+
+  // Works the offsets out anew for rows of stride pixels where they were for other rows.
+  void useStride(std::ptrdiff_t stride) {
+    if (stride == stride_) return;
+    stride_ = stride;
+    offsets_.resize(pool_.size());
+    for (std::size_t i = 0; i < pool_.size(); ++i) offsets_[i] = offsetOf(pool_[i]);
+  }
+
   // Ends the painter on the learning image; lines learnt later begin a new one.
   void endLearning() { painter_.reset(); }
 
@@ -95,6 +110,8 @@ public:
     slots_.clear();
     stencils_ = 0;
     pool_.clear();
+    offsets_.clear();
+    coverages_.clear();
   }
 
 private:
@@ -154,6 +171,8 @@ private:
         const int dy = row - scratchOrigin;
         pool_.push_back(StencilPixel{static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy),
                                      static_cast<std::uint8_t>(pixel >> 24)});
+        offsets_.push_back(offsetOf(pool_.back()));
+        coverages_.push_back(pool_.back().coverage);
         const auto offsetX = static_cast<std::int8_t>(dx), offsetY = static_cast<std::int8_t>(dy);
         stencil.minX = any ? std::min(stencil.minX, offsetX) : offsetX;
         stencil.minY = any ? std::min(stencil.minY, offsetY) : offsetY;
@@ -167,9 +186,17 @@ private:
     return stencil;
   }
 
+  std::int32_t offsetOf(const StencilPixel& pixel) const {
+    return static_cast<std::int32_t>(pixel.dy * stride_ + pixel.dx);
+  }
+
   std::vector<Slot> slots_;
   std::size_t stencils_ = 0;
   std::vector<StencilPixel> pool_;
+  // The pool's pixels as offsets in rows of stride_ pixels, and their coverages.
+  std::vector<std::int32_t> offsets_;
+  std::vector<std::uint8_t> coverages_;
+  std::ptrdiff_t stride_ = 0;
   QImage scratch_;
   std::unique_ptr<QPainter> painter_;
 };
@@ -196,32 +223,36 @@ public:
     pixel = covered_[coverage] + channelsTimes(pixel, remaining_[coverage]);
   }
 
-  // Lays a stencil's pixels, each a different one, over the pixels from origin: four at a time in
-  // 16-bit lanes, with the sums channelsTimes makes in its lanes of a 64-bit word.
-  void applyStencil(std::uint32_t* origin, std::ptrdiff_t stride, const StencilPixel* covered, std::uint32_t count) const {
+  // Lays a stencil's pixels, each a different one, over the pixels at offsets from origin: four at
+  // a time in 16-bit lanes, with the sums channelsTimes makes in its lanes of a 64-bit word.
+  void applyStencil(std::uint32_t* origin, const std::int32_t* offsets, const std::uint8_t* coverages,
+                    std::uint32_t count) const {
     std::uint32_t j = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(0x80);
     for (; j + 4 <= count; j += 4) {
-      std::uint32_t* pixel[4];
-      for (int k = 0; k < 4; ++k) pixel[k] = origin + covered[j + k].dy * stride + covered[j + k].dx;
-      const std::uint8_t c0 = covered[j].coverage, c1 = covered[j + 1].coverage;
-      const std::uint8_t c2 = covered[j + 2].coverage, c3 = covered[j + 3].coverage;
-      const __m128i destination = _mm_setr_epi32(static_cast<int>(*pixel[0]), static_cast<int>(*pixel[1]),
-                                                 static_cast<int>(*pixel[2]), static_cast<int>(*pixel[3]));
+      std::uint32_t* const p0 = origin + offsets[j];
+      std::uint32_t* const p1 = origin + offsets[j + 1];
+      std::uint32_t* const p2 = origin + offsets[j + 2];
+      std::uint32_t* const p3 = origin + offsets[j + 3];
+      const std::uint8_t c0 = coverages[j], c1 = coverages[j + 1], c2 = coverages[j + 2], c3 = coverages[j + 3];
+      const __m128i destination = _mm_setr_epi32(static_cast<int>(*p0), static_cast<int>(*p1), static_cast<int>(*p2),
+                                                 static_cast<int>(*p3));
       const __m128i low = timesLanes(_mm_unpacklo_epi8(destination, zero),
                                      _mm_set_epi64x(remainingLanes_[c1], remainingLanes_[c0]), half);
       const __m128i high = timesLanes(_mm_unpackhi_epi8(destination, zero),
                                       _mm_set_epi64x(remainingLanes_[c3], remainingLanes_[c2]), half);
       const __m128i source = _mm_setr_epi32(static_cast<int>(covered_[c0]), static_cast<int>(covered_[c1]),
                                             static_cast<int>(covered_[c2]), static_cast<int>(covered_[c3]));
-      alignas(16) std::uint32_t result[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(result), _mm_add_epi32(_mm_packus_epi16(low, high), source));
-      for (int k = 0; k < 4; ++k) *pixel[k] = result[k];
+      const __m128i result = _mm_add_epi32(_mm_packus_epi16(low, high), source);
+      *p0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+      *p1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0x55)));
+      *p2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0xaa)));
+      *p3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0xff)));
     }
 #endif
-    for (; j < count; ++j) apply(origin[covered[j].dy * stride + covered[j].dx], covered[j].coverage);
+    for (; j < count; ++j) apply(origin[offsets[j]], coverages[j]);
   }
 
 private:
@@ -303,6 +334,58 @@ std::optional<StencilSurface> stencilSurfaceOf(QPainter& painter, const QPen& pe
   return StencilSurface{image, clip, toDevice, colour};
 }
 
+// A learnt stencil laid at a place: the pixel the line's start lies in.
+struct PlacedStencil {
+  Stencil stencil;
+  int column = 0;
+  int row = 0;
+};
+
+// Lays the placed stencils, in their order, over those of their pixels that lie in area.
+void applyWithin(std::span<const PlacedStencil> placed, const StencilCache& cache, const CoverageBlend& blend,
+                 std::uint32_t* pixels, std::ptrdiff_t stride, const QRect& area) {
+  for (const PlacedStencil& place : placed) {
+    const Stencil& stencil = place.stencil;
+    const int column = place.column, row = place.row;
+    if (column + stencil.maxX < area.left() || column + stencil.minX > area.right() || row + stencil.maxY < area.top() ||
+        row + stencil.minY > area.bottom())
+      continue;
+    if (column + stencil.minX >= area.left() && column + stencil.maxX <= area.right() && row + stencil.minY >= area.top() &&
+        row + stencil.maxY <= area.bottom()) {
+      blend.applyStencil(pixels + row * stride + column, cache.offsetsOf(stencil), cache.coveragesOf(stencil), stencil.count);
+      continue;
+    }
+    const StencilPixel* covered = cache.pixelsOf(stencil);
+    for (std::uint32_t j = 0; j < stencil.count; ++j) {
+      const int x = column + covered[j].dx, y = row + covered[j].dy;
+      if (area.contains(x, y)) blend.apply(pixels[y * stride + x], covered[j].coverage);
+    }
+  }
+}
+
+// Above this many stencil pixels waiting, they are laid in bands of columns on several threads at
+// once: each band takes every stencil in order, and no pixel lies in two bands, so that every
+// pixel sees the same blends in the same order as when they are laid one after another.
+constexpr std::size_t leastPixelsInBands = std::size_t{1} << 18;
+
+// Lays the placed stencils over the pixels within clip: in bands of columns on several threads
+// where there are enough pixels.
+void applyPlaced(std::span<const PlacedStencil> placed, std::size_t pixelCount, const StencilCache& cache,
+                 const CoverageBlend& blend, std::uint32_t* pixels, std::ptrdiff_t stride, const QRect& clip) {
+  const std::size_t bands =
+      pixelCount >= leastPixelsInBands ? std::min<std::size_t>(concurrentHelperCount() + 1, static_cast<std::size_t>(clip.width() / 64)) : 1;
+  if (bands <= 1) {
+    applyWithin(placed, cache, blend, pixels, stride, clip);
+    return;
+  }
+  const auto edge = [&clip, bands](std::size_t index) {
+    return clip.left() + static_cast<int>(static_cast<std::size_t>(clip.width()) * index / bands);
+  };
+  runConcurrently(bands, [&](std::size_t index) {
+    applyWithin(placed, cache, blend, pixels, stride, QRect(QPoint(edge(index), clip.top()), QPoint(edge(index + 1) - 1, clip.bottom())));
+  });
+}
+
 // Strokes the lines forEachLine hands out, in their order, onto the surface: forEachLine(add)
 // calls add(from, to) for each line, its ends in the painter's coordinates.
 template <typename ForEachLine>
@@ -313,18 +396,29 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
   const QRect deviceRect(0, 0, image->width(), image->height());
   StencilCache& cache = stencilCache();
   cache.trim();
+  const auto stride = static_cast<std::ptrdiff_t>(image->bytesPerLine() / 4);
+  cache.useStride(stride);
   const CoverageBlend blend(surface.colour.toArgb32());
   // The painter writes straight into these pixels too: taking them must not detach the image.
   auto* pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits()));
-  const auto stride = static_cast<std::ptrdiff_t>(image->bytesPerLine() / 4);
   const double m11 = toDevice.m11(), m22 = toDevice.m22(), dx = toDevice.dx(), dy = toDevice.dy();
   const double width = deviceRect.width(), height = deviceRect.height();
   const auto inside = [width, height](double x, double y) { return x >= 0.0 && x <= width && y >= 0.0 && y <= height; };
   // Lines the stencils do not take (too long, or reaching beyond the image, where the engine cuts
   // them) are gathered and handed to the engine, in their turn.
   QPainterPath others;
+  // Stencils wait to be laid until the engine must draw or enough are gathered.
+  constexpr std::size_t mostPlaced = std::size_t{1} << 16;
+  std::vector<PlacedStencil> placed;
+  std::size_t placedPixels = 0;
+  const auto applyWaiting = [&] {
+    applyPlaced(placed, placedPixels, cache, blend, pixels, stride, clip);
+    placed.clear();
+    placedPixels = 0;
+  };
   const auto drawOthers = [&] {
     if (others.isEmpty()) return;
+    applyWaiting();
     painter.strokePath(others, pen);
     others.clear();
   };
@@ -348,7 +442,6 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
       Line& line = batch[i];
       if (!line.byStencil) continue;
       line.stencil = cache.stencilOf(line.x1, line.y1, line.x2, line.y2);
-      cache.prefetchPixels(line.stencil);
     }
     for (std::size_t i = 0; i < batched; ++i) {
       const Line& line = batch[i];
@@ -365,18 +458,9 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
         continue;
       }
       drawOthers();
-      const Stencil& stencil = line.stencil;
-      const StencilPixel* covered = cache.pixelsOf(stencil);
-      const int column = line.x1 >> 6, row = line.y1 >> 6;
-      if (column + stencil.minX >= clip.left() && column + stencil.maxX <= clip.right() &&
-          row + stencil.minY >= clip.top() && row + stencil.maxY <= clip.bottom()) {
-        blend.applyStencil(pixels + row * stride + column, stride, covered, stencil.count);
-        continue;
-      }
-      for (std::uint32_t j = 0; j < stencil.count; ++j) {
-        const int x = column + covered[j].dx, y = row + covered[j].dy;
-        if (clip.contains(x, y)) blend.apply(pixels[y * stride + x], covered[j].coverage);
-      }
+      if (placed.size() == mostPlaced) applyWaiting();
+      placed.push_back(PlacedStencil{line.stencil, line.x1 >> 6, line.y1 >> 6});
+      placedPixels += line.stencil.count;
     }
     batched = 0;
   };
@@ -399,6 +483,7 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
     if (batched == batchSize) drawBatch();
   });
   drawBatch();
+  applyWaiting();
   drawOthers();
   cache.endLearning();
 }

@@ -249,6 +249,7 @@ TEST(DrawElement, ARepeatedSymbolDrawsTheSamePixelsAsItsPath) {
       {"crosses", {QLineF(-3, -3, 3, 3), QLineF(3, -3, -3, 3)}, 400},
       {"plus signs (upright strokes go the other way)", {QLineF(-3, 0, 3, 0), QLineF(0, -3, 0, 3)}, 400},
       {"too few for stencils", {QLineF(-3, -3, 3, 3), QLineF(3, -3, -3, 3)}, 20},
+      {"a stroke as steep as a pixel column's", {QLineF(-3, -3, 3, 3), QLineF(0, -1.5, 1, 1.5)}, 400},
   };
   const QTransform dataToView(37.25, 0, 0, 21.5, 11.0, 7.0);
   for (const Case& c : cases) {

@@ -111,6 +111,29 @@ TEST(LineStencilStroking, DrawsTheSamePixelsAsThePainter) {
   }
 }
 
+// Thousands of crosses within the image, none left to the painter: enough pixels for the stencils
+// to be laid in bands of columns at once, which must leave every pixel as laying them in turn does.
+TEST(LineStencilStroking, ManyStencilsDrawTheSamePixelsAsThePainter) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> x(4.0, imageWidth - 4.0), y(4.0, imageHeight - 4.0);
+  QPainterPath path;
+  for (int i = 0; i < 11'000; ++i) {
+    const double cx = x(random), cy = y(random);
+    path.moveTo(cx - 3.0, cy - 3.0);
+    path.lineTo(cx + 3.0, cy + 3.0);
+    path.moveTo(cx + 3.0, cy - 3.0);
+    path.lineTo(cx - 3.0, cy + 3.0);
+  }
+  const QPen pen(QColor(200, 30, 30), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  for (const Surface& surface : {Surface{QTransform(1, 0, 0, -1, 0, imageHeight), {}},
+                                 Surface{QTransform(1, 0, 0, -1, 0.25, imageHeight), QRegion(33, 10, 201, 120)}}) {
+    bool stencilled = false;
+    const QImage expected = stroked(background(2), path, pen, surface, false);
+    EXPECT_TRUE(stroked(background(2), path, pen, surface, true, &stencilled) == expected);
+    EXPECT_TRUE(stencilled);
+  }
+}
+
 // Left of the image, a line whose ends QPainterPath takes for one point: the painter still draws
 // a pixel of it, and so must the line handed back to it.
 TEST(LineStencilStroking, DrawsALineWhoseEndsThePathTakesForOne) {

@@ -2,12 +2,14 @@
 // of the graph view for 10 series of 100,000 points (connected, with crosses at the points and
 // without) and for 3 series of 1,000 points (with crosses), and placing 1,000 series labels clear of
 // each other. The counter generate_ms is the part of a round that generateGraph takes; first_ms is
-// the first round, which also learns how the symbols' lines cover their pixels. With
-// TESSIVANE_BENCH_PICTURES naming a folder, each case saves its last picture there, so that the
-// pictures of two builds can be compared.
+// the first round, which also learns how the symbols' lines cover their pixels; process_cpu_ms is
+// the processor time of a round on every thread of the process, helpers of the drawing included.
+// With TESSIVANE_BENCH_PICTURES naming a folder, each case saves its last picture there, so that
+// the pictures of two builds can be compared.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -64,6 +66,12 @@ void generateAndPaint(benchmark::State& state) {
   QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
   double generating = 0.0;
   double first = -1.0;
+  const auto processTime = [] {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  const double processStart = processTime();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     manager->generateGraph();
@@ -78,6 +86,7 @@ void generateAndPaint(benchmark::State& state) {
     benchmark::DoNotOptimize(image.bits());
     if (first < 0.0) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
+  state.counters["process_cpu_ms"] = (processTime() - processStart) / static_cast<double>(state.iterations());
   if (const char* folder = std::getenv("TESSIVANE_BENCH_PICTURES"))
     image.save(QString::fromStdString(std::string(folder) + "/graph-" + std::to_string(state.range(0)) + "x" +
                                       std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) + ".png"));

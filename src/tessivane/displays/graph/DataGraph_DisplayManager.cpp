@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QtGui/QPolygonF>
@@ -21,6 +22,7 @@
 #include "tessivane/displays/graph/rules/DataGraphCurve.h"
 #include "tessivane/displays/graph/rules/DataGraphRules.h"
 #include "tessivane/drawing/ColorManager.h"
+#include "tessivane/drawing/ConcurrentWork.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawingGeometry.h"
@@ -110,6 +112,34 @@ private:
   bool inline_;
   double m11_, m22_, dx_, dy_;
 };
+
+// The shape of series worked out ahead, if any, taken out of shapes.
+template <typename Shapes, typename Shape>
+std::optional<Shape> takeAhead(Shapes& shapes, const DataGraphObject& series, std::optional<Shape> Shapes::mapped_type::*member) {
+  const auto found = shapes.find(&series);
+  if (found == shapes.end()) return std::nullopt;
+  std::optional<Shape> taken = std::move(found->second.*member);
+  (found->second.*member).reset();
+  return taken;
+}
+
+// The points a series' symbols are drawn at: of its finite points within shown, the first on each
+// pixel of the view (whose bounds are view), in their order.
+std::vector<XYPoint> symbolPointsOf(const DataGraphObject& series, const Rect& shown, const QTransform& toView, const Rect& view) {
+  const PixelOfPoint pixelOf(toView);
+  PixelCells pixels(view);
+  std::vector<XYPoint> drawn;
+  const bool allFinite = series.pointsAreFinite();
+  // rectContainsPoint's test, with the range's edges worked out once.
+  const bool shownEmpty = isEmptyRect(shown);
+  const double left = shown.x, right = shown.maxX(), bottom = shown.y, top = shown.maxY();
+  for (const XYPoint& point : series.points()) {
+    if ((!allFinite && !isFinitePoint(point)) || shownEmpty || !(point.x >= left && point.x < right && point.y >= bottom && point.y < top))
+      continue;
+    if (pixels.take(pixelOf(point))) drawn.push_back(point);
+  }
+  return drawn;
+}
 
 // A symbol's elements, appended moved by (dx, dy) to a path (cheaper than adding translated copies
 // of a path).
@@ -261,9 +291,7 @@ QPainterPath polylineThrough(std::span<const XYPoint> points) {
 // A hairline through more points than the graph has device pixel columns shows per column only
 // where it enters, its lowest and highest points and where it leaves: the line is built through
 // those alone.
-QPainterPath densePolylineThrough(std::span<const XYPoint> points, double lineWidth, const DrawContainer& view) {
-  const QTransform toView = view.dataToViewTransformation();
-  const double ratio = view.devicePixelRatioF();
+QPainterPath densePolylineThrough(std::span<const XYPoint> points, double lineWidth, const QTransform& toView, double ratio) {
   if (lineWidth * ratio > 1.0 || toView.type() > QTransform::TxScale) return polylineThrough(points);
   return polylineThrough(columnEnvelopeOfPoints(points, ratio * toView.m11(), ratio * toView.dx()));
 }
@@ -435,6 +463,12 @@ void DataGraph_DisplayManager::generateGraph() {
   std::optional<std::set<std::size_t>> selection;
   if (container_ != nullptr) {
     occupied.reserve(container_->content().size());
+    // Shapes worked out ahead serve this pass alone, however it ends.
+    struct ForgetShapes {
+      std::unordered_map<const DataGraphObject*, SeriesShapes>& shapes;
+      ~ForgetShapes() { shapes.clear(); }
+    } forgetShapes{shapesAhead_};
+    workOutShapesAhead(container_->content());
     for (const std::shared_ptr<DataGraphObject>& series : container_->content()) {
       DrawContainer::Drawables made = drawElementsForDataGraphObject(*series, toData, occupied);
       if (!made.empty() && series == selected) {
@@ -470,6 +504,42 @@ DrawContainer::Drawables DataGraph_DisplayManager::zeroLines() const {
     lines.push_back(pathElement(std::move(path), grey));
   }
   return lines;
+}
+
+void DataGraph_DisplayManager::workOutShapesAhead(const std::vector<std::shared_ptr<DataGraphObject>>& content) {
+  shapesAhead_.clear();
+  // Below this many points in all, the series are worked out in turn as their elements are made.
+  constexpr std::size_t fewestPointsAhead = 200'000;
+  // Each series is worked out by one thread alone (its caches fill as it is read), and what is read
+  // of the view is read here, on the view's thread.
+  const QTransform toView = graphView_->dataToViewTransformation();
+  const double ratio = graphView_->devicePixelRatioF();
+  const Rect view = graphViewBounds();
+  const Rect shown = displayedDataBounds_;
+  std::vector<DataGraphObject*> visible;
+  std::size_t points = 0;
+  for (const std::shared_ptr<DataGraphObject>& series : content) {
+    if (series == nullptr || series->isHidden() || shapesAhead_.contains(series.get())) continue;
+    shapesAhead_.emplace(series.get(), SeriesShapes{});
+    visible.push_back(series.get());
+    points += series->points().size();
+  }
+  if (visible.size() < 2 || points < fewestPointsAhead) {
+    shapesAhead_.clear();
+    return;
+  }
+  runConcurrently(visible.size(), [&](std::size_t index) {
+    DataGraphObject& series = *visible[index];
+    SeriesShapes& shapes = shapesAhead_.find(&series)->second;
+    if (series.pointSymbol()) shapes.symbolPoints = symbolPointsOf(series, shown, toView, view);
+    // As lineElement joins a series denser than the view's pixels.
+    if (series.connected() && static_cast<double>(series.points().size()) > view.width) {
+      std::vector<XYPoint> storage;
+      const std::span<const XYPoint> finite = finitePointsOf(series, storage);
+      if (finite.size() >= 2 && static_cast<double>(finite.size()) > view.width)
+        shapes.denseLine = densePolylineThrough(finite, series.lineWidth(), toView, ratio);
+    }
+  });
 }
 
 DrawContainer::Drawables DataGraph_DisplayManager::drawElementsForDataGraphObject(DataGraphObject& series,
@@ -508,19 +578,11 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::pointsElement(const DataG
   const QPainterPath scaled = QTransform::fromScale(unit.width(), unit.height()).map(symbol->path);
   // Points that land on a pixel that has its symbol already add one covering the same pixels:
   // dense series (a hundred thousand points across two thousand pixels) draw each pixel's once.
-  const QTransform toView = graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform();
-  const PixelOfPoint pixelOf(toView);
-  PixelCells pixels(graphViewBounds());
-  std::vector<XYPoint> drawn;
-  const bool allFinite = series.pointsAreFinite();
-  // rectContainsPoint's test, with the range's edges worked out once.
-  const bool shownEmpty = isEmptyRect(shown);
-  const double left = shown.x, right = shown.maxX(), bottom = shown.y, top = shown.maxY();
-  for (const XYPoint& point : series.points()) {
-    if ((!allFinite && !isFinitePoint(point)) || shownEmpty || !(point.x >= left && point.x < right && point.y >= bottom && point.y < top))
-      continue;
-    if (pixels.take(pixelOf(point))) drawn.push_back(point);
-  }
+  std::optional<std::vector<XYPoint>> ahead = takeAhead(shapesAhead_, series, &SeriesShapes::symbolPoints);
+  const std::vector<XYPoint> drawn =
+      ahead ? std::move(*ahead)
+            : symbolPointsOf(series, shown, graphView_ != nullptr ? graphView_->dataToViewTransformation() : QTransform(),
+                             graphViewBounds());
   const SymbolOutline outline(scaled);
   const bool filled = DataGraphObject::pointStyleIsFilled(series.pointStyle());
   std::optional<std::vector<QLineF>> lines = filled ? std::nullopt : outline.separateLines();
@@ -553,7 +615,10 @@ std::shared_ptr<DrawElement> DataGraph_DisplayManager::lineElement(DataGraphObje
   const std::optional<std::span<const double>> secondDerivative =
       storage.empty() && !denserThanPixels ? series.secondDerivative() : std::optional<std::span<const double>>();
   if (denserThanPixels) {
-    path = densePolylineThrough(points, series.lineWidth(), *graphView_);
+    if (std::optional<QPainterPath> ahead = takeAhead(shapesAhead_, series, &SeriesShapes::denseLine))
+      path = std::move(*ahead);
+    else
+      path = densePolylineThrough(points, series.lineWidth(), graphView_->dataToViewTransformation(), graphView_->devicePixelRatioF());
   } else if (secondDerivative && std::isfinite(width) && width > 0.0) {
     // The curve asks for the spline along the points, on both sides of each: a walk finds each
     // x's interval from the last ones.

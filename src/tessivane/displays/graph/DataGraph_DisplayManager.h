@@ -19,9 +19,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
 
 #include "foundations/Color.h"
@@ -146,6 +148,9 @@ private:
   Rect graphViewBounds() const;
   void zoomViewsTo(const Rect& bounds);
   void colorSeriesWithoutColor();
+  // Works out the symbols' points and dense lines of many large series at once, on several
+  // threads, for the elements made next.
+  void workOutShapesAhead(const std::vector<std::shared_ptr<DataGraphObject>>& content);
   std::shared_ptr<DrawElement> pointsElement(const DataGraphObject& series, QSizeF unit, const Rect& shown) const;
   std::shared_ptr<DrawElement> lineElement(DataGraphObject& series) const;
   std::shared_ptr<DrawElement> labelElement(const DataGraphObject& series, double unitWidth, std::vector<Rect>& occupied) const;
@@ -168,6 +173,12 @@ private:
   LabelRecords storedLabels_;
   // While generateGraph runs: changes it makes to the selected series do not draw again.
   bool generating_ = false;
+  // While generateGraph runs: the shapes of series worked out ahead, taken by the element makers.
+  struct SeriesShapes {
+    std::optional<std::vector<XYPoint>> symbolPoints;
+    std::optional<QPainterPath> denseLine;
+  };
+  mutable std::unordered_map<const DataGraphObject*, SeriesShapes> shapesAhead_;
 };
 
 }  // namespace tessivane

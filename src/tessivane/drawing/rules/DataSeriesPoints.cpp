@@ -88,11 +88,25 @@ std::vector<XYPoint> columnEnvelopeOfPoints(std::span<const XYPoint> points, dou
   std::size_t first = 0;
   while (first < points.size()) {
     const double column = std::floor(xScale * points[first].x + xOffset);
+    // A point lies in the column when its floor is the column: for a whole number that the column
+    // and the one after it hold exactly, when it lies in [column, column + 1), which spares a floor
+    // per point.
+    constexpr double exactWhole = 4503599627370496.0;  // 2^52
+    const bool bounded = std::abs(column) < exactWhole;
+    const double next = column + 1.0;
+    const auto inColumn = [&](double x) {
+      const double at = xScale * x + xOffset;
+      return bounded ? at >= column && at < next : std::floor(at) == column;
+    };
     std::size_t lowest = first, highest = first, last = first;
-    while (last + 1 < points.size() && std::floor(xScale * points[last + 1].x + xOffset) == column) {
+    // The extremes' values are kept beside their places: a point's comparison then waits for no
+    // load of the one before.
+    double lowestY = points[first].y, highestY = lowestY;
+    while (last + 1 < points.size() && inColumn(points[last + 1].x)) {
       ++last;
-      if (points[last].y < points[lowest].y) lowest = last;
-      if (points[last].y > points[highest].y) highest = last;
+      const double y = points[last].y;
+      if (y < lowestY) lowestY = y, lowest = last;
+      if (y > highestY) highestY = y, highest = last;
     }
     std::array<std::size_t, 4> kept{first, lowest, highest, last};
     std::sort(kept.begin(), kept.end());

@@ -6,7 +6,10 @@
 #include <map>
 #include <cmath>
 #include <memory>
+#include <limits>
+#include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -266,6 +269,40 @@ TEST_F(DataGraphPane, EachPointGetsItsSymbolElementByElement) {
       EXPECT_EQ(drawn.elementAt(i).type, expected.elementAt(i).type) << "style " << c.style << ", element " << i;
       EXPECT_EQ(drawn.elementAt(i).x, expected.elementAt(i).x) << "style " << c.style << ", element " << i;
       EXPECT_EQ(drawn.elementAt(i).y, expected.elementAt(i).y) << "style " << c.style << ", element " << i;
+    }
+  }
+}
+
+// Large series are worked out together on several threads; each must get the same symbols and
+// line as when it is worked out alone.
+TEST_F(DataGraphPane, LargeSeriesWorkedOutTogetherDrawAsEachAlone) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> noise(0.0, 0.3);
+  DataGraphObjectsContainer::Content content;
+  for (int s = 0; s < 3; ++s) {
+    std::vector<XYPoint> points;
+    for (int i = 0; i < 70'000; ++i) points.push_back({i / 7'000.0, s + std::sin(i / 5'000.0) + noise(random)});
+    if (s == 1) points[35'000].y = std::numeric_limits<double>::quiet_NaN();
+    content.push_back(series(std::move(points), 2, true));
+  }
+  show(content);
+  const auto pathOf = [](const DataGraphObject& dense, std::string_view role) {
+    return std::get<BezierPath>(dense.drawElements().at(std::string(role))->graphic()).path;
+  };
+  for (const std::shared_ptr<DataGraphObject>& dense : content) {
+    const QPainterPath symbols = pathOf(*dense, DataGraph_DisplayManager::pointsRole);
+    const QPainterPath line = pathOf(*dense, DataGraph_DisplayManager::lineRole);
+    std::vector<Rect> occupied;
+    manager->drawElementsForDataGraphObject(*dense, std::nullopt, occupied);
+    for (const auto& [together, alone] : {std::pair{symbols, pathOf(*dense, DataGraph_DisplayManager::pointsRole)},
+                                          std::pair{line, pathOf(*dense, DataGraph_DisplayManager::lineRole)}}) {
+      ASSERT_GT(together.elementCount(), 1'000);
+      ASSERT_EQ(together.elementCount(), alone.elementCount());
+      for (int i = 0; i < together.elementCount(); ++i) {
+        ASSERT_EQ(together.elementAt(i).type, alone.elementAt(i).type) << i;
+        ASSERT_EQ(together.elementAt(i).x, alone.elementAt(i).x) << i;
+        ASSERT_EQ(together.elementAt(i).y, alone.elementAt(i).y) << i;
+      }
     }
   }
 }

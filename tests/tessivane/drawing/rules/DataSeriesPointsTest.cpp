@@ -1,5 +1,6 @@
 // Tests of the point arithmetic of data series: sorting with partners, bounds, hit test, extremes,
 // the reduction to pixel columns.
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST(DataSeriesPoints, AColumnEnvelopeKeepsEntryExtremesAndExit) {
     std::vector<XYPoint> points;
     std::vector<XYPoint> envelope;
   };
+  constexpr double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases{
       {"none", {}, {}},
       {"one point", {{0.5, 1}}, {{0.5, 1}}},
@@ -68,6 +70,12 @@ TEST(DataSeriesPoints, AColumnEnvelopeKeepsEntryExtremesAndExit) {
        {{2.1, 3}, {2.2, -4}, {2.4, 7}, {2.6, 2}}},
       {"a column entered twice keeps both runs", {{0.1, 0}, {0.2, 5}, {1.1, 1}, {0.3, 2}, {0.4, 3}},
        {{0.1, 0}, {0.2, 5}, {1.1, 1}, {0.3, 2}, {0.4, 3}}},
+      {"a column below zero ends just short of it",
+       {{-1.0, 5}, {-0.5, 1}, {-0.25, 9}, {-0.1, 2}, {-0.0001, 5}, {0.0, 3}},
+       {{-1.0, 5}, {-0.5, 1}, {-0.25, 9}, {-0.0001, 5}, {0.0, 3}}},
+      {"beyond whole numbers and at infinity, equal x share a column",
+       {{1e17, 1}, {1e17, 2}, {1e17, 1.5}, {1e17, 0}, {inf, 1}, {inf, 2}, {inf, 1.5}, {inf, 0}},
+       {{1e17, 1}, {1e17, 2}, {1e17, 0}, {inf, 1}, {inf, 2}, {inf, 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(columnEnvelopeOfPoints(c.points, 1.0, 0.0), c.envelope) << c.what;
   // Scale and offset place the columns: at 10 columns per unit the spike's neighbours part.
