@@ -32,6 +32,8 @@ namespace GroupTableParts {
 using Rows = ArrangedObjects<ManagedObjectHandle>;
 using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
 
+// The arranged row that shows object; none when no row does.
+std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
 // A table of rows selected whole; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
 using ResultTableColumns::insertColumn;
