@@ -69,7 +69,6 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
       {"the smallest time step", [&] { analyzeForDeltaTimeMin(*run); }},
       {"the spectrum peaks", [&] { analyzeSpectrumPeaks(*run); }},
       {"the base peak data", [&] { EXPECT_EQ(basePeakChromatogramData(*run).size(), 12u); }},
-      {"a trace's flat placeholder", [&] { EXPECT_FALSE(trace->nullSpectrumDataPoints().empty()); }},
       {"the traces of an alignment",
        [&] {
          EXPECT_FALSE(AlignmentTraceTable::read(*run, {MzRangeList{range}}).has_value())
@@ -84,6 +83,27 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
   }
   ASSERT_TRUE(context().lastReadError().has_value());
   EXPECT_NE(context().lastReadError()->description().find("serial links"), std::string::npos);
+  // A trace's flat placeholder walks no links: it spans the run by its time index, cycle or not.
+  const std::vector<XYPoint> placeholder = trace->nullSpectrumDataPoints();
+  ASSERT_EQ(placeholder.size(), 4u);
+  EXPECT_EQ(placeholder.front().x, spectra[0]->startX2().value_or(-1.0));
+  EXPECT_EQ(placeholder.back().x, spectra[11]->endX2().value_or(-1.0));
+}
+
+TEST_F(SerialLinkWalkTest, ATracePlaceholderLoadsOnlyTheRunsFirstAndLastSpectra) {
+  testing::SyntheticRun built = twelveSpectra();
+  ASSERT_NE(built.run, nullptr);
+  const std::vector<Spectrum*>& spectra = built.spectra;
+  auto* trace = *context().insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
+  trace->setChromatogramDerived(built.run);
+  (void)spectrumIndex(*built.run);
+  for (Spectrum* spectrum : spectra) (void)context().refreshObject(spectrum);
+  const std::vector<XYPoint> placeholder = trace->nullSpectrumDataPoints();
+  for (std::size_t middle = 1; middle + 1 < spectra.size(); ++middle)
+    EXPECT_TRUE(spectra[middle]->isFault()) << "spectrum " << middle << " is not read";
+  ASSERT_EQ(placeholder.size(), 4u);
+  EXPECT_EQ(placeholder.front().x, spectra[0]->startX2().value_or(-1.0));
+  EXPECT_EQ(placeholder.back().x, spectra[11]->endX2().value_or(-1.0));
 }
 
 TEST_F(SerialLinkWalkTest, SoundChainIsWalkedWholeAndReleasedSpectraTurnIntoFaults) {
