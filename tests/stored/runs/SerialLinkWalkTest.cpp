@@ -32,6 +32,13 @@ protected:
                  {.mz = 402.0, .apexTime = 1.6, .timeSigma = 0.3, .height = 500.0}};
     return savedRun(spec);
   }
+  // The trace's placeholder spans the run from its first spectrum's start to its last one's end.
+  static void expectPlaceholderSpans(const ChromatogramSpectrum& trace, const std::vector<Spectrum*>& spectra) {
+    const std::vector<XYPoint> placeholder = trace.nullSpectrumDataPoints();
+    ASSERT_EQ(placeholder.size(), 4u);
+    EXPECT_EQ(placeholder.front().x, spectra.front()->startX2().value_or(-1.0));
+    EXPECT_EQ(placeholder.back().x, spectra.back()->endX2().value_or(-1.0));
+  }
 };
 
 TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
@@ -84,10 +91,7 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
   ASSERT_TRUE(context().lastReadError().has_value());
   EXPECT_NE(context().lastReadError()->description().find("serial links"), std::string::npos);
   // A trace's flat placeholder walks no links: it spans the run by its time index, cycle or not.
-  const std::vector<XYPoint> placeholder = trace->nullSpectrumDataPoints();
-  ASSERT_EQ(placeholder.size(), 4u);
-  EXPECT_EQ(placeholder.front().x, spectra[0]->startX2().value_or(-1.0));
-  EXPECT_EQ(placeholder.back().x, spectra[11]->endX2().value_or(-1.0));
+  expectPlaceholderSpans(*trace, spectra);
 }
 
 TEST_F(SerialLinkWalkTest, ATracePlaceholderLoadsOnlyTheRunsFirstAndLastSpectra) {
@@ -98,12 +102,9 @@ TEST_F(SerialLinkWalkTest, ATracePlaceholderLoadsOnlyTheRunsFirstAndLastSpectra)
   trace->setChromatogramDerived(built.run);
   (void)spectrumIndex(*built.run);
   for (Spectrum* spectrum : spectra) (void)context().refreshObject(spectrum);
-  const std::vector<XYPoint> placeholder = trace->nullSpectrumDataPoints();
+  expectPlaceholderSpans(*trace, spectra);
   for (std::size_t middle = 1; middle + 1 < spectra.size(); ++middle)
     EXPECT_TRUE(spectra[middle]->isFault()) << "spectrum " << middle << " is not read";
-  ASSERT_EQ(placeholder.size(), 4u);
-  EXPECT_EQ(placeholder.front().x, spectra[0]->startX2().value_or(-1.0));
-  EXPECT_EQ(placeholder.back().x, spectra[11]->endX2().value_or(-1.0));
 }
 
 TEST_F(SerialLinkWalkTest, SoundChainIsWalkedWholeAndReleasedSpectraTurnIntoFaults) {

@@ -22,20 +22,12 @@
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
-namespace {
-
-const QColor& joinNormalisedGreen() {
-  static const QColor green = QColor::fromRgbF(0.0F, 0.6706F, 0.21569F);
-  return green;
-}
-
-}  // namespace
-
 DatabaseSearchJoin_DisplayManager::DatabaseSearchJoin_DisplayManager(DatabaseSearchJoin* join)
     : DatabaseSearchJoinPeptide_DisplayManager(join, std::string(joinViewNib)) {
   readJoinRows();
@@ -171,7 +163,7 @@ QColor DatabaseSearchJoin_DisplayManager::proteinCellColour(const std::string& i
   if (column == nullptr || column->isPlain()) return text;
   for (PeptideIDJoined* peptide : protein->peptideIDsJoined())
     if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column))
-      return volume->isNormalized() ? joinNormalisedGreen() : text;
+      return volume->isNormalized() ? quantityColour(QuantityColour::normalisedGreen) : text;
   return text;
 }
 
@@ -180,14 +172,7 @@ void DatabaseSearchJoin_DisplayManager::sortProteins(const std::string& key, boo
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    const auto quantityOf = [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
-      const auto* protein = dynamic_cast<const ProteinIDJoined*>(handle.get());
-      if (protein == nullptr) return std::nullopt;
-      const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
-      auto found = quantities.find(*identifier);
-      return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
-    };
-    proteins_.setSortDescriptors({GroupTableParts::storedValueSort(proteins_, key, ascending, quantityOf)});
+    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<ProteinIDJoined>(proteins_, key, ascending, *identifier)});
     return;
   }
   const bool accession = key != descriptionColumn;

@@ -20,20 +20,12 @@
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
-namespace {
-
-const QColor& normalisedGreen() {
-  static const QColor green = QColor::fromRgbF(0.0F, 0.6706F, 0.21569F);
-  return green;
-}
-
-}  // namespace
-
 ProteinGroup_DisplayManager::ProteinGroup_DisplayManager(ProteinGroup* group)
     : ProteinGroupPeptide_DisplayManager(group, std::string(proteinViewNib)) {
   readProteinRows();
@@ -197,7 +189,7 @@ QColor ProteinGroup_DisplayManager::proteinCellColour(const std::string& identif
   if (column != nullptr)
     for (Peptide* peptide : protein->peptides())
       if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column)) {
-        if (volume->isNormalized()) colour = normalisedGreen();
+        if (volume->isNormalized()) colour = quantityColour(QuantityColour::normalisedGreen);
         break;
       }
   cell.colour = colour;
@@ -209,14 +201,7 @@ void ProteinGroup_DisplayManager::sortProteins(const std::string& key, bool asce
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    const auto quantityOf = [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
-      const auto* protein = dynamic_cast<const Protein*>(handle.get());
-      if (protein == nullptr) return std::nullopt;
-      const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
-      auto found = quantities.find(*identifier);
-      return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
-    };
-    proteins_.setSortDescriptors({GroupTableParts::storedValueSort(proteins_, key, ascending, quantityOf)});
+    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<Protein>(proteins_, key, ascending, *identifier)});
     return;
   }
   const auto compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
