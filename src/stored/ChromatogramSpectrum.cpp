@@ -13,8 +13,6 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/ProcessValueFormatters.h"
-#include "stored/runs/SerialLinkWalk.h"
-#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
@@ -168,12 +166,9 @@ std::vector<XYPoint> ChromatogramSpectrum::nullSpectrumDataPoints() const {
   double t0 = 0.0;
   double t1 = 1.0;
   if (Chromatogram* run = chromatogram()) {
-    if (Spectrum* first = firstSpectrum(*run)) {
-      Spectrum* last = first;
-      walkSerialLinks({.from = first, .limit = spectrumIndex(*run)->size()}, [&](Spectrum& spectrum) {
-        last = &spectrum;
-        return true;
-      });
+    Spectrum* first = firstSpectrum(*run);
+    Spectrum* last = first != nullptr ? lastSpectrum(*run) : nullptr;
+    if (first != nullptr && last != nullptr) {
       t0 = first->startX2().value_or(0.0);
       t1 = last->endX2().value_or(0.0);
       if (t1 == t0) t1 = t0 + 1.0;

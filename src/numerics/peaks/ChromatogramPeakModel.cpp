@@ -56,6 +56,7 @@ void ChromatogramPeakModel::setPeakWidthParameters(ChromatographicPeakWidthTable
   auto replacement = std::make_shared<const ChromatographicPeakWidthTable>(std::move(table));
   std::lock_guard lock(peakWidthParametersMutex_);
   peakWidthParameters_ = std::move(replacement);
+  missingWidthsLogged_ = false;
 }
 
 std::shared_ptr<const ChromatographicPeakWidthTable> ChromatogramPeakModel::peakWidthParameters() const {
@@ -194,7 +195,7 @@ double ChromatogramPeakModel::peakWidthEstimationAtTime(double time) const {
   if (hasPeakWidthEntries(*table)) {
     width = splineInterpolationWithFloatXValues(table->xValues, table->yValues, table->secondDerivative, time);
   } else {
-    logInfo(numericsLogCategory, "Chromatogram's peak model has no parameters");
+    if (!missingWidthsLogged_.exchange(true)) logInfo(numericsLogCategory, "Chromatogram's peak model has no parameters");
     if (const std::shared_ptr<PeakModelChromatogram> chromatogram = this->chromatogram())
       width = measureChromatographicPeakWidthInAt(*chromatogram, time).value_or(0.0);
   }

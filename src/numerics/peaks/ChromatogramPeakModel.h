@@ -10,6 +10,7 @@
 // objects (MarquardtFit) belong to one thread each.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,8 @@ public:
   // empty for no parameters or an extension shorter than two steps.
   std::vector<XYPoint> peakShapePathForParameters(const std::optional<ChromPeakModelParameters>& parameters) const;
   // The expected peak width (minutes) at a time: from the width table, else measured in the
-  // chromatogram; 0.2 when neither gives a positive width.
+  // chromatogram; 0.2 when neither gives a positive width. A missing table is logged once per
+  // model (until a table is set): a worker's operation asks its model for every peak.
   double peakWidthEstimationAtTime(double time) const;
 
   // --- Fitting support --- Work objects for fits of n coefficients; n < 1 is the error
@@ -151,6 +153,7 @@ private:
   std::string chromatogramID_;
   mutable std::mutex peakWidthParametersMutex_;
   mutable std::shared_ptr<const ChromatographicPeakWidthTable> peakWidthParameters_;
+  mutable std::atomic<bool> missingWidthsLogged_{false};
 };
 
 }  // namespace tessivane

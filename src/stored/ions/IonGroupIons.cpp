@@ -63,7 +63,17 @@ void IonGroup::watchForOutsideIonChanges() const {
 void IonGroup::storeIonSet(ChromatographicIonSet ions) {
   std::erase(ions, nullptr);
   Data archive = archivedIonSet(ions);
-  dropIonCache();
+  // The ions that leave the set let go of the group's context; those that stay keep it.
+  if (ionCache_) {
+    const std::unordered_set<const ChromatographicIon*> staying = [&ions] {
+      std::unordered_set<const ChromatographicIon*> members;
+      members.reserve(ions.size());
+      for (const std::shared_ptr<ChromatographicIon>& ion : ions) members.insert(ion.get());
+      return members;
+    }();
+    for (const std::shared_ptr<ChromatographicIon>& ion : *ionCache_)
+      if (!staying.contains(ion.get())) ion->setManagedObjectContext(nullptr);
+  }
   ionCache_ = std::move(ions);
   watchForOutsideIonChanges();
   writingIons_ = true;
@@ -123,11 +133,7 @@ void IonGroup::removeIonWith(const std::optional<Uuid>& id) {
   storeIonSet(std::move(rest));
 }
 
-void IonGroup::ionsDidChangeInPlace() {
-  storeIonSet(ionSet());
-  // Storing lets go of the cached ions' context; they are the same ions and keep the group's.
-  stampIons(ionSet());
-}
+void IonGroup::ionsDidChangeInPlace() { storeIonSet(ionSet()); }
 
 ChromatographicIonSet IonGroup::sortedChromatographicIons() const {
   ChromatographicIonSet sorted = ionSet();

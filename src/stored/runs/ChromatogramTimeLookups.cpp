@@ -78,6 +78,14 @@ Spectrum* firstSpectrum(const Chromatogram& run) {
   return index->empty() ? nullptr : objectAt<Spectrum>(run, *index, 0);
 }
 
+Spectrum* lastSpectrum(const Chromatogram& run) {
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  if (index->empty()) return nullptr;
+  Spectrum* first = objectAt<Spectrum>(run, *index, 0);
+  if (first == nullptr || first->nextSpectrum() == nullptr) return first;
+  return objectAt<Spectrum>(run, *index, index->size() - 1);
+}
+
 FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run) {
   const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex(run);
   return index->empty() ? nullptr : objectAt<FragmentSpectrum>(run, *index, 0);

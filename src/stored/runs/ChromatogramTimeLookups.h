@@ -26,6 +26,9 @@ struct SpectrumTimeIndex;
 std::shared_ptr<const SpectrumTimeIndex> spectrumIndex(const Chromatogram& run);
 std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex(const Chromatogram& run);
 Spectrum* firstSpectrum(const Chromatogram& run);
+// The MS1 spectrum that starts last, read from the time index (only it is loaded); the first one
+// when that links to no other, as spectrumAtTimePoint finds them; null without spectra.
+Spectrum* lastSpectrum(const Chromatogram& run);
 FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run);
 
 // The IDs of index from the spectrum on (found by its start time); empty when index does not hold

@@ -2,6 +2,9 @@
 // and chromatogram lookup.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "numerics/Splines.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakTestSupport.h"
@@ -125,6 +128,28 @@ TEST(ChromatogramPeakModel, WidthEstimateInterpolatesTheTableAndFallsBackToPoint
   model.setPeakWidthParameters({{0, 10}, {-0.05, -0.05}, {0, 0}});
   EXPECT_EQ(model.peakWidthEstimationAtTime(5), 0.2) << "a width not above 0";
   EXPECT_EQ(modelWithoutChromatogram().peakWidthEstimationAtTime(5), 0.2) << "no table, no chromatogram";
+}
+
+TEST(ChromatogramPeakModel, AMissingWidthTableIsLoggedOncePerModelUntilATableIsSet) {
+  const auto linesLogged = [](const std::function<void()>& asking) {
+    ::testing::internal::CaptureStderr();
+    asking();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("has no parameters"); at != std::string::npos; at = log.find("has no parameters", at + 1))
+      ++lines;
+    return lines;
+  };
+  ChromatogramPeakModel model = modelWithoutChromatogram();
+  EXPECT_EQ(linesLogged([&model] {
+              for (double time : {5.0, 10.0, 15.0}) (void)model.peakWidthEstimationAtTime(time);
+            }),
+            1u);
+  EXPECT_EQ(linesLogged([&model] { (void)model.peakWidthEstimationAtTime(20.0); }), 0u);
+  model.setPeakWidthParameters({});
+  EXPECT_EQ(linesLogged([&model] { (void)model.peakWidthEstimationAtTime(20.0); }), 1u) << "a table set anew";
+  EXPECT_EQ(linesLogged([] { (void)modelWithoutChromatogram().peakWidthEstimationAtTime(5.0); }), 1u)
+      << "another chromatogram's model";
 }
 
 TEST(ChromatogramPeakModel, EmptyTableIsTakenFromTheSpectrumModelOnceItExists) {

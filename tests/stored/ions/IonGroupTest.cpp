@@ -106,6 +106,26 @@ TEST_F(IonGroupTest, ReplacingTheSetLeavesTheOldIonsTheirGroup) {
   EXPECT_EQ(group->ionSet(), ChromatographicIonSet{fresh});
 }
 
+TEST_F(IonGroupTest, IonsThatStayKeepTheGroupsContextAndIonsThatLeaveLetGoOfIt) {
+  // A context other than the process's, which an ion without context would answer.
+  auto elsewhere = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::mainQueue);
+  elsewhere->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+  auto* group = elsewhere->insertNewObject<IonGroup>("IonGroup").value();
+  auto kept = ion(300);
+  auto leaving = ion(400);
+  auto later = ion(500);
+  group->addIons({kept, leaving});
+  group->addIon(later);
+  group->removeIons({leaving});
+  group->ionsDidChangeInPlace();
+  for (const auto& [member, what] : {std::pair{kept, "an ion added first"}, std::pair{later, "an ion added later"}})
+    EXPECT_EQ(member->managedObjectContext(), elsewhere.get()) << what;
+  EXPECT_EQ(leaving->managedObjectContext(), &context()) << "a removed ion answers the process's context";
+  group->setIonSet({kept});
+  EXPECT_EQ(kept->managedObjectContext(), elsewhere.get()) << "set again";
+  EXPECT_EQ(later->managedObjectContext(), &context());
+}
+
 TEST_F(IonGroupTest, AssigningToADeletedGroupFailsWithoutChangingTheIon) {
   auto* group = insert<IonGroup>("IonGroup");
   auto* gone = insert<IonGroup>("IonGroup");

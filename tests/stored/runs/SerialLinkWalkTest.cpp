@@ -32,6 +32,13 @@ protected:
                  {.mz = 402.0, .apexTime = 1.6, .timeSigma = 0.3, .height = 500.0}};
     return savedRun(spec);
   }
+  // The trace's placeholder spans the run from its first spectrum's start to its last one's end.
+  static void expectPlaceholderSpans(const ChromatogramSpectrum& trace, const std::vector<Spectrum*>& spectra) {
+    const std::vector<XYPoint> placeholder = trace.nullSpectrumDataPoints();
+    ASSERT_EQ(placeholder.size(), 4u);
+    EXPECT_EQ(placeholder.front().x, spectra.front()->startX2().value_or(-1.0));
+    EXPECT_EQ(placeholder.back().x, spectra.back()->endX2().value_or(-1.0));
+  }
 };
 
 TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
@@ -69,7 +76,6 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
       {"the smallest time step", [&] { analyzeForDeltaTimeMin(*run); }},
       {"the spectrum peaks", [&] { analyzeSpectrumPeaks(*run); }},
       {"the base peak data", [&] { EXPECT_EQ(basePeakChromatogramData(*run).size(), 12u); }},
-      {"a trace's flat placeholder", [&] { EXPECT_FALSE(trace->nullSpectrumDataPoints().empty()); }},
       {"the traces of an alignment",
        [&] {
          EXPECT_FALSE(AlignmentTraceTable::read(*run, {MzRangeList{range}}).has_value())
@@ -84,6 +90,21 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
   }
   ASSERT_TRUE(context().lastReadError().has_value());
   EXPECT_NE(context().lastReadError()->description().find("serial links"), std::string::npos);
+  // A trace's flat placeholder walks no links: it spans the run by its time index, cycle or not.
+  expectPlaceholderSpans(*trace, spectra);
+}
+
+TEST_F(SerialLinkWalkTest, ATracePlaceholderLoadsOnlyTheRunsFirstAndLastSpectra) {
+  testing::SyntheticRun built = twelveSpectra();
+  ASSERT_NE(built.run, nullptr);
+  const std::vector<Spectrum*>& spectra = built.spectra;
+  auto* trace = *context().insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
+  trace->setChromatogramDerived(built.run);
+  (void)spectrumIndex(*built.run);
+  for (Spectrum* spectrum : spectra) (void)context().refreshObject(spectrum);
+  expectPlaceholderSpans(*trace, spectra);
+  for (std::size_t middle = 1; middle + 1 < spectra.size(); ++middle)
+    EXPECT_TRUE(spectra[middle]->isFault()) << "spectrum " << middle << " is not read";
 }
 
 TEST_F(SerialLinkWalkTest, SoundChainIsWalkedWholeAndReleasedSpectraTurnIntoFaults) {

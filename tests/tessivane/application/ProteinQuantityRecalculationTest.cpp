@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,11 +215,22 @@ TEST_F(ProteinQuantityRecalculationTest, ASecondRunReplacesTheFieldAndBothRun) {
   result->setChromatogram(chromatogram);
   ProteinID* protein = resultProtein(result);
   save();
-  ProteinQuantityRecalculation recalculation(host());
+  // Both runs wait at their save until the field has been looked at: a run may otherwise end, and
+  // let go of its context, before the next line asks for it.
+  std::promise<void> looked;
+  std::shared_future<void> gate = looked.get_future().share();
+  ProteinQuantityRecalculation::Host waiting = host();
+  waiting.savePrivateContext = [gate](ManagedObjectContext& context) -> Expected<void> {
+    gate.wait();
+    return context.save();
+  };
+  ProteinQuantityRecalculation recalculation(std::move(waiting));
   recalculation.start();
   const std::shared_ptr<ManagedObjectContext> first = recalculation.localObjectContext();
   recalculation.start();
   const std::shared_ptr<ManagedObjectContext> second = recalculation.localObjectContext();
+  looked.set_value();
+  ASSERT_NE(first, nullptr);
   EXPECT_NE(first, second);
   ASSERT_TRUE(finished(2));
   EXPECT_EQ(reloads, 2);

@@ -27,6 +27,7 @@
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/SequenceGroupPanes.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
@@ -222,15 +223,6 @@ void DatabaseSearchJoinPeptide_Display::askToCut() {
 
 // ---- Other panes
 
-void DatabaseSearchJoinPeptide_Display::addPaneAtThisPlace(ManagedObject& object) {
-  PaneGridHost* host = gridHost();
-  if (host == nullptr) return;
-  const Point place = viewLocationInWindow();
-  const Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-  if (host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = &object}, context) == nullptr)
-    logWarning(displaysLogCategory, "No pane could be opened for the group made from the identified sequences.");
-}
-
 void DatabaseSearchJoinPeptide_Display::switchPane(std::optional<std::string_view> viewType) {
   DatabaseSearchJoin* join = searchJoin();
   PaneGridHost* host = gridHost();
@@ -251,17 +243,7 @@ void DatabaseSearchJoinPeptide_Display::switchPane(std::optional<std::string_vie
 void DatabaseSearchJoinPeptide_Display::createProteinGroupViewFromSequences() {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
-  Expected<ProteinGroup*> group = join->createProteinGroup();
-  if (!group || *group == nullptr) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not generate a Protein Group"));
-    if (!group) alert->setInformativeText(QString::fromStdString(group.error().description()));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(window(), nullptr);
-    return;
-  }
-  addPaneAtThisPlace(**group);
+  SequenceGroupPanes::showProteinGroup(*this, join->createProteinGroup());
 }
 
 void DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequences() {
@@ -271,32 +253,11 @@ void DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequences(
   bool reachable = join->chromatogramGroup() != nullptr && !join->chromatogramGroup()->chromatograms().empty();
   for (const DatabaseSearchResult* result : join->databaseSearchResults()) reachable = reachable || result->chromatogram() != nullptr;
   if (!reachable) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not generate a Molecular Marker Group"));
-    alert->setInformativeText(QStringLiteral("The identified peptides must be associated with fragment spectra to allow "
-                                             "the formation of a marker group."));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(nullptr, nullptr);
+    SequenceGroupPanes::alertNoFragmentSpectra();
     return;
   }
-  QPointer<DatabaseSearchJoinPeptide_Display> self(this);
-  ManagedObjectContext* context = join->managedObjectContext();
-  manager->createMolecularMarkerGroupWithCompletionBlock([self, context](const ManagedObjectID& groupID) {
-    Expected<ManagedObject*> found = context->existingObjectWithID(groupID);
-    auto* group = found ? dynamic_cast<MolecularMarkerGroup*>(*found) : nullptr;
-    if (self == nullptr || group == nullptr) return;
-    self->addPaneAtThisPlace(*group);
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::informational);
-    alert->setMessageText(QStringLiteral("The Molecular Marker Group \"%1\" was created")
-                              .arg(QString::fromStdString(group->name().value_or(std::string()))));
-    alert->setInformativeText(QStringLiteral("It contains %1 markers with a total of %2 fragment ions")
-                                  .arg(group->numberOfMarkers().value_or(0))
-                                  .arg(group->numberOfMarkerFragments().value_or(0)));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(self->window(), nullptr);
-  });
+  manager->createMolecularMarkerGroupWithCompletionBlock(
+      SequenceGroupPanes::showMadeMarkerGroup(*this, join->managedObjectContext()));
 }
 
 // ---- Actions

@@ -99,7 +99,6 @@ protected:
   // The search result added: what the pane reads anew.
   virtual void searchResultAdded();
   bool event(QEvent* event) override;
-  void addPaneAtThisPlace(ManagedObject& object);
   // Whether the menu starts with the rows' own items; the search group pane's does not.
   virtual bool hasPeptideRowItems() const { return true; }
 

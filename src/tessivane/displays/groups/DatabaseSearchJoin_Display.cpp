@@ -35,17 +35,19 @@ constexpr int joinPaneControlOffset = 22;
 
 }  // namespace
 
-DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent) : DatabaseSearchJoinPeptide_Display(parent) {
-  split_ = new QSplitter(Qt::Vertical, this);
+DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent)
+    : DatabaseSearchJoinPeptide_Display(parent),
+      split_(new QSplitter(Qt::Vertical, this)),
+      searchTable_(GroupTableParts::makeTable(split_, QStringLiteral("databaseSearchTable"))),
+      proteins_(split_, QStringLiteral("proteinIDTable"),
+                [self = QPointer<DatabaseSearchJoin_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+                  DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
+                  return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+                }),
+      proteinTable_(proteins_.view()) {
   split_->setObjectName(QStringLiteral("splitView"));
   split_->setChildrenCollapsible(false);
   QPointer<DatabaseSearchJoin_Display> self(this);
-  searchTable_ = GroupTableParts::makeTable(split_, QStringLiteral("databaseSearchTable"));
-  proteinTable_ = GroupTableParts::makeTable(
-      split_, QStringLiteral("proteinIDTable"), [self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
-        DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
-        return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
-      });
   proteinTable_->viewport()->installEventFilter(this);
   proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(searchTable_);
@@ -66,55 +68,33 @@ DatabaseSearchJoin_DisplayManager* DatabaseSearchJoin_Display::joinManager() con
 }
 
 void DatabaseSearchJoin_Display::detachJoinTables() {
-  if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) {
-    for (PeptideTable_DisplayManager::Rows* rows : {&manager->proteinTableController(), &manager->databaseSearchTableController()}) {
-      stopListening(*rows);
-    }
-  }
-  for (RestorableTableView* table : {searchTable_, proteinTable_}) {
-    releaseMirroredModel(*table);
-  }
-  proteinModel_.reset();
+  DatabaseSearchJoin_DisplayManager* manager = joinManager();
+  if (manager != nullptr) stopListening(manager->databaseSearchTableController());
+  releaseMirroredModel(*searchTable_);
   searchModel_.reset();
+  proteins_.detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
 }
 
 void DatabaseSearchJoin_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
   if (auto* join = dynamic_cast<DatabaseSearchJoin_DisplayManager*>(&manager)) {
-    const auto show = [this](RestorableTableView& table, std::unique_ptr<ArrayControllerModel>& model,
-                             PeptideTable_DisplayManager::Rows& rows, std::vector<ColumnDescriptor> columns) {
-      model = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
-      model->setColumns(std::move(columns));
-      showArrangedObjects(*model, rows);
-      table.setModel(model.get());
-      mirrorSelection(rows, *table.selectionModel(), [this] { invalidateRestorableState(*this); });
-    };
-    show(*searchTable_, searchModel_, join->databaseSearchTableController(), join->searchColumns());
-    show(*proteinTable_, proteinModel_, join->proteinTableController(), join->proteinColumns());
+    PeptideTable_DisplayManager::Rows& searches = join->databaseSearchTableController();
+    searchModel_ = std::make_unique<ArrayControllerModel>([&searches] { return searches.count(); });
+    searchModel_->setColumns(join->searchColumns());
+    showArrangedObjects(*searchModel_, searches);
+    searchTable_->setModel(searchModel_.get());
+    mirrorSelection(searches, *searchTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
     QPointer<DatabaseSearchJoin_Display> self(this);
-    proteinModel_->sortOnHeaderClicks(*proteinTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
-      if (self == nullptr) return;
-      if (DatabaseSearchJoin_DisplayManager* owner = self->joinManager()) owner->sortProteins(key, ascending);
-    });
+    proteins_.show(
+        join->proteinTableController(), join->proteinColumns(),
+        [self](const std::string& key, bool ascending) {
+          if (self == nullptr) return;
+          if (DatabaseSearchJoin_DisplayManager* owner = self->joinManager()) owner->sortProteins(key, ascending);
+        },
+        [this] { invalidateRestorableState(*this); });
   }
   DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(manager);
   const int third = std::max(height() / 3, 1);
   split_->setSizes({third / 2, third + third / 2, third});
-}
-
-void DatabaseSearchJoin_Display::insertProteinColumn(ColumnDescriptor column, int position) {
-  if (proteinModel_ != nullptr) GroupTableParts::insertColumn(*proteinTable_, *proteinModel_, std::move(column), position);
-}
-
-void DatabaseSearchJoin_Display::removeProteinColumn(const std::string& identifier) {
-  if (proteinModel_ != nullptr) proteinModel_->removeColumn(proteinModel_->columnIndex(identifier));
-}
-
-void DatabaseSearchJoin_Display::widenQuantityColumns() {
-  if (proteinModel_ != nullptr) GroupTableParts::widenQuantityColumns(*proteinTable_, *proteinModel_);
-}
-
-std::vector<int> DatabaseSearchJoin_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {
-  return proteinModel_ != nullptr ? GroupTableParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
 }
 
 void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focused) {

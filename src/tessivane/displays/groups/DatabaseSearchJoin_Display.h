@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
+#include "tessivane/displays/groups/ProteinQuantityTable.h"
 
 class QMenu;
 class QSplitter;
@@ -37,15 +38,12 @@ public:
   ~DatabaseSearchJoin_Display() override;
 
   RestorableTableView* databaseSearchTable() const { return searchTable_; }
-  RestorableTableView* proteinIDTable() const { return proteinTable_; }
-  ArrayControllerModel* proteinTableModel() const { return proteinModel_.get(); }
+  RestorableTableView* proteinIDTable() const { return proteins_.view(); }
+  ArrayControllerModel* proteinTableModel() const { return proteins_.model(); }
+  ProteinQuantityTable& proteinQuantityTable() { return proteins_; }
   QSplitter* splitView() const { return split_; }
   DatabaseSearchJoin_DisplayManager* joinManager() const;
   void detachJoinTables();
-  void insertProteinColumn(ColumnDescriptor column, int position);
-  void removeProteinColumn(const std::string& identifier);
-  void widenQuantityColumns();
-  std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
   // Removes the selected rows of focused (the search, protein or peptide table) from the join.
   void cutRowsOfTable(const RestorableTableView* focused);
   void recalculateProteinQuantities();
@@ -86,9 +84,9 @@ private:
 
   QSplitter* split_ = nullptr;
   RestorableTableView* searchTable_ = nullptr;
+  ProteinQuantityTable proteins_;
   RestorableTableView* proteinTable_ = nullptr;
   std::unique_ptr<ArrayControllerModel> searchModel_;
-  std::unique_ptr<ArrayControllerModel> proteinModel_;
   QMenu* proteinMenu_ = nullptr;
 };
 

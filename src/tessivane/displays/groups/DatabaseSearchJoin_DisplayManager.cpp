@@ -6,7 +6,6 @@
 
 #include <QtCore/QMimeData>
 
-#include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
@@ -20,23 +19,15 @@
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
-namespace {
-
-const QColor& joinNormalisedGreen() {
-  static const QColor green = QColor::fromRgbF(0.0F, 0.6706F, 0.21569F);
-  return green;
-}
-
-}  // namespace
-
 DatabaseSearchJoin_DisplayManager::DatabaseSearchJoin_DisplayManager(DatabaseSearchJoin* join)
     : DatabaseSearchJoinPeptide_DisplayManager(join, std::string(joinViewNib)) {
   readJoinRows();
@@ -82,10 +73,7 @@ ProteinIDJoined* DatabaseSearchJoin_DisplayManager::proteinAtRow(std::size_t row
 }
 
 std::optional<std::size_t> DatabaseSearchJoin_DisplayManager::rowOfProtein(const ProteinIDJoined* protein) const {
-  if (protein == nullptr) return std::nullopt;
-  for (std::size_t row = 0; row < proteins_.count(); ++row)
-    if (proteins_.objectAtArrangedIndex(row).get() == protein) return row;
-  return std::nullopt;
+  return GroupTableParts::arrangedRowOf(proteins_, protein);
 }
 
 std::string DatabaseSearchJoin_DisplayManager::titleOfContent() const {
@@ -123,41 +111,21 @@ std::vector<ColumnDescriptor> DatabaseSearchJoin_DisplayManager::searchColumns()
 void DatabaseSearchJoin_DisplayManager::quantityColumnAdded(const std::string& identifier, const QString& title,
                                                             QuantityReferenceKind reference, int position) {
   DatabaseSearchJoin_Display* pane = joinDisplay();
-  if (pane == nullptr || pane->proteinTableModel() == nullptr) return;
+  if (pane == nullptr) return;
   const std::optional<ProteinQuantityColumn> made =
       proteinColumnForPeptideColumn(identifier, reference, GroupTableKind::searchGroup);
-  if (!made || pane->proteinTableModel()->columnIndex(identifier) >= 0) return;
-  ColumnDescriptor column{.identifier = identifier,
-                          .title = title,
-                          .toolTip = [title] { return title; },
-                          .value = [this, identifier](std::size_t row) { return proteinCellText(identifier, row); },
-                          .sortKey = made->sortKey,
-                          .sortsDescendingFirst = made->sortsDescendingFirst,
-                          .foreground = [this, identifier](std::size_t row) { return proteinCellColour(identifier, row); }};
-  column.roleValue = [](std::size_t /*row*/, int role) -> QVariant {
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
-  };
-  pane->insertProteinColumn(std::move(column), position);
+  if (!made) return;
+  pane->proteinQuantityTable().addQuantityColumn(
+      identifier, title, *made, [this, identifier](std::size_t row) { return proteinCellText(identifier, row); },
+      [this, identifier](std::size_t row) { return proteinCellColour(identifier, row); }, position);
 }
 
 void DatabaseSearchJoin_DisplayManager::quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) {
-  DatabaseSearchJoin_Display* pane = joinDisplay();
-  if (pane == nullptr || pane->proteinTableModel() == nullptr) return;
-  std::vector<std::string> gone;
-  for (const ColumnDescriptor& column : pane->proteinTableModel()->columns())
-    if (isColumnOfChromatogram(column.identifier, chromatogramURI)) gone.push_back(column.identifier);
-  for (const std::string& identifier : gone) pane->removeProteinColumn(identifier);
+  if (DatabaseSearchJoin_Display* pane = joinDisplay()) pane->proteinQuantityTable().removeColumnsOfChromatogram(chromatogramURI);
 }
 
 void DatabaseSearchJoin_DisplayManager::quantityColumnsLaidOut() {
-  DatabaseSearchJoin_Display* pane = joinDisplay();
-  if (pane == nullptr) return;
-  RestorableTableView* table = pane->proteinIDTable();
-  const std::string autosave = table->autosaveName().empty() ? std::string(proteinAutosaveName) : table->autosaveName();
-  table->setColumnAutosave(&UserDefaults::standard(), autosave);
-  table->resizeTable();
-  pane->widenQuantityColumns();
+  if (DatabaseSearchJoin_Display* pane = joinDisplay()) pane->proteinQuantityTable().layOutColumns(proteinAutosaveName);
 }
 
 // ---- Cells
@@ -195,7 +163,7 @@ QColor DatabaseSearchJoin_DisplayManager::proteinCellColour(const std::string& i
   if (column == nullptr || column->isPlain()) return text;
   for (PeptideIDJoined* peptide : protein->peptideIDsJoined())
     if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column))
-      return volume->isNormalized() ? joinNormalisedGreen() : text;
+      return volume->isNormalized() ? quantityColour(QuantityColour::normalisedGreen) : text;
   return text;
 }
 
@@ -204,14 +172,7 @@ void DatabaseSearchJoin_DisplayManager::sortProteins(const std::string& key, boo
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    const auto quantityOf = [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
-      const auto* protein = dynamic_cast<const ProteinIDJoined*>(handle.get());
-      if (protein == nullptr) return std::nullopt;
-      const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
-      auto found = quantities.find(*identifier);
-      return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
-    };
-    proteins_.setSortDescriptors({GroupTableParts::storedValueSort(proteins_, key, ascending, quantityOf)});
+    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<ProteinIDJoined>(proteins_, key, ascending, *identifier)});
     return;
   }
   const bool accession = key != descriptionColumn;
@@ -246,7 +207,7 @@ void DatabaseSearchJoin_DisplayManager::recalculateProteinQuantities() {
   if (join == nullptr) return;
   for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->recalculateAllProteinQuantities();
   beginRedraw();
-  if (DatabaseSearchJoin_Display* pane = joinDisplay()) pane->proteinTableModel()->reloadData();
+  if (DatabaseSearchJoin_Display* pane = joinDisplay()) pane->proteinQuantityTable().reloadData();
 }
 
 void DatabaseSearchJoin_DisplayManager::removeSelectedProteins() {
@@ -271,11 +232,7 @@ bool DatabaseSearchJoin_DisplayManager::displayFragmentSpectrum(FragmentSpectrum
   if (proteins_.selectionIndexes() == std::set<std::size_t>{*proteinRow}) return shown;
   if (!proteins_.setSelectionIndexes({*proteinRow})) return shown;
   Rows& peptides = peptideTableController();
-  for (std::size_t row = 0; row < peptides.count(); ++row)
-    if (peptides.objectAtArrangedIndex(row).get() == peptide) {
-      peptides.setSelectionIndexes({row});
-      break;
-    }
+  if (const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(peptides, peptide)) peptides.setSelectionIndexes({*row});
   return shown;
 }
 
@@ -290,13 +247,7 @@ std::unique_ptr<QMimeData> DatabaseSearchJoin_DisplayManager::pasteboardWriterFo
 
 void DatabaseSearchJoin_DisplayManager::redrawProteinCell(const std::string& identifier, const ProteinIDJoined* protein) {
   DatabaseSearchJoin_Display* pane = joinDisplay();
-  const std::optional<std::size_t> row = rowOfProtein(protein);
-  if (pane == nullptr || pane->proteinTableModel() == nullptr || !row) return;
-  const int column = pane->proteinTableModel()->columnIndex(identifier);
-  if (column < 0) return;
-  beginRedraw();
-  RestorableTableView* table = pane->proteinIDTable();
-  table->viewport()->update(table->visualRect(pane->proteinTableModel()->index(static_cast<int>(*row), column)));
+  if (pane != nullptr && pane->proteinQuantityTable().redrawCell(identifier, rowOfProtein(protein))) beginRedraw();
 }
 
 void DatabaseSearchJoin_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type,
@@ -322,7 +273,7 @@ void DatabaseSearchJoin_DisplayManager::removeQuantifications() {
   DatabaseSearchJoin_Display* pane = joinDisplay();
   if (pane == nullptr || pane->proteinTableModel() == nullptr) return;
   beginRedraw();
-  for (int column : pane->indexSetOfColumnsWithQuantityValuesOfProteinTable()) pane->proteinTableModel()->reloadColumn(column);
+  pane->proteinQuantityTable().reloadQuantityColumns();
 }
 
 void DatabaseSearchJoin_DisplayManager::zeroOutQuantityOfPeptide() {

@@ -46,6 +46,13 @@ private:
 
 }  // namespace
 
+std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object) {
+  if (object == nullptr) return std::nullopt;
+  for (std::size_t row = 0; row < rows.count(); ++row)
+    if (rows.objectAtArrangedIndex(row).get() == object) return row;
+  return std::nullopt;
+}
+
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer) {
   auto* table = new DraggingTableView(parent, std::move(writer));
   table->setObjectName(name);

@@ -16,6 +16,7 @@
 #include <QtCore/QString>
 
 #include "platform/core/Value.h"
+#include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -32,6 +33,8 @@ namespace GroupTableParts {
 using Rows = ArrangedObjects<ManagedObjectHandle>;
 using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
 
+// The arranged row that shows object; none when no row does.
+std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
 // A table of rows selected whole; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
 using ResultTableColumns::insertColumn;
@@ -47,6 +50,17 @@ void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_vi
 // made; a row without a value sorts first.
 Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
                                      const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf);
+// The sort of rows of proteins of class P under key by their stored quantity under identifier.
+template <class P>
+Rows::SortDescriptor storedQuantitySort(const Rows& rows, const std::string& key, bool ascending, std::string identifier) {
+  return storedValueSort(rows, key, ascending, [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
+    const auto* protein = dynamic_cast<const P*>(handle.get());
+    if (protein == nullptr) return std::nullopt;
+    const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
+    auto found = quantities.find(identifier);
+    return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
+  });
+}
 
 }  // namespace GroupTableParts
 }  // namespace tessivane

@@ -2,7 +2,6 @@
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -19,23 +18,13 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/PeptideTable_Display.h"
+#include "tessivane/displays/search/PeptideRowSort.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
 #include "tessivane/displays/search/rules/QuantityColumnTitle.h"
-#include "tessivane/displays/search/rules/QuantityOrder.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
-namespace {
-
-struct RowSortValue {
-  std::optional<double> number{};
-  std::string text{};
-  ReferencedQuantity quantity{};
-};
-
-}  // namespace
-
 PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
                                                          std::string_view autosaveName)
     : DisplayPane_DisplayManager(std::move(nibName)),
@@ -243,13 +232,13 @@ bool PeptideTable_DisplayManager::rowCountsInColumn(const ManagedObject& /*pepti
 void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascending) {
   beginRedraw();
   // Each row's value is read once; the comparisons look them up.
-  auto values = std::make_shared<std::unordered_map<ManagedObjectID, RowSortValue>>();
+  PeptideSortValues values;
   const bool quantityKey = parseQuantityColumnIdentifier(key).has_value();
   const ResolvedQuantityColumn* quantityColumn = quantityKey ? resolvedColumn(key) : nullptr;
   for (const ManagedObjectHandle& handle : rows_.content()) {
     const ManagedObject* peptide = handle.get();
     if (peptide == nullptr) continue;
-    RowSortValue value;
+    PeptideSortValue value;
     if (quantityKey) {
       if (quantityColumn != nullptr) {
         std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *quantityColumn);
@@ -261,22 +250,9 @@ void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascendin
       value.number = read.number;
       value.text = std::move(read.text);
     }
-    values->emplace(peptide->objectID(), std::move(value));
+    values.emplace(peptide->objectID(), std::move(value));
   }
-  const auto valueOf = [values](const ManagedObjectHandle& handle) -> const RowSortValue* {
-    if (!handle.objectID()) return nullptr;
-    auto found = values->find(*handle.objectID());
-    return found != values->end() ? &found->second : nullptr;
-  };
-  const auto compare = [valueOf, quantityKey](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-    const RowSortValue* left = valueOf(a);
-    const RowSortValue* right = valueOf(b);
-    if (left == nullptr || right == nullptr) return static_cast<int>(left != nullptr) - static_cast<int>(right != nullptr);
-    if (quantityKey) return compareReferencedQuantities(left->quantity, right->quantity);
-    if (left->number || right->number) return compareQuantities(left->number, right->number);
-    return left->text.compare(right->text) < 0 ? -1 : left->text == right->text ? 0 : 1;
-  };
-  rows_.setSortDescriptors({Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare}});
+  rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
 }
 
 // ---- Archive and pasteboard

@@ -67,16 +67,18 @@ constexpr MenuItem proteinMenuItems[] = {
 
 }  // namespace
 
-ProteinGroup_Display::ProteinGroup_Display(QWidget* parent) : ProteinGroupPeptide_Display(parent) {
-  split_ = new QSplitter(Qt::Vertical, this);
+ProteinGroup_Display::ProteinGroup_Display(QWidget* parent)
+    : ProteinGroupPeptide_Display(parent),
+      split_(new QSplitter(Qt::Vertical, this)),
+      proteins_(split_, QStringLiteral("proteinTable"),
+                [self = QPointer<ProteinGroup_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+                  ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
+                  return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+                }),
+      proteinTable_(proteins_.view()) {
   split_->setObjectName(QStringLiteral("splitView"));
   split_->setChildrenCollapsible(false);
   QPointer<ProteinGroup_Display> self(this);
-  proteinTable_ = GroupTableParts::makeTable(
-      split_, QStringLiteral("proteinTable"), [self](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
-        ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
-        return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
-      });
   proteinTable_->viewport()->installEventFilter(this);
   proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(proteinTable_);
@@ -99,11 +101,8 @@ ProteinGroup_DisplayManager* ProteinGroup_Display::proteinGroupManager() const {
 }
 
 void ProteinGroup_Display::detachProteinTable() {
-  if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) {
-    stopListening(manager->proteinTableController());
-  }
-  releaseMirroredModel(*proteinTable_);
-  proteinModel_.reset();
+  ProteinGroup_DisplayManager* manager = proteinGroupManager();
+  proteins_.detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
 }
 
 void ProteinGroup_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
@@ -113,35 +112,14 @@ void ProteinGroup_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager
 }
 
 void ProteinGroup_Display::showProteinTable(ProteinGroup_DisplayManager& manager) {
-  PeptideTable_DisplayManager::Rows& rows = manager.proteinTableController();
-  // Rows are the arranged proteins, never the group's stored count: a filter or a pending recount
-  // cannot make the table ask past the end.
-  proteinModel_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
-  proteinModel_->setColumns(manager.proteinColumns());
-  showArrangedObjects(*proteinModel_, rows);
-  proteinTable_->setModel(proteinModel_.get());
-  mirrorSelection(rows, *proteinTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
   QPointer<ProteinGroup_Display> self(this);
-  proteinModel_->sortOnHeaderClicks(*proteinTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
-    if (self == nullptr) return;
-    if (ProteinGroup_DisplayManager* owner = self->proteinGroupManager()) owner->sortProteins(key, ascending);
-  });
-}
-
-void ProteinGroup_Display::insertProteinColumn(ColumnDescriptor column, int position) {
-  if (proteinModel_ != nullptr) GroupTableParts::insertColumn(*proteinTable_, *proteinModel_, std::move(column), position);
-}
-
-void ProteinGroup_Display::removeProteinColumn(const std::string& identifier) {
-  if (proteinModel_ != nullptr) proteinModel_->removeColumn(proteinModel_->columnIndex(identifier));
-}
-
-void ProteinGroup_Display::widenQuantityColumns() {
-  if (proteinModel_ != nullptr) GroupTableParts::widenQuantityColumns(*proteinTable_, *proteinModel_);
-}
-
-std::vector<int> ProteinGroup_Display::indexSetOfColumnsWithQuantityValuesOfProteinTable() const {
-  return proteinModel_ != nullptr ? GroupTableParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
+  proteins_.show(
+      manager.proteinTableController(), manager.proteinColumns(),
+      [self](const std::string& key, bool ascending) {
+        if (self == nullptr) return;
+        if (ProteinGroup_DisplayManager* owner = self->proteinGroupManager()) owner->sortProteins(key, ascending);
+      },
+      [this] { invalidateRestorableState(*this); });
 }
 
 // ---- Layout
@@ -361,8 +339,7 @@ void ProteinGroup_Display::add(const RestorableTableView* focused) {
   manager->setProteinGroup(group);  // the peptide rows are read anew
   manager->readProteinRows();
   PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
-  for (std::size_t row = 0; row < rows.count(); ++row)
-    if (rows.objectAtArrangedIndex(row).get() == *peptide) rows.setSelectionIndexes({row});
+  if (const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(rows, *peptide)) rows.setSelectionIndexes({*row});
   displayTitleOfContent();
 }
 

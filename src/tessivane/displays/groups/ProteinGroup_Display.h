@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
+#include "tessivane/displays/groups/ProteinQuantityTable.h"
 
 class QMenu;
 class QSplitter;
@@ -48,18 +49,14 @@ public:
   explicit ProteinGroup_Display(QWidget* parent = nullptr);
   ~ProteinGroup_Display() override;
 
-  RestorableTableView* proteinTable() const { return proteinTable_; }
-  ArrayControllerModel* proteinTableModel() const { return proteinModel_.get(); }
+  RestorableTableView* proteinTable() const { return proteins_.view(); }
+  ArrayControllerModel* proteinTableModel() const { return proteins_.model(); }
+  ProteinQuantityTable& proteinQuantityTable() { return proteins_; }
   QSplitter* splitView() const { return split_; }
   ProteinGroup_DisplayManager* proteinGroupManager() const;
   QMenu* proteinTableMenu() const { return proteinMenu_; }
   // The protein table lets go of the manager's rows.
   void detachProteinTable();
-  void insertProteinColumn(ColumnDescriptor column, int position);
-  void removeProteinColumn(const std::string& identifier);
-  std::vector<int> indexSetOfColumnsWithQuantityValuesOfProteinTable() const;
-  // Quantity columns narrower than a number in the millions are widened to it.
-  void widenQuantityColumns();
 
   // The last selected protein; without a selection the last protein; nullptr without proteins.
   Protein* currentProtein() const;
@@ -122,8 +119,8 @@ private:
   std::vector<QRect> quantityToolTipRects(QRect* sequence) const;
 
   QSplitter* split_ = nullptr;
+  ProteinQuantityTable proteins_;
   RestorableTableView* proteinTable_ = nullptr;
-  std::unique_ptr<ArrayControllerModel> proteinModel_;
   QMenu* proteinMenu_ = nullptr;
 };
 

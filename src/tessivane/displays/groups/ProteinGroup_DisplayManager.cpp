@@ -18,23 +18,14 @@
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
-#include "platform/settings/UserDefaults.h"
 
 namespace tessivane {
-namespace {
-
-const QColor& normalisedGreen() {
-  static const QColor green = QColor::fromRgbF(0.0F, 0.6706F, 0.21569F);
-  return green;
-}
-
-}  // namespace
-
 ProteinGroup_DisplayManager::ProteinGroup_DisplayManager(ProteinGroup* group)
     : ProteinGroupPeptide_DisplayManager(group, std::string(proteinViewNib)) {
   readProteinRows();
@@ -75,10 +66,7 @@ Protein* ProteinGroup_DisplayManager::proteinAtRow(std::size_t row) const {
 }
 
 std::optional<std::size_t> ProteinGroup_DisplayManager::rowOfProtein(const Protein* protein) const {
-  if (protein == nullptr) return std::nullopt;
-  for (std::size_t row = 0; row < proteins_.count(); ++row)
-    if (proteins_.objectAtArrangedIndex(row).get() == protein) return row;
-  return std::nullopt;
+  return GroupTableParts::arrangedRowOf(proteins_, protein);
 }
 
 // ---- Columns
@@ -113,40 +101,18 @@ void ProteinGroup_DisplayManager::quantityColumnAdded(const std::string& identif
   if (pane == nullptr) return;
   const std::optional<ProteinQuantityColumn> made =
       proteinColumnForPeptideColumn(identifier, reference, GroupTableKind::proteinGroup);
-  if (!made || pane->proteinTableModel()->columnIndex(identifier) >= 0) return;
-  ColumnDescriptor column{.identifier = identifier,
-                          .title = title,
-                          .toolTip = [title] { return title; },
-                          .value = [this, identifier](std::size_t row) { return proteinCellText(identifier, row); },
-                          .sortKey = made->sortKey,
-                          .sortsDescendingFirst = made->sortsDescendingFirst,
-                          .foreground = [this, identifier](std::size_t row) { return proteinCellColour(identifier, row); }};
-  column.roleValue = [](std::size_t /*row*/, int role) -> QVariant {
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
-  };
-  // The protein table's first column is the protein's name: quantities start after it, as they
-  // start after the sequence in the peptide table.
-  pane->insertProteinColumn(std::move(column), position);
+  if (!made) return;
+  pane->proteinQuantityTable().addQuantityColumn(
+      identifier, title, *made, [this, identifier](std::size_t row) { return proteinCellText(identifier, row); },
+      [this, identifier](std::size_t row) { return proteinCellColour(identifier, row); }, position);
 }
 
 void ProteinGroup_DisplayManager::quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) {
-  ProteinGroup_Display* pane = proteinGroupDisplay();
-  if (pane == nullptr) return;
-  std::vector<std::string> gone;
-  for (const ColumnDescriptor& column : pane->proteinTableModel()->columns())
-    if (isColumnOfChromatogram(column.identifier, chromatogramURI)) gone.push_back(column.identifier);
-  for (const std::string& identifier : gone) pane->removeProteinColumn(identifier);
+  if (ProteinGroup_Display* pane = proteinGroupDisplay()) pane->proteinQuantityTable().removeColumnsOfChromatogram(chromatogramURI);
 }
 
 void ProteinGroup_DisplayManager::quantityColumnsLaidOut() {
-  ProteinGroup_Display* pane = proteinGroupDisplay();
-  if (pane == nullptr) return;
-  RestorableTableView* table = pane->proteinTable();
-  const std::string autosave = table->autosaveName().empty() ? std::string(proteinAutosaveName) : table->autosaveName();
-  table->setColumnAutosave(&UserDefaults::standard(), autosave);
-  table->resizeTable();
-  pane->widenQuantityColumns();
+  if (ProteinGroup_Display* pane = proteinGroupDisplay()) pane->proteinQuantityTable().layOutColumns(proteinAutosaveName);
 }
 
 // ---- Cells
@@ -223,7 +189,7 @@ QColor ProteinGroup_DisplayManager::proteinCellColour(const std::string& identif
   if (column != nullptr)
     for (Peptide* peptide : protein->peptides())
       if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column)) {
-        if (volume->isNormalized()) colour = normalisedGreen();
+        if (volume->isNormalized()) colour = quantityColour(QuantityColour::normalisedGreen);
         break;
       }
   cell.colour = colour;
@@ -235,14 +201,7 @@ void ProteinGroup_DisplayManager::sortProteins(const std::string& key, bool asce
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    const auto quantityOf = [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
-      const auto* protein = dynamic_cast<const Protein*>(handle.get());
-      if (protein == nullptr) return std::nullopt;
-      const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
-      auto found = quantities.find(*identifier);
-      return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
-    };
-    proteins_.setSortDescriptors({GroupTableParts::storedValueSort(proteins_, key, ascending, quantityOf)});
+    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<Protein>(proteins_, key, ascending, *identifier)});
     return;
   }
   const auto compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
@@ -316,14 +275,14 @@ void ProteinGroup_DisplayManager::recalculateProteinQuantities() {
   if (group == nullptr) return;
   for (Protein* protein : group->proteins()) protein->recalculateAllProteinQuantities();
   beginRedraw();
-  if (ProteinGroup_Display* pane = proteinGroupDisplay()) pane->proteinTableModel()->reloadData();
+  if (ProteinGroup_Display* pane = proteinGroupDisplay()) pane->proteinQuantityTable().reloadData();
 }
 
 void ProteinGroup_DisplayManager::reloadProteinQuantityColumns() {
   ProteinGroup_Display* pane = proteinGroupDisplay();
   if (pane == nullptr) return;
   beginRedraw();
-  for (int column : pane->indexSetOfColumnsWithQuantityValuesOfProteinTable()) pane->proteinTableModel()->reloadColumn(column);
+  pane->proteinQuantityTable().reloadQuantityColumns();
 }
 
 void ProteinGroup_DisplayManager::removeQuantifications() {
@@ -335,15 +294,10 @@ void ProteinGroup_DisplayManager::setIonVolumeValue(double value, Peptide& pepti
                                                     Chromatogram& chromatogram, MolecularReferenceGroup* group) {
   ProteinGroupPeptide_DisplayManager::setIonVolumeValue(value, peptide, type, chromatogram, group);
   ProteinGroup_Display* pane = proteinGroupDisplay();
-  const std::optional<std::size_t> row = rowOfProtein(peptide.protein());
-  if (pane == nullptr || !row) return;
+  if (pane == nullptr) return;
   const std::string identifier = quantityColumnIdentifier(
       uriOfObject(chromatogram), group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt);
-  const int column = pane->proteinTableModel()->columnIndex(identifier);
-  if (column < 0) return;
-  beginRedraw();
-  RestorableTableView* table = pane->proteinTable();
-  table->viewport()->update(table->visualRect(pane->proteinTableModel()->index(static_cast<int>(*row), column)));
+  if (pane->proteinQuantityTable().redrawCell(identifier, rowOfProtein(peptide.protein()))) beginRedraw();
 }
 
 }  // namespace tessivane

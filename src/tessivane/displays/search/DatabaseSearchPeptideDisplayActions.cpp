@@ -6,18 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchResult.h"
-#include "stored/MolecularMarkerGroup.h"
-#include "stored/ProteinGroup.h"
-#include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
-#include "tessivane/ui/Alert.h"
+#include "tessivane/displays/search/SequenceGroupPanes.h"
 
 namespace tessivane {
 
@@ -49,30 +43,11 @@ void DatabaseSearchPeptide_Display::unlinkingSheetEnded(int returnCode) {
 
 // ---- Protein group and marker group panes
 
-void DatabaseSearchPeptide_Display::addPaneAtThisPlace(ManagedObject& object) {
-  PaneGridHost* host = gridHost();
-  if (host == nullptr) return;
-  const Point place = viewLocationInWindow();
-  const Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-  if (host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = &object}, context) == nullptr)
-    logWarning(displaysLogCategory, "No pane could be opened for the group made from the identified sequences.");
-}
-
 void DatabaseSearchPeptide_Display::createProteinGroupViewFromSequences() {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
   if (result == nullptr) return;
-  Expected<ProteinGroup*> group = result->createProteinGroup();
-  if (!group || *group == nullptr) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not generate a Protein Group"));
-    if (!group) alert->setInformativeText(QString::fromStdString(group.error().description()));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(window(), nullptr);
-    return;
-  }
-  addPaneAtThisPlace(**group);
+  SequenceGroupPanes::showProteinGroup(*this, result->createProteinGroup());
 }
 
 void DatabaseSearchPeptide_Display::createMolecularMarkerGroupFromSequences() {
@@ -80,32 +55,11 @@ void DatabaseSearchPeptide_Display::createMolecularMarkerGroupFromSequences() {
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
   if (result == nullptr) return;
   if (result->chromatogram() == nullptr) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not generate a Molecular Marker Group"));
-    alert->setInformativeText(QStringLiteral("The identified peptides must be associated with fragment spectra to allow "
-                                             "the formation of a marker group."));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(nullptr, nullptr);
+    SequenceGroupPanes::alertNoFragmentSpectra();
     return;
   }
-  QPointer<DatabaseSearchPeptide_Display> self(this);
-  ManagedObjectContext* context = result->managedObjectContext();
-  manager->createMolecularMarkerGroupWithCompletionBlock([self, context](const ManagedObjectID& groupID) {
-    Expected<ManagedObject*> found = context->existingObjectWithID(groupID);
-    auto* group = found ? dynamic_cast<MolecularMarkerGroup*>(*found) : nullptr;
-    if (self == nullptr || group == nullptr) return;
-    self->addPaneAtThisPlace(*group);
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::informational);
-    alert->setMessageText(QStringLiteral("The Molecular Marker Group \"%1\" was created")
-                              .arg(QString::fromStdString(group->name().value_or(std::string()))));
-    alert->setInformativeText(QStringLiteral("It contains %1 markers with a total of %2 fragment ions")
-                                  .arg(group->numberOfMarkers().value_or(0))
-                                  .arg(group->numberOfMarkerFragments().value_or(0)));
-    alert->addButtonWithTitle(QStringLiteral("Ok"));
-    alert->beginSheetModalForWindow(self->window(), nullptr);
-  });
+  manager->createMolecularMarkerGroupWithCompletionBlock(
+      SequenceGroupPanes::showMadeMarkerGroup(*this, result->managedObjectContext()));
 }
 
 }  // namespace tessivane

@@ -187,8 +187,6 @@ private:
   void showToolTip(QPoint panePosition, QPoint globalPosition);
   QDialog* makeUnlinkingSheet();
   void unlinkingSheetEnded(int returnCode);
-  // A pane for object at this pane's place in its grid.
-  void addPaneAtThisPlace(ManagedObject& object);
 
   QLabel* title_ = nullptr;
   QToolButton* urlControl_ = nullptr;

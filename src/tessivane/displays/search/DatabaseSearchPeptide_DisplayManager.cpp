@@ -1,7 +1,6 @@
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "foundations/Sorting.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -23,11 +22,11 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/PeptideRowSort.h"
 #include "tessivane/displays/search/QuantityColumnCells.h"
 #include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
 #include "tessivane/displays/search/rules/QuantityColumnTitle.h"
-#include "tessivane/displays/search/rules/QuantityOrder.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -56,13 +55,6 @@ std::vector<Object*> inObjectIDOrder(std::vector<Object*> objects) {
             [](const Object* a, const Object* b) { return compareObjectID(*a, *b) == std::strong_ordering::less; });
   return objects;
 }
-
-// What a row is sorted by: a number (none sorts first ascending) or a text.
-struct SortValue {
-  std::optional<double> number{};
-  std::string text{};
-  ReferencedQuantity quantity{};
-};
 
 }  // namespace
 
@@ -411,13 +403,13 @@ std::vector<ColumnDescriptor> DatabaseSearchPeptide_DisplayManager::peptideColum
 void DatabaseSearchPeptide_DisplayManager::sortRows(const std::string& key, bool ascending) {
   beginRedraw();
   // Each row's value is read once; the comparisons look them up.
-  auto values = std::make_shared<std::unordered_map<ManagedObjectID, SortValue>>();
+  PeptideSortValues values;
   const bool quantityKey = parseQuantityColumnIdentifier(key).has_value();
   const ResolvedQuantityColumn* quantityColumn = quantityKey ? resolvedColumn(key) : nullptr;
   for (const ManagedObjectHandle& handle : rows_.content()) {
     const auto* peptide = handle.as<PeptideID>();
     if (peptide == nullptr) continue;
-    SortValue value;
+    PeptideSortValue value;
     if (quantityKey) {
       if (quantityColumn != nullptr) {
         std::shared_ptr<IonVolume> volume = peptideIonVolumeInColumn(*peptide, *quantityColumn);
@@ -439,22 +431,9 @@ void DatabaseSearchPeptide_DisplayManager::sortRows(const std::string& key, bool
     } else if (key == mzColumn) {
       value.number = peptide->mzValue();
     }
-    values->emplace(peptide->objectID(), std::move(value));
+    values.emplace(peptide->objectID(), std::move(value));
   }
-  const auto valueOf = [values](const ManagedObjectHandle& handle) -> const SortValue* {
-    if (!handle.objectID()) return nullptr;
-    auto found = values->find(*handle.objectID());
-    return found != values->end() ? &found->second : nullptr;
-  };
-  const auto compare = [valueOf, quantityKey](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-    const SortValue* left = valueOf(a);
-    const SortValue* right = valueOf(b);
-    if (left == nullptr || right == nullptr) return static_cast<int>(left != nullptr) - static_cast<int>(right != nullptr);
-    if (quantityKey) return compareReferencedQuantities(left->quantity, right->quantity);
-    if (left->number || right->number) return compareQuantities(left->number, right->number);
-    return left->text.compare(right->text) < 0 ? -1 : left->text == right->text ? 0 : 1;
-  };
-  rows_.setSortDescriptors({Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare}});
+  rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
 }
 
 // ---- Actions

@@ -33,6 +33,7 @@
 #include "stored/groups/IonVolume.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -50,7 +51,7 @@
 
 namespace tessivane::testing {
 
-class GroupPaneWorld : public SequencePaneWorld {
+class GroupPaneWorld : public GridWindowWorld<SequencePaneWorld> {
 protected:
   void SetUp() override {
     SequencePaneWorld::SetUp();
@@ -60,20 +61,7 @@ protected:
     makeRuns();
     makeJoin();
     makeProteinGroup();
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1000, 700);
-    window->show();
-    grid = window->grid();
-  }
-  void TearDown() override {
-    window.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    SequencePaneWorld::TearDown();
+    showGridWindow(1000, 700);
   }
 
   template <typename T>
@@ -207,7 +195,6 @@ protected:
   std::string plainColumn(const Chromatogram* run) const { return uriOfObject(*run); }
   std::string lightColumn() const { return uriOfObject(*run1) + "-@@-" + uriOfObject(*light); }
 
-  DataCollection* collection = nullptr;
   MolecularReferenceGroup* light = nullptr;
   Chromatogram* run1 = nullptr;
   Chromatogram* run2 = nullptr;
@@ -220,13 +207,6 @@ protected:
   Peptide* elvis = nullptr;
   Peptide* acdef = nullptr;
   Peptide* kinase = nullptr;
-  std::shared_ptr<PaneArrangement> arrangement;
-  std::unique_ptr<PaneGridTestWindow> window;
-  DataCollectionGraphicsViewController* grid = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -38,6 +38,7 @@
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -55,7 +56,7 @@
 
 namespace tessivane::testing {
 
-class GroupQuantityWorld : public SequencePaneWorld {
+class GroupQuantityWorld : public GridWindowWorld<SequencePaneWorld> {
 protected:
   static constexpr double peptideMz = 401.0;
   static constexpr double apexTime = 0.5;
@@ -68,24 +69,11 @@ protected:
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     buildGroups();
-    collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
-    ASSERT_NE(collection, nullptr);
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1000, 700);
-    window->show();
-    grid = window->grid();
+    showGridWindow(1000, 700);
   }
-  void TearDown() override {
-    window.reset();
+  void forgetPanes() override {
     joinPane.reset();
     groupPane.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    SequencePaneWorld::TearDown();
   }
 
   // The pane of the search group (or the protein group) alone in a shown window.
@@ -200,15 +188,6 @@ protected:
   std::string heavyColumn() const { return uriOfObject(*run) + "-@@-" + uriOfObject(*heavy); }
   std::string kinasesColumn() const { return uriOfObject(*run) + "-@@-" + uriOfObject(*kinases); }
 
-  // The pane at the first link of kind of manager other than manager's own.
-  static DisplayPane* linkedPane(const DisplayPane_DisplayManager& manager, LinkKind kind) {
-    const auto found = manager.viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
-    if (found == manager.viewLinks().end() || found->second.empty()) return nullptr;
-    const Link& link = *found->second.front();
-    return link.sourceOfLinkManager() == &manager ? link.targetOfLink() : link.sourceOfLink();
-  }
-
-  DataCollection* collection = nullptr;
   Chromatogram* run = nullptr;
   Chromatogram* run2 = nullptr;
   ChromatogramGroup* runs = nullptr;
@@ -220,15 +199,8 @@ protected:
   ProteinGroup* kinases = nullptr;
   Peptide* member = nullptr;
   Peptide* lonelyMember = nullptr;
-  std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<DatabaseSearchJoinPeptide_DisplayManager> joinPane;
   std::shared_ptr<ProteinGroupPeptide_DisplayManager> groupPane;
-  std::unique_ptr<PaneGridTestWindow> window;
-  DataCollectionGraphicsViewController* grid = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -23,6 +23,7 @@
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -37,7 +38,7 @@
 
 namespace tessivane::testing {
 
-class IonGroupWorld : public SpectrumDisplayWorld {
+class IonGroupWorld : public GridWindowWorld<SpectrumDisplayWorld> {
 protected:
   static constexpr double apexTime = 0.5;
   static constexpr double protonMass = 1.007276466812;
@@ -66,24 +67,9 @@ protected:
     storeQuantity(*first, *run2, 987.0);
     storeQuantity(*second, *run, 321.0);
     storeQuantity(*second, *run2, 210.0);
-    collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
-    ASSERT_NE(collection, nullptr);
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1000, 700);
-    window->show();
-    grid = window->grid();
+    showGridWindow(1000, 700);
   }
-  void TearDown() override {
-    window.reset();
-    pane.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    SpectrumDisplayWorld::TearDown();
-  }
+  void forgetPanes() override { pane.reset(); }
 
   void showGroup() {
     pane = std::dynamic_pointer_cast<IonGroup_DisplayManager>(
@@ -132,15 +118,6 @@ protected:
     return model->data(model->index(static_cast<int>(row), columnOf(identifier)), Qt::DisplayRole).toString();
   }
 
-  // The pane at the first link of kind of manager other than manager's own.
-  static DisplayPane* linkedPane(const DisplayPane_DisplayManager& manager, LinkKind kind) {
-    const auto found = manager.viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
-    if (found == manager.viewLinks().end() || found->second.empty()) return nullptr;
-    const Link& link = *found->second.front();
-    return link.sourceOfLinkManager() == &manager ? link.targetOfLink() : link.sourceOfLink();
-  }
-
-  DataCollection* collection = nullptr;
   Chromatogram* run = nullptr;
   Chromatogram* run2 = nullptr;
   ChromatogramGroup* runs = nullptr;
@@ -148,14 +125,7 @@ protected:
   std::shared_ptr<ChromatographicIon> first;
   std::shared_ptr<ChromatographicIon> second;
   std::shared_ptr<ChromatographicIon> third;
-  std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<IonGroup_DisplayManager> pane;
-  std::unique_ptr<PaneGridTestWindow> window;
-  DataCollectionGraphicsViewController* grid = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

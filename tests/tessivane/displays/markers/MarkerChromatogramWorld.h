@@ -17,47 +17,24 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/core/Uuid.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
-#include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
-#include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
-#include "stored/PrecursorSelection.h"
-#include "support/gui/ScopedDisplayHooks.h"
-#include "support/operations/RegisteredRunOperations.h"
-#include "support/panes/PaneGridTestWindow.h"
-#include "support/stored/SyntheticRun.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
-#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
-#include "tessivane/displays/framework/Link.h"
-#include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PaneKindRegistry.h"
-#include "tessivane/displays/markers/MarkerLinkWiring.h"
-#include "tessivane/displays/markers/MarkerPaneKinds.h"
+#include "tessivane/displays/markers/MarkerRunWorld.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
-#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 
 namespace tessivane::testing {
 
-class MarkerChromatogramWorld : public SpectrumDisplayWorld {
+class MarkerChromatogramWorld : public MarkerRunWorld {
 protected:
   static constexpr double ionMz = 401.0;
   static constexpr double apexTime = 10.0;
   static constexpr double fragmentMzs[] = {100.5, 101.0, 101.5};
 
   void SetUp() override {
-    SpectrumDisplayWorld::SetUp();
-    registerMarkerPaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
-    registerMarkerLinkWiring(LinkWiring::shared());
-    runOperations_.emplace(delegate.services());
+    MarkerRunWorld::SetUp();
     buildRun();
     collection = insert<DataCollection>("DataCollection");
     group = insert<MolecularMarkerGroup>("MolecularMarkerGroup");
@@ -67,24 +44,9 @@ protected:
     m2 = marker("M2", {100.5});
     ASSERT_TRUE(group->mutableChromatograms().insert(run).has_value());
     group->refreshMembersCount();
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1100, 700);
-    window->show();
+    showGridWindow(1100, 700);
   }
-  void TearDown() override {
-    OperationQueue& queue = delegate.services().defaultQueue();
-    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
-    window.reset();
-    manager.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    runOperations_.reset();
-    SpectrumDisplayWorld::TearDown();
-  }
+  void forgetPanes() override { manager.reset(); }
 
   template <typename T>
   T* insert(std::string_view entity) {
@@ -106,16 +68,9 @@ protected:
     spec.fragmentSpectra = true;
     spec.parallelFragmentation = true;
     spec.fragmentGrid = {100.0, 0.01, 250};
-    Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
-    ASSERT_TRUE(built.has_value()) << built.error().description();
-    run = built->run;
-    run->setChromatogramName("Run 1");
+    MarkerRunWorld::buildRun(spec, ionMz);
+    ASSERT_NE(run, nullptr);
     run->setDuration(11.0);
-    selection = insert<PrecursorSelection>("PrecursorSelection");
-    ASSERT_NE(selection, nullptr);
-    selection->setMz(ionMz);
-    selection->setChromatogram(run);
-    for (FragmentSpectrum* fragment : built->fragmentSpectra) ASSERT_TRUE(selection->mutableFragmentSpectra().insert(fragment).has_value());
   }
 
   MolecularMarker* marker(const std::string& name, const std::vector<double>& fragments) {
@@ -145,48 +100,18 @@ protected:
     manager->markerSelectionDidChange();
   }
 
-  static void runMainQueue() {
-    for (int turn = 0; turn < 3; ++turn) {
-      auto marker = std::make_shared<BlockOperation>([] {});
-      ASSERT_TRUE(MainQueue::shared().addOperation(marker));
-      ASSERT_TRUE(MainQueue::shared().runUntil([&marker] { return marker->isFinished(); }, std::chrono::seconds(20)));
-    }
-  }
   // The pane at the first link of kind of the marker pane, once its reconstruction and what follows
   // it ran.
   ChromSpectrum_Display* linkedPane(LinkKind kind) {
     QApplication::processEvents();
-    const auto found = manager->viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
-    if (found == manager->viewLinks().end() || found->second.empty()) return nullptr;
-    const Link& link = *found->second.front();
-    auto* shown = dynamic_cast<ChromSpectrum_Display*>(link.sourceOfLinkManager() == manager.get() ? link.targetOfLink()
-                                                                                                  : link.sourceOfLink());
-    if (shown == nullptr) return nullptr;
-    EXPECT_TRUE(MainQueue::shared().runUntil([shown] { return !shown->isReconstructing(); }, std::chrono::seconds(20)));
-    runMainQueue();
-    return shown;
-  }
-  static std::vector<double> overlayHeights(const ChromSpectrum_Display& shown) {
-    std::vector<double> heights;
-    for (const auto& overlay : shown.spectrumDisplayManager().overlays()) heights.push_back(overlay->dynamicScaleValue());
-    return heights;
+    return settledChromatogramPane(GridWindowWorld::linkedPane(*manager, kind));
   }
 
-  DataCollection* collection = nullptr;
-  Chromatogram* run = nullptr;
-  PrecursorSelection* selection = nullptr;
   MolecularMarkerGroup* group = nullptr;
   MolecularMarker* m1 = nullptr;
   MolecularMarker* m2 = nullptr;
-  std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<MolecularMarker_DisplayManager> manager;
-  std::unique_ptr<PaneGridTestWindow> window;
   MolecularMarker_Display* pane = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  std::optional<RegisteredRunOperations> runOperations_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -20,6 +20,7 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/panes/PaneGridTestWindow.h"
+#include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/groups/GroupPaneKinds.h"
@@ -36,7 +37,7 @@
 
 namespace tessivane::testing {
 
-class MarkerPaneWorld : public SequencePaneWorld {
+class MarkerPaneWorld : public GridWindowWorld<SequencePaneWorld> {
 protected:
   void SetUp() override {
     SequencePaneWorld::SetUp();
@@ -52,21 +53,12 @@ protected:
     ions = insert<MarkerFragmentGroup>("MarkerFragmentGroup");
     ions->setName("Ions");
     for (double mz : {150.5, 250.5, 350.5}) ions->addMarkerFragment(fragmentOf(*ions, mz));
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(900, 700);
-    window->show();
+    showGridWindow(900, 700);
   }
   void TearDown() override {
     MolecularMarker_Display::setPanelRunner({});
     closeSheets();
-    window.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    SequencePaneWorld::TearDown();
+    GridWindowWorld::TearDown();
   }
 
   template <typename T>
@@ -132,22 +124,15 @@ protected:
     QApplication::processEvents();
   }
 
-  DataCollection* collection = nullptr;
   MolecularMarkerGroup* serum = nullptr;
   MolecularMarker* markerA = nullptr;
   MolecularMarker* markerB = nullptr;
   MolecularMarker* markerC = nullptr;
   MarkerFragmentGroup* ions = nullptr;
-  std::shared_ptr<PaneArrangement> arrangement;
-  std::unique_ptr<PaneGridTestWindow> window;
   std::shared_ptr<MolecularMarker_DisplayManager> markerManager;
   MolecularMarker_Display* markerPane = nullptr;
   std::shared_ptr<MarkerFragmentGroup_DisplayManager> fragmentManager;
   MarkerFragmentGroup_Display* fragmentPane = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

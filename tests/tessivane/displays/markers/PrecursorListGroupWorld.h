@@ -21,38 +21,19 @@
 
 #include "exchange/EntityExchangeFamily.h"
 #include "foundations/ProcessServices.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
-#include "stored/Chromatogram.h"
-#include "stored/DataCollection.h"
+#include "platform/core/Uuid.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
-#include "stored/PrecursorSelection.h"
-#include "stored/FragmentSpectrum.h"
 #include "stored/markers/CorrelatedPrecursor.h"
-#include "support/gui/ScopedDisplayHooks.h"
-#include "support/operations/RegisteredRunOperations.h"
-#include "support/panes/PaneGridTestWindow.h"
-#include "support/stored/SyntheticRun.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
-#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
-#include "tessivane/displays/framework/Link.h"
-#include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PaneKindRegistry.h"
-#include "tessivane/displays/markers/MarkerLinkWiring.h"
-#include "tessivane/displays/markers/MarkerPaneKinds.h"
+#include "tessivane/displays/markers/MarkerRunWorld.h"
 #include "tessivane/displays/markers/PrecursorListGroup_Display.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
-#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 
 namespace tessivane::testing {
 
-class PrecursorListGroupWorld : public SpectrumDisplayWorld {
+class PrecursorListGroupWorld : public MarkerRunWorld {
 protected:
   static constexpr double ionMz = 401.0;
   static constexpr double apexTime = 0.5;
@@ -60,12 +41,8 @@ protected:
   static constexpr double lonelyMz = 404.0;
 
   void SetUp() override {
-    SpectrumDisplayWorld::SetUp();
-    registerMarkerPaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
-    registerMarkerLinkWiring(LinkWiring::shared());
+    MarkerRunWorld::SetUp();
     registerEntityExchangeFamily(delegate.services());
-    runOperations_.emplace(delegate.services());
     CorrelatedPrecursor::setIntensityMeasure(
         delegate.services(), [](const CorrelatedPrecursor& candidate, PrecursorList&, Chromatogram&) {
           return CorrelatedPrecursor::Intensities{.precursorIntensity = 10.0 * candidate.precursorMZ(),
@@ -75,26 +52,14 @@ protected:
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
     ASSERT_NE(collection, nullptr);
     group = makeGroup("Correlation 1", {1.2, apexTime, 0.8});
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1100, 700);
-    window->show();
+    showGridWindow(1100, 700);
   }
   void TearDown() override {
-    // No reconstruction (a cancelled one included) may outlive the store it reads.
-    OperationQueue& queue = delegate.services().defaultQueue();
-    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
+    drainDefaultQueue();
     CorrelatedPrecursor::setIntensityMeasure(delegate.services(), nullptr);
-    window.reset();
-    manager.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    runOperations_.reset();
-    SpectrumDisplayWorld::TearDown();
+    MarkerRunWorld::TearDown();
   }
+  void forgetPanes() override { manager.reset(); }
 
   void buildRun() {
     SyntheticRunSpec spec;
@@ -106,20 +71,13 @@ protected:
     spec.ions.push_back(ion);
     spec.fragmentSpectra = true;
     spec.fragmentGrid = {100.0, 0.01, 250};
-    Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
-    ASSERT_TRUE(built.has_value()) << built.error().description();
-    run = built->run;
-    run->setChromatogramName("Run 1");
-    selection = context().insertNewObject<PrecursorSelection>("PrecursorSelection").value_or(nullptr);
-    ASSERT_NE(selection, nullptr);
-    selection->setMz(ionMz);
-    selection->setChromatogram(run);
-    for (FragmentSpectrum* fragment : built->fragmentSpectra) ASSERT_TRUE(selection->mutableFragmentSpectra().insert(fragment).has_value());
+    MarkerRunWorld::buildRun(spec, ionMz);
+    ASSERT_NE(run, nullptr);
     lonelySelection = context().insertNewObject<PrecursorSelection>("PrecursorSelection").value_or(nullptr);
     ASSERT_NE(lonelySelection, nullptr);
     lonelySelection->setMz(lonelyMz);
     lonelySelection->setChromatogram(run);
-    ASSERT_TRUE(lonelySelection->mutableFragmentSpectra().insert(built->fragmentSpectra[10]).has_value());
+    ASSERT_TRUE(lonelySelection->mutableFragmentSpectra().insert(fragmentSpectra[10]).has_value());
   }
 
   // A group of the run with the world's fragments, lists at times and, in the list at the apex, the
@@ -167,15 +125,6 @@ protected:
     ASSERT_TRUE(MainQueue::shared().runUntil([this] { return manager->pendingMaxima() == 0; }, std::chrono::seconds(20)));
   }
 
-  // Runs what the main queue holds now, and what that adds.
-  static void runMainQueue() {
-    for (int turn = 0; turn < 3; ++turn) {
-      auto marker = std::make_shared<BlockOperation>([] {});
-      ASSERT_TRUE(MainQueue::shared().addOperation(marker));
-      ASSERT_TRUE(MainQueue::shared().runUntil([&marker] { return marker->isFinished(); }, std::chrono::seconds(20)));
-    }
-  }
-
   void selectList(double time) {
     auto& lists = manager->precursorListsController();
     for (std::size_t row = 0; row < lists.count(); ++row)
@@ -197,42 +146,18 @@ protected:
   }
 
   // The pane at the first link of kind of the group pane other than the group pane.
-  DisplayPane* linkedPane(LinkKind kind) const {
-    const auto found = manager->viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
-    if (found == manager->viewLinks().end() || found->second.empty()) return nullptr;
-    const Link& link = *found->second.front();
-    return link.sourceOfLinkManager() == manager.get() ? link.targetOfLink() : link.sourceOfLink();
-  }
+  DisplayPane* linkedPane(LinkKind kind) const { return GridWindowWorld::linkedPane(*manager, kind); }
   // The chromatogram pane linked "IonChromatogram", once its reconstruction and what follows it ran
   // (a new pane laid out in the grid first, as the event loop does long before).
   ChromSpectrum_Display* ionChromatogramPane() {
     QApplication::processEvents();
-    auto* shown = dynamic_cast<ChromSpectrum_Display*>(linkedPane(LinkKind::IonChromatogram));
-    if (shown == nullptr) return nullptr;
-    EXPECT_TRUE(MainQueue::shared().runUntil([shown] { return !shown->isReconstructing(); }, std::chrono::seconds(20)));
-    runMainQueue();
-    return shown;
-  }
-  static std::vector<double> overlayHeights(const ChromSpectrum_Display& shown) {
-    std::vector<double> heights;
-    for (const auto& overlay : shown.spectrumDisplayManager().overlays()) heights.push_back(overlay->dynamicScaleValue());
-    return heights;
+    return settledChromatogramPane(linkedPane(LinkKind::IonChromatogram));
   }
 
-  DataCollection* collection = nullptr;
-  Chromatogram* run = nullptr;
-  PrecursorSelection* selection = nullptr;
   PrecursorSelection* lonelySelection = nullptr;
   PrecursorListGroup* group = nullptr;
-  std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<PrecursorListGroup_DisplayManager> manager;
-  std::unique_ptr<PaneGridTestWindow> window;
   PrecursorListGroup_Display* pane = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  std::optional<RegisteredRunOperations> runOperations_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -31,6 +31,7 @@
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
+#include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -45,7 +46,7 @@
 
 namespace tessivane::testing {
 
-class PrecursorTableWorld : public SequencePaneWorld {
+class PrecursorTableWorld : public GridWindowWorld<SequencePaneWorld> {
 protected:
   static constexpr double fragmentMzs[] = {100.5, 101.0, 101.5, 102.0};
 
@@ -59,25 +60,16 @@ protected:
     buildRun();
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
     ASSERT_NE(collection, nullptr);
-    ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
-    window = std::make_unique<PaneGridTestWindow>(arrangement);
-    window->resize(1000, 700);
-    window->show();
+    showGridWindow(1000, 700);
   }
   void TearDown() override {
     OperationQueue& queue = OperationQueue::defaultQueue();
     EXPECT_TRUE(
         MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
     runMainQueue();
-    window.reset();
-    manager.reset();
-    arrangement.reset();
-    windowServices_.reset();
-    QApplication::processEvents();
-    SequencePaneWorld::TearDown();
+    GridWindowWorld::TearDown();
   }
+  void forgetPanes() override { manager.reset(); }
 
   void buildRun() {
     SyntheticRunSpec spec;
@@ -155,25 +147,13 @@ protected:
   }
 
   // The pane at the first link of kind of the table's manager other than the table's pane.
-  DisplayPane* linkedPane(LinkKind kind) const {
-    const auto found = manager->viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind)));
-    if (found == manager->viewLinks().end() || found->second.empty()) return nullptr;
-    const Link& link = *found->second.front();
-    return link.sourceOfLinkManager() == manager.get() ? link.targetOfLink() : link.sourceOfLink();
-  }
+  DisplayPane* linkedPane(LinkKind kind) const { return GridWindowWorld::linkedPane(*manager, kind); }
 
-  DataCollection* collection = nullptr;
   Chromatogram* run = nullptr;
   DatabaseSearchResult* result = nullptr;
   std::vector<FragmentSpectrum*> spectra;
-  std::shared_ptr<PaneArrangement> arrangement;
   std::shared_ptr<Precursor_DisplayManager> manager;
-  std::unique_ptr<PaneGridTestWindow> window;
   Precursor_Display* pane = nullptr;
-
-private:
-  std::optional<ScopedWindowServices> windowServices_;
-  PaneGridTestWindowServices services_;
 };
 
 }  // namespace tessivane::testing

@@ -120,7 +120,10 @@ MouseAction mouseAction(Region region, int clickCount, bool option, bool command
 
 std::string peakLabelText(std::string_view x, std::string_view y, bool manualYLabeling) {
   if (!manualYLabeling) return std::string(x);
-  return "(" + std::string(x) + "; " + std::string(y) + ")";
+  std::string text;
+  text.reserve(x.size() + y.size() + 4);
+  text.append("(").append(x).append("; ").append(y).append(")");
+  return text;
 }
 
 std::optional<std::size_t> firstSeriesHit(std::size_t seriesCount, const std::function<bool(std::size_t, SeriesPart)>& isHit) {
