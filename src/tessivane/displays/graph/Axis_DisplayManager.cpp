@@ -222,7 +222,9 @@ void Axis_DisplayManager::drawYAxis() {
   const QSizeF exponentSize = textSize(exponent);
   const double we = exponentSize.width();
   const double he = exponentSize.height();
-  elements.push_back(textElement(exponent, line.x, line.maxY(), QPointF(we > 0.0 ? 6.0 / we - 1.0 : 0.0, he > 0.0 ? (h / 2.0) / he : 0.0)));
+  // Right-aligned at the line: the line runs along the view's right edge, and a view clips what it
+  // draws, so a label reaching past the line would lose its exponent digits.
+  elements.push_back(textElement(exponent, line.x, line.maxY(), QPointF(we > 0.0 ? -1.0 : 0.0, he > 0.0 ? (h / 2.0) / he : 0.0)));
   const AttributedText title(axisLabel_);
   auto titleElement = std::make_shared<DrawElement>();
   titleElement->setGraphic(title);

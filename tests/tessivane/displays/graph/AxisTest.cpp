@@ -186,7 +186,9 @@ TEST_F(AxisTest, YAxesOfTheExamples) {
   const auto placedExponent = std::dynamic_pointer_cast<DrawElement>(drawn[drawn.size() - 2]);
   EXPECT_EQ(placedExponent->dataY(), 12345.0);  // at the top of the axis
   const QSizeF exponentSize = TextRunLayout(exponent).size();
-  EXPECT_DOUBLE_EQ(placedExponent->relativeShift().x(), 6.0 / exponentSize.width() - 1.0);
+  // Right-aligned at the line, which runs along the view's right edge: the whole label is in view.
+  EXPECT_DOUBLE_EQ(placedExponent->relativeShift().x(), -1.0);
+  EXPECT_EQ(axis.view()->dataToViewTransformation().map(QPointF(placedExponent->dataX(), 0.0)).x(), 80.0);
   EXPECT_DOUBLE_EQ(placedExponent->relativeShift().y(), axis.maxLabelSize().height / 2.0 / exponentSize.height());
 }
 
