@@ -94,9 +94,9 @@ Expected<std::shared_ptr<Operation>> startRuvXMLExport(Chromatogram& chromatogra
   auto operation = std::make_shared<ChromatogramExportOperation>(*services, chromatogram.objectID(), *stream);
   operation->setNumberOfThreads(options.threads);
   auto completion = std::make_shared<BlockOperation>(
-      [operation, stream = *stream, finished = std::move(options.finished), delegate] {
+      [operation, stream = *stream, finished = std::move(options.finished), sink = std::move(options.reportSink), delegate] {
         const ChromatogramRuvXMLExportOutcome outcome =
-            finishRuvXMLExport(*operation, *stream, chromatogramRuvXMLTail, processReportSink());
+            finishRuvXMLExport(*operation, *stream, chromatogramRuvXMLTail, sink != nullptr ? *sink : processReportSink());
         delegate->enableSuddenAndAutomaticTermination(ruvXMLExportBeganReason, ruvXMLExportFinishedReason);
         if (finished) finished(outcome);
       });

@@ -64,6 +64,9 @@ struct ChromatogramRuvXMLExportOptions {
   std::optional<std::int64_t> threads{};
   // Called on the main queue when the completion has run.
   std::function<void(const ChromatogramRuvXMLExportOutcome&)> finished{};
+  // Where the completion tells the errors and a cancel; unset: the process's report sink. A caller
+  // that tells the user itself from finished gives a sink that only logs.
+  std::shared_ptr<ReportSink> reportSink{};
 };
 
 // The run's generic element with every child "dataFolderRelativePath" emptied (the folder of this

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QVBoxLayout>
 
 #include "stored/DataCollection.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -67,7 +68,18 @@ DataCollectionGraphicsView* PaneGridTestWindow::gridView() const { return contro
 
 void PaneGridTestWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (content_ != nullptr) content_->setGeometry(rect());
+  if (content_ != nullptr && layout() == nullptr) content_->setGeometry(rect());
+}
+
+// Once only: from then on a layout places the content and the bar, so that the bar keeps its height as its
+// items change.
+void PaneGridTestWindow::setBottomBar(QWidget* bar) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (content_ != nullptr) column->addWidget(content_, 1);
+  column->addWidget(bar);
+  bar->show();
 }
 
 PaneWindow* PaneGridTestWindowServices::paneWindowOf(const QWidget* window) const {

@@ -36,6 +36,9 @@ public:
   DataCollectionGraphicsViewController* grid() const { return controller_.get(); }
   DataCollectionGraphicsView* gridView() const;
   PaneArrangement& arrangement() const { return *arrangement_; }
+  // Lays bar (a touch strip, say) along the window's bottom edge at its preferred height, below
+  // what fills the window, which takes it over.
+  void setBottomBar(QWidget* bar);
 
   // ---- WindowContent (a box and a utility pane only in a window with a utility pane)
   ViewBox* dataViewBox() const override { return box_; }

@@ -1,11 +1,15 @@
 // ChromatogramMap_Display: the run exported as one ruvXML file in the background. The run is read
 // by its object ID in a private context of the export's own, so no object of the main context is
-// touched off the main thread; the result alert comes back to the main queue on the pane's window.
+// touched off the main thread; the result alert comes back to the main queue on the pane's window,
+// and it is the only one: the export's own reports go to the log.
+#include <utility>
+
 #include <QtCore/QPointer>
 
 #include "exchange/ChromatogramRuvXMLExport.h"
 #include "foundations/ProcessServices.h"
 #include "foundations/TerminationHold.h"
+#include "platform/core/ReportSink.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -58,14 +62,18 @@ bool ChromatogramMap_Display::exportChromatogramInBackground(ProcessServices ser
                                                              std::filesystem::path file, QWidget* window) {
   auto hold = std::make_shared<TerminationHold>(services.delegate(), exportBeganReason, exportEndedReason);
   QPointer<QWidget> owner(window);
-  auto write = std::make_shared<BlockOperation>([services, runID, file, owner, hold]() mutable {
+  // Set on the main queue by whichever tells first: the completion, or the failure of the start
+  // (a start that fails after queuing the completion, as when its wait cannot end, would tell twice).
+  auto told = std::make_shared<bool>(false);
+  auto write = std::make_shared<BlockOperation>([services, runID, file, owner, hold, told]() mutable {
     ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
     context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
     context.setParentContext(&services.mainContext());
     Expected<void> started = unexpected(Error::io("the chromatogram no longer exists"));
     ChromatogramRuvXMLExportOptions options;
-    options.finished = [owner, hold](const ChromatogramRuvXMLExportOutcome& outcome) mutable {
-      showExportAlert(owner, outcome.written, reasonOf(outcome.errors));
+    options.reportSink = std::make_shared<LogReportSink>();
+    options.finished = [owner, hold, told](const ChromatogramRuvXMLExportOutcome& outcome) mutable {
+      if (!std::exchange(*told, true)) showExportAlert(owner, outcome.written, reasonOf(outcome.errors));
       hold.reset();
     };
     Expected<void> ran = context.performAndWait([&] {
@@ -75,8 +83,8 @@ bool ChromatogramMap_Display::exportChromatogramInBackground(ProcessServices ser
     });
     if (!ran) started = unexpected(ran.error());
     if (started) return;  // the completion tells the end
-    MainQueue::shared().post([owner, hold, reason = started.error().message()]() mutable {
-      showExportAlert(owner, false, reason);
+    MainQueue::shared().post([owner, hold, told, reason = started.error().message()]() mutable {
+      if (!std::exchange(*told, true)) showExportAlert(owner, false, reason);
       hold.reset();
     });
   });

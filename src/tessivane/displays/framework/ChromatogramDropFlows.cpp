@@ -118,7 +118,7 @@ void showRawFileNameMismatch(QWidget* window, std::string_view searchResultName,
   alert->beginSheetModalForWindow(window, {});
 }
 
-void reportLinkFailure(const Error& error) {
+void reportLinkFailure(const Error& error, QWidget* window) {
   if (ScriptCommand* command = ScriptCommand::currentCommand()) {
     command->setScriptErrorNumber(Rules::scriptLinkFailureNumber);
     command->setScriptErrorString(Rules::scriptLinkFailureString(error.description()));
@@ -129,7 +129,7 @@ void reportLinkFailure(const Error& error) {
   alert->setMessageText(localText(Rules::linkToChromatogramFailed));
   alert->setInformativeText(QString::fromStdString(Rules::linkFailureReason(error.description())));
   alert->addButtonWithTitle(localText(Rules::linkFailureButton));
-  alert->beginSheetModalForWindow(nullptr, {});
+  alert->beginSheetModalForWindow(window, {});
 }
 
 QWidget* applicationMainWindow() {

@@ -56,8 +56,9 @@ bool askRetentionTimes(QWidget* window, std::function<void(bool keepRetentionTim
 void showRawFileNameMismatch(QWidget* window, std::string_view searchResultName, std::string_view chromatogramName);
 
 // A failed link of a search result, search group or protein group: the script command being
-// executed gets its error number and string; without one a warning alert tells the user.
-void reportLinkFailure(const Error& error);
+// executed gets its error number and string; without one a warning alert tells the user, as a
+// sheet on window when there is one.
+void reportLinkFailure(const Error& error, QWidget* window = nullptr);
 
 // Asks for the number of precursors reported per retention time (30 at first) as a sheet of window,
 // or as a window of its own without one; OK starts their determination in run with fragments for

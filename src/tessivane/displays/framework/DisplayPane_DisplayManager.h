@@ -115,7 +115,8 @@ public:
 
   // ---- State ----
   bool hasChanges() const { return hasChanges_; }
-  void setHasChanges(bool changes) { hasChanges_ = changes; }
+  // A manager that owns managers of its own clears theirs with its own.
+  virtual void setHasChanges(bool changes) { hasChanges_ = changes; }
   bool couldNotBeRestored() const { return couldNotBeRestored_; }
   void setCouldNotBeRestored(bool failed) { couldNotBeRestored_ = failed; }
   DisplayPaneDelegateProtocol* delegate() const { return delegate_; }

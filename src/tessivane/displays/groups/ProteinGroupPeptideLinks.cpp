@@ -141,6 +141,15 @@ void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelec
 
 // ---- Links
 
+// A caller that takes the error tells the user itself (a drop on a chromatogram group pane does, on
+// its window); otherwise the pane does.
+void ProteinGroupPeptide_DisplayManager::tellLinkFailure(const Error& failure, Error* error) {
+  if (error != nullptr)
+    *error = failure;
+  else
+    presentError(failure);
+}
+
 bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
                                                            bool keepRetentionTimesStatic, Error* error) {
   ProteinGroup* group = proteinGroup();
@@ -148,10 +157,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chroma
   Expected<std::shared_ptr<PeptideQuantification>> started =
       group->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
-    if (!started) {
-      presentError(started.error());
-      if (error != nullptr) *error = started.error();
-    }
+    if (!started) tellLinkFailure(started.error(), error);
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
@@ -176,10 +182,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGro
   Expected<std::shared_ptr<PeptideQuantification>> started =
       group->linkToChromatogramGroup(chromatograms, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
-    if (!started) {
-      presentError(started.error());
-      if (error != nullptr) *error = started.error();
-    }
+    if (!started) tellLinkFailure(started.error(), error);
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;

@@ -118,7 +118,8 @@ public:
   // In the group's chromatogram; a group labelled with 18O first asks whether to respect the label.
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
   // Links the group to chromatogram; its column comes when the started quantification ends without
-  // being cancelled. A refused link is presented and answered false with the error in error.
+  // being cancelled. A refused link answers false with the error in error, for the caller to tell;
+  // without error the pane presents it.
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
@@ -163,6 +164,7 @@ protected:
 private:
   // Shows error on the pane's window (on its own without one).
   void presentError(const Error& error);
+  void tellLinkFailure(const Error& failure, Error* error);
   Peptide* firstSelectedPeptide() const;
   std::vector<Peptide*> peptidesAt(const std::set<std::size_t>& indexes) const;
   void showWarning(const QString& message, const QString& informative);

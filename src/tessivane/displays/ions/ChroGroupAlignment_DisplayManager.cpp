@@ -81,6 +81,13 @@ DisplayPane* ChroGroupAlignment_DisplayManager::makeView() {
   return pane;
 }
 
+void ChroGroupAlignment_DisplayManager::setHasChanges(bool changes) {
+  DisplayPane_DisplayManager::setHasChanges(changes);
+  if (changes) return;
+  for (Map_DisplayManager* map : {referenceMap_.get(), alignedMap_.get()})
+    if (map != nullptr) map->setHasChanges(false);
+}
+
 ChromatogramAlignment* ChroGroupAlignment_DisplayManager::alignment() const {
   return representedObject().storedObject.as<ChromatogramAlignment>();
 }

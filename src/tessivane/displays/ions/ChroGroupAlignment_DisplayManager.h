@@ -48,6 +48,9 @@ public:
   // from the alignment's stored anchors. The alignment already shown changes nothing.
   void setAlignment(ChromatogramAlignment* alignment);
 
+  // Cleared, the flag is cleared on both map managers too.
+  void setHasChanges(bool changes) override;
+
   Map_DisplayManager* referenceMapDisplayManager() const { return referenceMap_.get(); }
   Map_DisplayManager* alignedMapDisplayManager() const { return alignedMap_.get(); }
   Map_Display* referenceMapDisplay() const;

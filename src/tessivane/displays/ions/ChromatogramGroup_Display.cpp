@@ -418,21 +418,23 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
       ManagedObjectHandle object(shown);
       ManagedObjectHandle target(group);
       auto answer = std::make_shared<bool>(false);
-      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [linking, object, target, option, answer](bool keepStatic) {
+      QPointer<QWidget> dropWindow(window());
+      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [linking, object, target, option, answer, dropWindow](bool keepStatic) {
         auto* runs = target.as<ChromatogramGroup>();
         if (runs == nullptr || object.get() == nullptr) return;
         if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(linking.data())) {
           Error failure = Error::unsupported(std::string());  // stays empty when the pane refuses without a reason
           *answer = linkable->linkToChromatogramGroup(runs, option, keepStatic, &failure);
           if (!*answer && !failure.message().empty())
-            ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(failure.description())));
+            ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(failure.description())), dropWindow);
           return;
         }
         Expected<std::shared_ptr<PeptideQuantification>> started = unexpected(Error::unsupported("nothing to link"));
         if (auto* result = object.as<DatabaseSearchResult>()) started = result->linkToChromatogramGroup(runs, option, keepStatic);
         else if (auto* join = object.as<DatabaseSearchJoin>()) started = join->linkToChromatogramGroup(runs, option, keepStatic);
         else if (auto* proteins = object.as<ProteinGroup>()) started = proteins->linkToChromatogramGroup(runs, option, keepStatic);
-        if (!started) ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(started.error().description())));
+        if (!started)
+          ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(started.error().description())), dropWindow);
         *answer = started && *started != nullptr;
       });
       return scripted ? *answer : asked;

@@ -24,6 +24,10 @@
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
@@ -52,6 +56,23 @@ std::vector<DraggedKind> offeredKinds(const QMimeData* data) {
   for (DraggedKind kind : everyKind)
     if (data->hasFormat(pasteboardType(CollectionListDrops::typeNameOf(kind)))) offered.push_back(kind);
   return offered;
+}
+
+// A marker group shown by a pane of the arrangement is characterised through that pane, so that the
+// pane's tables widen by the runs as after a drop on one of the runs' panes; otherwise the stored
+// group does the work alone.
+void characterizeMarkers(const PaneArrangement* arrangement, MolecularMarkerGroup& markers,
+                         const std::vector<Chromatogram*>& chromatograms, bool deleting) {
+  if (arrangement != nullptr)
+    for (DisplayPane* pane : arrangement->viewsForDataObject(markers)) {
+      DisplayPane_DisplayManager* manager = pane->displayManager();
+      if (manager != nullptr && manager->representedObject().storedObject.get() == &markers &&
+          dynamic_cast<ChromatogramLinkingSource*>(manager) != nullptr) {
+        characterizeMarkersOfSource(*manager, chromatograms, deleting);
+        return;
+      }
+    }
+  ignoreResult(markers.characterizeMarkersInChromatograms(chromatograms, deleting), "the marker group tells the user itself");
 }
 
 Target targetKindOf(ManagedObject* object) {
@@ -283,9 +304,8 @@ bool DataCollectionListViewController::dropOntoChromatogram(Chromatogram& chroma
 
   switch (action) {
     case DropCase::markersInChromatogram:
-      ignoreResult(static_cast<MolecularMarkerGroup*>(dragged)->characterizeMarkersInChromatograms(
-                       {&chromatogram}, CollectionListDrops::deletingFlag(action, option, false)),
-                   "the marker group tells the user itself");
+      characterizeMarkers(arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged), {&chromatogram},
+                          CollectionListDrops::deletingFlag(action, option, false));
       return true;
     case DropCase::searchResultOntoChromatogram: {
       auto* result = static_cast<DatabaseSearchResult*>(dragged);
@@ -389,9 +409,7 @@ bool DataCollectionListViewController::dropOntoChromatogramGroup(ChromatogramGro
       });
       return true;
     case DropCase::markersInGroup:
-      ignoreResult(static_cast<MolecularMarkerGroup*>(dragged)->characterizeMarkersInChromatograms(
-                       group.chromatograms(), deleting),
-                   "the marker group tells the user itself");
+      characterizeMarkers(arrangement_.get(), *static_cast<MolecularMarkerGroup*>(dragged), group.chromatograms(), deleting);
       return true;
     default: return false;
   }

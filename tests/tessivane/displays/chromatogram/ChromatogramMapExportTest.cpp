@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include <filesystem>
+#include <fstream>
 
 #include "exchange/ChromatogramRuvXMLExport.h"
 #include "exchange/ExchangeRegistry.h"
@@ -58,6 +59,33 @@ TEST_F(ChromatogramMapExportTest, TheRunIsWrittenByItsIDAndTheAlertComesToTheWin
   EXPECT_FALSE(std::filesystem::exists(other));
   failure->done(Alert::firstButtonReturn);
   QApplication::processEvents();
+  EXPECT_TRUE(delegate_.recordingSink().reports().empty());
+}
+
+TEST_F(ChromatogramMapExportTest, AWriteThatFailsAfterTheStartIsToldOnceOnTheWindow) {
+  registerChromatogramExchange(delegate_.services().registry<ExchangeRegistry>());
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  window.show();
+  // The file cannot be put in place at the end: a folder that holds a file stands at its name.
+  QTemporaryDir folder;
+  const std::filesystem::path taken = std::filesystem::path(folder.path().toStdString()) / "run.ruvXML";
+  ASSERT_TRUE(std::filesystem::create_directory(taken));
+  { std::ofstream(taken / "kept.txt") << "kept"; }
+  const ProcessServices services = *ProcessServices::of(context());
+
+  ASSERT_TRUE(ChromatogramMap_Display::exportChromatogramInBackground(services, run->objectID(), taken, &window));
+  Alert* failure = awaitAlert();
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->alertStyle(), Alert::Style::warning);
+  EXPECT_TRUE(failure->informativeText().startsWith("Reason: "));
+  failure->done(Alert::firstButtonReturn);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }, guiWaitLimitMs));
+  QApplication::processEvents();
+  EXPECT_EQ(SheetQueue::forWindow(&window).currentSheet(), nullptr) << "one alert";
+  EXPECT_TRUE(delegate_.recordingSink().reports().empty()) << "and no report besides it";
+  EXPECT_TRUE(std::filesystem::is_directory(taken));
+  EXPECT_TRUE(std::filesystem::exists(taken / "kept.txt"));
 }
 
 }  // namespace

@@ -451,7 +451,9 @@ TEST_F(GroupPeptideActionsTest, RefusedLinksChangeNoColumnsAndTheProteinGroupPre
   Error refused = Error::unsupported("untouched");
   EXPECT_FALSE(groupPane->linkToChromatogramGroup(nullptr, false, false, &refused));
   EXPECT_NE(refused.message(), "untouched");
-  EXPECT_EQ(messageOf(paneSheet()).toStdString(), refused.message());
+  EXPECT_EQ(frontSheet(), nullptr) << "a caller that takes the error tells it, so that it is told once";
+  EXPECT_FALSE(groupPane->linkToChromatogramGroup(nullptr, false, false, nullptr));
+  EXPECT_EQ(messageOf(paneSheet()).toStdString(), refused.message()) << "without one the pane tells it";
 }
 
 TEST_F(GroupPeptideActionsTest, UnlinksRemoveTheColumnsOfWhatWasUnlinked) {

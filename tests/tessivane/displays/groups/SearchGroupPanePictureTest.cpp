@@ -2,7 +2,8 @@
 // linking icon onto a search group pane joins the group and adds a row to the search table
 // (search-group-drop.png), and three lines pasted into a protein group's peptide pane become three
 // peptides (protein-group-paste.png). Probes on the new rows' cells compare their text pixels
-// before and after.
+// before and after. And the search group pane's items in the pane group of the touch strip, in
+// order, each title drawn in full and the remove button's icon inked (search-group-strip.png).
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
@@ -10,12 +11,15 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolButton>
 
 #include "platform/ops/MainQueue.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TouchStripProbes.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
@@ -24,6 +28,8 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/TouchStrip.h"
+#include "tessivane/ui/TouchStripIcons.h"
 
 namespace tessivane::testing {
 namespace {
@@ -109,6 +115,45 @@ TEST_F(SearchGroupPanePicture, ASearchResultPaneDraggedOntoTheSearchGroupPaneAdd
   saveScreenshot(after, "search-group-drop");
   EXPECT_EQ(before, 0) << "no second row before";
   EXPECT_GT(inkOfCell(after, *searches, 1, nameColumn), 0) << "the new row's name";
+}
+
+TEST_F(SearchGroupPanePicture, ThePaneGroupOnTheStripHoldsTheSharedItemsThenPeptidesAndRemove) {
+  auto groupManager = show<DatabaseSearchJoin_DisplayManager>(join, "");
+  ASSERT_NE(groupManager, nullptr);
+  DatabaseSearchJoin_Display* pane = groupManager->joinDisplay();
+  auto* strip = new TouchStrip(UserDefaults::standard());
+  window->setBottomBar(strip);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->activateWindow();
+  pane->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  strip->rebuild();
+
+  QWidget* group = openPaneGroup(*strip);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(buttonsLeftToRight(*group), (std::vector<std::string>{"hideView", "focusView", "unfocusView", "zoomIn", "zoomOut",
+                                                                   "peptideView", "removeIons"}));
+  QApplication::processEvents();
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(screen, "search-group-strip");
+  namespace ids = TouchBarIdentifiers;
+  const std::pair<std::string_view, const char*> titled[] = {{ids::hideView, "Hide"},       {ids::focusView, "Focus"},
+                                                             {ids::unfocusView, "Unfocus"}, {ids::zoomIn, "Zoom In"},
+                                                             {ids::zoomOut, "Zoom Out"},    {ids::peptideView, "Peptides"}};
+  for (const auto& [identifier, title] : titled) {
+    auto* button = qobject_cast<QToolButton*>(strip->itemWidget(identifier));
+    ASSERT_NE(button, nullptr) << identifier;
+    EXPECT_EQ(button->text(), QString::fromLatin1(title));
+    expectTitleDrawn(screen, *button);
+  }
+  // The remove button shows its icon alone: ink no wider than the icon.
+  auto* remove = qobject_cast<QToolButton*>(strip->itemWidget(ids::removeIons));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->text().isEmpty() || remove->toolButtonStyle() == Qt::ToolButtonIconOnly);
+  const QRect ink = inkBoxOfButton(screen, *remove);
+  EXPECT_FALSE(ink.isEmpty());
+  EXPECT_LE(ink.width(), TouchStripIcons::side);
+  group->close();
 }
 
 TEST_F(SearchGroupPanePicture, ThreePastedLinesBecomeThreePeptides) {

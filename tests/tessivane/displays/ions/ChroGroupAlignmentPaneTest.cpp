@@ -169,6 +169,27 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsComeFromTheStoredAnchorsAndTheArchiveKee
   EXPECT_EQ(orphan->alignmentPoints().size(), 2u);
 }
 
+TEST_F(ChroGroupAlignmentPaneTest, ClearingThePanesChangesClearsThoseOfItsTwoMaps) {
+  showPane();
+  Map_DisplayManager* maps[] = {pane->referenceMapDisplayManager(), pane->alignedMapDisplayManager()};
+  for (Map_DisplayManager* map : maps) map->invalidateState();
+  pane->setHasChanges(true);
+  EXPECT_TRUE(maps[0]->hasChanges() && maps[1]->hasChanges());
+  pane->setHasChanges(false);
+  EXPECT_FALSE(pane->hasChanges());
+  EXPECT_FALSE(maps[0]->hasChanges());
+  EXPECT_FALSE(maps[1]->hasChanges());
+
+  // A restored pane starts unchanged, its maps too.
+  const Data archive = PaneKindRegistry::shared().encode(*pane);
+  auto restored = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  ASSERT_NE(restored, nullptr);
+  ASSERT_NE(restored->view(), nullptr);
+  EXPECT_FALSE(restored->hasChanges());
+  EXPECT_FALSE(restored->referenceMapDisplayManager()->hasChanges());
+  EXPECT_FALSE(restored->alignedMapDisplayManager()->hasChanges());
+}
+
 TEST_F(ChroGroupAlignmentPaneTest, ReplacingTheAlignedRun) {
   pane = makeManager<ChroGroupAlignment_DisplayManager>(alignment);
   Map_DisplayManager* alignedMap = pane->alignedMapDisplayManager();

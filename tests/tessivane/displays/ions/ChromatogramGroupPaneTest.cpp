@@ -36,6 +36,7 @@
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 #include "tessivane/displays/ions/IonGroupWorld.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -303,7 +304,12 @@ TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThrough
   EXPECT_TRUE(searchPane->links[0].deleting) << "an Option drop deletes the current quantities";
   EXPECT_TRUE(searchPane->links[0].keepStatic);
   EXPECT_FALSE(searchPane->links[1].keepStatic);
-  ASSERT_NE(SheetQueue::forWindow(nullptr).currentSheet(), nullptr) << "the refused link is told";
+  auto* told = dynamic_cast<Alert*>(sheets.currentSheet());
+  ASSERT_NE(told, nullptr) << "the refused link is told on the pane's window";
+  EXPECT_EQ(told->alertStyle(), Alert::Style::warning);
+  EXPECT_TRUE(told->informativeText().contains(QStringLiteral("the result names another raw file")));
+  EXPECT_EQ(SheetQueue::forWindow(nullptr).currentSheet(), nullptr) << "and only there";
+  told->done(Alert::firstButtonReturn);
 }
 
 }  // namespace

@@ -3,21 +3,33 @@
 // the first listed row selected and its spectrum shown in the linked fragment spectrum pane above.
 // Probes find the strip's 22-point band over the table and blue text in the identified row's
 // precursor cell. Kept as precursor-table.png.
+//
+// And the pane's items on the touch strip below the grid: the pane group's "Identified" button,
+// pressed, narrows the table to the identified spectra and then reads "All"
+// (precursor-strip-identified.png before, precursor-strip-all.png after). Probes find the title's
+// ink as wide as the title's text, and the third row's ink gone once the table holds two rows.
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
 #include <algorithm>
 
+#include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumView.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TouchStripProbes.h"
 #include "tessivane/displays/markers/PrecursorTableWorld.h"
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/TouchStrip.h"
 
 namespace tessivane::testing {
 namespace {
@@ -35,7 +47,62 @@ protected:
     QApplication::processEvents();
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
+  static QImage screen() {
+    QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // Row of the precursor table on the screen, across the viewport.
+  QRect rowOnScreen(int row) const {
+    const RestorableTableView& table = *pane->precursorTable();
+    const QRect cell = table.visualRect(table.model()->index(row, 0));
+    return QRect(table.viewport()->mapToGlobal(QPoint(0, cell.top())), QSize(table.viewport()->width(), cell.height()));
+  }
 };
+
+TEST_F(PrecursorTablePicture, TheStripsIdentifiedButtonKeepsTheIdentifiedSpectraAndThenReadsAll) {
+  openPane();
+  auto* strip = new TouchStrip(UserDefaults::standard());
+  window->setBottomBar(strip);
+  window->activateWindow();
+  pane->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  strip->rebuild();
+  ASSERT_EQ(manager->precursorTableController().count(), 6u);
+  const QRect thirdRow = rowOnScreen(2);
+  const QRgb base = pane->precursorTable()->viewport()->palette().color(QPalette::Base).rgb();
+
+  QWidget* group = openPaneGroup(*strip);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(buttonsLeftToRight(*group), (std::vector<std::string>{"hideView", "focusView", "unfocusView", "zoomIn",
+                                                                   "zoomOut", "filterPrecursors"}));
+  auto* filter = qobject_cast<QToolButton*>(strip->itemWidget(TouchBarIdentifiers::filterPrecursors));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->text(), QStringLiteral("Identified"));
+  const QImage before = screen();
+  saveScreenshot(before, "precursor-strip-identified");
+  expectTitleDrawn(before, *filter);
+  EXPECT_FALSE(inkBox(before, thirdRow, base).isEmpty()) << "six rows: the third is drawn";
+
+  QTest::mouseClick(filter, Qt::LeftButton);
+  waitForFilter();
+  EXPECT_EQ(listed(), (std::vector<FragmentSpectrum*>{spectra[1], spectra[3]}));
+  EXPECT_FALSE(group->isVisible()) << "a press closes the group";
+
+  group = openPaneGroup(*strip);
+  ASSERT_NE(group, nullptr);
+  filter = qobject_cast<QToolButton*>(strip->itemWidget(TouchBarIdentifiers::filterPrecursors));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->text(), QStringLiteral("All")) << "the strip made its bar anew after the filter changed";
+  const QImage after = screen();
+  saveScreenshot(after, "precursor-strip-all");
+  expectTitleDrawn(after, *filter);
+  EXPECT_TRUE(inkBox(after, thirdRow, base).isEmpty()) << "two rows: nothing where the third was";
+
+  // "All" lists every spectrum again.
+  QTest::mouseClick(filter, Qt::LeftButton);
+  waitForFilter();
+  EXPECT_EQ(manager->precursorTableController().count(), 6u);
+}
 
 TEST_F(PrecursorTablePicture, SixSpectraNarrowedToThreeByTheIntensityStripWithTheSelectedRowsSpectrumLinked) {
   openPane();

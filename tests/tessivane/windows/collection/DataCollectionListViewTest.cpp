@@ -22,8 +22,10 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarkerGroup.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/Alert.h"
@@ -39,6 +41,7 @@
 #include "tessivane/windows/collection/DataCollectionProxy.h"
 #include "tessivane/windows/collection/DataCollectionTableView.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
+#include "tessivane/windows/collection/rules/CollectionListDrops.h"
 #include "tessivane/windows/library/ViewBox.h"
 
 namespace tessivane {
@@ -757,6 +760,39 @@ TEST_F(CollectionListDropTest, AnEnvelopeOfTooManyOrDamagedItemsIsNotReadAndNoth
     sheet()->done(Alert::firstButtonReturn);
   }
   EXPECT_TRUE(group->chromatograms().empty());
+}
+
+// A marker group's pane that notes the runs it is asked to characterise its markers in.
+class NotingMarkerPane final : public DisplayPane_DisplayManager, public ChromatogramLinkingSource {
+public:
+  Expected<bool> linkToChromatogram(Chromatogram*, bool, bool) override { return false; }
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms, bool deleting) override {
+    asked.emplace_back(chromatograms, deleting);
+  }
+  std::vector<std::pair<std::vector<Chromatogram*>, bool>> asked;
+};
+
+TEST_F(CollectionListDropTest, MarkersDroppedOntoARunOrAGroupAreCharacterisedThroughThePaneShowingThem) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setParallelFragmentation(true);
+  auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Runs");
+  ASSERT_TRUE(group->mutableChromatograms().insert(chromatogram).has_value());
+  auto* markers = member<MolecularMarkerGroup>("MolecularMarkerGroup", "Markers");
+  auto pane = makeManager<NotingMarkerPane>();
+  pane->setRepresentedObject(RepresentedObject{.storedObject = markers});
+  arrangement->insertViewController(pane, std::nullopt);
+  ASSERT_NE(pane->view(), nullptr);
+  show(1, 2);
+  const std::unique_ptr<QMimeData> drag =
+      dragOf(*markers, CollectionListDrops::typeNameOf(CollectionListDrops::DraggedKind::markerGroup));
+
+  EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), static_cast<long long>(rowOfRun(chromatogram)), false));
+  EXPECT_TRUE(list->acceptDrop(&dataTable(), infoOf(*drag), static_cast<long long>(rowOf(data(), group)), false));
+  ASSERT_EQ(pane->asked.size(), 2u) << "the pane widens its tables by the runs";
+  EXPECT_EQ(pane->asked[0].first, std::vector<Chromatogram*>{chromatogram});
+  EXPECT_EQ(pane->asked[1].first, std::vector<Chromatogram*>{chromatogram});
+  EXPECT_EQ(sheet(), nullptr);
 }
 
 TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationAskForThePrecursorCount) {
