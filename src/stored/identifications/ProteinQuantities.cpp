@@ -16,6 +16,7 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "stored/identifications/ProteinQuantityRecalculation.h"
 
 namespace tessivane {
 namespace {
@@ -139,24 +140,7 @@ float ProteinID::averageAllPeptideRelativeQuantities(ManagedObject* referenceGro
 
 void ProteinID::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
-  ProteinQuantityMap quantities = stored;
-  const bool bySum = proteinQuantityByNormalizedPeptideSum();
-  auto chosen = [&](ManagedObject* group) -> double {
-    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
-                 : averageOfTopThreePeptides(*chromatogram, group);
-  };
-  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
-  const bool median = referenceQuantityIsMedianOfRelativePeptideQuantities();
-  ManagedObject* referenceGroups[] = {chromatogram->molecularReferenceGroup(), chromatogram->referenceProteinGroup()};
-  for (ManagedObject* group : referenceGroups)
-    if (group != nullptr)
-      quantities[proteinQuantityKey(*chromatogram, group)] =
-          median ? medianOfAllPeptideRelativeQuantities(group, *chromatogram) : chosen(group);
-  // Encoding the table again is most of the cost of a recalculation that changed nothing.
-  if (quantities == stored) return;
-  setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
-  setQuantity(archivedProteinQuantities(quantities));
+  ProteinQuantityRecalculation(*chromatogram).recalculate(*this);
 }
 
 void ProteinID::recalculateAllProteinQuantities() {
@@ -244,24 +228,7 @@ std::optional<float> Protein::averageAllPeptideRelativeQuantities(MolecularRefer
 
 void Protein::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
-  ProteinQuantityMap quantities = stored;
-  const bool bySum = proteinQuantityByNormalizedPeptideSum();
-  auto chosen = [&](MolecularReferenceGroup* group) -> double {
-    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
-                 : averageOfTopThreePeptides(*chromatogram, group);
-  };
-  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
-  if (MolecularReferenceGroup* group = chromatogram->molecularReferenceGroup()) {
-    const double value = referenceQuantityIsMedianOfRelativePeptideQuantities()
-                             ? medianOfAllPeptideRelativeQuantities(group, *chromatogram)
-                             : chosen(group);
-    quantities[proteinQuantityKey(*chromatogram, group)] = value;
-    for (MolecularReference* reference : group->molecularReferences())
-      quantities[proteinQuantityKey(*chromatogram, reference)] = value;
-  }
-  if (quantities == stored) return;
-  setQuantity(archivedProteinQuantities(quantities));
+  ProteinQuantityRecalculation(*chromatogram).recalculate(*this);
 }
 
 void Protein::recalculateAllProteinQuantities() {
@@ -289,6 +256,59 @@ double Protein::normalizedIonVolumeInChromatogram(const Chromatogram* chromatogr
   Protein* norm = chromatogram != nullptr ? chromatogram->normProtein() : nullptr;
   if (norm == nullptr || norm == this) return normalizedProteinQuantity(value, std::nullopt, norm == this);
   return normalizedProteinQuantity(value, norm->ionVolumeInChromatogram(chromatogram, referenceGroup), false);
+}
+
+// ---- recalculation
+
+ProteinQuantityRecalculation::ProteinQuantityRecalculation(Chromatogram& chromatogram)
+    : chromatogram_(chromatogram),
+      bySum_(proteinQuantityByNormalizedPeptideSum()),
+      median_(referenceQuantityIsMedianOfRelativePeptideQuantities()),
+      ownKey_(proteinQuantityKey(chromatogram)),
+      molecularGroup_(chromatogram.molecularReferenceGroup()) {
+  ManagedObject* groups[] = {molecularGroup_, chromatogram.referenceProteinGroup()};
+  for (ManagedObject* group : groups)
+    if (group != nullptr) identificationReferences_.push_back({group, proteinQuantityKey(chromatogram, group)});
+}
+
+void ProteinQuantityRecalculation::recalculate(ProteinID& protein) {
+  auto chosen = [&](ManagedObject* group) -> double {
+    return bySum_ ? protein.sumOfAllPeptideQuantitiesNormalizedToProteinMass(chromatogram_, group)
+                  : protein.averageOfTopThreePeptides(chromatogram_, group);
+  };
+  const std::optional<ArchivedBytes> stored = protein.quantity();
+  edit_.read(stored, protein);
+  edit_.set(ownKey_, chosen(nullptr));
+  for (const ReferenceKey& reference : identificationReferences_)
+    edit_.set(reference.key, median_ ? protein.medianOfAllPeptideRelativeQuantities(reference.group, chromatogram_)
+                                     : chosen(reference.group));
+  // Encoding the table again is most of the cost of a recalculation that changed nothing.
+  if (!edit_.changed()) return;
+  protein.setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
+  protein.setQuantity(edit_.archived());
+}
+
+void ProteinQuantityRecalculation::recalculate(Protein& protein) {
+  auto chosen = [&](MolecularReferenceGroup* group) -> double {
+    return bySum_ ? protein.sumOfAllPeptideQuantitiesNormalizedToProteinMass(chromatogram_, group)
+                  : protein.averageOfTopThreePeptides(chromatogram_, group);
+  };
+  if (molecularGroup_ != nullptr && !moleculeKeysFound_) {
+    moleculeKeys_.push_back(proteinQuantityKey(chromatogram_, molecularGroup_));
+    for (MolecularReference* reference : molecularGroup_->molecularReferences())
+      moleculeKeys_.push_back(proteinQuantityKey(chromatogram_, reference));
+    moleculeKeysFound_ = true;
+  }
+  const std::optional<ArchivedBytes> stored = protein.quantity();
+  edit_.read(stored, protein);
+  edit_.set(ownKey_, chosen(nullptr));
+  if (molecularGroup_ != nullptr) {
+    const double value =
+        median_ ? protein.medianOfAllPeptideRelativeQuantities(molecularGroup_, chromatogram_) : chosen(molecularGroup_);
+    for (const std::string& key : moleculeKeys_) edit_.set(key, value);
+  }
+  if (!edit_.changed()) return;
+  protein.setQuantity(edit_.archived());
 }
 
 }  // namespace tessivane
