@@ -26,9 +26,9 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ChromatogramProteinQuantities.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
-#include "stored/identifications/ProteinQuantityRecalculation.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -432,7 +432,7 @@ Expected<void> NormGroup_DisplayManager::recalculateProteinQuantities(Chromatogr
   for (ChromatogramGroup* members : chromatogram->chromatogramGroup())
     for (DatabaseSearchResult* result : members->databaseSearchResults())
       if (std::ranges::find(results, result) == results.end()) results.push_back(result);
-  ProteinQuantityRecalculation recalculation(*chromatogram);
+  ChromatogramProteinQuantities recalculation(*chromatogram);
   for (DatabaseSearchResult* result : results) {
     if (result->isDeleted()) continue;
     for (ProteinID* protein : result->proteinID()) recalculation.recalculate(*protein);

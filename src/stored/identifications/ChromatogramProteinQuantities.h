@@ -1,10 +1,11 @@
-// ProteinQuantityRecalculation - the quantities of many proteins in one chromatogram derived
+// ChromatogramProteinQuantities - the quantities of many proteins in one chromatogram derived
 // anew, as calculateQuantityForChromatogram derives each: what they share (the chromatogram's keys
-// and reference groups, the user defaults that choose the derivation, the memory of the table
-// being edited) is found once. A protein's table is written back only when a value changed.
+// and reference groups, the user defaults that choose the derivation, the normalisation of each
+// ion volume group, the memory of the table being edited) is found once. A protein's table is written back only when a value changed.
 // Used on the thread of the chromatogram's context, while its reference groups stay as they are.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,18 @@
 namespace tessivane {
 
 class Chromatogram;
+class IonVolumeGroupNormalizations;
 class ManagedObject;
 class MolecularReferenceGroup;
 class Protein;
 class ProteinID;
 
-class ProteinQuantityRecalculation {
+class ChromatogramProteinQuantities {
 public:
-  explicit ProteinQuantityRecalculation(Chromatogram& chromatogram);
+  explicit ChromatogramProteinQuantities(Chromatogram& chromatogram);
+  ~ChromatogramProteinQuantities();
+  ChromatogramProteinQuantities(const ChromatogramProteinQuantities&) = delete;
+  ChromatogramProteinQuantities& operator=(const ChromatogramProteinQuantities&) = delete;
 
   // Also for joined protein identifications.
   void recalculate(ProteinID& protein);
@@ -43,6 +48,7 @@ private:
   bool moleculeKeysFound_ = false;
   std::vector<std::string> moleculeKeys_;
   ProteinQuantityEdit edit_;
+  std::unique_ptr<IonVolumeGroupNormalizations> groups_;
 };
 
 }  // namespace tessivane
