@@ -24,6 +24,7 @@ namespace tessivane {
 
 class Chromatogram;
 class IonGroup;
+class IonVolumeGroupNormalizations;
 class MolecularReferenceGroup;
 class Peptide;
 class ProteinGroup;
@@ -101,9 +102,12 @@ public:
   void recalculateAllProteinQuantities();
   void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
   double sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
-                                                          MolecularReferenceGroup* referenceGroup);
-  float averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup);
-  double medianOfAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup, Chromatogram& chromatogram);
+                                                          MolecularReferenceGroup* referenceGroup,
+                                                          IonVolumeGroupNormalizations* groups = nullptr);
+  float averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup,
+                                  IonVolumeGroupNormalizations* groups = nullptr);
+  double medianOfAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup, Chromatogram& chromatogram,
+                                              IonVolumeGroupNormalizations* groups = nullptr);
   std::optional<float> averageAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
                                                            Chromatogram& chromatogram);
   std::optional<double> ionVolumeInChromatogram(const Chromatogram* chromatogram,

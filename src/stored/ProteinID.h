@@ -30,6 +30,7 @@ namespace tessivane {
 
 class Chromatogram;
 class DatabaseSearchResult;
+class IonVolumeGroupNormalizations;
 class PeptideID;
 class UserInteraction;
 
@@ -135,10 +136,14 @@ public:
   void recalculateAllProteinQuantities();
   // Removes every key of the chromatogram, plain and reference ones.
   void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
-  // The derivations; referenceGroup is none, a MolecularReferenceGroup or a ProteinGroup.
-  double sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram, ManagedObject* referenceGroup);
-  float averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup);
-  double medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram);
+  // The derivations; referenceGroup is none, a MolecularReferenceGroup or a ProteinGroup. groups,
+  // when given, serves the peptides' volumes their normalisations.
+  double sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram, ManagedObject* referenceGroup,
+                                                          IonVolumeGroupNormalizations* groups = nullptr);
+  float averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup,
+                                  IonVolumeGroupNormalizations* groups = nullptr);
+  double medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram,
+                                              IonVolumeGroupNormalizations* groups = nullptr);
   float averageAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram);
   // The stored quantity (none when absent; 0 for no chromatogram), and the same divided by the
   // chromatogram's norm protein's when "displayNormalizedProteinQuantities" is on and that is above 0.
@@ -156,7 +161,8 @@ public:
 protected:
   // What each peptide gives a derivation for the chromatogram and reference group.
   virtual std::vector<PeptideContribution> peptideContributions(Chromatogram& chromatogram,
-                                                                ManagedObject* referenceGroup);
+                                                                ManagedObject* referenceGroup,
+                                                                IonVolumeGroupNormalizations* groups);
 
   // Deletes the peptide identifications that belong to this protein alone.
   void prepareForDeletion() override;

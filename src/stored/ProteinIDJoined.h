@@ -45,8 +45,8 @@ public:
 
 protected:
   // The derivations read the joined peptides.
-  std::vector<PeptideContribution> peptideContributions(Chromatogram& chromatogram,
-                                                        ManagedObject* referenceGroup) override;
+  std::vector<PeptideContribution> peptideContributions(Chromatogram& chromatogram, ManagedObject* referenceGroup,
+                                                        IonVolumeGroupNormalizations* groups) override;
 };
 
 }  // namespace tessivane

@@ -71,6 +71,21 @@ ChromatogramNormalization* normalizationInGroup(Chromatogram* chromatogram, Chro
   return norm != nullptr ? norm->chromatogramNormalizationForChromatogram(chromatogram, group) : nullptr;
 }
 
+// The normalisation that the volumes of group read: the only one of its chromatogram, else that of
+// the chromatogram group of its ion group or of its search result.
+ChromatogramNormalization* normalizationOfGroup(IonVolumeGroup* group) {
+  if (group == nullptr) return nullptr;
+  Chromatogram* chromatogram = group->chromatogram();
+  if (chromatogram == nullptr) return nullptr;
+  std::vector<ChromatogramNormalization*> normalizations = chromatogram->chromatogramNormalizations();
+  ChromatogramNormalization* candidate = normalizations.size() == 1 ? normalizations.front() : nullptr;
+  if (IonGroup* ionGroup = group->ionGroup())
+    if (ChromatogramNormalization* n = normalizationInGroup(chromatogram, ionGroup->chromatogramGroup())) candidate = n;
+  if (DatabaseSearchResult* result = group->databaseSearchResult())
+    if (ChromatogramNormalization* n = normalizationInGroup(chromatogram, result->chromatogramGroup())) candidate = n;
+  return candidate;
+}
+
 }  // namespace
 
 // Creation and plain state
@@ -230,35 +245,35 @@ double IonVolume::ratioToNormIon() const {
 }
 
 std::optional<ManagedObjectID> IonVolume::chromatogramNormalizationID() const {
-  IonVolumeGroup* group = owningGroup(context_, ionVolumeGroupID_);
-  if (group == nullptr) return std::nullopt;
-  Chromatogram* chromatogram = group->chromatogram();
-  if (chromatogram == nullptr) return std::nullopt;
-  std::vector<ChromatogramNormalization*> normalizations = chromatogram->chromatogramNormalizations();
-  ChromatogramNormalization* candidate = normalizations.size() == 1 ? normalizations.front() : nullptr;
-  if (IonGroup* ionGroup = group->ionGroup())
-    if (ChromatogramNormalization* n = normalizationInGroup(chromatogram, ionGroup->chromatogramGroup())) candidate = n;
-  if (DatabaseSearchResult* result = group->databaseSearchResult())
-    if (ChromatogramNormalization* n = normalizationInGroup(chromatogram, result->chromatogramGroup())) candidate = n;
-  if (candidate == nullptr) return std::nullopt;
-  return candidate->objectID();
+  ChromatogramNormalization* normalization = normalizationOfGroup(owningGroup(context_, ionVolumeGroupID_));
+  if (normalization == nullptr) return std::nullopt;
+  return normalization->objectID();
 }
 
-double IonVolume::normalizationFactor() const {
+double IonVolume::normalizationFactor(IonVolumeGroupNormalizations* groups) const {
   double factor = 1.0;
-  std::optional<ManagedObjectID> normalizationID = chromatogramNormalizationID();
   const QuantifiedObjectTimes* times = QuantifiedObjectTimes::installed();
-  if (normalizationID && times != nullptr && context_ != nullptr) {
-    auto* normalization = dynamic_cast<ChromatogramNormalization*>(context_->objectWithID(*normalizationID));
-    IonVolumeGroup* group = owningGroup(context_, ionVolumeGroupID_);
-    std::optional<QuantifiedObjectTime> when = times->timeOfQuantifiedObject(*this, *context_);
-    if (normalization != nullptr && group != nullptr && when && when->time != 0) {
-      double time = when->time;
-      if (when->group != nullptr) time = when->group->eigenTimeForNormTimeOfChromatogram(time, group->chromatogram());
-      factor = normalization->quantityNormalizationFactorForTime(time);
+  if (times != nullptr && context_ != nullptr) {
+    ChromatogramNormalization* normalization = nullptr;
+    IonVolumeGroup* group = nullptr;
+    if (groups != nullptr) {
+      const IonVolumeGroupNormalizations::Entry& entry = groups->entryFor(*this);
+      normalization = entry.normalization;
+      group = entry.group;
+    } else if (std::optional<ManagedObjectID> normalizationID = chromatogramNormalizationID()) {
+      normalization = dynamic_cast<ChromatogramNormalization*>(context_->objectWithID(*normalizationID));
+      group = owningGroup(context_, ionVolumeGroupID_);
+    }
+    if (normalization != nullptr && group != nullptr) {
+      std::optional<QuantifiedObjectTime> when = times->timeOfQuantifiedObject(*this, *context_);
+      if (when && when->time != 0) {
+        double time = when->time;
+        if (when->group != nullptr) time = when->group->eigenTimeForNormTimeOfChromatogram(time, group->chromatogram());
+        factor = normalization->quantityNormalizationFactorForTime(time);
+      }
     }
   }
-  if (referenceQuantityDisplayIsRelative()) {
+  if (groups != nullptr ? groups->displaysReferenceQuantitiesRelative() : referenceQuantityDisplayIsRelative()) {
     // A norm without a value leaves the factor as it is rather than make it infinite.
     if (std::shared_ptr<IonVolume> norm = normIonVolume(); norm && norm->value_.value_or(0) != 0)
       factor /= *norm->value_;
@@ -277,19 +292,36 @@ bool IonVolume::isNormalized() const {
   return normalization->normalizationFunctionParameters().has_value();
 }
 
-double IonVolume::normalizedValue() const {
-  const bool relative = referenceQuantityDisplayIsRelative();
+double IonVolume::normalizedValue(IonVolumeGroupNormalizations* groups) const {
+  const bool relative =
+      groups != nullptr ? groups->displaysReferenceQuantitiesRelative() : referenceQuantityDisplayIsRelative();
   std::shared_ptr<IonVolume> norm = normIonVolume();
   double result = 0;
   if (typeOfQuantification_ != relativeQuantificationType) {
-    if (!norm) result = value_.value_or(0) * normalizationFactor();
+    if (!norm) result = value_.value_or(0) * normalizationFactor(groups);
     else if (relative) result = ratioToNormIon();
-    else result = norm->value_ ? ratioToNormIon() * (norm->normalizationFactor() * *norm->value_) : 0;
+    else result = norm->value_ ? ratioToNormIon() * (norm->normalizationFactor(groups) * *norm->value_) : 0;
   } else {
     if (relative) result = value_.value_or(0);
-    else result = norm ? norm->normalizedValue() * value_.value_or(0) : 0;
+    else result = norm ? norm->normalizedValue(groups) * value_.value_or(0) : 0;
   }
   return std::isnan(result) ? 0 : result;
+}
+
+IonVolumeGroupNormalizations::IonVolumeGroupNormalizations() : relative_(referenceQuantityDisplayIsRelative()) {}
+
+const IonVolumeGroupNormalizations::Entry& IonVolumeGroupNormalizations::entryFor(const IonVolume& volume) {
+  const std::optional<ManagedObjectID>& id = volume.ionVolumeGroupID();
+  if (!id) return none_;
+  if (last_ != nullptr && lastID_ == id) return *last_;
+  auto found = entries_.find(*id);
+  if (found == entries_.end()) {
+    IonVolumeGroup* group = owningGroup(volume.managedObjectContext(), id);
+    found = entries_.emplace(*id, Entry{group, normalizationOfGroup(group)}).first;
+  }
+  lastID_ = id;
+  last_ = &found->second;
+  return *last_;
 }
 
 // Copies

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -26,8 +27,10 @@
 
 namespace tessivane {
 
+class ChromatogramNormalization;
 class IonVolume;
 class IonVolumeGroup;
+class IonVolumeGroupNormalizations;
 class KeyedUnarchiver;
 class ManagedObject;
 class ManagedObjectContext;
@@ -116,10 +119,12 @@ public:
   double ratioToNormIon() const;
   // The chromatogram normalisation that applies to this volume's chromatogram, if any.
   std::optional<ManagedObjectID> chromatogramNormalizationID() const;
-  double normalizationFactor() const;
+  // With groups, the normalisation and the "referenceQuantityDisplayIsRelative" default are
+  // taken from there rather than found for this volume alone.
+  double normalizationFactor(IonVolumeGroupNormalizations* groups = nullptr) const;
   bool isNormalized() const;
   // The quantity displays show; 0 when it would be no number.
-  double normalizedValue() const;
+  double normalizedValue(IonVolumeGroupNormalizations* groups = nullptr) const;
 
   // A new volume with this one's quality, value, type, object and reference, and copies of its
   // related volumes (the norm among them carried over); no group, context or quantification info.
@@ -166,5 +171,31 @@ private:
 // they quantify the same object.
 std::size_t ionVolumeObjectHash(const IonVolume& volume);
 int ionVolumeObjectComparator(const IonVolume& a, const IonVolume& b);
+
+// The chromatogram normalisation that the volumes of each ion volume group read, found once a
+// group, and the "referenceQuantityDisplayIsRelative" default read once: for a pass over many
+// volumes of a few groups (a run's protein quantities derived anew), while the groups, their
+// chromatograms, normalisations and the defaults stay as they are. Used on the thread of the
+// volumes' context.
+class IonVolumeGroupNormalizations {
+public:
+  IonVolumeGroupNormalizations();
+
+  struct Entry {
+    IonVolumeGroup* group = nullptr;
+    ChromatogramNormalization* normalization = nullptr;
+  };
+  // The group of volume and its chromatogram's normalisation (chromatogramNormalizationID's).
+  const Entry& entryFor(const IonVolume& volume);
+  bool displaysReferenceQuantitiesRelative() const { return relative_; }
+
+private:
+  bool relative_ = true;
+  std::unordered_map<ManagedObjectID, Entry> entries_;
+  Entry none_;
+  // Volumes come group by group: the last group found is asked first.
+  std::optional<ManagedObjectID> lastID_;
+  const Entry* last_ = nullptr;
+};
 
 }  // namespace tessivane

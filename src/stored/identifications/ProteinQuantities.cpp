@@ -1,6 +1,7 @@
 // ProteinQuantities - the quantities of protein identifications, joined protein identifications
 // and protein group proteins in chromatograms, derived from their peptides' quantities and kept in
 // their quantity dictionaries.
+#include <memory>
 #include <unordered_set>
 
 #include "platform/store/ManagedObjectContext.h"
@@ -15,6 +16,7 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ChromatogramProteinQuantities.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 
 namespace tessivane {
@@ -38,12 +40,13 @@ IdentificationReference referenceOfIdentification(const PeptideID& identificatio
   return {referencePeptide->objectID(), true};
 }
 
-PeptideContribution contributionOfVolume(std::string sequence, bool counts, const std::shared_ptr<IonVolume>& volume) {
+PeptideContribution contributionOfVolume(std::string sequence, bool counts, const std::shared_ptr<IonVolume>& volume,
+                                         IonVolumeGroupNormalizations* groups) {
   PeptideContribution contribution{.sequence = std::move(sequence), .counts = counts};
   if (volume) {
     contribution.hasIonVolume = true;
     contribution.acceptable = volume->acceptableQuality().value_or(false);
-    contribution.normalizedValue = volume->normalizedValue();
+    contribution.normalizedValue = volume->normalizedValue(groups);
   }
   return contribution;
 }
@@ -51,14 +54,16 @@ PeptideContribution contributionOfVolume(std::string sequence, bool counts, cons
 template <typename Identifications>
 std::vector<PeptideContribution> contributionsOfIdentifications(const Identifications& identifications,
                                                                 Chromatogram& chromatogram,
-                                                                ManagedObject* referenceGroup) {
+                                                                ManagedObject* referenceGroup,
+                                                                IonVolumeGroupNormalizations* groups) {
   std::vector<PeptideContribution> contributions;
   contributions.reserve(identifications.size());
   for (PeptideID* identification : identifications) {
     IdentificationReference reference = referenceOfIdentification(*identification, referenceGroup);
     std::shared_ptr<IonVolume> volume =
         reference.counts ? identification->ionVolumeFor(&chromatogram, reference.objectID) : nullptr;
-    contributions.push_back(contributionOfVolume(identification->sequence().value_or(""), reference.counts, volume));
+    contributions.push_back(
+        contributionOfVolume(identification->sequence().value_or(""), reference.counts, volume, groups));
   }
   return contributions;
 }
@@ -109,54 +114,43 @@ std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities
 // ---- protein identifications
 
 std::vector<PeptideContribution> ProteinID::peptideContributions(Chromatogram& chromatogram,
-                                                                 ManagedObject* referenceGroup) {
-  return contributionsOfIdentifications(peptideID(), chromatogram, referenceGroup);
+                                                                 ManagedObject* referenceGroup,
+                                                                 IonVolumeGroupNormalizations* groups) {
+  return contributionsOfIdentifications(peptideID(), chromatogram, referenceGroup, groups);
 }
 
 std::vector<PeptideContribution> ProteinIDJoined::peptideContributions(Chromatogram& chromatogram,
-                                                                       ManagedObject* referenceGroup) {
-  return contributionsOfIdentifications(peptideIDsJoined(), chromatogram, referenceGroup);
+                                                                       ManagedObject* referenceGroup,
+                                                                       IonVolumeGroupNormalizations* groups) {
+  return contributionsOfIdentifications(peptideIDsJoined(), chromatogram, referenceGroup, groups);
 }
 
 double ProteinID::sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
-                                                                   ManagedObject* referenceGroup) {
+                                                                   ManagedObject* referenceGroup,
+                                                                   IonVolumeGroupNormalizations* groups) {
   std::optional<double> massInKDa;
   if (std::optional<double> stored = mass()) massInKDa = static_cast<double>(static_cast<float>(*stored) / 1000.0f);
-  return sumOfPeptideQuantitiesNormalizedToMass(peptideContributions(chromatogram, referenceGroup), massInKDa, true);
+  return sumOfPeptideQuantitiesNormalizedToMass(peptideContributions(chromatogram, referenceGroup, groups), massInKDa,
+                                                true);
 }
 
-float ProteinID::averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup) {
-  return tessivane::averageOfTopThreePeptides(peptideContributions(chromatogram, referenceGroup));
+float ProteinID::averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup,
+                                           IonVolumeGroupNormalizations* groups) {
+  return tessivane::averageOfTopThreePeptides(peptideContributions(chromatogram, referenceGroup, groups));
 }
 
-double ProteinID::medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram) {
-  return medianOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup));
+double ProteinID::medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram,
+                                                       IonVolumeGroupNormalizations* groups) {
+  return medianOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup, groups));
 }
 
 float ProteinID::averageAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram) {
-  return averageOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup)).value_or(0.0f);
+  return averageOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup, nullptr)).value_or(0.0f);
 }
 
 void ProteinID::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
-  ProteinQuantityMap quantities = stored;
-  const bool bySum = proteinQuantityByNormalizedPeptideSum();
-  auto chosen = [&](ManagedObject* group) -> double {
-    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
-                 : averageOfTopThreePeptides(*chromatogram, group);
-  };
-  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
-  const bool median = referenceQuantityIsMedianOfRelativePeptideQuantities();
-  ManagedObject* referenceGroups[] = {chromatogram->molecularReferenceGroup(), chromatogram->referenceProteinGroup()};
-  for (ManagedObject* group : referenceGroups)
-    if (group != nullptr)
-      quantities[proteinQuantityKey(*chromatogram, group)] =
-          median ? medianOfAllPeptideRelativeQuantities(group, *chromatogram) : chosen(group);
-  // Encoding the table again is most of the cost of a recalculation that changed nothing.
-  if (quantities == stored) return;
-  setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
-  setQuantity(archivedProteinQuantities(quantities));
+  ChromatogramProteinQuantities(*chromatogram).recalculate(*this);
 }
 
 void ProteinID::recalculateAllProteinQuantities() {
@@ -210,31 +204,35 @@ double Protein::sequenceLength() const {
 namespace {
 std::vector<PeptideContribution> contributionsOfGroupPeptides(const std::vector<Peptide*>& peptides,
                                                               Chromatogram& chromatogram,
-                                                              MolecularReferenceGroup* referenceGroup) {
+                                                              MolecularReferenceGroup* referenceGroup,
+                                                              IonVolumeGroupNormalizations* groups = nullptr) {
   std::optional<ManagedObjectID> reference;
   if (referenceGroup != nullptr) reference = referenceGroup->objectID();
   std::vector<PeptideContribution> contributions;
   contributions.reserve(peptides.size());
   for (Peptide* peptide : peptides)
-    contributions.push_back(
-        contributionOfVolume(peptide->sequence().value_or(""), true, peptide->ionVolumeFor(&chromatogram, reference)));
+    contributions.push_back(contributionOfVolume(peptide->sequence().value_or(""), true,
+                                                 peptide->ionVolumeFor(&chromatogram, reference), groups));
   return contributions;
 }
 }  // namespace
 
 double Protein::sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
-                                                                 MolecularReferenceGroup* referenceGroup) {
-  return sumOfPeptideQuantitiesNormalizedToMass(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup),
-                                                mass() / 1000.0, false);
+                                                                 MolecularReferenceGroup* referenceGroup,
+                                                                 IonVolumeGroupNormalizations* groups) {
+  return sumOfPeptideQuantitiesNormalizedToMass(
+      contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup, groups), mass() / 1000.0, false);
 }
 
-float Protein::averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup) {
-  return tessivane::averageOfTopThreePeptides(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup));
+float Protein::averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup,
+                                         IonVolumeGroupNormalizations* groups) {
+  return tessivane::averageOfTopThreePeptides(
+      contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup, groups));
 }
 
 double Protein::medianOfAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
-                                                     Chromatogram& chromatogram) {
-  return medianOfPeptideQuantities(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup));
+                                                     Chromatogram& chromatogram, IonVolumeGroupNormalizations* groups) {
+  return medianOfPeptideQuantities(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup, groups));
 }
 
 std::optional<float> Protein::averageAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
@@ -244,24 +242,7 @@ std::optional<float> Protein::averageAllPeptideRelativeQuantities(MolecularRefer
 
 void Protein::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  const ProteinQuantityMap stored = decodedProteinQuantities(quantity(), *this);
-  ProteinQuantityMap quantities = stored;
-  const bool bySum = proteinQuantityByNormalizedPeptideSum();
-  auto chosen = [&](MolecularReferenceGroup* group) -> double {
-    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
-                 : averageOfTopThreePeptides(*chromatogram, group);
-  };
-  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
-  if (MolecularReferenceGroup* group = chromatogram->molecularReferenceGroup()) {
-    const double value = referenceQuantityIsMedianOfRelativePeptideQuantities()
-                             ? medianOfAllPeptideRelativeQuantities(group, *chromatogram)
-                             : chosen(group);
-    quantities[proteinQuantityKey(*chromatogram, group)] = value;
-    for (MolecularReference* reference : group->molecularReferences())
-      quantities[proteinQuantityKey(*chromatogram, reference)] = value;
-  }
-  if (quantities == stored) return;
-  setQuantity(archivedProteinQuantities(quantities));
+  ChromatogramProteinQuantities(*chromatogram).recalculate(*this);
 }
 
 void Protein::recalculateAllProteinQuantities() {
@@ -289,6 +270,64 @@ double Protein::normalizedIonVolumeInChromatogram(const Chromatogram* chromatogr
   Protein* norm = chromatogram != nullptr ? chromatogram->normProtein() : nullptr;
   if (norm == nullptr || norm == this) return normalizedProteinQuantity(value, std::nullopt, norm == this);
   return normalizedProteinQuantity(value, norm->ionVolumeInChromatogram(chromatogram, referenceGroup), false);
+}
+
+// ---- recalculation
+
+ChromatogramProteinQuantities::ChromatogramProteinQuantities(Chromatogram& chromatogram)
+    : chromatogram_(chromatogram),
+      bySum_(proteinQuantityByNormalizedPeptideSum()),
+      median_(referenceQuantityIsMedianOfRelativePeptideQuantities()),
+      ownKey_(proteinQuantityKey(chromatogram)),
+      molecularGroup_(chromatogram.molecularReferenceGroup()),
+      groups_(std::make_unique<IonVolumeGroupNormalizations>()) {
+  ManagedObject* groups[] = {molecularGroup_, chromatogram.referenceProteinGroup()};
+  for (ManagedObject* group : groups)
+    if (group != nullptr) identificationReferences_.push_back({group, proteinQuantityKey(chromatogram, group)});
+}
+
+ChromatogramProteinQuantities::~ChromatogramProteinQuantities() = default;
+
+void ChromatogramProteinQuantities::recalculate(ProteinID& protein) {
+  auto chosen = [&](ManagedObject* group) -> double {
+    return bySum_ ? protein.sumOfAllPeptideQuantitiesNormalizedToProteinMass(chromatogram_, group, groups_.get())
+                  : protein.averageOfTopThreePeptides(chromatogram_, group, groups_.get());
+  };
+  const std::optional<ArchivedBytes> stored = protein.quantity();
+  edit_.read(stored, protein);
+  edit_.set(ownKey_, chosen(nullptr));
+  for (const ReferenceKey& reference : identificationReferences_)
+    edit_.set(reference.key, median_ ? protein.medianOfAllPeptideRelativeQuantities(reference.group, chromatogram_,
+                                                                                    groups_.get())
+                                     : chosen(reference.group));
+  // Encoding the table again is most of the cost of a recalculation that changed nothing.
+  if (!edit_.changed()) return;
+  protein.setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
+  protein.setQuantity(edit_.archived());
+}
+
+void ChromatogramProteinQuantities::recalculate(Protein& protein) {
+  auto chosen = [&](MolecularReferenceGroup* group) -> double {
+    return bySum_ ? protein.sumOfAllPeptideQuantitiesNormalizedToProteinMass(chromatogram_, group, groups_.get())
+                  : protein.averageOfTopThreePeptides(chromatogram_, group, groups_.get());
+  };
+  if (molecularGroup_ != nullptr && !moleculeKeysFound_) {
+    moleculeKeys_.push_back(proteinQuantityKey(chromatogram_, molecularGroup_));
+    for (MolecularReference* reference : molecularGroup_->molecularReferences())
+      moleculeKeys_.push_back(proteinQuantityKey(chromatogram_, reference));
+    moleculeKeysFound_ = true;
+  }
+  const std::optional<ArchivedBytes> stored = protein.quantity();
+  edit_.read(stored, protein);
+  edit_.set(ownKey_, chosen(nullptr));
+  if (molecularGroup_ != nullptr) {
+    const double value =
+        median_ ? protein.medianOfAllPeptideRelativeQuantities(molecularGroup_, chromatogram_, groups_.get())
+                : chosen(molecularGroup_);
+    for (const std::string& key : moleculeKeys_) edit_.set(key, value);
+  }
+  if (!edit_.changed()) return;
+  protein.setQuantity(edit_.archived());
 }
 
 }  // namespace tessivane

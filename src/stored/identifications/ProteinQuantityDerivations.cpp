@@ -32,6 +32,18 @@ double sumOfPeptideQuantitiesNormalizedToMass(const std::vector<PeptideContribut
       if (peptide.isMeasurement()) sum += asStoredFloat(peptide.normalizedValue);
     return sum / *massInKDa;
   }
+  // A single measurement (a protein of one peptide, the common case) needs no table of sequences.
+  const PeptideContribution* measured = nullptr;
+  std::size_t measurements = 0;
+  for (const PeptideContribution& peptide : peptides)
+    if (peptide.isMeasurement()) {
+      measured = &peptide;
+      ++measurements;
+    }
+  if (measurements <= 1) {
+    if (measured != nullptr) sum += asStoredFloat(measured->normalizedValue);
+    return sum / *massInKDa;
+  }
   std::unordered_map<std::string, double> largestOfSequence;
   largestOfSequence.reserve(peptides.size());
   for (const PeptideContribution& peptide : peptides) {

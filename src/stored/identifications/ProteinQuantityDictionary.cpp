@@ -1,11 +1,12 @@
 // ProteinQuantityDictionary - the stored quantities of a protein.
 #include "stored/identifications/ProteinQuantityDictionary.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
-#include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -63,10 +64,35 @@ ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& 
 }
 
 ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities) {
-  ArchiveValue::Dictionary dictionary;
-  for (const auto& [key, value] : quantities) dictionary.emplace(key, ArchiveValue(value));
-  return ArchivedBytes{KeyedArchiver::archivedData(ArchiveValue(std::move(dictionary)))};
+  std::vector<ArchivedNumberEntry> entries;
+  entries.reserve(quantities.size());
+  for (const auto& [key, value] : quantities) entries.push_back({key, value});
+  return ArchivedBytes{archivedNumberDictionary(entries)};
 }
+
+void ProteinQuantityEdit::read(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner) {
+  decoded_.clear();
+  read_.clear();
+  if (archive && !archive->bytes.empty() && !readArchivedNumberDictionary(archive->bytes, read_)) {
+    decoded_ = decodedProteinQuantities(archive, owner);
+    for (const auto& [key, value] : decoded_) read_.push_back({key, value});
+  }
+  entries_.assign(read_.begin(), read_.end());
+}
+
+void ProteinQuantityEdit::set(std::string_view key, double value) {
+  auto at = std::ranges::lower_bound(entries_, key, {}, &ArchivedNumberEntry::key);
+  if (at != entries_.end() && at->key == key) at->value = value;
+  else entries_.insert(at, {key, value});
+}
+
+bool ProteinQuantityEdit::changed() const {
+  return !std::ranges::equal(entries_, read_, [](const ArchivedNumberEntry& a, const ArchivedNumberEntry& b) {
+    return a.key == b.key && a.value == b.value;
+  });
+}
+
+ArchivedBytes ProteinQuantityEdit::archived() const { return ArchivedBytes{archivedNumberDictionary(entries_)}; }
 
 ManagedObject* objectOfProteinQuantityKey(ManagedObjectContext& context, std::string_view key) {
   const std::size_t separator = key.find(proteinQuantityURISeparator(&context));

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/archive/NumberDictionaryArchive.h"
 #include "stored/ArchivedBytes.h"
 
 namespace tessivane {
@@ -35,6 +37,27 @@ std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities
 
 ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner);
 ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities);
+
+// A protein's stored quantities with some values set, read and written without a map: the
+// archive's own entries are viewed in its bytes, which must stay as they are until the edit is
+// archived or read anew. Reused from protein to protein, an edit keeps its memory.
+class ProteinQuantityEdit {
+public:
+  // Reads the quantities as decodedProteinQuantities does (logging what it logs).
+  void read(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner);
+  // Sets the value under key; key's characters must outlive the edit's next read.
+  void set(std::string_view key, double value);
+  // False when the quantities equal those read (a NaN equals nothing, so a table holding one
+  // always counts as changed).
+  bool changed() const;
+  // What archivedProteinQuantities writes for the quantities.
+  ArchivedBytes archived() const;
+
+private:
+  std::vector<ArchivedNumberEntry> read_;
+  std::vector<ArchivedNumberEntry> entries_;
+  ProteinQuantityMap decoded_;  // the keys of an archive in another form
+};
 
 // The object named by the part of key before the first separator (the whole key without one);
 // nullptr when it names no existing object of the context's store.

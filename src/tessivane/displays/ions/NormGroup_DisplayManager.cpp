@@ -26,6 +26,7 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ChromatogramProteinQuantities.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
@@ -431,19 +432,20 @@ Expected<void> NormGroup_DisplayManager::recalculateProteinQuantities(Chromatogr
   for (ChromatogramGroup* members : chromatogram->chromatogramGroup())
     for (DatabaseSearchResult* result : members->databaseSearchResults())
       if (std::ranges::find(results, result) == results.end()) results.push_back(result);
+  ChromatogramProteinQuantities recalculation(*chromatogram);
   for (DatabaseSearchResult* result : results) {
     if (result->isDeleted()) continue;
-    for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
+    for (ProteinID* protein : result->proteinID()) recalculation.recalculate(*protein);
   }
   std::vector<ProteinGroup*> proteinGroups = chromatogram->proteinGroups();
   for (ChromatogramGroup* members : chromatogram->chromatogramGroup()) {
     for (DatabaseSearchJoin* join : members->databaseSearchJoins())
-      for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->calculateQuantityForChromatogram(chromatogram);
+      for (ProteinIDJoined* protein : join->proteinIDsJoined()) recalculation.recalculate(*protein);
     for (ProteinGroup* proteinGroup : members->proteinGroups())
       if (std::ranges::find(proteinGroups, proteinGroup) == proteinGroups.end()) proteinGroups.push_back(proteinGroup);
   }
   for (ProteinGroup* proteinGroup : proteinGroups)
-    for (Protein* protein : proteinGroup->proteins()) protein->calculateQuantityForChromatogram(chromatogram);
+    for (Protein* protein : proteinGroup->proteins()) recalculation.recalculate(*protein);
   return {};
 }
 
