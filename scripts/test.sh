@@ -12,6 +12,17 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 tessivane_install_packages
+
+# Temporary files (the compiler's assembly, the tests' folders with their stores) go to a memory
+# file system where there is one, unless the caller names a TMPDIR; it is removed at the end. There
+# the stores' syncs return at once: on a disk shared with a build they made the import and exchange
+# suites wait a tenth of their time.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  tessivane_test_tmp=$(mktemp -d /dev/shm/tessivane-XXXXXX)
+  trap 'rm -rf "$tessivane_test_tmp"' EXIT
+  export TMPDIR=$tessivane_test_tmp
+fi
+
 debug_info=full
 benchmarks=ON
 if [ "${TESSIVANE_CI:-}" = 1 ]; then
