@@ -14,10 +14,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 tessivane_install_packages
 
 # Temporary files (the compiler's assembly, the tests' folders with their stores) go to a memory
-# file system where there is one, unless the caller names a TMPDIR; it is removed at the end. There
-# the stores' syncs return at once: on a disk shared with a build they made the import and exchange
-# suites wait a tenth of their time.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+# file system where there is one with room (4 GiB free; containers often give it 64 MB), unless the
+# caller names a TMPDIR; it is removed at the end. There the stores' syncs return at once: on a disk
+# shared with a build they made the import and exchange suites wait a tenth of their time.
+shm_free_kib=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && [ "${shm_free_kib:-0}" -ge 4194304 ]; then
   tessivane_test_tmp=$(mktemp -d /dev/shm/tessivane-XXXXXX)
   trap 'rm -rf "$tessivane_test_tmp"' EXIT
   export TMPDIR=$tessivane_test_tmp
