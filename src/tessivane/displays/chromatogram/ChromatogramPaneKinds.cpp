@@ -9,7 +9,6 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
-#include "tessivane/displays/chromatogram/ReferenceGroupStandIn.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -80,8 +79,6 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const ChromatogramMap_DisplayManager*>(&manager) != nullptr;
                             });
-  // A run's reference group, until the reference group's own pane shows it.
-  registerReferenceGroupStandIn(registry);
 }
 
 void registerChromatogramSpectrumPane() {

@@ -127,7 +127,6 @@ void registerMarkerPaneKinds(PaneKindRegistry& registry) {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
         return group != nullptr ? makeManager<MolecularMarkerSet_DisplayManager>(group) : nullptr;
       });
-  // Takes the place of the stand-in a run's pane registered for the reference group.
   registerKind<MolecularReference_DisplayManager>(
       registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularReferenceGroup>();

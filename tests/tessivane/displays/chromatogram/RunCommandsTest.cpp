@@ -43,7 +43,6 @@
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
-#include "tessivane/displays/chromatogram/ReferenceGroupStandIn.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -51,6 +50,8 @@
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/markers/MarkerPaneKinds.h"
+#include "tessivane/displays/markers/MolecularReference_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
@@ -138,6 +139,7 @@ protected:
     registerParallelFragmentPaneKind(PaneKindRegistry::shared());
     registerChromatogramSpectrumPane();
     registerGraphPaneKinds(PaneKindRegistry::shared());
+    registerMarkerPaneKinds(PaneKindRegistry::shared());
     windows_.setManagedWindowControllers(&managed_);
     previousServices_ = WindowServices::setShared(&windows_);
     SyntheticRunSpec spec;
@@ -405,9 +407,9 @@ TEST_F(RunCommandsTest, NormalisationCommandsFollowWhatTheRunIsNormalisedBy) {
   EXPECT_TRUE(pane.validateAction(ChromatogramRunCommands::showNormalizationSelector));
   pane.performAction(ChromatogramRunCommands::showNormalizationSelector, nullptr);
   ASSERT_EQ(arrangement_->allViewControllers().size(), 2u);
-  auto shown = std::dynamic_pointer_cast<ReferenceGroupStandIn>(arrangement_->allViewControllers().back());
+  auto shown = std::dynamic_pointer_cast<MolecularReference_DisplayManager>(arrangement_->allViewControllers().back());
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->group(), group);
+  EXPECT_EQ(shown->molecularReferenceGroup(), group);
 
   // The reset lets go of the group.
   pane.performAction(ChromatogramRunCommands::resetNormalizationSelector, nullptr);
