@@ -32,8 +32,9 @@ public:
   // pane (with the identification's sequence when one is given), the focus staying on focusView.
   virtual void displayFragmentSpectrum(FragmentSpectrum& /*spectrum*/, PeptideID* /*identification*/,
                                        QWidget* /*focusView*/) {}
-  // Search result, search group and protein group panes: whether this is the pane with the protein
-  // table (not a peptide table alone).
+  // Protein group panes: whether this is the pane with the protein table (not a peptide table
+  // alone). The search result and search group panes select the protein and the identification as
+  // they show the spectrum, and answer false.
   virtual bool showsProteinTable() const { return false; }
   // Selects protein in the protein table and scrolls to it; false when it could not be selected.
   virtual bool selectProtein(ManagedObject& /*protein*/) { return false; }
@@ -43,7 +44,7 @@ public:
   virtual void displayPeptideChromatogram(Peptide& /*peptide*/, Chromatogram* /*run*/) {}
 
   // Ion group pane: shows the ion's extracted ion chromatogram in the linked chromatogram pane.
-  virtual void displayMZChromatogramForIon(const ChromatographicIon& /*ion*/, Chromatogram* /*run*/) {}
+  virtual void displayMZChromatogramForIon(ChromatographicIon& /*ion*/, Chromatogram* /*run*/) {}
 
   // Molecular marker pane: the marker's chromatogram at its correlation time (replacing the shown
   // one when deletingOld), then the fragment spectrum of its best-covered precursor.

@@ -311,6 +311,11 @@ bool DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(FragmentS
   return true;
 }
 
+void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification,
+                                                                      QWidget* focusView) {
+  displayFragmentSpectrum(&spectrum, dynamic_cast<PeptideIDJoined*>(identification), focusView);
+}
+
 void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
   PeptideIDJoined* peptide = peptideAtRow(row);
   if (peptide == nullptr) return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
@@ -34,7 +35,9 @@ class MolecularReferenceGroup;
 class Peptide;
 class PeptideIDJoined;
 
-class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager, public ChromatogramGroupLinkable {
+class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager,
+                                                 public ChromatogramGroupLinkable,
+                                                 public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "DatabaseSearchJoinPeptide_DisplayManager";
   static constexpr std::string_view peptideViewNib = "DatabaseSearchJoinPeptideView";
@@ -82,6 +85,10 @@ public:
   // is a row; focusView (may be null) takes the focus afterwards. False without spectrum (nothing
   // shown) or without peptide (the spectrum alone shown).
   virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideIDJoined* peptide, QWidget* focusView);
+  // A click on a spectrum's marker in a map linked "DatabaseSearchMap": shown as above with the
+  // identification when it is a joined one, else alone (the group pane selects the protein and the
+  // identification itself).
+  void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override;
   // The sequence cell's action: spectrum (else any one of the row's spectra) of the peptide at row;
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);

@@ -11,12 +11,14 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/FormattedPeptideSequence.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
+#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/GroupQuantityCellStyle.h"
 #include "tessivane/displays/groups/rules/SequenceEditRowStep.h"
 #include "tessivane/displays/search/QuantityColumnResolution.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
 namespace {
@@ -80,6 +82,15 @@ std::vector<ManagedObject*> ProteinGroupPeptide_DisplayManager::peptidesOfGroup(
 
 Peptide* ProteinGroupPeptide_DisplayManager::peptideAtRow(std::size_t row) const {
   return dynamic_cast<Peptide*>(rowObject(row));
+}
+
+void ProteinGroupPeptide_DisplayManager::selectPeptide(ManagedObject& peptide) {
+  Rows& rows = peptideTableController();
+  const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(rows, &peptide);
+  if (!row) return;
+  rows.setSelectionIndexes({*row});
+  PeptideTable_Display* pane = peptideTableDisplay();
+  if (RestorableTableView* table = pane != nullptr ? pane->peptideTable() : nullptr) table->scrollRowToVisible(*row);
 }
 
 std::string ProteinGroupPeptide_DisplayManager::titleOfContent() const {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/text/AttributedText.h"
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
@@ -39,7 +40,8 @@ class ProteinGroupPeptide_Display;
 
 class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                           public SequenceFormatting,
-                                          public ChromatogramGroupLinkable {
+                                          public ChromatogramGroupLinkable,
+                                          public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
   static constexpr std::string_view peptideViewNib = "ProteinGroupPeptideView";
@@ -112,6 +114,13 @@ public:
   // ---- Chromatograms, retention times and links (ProteinGroupPeptideLinks.cpp)
   void displayPeptideChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
   void displayMZChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
+
+  // ---- Clicks on the markers of a map linked "DatabaseSearchMap"
+  void displayPeptideChromatogram(Peptide& peptide, Chromatogram* run) override {
+    displayPeptideChromatogramForPeptide(&peptide, run);
+  }
+  // Selects the peptide's row and scrolls it into view; nothing when it has none.
+  void selectPeptide(ManagedObject& peptide) override;
   void removeQuantifications() override;
   // The peptides' m/z values are their masses' and stay.
   void resetDeterminedRetentionTimesAndMZ() override;

@@ -39,6 +39,14 @@ ProteinGroup_Display* ProteinGroup_DisplayManager::proteinGroupDisplay() const {
   return dynamic_cast<ProteinGroup_Display*>(viewIfLoaded());
 }
 
+bool ProteinGroup_DisplayManager::selectProtein(ManagedObject& protein) {
+  const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(proteins_, &protein);
+  if (!row || !proteins_.setSelectionIndexes({*row})) return false;
+  ProteinGroup_Display* pane = proteinGroupDisplay();
+  if (RestorableTableView* table = pane != nullptr ? pane->proteinTable() : nullptr) table->scrollRowToVisible(*row);
+  return true;
+}
+
 DisplayPane* ProteinGroup_DisplayManager::makeView() {
   auto* pane = new ProteinGroup_Display();
   setView(pane);

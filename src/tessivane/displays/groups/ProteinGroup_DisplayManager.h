@@ -50,6 +50,12 @@ public:
   Protein* proteinAtRow(std::size_t row) const;
   std::optional<std::size_t> rowOfProtein(const Protein* protein) const;
   ProteinGroup_Display* proteinGroupDisplay() const;
+
+  // ---- Clicks on the markers of a map linked "DatabaseSearchMap"
+  bool showsProteinTable() const override { return true; }
+  // Selects the protein's row and scrolls it into view; false when it has none or the selection
+  // stays as it was.
+  bool selectProtein(ManagedObject& protein) override;
   // Reads the group's proteins anew.
   void readProteinRows();
 

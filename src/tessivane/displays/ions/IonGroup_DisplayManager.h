@@ -30,6 +30,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
@@ -48,6 +49,7 @@ class Operation;
 
 class IonGroup_DisplayManager : public DisplayPane_DisplayManager,
                                 public ChromatogramLinkingSource,
+                                public MapMarkerClickTarget,
                                 public IonGroupDisplayManager {
 public:
   using Rows = ArrangedObjects<std::shared_ptr<ChromatographicIon>>;
@@ -159,6 +161,10 @@ public:
   void displayMZChromatogram();
   void chromatogramSelectionForMZChromatogram(int index);
   void displayMZChromatogramForIon(ChromatographicIon* ion, Chromatogram* chromatogram);
+  // A click on the ion's marker in a map linked "IonGroupMap".
+  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override {
+    displayMZChromatogramForIon(&ion, run);
+  }
   QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
   // The hand-back of the focus to the table, while it runs.
   bool focusHandBackRunning() const;

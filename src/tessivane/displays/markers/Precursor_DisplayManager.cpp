@@ -261,6 +261,23 @@ void Precursor_DisplayManager::selectSpectrum(FragmentSpectrum* spectrum) {
   }
 }
 
+std::vector<FragmentSpectrum*> Precursor_DisplayManager::listedFragmentSpectra() const {
+  std::vector<FragmentSpectrum*> spectra;
+  spectra.reserve(rows_.count());
+  for (std::size_t row = 0; row < rows_.count(); ++row)
+    if (FragmentSpectrum* spectrum = spectrumAtRow(row)) spectra.push_back(spectrum);
+  return spectra;
+}
+
+void Precursor_DisplayManager::selectListedFragmentSpectrum(FragmentSpectrum& spectrum) {
+  const std::optional<std::size_t> row = rowOf(rows_, &spectrum);
+  if (!row) return;
+  rows_.setSelectionIndexes({*row});
+  Precursor_Display* pane = precursorDisplay();
+  RestorableTableView* table = pane != nullptr ? pane->precursorTable() : nullptr;
+  if (table != nullptr) table->scrollRowToVisible(*row);
+}
+
 // ---- The filter
 
 void Precursor_DisplayManager::setFragmentSpectrumFilter(const Filter& filter) {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/markers/rules/PrecursorTableRules.h"
@@ -46,7 +47,7 @@ class PeptideID;
 class Precursor_Display;
 class Precursor_DisplayFilterManager;
 
-class Precursor_DisplayManager : public DisplayPane_DisplayManager {
+class Precursor_DisplayManager : public DisplayPane_DisplayManager, public MapMarkerClickTarget {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
   using Filter = PrecursorTableRules::FragmentSpectrumFilter;
@@ -113,6 +114,15 @@ public:
   // shown search result of peptide), the sequence beside it, the protein and peptide selected in the
   // search result pane; the focus goes back to focusView (none: the table) once it has settled.
   void displayFragmentSpectrumWithPeptideID(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
+
+  // ---- Clicks on the markers of a map linked "PrecursorMap"
+  // The spectra of the rows, in the table's order.
+  std::vector<FragmentSpectrum*> listedFragmentSpectra() const override;
+  // Selects spectrum's row, when listed, and scrolls it into view; nothing more is shown.
+  void selectListedFragmentSpectrum(FragmentSpectrum& spectrum) override;
+  void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override {
+    displayFragmentSpectrumWithPeptideID(&spectrum, identification, focusView);
+  }
   // The ion chromatogram of the row's single precursor selection around its time in the pane linked
   // "PrecursorChrom" (made beside the pane, or at the front of the row above in a full row).
   void displayPrecursorChromatogram(std::size_t row);

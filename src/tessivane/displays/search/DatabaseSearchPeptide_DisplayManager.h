@@ -36,6 +36,7 @@
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
@@ -64,7 +65,8 @@ class Spectrum_DisplayManager;
 
 class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager,
                                              public IsotopeClusterDisplay,
-                                             public ChromatogramGroupLinkable {
+                                             public ChromatogramGroupLinkable,
+                                             public MapMarkerClickTarget {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -143,6 +145,11 @@ public:
   // focusView (may be null) takes the focus afterwards. False without spectrum (nothing shown) or
   // without peptide (the spectrum alone shown).
   virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
+  // A click on a spectrum's marker in a map linked "DatabaseSearchMap": shown as above (the result
+  // pane selects a protein of the identification, then the identification, itself).
+  void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override {
+    displayFragmentSpectrum(&spectrum, identification, focusView);
+  }
   // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide.
   void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
   // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display

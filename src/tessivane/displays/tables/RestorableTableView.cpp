@@ -154,6 +154,11 @@ void RestorableTableView::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Actions
 
+void RestorableTableView::scrollRowToVisible(std::size_t row) {
+  if (model() == nullptr || row >= static_cast<std::size_t>(model()->rowCount())) return;
+  scrollTo(model()->index(static_cast<int>(row), 0));
+}
+
 void RestorableTableView::resizeTable() {
   for (int column = 0; column < columnCountInOrder(); ++column)
     if (!isColumnHidden(column)) resizeColumnToContents(column);

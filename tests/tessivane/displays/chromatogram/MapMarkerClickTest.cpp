@@ -24,7 +24,7 @@ public:
     ++listsAsked;
     return {};
   }
-  void displayMZChromatogramForIon(const ChromatographicIon& ion, Chromatogram* run) override {
+  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override {
     shownIonMz.push_back(ion.mz());
     shownIn = run;
   }

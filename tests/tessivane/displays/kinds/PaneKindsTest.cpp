@@ -1,10 +1,12 @@
-// Tests of the application's display kinds: every display folder's kinds reach the registry, and
-// every registered manager comes back from its archive as the same kind.
+// Tests of the application's display kinds: every display folder's kinds reach the registry, every
+// registered manager comes back from its archive as the same kind, and every display that marks
+// its objects in a map answers clicks on those markers.
 #include <typeinfo>
 
 #include <gtest/gtest.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
+#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -57,6 +59,30 @@ TEST(PaneKinds, EveryRegisteredManagerRoundTripsThroughTheRegistry) {
     const DisplayPane_DisplayManager& readBack = *decoded;
     EXPECT_EQ(typeid(readBack), typeid(original));
     EXPECT_EQ(registry.encode(*decoded), archive);
+  }
+}
+
+TEST(PaneKinds, EveryDisplayThatMarksAMapAnswersClicksOnItsMarkers) {
+  PaneKindRegistry registry;
+  registerPaneKinds(registry);
+  // The displays of the precursor, search, ion group and marker links to a map, and their kinds.
+  const std::string_view marking[] = {"Precursor_DisplayManager",
+                                      "DatabaseSearchPeptide_DisplayManager",
+                                      "DatabaseSearch_DisplayManager",
+                                      "DatabaseSearchJoinPeptide_DisplayManager",
+                                      "DatabaseSearchJoin_DisplayManager",
+                                      "ProteinGroupPeptide_DisplayManager",
+                                      "ProteinGroup_DisplayManager",
+                                      "IonGroup_DisplayManager",
+                                      "NormGroup_DisplayManager",
+                                      "MolecularMarker_DisplayManager"};
+  for (std::string_view tag : marking) {
+    SCOPED_TRACE(tag);
+    const PaneKind* kind = registry.kind(tag);
+    ASSERT_NE(kind, nullptr);
+    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<MapMarkerClickTarget*>(made.get()), nullptr);
   }
 }
 

@@ -205,6 +205,26 @@ TEST_F(PrecursorTablePane, ARowSelectedInTheFocusedTableShowsItsSpectrumAndSeque
             std::optional<std::string>("ELVISK"));
 }
 
+TEST_F(PrecursorTablePane, AMapsMarkerClickFindsTheListedSpectraAndShowsAndSelectsTheOneHit) {
+  openPane();
+  MapMarkerClickTarget& target = *manager;
+  manager->setFragmentSpectrumFilter(Filter::identified());
+  const std::vector<FragmentSpectrum*> shown = listed();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(target.listedFragmentSpectra(), shown);  // the table's rows, filtered, in its order
+
+  // The map shows the hit with any one of its identifications, the focus staying on the map.
+  target.displayFragmentSpectrum(*shown[1], shown[1]->peptideIDs().front(), nullptr);
+  auto* spectrumPane = dynamic_cast<FragSpectrum_Display*>(linkedPane(LinkKind::PrecursorLink));
+  ASSERT_NE(spectrumPane, nullptr);
+  EXPECT_EQ(dynamic_cast<Spectrum_DisplayManager*>(spectrumPane->displayManager())->spectrumView()->spectrum(), shown[1]);
+  target.selectListedFragmentSpectrum(*shown[1]);
+  EXPECT_EQ(manager->precursorTableController().selectionIndexes(), (std::set<std::size_t>{1}));
+  // A spectrum the filter left out selects nothing.
+  target.selectListedFragmentSpectrum(*spectra[0]);
+  EXPECT_EQ(manager->precursorTableController().selectionIndexes(), (std::set<std::size_t>{1}));
+}
+
 TEST_F(PrecursorTablePane, SharesTheShownSearchResultsSpectrumPaneAndSelectsTheProteinAndPeptideThere) {
   PeptideID* peptide = spectra[1]->peptideIDs().front();
   auto* protein = context().insertNewObject<ProteinID>("ProteinID").value_or(nullptr);
