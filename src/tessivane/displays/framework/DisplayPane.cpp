@@ -6,6 +6,8 @@
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
@@ -166,6 +168,17 @@ void DisplayPane::setBackgroundColor(const QColor& color) {
   // An opaque fill hides what lies behind the pane: Qt need not paint it first.
   setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
   update();
+}
+
+void DisplayPane::colourTable(QAbstractItemView& table, const QColor& color) const {
+  table.setAlternatingRowColors(color == activeBackgroundColor());
+  colourTableBackground(table, color);
+}
+
+void DisplayPane::colourTableBackground(QAbstractItemView& table, const QColor& color) const {
+  QPalette palette = table.palette();
+  palette.setColor(QPalette::Base, color == activeBackgroundColor() ? QApplication::palette().color(QPalette::Base) : color);
+  table.setPalette(palette);
 }
 
 void DisplayPane::viewDidChangeEffectiveAppearance() {

@@ -49,6 +49,7 @@
 #include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
+class QAbstractItemView;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -258,6 +259,11 @@ public:
   const QColor& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(const QColor& color);
   void viewDidChangeEffectiveAppearance();
+  // A table of the pane under color: on the active background colour it keeps the application's
+  // background and alternates its rows; otherwise it takes color, rows unalternated.
+  void colourTable(QAbstractItemView& table, const QColor& color) const;
+  // The background alone, as colourTable gives it.
+  void colourTableBackground(QAbstractItemView& table, const QColor& color) const;
 
   // ---- Responder ----
   bool respondsToAction(std::string_view selector) const override;

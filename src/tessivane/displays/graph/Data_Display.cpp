@@ -125,10 +125,7 @@ void Data_Display::displayTitleOfContent() {
 void Data_Display::setBackgroundColor(const QColor& color) {
   if (dataTable_ != nullptr) {
     const bool active = color == activeBackgroundColor();
-    dataTable_->setAlternatingRowColors(active);
-    QPalette palette = dataTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    dataTable_->setPalette(palette);
+    colourTable(*dataTable_, color);
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
     title_->setPalette(titlePalette);

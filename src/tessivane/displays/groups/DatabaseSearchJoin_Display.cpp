@@ -244,14 +244,8 @@ void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObjec
 }
 
 void DatabaseSearchJoin_Display::setBackgroundColor(const QColor& color) {
-  for (RestorableTableView* table : {searchTable_, proteinTable_}) {
-    if (table == nullptr) continue;
-    const bool active = color == activeBackgroundColor();
-    table->setAlternatingRowColors(active);
-    QPalette palette = table->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    table->setPalette(palette);
-  }
+  for (RestorableTableView* table : {searchTable_, proteinTable_})
+    if (table != nullptr) colourTable(*table, color);
   DatabaseSearchJoinPeptide_Display::setBackgroundColor(color);
 }
 

@@ -188,10 +188,7 @@ void PeptideTable_Display::displayTitleOfContent() {
 void PeptideTable_Display::setBackgroundColor(const QColor& color) {
   if (peptideTable_ != nullptr) {
     const bool active = color == activeBackgroundColor();
-    peptideTable_->setAlternatingRowColors(active);
-    QPalette palette = peptideTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    peptideTable_->setPalette(palette);
+    colourTable(*peptideTable_, color);
     QPalette labelPalette = title_->palette();
     labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
     title_->setPalette(labelPalette);

@@ -147,13 +147,7 @@ void ProteinGroup_Display::placePaneControl() {
 }
 
 void ProteinGroup_Display::setBackgroundColor(const QColor& color) {
-  if (proteinTable_ != nullptr) {
-    const bool active = color == activeBackgroundColor();
-    proteinTable_->setAlternatingRowColors(active);
-    QPalette palette = proteinTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    proteinTable_->setPalette(palette);
-  }
+  if (proteinTable_ != nullptr) colourTable(*proteinTable_, color);
   ProteinGroupPeptide_Display::setBackgroundColor(color);
 }
 

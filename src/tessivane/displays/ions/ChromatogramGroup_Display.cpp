@@ -567,10 +567,7 @@ void ChromatogramGroup_Display::displayTitleOfContent() {
 void ChromatogramGroup_Display::setBackgroundColor(const QColor& color) {
   if (table_ != nullptr) {
     const bool active = color == activeBackgroundColor();
-    table_->setAlternatingRowColors(active);
-    QPalette palette = table_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    table_->setPalette(palette);
+    colourTable(*table_, color);
     QPalette infoPalette = info_->palette();
     infoPalette.setColor(QPalette::Base, color);
     info_->setPalette(infoPalette);

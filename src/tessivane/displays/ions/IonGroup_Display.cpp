@@ -376,10 +376,7 @@ void IonGroup_Display::displayTitleOfContent() {
 void IonGroup_Display::setBackgroundColor(const QColor& color) {
   if (ionTable_ != nullptr) {
     const bool active = color == activeBackgroundColor();
-    ionTable_->setAlternatingRowColors(active);
-    QPalette palette = ionTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    ionTable_->setPalette(palette);
+    colourTable(*ionTable_, color);
     for (int tag : {deleteButtonTag, titleLabelTag}) {
       if (QWidget* labelled = findByTag(this, tag)) {
         QPalette labelPalette = labelled->palette();

@@ -588,19 +588,14 @@ void NormGroup_Display::addStaticConstraints() {
 }
 
 void NormGroup_Display::setBackgroundColor(const QColor& color) {
-  const bool active = color == activeBackgroundColor();
   if (normPanel_ != nullptr) {
     QPalette palette = normPanel_->palette();
     palette.setColor(QPalette::Window, color);
     normPanel_->setPalette(palette);
     splitHandle_->setAutoFillBackground(true);
     splitHandle_->setPalette(palette);
-    normValuesTable_->setAlternatingRowColors(active);
-    for (QTableView* table : {normValuesTable_, ticTable_, ticNormTable_}) {
-      QPalette tablePalette = table->palette();
-      tablePalette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-      table->setPalette(tablePalette);
-    }
+    colourTable(*normValuesTable_, color);
+    for (QTableView* table : {ticTable_, ticNormTable_}) colourTableBackground(*table, color);
   }
   IonGroup_Display::setBackgroundColor(color);
 }

@@ -133,7 +133,7 @@ void MarkerFragmentGroup_Display::resetToolTipRects() {
 
 void MarkerFragmentGroup_Display::setBackgroundColor(const QColor& color) {
   const bool active = color == activeBackgroundColor();
-  if (table_ != nullptr) MarkerPaneParts::colourTable(*table_, color, active);
+  if (table_ != nullptr) colourTable(*table_, color);
   MarkerPaneParts::colourLabels(*this, {titleLabelTag, captionLabelTag, barLabelTag},
                                 active ? activeLabelColor() : inactiveLabelColor());
   DisplayPane::setBackgroundColor(color);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -47,13 +46,6 @@ QAbstractButton* makeButton(DisplayPane& pane, const QString& title, int tag, st
   setTag(*button, tag);
   QObject::connect(button, &QToolButton::clicked, &pane, [&pane, button, selector] { pane.performAction(selector, button); });
   return button;
-}
-
-void colourTable(RestorableTableView& table, const QColor& background, bool active) {
-  table.setAlternatingRowColors(active);
-  QPalette palette = table.palette();
-  palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : background);
-  table.setPalette(palette);
 }
 
 void colourLabels(QWidget& pane, std::initializer_list<int> tags, const QColor& colour) {

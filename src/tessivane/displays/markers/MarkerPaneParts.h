@@ -37,8 +37,6 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int tag);
 // A small button tagged tag that sends selector to pane, the button being the sender.
 QAbstractButton* makeButton(DisplayPane& pane, const QString& title, int tag, std::string_view selector);
 
-// The table alternates its rows while the pane is active, else it takes the pane's colour.
-void colourTable(RestorableTableView& table, const QColor& background, bool active);
 // The views of tags in pane take colour as background.
 void colourLabels(QWidget& pane, std::initializer_list<int> tags, const QColor& colour);
 // The view of tag in pane shows text as tool tip while "displayInfoMessages" is on, none otherwise.

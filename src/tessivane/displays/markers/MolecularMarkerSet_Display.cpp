@@ -200,7 +200,7 @@ CreationInfo MolecularMarkerSet_Display::creationInfo() const {
 }
 
 void MolecularMarkerSet_Display::setBackgroundColor(const QColor& color) {
-  if (setTable_ != nullptr) MarkerPaneParts::colourTable(*setTable_, color, color == activeBackgroundColor());
+  if (setTable_ != nullptr) colourTable(*setTable_, color);
   MolecularMarker_Display::setBackgroundColor(color);
 }
 

@@ -477,7 +477,7 @@ void MolecularMarker_Display::resetToolTipRects() {
 void MolecularMarker_Display::setBackgroundColor(const QColor& color) {
   const bool active = color == activeBackgroundColor();
   for (RestorableTableView* table : {markerTable_, fragmentTable_})
-    if (table != nullptr) MarkerPaneParts::colourTable(*table, color, active);
+    if (table != nullptr) colourTable(*table, color);
   MarkerPaneParts::colourLabels(*this, {removeButtonTag, titleLabelTag, barLabelTag},
                                 active ? activeLabelColor() : inactiveLabelColor());
   DisplayPane::setBackgroundColor(color);

@@ -123,7 +123,7 @@ void MolecularReference_Display::resetToolTipRects() {
 
 void MolecularReference_Display::setBackgroundColor(const QColor& color) {
   const bool active = color == activeBackgroundColor();
-  if (table_ != nullptr) MarkerPaneParts::colourTable(*table_, color, active);
+  if (table_ != nullptr) colourTable(*table_, color);
   MarkerPaneParts::colourLabels(*this, {stripLabelTag, titleLabelTag, barLabelTag},
                                 active ? activeLabelColor() : inactiveLabelColor());
   DisplayPane::setBackgroundColor(color);

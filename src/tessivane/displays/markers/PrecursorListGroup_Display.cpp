@@ -279,13 +279,8 @@ void PrecursorListGroup_Display::setBackgroundColor(const QColor& color) {
   DisplayPane::setBackgroundColor(color);
   const bool active = color == activeBackgroundColor();
   const QColor label = active ? activeLabelColor() : inactiveLabelColor();
-  for (RestorableTableView* table : {listsTable_, candidatesTable_, fragmentsTable_}) {
-    if (table == nullptr) continue;
-    table->setAlternatingRowColors(active);
-    QPalette palette = table->palette();
-    palette.setColor(QPalette::Base, color);
-    table->setPalette(palette);
-  }
+  for (RestorableTableView* table : {listsTable_, candidatesTable_, fragmentsTable_})
+    if (table != nullptr) colourTable(*table, color);
   for (int tag : {listsLabelTag, fragmentsLabelTag})
     if (QWidget* field = findByTag(this, tag)) {
       QPalette palette = field->palette();

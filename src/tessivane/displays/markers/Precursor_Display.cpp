@@ -284,12 +284,7 @@ void Precursor_Display::resizeEvent(QResizeEvent* event) {
 void Precursor_Display::setBackgroundColor(const QColor& color) {
   DisplayPane::setBackgroundColor(color);
   const bool active = color == activeBackgroundColor();
-  if (table_ != nullptr) {
-    table_->setAlternatingRowColors(active);
-    QPalette palette = table_->palette();
-    palette.setColor(QPalette::Base, color);
-    table_->setPalette(palette);
-  }
+  if (table_ != nullptr) colourTable(*table_, color);
   if (filterView_ != nullptr && !filterView_->isHidden() && filterView_->intensityThresholdField() != nullptr) {
     QPalette palette = filterView_->intensityThresholdField()->palette();
     palette.setColor(QPalette::Base, color);

@@ -320,10 +320,7 @@ void DatabaseSearchPeptide_Display::displayTitleOfContent() {
 void DatabaseSearchPeptide_Display::setBackgroundColor(const QColor& color) {
   if (peptideIDTable_ != nullptr) {
     const bool active = color == activeBackgroundColor();
-    peptideIDTable_->setAlternatingRowColors(active);
-    QPalette palette = peptideIDTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    peptideIDTable_->setPalette(palette);
+    colourTable(*peptideIDTable_, color);
     QPalette labelPalette = title_->palette();
     labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
     title_->setPalette(labelPalette);

@@ -327,13 +327,7 @@ void DatabaseSearch_Display::splitterMoved(int position) {
 }
 
 void DatabaseSearch_Display::setBackgroundColor(const QColor& color) {
-  if (proteinIDTable_ != nullptr) {
-    const bool active = color == activeBackgroundColor();
-    proteinIDTable_->setAlternatingRowColors(active);
-    QPalette palette = proteinIDTable_->palette();
-    palette.setColor(QPalette::Base, active ? QApplication::palette().color(QPalette::Base) : color);
-    proteinIDTable_->setPalette(palette);
-  }
+  if (proteinIDTable_ != nullptr) colourTable(*proteinIDTable_, color);
   DatabaseSearchPeptide_Display::setBackgroundColor(color);
 }
 

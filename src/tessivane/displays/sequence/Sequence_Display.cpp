@@ -362,12 +362,7 @@ void Sequence_Display::entryEdited(const QString& text) {
 // ---- Look and layout
 
 void Sequence_Display::setBackgroundColor(const QColor& color) {
-  const bool active = color == activeBackgroundColor();
-  table_->setAlternatingRowColors(active);
-  QPalette palette = table_->palette();
-  if (!active) palette.setColor(QPalette::Base, color);
-  else palette = QApplication::palette(table_);
-  table_->setPalette(palette);
+  colourTable(*table_, color);
   QPalette entryPalette = entry_->palette();
   entryPalette.setColor(QPalette::Base, color);
   entry_->setPalette(entryPalette);

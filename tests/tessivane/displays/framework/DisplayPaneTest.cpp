@@ -12,6 +12,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTableView>
 
 #include "platform/core/UndoManager.h"
 #include "stored/IonGroup.h"
@@ -437,6 +438,33 @@ TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
   Appearance::shared().apply(fixedLook(true));
   EXPECT_EQ(paneOf(first).backgroundColor(), NamedColors::color(NamedColor::textBackgroundColor, false));
   EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, false));
+}
+
+TEST_F(DisplayPaneTest, ATableAlternatesItsRowsOnTheActiveColourAndTakesAnyOtherAsBackground) {
+  DisplayPane& pane = paneOf(first);
+  QTableView table;
+  const QColor applicationBase = QApplication::palette().color(QPalette::Base);
+  const QColor inactive = pane.inactiveBackgroundColor();
+  ASSERT_NE(inactive, pane.activeBackgroundColor());
+  struct Case {
+    QColor colour;
+    bool alternating;
+    QColor base;
+  };
+  for (const Case& c : {Case{inactive, false, inactive}, Case{pane.activeBackgroundColor(), true, applicationBase},
+                        Case{QColor(10, 20, 30), false, QColor(10, 20, 30)}}) {
+    SCOPED_TRACE(c.colour.name().toStdString());
+    pane.colourTable(table, c.colour);
+    EXPECT_EQ(table.alternatingRowColors(), c.alternating);
+    EXPECT_EQ(table.palette().color(QPalette::Base), c.base);
+  }
+  // The background alone leaves the rows as they are.
+  pane.colourTableBackground(table, inactive);
+  EXPECT_FALSE(table.alternatingRowColors());
+  pane.colourTable(table, pane.activeBackgroundColor());
+  pane.colourTableBackground(table, inactive);
+  EXPECT_TRUE(table.alternatingRowColors());
+  EXPECT_EQ(table.palette().color(QPalette::Base), inactive);
 }
 
 TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheEdgeItLandsOn) {
