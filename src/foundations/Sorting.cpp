@@ -2,7 +2,6 @@
 #include "foundations/Sorting.h"
 
 #include <cctype>
-#include <functional>
 
 #include "platform/store/ManagedObject.h"
 
@@ -25,8 +24,7 @@ std::int64_t sqlRowNumber(const ManagedObject& object) {
 }
 
 std::strong_ordering compareObjectID(const ManagedObject& object, const ManagedObject& other) {
-  std::hash<ManagedObjectID> hash;
-  return hash(object.objectID()) <=> hash(other.objectID());
+  return object.objectID() <=> other.objectID();
 }
 
 std::strong_ordering compareSQLRowNumber(const ManagedObject& object, const ManagedObject& other) {

@@ -12,7 +12,8 @@ class ManagedObject;
 // The first run of decimal digits in the last path component of the object's URI ("p42" gives
 // 42); 0 when there is none.
 std::int64_t sqlRowNumber(const ManagedObject& object);
-// Orders by the hashes of the object IDs (a stable but arbitrary order).
+// Orders by the object IDs: store, entity name, then primary key. The same objects come in the same
+// order in every run (an ID's hash depends on where its entity lies in memory, so it cannot order).
 std::strong_ordering compareObjectID(const ManagedObject& object, const ManagedObject& other);
 // Orders by sqlRowNumber, compared as unsigned numbers.
 std::strong_ordering compareSQLRowNumber(const ManagedObject& object, const ManagedObject& other);

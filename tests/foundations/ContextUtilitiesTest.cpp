@@ -217,6 +217,9 @@ TEST_F(ContextUtilitiesTest, RowNumbersComeFromTheObjectURI) {
   EXPECT_EQ(compareSQLRowNumber(*first, *second), std::strong_ordering::less);
   EXPECT_EQ(compareSQLRowNumber(*second, *second), std::strong_ordering::equal);
   EXPECT_EQ(compareObjectID(*first, *second), 0 <=> compareObjectID(*second, *first));
+  // Objects of one entity and store follow their primary keys, in every run.
+  EXPECT_EQ(compareObjectID(*first, *second), std::strong_ordering::less);
+  EXPECT_EQ(compareObjectID(*first, *first), std::strong_ordering::equal);
 }
 
 TEST_F(ContextUtilitiesTest, AttributesCopyTakesStoredAttributesOnly) {

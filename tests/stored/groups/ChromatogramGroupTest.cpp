@@ -189,7 +189,8 @@ TEST_F(ChromatogramGroupTest, RemovingMembersRemovesTheirAlignmentsFromTheGroup)
   EXPECT_EQ(group->shortObjectDescription(), "(2)");
   std::vector<Chromatogram*> sorted = group->sortedChromatograms();
   ASSERT_EQ(sorted.size(), 2u);
-  EXPECT_TRUE(std::ranges::is_permutation(sorted, std::vector<Chromatogram*>{members[0], members[2]}));
+  // In the order the runs were stored, whatever the hashes of their IDs.
+  EXPECT_EQ(sorted, (std::vector<Chromatogram*>{members[0], members[2]}));
   EXPECT_TRUE(compareObjectID(*sorted[0], *sorted[1]) < 0);
 }
 
