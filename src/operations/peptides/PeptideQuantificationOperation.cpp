@@ -26,6 +26,7 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/identifications/ChromatogramProteinQuantities.h"
 #include "operations/CorrelatedPeptideQuantification.h"
 #include "operations/OperationContext.h"
 #include "operations/WorkSlicing.h"
@@ -300,13 +301,14 @@ void PeptideQuantificationOperation::calculateProteinQuantities(ManagedObjectCon
     if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID()))
       if (std::ranges::find(chromatograms, chromatogram) == chromatograms.end()) chromatograms.push_back(chromatogram);
     for (Chromatogram* chromatogram : chromatograms) {
+      if (chromatogram == nullptr) continue;
+      ChromatogramProteinQuantities quantities(*chromatogram);
       if (auto* result = dynamic_cast<DatabaseSearchResult*>(container))
-        for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
+        for (ProteinID* protein : result->proteinID()) quantities.recalculate(*protein);
       else if (auto* join = dynamic_cast<DatabaseSearchJoin*>(container))
-        for (ProteinIDJoined* protein : join->proteinIDsJoined())
-          protein->calculateQuantityForChromatogram(chromatogram);
+        for (ProteinIDJoined* protein : join->proteinIDsJoined()) quantities.recalculate(*protein);
       else if (auto* group = dynamic_cast<ProteinGroup*>(container))
-        for (Protein* protein : group->proteins()) protein->calculateQuantityForChromatogram(chromatogram);
+        for (Protein* protein : group->proteins()) quantities.recalculate(*protein);
     }
   }));
 }
