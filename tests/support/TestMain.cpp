@@ -2,7 +2,9 @@
 // test touches the user's folders or sees another run's files, and the thread that runs the tests
 // is the main queue's thread, so that tests can run the main queue. Written files are not synced to
 // the disk: the suites check what files contain, and the tests of durable writes turn syncing on.
+// What earlier runs that crashed or were killed left in the temporary folder goes first.
 #include <cstdlib>
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+  tessivane::testing::TemporaryFolder::removeFoldersOfEndedProcesses(std::filesystem::temp_directory_path());
   tessivane::testing::TemporaryFolder home("tessivane-home");
   ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
   tessivane::setFileSyncEnabled(false);
