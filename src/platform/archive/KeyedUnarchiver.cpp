@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <fmt/core.h>
@@ -272,13 +273,17 @@ Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSet(const Json& elements, A
 // that a large set is never a whole tree at once.
 Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSetElements(std::span<const CborBytes> elements,
                                                                  AllowedTypes allowed, KeyedUnarchiver& owner) {
-  std::set<std::vector<std::uint8_t>> forms;
+  // Kept as text: ordering byte vectors makes GCC 12 see a comparison of more bytes than any
+  // object can hold, and warn of an overread that cannot happen.
+  std::set<std::string> forms;
   ArchiveValue::Array unique;
   unique.reserve(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     Expected<Json> element = parsedCbor(elements[index]);
     if (!element) return unexpected(element.error());
-    if (!forms.insert(Json::to_cbor(*element)).second) continue;
+    std::string form;
+    Json::to_cbor(*element, form);
+    if (!forms.insert(std::move(form)).second) continue;
     Expected<ArchiveValue> value = convertAt({PathSegment::Kind::index, {}, index}, *element, allowed, owner);
     if (!value) return unexpected(value.error());
     unique.push_back(std::move(*value));
