@@ -43,9 +43,10 @@ QImage noisyImage(QImage::Format format) {
 
 // Paints the layouts as a container does, under the flip; a clip over the whole image keeps the
 // painter on the glyphs without changing what it covers.
-QImage painted(QImage image, const std::vector<PlacedLayout>& layouts, bool glyphsOnly, bool antialiasedText) {
+QImage painted(QImage image, const std::vector<PlacedLayout>& layouts, bool glyphsOnly, QPainter::RenderHints hints) {
   QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing, antialiasedText);
+  painter.setRenderHints(painter.renderHints(), false);
+  painter.setRenderHints(hints, true);
   if (glyphsOnly) painter.setClipRect(image.rect());
   const QTransform flip(1.0, 0.0, 0.0, -1.0, 0.0, image.height());
   for (const PlacedLayout& placed : layouts) {
@@ -92,20 +93,23 @@ TEST(TextRunLayout, TheKeptImagePaintsWhatTheGlyphsPaint) {
   struct Case {
     QImage::Format format;
     bool noisy;
-    bool antialiasedText;
+    QPainter::RenderHints hints;
   };
-  for (const Case& c : {Case{QImage::Format_ARGB32_Premultiplied, false, true},
-                        Case{QImage::Format_ARGB32_Premultiplied, true, true},
-                        Case{QImage::Format_ARGB32_Premultiplied, true, false},
-                        Case{QImage::Format_RGB32, true, true}}) {
+  // The last hints are those a container paints with.
+  const QPainter::RenderHints container = QPainter::Antialiasing | QPainter::TextAntialiasing;
+  for (const Case& c : {Case{QImage::Format_ARGB32_Premultiplied, false, QPainter::TextAntialiasing},
+                        Case{QImage::Format_ARGB32_Premultiplied, true, QPainter::TextAntialiasing},
+                        Case{QImage::Format_ARGB32_Premultiplied, true, {}},
+                        Case{QImage::Format_RGB32, true, QPainter::TextAntialiasing},
+                        Case{QImage::Format_ARGB32_Premultiplied, true, container},
+                        Case{QImage::Format_ARGB32_Premultiplied, true, container | QPainter::SmoothPixmapTransform}}) {
     QImage background = c.noisy ? noisyImage(c.format) : QImage(160, 90, c.format);
     if (!c.noisy) background.fill(Qt::transparent);
-    const QImage glyphs = painted(background, layouts, true, c.antialiasedText);
+    const QImage glyphs = painted(background, layouts, true, c.hints);
     // The first paint draws glyphs, the second makes the images, the third only blits them.
     for (int paint = 1; paint <= 3; ++paint)
-      EXPECT_EQ(painted(background, layouts, false, c.antialiasedText), glyphs)
-          << "paint " << paint << ", format " << c.format << ", noisy " << c.noisy << ", antialiased "
-          << c.antialiasedText;
+      EXPECT_EQ(painted(background, layouts, false, c.hints), glyphs)
+          << "paint " << paint << ", format " << c.format << ", noisy " << c.noisy << ", hints " << c.hints.toInt();
   }
 }
 
@@ -116,9 +120,9 @@ TEST(TextRunLayout, TextWithoutAColourFollowsTheAppearanceThroughTheKeptImage) {
   const std::vector<PlacedLayout> layouts{{&label, {5.0, 25.0}}};
   for (const bool dark : {false, true, false}) {
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = !dark});
-    const QImage glyphs = painted(background, layouts, true, true);
+    const QImage glyphs = painted(background, layouts, true, QPainter::TextAntialiasing);
     for (int paint = 1; paint <= 3; ++paint)
-      EXPECT_EQ(painted(background, layouts, false, true), glyphs) << "dark " << dark << ", paint " << paint;
+      EXPECT_EQ(painted(background, layouts, false, QPainter::TextAntialiasing), glyphs) << "dark " << dark << ", paint " << paint;
   }
   Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
 }
@@ -191,7 +195,7 @@ TEST(TextRunLayout, EmptyTextDrawsNothing) {
   QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   const QImage before = image;
-  EXPECT_EQ(painted(image, {{&empty, {2.0, 18.0}}}, false, true), before);
+  EXPECT_EQ(painted(image, {{&empty, {2.0, 18.0}}}, false, QPainter::TextAntialiasing), before);
 }
 
 }  // namespace
