@@ -89,6 +89,8 @@ public:
   // identification when it is a joined one, else alone (the group pane selects the protein and the
   // identification itself).
   void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override;
+  // The table's action; the map's call of that name is for protein group panes.
+  using PeptideTable_DisplayManager::displayPeptideChromatogram;
   // The sequence cell's action: spectrum (else any one of the row's spectra) of the peptide at row;
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);

@@ -116,6 +116,7 @@ public:
   void displayMZChromatogramForPeptide(Peptide* peptide, Chromatogram* chromatogram);
 
   // ---- Clicks on the markers of a map linked "DatabaseSearchMap"
+  using PeptideTable_DisplayManager::displayPeptideChromatogram;  // the table's action
   void displayPeptideChromatogram(Peptide& peptide, Chromatogram* run) override {
     displayPeptideChromatogramForPeptide(&peptide, run);
   }
