@@ -7,6 +7,12 @@ endif()
 
 add_library(tessivane_warnings INTERFACE)
 target_compile_options(tessivane_warnings INTERFACE -Wall -Wextra)
+# libstdc++ 12's stable sorts and merges call its own deprecated std::get_temporary_buffer, which
+# clang reports in every file that uses them, pointing into the library. A GCC tree still reports a
+# deprecated call of our own.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(tessivane_warnings INTERFACE -Wno-deprecated-declarations)
+endif()
 
 # GCC 12's basic-block vectorizer drops a double -> float -> double round trip when two of them sit
 # side by side (Point{static_cast<float>(x), static_cast<float>(y)} keeps x and y unrounded), so
@@ -78,7 +84,11 @@ if(TESSIVANE_SANITIZE)
   # them, and test code keeps the checks of every heap and global access and UBSan's. What goes
   # unchecked is an overflow of a stack array, or a use after its scope or return, in test code and
   # in the copies of inline functions that the linker happens to take from a test's objects.
-  set(tessivane_test_compile_options --param=asan-stack=0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(tessivane_test_compile_options --param=asan-stack=0)
+  else()
+    set(tessivane_test_compile_options "SHELL:-mllvm -asan-stack=0")
+  endif()
 elseif(TESSIVANE_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -273,8 +273,11 @@ void XMLImporter::popDelegate(XMLParser& parser) {
   std::optional<DelegateEntry> top = delegateStack_.pop();
   if (top) {
     // The reader popped before has returned by now: a generic one is kept for the next object.
-    if (poppedReader_ != nullptr && typeid(*poppedReader_) == typeid(RuvXMLEntityReader))
-      spareReaders_.emplace_back(static_cast<RuvXMLEntityReader*>(poppedReader_.release()));
+    if (poppedReader_ != nullptr) {
+      const XMLParserHandler& popped = *poppedReader_;
+      if (typeid(popped) == typeid(RuvXMLEntityReader))
+        spareReaders_.emplace_back(static_cast<RuvXMLEntityReader*>(poppedReader_.release()));
+    }
     poppedReader_ = std::move(top->owned);
   }
   if (!delegateStack_.items.empty()) parser.setHandler(*delegateStack_.items.back().handler);

@@ -34,7 +34,7 @@ public:
 
   std::optional<std::string> selectionInfo() const;
   void setSelectionInfo(std::optional<std::string> value);
-  std::optional<bool> isFragmentChromatogram() const;
+  std::optional<bool> isFragmentChromatogram() const override;
   void setIsFragmentChromatogram(std::optional<bool> value);
   std::optional<double> deltaXMin() const;
   void setDeltaXMin(std::optional<double> value);

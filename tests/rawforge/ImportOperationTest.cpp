@@ -153,7 +153,7 @@ protected:
     std::vector<std::string> names;
     (void)context().performAndWait([&] {
       context().reset();
-      FetchRequest request(std::string(Chromatogram::entityName));
+      FetchRequest request{.entityName = std::string(Chromatogram::entityName)};
       Expected<ObjectList> found = context().executeFetchRequest(request);
       if (!found) return;
       for (ManagedObject* object : *found)

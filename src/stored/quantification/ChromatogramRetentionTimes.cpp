@@ -236,9 +236,12 @@ double preciseMZValueOfPeakAtLocalToTime(Chromatogram& run, double mz, double ti
 
   const double width = peakWidthInTime(run, time);
 // GCC 12 at -O2 and above does not see that the extension was checked above and reports its
-// fields as maybe uninitialised (-Wmaybe-uninitialized): a false positive with std::optional.
+// fields as maybe uninitialised (-Wmaybe-uninitialized): a false positive with std::optional. Clang
+// has no such warning.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
       run, time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
       extension->location + 1.2 * extension->length);

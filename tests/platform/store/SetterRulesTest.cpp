@@ -16,7 +16,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class Entry;
+class Entry : public ManagedObject {
+public:
+  using ManagedObject::ManagedObject;
+};
 
 // An account whose setters keep a log, and whose validation refuses negative balances unless its
 // context is importing.
@@ -58,11 +61,6 @@ public:
   }
 
   std::vector<std::string> setterLog;
-};
-
-class Entry : public ManagedObject {
-public:
-  using ManagedObject::ManagedObject;
 };
 
 std::shared_ptr<const ManagedObjectModel> accountModel() {

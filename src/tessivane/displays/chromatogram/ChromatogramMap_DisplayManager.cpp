@@ -28,13 +28,16 @@ namespace tessivane {
 
 namespace {
 
+// Whether pane is a plain map view, not a pane of a kind derived from it.
+bool isExactlyAMapView(const MapView_DisplayManager& pane) { return typeid(pane) == typeid(MapView_DisplayManager); }
+
 // The overlay a saved entry describes, or nullptr (with a log line) for one that is no map's.
 std::shared_ptr<MapView_DisplayManager> decodedOverlay(const ArchiveValue& entry, std::size_t index) {
   const Data* bytes = entry.dataValue();
   std::shared_ptr<DisplayPane_DisplayManager> decoded =
       bytes != nullptr ? PaneKindRegistry::shared().decode(*bytes) : nullptr;
   auto overlay = std::dynamic_pointer_cast<MapView_DisplayManager>(decoded);
-  if (overlay == nullptr || decoded->couldNotBeRestored() || typeid(*overlay) != typeid(MapView_DisplayManager)) {
+  if (overlay == nullptr || decoded->couldNotBeRestored() || !isExactlyAMapView(*overlay)) {
     logWarning(displaysLogCategory,
                fmt::format("Overlay {} of a saved map pane is not a map and is left out", index + 1));
     return nullptr;

@@ -53,7 +53,7 @@ public:
   void moveOverlayToTop(MapView_DisplayManager* overlay);
   MapView_DisplayManager* topmostOverlay() const { return overlays_.empty() ? nullptr : overlays_.back().get(); }
   // Whether the run was acquired with parallel fragmentation (the MS/MS chromatogram menu is shown).
-  bool hasMSMSChromatogramMenu() const;
+  bool hasMSMSChromatogramMenu() const override;
 
   // The run's kind and name, which the pane's information shows.
   std::string kindOfObject() const override;

@@ -53,7 +53,7 @@ public:
   MapInfo_DisplayManager& infoDisplayManager() const { return *info_; }
   // The run's name, followed by the name of its molecular reference group when that has references,
   // and the added text (what the map is within another pane).
-  std::string titleOfContent() const;
+  std::string titleOfContent() const override;
   // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
   // is made.
   void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }

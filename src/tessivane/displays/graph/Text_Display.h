@@ -72,7 +72,7 @@ public:
   void generateContextMenu() override;
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
-  void setBackgroundColor(const QColor& color);
+  void setBackgroundColor(const QColor& color) override;
   // The tool tip at a position in the pane (widget coordinates); empty outside the text view or when
   // "displayInfoMessages" is off.
   QString toolTipAt(QPointF widgetPosition) const;

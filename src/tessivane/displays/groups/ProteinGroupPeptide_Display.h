@@ -73,7 +73,7 @@ public:
 
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // The tool tips of the add and delete buttons, shown while "displayInfoMessages" is on.
-  void resetToolTipRects();
+  void resetToolTipRects() override;
 
   std::string_view paneClassName() const override { return "ProteinGroupPeptide_Display"; }
   // The strip's delete button removes the pane, never the selected rows as the own cut: would.

@@ -192,6 +192,7 @@ public:
   // (a new top row the first time), with the sequence of one of its identifications in the sequence
   // pane linked to that pane; nothing without a selected marker or a stored spectrum.
   void displayFragmentSpectrum();
+  using MapMarkerClickTarget::displayFragmentSpectrum;
   // The selected marker's spectrum in its run with parallel fragmentation: at once for a group of
   // one run, through the chooser under the row for more, nothing without runs.
   void displayMultipleSelectionFragmentSpectrum();

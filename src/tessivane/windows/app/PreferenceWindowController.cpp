@@ -410,8 +410,10 @@ void PreferenceWindowController::massPrecisionValueChanged() {
 
 void PreferenceWindowController::changeSpectrumExpandStatus() {
   for (const std::shared_ptr<DisplayPane_DisplayManager>& manager : environment_.panes.managers()) {
-    if (manager == nullptr || typeid(*manager) != typeid(Spectrum_DisplayManager)) continue;
-    auto& spectrumPane = static_cast<Spectrum_DisplayManager&>(*manager);
+    if (manager == nullptr) continue;
+    DisplayPane_DisplayManager& pane = *manager;
+    if (typeid(pane) != typeid(Spectrum_DisplayManager)) continue;
+    auto& spectrumPane = static_cast<Spectrum_DisplayManager&>(pane);
     redrawIfCentroided(spectrumPane);
     if (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay = spectrumPane.movableOverlay())
       redrawIfCentroided(*overlay);

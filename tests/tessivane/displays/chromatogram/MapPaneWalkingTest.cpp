@@ -90,6 +90,12 @@ public:
   struct Added {
     std::shared_ptr<DisplayPane_DisplayManager> manager;
     std::size_t row = 0;
+
+    // The exact type of the added pane's view (made by this call when it was not yet).
+    const std::type_info& viewType() const {
+      const DisplayPane& view = *manager->view();
+      return typeid(view);
+    }
   };
   Point location{0.0, 2.0};
   std::vector<Added> added;
@@ -228,7 +234,7 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineOpensLinkedPanesBelowTheMapOnceAnd
   drag(map_, diagonalFrom, diagonalFrom + QPointF(40.0, 40.0));
   ASSERT_EQ(grid_.added.size(), 2U);
   EXPECT_NE(dynamic_cast<Spectrum_Display*>(grid_.added[1].manager->view()), nullptr);
-  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  EXPECT_EQ(grid_.added[1].viewType(), typeid(Spectrum_Display));
   ASSERT_NE(mapLink(LinkKind::SpectrumMap), nullptr);
   drag(map_, inMap(0.6, 0.6), inMap(0.6, 0.6));
   EXPECT_EQ(grid_.added.size(), 2U);
@@ -404,7 +410,7 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectru
   const QPointF from(curve.left() + 0.3 * curve.width(), curve.center().y());
   drag(chromatogramPane, from, from + QPointF(60.0, 0.0));
   ASSERT_EQ(grid_.added.size(), 2U);
-  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  EXPECT_EQ(grid_.added[1].viewType(), typeid(Spectrum_Display));
   const std::shared_ptr<Link> link =
       firstLinkOfKind(grid_.added[0].manager->viewLinks(), LinkKind::ChromSpec);
   ASSERT_NE(link, nullptr);
@@ -588,10 +594,10 @@ TEST_F(MapPaneWalkingTest, ANewFragmentSpectrumViewShowsTheSpectrumNearestInTime
   const std::size_t before = grid_.added.size();
   EXPECT_EQ(map_->newFragmentSpectrumViewFromToForPrecursor(5.0, 6.0, asked), nullptr);
   ASSERT_EQ(grid_.added.size(), before + 1);
-  EXPECT_EQ(typeid(*grid_.added.back().manager->view()), typeid(FragSpectrum_Display));
+  EXPECT_EQ(grid_.added.back().viewType(), typeid(FragSpectrum_Display));
   // The fragment ion chromatograms of a marker fragment group open in a chromatogram pane below.
   EXPECT_NE(map_->displayFragmentIonsChromatogramForMarkerFragmentGroup(nullptr), nullptr);
-  EXPECT_EQ(typeid(*grid_.added.back().manager->view()), typeid(ChromSpectrum_Display));
+  EXPECT_EQ(grid_.added.back().viewType(), typeid(ChromSpectrum_Display));
 }
 
 TEST_F(MapPaneWalkingTest, ShiftOptionCommandInAChromatogramPaneOpensTheParallelSpectrumOnlyForParallelFragmentation) {
@@ -622,7 +628,7 @@ TEST_F(MapPaneWalkingTest, ShiftOptionCommandInAChromatogramPaneOpensTheParallel
     const std::size_t before = grid_.added.size();
     clickCurve(*c.pane, c.keys);
     ASSERT_EQ(grid_.added.size(), before + 1);
-    EXPECT_EQ(typeid(*grid_.added.back().manager->view()), c.opened);
+    EXPECT_EQ(grid_.added.back().viewType(), c.opened);
     const std::shared_ptr<Link> link = firstLinkOfKind(c.pane->spectrumDisplayManager().viewLinks(), c.kind);
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->bilateral());
@@ -731,7 +737,7 @@ TEST_F(MapPaneWalkingTest, TheMapsSheetsFillTheLinkedPanesBelowItAndZoomToTypedR
   map_->performAction("displaySpectrumPanel:", nullptr);
   clickTagged(currentSheetOf(map_), SharedSheets::executeSpectrumTag);
   ASSERT_EQ(grid_.added.size(), 2U);
-  EXPECT_EQ(typeid(*grid_.added[1].manager->view()), typeid(Spectrum_Display));
+  EXPECT_EQ(grid_.added[1].viewType(), typeid(Spectrum_Display));
   EXPECT_NE(mapLink(LinkKind::SpectrumMap), nullptr);
 
   // The zoom sheet: x typed backwards is turned round, blank time fields keep the shown times.

@@ -366,7 +366,7 @@ TEST_F(ChroGroupAlignmentPaneTest, ShiftMapsAndDropsOfMapsAndRows) {
   EXPECT_EQ(Map_DisplayManager::coordinateShiftOfLink(*pane->mapCoordinateLink()), (Point{0.0, 1.0}));
 
   // A map pane of the reference run is refused with its message; one of another run replaces.
-  auto mapOf = [this](Chromatogram* run) {
+  auto mapOf = [](Chromatogram* run) {
     auto map = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
     map->setScreenPixelsSource([] { return screen; });
     return map;

@@ -101,7 +101,9 @@ TEST_F(MarkerPaneTest, ArchivesNameTheGroupAndAGroupGoneOrOfAnotherKindIsNotRest
     std::shared_ptr<DisplayPane_DisplayManager> back = PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->couldNotBeRestored());
-    EXPECT_EQ(typeid(*back), typeid(*manager));
+    const DisplayPane_DisplayManager& restored = *back;
+    const DisplayPane_DisplayManager& original = *manager;
+    EXPECT_EQ(typeid(restored), typeid(original));
     EXPECT_EQ(back->representedObject().storedObject.get(), manager->representedObject().storedObject.get());
   }
   // The marker group's URI in a fragment group pane's archive names an object of another kind.

@@ -102,8 +102,8 @@ std::vector<QString> paragraphs(const QTextDocument& document) {
 TEST(ViewBox, ShowsExactlyThePresentedControllersViewFillingTheBox) {
   ViewBox box;
   box.resize(300, 200);
-  TestViewController list(std::string(ViewBoxHelp::dataCollectionListView));
-  TestViewController graphics(std::string(ViewBoxHelp::dataCollectionGraphicsView));
+  TestViewController list{std::string(ViewBoxHelp::dataCollectionListView)};
+  TestViewController graphics{std::string(ViewBoxHelp::dataCollectionGraphicsView)};
   box.setPresentedViewController(&list);
   box.show();
   QApplication::processEvents();
@@ -133,7 +133,7 @@ TEST(ViewBox, WritesTheHelpOfThePresentedViewAndKeepsItWithoutOne) {
   ViewBox box;
   EXPECT_TRUE(box.generateAssistantInfoText().empty());
   EXPECT_TRUE(box.assistantInfo().empty());
-  TestViewController graphics(std::string(ViewBoxHelp::dataCollectionGraphicsView));
+  TestViewController graphics{std::string(ViewBoxHelp::dataCollectionGraphicsView)};
   box.setPresentedViewController(&graphics);
   EXPECT_EQ(box.generateAssistantInfoText().size(), 11u);
   box.setPresentedViewController(nullptr);
@@ -148,7 +148,7 @@ TEST(ViewBox, WritesTheHelpOfThePresentedViewAndKeepsItWithoutOne) {
 TEST(ViewBox, HandsItselfToTheAssistantOfItsWindow) {
   TestContentWindows windows;
   TestContentWindow window(windows);
-  TestViewController graphics(std::string(ViewBoxHelp::dataCollectionGraphicsView));
+  TestViewController graphics{std::string(ViewBoxHelp::dataCollectionGraphicsView)};
   window.dataViewBox()->setPresentedViewController(&graphics);
   window.dataViewBox()->updateAssistantInfo();
   AssistantViewController& assistant = window.utilityViewController()->assistantViewController();
@@ -246,7 +246,7 @@ TEST(AssistantViewController, ShowsTheHelpOfItsObjectUntilGivenAnotherAndFollows
   AssistantViewController assistant;
   EXPECT_FALSE(assistant.isViewLoaded());
   auto box = std::make_unique<ViewBox>();
-  TestViewController list(std::string(ViewBoxHelp::libraryChromatogramsListView));
+  TestViewController list{std::string(ViewBoxHelp::libraryChromatogramsListView)};
   box->setPresentedViewController(&list);
   box->generateAssistantInfoText();
   assistant.setRepresentedObject(box.get());
@@ -311,7 +311,7 @@ TEST_F(UtilityPaneTest, AManagerShowsItsPanesHelpAndItsObjectAndNoneTheLibrarysH
   TestContentWindows windows;
   TestContentWindow main(windows);
   main.shown = collection;
-  TestViewController graphics(std::string(ViewBoxHelp::dataCollectionGraphicsView));
+  TestViewController graphics{std::string(ViewBoxHelp::dataCollectionGraphicsView)};
   main.dataViewBox()->setPresentedViewController(&graphics);
   main.dataViewBox()->generateAssistantInfoText();
   windows.library = &main;
