@@ -37,7 +37,7 @@ tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | ta
 tests=${tests:-0}
 test_seconds=$(grep -oE 'Passed +[0-9.]+ sec|Failed +[0-9.]+ sec|\*\*\*[A-Za-z]+ +[0-9.]+ sec' "$log" |
   grep -oE '[0-9.]+' | awk '{ sum += $1 } END { printf "%.0f", sum }')
-build_dir="$clone/build/debug-asan"
+build_dir="$clone/build/clang-asan"
 binaries=$(find "$build_dir/tests" -type f -name '*_tests' -perm -u+x -printf '%s\n' 2>/dev/null |
   awk '{ n++; sum += $1 } END { printf "%d executables, %.1f MB", n, sum / 1e6 }')
 libraries=$(find "$build_dir/src" -type f -name 'libtessivane_*' -printf '%s\n' 2>/dev/null |

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer tree and runs every test through CTest.
 #   scripts/test.sh [ctest arguments...]   AddressSanitizer and UndefinedBehaviorSanitizer tree,
-#                                          build/debug-asan, every test
+#                                          build/debug-asan (CI: build/clang-asan), every test
 #   scripts/test.sh --tsan [ctest arguments...]
 #                                          ThreadSanitizer tree, build/tsan: the tests of the
 #                                          operation queues, the store, extraction and quantification
-# With TESSIVANE_CI=1 (as .ci/run sets it) the sanitizer tree carries line tables only as debug
-# information, which is all its reports need, and leaves out the benchmarks, which it would not
-# run; else full debug information, for a debugger, and the benchmarks compiled.
+# With TESSIVANE_CI=1 (as .ci/run sets it) the sanitizer tree is built by clang 19, carries line
+# tables only as debug information, which is all its reports need, and leaves out the benchmarks,
+# which it would not run; else it is built by the default compiler (GCC) with full debug
+# information, for a debugger, and the benchmarks compiled.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -26,6 +27,8 @@ fi
 
 debug_info=full
 benchmarks=ON
+sanitizer_tree=debug-asan
+compiler=()
 if [ "${TESSIVANE_CI:-}" = 1 ]; then
   debug_info=lines
   benchmarks=OFF
@@ -42,9 +45,16 @@ if [ "${1:-}" = "--tsan" ]; then
     -L '^(platform_ops|platform_store|stored_extraction|stored_quantification)_tests$' "$@"
   exit
 fi
-build_dir="$tessivane_root/build/debug-asan"
-tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON -DTESSIVANE_DEBUG_INFO=$debug_info \
-  -DTESSIVANE_BENCHMARKS=$benchmarks
+# CI builds the sanitizer tree with clang 19: the same tree takes about two thirds of GCC's CPU
+# time to compile, and CI's machines have two cores.
+if [ "${TESSIVANE_CI:-}" = 1 ]; then
+  tessivane_install_packages clang-19 libclang-rt-19-dev
+  sanitizer_tree=clang-asan
+  compiler=(-DCMAKE_CXX_COMPILER=clang++-19)
+fi
+build_dir="$tessivane_root/build/$sanitizer_tree"
+tessivane_build "$build_dir" "${compiler[@]}" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON \
+  -DTESSIVANE_DEBUG_INFO=$debug_info -DTESSIVANE_BENCHMARKS=$benchmarks
 cd "$build_dir"
 # An entry runs a whole suite: the bound is the suite's. One entry more than there are cores: the
 # entries wait on child processes, the X server and files for part of their time, which left a
