@@ -271,12 +271,10 @@ private:
   std::array<long long, 256> remainingLanes_{};
 };
 
-bool isLinesOnly(const QPainterPath& path) {
-  for (int index = 0, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::ElementType type = path.elementAt(index).type;
-    if (type != QPainterPath::MoveToElement && type != QPainterPath::LineToElement) return false;
-  }
-  return true;
+bool isLinesOnly(std::span<const QPainterPath::Element> elements) {
+  return std::ranges::all_of(elements, [](const QPainterPath::Element& element) {
+    return element.type == QPainterPath::MoveToElement || element.type == QPainterPath::LineToElement;
+  });
 }
 
 // Whether a placement of symbols only scales and moves, by finite factors.
@@ -490,15 +488,25 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
 
 }  // namespace
 
+void readPathElements(const QPainterPath& path, std::vector<QPainterPath::Element>& elements) {
+  const int count = path.elementCount();
+  elements.resize(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) elements[static_cast<std::size_t>(index)] = path.elementAt(index);
+}
+
 bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  std::vector<QPainterPath::Element> elements;
+  readPathElements(path, elements);
+  return strokeShortLinesByStencil(painter, elements, pen);
+}
+
+bool strokeShortLinesByStencil(QPainter& painter, std::span<const QPainterPath::Element> elements, const QPen& pen) {
   const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
-  if (!surface || path.elementCount() < 2 || !isLinesOnly(path)) return false;
-  strokeLinesOnSurface(painter, pen, *surface, [&path](auto&& add) {
-    QPainterPath::Element previous = path.elementAt(0);
-    for (int index = 1, count = path.elementCount(); index < count; ++index) {
-      const QPainterPath::Element element = path.elementAt(index);
-      const QPainterPath::Element from = previous;
-      previous = element;
+  if (!surface || elements.size() < 2 || !isLinesOnly(elements)) return false;
+  strokeLinesOnSurface(painter, pen, *surface, [elements](auto&& add) {
+    for (std::size_t index = 1; index < elements.size(); ++index) {
+      const QPainterPath::Element& element = elements[index];
+      const QPainterPath::Element& from = elements[index - 1];
       if (element.type == QPainterPath::LineToElement) add(QPointF(from.x, from.y), QPointF(element.x, element.y));
     }
   });
