@@ -20,6 +20,18 @@ namespace {
 // Below this many elements a path is stroked as it is: reducing it would save less than it costs.
 constexpr int smallestDensePath = 4096;
 
+// Storage of elements kept between strokes is given back once it holds more than this many
+// (a few megabytes): a trace of millions of points does not leave its copy behind.
+constexpr std::size_t mostElementsKept = std::size_t{1} << 18;
+
+struct KeepModestStorage {
+  std::array<std::vector<QPainterPath::Element>*, 2> storage;
+  ~KeepModestStorage() {
+    for (std::vector<QPainterPath::Element>* elements : storage)
+      if (elements->capacity() > mostElementsKept) std::vector<QPainterPath::Element>().swap(*elements);
+  }
+};
+
 // A path's elements, read out of it once: the checks and passes of a stroke each walk them again.
 using Elements = std::span<const QPainterPath::Element>;
 
@@ -363,6 +375,7 @@ void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pe
     // The elements are read once into storage kept for the thread (a dense trace's run to
     // megabytes, which fresh memory would fault in page by page on every stroke).
     thread_local std::vector<QPainterPath::Element> pathElements, restElements;
+    const KeepModestStorage keep{{&pathElements, &restElements}};
     readPathElements(path, pathElements);
     Elements elements = pathElements;
     // A path of many symbols' short runs has no envelope to save anything (it is looked through
