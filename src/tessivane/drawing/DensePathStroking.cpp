@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -17,6 +19,21 @@ namespace {
 
 // Below this many elements a path is stroked as it is: reducing it would save less than it costs.
 constexpr int smallestDensePath = 4096;
+
+// Storage of elements kept between strokes is given back once it holds more than this many
+// (a few megabytes): a trace of millions of points does not leave its copy behind.
+constexpr std::size_t mostElementsKept = std::size_t{1} << 18;
+
+struct KeepModestStorage {
+  std::array<std::vector<QPainterPath::Element>*, 2> storage;
+  ~KeepModestStorage() {
+    for (std::vector<QPainterPath::Element>* elements : storage)
+      if (elements->capacity() > mostElementsKept) std::vector<QPainterPath::Element>().swap(*elements);
+  }
+};
+
+// A path's elements, read out of it once: the checks and passes of a stroke each walk them again.
+using Elements = std::span<const QPainterPath::Element>;
 
 // A transform that only scales and translates, applied without a call per point: the same sums
 // QTransform::map makes for such a transform, so that every point lands exactly where it maps it.
@@ -47,13 +64,13 @@ public:
     last_ = index;
   }
   // Appends the bucket's points after its first (already in the envelope) in path order.
-  void appendTo(QPainterPath& envelope, const QPainterPath& path) const {
+  void appendTo(QPainterPath& envelope, Elements elements) const {
     std::array<int, 3> rest{lowest_, highest_, last_};
     std::sort(rest.begin(), rest.end());
     int previous = first_;
     for (int index : rest) {
       if (index == previous) continue;
-      const QPainterPath::Element& element = path.elementAt(index);
+      const QPainterPath::Element& element = elements[static_cast<std::size_t>(index)];
       envelope.lineTo(element.x, element.y);
       previous = index;
     }
@@ -85,12 +102,10 @@ bool isPlainElement(const QPainterPath::Element& element, const ScaleMap& toPixe
 // Whether the path is a polyline of finite points that toDevice maps without rotating or shearing,
 // each to a pixel whose row and column an int holds. Paths reaching further (a band scaled to a
 // trace's whole m/z range, say) are left to Qt, which clips them.
-bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
+bool isPlainPolyline(Elements elements, const QTransform& toDevice) {
   if (!isPlainTransform(toDevice)) return false;
   const ScaleMap toPixels(toDevice);
-  for (int index = 0, count = path.elementCount(); index < count; ++index)
-    if (!isPlainElement(path.elementAt(index), toPixels)) return false;
-  return true;
+  return std::ranges::all_of(elements, [&toPixels](const QPainterPath::Element& element) { return isPlainElement(element, toPixels); });
 }
 
 bool hairlineOnRaster(const QPainter& painter, const QPen& pen) {
@@ -130,16 +145,15 @@ void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QCo
 
 // Whether the path's runs of lines average fewer than five points: a column keeps up to four of
 // each run, so such a path (symbols at many points, each its own short runs) has little to save.
-bool holdsShortRuns(const QPainterPath& path) {
-  int runs = 0;
-  for (int index = 0, count = path.elementCount(); index < count; ++index) runs += path.elementAt(index).isMoveTo() ? 1 : 0;
-  return path.elementCount() < 5 * runs;
+bool holdsShortRuns(Elements elements) {
+  const auto runs = std::ranges::count_if(elements, [](const QPainterPath::Element& element) { return element.isMoveTo(); });
+  return static_cast<std::ptrdiff_t>(elements.size()) < 5 * runs;
 }
 
 // The element count of the column envelope of a plain polyline, as columnEnvelopeOfPolyline
 // builds it: per run of points in one column its first point, then its lowest, highest and last
 // ones where they are other points.
-int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
+int envelopeSizeOf(Elements elements, const ScaleMap& toPixels) {
   int size = 0;
   int first = 0, lowest = 0, highest = 0, last = 0;
   double lowestY = 0.0, highestY = 0.0, column = 0.0;
@@ -154,8 +168,8 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
       previous = index;
     }
   };
-  for (int index = 0, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
+  for (int index = 0, count = static_cast<int>(elements.size()); index < count; ++index) {
+    const QPainterPath::Element& element = elements[static_cast<std::size_t>(index)];
     const double elementColumn = std::floor(toPixels.x(element.x));
     if (!element.isMoveTo() && inRun && elementColumn == column) {
       if (element.y < lowestY) lowestY = element.y, lowest = index;
@@ -177,10 +191,10 @@ int envelopeSizeOf(const QPainterPath& path, const ScaleMap& toPixels) {
 // Whether QPainterPath would drop elements of path when adding them anew: a move following a
 // move, or a line to the point it starts from. The envelope of a path that keeps every point is
 // then shorter than the count says.
-bool collapsesWhenCopied(const QPainterPath& path) {
-  for (int index = 1, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
-    const QPainterPath::Element& previous = path.elementAt(index - 1);
+bool collapsesWhenCopied(Elements elements) {
+  for (std::size_t index = 1; index < elements.size(); ++index) {
+    const QPainterPath::Element& element = elements[index];
+    const QPainterPath::Element& previous = elements[index - 1];
     if (element.isMoveTo() ? previous.isMoveTo() : QPointF(element) == QPointF(previous)) return true;
   }
   return false;
@@ -192,13 +206,12 @@ bool isSteep(const QPointF& from, const QPointF& to) {
 
 // Whether the path is a plain polyline (as isPlainPolyline tells) with a steep segment, both
 // looked for in one pass.
-bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform& toDevice) {
+bool isPlainPolylineWithSteepSegment(Elements elements, const QTransform& toDevice) {
   if (!isPlainTransform(toDevice)) return false;
   const ScaleMap toPixels(toDevice);
   bool steep = false;
   QPointF previous;
-  for (int index = 0, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
+  for (const QPainterPath::Element& element : elements) {
     if (!isPlainElement(element, toPixels)) return false;
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
     if (!steep && !element.isMoveTo() && isSteep(previous, device)) steep = true;
@@ -211,8 +224,8 @@ bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform&
 constexpr int smallestStencilPath = 256;
 
 // A hairline path of many symbols' lines goes by learnt stencils where the painter allows.
-void strokeHairline(QPainter& painter, const QPainterPath& path, const QPen& pen, bool shortRuns) {
-  if (shortRuns && path.elementCount() >= smallestStencilPath && strokeShortLinesByStencil(painter, path, pen))
+void strokeHairline(QPainter& painter, const QPainterPath& path, Elements elements, const QPen& pen, bool shortRuns) {
+  if (shortRuns && path.elementCount() >= smallestStencilPath && strokeShortLinesByStencil(painter, elements, pen))
     return;
   painter.strokePath(path, pen);
 }
@@ -270,54 +283,57 @@ bool strokeRepeatedSymbolLines(QPainter& painter, const RepeatedLines& repeated,
   return strokeRepeatedLinesByStencil(painter, repeated, pen);
 }
 
-std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
-  const int count = path.elementCount();
-  if (count < 3 || holdsShortRuns(path) || !isPlainPolyline(path, toDevice)) return std::nullopt;
+namespace {
+
+// The column envelope of a path of these elements and fill rule, as columnEnvelopeOfPolyline.
+std::optional<QPainterPath> columnEnvelopeOf(Elements elements, Qt::FillRule fillRule, const QTransform& toDevice) {
+  const int count = static_cast<int>(elements.size());
+  if (count < 3 || holdsShortRuns(elements) || !isPlainPolyline(elements, toDevice)) return std::nullopt;
   const ScaleMap toPixels(toDevice);
   // A path reduced already (a dense series joined through its columns) keeps its size: counting
   // first spares building an envelope only to drop it.
-  if (envelopeSizeOf(path, toPixels) >= count && !collapsesWhenCopied(path)) return std::nullopt;
+  if (envelopeSizeOf(elements, toPixels) >= count && !collapsesWhenCopied(elements)) return std::nullopt;
   QPainterPath envelope;
   envelope.reserve(count);
-  envelope.setFillRule(path.fillRule());
+  envelope.setFillRule(fillRule);
   ColumnBucket bucket;
   bool inRun = false;
   for (int index = 0; index < count; ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
+    const QPainterPath::Element& element = elements[static_cast<std::size_t>(index)];
     const QPointF point(element.x, element.y);
     const double column = std::floor(toPixels.x(point.x()));
     if (element.isMoveTo()) {
-      if (inRun) bucket.appendTo(envelope, path);
+      if (inRun) bucket.appendTo(envelope, elements);
       envelope.moveTo(point);
     } else if (column == bucket.column()) {
       bucket.add(index, point);
       continue;
     } else {
-      bucket.appendTo(envelope, path);
+      bucket.appendTo(envelope, elements);
       envelope.lineTo(point);
     }
     bucket.start(index, point, column);
     inRun = true;
   }
-  if (inRun) bucket.appendTo(envelope, path);
+  if (inRun) bucket.appendTo(envelope, elements);
   if (envelope.elementCount() >= count) return std::nullopt;
   return envelope;
 }
 
-std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
+// The steep split of a path of these elements and fill rule, as steepRunsOfPolyline.
+std::optional<SteepSplit> steepSplitOf(Elements elements, Qt::FillRule fillRule, const QTransform& toDevice) {
   // The runs are filled back in the path's coordinates: the transform must be invertible.
-  if (path.elementCount() < 2 || toDevice.determinant() == 0.0) return std::nullopt;
+  if (elements.size() < 2 || toDevice.determinant() == 0.0) return std::nullopt;
   const ScaleMap toPixels(toDevice);
   // Most paths of many small symbols have no steep segment at all: they are looked through once
   // before anything is built.
-  if (!isPlainPolylineWithSteepSegment(path, toDevice)) return std::nullopt;
+  if (!isPlainPolylineWithSteepSegment(elements, toDevice)) return std::nullopt;
   SteepSplit split;
-  split.rest.setFillRule(path.fillRule());
-  split.rest.reserve(path.elementCount());
+  split.rest.setFillRule(fillRule);
+  split.rest.reserve(static_cast<int>(elements.size()));
   QPointF previous;  // in device pixels
   bool previousWasSteep = false;
-  for (int index = 0, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::Element& element = path.elementAt(index);
+  for (const QPainterPath::Element& element : elements) {
     const QPointF device = toPixels.map(QPointF(element.x, element.y));
     const bool steep = !element.isMoveTo() && isSteep(previous, device);
     if (steep) {
@@ -340,23 +356,49 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
   return split;
 }
 
+}  // namespace
+
+std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
+  std::vector<QPainterPath::Element> elements;
+  readPathElements(path, elements);
+  return columnEnvelopeOf(elements, path.fillRule(), toDevice);
+}
+
+std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
+  std::vector<QPainterPath::Element> elements;
+  readPathElements(path, elements);
+  return steepSplitOf(elements, path.fillRule(), toDevice);
+}
+
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   if (hairlineOnRaster(painter, pen)) {
+    // The elements are read once into storage kept for the thread (a dense trace's run to
+    // megabytes, which fresh memory would fault in page by page on every stroke).
+    thread_local std::vector<QPainterPath::Element> pathElements, restElements;
+    const KeepModestStorage keep{{&pathElements, &restElements}};
+    readPathElements(path, pathElements);
+    Elements elements = pathElements;
     // A path of many symbols' short runs has no envelope to save anything (it is looked through
     // once for that).
-    const bool shortRuns = holdsShortRuns(path);
+    const bool shortRuns = holdsShortRuns(elements);
     std::optional<QPainterPath> envelope;
-    if (!shortRuns && path.elementCount() >= smallestDensePath)
-      envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
+    if (!shortRuns && path.elementCount() >= smallestDensePath) {
+      envelope = columnEnvelopeOf(elements, path.fillRule(), painter.deviceTransform());
+      if (envelope) {
+        readPathElements(*envelope, pathElements);
+        elements = pathElements;
+      }
+    }
     const QPainterPath& reduced = envelope ? *envelope : path;
     if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
-      if (std::optional<SteepSplit> split = steepRunsOfPolyline(reduced, painter.deviceTransform())) {
+      if (std::optional<SteepSplit> split = steepSplitOf(elements, reduced.fillRule(), painter.deviceTransform())) {
         fillDeviceRuns(painter, split->steepRuns, pen.color());
-        strokeHairline(painter, split->rest, pen, holdsShortRuns(split->rest));
+        readPathElements(split->rest, restElements);
+        strokeHairline(painter, split->rest, restElements, pen, holdsShortRuns(restElements));
         return;
       }
     }
-    strokeHairline(painter, reduced, pen, envelope ? holdsShortRuns(*envelope) : shortRuns);
+    strokeHairline(painter, reduced, elements, pen, envelope ? holdsShortRuns(elements) : shortRuns);
     return;
   }
   painter.strokePath(path, pen);

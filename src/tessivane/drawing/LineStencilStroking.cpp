@@ -66,9 +66,10 @@ public:
            (static_cast<std::uint64_t>(x2 - x1 + 4096) << 12) + (static_cast<std::uint64_t>(y2 - y1 + 4096) << 26);
   }
 
-  // Makes room for a line more; done before a batch of lines is looked up.
+  // Makes room for a line more; done before a batch of lines is looked up. Two thirds of the
+  // slots may be taken: the table of a dense series' crosses then still fits the nearer caches.
   void reserveFor(std::size_t lines) {
-    while (2 * (stencils_ + lines) > slots_.size()) grow();
+    while (3 * (stencils_ + lines) > 2 * slots_.size()) grow();
   }
 
   // Fetches the key's slot into the caches ahead of its use.
@@ -78,10 +79,10 @@ public:
   Stencil stencilOf(int x1, int y1, int x2, int y2) {
     const std::uint64_t key = keyOf(x1, y1, x2, y2);
     std::size_t slot = slotOf(key);
-    for (; slots_[slot].key != 0; slot = (slot + 1) & (slots_.size() - 1))
-      if (slots_[slot].key == key) return slots_[slot].stencil;
+    for (; !slots_[slot].isFree(); slot = (slot + 1) & (slots_.size() - 1))
+      if (slots_[slot].key() == key) return slots_[slot].stencil();
     const Stencil stencil = learn(x1 & 63, y1 & 63, x2 - x1, y2 - y1);
-    slots_[slot] = Slot{key, stencil};
+    slots_[slot] = Slot(key, stencil);
     ++stencils_;
     return stencil;
   }
@@ -115,10 +116,27 @@ public:
   }
 
 private:
-  struct Slot {
-    std::uint64_t key = 0;  // none
-    Stencil stencil;
+  // A key and its stencil in 16 bytes, four to a cache line: the key in the low bits of a word
+  // (keyOf needs 39), the stencil's pixel count (a few hundred at most) above it.
+  class Slot {
+  public:
+    Slot() = default;
+    Slot(std::uint64_t key, const Stencil& stencil)
+        : keyAndCount_(key | (static_cast<std::uint64_t>(stencil.count) << keyBits)), first_(stencil.first),
+          minX_(stencil.minX), minY_(stencil.minY), maxX_(stencil.maxX), maxY_(stencil.maxY) {}
+    bool isFree() const { return keyAndCount_ == 0; }
+    std::uint64_t key() const { return keyAndCount_ & ((std::uint64_t{1} << keyBits) - 1); }
+    Stencil stencil() const {
+      return Stencil{first_, static_cast<std::uint32_t>(keyAndCount_ >> keyBits), minX_, minY_, maxX_, maxY_};
+    }
+
+  private:
+    static constexpr int keyBits = 40;
+    std::uint64_t keyAndCount_ = 0;  // none
+    std::uint32_t first_ = 0;
+    std::int8_t minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   };
+  static_assert(sizeof(Slot) == 16);
 
   std::size_t slotOf(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
@@ -128,9 +146,9 @@ private:
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(old.size() * 2, 1u << 14), Slot{});
     for (const Slot& entry : old) {
-      if (entry.key == 0) continue;
-      std::size_t slot = slotOf(entry.key);
-      while (slots_[slot].key != 0) slot = (slot + 1) & (slots_.size() - 1);
+      if (entry.isFree()) continue;
+      std::size_t slot = slotOf(entry.key());
+      while (!slots_[slot].isFree()) slot = (slot + 1) & (slots_.size() - 1);
       slots_[slot] = entry;
     }
   }
@@ -271,12 +289,10 @@ private:
   std::array<long long, 256> remainingLanes_{};
 };
 
-bool isLinesOnly(const QPainterPath& path) {
-  for (int index = 0, count = path.elementCount(); index < count; ++index) {
-    const QPainterPath::ElementType type = path.elementAt(index).type;
-    if (type != QPainterPath::MoveToElement && type != QPainterPath::LineToElement) return false;
-  }
-  return true;
+bool isLinesOnly(std::span<const QPainterPath::Element> elements) {
+  return std::ranges::all_of(elements, [](const QPainterPath::Element& element) {
+    return element.type == QPainterPath::MoveToElement || element.type == QPainterPath::LineToElement;
+  });
 }
 
 // Whether a placement of symbols only scales and moves, by finite factors.
@@ -490,15 +506,25 @@ void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurfa
 
 }  // namespace
 
+void readPathElements(const QPainterPath& path, std::vector<QPainterPath::Element>& elements) {
+  const int count = path.elementCount();
+  elements.resize(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) elements[static_cast<std::size_t>(index)] = path.elementAt(index);
+}
+
 bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  std::vector<QPainterPath::Element> elements;
+  readPathElements(path, elements);
+  return strokeShortLinesByStencil(painter, elements, pen);
+}
+
+bool strokeShortLinesByStencil(QPainter& painter, std::span<const QPainterPath::Element> elements, const QPen& pen) {
   const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
-  if (!surface || path.elementCount() < 2 || !isLinesOnly(path)) return false;
-  strokeLinesOnSurface(painter, pen, *surface, [&path](auto&& add) {
-    QPainterPath::Element previous = path.elementAt(0);
-    for (int index = 1, count = path.elementCount(); index < count; ++index) {
-      const QPainterPath::Element element = path.elementAt(index);
-      const QPainterPath::Element from = previous;
-      previous = element;
+  if (!surface || elements.size() < 2 || !isLinesOnly(elements)) return false;
+  strokeLinesOnSurface(painter, pen, *surface, [elements](auto&& add) {
+    for (std::size_t index = 1; index < elements.size(); ++index) {
+      const QPainterPath::Element& element = elements[index];
+      const QPainterPath::Element& from = elements[index - 1];
       if (element.type == QPainterPath::LineToElement) add(QPointF(from.x, from.y), QPointF(element.x, element.y));
     }
   });

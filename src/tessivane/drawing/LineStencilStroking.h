@@ -10,13 +10,14 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include <QtCore/QLineF>
 #include <QtCore/QPointF>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
 
 class QPainter;
-class QPainterPath;
 class QPen;
 
 namespace tessivane {
@@ -28,6 +29,12 @@ namespace tessivane {
 // moves and mirrors; a path of lines alone, each a few pixels long. Returns false, having drawn
 // nothing, otherwise.
 bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, const QPen& pen);
+// The same for a path given by its elements (as readPathElements reads them).
+bool strokeShortLinesByStencil(QPainter& painter, std::span<const QPainterPath::Element> elements, const QPen& pen);
+
+// Replaces elements by the path's elements in their order; for paths walked more than once, where
+// reading each element out of the path again costs a call.
+void readPathElements(const QPainterPath& path, std::vector<QPainterPath::Element>& elements);
 
 // A symbol of lines at many points: the path of, for each point in turn, each line moved by the
 // point (a move to its start, a line to its end), mapped by placement.
