@@ -10,6 +10,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 
+#include "tessivane/drawing/AntialiasedHairline.h"
 #include "tessivane/drawing/LineStencilStroking.h"
 
 namespace tessivane {
@@ -207,6 +208,12 @@ bool isPlainPolylineWithSteepSegment(const QPainterPath& path, const QTransform&
   return steep;
 }
 
+bool holdsCurves(const QPainterPath& path) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index)
+    if (path.elementAt(index).isCurveTo()) return true;
+  return false;
+}
+
 // Below this many elements a path of short lines is left to the engine as it is.
 constexpr int smallestStencilPath = 256;
 
@@ -342,6 +349,9 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
 
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   if (hairlineOnRaster(painter, pen)) {
+    // A curve (a series' spline, jagged with noise) costs the engine a batch of pixels wherever it
+    // turns upwards: it is laid into the image straight where the painter allows.
+    if (holdsCurves(path) && strokeAntialiasedHairline(painter, path, pen)) return;
     // A path of many symbols' short runs has no envelope to save anything (it is looked through
     // once for that).
     const bool shortRuns = holdsShortRuns(path);
