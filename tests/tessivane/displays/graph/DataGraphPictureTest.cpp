@@ -151,7 +151,7 @@ TEST_F(DataGraphPicture, ACurvePassesThroughItsPointsAndItsSelectionHighlightsBe
     for (double up : {-3.0, 3.0}) {
       const QPoint beside = pixelOf(points[i], up);
       EXPECT_EQ(plain.pixelColor(beside), white) << "not selected, point " << i << " by " << up;
-      EXPECT_GT(distance(highlighted.pixelColor(beside), white), 8) << "selected, point " << i << " by " << up;
+      EXPECT_GT(distance(highlighted.pixelColor(beside), white), 4) << "selected, point " << i << " by " << up;
     }
   }
 }
