@@ -187,7 +187,9 @@ TEST(AntialiasedHairline, KeepsToTheSystemClipAndTheImage) {
   int inkInside = 0;
   for (int y = 0; y < imageHeight; ++y)
     for (int x = 0; x < imageWidth; ++x) {
-      if (!clip.contains(x, y)) EXPECT_EQ(ours.image.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
+      if (!clip.contains(x, y)) {
+        EXPECT_EQ(ours.image.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
+      }
       inkInside += inkAt(ours.image, x, y);
     }
   EXPECT_GT(inkInside, 0);
