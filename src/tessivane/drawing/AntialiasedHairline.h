@@ -2,7 +2,7 @@
 // pixel wide, laid straight into the painter's image. The raster engine hands such a line to the
 // image pixel by pixel, in batches it must start anew wherever the line turns upwards, which makes
 // a jagged curve costly; here each line's pixels are worked out and blended in one pass, and
-// curves are first flattened into lines that stray from them by an eighth of a pixel at most.
+// curves are first flattened into lines that stray from them by a fifth of a pixel at most.
 //
 // The coverage follows the engine's: along a line's longer axis, each pixel row (or column) it
 // crosses is shared by the two pixels nearest to where the line passes the row's middle, each in
