@@ -1,6 +1,7 @@
 // Benchmarks of the drawing layer on a 1920 x 1080 premultiplied ARGB target, one core: a long curve
 // as one path element (antialiased and aliased), many text elements under a new transform and in a
 // full paint, a map image, and sorting a million points into a data series.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -10,9 +11,11 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPen>
 
 #include "support/OffscreenApplication.h"
 #include "tessivane/drawing/DataGraphObject.h"
+#include "tessivane/drawing/DensePathStroking.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 
@@ -73,6 +76,54 @@ void BM_CurvePathAntialiased(benchmark::State& state) { curvePaint(state, true);
 void BM_CurvePathAliased(benchmark::State& state) { curvePaint(state, false); }
 BENCHMARK(BM_CurvePathAntialiased)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvePathAliased)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A curve through count noisy points of a peak across the full width, in device pixels: a cubic
+// piece from point to point whose control points follow the slope through the neighbours, as a
+// graph draws a connected series. The noise makes each piece a few pixels wide and tens high.
+QPainterPath jaggedCurve(int count) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> noise(0.0, 0.05);
+  std::vector<QPointF> points;
+  for (int i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i) / count;
+    points.emplace_back(x * targetWidth, 60.0 + 340.0 * (std::exp(-std::pow((x - 0.5) * 15.0, 2)) + noise(random)));
+  }
+  const auto slope = [&](int i) {
+    const QPointF before = points[static_cast<std::size_t>(std::max(i - 1, 0))];
+    const QPointF after = points[static_cast<std::size_t>(std::min(i + 1, count - 1))];
+    return (after.y() - before.y()) / (after.x() - before.x());
+  };
+  QPainterPath path(points.front());
+  for (int i = 1; i < count; ++i) {
+    const QPointF from = points[static_cast<std::size_t>(i - 1)], to = points[static_cast<std::size_t>(i)];
+    const double third = (to.x() - from.x()) / 3.0;
+    path.cubicTo(from + QPointF(third, slope(i - 1) * third), to - QPointF(third, slope(i) * third), to);
+  }
+  return path;
+}
+
+// Three such curves stroked with a one pixel antialiased pen: by the painter itself (0) or as the
+// drawing layer strokes a path (1).
+void BM_JaggedCurveHairline(benchmark::State& state) {
+  std::vector<QPainterPath> curves;
+  for (int shift : {0, 300, 600}) curves.push_back(jaggedCurve(static_cast<int>(state.range(0))).translated(0.0, shift));
+  const QPen pen(QColor(20, 90, 200), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  QImage image = target();
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, targetHeight));
+    for (const QPainterPath& curve : curves) {
+      if (state.range(1) == 0)
+        painter.strokePath(curve, pen);
+      else
+        strokeDensePath(painter, curve, pen);
+    }
+    painter.end();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_JaggedCurveHairline)->Args({1'000, 0})->Args({1'000, 1})->Unit(benchmark::kMillisecond);
 
 DrawContainer::Drawables textElements(std::size_t count) {
   DrawContainer::Drawables labels;

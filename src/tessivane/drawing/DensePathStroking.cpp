@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 
+#include "tessivane/drawing/AntialiasedHairline.h"
 #include "tessivane/drawing/LineStencilStroking.h"
 
 namespace tessivane {
@@ -220,6 +221,12 @@ bool isPlainPolylineWithSteepSegment(Elements elements, const QTransform& toDevi
   return steep;
 }
 
+bool holdsCurves(const QPainterPath& path) {
+  for (int index = 0, count = path.elementCount(); index < count; ++index)
+    if (path.elementAt(index).isCurveTo()) return true;
+  return false;
+}
+
 // Below this many elements a path of short lines is left to the engine as it is.
 constexpr int smallestStencilPath = 256;
 
@@ -372,6 +379,9 @@ std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QT
 
 void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   if (hairlineOnRaster(painter, pen)) {
+    // A curve (a series' spline, jagged with noise) costs the engine a batch of pixels wherever it
+    // turns upwards: it is laid into the image straight where the painter allows.
+    if (holdsCurves(path) && strokeAntialiasedHairline(painter, path, pen)) return;
     // The elements are read once into storage kept for the thread (a dense trace's run to
     // megabytes, which fresh memory would fault in page by page on every stroke).
     thread_local std::vector<QPainterPath::Element> pathElements, restElements;

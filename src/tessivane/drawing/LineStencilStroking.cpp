@@ -10,18 +10,14 @@
 #include <span>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <QtGui/QImage>
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPen>
-#include <QtGui/QRegion>
 
 #include "tessivane/drawing/ConcurrentWork.h"
+#include "tessivane/drawing/CoverageBlend.h"
+#include "tessivane/drawing/HairlineSurface.h"
 
 namespace tessivane {
 namespace {
@@ -219,76 +215,6 @@ private:
   std::unique_ptr<QPainter> painter_;
 };
 
-// The product of each 8-bit channel of x with a / 255, rounded as the raster engine rounds it.
-std::uint32_t channelsTimes(std::uint32_t x, std::uint32_t a) {
-  constexpr std::uint64_t lanes = 0x00ff00ff00ff00ffULL;
-  std::uint64_t t = ((static_cast<std::uint64_t>(x) | (static_cast<std::uint64_t>(x) << 24)) & lanes) * a;
-  t = ((t + ((t >> 8) & lanes) + 0x0080008000800080ULL) >> 8) & lanes;
-  return static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24);
-}
-
-// The pixels of one colour laid over others at each coverage: premultiplied source over.
-class CoverageBlend {
-public:
-  explicit CoverageBlend(std::uint32_t colour) {
-    for (std::uint32_t coverage = 0; coverage < 256; ++coverage) {
-      covered_[coverage] = channelsTimes(colour, coverage);
-      remaining_[coverage] = 255u - (covered_[coverage] >> 24);
-      remainingLanes_[coverage] = static_cast<long long>(remaining_[coverage] * 0x0001000100010001ULL);
-    }
-  }
-  void apply(std::uint32_t& pixel, std::uint8_t coverage) const {
-    pixel = covered_[coverage] + channelsTimes(pixel, remaining_[coverage]);
-  }
-
-  // Lays a stencil's pixels, each a different one, over the pixels at offsets from origin: four at
-  // a time in 16-bit lanes, with the sums channelsTimes makes in its lanes of a 64-bit word.
-  void applyStencil(std::uint32_t* origin, const std::int32_t* offsets, const std::uint8_t* coverages,
-                    std::uint32_t count) const {
-    std::uint32_t j = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(0x80);
-    for (; j + 4 <= count; j += 4) {
-      std::uint32_t* const p0 = origin + offsets[j];
-      std::uint32_t* const p1 = origin + offsets[j + 1];
-      std::uint32_t* const p2 = origin + offsets[j + 2];
-      std::uint32_t* const p3 = origin + offsets[j + 3];
-      const std::uint8_t c0 = coverages[j], c1 = coverages[j + 1], c2 = coverages[j + 2], c3 = coverages[j + 3];
-      const __m128i destination = _mm_setr_epi32(static_cast<int>(*p0), static_cast<int>(*p1), static_cast<int>(*p2),
-                                                 static_cast<int>(*p3));
-      const __m128i low = timesLanes(_mm_unpacklo_epi8(destination, zero),
-                                     _mm_set_epi64x(remainingLanes_[c1], remainingLanes_[c0]), half);
-      const __m128i high = timesLanes(_mm_unpackhi_epi8(destination, zero),
-                                      _mm_set_epi64x(remainingLanes_[c3], remainingLanes_[c2]), half);
-      const __m128i source = _mm_setr_epi32(static_cast<int>(covered_[c0]), static_cast<int>(covered_[c1]),
-                                            static_cast<int>(covered_[c2]), static_cast<int>(covered_[c3]));
-      const __m128i result = _mm_add_epi32(_mm_packus_epi16(low, high), source);
-      *p0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
-      *p1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0x55)));
-      *p2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0xaa)));
-      *p3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 0xff)));
-    }
-#endif
-    for (; j < count; ++j) apply(origin[offsets[j]], coverages[j]);
-  }
-
-private:
-#if defined(__SSE2__)
-  // Each 16-bit lane of channels (at most 255) times the lane of factors (at most 255) over 255,
-  // rounded: (t + (t >> 8) + 0x80) >> 8 of t = channel * factor, which stays below 65,536.
-  static __m128i timesLanes(__m128i channels, __m128i factors, __m128i half) {
-    const __m128i product = _mm_mullo_epi16(channels, factors);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
-  }
-#endif
-
-  std::array<std::uint32_t, 256> covered_{};
-  std::array<std::uint32_t, 256> remaining_{};
-  // remaining_ in each of four 16-bit lanes.
-  std::array<long long, 256> remainingLanes_{};
-};
-
 bool isLinesOnly(std::span<const QPainterPath::Element> elements) {
   return std::ranges::all_of(elements, [](const QPainterPath::Element& element) {
     return element.type == QPainterPath::MoveToElement || element.type == QPainterPath::LineToElement;
@@ -307,47 +233,6 @@ bool isPlacement(const QTransform& placement) {
 StencilCache& stencilCache() {
   thread_local StencilCache cache;
   return cache;
-}
-
-// Where the stencils may draw: the painter's image and what its state allows.
-struct StencilSurface {
-  QImage* image = nullptr;
-  QRect clip;
-  QTransform toDevice;
-  QRgba64 colour;
-};
-
-// The surface of painter for lines stroked with pen, or none where the stencils would not draw what
-// the engine draws.
-std::optional<StencilSurface> stencilSurfaceOf(QPainter& painter, const QPen& pen) {
-  QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return std::nullopt;
-  QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
-  auto* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return std::nullopt;
-  if (!painter.testRenderHint(QPainter::Antialiasing) || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-      painter.opacity() != 1.0 || painter.hasClipping())
-    return std::nullopt;
-  if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap || pen.widthF() != 1.0 ||
-      pen.brush().style() != Qt::SolidPattern)
-    return std::nullopt;
-  const QRgba64 colour = pen.color().rgba64();
-  if (!colour.isOpaque()) return std::nullopt;
-  const QTransform toDevice = painter.deviceTransform();
-  if (toDevice.type() > QTransform::TxScale || std::abs(toDevice.m11()) != 1.0 || std::abs(toDevice.m22()) != 1.0)
-    return std::nullopt;
-  // Larger images are drawn by the engine within a part of them only.
-  constexpr int largestSide = 32767;
-  if (image->width() > largestSide || image->height() > largestSide) return std::nullopt;
-  const QRect deviceRect(0, 0, image->width(), image->height());
-  QRect clip = deviceRect;
-  const QRegion systemClip = engine->systemClip();
-  if (!systemClip.isEmpty()) {
-    if (systemClip.rectCount() != 1) return std::nullopt;
-    clip = systemClip.boundingRect() & deviceRect;
-  }
-  return StencilSurface{image, clip, toDevice, colour};
 }
 
 // A learnt stencil laid at a place: the pixel the line's start lies in.
@@ -405,7 +290,7 @@ void applyPlaced(std::span<const PlacedStencil> placed, std::size_t pixelCount, 
 // Strokes the lines forEachLine hands out, in their order, onto the surface: forEachLine(add)
 // calls add(from, to) for each line, its ends in the painter's coordinates.
 template <typename ForEachLine>
-void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const StencilSurface& surface, ForEachLine&& forEachLine) {
+void strokeLinesOnSurface(QPainter& painter, const QPen& pen, const HairlineSurface& surface, ForEachLine&& forEachLine) {
   QImage* image = surface.image;
   const QRect& clip = surface.clip;
   const QTransform& toDevice = surface.toDevice;
@@ -519,7 +404,7 @@ bool strokeShortLinesByStencil(QPainter& painter, const QPainterPath& path, cons
 }
 
 bool strokeShortLinesByStencil(QPainter& painter, std::span<const QPainterPath::Element> elements, const QPen& pen) {
-  const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
+  const std::optional<HairlineSurface> surface = hairlineSurfaceOf(painter, pen);
   if (!surface || elements.size() < 2 || !isLinesOnly(elements)) return false;
   strokeLinesOnSurface(painter, pen, *surface, [elements](auto&& add) {
     for (std::size_t index = 1; index < elements.size(); ++index) {
@@ -532,7 +417,7 @@ bool strokeShortLinesByStencil(QPainter& painter, std::span<const QPainterPath::
 }
 
 bool strokeRepeatedLinesByStencil(QPainter& painter, const RepeatedLines& repeated, const QPen& pen) {
-  const std::optional<StencilSurface> surface = stencilSurfaceOf(painter, pen);
+  const std::optional<HairlineSurface> surface = hairlineSurfaceOf(painter, pen);
   if (!surface || !isPlacement(repeated.placement)) return false;
   const double m11 = repeated.placement.m11(), m22 = repeated.placement.m22();
   const double dx = repeated.placement.dx(), dy = repeated.placement.dy();

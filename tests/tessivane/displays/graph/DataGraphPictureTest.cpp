@@ -106,6 +106,56 @@ TEST_F(DataGraphPicture, ThreeSeriesWithTheCirclesSelectedLightAndDark) {
   }
 }
 
+// A connected series is drawn as a curve through its points, with nothing beside it but, once
+// selected, its highlight; probed at and beside each point, painted as the graph view paints.
+TEST_F(DataGraphPicture, ACurvePassesThroughItsPointsAndItsSelectionHighlightsBesideIt) {
+  const Color red = Color::sRGB(0.85, 0.1, 0.1);
+  std::vector<XYPoint> points;
+  for (int i = 0; i <= 20; ++i) points.push_back({static_cast<double>(i), 5.0 + std::sin(0.5 * i)});
+  auto curve = series(points, 0, true, red);
+  // Unconnected points without symbols draw nothing and keep the range from 0 to 10.
+  auto range = series({{0, 0}, {20, 10}}, 0, false, red);
+  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(
+      DataGraphObjectsContainer::Content{curve, range}));
+  DataGraph_Display& pane = *manager->dataGraphDisplay();
+  pane.resize(1010, 590);
+  pane.layoutGraphPane();
+  manager->drawGraph();
+  DrawContainer& graph = *manager->graphView();
+  const auto paint = [&](bool selected) {
+    manager->setSelectedGraphObject(selected ? curve : nullptr);
+    manager->generateGraph();
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, image.height()));
+    for (const auto& drawable : graph.drawElements()) drawable->draw(painter);
+    return image;
+  };
+  const QImage plain = paint(false);
+  const QImage highlighted = paint(true);
+  const QColor white(Qt::white), redColour = NamedColors::resolve(red);
+  const auto pixelOf = [&](const XYPoint& point, double up) {
+    const QPointF view = graph.dataToViewTransformation().map(QPointF(point.x, point.y));
+    return QPoint(static_cast<int>(std::floor(view.x())), static_cast<int>(std::floor(plain.height() - view.y() - up)));
+  };
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const QPoint at = pixelOf(points[i], 0.0);
+    int nearest = 1000;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) nearest = std::min(nearest, distance(plain.pixelColor(at + QPoint(dx, dy)), redColour));
+    EXPECT_LT(nearest, 260) << "on the curve at point " << i;
+    for (double up : {-8.0, 8.0}) EXPECT_EQ(plain.pixelColor(pixelOf(points[i], up)), white) << "beside point " << i << " by " << up;
+    // Three pixels off the curve lies only its highlight.
+    for (double up : {-3.0, 3.0}) {
+      const QPoint beside = pixelOf(points[i], up);
+      EXPECT_EQ(plain.pixelColor(beside), white) << "not selected, point " << i << " by " << up;
+      EXPECT_GT(distance(highlighted.pixelColor(beside), white), 4) << "selected, point " << i << " by " << up;
+    }
+  }
+}
+
 // A graph drawn again and again (three noisy peaks of 1,000 points, connected, with crosses and
 // labels) paints the same pixels every time: what the first paint learns or keeps (the symbols'
 // stencils, the labels' shared layouts) changes nothing of the picture.
