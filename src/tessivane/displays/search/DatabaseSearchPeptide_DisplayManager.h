@@ -215,6 +215,8 @@ public:
   // chromatogram in the linked chromatogram pane; with a chromatogram group the chromatogram is
   // picked in a popover under the row first. Nothing on an empty table.
   void displayPeptideChromatogram();
+  // A map's marker click names a peptide; this pane already selects it when it shows the spectrum.
+  using MapMarkerClickTarget::displayPeptideChromatogram;
   void displayMZChromatogram();
   // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
   void chromatogramSelectionForPeptideChromatogram(int index);
