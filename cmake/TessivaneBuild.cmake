@@ -78,6 +78,15 @@ if(TESSIVANE_SANITIZE)
   # later frees have not reused it. Prepended, so that the caller's own ASAN_OPTIONS decide:
   # ASAN_OPTIONS=quarantine_size_mb=256 to hunt a use long after the free.
   set(tessivane_sanitizer_test_environment "ASAN_OPTIONS=string_prepend:quarantine_size_mb=64:")
+  # clang's runtime names the functions of a report through the llvm-symbolizer of its own version;
+  # another version's may fail to start, which leaves a report of bare addresses.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    string(REGEX MATCH "^[0-9]+" tessivane_clang_major "${CMAKE_CXX_COMPILER_VERSION}")
+    find_program(TESSIVANE_LLVM_SYMBOLIZER NAMES llvm-symbolizer-${tessivane_clang_major} llvm-symbolizer)
+    if(TESSIVANE_LLVM_SYMBOLIZER)
+      list(APPEND tessivane_sanitizer_test_environment "ASAN_SYMBOLIZER_PATH=set:${TESSIVANE_LLVM_SYMBOLIZER}")
+    endif()
+  endif()
   # The tests' own code (test bodies, fixtures, test support) is compiled without AddressSanitizer's
   # guards around stack objects: each of the many temporaries of an EXPECT gets redzones, poisoning
   # and unpoisoning, which made a quarter of a test batch's compile time. The code under test keeps

@@ -48,7 +48,7 @@ fi
 # CI builds the sanitizer tree with clang 19: the same tree takes about two thirds of GCC's CPU
 # time to compile, and CI's machines have two cores.
 if [ "${TESSIVANE_CI:-}" = 1 ]; then
-  tessivane_install_packages clang-19 libclang-rt-19-dev
+  tessivane_install_packages clang-19 libclang-rt-19-dev llvm-19
   sanitizer_tree=clang-asan
   compiler=(-DCMAKE_CXX_COMPILER=clang++-19)
 fi
