@@ -79,8 +79,13 @@ if(TESSIVANE_SANITIZE)
   # ASAN_OPTIONS=quarantine_size_mb=256 to hunt a use long after the free.
   set(tessivane_sanitizer_test_environment "ASAN_OPTIONS=string_prepend:quarantine_size_mb=64:")
   # clang's runtime names the functions of a report through the llvm-symbolizer of its own version;
-  # another version's may fail to start, which leaves a report of bare addresses.
+  # another version's may fail to start, which leaves a report of bare addresses. It also looks for
+  # uses of a returned function's stack objects by default, moving every instrumented frame's
+  # objects to a stack of its own: the import suites ran a quarter slower for it. GCC's runtime
+  # leaves that check off, and so does this tree (detect_stack_use_after_return=1 to hunt one).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(tessivane_sanitizer_test_environment
+        "ASAN_OPTIONS=string_prepend:quarantine_size_mb=64:detect_stack_use_after_return=0:")
     string(REGEX MATCH "^[0-9]+" tessivane_clang_major "${CMAKE_CXX_COMPILER_VERSION}")
     find_program(TESSIVANE_LLVM_SYMBOLIZER NAMES llvm-symbolizer-${tessivane_clang_major} llvm-symbolizer)
     if(TESSIVANE_LLVM_SYMBOLIZER)
