@@ -121,7 +121,14 @@ void MapView_DisplayManager::setMapData(const ChromatogramMapDataDictionary& dat
   const std::optional<ChromatogramMapDataDictionary> present = map->mapData();
   if (present && present->mapData == data.mapData && present->xyRange == data.xyRange && present->mapSize == data.mapSize)
     return;
+  // A map set up before it held any intensity (a run without a first map) was given the staining
+  // of an empty map; its first data bring the staining its pane starts with, unless the user has
+  // set another meanwhile.
+  const std::optional<float> heldMaximum = map->intensityMax();
+  const bool stainedEmpty = heldMaximum.value_or(0.0f) <= 0.0f && !isOverlay_ &&
+                            intensityMax_ == startingFullStaining(heldMaximum ? std::optional<double>(*heldMaximum) : std::nullopt);
   map->setMapData(data);
+  if (stainedEmpty && map->intensityMax().value_or(0.0f) > 0.0f) viewDidLoadStaining();
   const Rect range = data.xyRange ? rectOfMapRect(*data.xyRange) : zeroRect;
   setDisplayedDataBounds(range);
   drawMapData(range.x, range.maxX(), range.y, range.maxY());

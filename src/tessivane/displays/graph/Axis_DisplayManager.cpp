@@ -153,10 +153,15 @@ TickLabels makeTickLabels(const TickPlan& plan, bool discrete, const NumberForma
 
 }  // namespace
 
+int Axis_DisplayManager::labelsFittingView() {
+  const Rect viewBounds = view()->viewBounds();
+  return typeOfAxis_ == yAxis ? AxisArithmetic::labelsThatFit(viewBounds.height, AxisArithmetic::yLabelSpacing)
+                              : AxisArithmetic::labelsThatFit(viewBounds.width, maxLabelSize_.width + AxisArithmetic::xLabelGap);
+}
+
 void Axis_DisplayManager::drawXAxis() {
   DrawContainer* container = view();
-  const Rect viewBounds = container->viewBounds();
-  const int fitting = AxisArithmetic::labelsThatFit(viewBounds.width, maxLabelSize_.width + AxisArithmetic::xLabelGap);
+  const int fitting = labelsFittingView();
   maximumNumberOfLabels_ = static_cast<std::int16_t>(fitting);
   const Rect shown = shownDataBounds(mainDisplayManager_);
   const AxisArithmetic::AxisRange range = AxisArithmetic::axisRange(shown.x, shown.width);
@@ -198,8 +203,7 @@ void Axis_DisplayManager::drawXAxis() {
 
 void Axis_DisplayManager::drawYAxis() {
   DrawContainer* container = view();
-  const Rect viewBounds = container->viewBounds();
-  const int fitting = AxisArithmetic::labelsThatFit(viewBounds.height, AxisArithmetic::yLabelSpacing);
+  const int fitting = labelsFittingView();
   maximumNumberOfLabels_ = static_cast<std::int16_t>(fitting);
   const Rect shown = shownDataBounds(mainDisplayManager_);
   const AxisArithmetic::AxisRange range = AxisArithmetic::axisRange(shown.y, shown.height);

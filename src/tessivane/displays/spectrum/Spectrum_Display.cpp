@@ -146,7 +146,12 @@ void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
 
 void Spectrum_Display::fitCurve(const Layout::Frames& frames) {
   if (Layout::isCollapsed(frames.curve)) return;
-  if (isZeroRect(manager_.displayedDataBounds())) manager_.drawSpectrum();
+  // A pane restored from its archive knows its range but has drawn nothing: it draws once it has
+  // a frame, when its axes are measured against their views.
+  if (isZeroRect(manager_.displayedDataBounds()))
+    manager_.drawSpectrum();
+  else if (manager_.drawObjects().empty())
+    manager_.redrawSpectrum();
   const Rect shown = manager_.displayedDataBounds();
   if (!isZeroRect(shown)) viewOfSpectrum()->zoomToDataBounds(shown);
   spectrumRegion_ = frames.curve;

@@ -39,9 +39,13 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
       axisIntervalStack_(3, zeroRect) {
   attachParts();
   graphView();
+  titleAxes();
+  setHasChanges(false);
+}
+
+void Spectrum_DisplayManager::titleAxes() {
   xAxis_->setAxisLabel(nibName() == chromSpectrumViewNib ? timeAxisLabel : massToChargeAxisLabel);
   yAxis_->setAxisLabel(intensityAxisLabel);
-  setHasChanges(false);
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {

@@ -241,6 +241,8 @@ public:
   Data pasteboardData() const override;
   // The exact class of the shown spectrum.
   std::optional<ShownSpectrumClass> shownSpectrumClass() const;
+  // The view type of a pane showing the spectrum's class.
+  std::string_view paneNibOfShownSpectrum() const;
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
@@ -267,6 +269,8 @@ private:
   // can be made.
   DisplayPane* makeLinkedIonChromatogramPane(Chromatogram& run);
   void attachParts();
+  // The axis titles of the pane's view type: time or m/z along x, intensity along y.
+  void titleAxes();
   void followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
   void stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay);
   Spectrum_Display* loadedPane() const;

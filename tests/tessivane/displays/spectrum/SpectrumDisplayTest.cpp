@@ -249,6 +249,15 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   EXPECT_TRUE(decoded->pointsOfDrawnSpectrum().empty());
   KeyedUnarchiver reader = KeyedUnarchiver::create(archive).value();
   EXPECT_FALSE(reader.containsValueForKey(Spectrum_DisplayManager::overlaysKey));
+  // The view type comes back, and with it the pane class and the axis titles.
+  EXPECT_EQ(decoded->nibName(), "FragSpectrumView");
+  auto trace = paneFor(spectrum, "ChromSpectrumView");
+  auto decodedTrace = std::dynamic_pointer_cast<Spectrum_DisplayManager>(
+      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*trace)));
+  ASSERT_NE(decodedTrace, nullptr);
+  EXPECT_EQ(decodedTrace->nibName(), "ChromSpectrumView");
+  EXPECT_EQ(decodedTrace->xAxisDisplayManager().axisLabel(), "Time [min]");
+  EXPECT_EQ(decodedTrace->yAxisDisplayManager().axisLabel(), "Intensity [ions/s]");
 }
 
 TEST_F(SpectrumDisplayTest, ASavedPaneWhoseViewIsGoneHasNothingToShow) {
