@@ -5,32 +5,42 @@
 namespace tessivane {
 
 namespace {
-bool& swapOptionAndControlFlag() {
-  static bool swap = false;
-  return swap;
+// Alt until the program chooses at start.
+OptionKey& chosenOptionKey() {
+  static OptionKey key = OptionKey::alt;
+  return key;
+}
+
+QString keyName(Qt::KeyboardModifier modifier) {
+  return modifier == Qt::MetaModifier ? QStringLiteral("Super") : QStringLiteral("Alt");
 }
 }  // namespace
 
 LogicalModifiers ModifierMap::fromQt(Qt::KeyboardModifiers modifiers) {
-  LogicalModifiers logical;
-  logical.command = modifiers.testFlag(Qt::ControlModifier);
-  logical.option = modifiers.testFlag(Qt::AltModifier);
-  logical.control = modifiers.testFlag(Qt::MetaModifier);
-  logical.shift = modifiers.testFlag(Qt::ShiftModifier);
-  if (swapsOptionAndControl()) std::swap(logical.option, logical.control);
-  return logical;
+  return LogicalModifiers{.command = modifiers.testFlag(Qt::ControlModifier),
+                          .option = modifiers.testFlag(qtModifierOfOption()),
+                          .control = modifiers.testFlag(qtModifierOfControl()),
+                          .shift = modifiers.testFlag(Qt::ShiftModifier)};
 }
 
 LogicalModifiers ModifierMap::current() { return fromQt(QGuiApplication::queryKeyboardModifiers()); }
 
-bool ModifierMap::swapsOptionAndControl() { return swapOptionAndControlFlag(); }
+OptionKey ModifierMap::optionKey() { return chosenOptionKey(); }
 
-void ModifierMap::setSwapsOptionAndControl(bool swap) { swapOptionAndControlFlag() = swap; }
+void ModifierMap::setOptionKey(OptionKey key) { chosenOptionKey() = key; }
+
+Qt::KeyboardModifier ModifierMap::qtModifierOfOption() {
+  return optionKey() == OptionKey::super ? Qt::MetaModifier : Qt::AltModifier;
+}
+
+Qt::KeyboardModifier ModifierMap::qtModifierOfControl() {
+  return optionKey() == OptionKey::super ? Qt::AltModifier : Qt::MetaModifier;
+}
 
 QString ModifierMap::keyNameOfCommand() { return QStringLiteral("Ctrl"); }
 
-QString ModifierMap::keyNameOfOption() { return swapsOptionAndControl() ? QStringLiteral("Meta") : QStringLiteral("Alt"); }
+QString ModifierMap::keyNameOfOption() { return keyName(qtModifierOfOption()); }
 
-QString ModifierMap::keyNameOfControl() { return swapsOptionAndControl() ? QStringLiteral("Alt") : QStringLiteral("Meta"); }
+QString ModifierMap::keyNameOfControl() { return keyName(qtModifierOfControl()); }
 
 }  // namespace tessivane

@@ -139,15 +139,19 @@ TEST(DragInfo, QtActionsAndTheSystemsMasksTranslateBothWays) {
   EXPECT_EQ(qtDropActionFromOperation(DragOperation::move), Qt::MoveAction);
 }
 
-TEST(ModifierMap, CommandIsCtrlAndOptionAndControlCanBeSwapped) {
+TEST(ModifierMap, CommandIsCtrlAndOptionIsSuperOrAlt) {
   const LogicalModifiers commandOption = ModifierMap::fromQt(Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(commandOption, (LogicalModifiers{.command = true, .option = true}));
   EXPECT_EQ(ModifierMap::fromQt(Qt::MetaModifier | Qt::ShiftModifier), (LogicalModifiers{.control = true, .shift = true}));
-  ModifierMap::setSwapsOptionAndControl(true);
+  ModifierMap::setOptionKey(OptionKey::super);
   EXPECT_EQ(ModifierMap::fromQt(Qt::MetaModifier), (LogicalModifiers{.option = true}));
-  EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Meta"));
-  ModifierMap::setSwapsOptionAndControl(false);
+  EXPECT_EQ(ModifierMap::fromQt(Qt::AltModifier), (LogicalModifiers{.control = true}));
+  EXPECT_EQ(ModifierMap::qtModifierOfOption(), Qt::MetaModifier);
+  EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Super"));
+  EXPECT_EQ(ModifierMap::keyNameOfControl(), QStringLiteral("Alt"));
+  ModifierMap::setOptionKey(OptionKey::alt);
   EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Alt"));
+  EXPECT_EQ(ModifierMap::qtModifierOfControl(), Qt::MetaModifier);
 }
 
 }  // namespace
