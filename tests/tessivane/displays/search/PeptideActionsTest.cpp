@@ -295,14 +295,14 @@ TEST_F(PeptideActionsTest, TheUnlinkingSheetUnlinksByOneThresholdOrAll) {
   closeSheets();
   EXPECT_EQ(peptide->fragmentSpectrum().size(), 1u);
 
-  // Score 50: LONELYK (20, never linked) counts as unlinked, PEPTIDEK (90) keeps its spectrum.
+  // Score 50: LONELYK (20) is unlinked, but was linked to no spectrum; PEPTIDEK (90) keeps its spectrum.
   pane->unlinkFragmentSpectra();
   score->clear();
   QTest::keyClicks(score, "50");
   sheet->done(DatabaseSearchPeptide_Display::unlinkByThreshold);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
-  EXPECT_EQ(informativeOf(paneSheet()), "1 peptides remained assigned to fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "No fragment spectrum found to unlink.");
+  EXPECT_EQ(informativeOf(paneSheet()), "1 peptides are assigned to fragment spectra.");
   closeSheets();
   EXPECT_EQ(peptide->fragmentSpectrum().size(), 1u);
   EXPECT_FALSE(context().hasChanges());
@@ -426,7 +426,7 @@ TEST_F(PeptideActionsTest, FailedSavesAreToldAndNeverOnlyLogged) {
   EXPECT_EQ(messageOf(paneSheet()), "Could not save the store after unlinking peptides from their fragment spectra.");
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "No fragment spectrum found to unlink.");
   EXPECT_TRUE(context().hasChanges());
 
   // An unknown type changes nothing and tells nothing.
