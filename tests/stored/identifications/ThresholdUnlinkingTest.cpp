@@ -111,7 +111,8 @@ TEST_F(ThresholdUnlinkingTest, ScoresBelowTheThresholdLoseSpectraQuantitiesAndMe
   const std::vector<PeptideID*> poor = peptidesBeyondThreshold(all, 20.0f, ThresholdType::databaseThreshold);
   ASSERT_THAT(poor, UnorderedElementsAre(below, never, sharing));
 
-  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(poor, owner->ionVolumeGroups()), 1u) << "the one spectrum of two peptides";
+  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(poor, owner->ionVolumeGroups()), 1u)
+      << "the one spectrum of two peptides";
   deleteEmptiedIonVolumeGroups(context(), owner->ionVolumeGroups());
   EXPECT_EQ(owner->ionVolumeGroups().size(), 1u) << "the group keeps the volumes of the others";
   for (PeptideID* gone : {below, never, sharing}) {

@@ -58,7 +58,8 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   deleteEmptiedIonVolumeGroups(context, groups);
   for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
     for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
-  const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinkedSpectra, peptidesAssignedToFragmentSpectra(peptides));
+  const ThresholdUnlinkingReport report =
+      thresholdUnlinkingReport(unlinkedSpectra, peptidesAssignedToFragmentSpectra(peptides));
   // A failed save is told before the report, so that the user knows the unlinking is not stored yet.
   if (Expected<void> saved = context.save(); !saved) {
     logError(displaysLogCategory, "Could not save file after unlining peptides from their fragment spectrum. Reason: " +

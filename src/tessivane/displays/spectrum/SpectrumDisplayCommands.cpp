@@ -160,7 +160,8 @@ std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& argu
 const std::vector<MainMenu::ViewCommand>& Spectrum_Display::menuCommands() {
   static const std::vector<MainMenu::ViewCommand> commands = [] {
     std::vector<MainMenu::ViewCommand> made;
-    for (const ViewMenuItem& item : viewMenuItems) made.push_back({item.title, std::string(item.selector), item.startsGroup});
+    for (const ViewMenuItem& item : viewMenuItems)
+      made.push_back({item.title, std::string(item.selector), item.startsGroup});
     return made;
   }();
   return commands;

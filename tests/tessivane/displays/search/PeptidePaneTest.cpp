@@ -407,10 +407,11 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
     if (!action->isSeparator()) items.push_back(action), titles.push_back(action->text().toStdString());
   ASSERT_GE(titles.size(), 14u);
   EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 10),
-            (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram", "De Novo Retention Times",
-                                      "Unlink Fragment Spectra\u2026", "Replace Amino Acids\u2026", "Isotope Distribution",
-                                      "New Protein Group from Sequences", "New Molecular Marker Group from Sequences\u2026",
-                                      "Hide"}));
+            (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
+                                      "De Novo Retention Times", "Unlink Fragment Spectra\u2026",
+                                      "Replace Amino Acids\u2026", "Isotope Distribution",
+                                      "New Protein Group from Sequences",
+                                      "New Molecular Marker Group from Sequences\u2026", "Hide"}));
   emit menu->aboutToShow();
   for (std::size_t index = 0; index < 9; ++index) EXPECT_TRUE(items[index]->isEnabled()) << titles[index];
 

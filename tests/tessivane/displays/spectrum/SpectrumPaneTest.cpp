@@ -746,7 +746,8 @@ TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsT
   const std::vector<XYPoint> shown = smoothed->dataArray();
   ASSERT_EQ(shown.size(), acquiredPoints.size());
   double change = 0.0;
-  for (std::size_t index = 0; index < shown.size(); ++index) change += std::abs(shown[index].y - acquiredPoints[index].y);
+  for (std::size_t index = 0; index < shown.size(); ++index)
+    change += std::abs(shown[index].y - acquiredPoints[index].y);
   EXPECT_GT(change, 0.0);
 }
 

@@ -79,9 +79,10 @@ TEST_F(PeptidePaneWindowsOnScreen, TheTablesMenuOpensTheResultsIsotopeWindowAndR
 
   // A click on the peptide's bar: its isotope pattern in a spectrum pane below the peptide pane.
   RestorableTableView& table = content.isotopesTableView();
-  const QRect cell = table.visualRect(content.model().index(static_cast<int>(peptideRow), content.model().columnIndex(runColumn)));
-  QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
-                    CellDelegate::pictureRect(cell, QSize(IsotopeBarPicture::width, IsotopeBarPicture::height)).center());
+  const QModelIndex bar = content.model().index(static_cast<int>(peptideRow), content.model().columnIndex(runColumn));
+  const QRect cell = table.visualRect(bar);
+  const QSize picture(IsotopeBarPicture::width, IsotopeBarPicture::height);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, CellDelegate::pictureRect(cell, picture).center());
   QApplication::processEvents();
   auto* spectrum = dynamic_cast<Spectrum_Display*>(linkedPane(LinkKind::IonSpectrum));
   ASSERT_NE(spectrum, nullptr);
@@ -89,7 +90,8 @@ TEST_F(PeptidePaneWindowsOnScreen, TheTablesMenuOpensTheResultsIsotopeWindowAndR
   QApplication::processEvents();
   const QImage paneShot = window->grab().toImage();
   const QImage windowShot = controller->window()->grab().toImage();
-  QImage both(paneShot.width() + windowShot.width() + 12, std::max(paneShot.height(), windowShot.height()), QImage::Format_ARGB32);
+  QImage both(paneShot.width() + windowShot.width() + 12, std::max(paneShot.height(), windowShot.height()),
+              QImage::Format_ARGB32);
   both.fill(Qt::white);
   {
     QPainter painter(&both);
