@@ -322,7 +322,9 @@ void MapView_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, doubl
   const Rect presentRange = present.xyRange ? rectOfMapRect(*present.xyRange) : zeroRect;
   ChromatogramMap* map = chromatogramMap();
   const bool holdsIntensity = map != nullptr && map->intensityMax().value_or(0.0f) > 0.0f;
-  if (!checkedGrid(present) || !holdsIntensity || !presentMapDataServes(presentRange, shown))
+  const std::optional<MapDataGrid> grid = checkedGrid(present);
+  if (!grid || !holdsIntensity || !presentMapDataServes(presentRange, shown) ||
+      presentMapDataLeavesStrips(presentRange, MapSize{grid->columns, grid->rows}, shown))
     generateMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
 
   const auto found = viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SpectrumMap)));

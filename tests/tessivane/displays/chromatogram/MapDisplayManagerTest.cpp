@@ -22,7 +22,7 @@ namespace {
 
 class MapDisplayManagerTest : public MapViewWorld {};
 
-TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePresentDataCannotServe) {
+TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePresentDataLacks) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
@@ -37,10 +37,12 @@ TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePres
       {"no map data: a whole map", 400, 410, 0, 20, 1, 1},
       {"the same rectangle", 400, 410, 0, 20, 1, 1},
       {"zoomed in to 90 % inside", 400.5, 409.5, 0, 20, 1, 1},
-      {"panned by 10 %", 401, 411, 0, 20, 1, 1},
-      {"panned by 30 %: the right strip", 403, 413, 0, 20, 2, 2},
-      {"zoomed in four times: a whole map", 405, 407.5, 0, 20, 3, 1},
-      {"no overlap: a whole map", 500, 502.5, 0, 20, 4, 1},
+      // Served at once from the present data, but the strip that entered the view is extracted
+      // too, so that it does not stay coloured from the coarse first map.
+      {"panned by 10 %: the right strip", 401, 411, 0, 20, 2, 2},
+      {"panned by 20 % more: the right strip", 403, 413, 0, 20, 3, 2},
+      {"zoomed in four times: a whole map", 405, 407.5, 0, 20, 4, 1},
+      {"no overlap: a whole map", 500, 502.5, 0, 20, 5, 1},
   };
   for (const Step& step : steps) {
     manager->drawMapFromXToXFromYToY(step.x0, step.x1, step.y0, step.y1);
@@ -48,8 +50,8 @@ TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePres
     ASSERT_EQ(fillCount(), step.fills) << step.what;
     EXPECT_EQ(job(fillCount() - 1).mapDatas.size(), step.pieces) << step.what;
   }
-  const MapDataFillJob strips = job(1);
-  EXPECT_EQ(strips.mapDatas[1].xyRange, (MapRect{410, 0, 3, 20})) << "the strip that entered the view";
+  EXPECT_EQ(job(1).mapDatas[1].xyRange, (MapRect{410, 0, 1, 20})) << "the strip that entered the view";
+  EXPECT_EQ(job(2).mapDatas[1].xyRange, (MapRect{411, 0, 2, 20})) << "the strip that entered the view";
   EXPECT_EQ(job(0).mapSizeOfInterest, (MapSize{100, 100})) << "the screen's width by half its height";
   EXPECT_EQ(manager->displayedDataBounds(), (Rect{500, 0, 2.5, 20}));
 }
