@@ -1,6 +1,9 @@
 #include "tessivane/ui/ModifierMap.h"
 
 #include <QtGui/QGuiApplication>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace tessivane {
 
@@ -42,5 +45,25 @@ QString ModifierMap::keyNameOfCommand() { return QStringLiteral("Ctrl"); }
 QString ModifierMap::keyNameOfOption() { return keyName(qtModifierOfOption()); }
 
 QString ModifierMap::keyNameOfControl() { return keyName(qtModifierOfControl()); }
+
+QString ModifierMap::withKeyNames(const QString& text) {
+  const std::pair<QChar, QString> glyphs[] = {{QChar(0x2318), keyNameOfCommand()},
+                                              {QChar(0x2325), keyNameOfOption()},
+                                              {QChar(0x2303), keyNameOfControl()},
+                                              {QChar(0x21e7), QStringLiteral("Shift")}};
+  QString named;
+  for (const QChar character : text) {
+    const auto glyph = std::find_if(std::begin(glyphs), std::end(glyphs), [character](const auto& known) { return known.first == character; });
+    if (glyph == std::end(glyphs)) {
+      // A key's "+" joins it to what it is held with, never to a space.
+      if (character == QLatin1Char(' ') && named.endsWith(QLatin1Char('+'))) named.chop(1);
+      named += character;
+    } else {
+      named += glyph->second + QLatin1Char('+');
+    }
+  }
+  if (named.endsWith(QLatin1Char('+'))) named.chop(1);
+  return named;
+}
 
 }  // namespace tessivane

@@ -38,6 +38,9 @@ public:
   static QString keyNameOfCommand();
   static QString keyNameOfOption();
   static QString keyNameOfControl();
+  // text with the platform's key glyphs (⌘, ⌥, ⌃, ⇧) written as the keys the user presses here:
+  // "⌥⌘ Click" reads "Super+Ctrl Click", "⌥↑" reads "Super+↑".
+  static QString withKeyNames(const QString& text);
 };
 
 }  // namespace tessivane

@@ -149,8 +149,12 @@ TEST(ModifierMap, CommandIsCtrlAndOptionIsSuperOrAlt) {
   EXPECT_EQ(ModifierMap::qtModifierOfOption(), Qt::MetaModifier);
   EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Super"));
   EXPECT_EQ(ModifierMap::keyNameOfControl(), QStringLiteral("Alt"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325 \u21e7 Click")), QStringLiteral("Super Shift Click"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325\u2318 Click")), QStringLiteral("Super+Ctrl Click"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325\u2191, \u2303\u2192")), QString::fromUtf8("Super+\u2191, Alt+\u2192"));
   ModifierMap::setOptionKey(OptionKey::alt);
   EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Alt"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2303\u2190")), QString::fromUtf8("Super+\u2190"));
   EXPECT_EQ(ModifierMap::qtModifierOfControl(), Qt::MetaModifier);
 }
 

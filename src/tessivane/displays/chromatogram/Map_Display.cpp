@@ -130,6 +130,8 @@ std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
       {"Map", arrows(option), "Moves a zoomed map into the chosen direction"},
       {"Map", arrows(control), shiftsZoomedMap},
       {"Map", "Scroll wheel", shiftsZoomedMap},
+      // The pinch of a touchpad, for a mouse.
+      {"Map", command + " Scroll wheel", "Zooms the map about the pointer"},
       {"Map", "Click on an precursor ion selection marker", "Displays the fragment spectrum"},
       {"Map", "Click on an ion selection marker", "Displays the ion chromatogram"},
       {"Map", "Click on an peptide selection marker", "Displays the fragment spectrum linked to the sequence"},

@@ -170,6 +170,30 @@ TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
   EXPECT_TRUE(scheduler_.tasks.empty());
 }
 
+// The pinch (here the wheel turned with Ctrl, a notch a step of 0.1) scales the picture about the
+// pointer while it lasts, and once the wheel rests draws the map for the window it scaled.
+TEST_F(MapPaneTest, AWheelPinchZoomsTheMapAboutThePointerOnceItRests) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const Rect before = manager->displayedDataBounds();
+  const QRect map = pane_->mapDisplayRegion();
+  const QPointF at(map.left() + map.width() / 4.0, map.top() + map.height() / 2.0);
+  for (int notch = 0; notch < 5; ++notch) sendWheel(*pane_, at, QPoint(0, 10), Qt::ControlModifier);
+  EXPECT_EQ(manager->displayedDataBounds(), before) << "nothing is drawn while the wheel turns";
+  EXPECT_NEAR(pane_->viewOfMap()->width(), 1.5 * map.width(), 1.0) << "the picture is scaled";
+  EXPECT_EQ(scheduler_.runWaiting(), 5u);
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(pane_->viewOfMap()->size(), pane_->mapDisplayRegion().size());
+  const Rect after = manager->displayedDataBounds();
+  EXPECT_NEAR(after.width, before.width / 1.5, before.width * 1e-3);
+  EXPECT_NEAR(after.height, before.height / 1.5, before.height * 1e-3);
+  EXPECT_NEAR(after.x + after.width / 4.0, before.x + before.width / 4.0, before.width * 1e-3) << "about the pointer";
+  EXPECT_TRUE(manager->mapDataStack().front().xyRange.has_value()) << "the former view is the history's";
+}
+
 TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
@@ -354,7 +378,7 @@ TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
   auto manager = shownPane(run, 800, 500);
   ASSERT_TRUE(extractionsDone(*manager));
   const std::vector<AssistantEntry>& entries = pane_->assistantInfo();
-  ASSERT_EQ(entries.size(), 21u) << "the pane's own row, then the map's";
+  ASSERT_EQ(entries.size(), 22u) << "the pane's own row, then the map's";
   EXPECT_EQ(entries.front().region, "View");
   const std::string option = ModifierMap::keyNameOfOption().toStdString();
   const std::string control = ModifierMap::keyNameOfControl().toStdString();
@@ -372,10 +396,11 @@ TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
        {"Map", control + "+\u2191, " + control + "+\u2193, " + control + "+\u2192, " + control + "+\u2190",
         "Shifts a zoomed map into the chosen direction"}},
       {13, {"Map", "Scroll wheel", "Shifts a zoomed map into the chosen direction"}},
-      {19,
+      {14, {"Map", ModifierMap::keyNameOfCommand().toStdString() + " Scroll wheel", "Zooms the map about the pointer"}},
+      {20,
        {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
         "Sets the range of the staining slider"}},
-      {20, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
+      {21, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
   };
   for (const Row& row : rows) EXPECT_EQ(entries[row.number], row.entry) << "row " << row.number;
 }
