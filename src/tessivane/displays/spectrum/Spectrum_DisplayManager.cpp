@@ -45,7 +45,9 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
 
 void Spectrum_DisplayManager::titleAxes() {
   xAxis_->setAxisLabel(nibName() == chromSpectrumViewNib ? timeAxisLabel : massToChargeAxisLabel);
-  yAxis_->setAxisLabel(intensityAxisLabel);
+  const SpectrumSingle* shown = spectrum();
+  const bool expanded = shown != nullptr && usesModeledDataFor(*shown, SpectrumSingle::drawingPurpose);
+  yAxis_->setAxisLabel(expanded ? expandedIntensityAxisLabel : intensityAxisLabel);
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
@@ -165,6 +167,7 @@ void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(doub
                                                                             double toY, bool labels) {
   drawSpectrumFromXToXFromYToY(fromX, toX, fromY, toY);
   if (labels) setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
+  titleAxes();  // the spectrum shown, or how centroided spectra are drawn, may have changed
   alignAxisViewsWithCurve();
   xAxis_->drawAxis();
   yAxis_->drawAxis();

@@ -5,6 +5,8 @@
 // deletion with undo, the pasteboard type by spectrum class, the display factory's rows and the
 // info layer's peak labels and magnifier brackets, placed inside it without overlap.
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/framework/Link.h"
@@ -131,6 +134,39 @@ TEST_F(SpectrumDisplayTest, CentroidsAreSticksWhileTheModelledProfileIsOff) {
   const std::vector<XYPoint> expected{{40 - u, 0}, {100, 0}, {100, 5}, {100, 0}, {200, 0},    {200, 7},
                                       {200, 0},    {300, 0}, {300, 9}, {300, 0}, {350 + u, 0}};
   EXPECT_EQ(pane->pointsOfDrawnSpectrum(), expected);
+}
+
+// Drawn expanded, each centroid is its model peak, whose points share the centroid's intensity (an
+// area): the heights are a profile's, which the y axis says, and a peak's label reads its centroid.
+TEST_F(SpectrumDisplayTest, ExpandedCentroidsTitleTheirAxisAsAProfileAndLabelPeaksWithTheirCentroids) {
+  auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+  model->setXAxisModelCoefficients({0.0, 0.01, 1.0});
+  SpectrumSingle& centroids = storedSpectrum("Spectrum", {{450.0, 1081.0}, {470.0, 500.0}}, model);
+  centroids.setCentroided(true);
+  ASSERT_TRUE(UserDefaults::standard().setObject("modelSpectrum", true));
+  ASSERT_TRUE(UserDefaults::standard().setObject("AutomaticPeakYLabeling", true));
+  auto pane = paneFor(centroids);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  pane->graphView()->resize(600, 300);
+  info.view()->resize(600, 320);
+  pane->drawSpectrumFromXToX(440.0, 480.0);
+  info.drawInfoLabels();
+  EXPECT_EQ(pane->yAxisDisplayManager().axisLabel(), "Intensity [ions/s], expanded profile");
+  double highest = 0.0;
+  for (const XYPoint& point : pane->pointsOfDrawnSpectrum()) highest = std::max(highest, point.y);
+  EXPECT_LT(highest, 1081.0 / 2.0) << "the profile's height is not the centroid's intensity";
+  std::vector<std::string> texts;
+  for (const auto& drawable : info.drawObjects())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic())) texts.push_back(text->string());
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return text.find("1 081") != std::string::npos; }))
+      << "the label of the higher peak reads its centroid's intensity";
+
+  ASSERT_TRUE(UserDefaults::standard().setObject("modelSpectrum", false));
+  pane->drawSpectrumFromXToX(440.0, 480.0);
+  EXPECT_EQ(pane->yAxisDisplayManager().axisLabel(), "Intensity [ions/s]") << "sticks reach their intensities";
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("modelSpectrum"));
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("AutomaticPeakYLabeling"));
 }
 
 TEST_F(SpectrumDisplayTest, MagnifiersAreNormalisedOnTheSpectrumAndBendTheDrawing) {
