@@ -7,6 +7,8 @@
 #include <QtWidgets/QMenu>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/operations/RegisteredRunOperations.h"
@@ -20,6 +22,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane::testing {
@@ -136,6 +139,37 @@ TEST_F(MapPaneTest, ThePartsLieAroundTheMapForThePanesSize) {
 
   pane_->resize(60, 500);
   EXPECT_FALSE(pane_->titleStrip()->isVisible()) << "a title wider than the pane is hidden";
+}
+
+// The texts an axis draws (tick labels, exponent, title) and where their anchors lie along it.
+std::vector<std::pair<std::string, double>> axisTexts(const Axis_DisplayManager& axis) {
+  std::vector<std::pair<std::string, double>> texts;
+  for (const auto& drawable : axis.drawObjects())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic()); text != nullptr && !text->string().empty())
+        texts.emplace_back(text->string(), axis.typeOfAxis() == Axis_DisplayManager::xAxis ? element->dataX() : element->dataY());
+  return texts;
+}
+
+// A zoomed map draws its axes for the range it shows: ticks across it and the title in its middle.
+TEST_F(MapPaneTest, AZoomedMapLabelsItsAxesForTheRangeItShows) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  manager->drawMapFromXToXFromYToY(402.0, 404.0, 5.0, 7.0);
+  ASSERT_TRUE(extractionsDone(*manager));
+  for (const Axis_DisplayManager* axis : {&manager->xAxisDisplayManager(), &manager->yAxisDisplayManager()}) {
+    const std::vector<std::pair<std::string, double>> texts = axisTexts(*axis);
+    const double from = axis == &manager->xAxisDisplayManager() ? 402.0 : 5.0;
+    ASSERT_GE(texts.size(), 4u) << axis->axisLabel() << ": three ticks or more and the title";
+    for (const auto& [text, at] : texts) {
+      EXPECT_GE(at, from - 1e-9) << text;
+      EXPECT_LE(at, from + 2.0 + 1e-9) << text;
+    }
+    EXPECT_EQ(texts.back().first, axis->axisLabel());
+  }
 }
 
 TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
