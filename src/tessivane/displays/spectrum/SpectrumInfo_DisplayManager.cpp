@@ -64,6 +64,9 @@ std::shared_ptr<DrawElement> massBar(double mz, double width, const Rect& shown,
 }
 
 // Point sizes in data units of a container's view-to-data transformation.
+// How far, in points, a peak must rise above the bottom of the shown range to be labelled.
+constexpr double minimumLabelledRise = 2.0;
+
 struct DataScale {
   double perPointX = 0.0;
   double perPointY = 0.0;
@@ -148,7 +151,11 @@ std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::peakLabels()
   // which the peak's height is not.
   const SpectrumSingle* spectrum = main_->spectrum();
   const bool expanded = spectrum != nullptr && usesModeledDataFor(*spectrum, SpectrumSingle::drawingPurpose);
+  // A bump that does not rise visibly off the axis (noise on a chromatogram's baseline) gets no
+  // label: it would stand on the axis beside its tick labels.
+  const double visibleRise = minimumLabelledRise * DataScale::of(*main_->graphView()).perPointY;
   for (std::size_t peak : labelledPeaks(points, windowWidth)) {
+    if (points[peak].y - shown.y < visibleRise) continue;
     const std::optional<std::string> text = format.text(expanded ? closestPointToXValue(*spectrum, points[peak].x) : points[peak]);
     if (!text) continue;
     XYPoint at = points[peak];

@@ -5,6 +5,7 @@
 // deletion with undo, the pasteboard type by spectrum class, the display factory's rows and the
 // info layer's peak labels and magnifier brackets, placed inside it without overlap.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 #include <typeinfo>
@@ -556,6 +557,23 @@ TEST_F(SpectrumDisplayTest, PeakLabelsAndMagnifierBracketsArePlacedInsideTheLaye
   EXPECT_TRUE(info.peakLabels().empty());
   EXPECT_EQ(info.magnifierLabels().size(), 2u);
   ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("AutomaticPeakXLabeling"));
+}
+
+// A bump on the baseline, lower than two points in the pane, is no peak to label.
+TEST_F(SpectrumDisplayTest, ABumpThatDoesNotRiseOffTheAxisGetsNoLabel) {
+  std::vector<XYPoint> points = gaussianProfile(400.0, 500.0, 0.02, {450.0}, 0.1);
+  for (XYPoint& point : points) point.y += 0.5 * std::exp(-0.5 * (point.x - 405.0) * (point.x - 405.0) / 0.01);
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", points);
+  auto pane = paneFor(spectrum);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  pane->graphView()->resize(600, 300);
+  info.view()->resize(600, 320);
+  pane->drawSpectrumFromXToX(400.0, 500.0);
+  std::vector<std::string> texts;
+  for (const auto& drawable : info.peakLabels())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic())) texts.push_back(text->string());
+  EXPECT_EQ(texts, std::vector<std::string>{"450.0"});
 }
 
 TEST_F(SpectrumDisplayTest, AnotherSpectrumKeepsTheShownRangeWhenItCoversIt) {
