@@ -176,13 +176,16 @@ public:
   // For a reader that ends the parse early on purpose: set it, then abort the parser.
   bool ignoreNextError() const { return ignoreNextError_; }
   void setIgnoreNextError(bool ignore) { ignoreNextError_ = ignore; }
+  // For a reader that has its object read to the end by others (a run's spectra, read in ranges)
+  // and saved: the root object counts as imported, as at the end of the document.
+  void rootObjectImported();
 
   // ---- Results ---------------------------------------------------------------------------------
   const std::optional<std::filesystem::path>& documentURL() const { return documentURL_; }
   // The object of the last top-level element; nullptr before one.
   ManagedObject* rootObject() const { return rootObject_; }
-  // The display name of the root object, set when the document has ended and the object shows a
-  // name that is not empty.
+  // The display name of the root object, set when the document has ended (or the object was
+  // imported by others, rootObjectImported) and the object shows a name that is not empty.
   const std::optional<std::string>& importedObjectName() const { return importedObjectName_; }
   // The entity of the root object, set when the document has ended; what names an object of a kind
   // without a display name.
@@ -205,8 +208,7 @@ private:
   // than half of it is to come, has the context prepare the memory of its objects ahead.
   bool reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes);
   [[nodiscard]] Expected<void> endDocument();
-  // An error for a root object that is no whole object of its kind: a run without name, data
-  // folder and spectra.
+  // An error for a root object that is no whole object of its kind: a run without spectra.
   [[nodiscard]] Expected<void> checkRootObjectIsWhole() const;
   [[nodiscard]] Expected<void> saveContextChain();
   // The steps before a parse, on the context's queue: true to go on, false to stop without error.

@@ -15,7 +15,7 @@
 
 #include "SpectrumExchangeTestSupport.h"
 #include "foundations/ProgressWindowOnMainThread.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
@@ -292,21 +292,21 @@ TEST_F(ChromatogramRuvXMLImportTest, TheRunsFolderIsMarkedUntilItsSpectraAreIn) 
   const std::filesystem::path file = exportedRun(*run, "marked.ruvXML");
   const std::filesystem::path runFolders = library().URLForMassSpectrometryDataFolder() / "Chromatograms";
   std::mutex mutex;
-  std::vector<RunImportMark::State> atSaves;
+  std::vector<ImportMark::State> atSaves;
   Subscription watching = NotificationCenter::defaultCenter().addObserver(
       std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(runFolders, error)) {
           std::lock_guard lock(mutex);
-          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+          atSaves.push_back(ImportMark::stateOf(ImportMark::inFolder(entry.path())));
         }
       });
   Chromatogram* read = importRunFile(file, 2);
   watching.cancel();
   ASSERT_NE(read, nullptr);
-  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
-  EXPECT_EQ(RunImportMark::stateOf(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value()),
-            RunImportMark::State::none);
+  EXPECT_THAT(atSaves, ::testing::Contains(ImportMark::State::importing));
+  EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value())),
+            ImportMark::State::none);
 }
 
 TEST_F(ChromatogramRuvXMLImportTest, ProgressNamesTheFileAndCountsEvery100thSpectrum) {
@@ -381,16 +381,21 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumWithANegativeTimeOrMZRefusesTheRun
   }
 }
 
-TEST_F(ChromatogramRuvXMLImportTest, ARunWithoutSpectraOrWithoutANameComesBackWithItsFolder) {
+// A run element without spectra makes no empty run: it is refused, and the folder made for it goes.
+// A run without a name comes back with a folder of its own for all its spectra.
+TEST_F(ChromatogramRuvXMLImportTest, ARunWithoutSpectraIsRefusedOneWithoutANameComesBackWithItsFolder) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>\n    <Chromatogram>\n";
   const std::string named = head + "        <chromatogramName>empty run</chromatogramName>\n"
                                    "        <dataFolderRelativePath>elsewhere</dataFolderRelativePath>\n" +
                             std::string(chromatogramRuvXMLTail);
-  Chromatogram* empty = importRunFile(documentOf(named, "empty.ruvXML"), 4);
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->chromatogramName(), "empty run");
-  EXPECT_NE(empty->dataFolderRelativePath().value_or("elsewhere"), "elsewhere");
-  EXPECT_TRUE(spectraOf(secondContext(), *empty).empty());
+  const std::size_t foldersBefore = runFolderCount();
+  ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
+  fileContext.setParentContext(&secondContext());
+  XMLImporter importer(documentOf(named, "empty.ruvXML"), fileContext);
+  Expected<void> parsed = importer.parse();
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_THAT(parsed.error().description(), ::testing::HasSubstr("the chromatogram holds no spectrum"));
+  EXPECT_EQ(runFolderCount(), foldersBefore);
 
   Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
   ASSERT_NE(run, nullptr);
@@ -484,8 +489,9 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumNameHoldingAnEndTagDoesNotSplitThe
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(readBack[i].points.size(), written[i].points.size());
 }
 
+// The run of a file exported here counts as what its import brought in.
 TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnouncesTheRun) {
-  Chromatogram* run = importedMzML(testing::fixturePath("mzml/MzMLFile_1.mzML"));
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/FAIMS_test_data.mzML"));
   ASSERT_NE(run, nullptr);
   const std::size_t spectra = spectraOf(context(), *run).size();
   const std::filesystem::path file = exportedRun(*run, "files.ruvXML");
@@ -495,6 +501,7 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
       std::make_shared<XMLImportOperation>(delegate.services(), std::vector<std::filesystem::path>{file}, nullptr);
   testing::runOperation(operation);
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_THAT(operation->importedObjectNames(), ::testing::ElementsAre("FAIMS_test_data"));
   context().reset();
   FetchRequest request{.entityName = "Chromatogram"};
   const ObjectList runs = context().executeFetchRequest(request).value_or(ObjectList{});

@@ -38,7 +38,8 @@ class MascotImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   // The import file as the analysis describes it.
