@@ -156,11 +156,6 @@ void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
   Chromatogram* run = chromatogram();
   if (run != nullptr && run->managedObjectContext() != nullptr && !importer().readsSpectrumRange()) {
     ManagedObjectContext& context = *run->managedObjectContext();
-    // A document's run without spectra is refused when the document ends: its folder goes now.
-    if (importer().rootObject() == run && run->spectrum().empty() && run->fragmentSpectrum().empty()) {
-      removeImportedRunFolder(context, run->dataFolderRelativePath());
-      run->setDataFolderRelativePath(std::nullopt);
-    }
     ChromatogramImportOperation::chainSpectra(*run, Spectrum::entityName, "chromatogramNative", nullptr);
     if (run->parallelFragmentation().value_or(false))
       ChromatogramImportOperation::chainSpectra(*run, FragmentSpectrum::entityName, "precursorChromatogram", nullptr);

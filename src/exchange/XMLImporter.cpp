@@ -207,6 +207,9 @@ Expected<void> XMLImporter::endDocument() {
 void XMLImporter::rootObjectImported() {
   if (rootObject_ == nullptr) return;
   importedEntityName_ = rootObject_->entity().name();
+  if (const auto* run = dynamic_cast<const Chromatogram*>(rootObject_);
+      run != nullptr && run->spectrum().empty() && run->fragmentSpectrum().empty())
+    importedRunWithoutSpectra_ = true;
   const RuvXMLEntityReading* reading = readingOf(rootObject_->entity());
   if (reading != nullptr && reading->displayName) {
     std::string name = reading->displayName(*rootObject_);
@@ -215,15 +218,18 @@ void XMLImporter::rootObjectImported() {
   if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
 }
 
-// A run without a spectrum, named or not, has nothing any display or reader could show: it is
-// refused rather than stored as an empty run. (A run with spectra is read to its end by the range
-// import, never here.)
+// A bare run row, without name, data folder or spectra, has nothing any display or reader could
+// show: it is refused rather than stored as a run.
 Expected<void> XMLImporter::checkRootObjectIsWhole() const {
   const auto* run = dynamic_cast<const Chromatogram*>(rootObject_);
-  if (run == nullptr || !run->spectrum().empty() || !run->fragmentSpectrum().empty()) return {};
+  if (run == nullptr) return {};
+  auto holds = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  if (holds(run->dataFolderRelativePath()) || holds(run->chromatogramName()) || !run->spectrum().empty() ||
+      !run->fragmentSpectrum().empty())
+    return {};
   return unexpected(makeXMLImporterError(
       XMLImporterError::parserError,
-      Error::malformedInput(fmt::format("{}: the chromatogram holds no spectrum",
+      Error::malformedInput(fmt::format("{}: the chromatogram has neither a name, a data folder nor spectra",
                                         documentURL_ ? documentURL_->string() : std::string("the document")))));
 }
 

@@ -190,6 +190,9 @@ public:
   // The entity of the root object, set when the document has ended; what names an object of a kind
   // without a display name.
   const std::optional<std::string>& importedEntityName() const { return importedEntityName_; }
+  // True when the root object was imported and is a run without a single spectrum (an empty run is
+  // stored, but the user is told).
+  bool importedRunWithoutSpectra() const { return importedRunWithoutSpectra_; }
 
   // XMLParserHandler: the root element and the elements directly below it.
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
@@ -208,7 +211,8 @@ private:
   // than half of it is to come, has the context prepare the memory of its objects ahead.
   bool reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes);
   [[nodiscard]] Expected<void> endDocument();
-  // An error for a root object that is no whole object of its kind: a run without spectra.
+  // An error for a root object that is no whole object of its kind: a run without name, data
+  // folder and spectra.
   [[nodiscard]] Expected<void> checkRootObjectIsWhole() const;
   [[nodiscard]] Expected<void> saveContextChain();
   // The steps before a parse, on the context's queue: true to go on, false to stop without error.
@@ -229,6 +233,7 @@ private:
   bool ignoreNextError_ = false;
   std::optional<std::string> importedObjectName_;
   std::optional<std::string> importedEntityName_;
+  bool importedRunWithoutSpectra_ = false;
   ManagedObject* rootObject_ = nullptr;
   bool readCharacters_ = false;
   std::string valueString_;

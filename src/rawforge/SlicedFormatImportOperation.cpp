@@ -628,6 +628,11 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
 void SlicedFormatImportOperation::abort() {
   WorkCancellation::Suspension cleanUp;
   if (outputOperationQueue_) mustSucceed(outputOperationQueue_->waitUntilAllOperationsAreFinished());
+  // The import has ended: what stays of it is for the next clean-up.
+  struct MarkRelease {
+    std::optional<ImportMark>& mark;
+    ~MarkRelease() { mark.reset(); }
+  } releaseMark{importMark_};
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
   const std::size_t errorsBefore = errors().size();

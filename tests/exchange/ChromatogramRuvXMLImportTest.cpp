@@ -381,21 +381,16 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumWithANegativeTimeOrMZRefusesTheRun
   }
 }
 
-// A run element without spectra makes no empty run: it is refused, and the folder made for it goes.
-// A run without a name comes back with a folder of its own for all its spectra.
-TEST_F(ChromatogramRuvXMLImportTest, ARunWithoutSpectraIsRefusedOneWithoutANameComesBackWithItsFolder) {
+TEST_F(ChromatogramRuvXMLImportTest, ARunWithoutSpectraOrWithoutANameComesBackWithItsFolder) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>\n    <Chromatogram>\n";
   const std::string named = head + "        <chromatogramName>empty run</chromatogramName>\n"
                                    "        <dataFolderRelativePath>elsewhere</dataFolderRelativePath>\n" +
                             std::string(chromatogramRuvXMLTail);
-  const std::size_t foldersBefore = runFolderCount();
-  ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
-  fileContext.setParentContext(&secondContext());
-  XMLImporter importer(documentOf(named, "empty.ruvXML"), fileContext);
-  Expected<void> parsed = importer.parse();
-  ASSERT_FALSE(parsed.has_value());
-  EXPECT_THAT(parsed.error().description(), ::testing::HasSubstr("the chromatogram holds no spectrum"));
-  EXPECT_EQ(runFolderCount(), foldersBefore);
+  Chromatogram* empty = importRunFile(documentOf(named, "empty.ruvXML"), 4);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->chromatogramName(), "empty run");
+  EXPECT_NE(empty->dataFolderRelativePath().value_or("elsewhere"), "elsewhere");
+  EXPECT_TRUE(spectraOf(secondContext(), *empty).empty());
 
   Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
   ASSERT_NE(run, nullptr);
@@ -489,7 +484,8 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumNameHoldingAnEndTagDoesNotSplitThe
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(readBack[i].points.size(), written[i].points.size());
 }
 
-// The run of a file exported here counts as what its import brought in.
+// The run of a file exported here counts as what its import brought in; a run without spectra is
+// imported as its file holds it, and the user is told.
 TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnouncesTheRun) {
   Chromatogram* run = importedMzML(testing::fixturePath("mzml/FAIMS_test_data.mzML"));
   ASSERT_NE(run, nullptr);
@@ -502,6 +498,7 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   testing::runOperation(operation);
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   EXPECT_THAT(operation->importedObjectNames(), ::testing::ElementsAre("FAIMS_test_data"));
+
   context().reset();
   FetchRequest request{.entityName = "Chromatogram"};
   const ObjectList runs = context().executeFetchRequest(request).value_or(ObjectList{});
@@ -510,6 +507,16 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   EXPECT_EQ(spectraOf(context(), *read).size(), spectra);
   ASSERT_TRUE(announced.waitForNotice());
   EXPECT_EQ(announced.notices().front().size(), 1u);
+  const std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>\n    <Chromatogram>\n"
+                            "        <chromatogramName>empty run</chromatogramName>\n" +
+                            std::string(chromatogramRuvXMLTail);
+  auto emptyImport = std::make_shared<XMLImportOperation>(
+      delegate.services(), std::vector<std::filesystem::path>{documentOf(empty, "Empty.ruvXML")}, nullptr);
+  testing::runOperation(emptyImport);
+  EXPECT_THAT(emptyImport->importedObjectNames(), ::testing::ElementsAre("empty run"));
+  ASSERT_EQ(emptyImport->errors().size(), 1u);
+  EXPECT_EQ(emptyImport->errors().front().message(),
+            "The chromatogram \"empty run\" of the xml-file \"Empty\" holds no spectrum; it was imported empty.");
 }
 
 // A window's save writes the run's row only when the run itself changed: its spectra hold the links.

@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "XMLImportTestSupport.h"
 #include "foundations/ErrorDomains.h"
 #include "platform/progress/RecordingProgressManager.h"
@@ -109,22 +107,15 @@ TEST_F(XMLImportOperationTest, MissingFileAmongThreeIsReportedByNameAndTheOthers
 }
 
 // A root of a kind without a display name counts among what was imported, by the name of its kind;
-// a run without spectra, named or not, is no run and is refused with nothing of its file kept.
+// a run without name, data folder and spectra is no run and is refused with nothing of its file kept.
 TEST_F(XMLImportOperationTest, EveryObjectMadeCountsAndABareRunIsRefused) {
   std::shared_ptr<XMLImportOperation> operation =
       run({file("group.ruvXML", testing::ruvXMLDocument("<ProteinGroup></ProteinGroup>")),
-           file("Bare.ruvXML", testing::ruvXMLDocument("<Chromatogram></Chromatogram>")),
-           file("Named.ruvXML", testing::ruvXMLDocument("<Chromatogram><chromatogramName>Empty</chromatogramName>"
-                                                        "</Chromatogram>"))});
+           file("Bare.ruvXML", testing::ruvXMLDocument("<Chromatogram></Chromatogram>"))});
   EXPECT_THAT(operation->importedObjectNames(), ElementsAre("ProteinGroup"));
-  ASSERT_THAT(operation->errors(), SizeIs(2));
-  for (const Error& error : operation->errors()) {
-    EXPECT_EQ(error.code(), 154);
-    EXPECT_THAT(error.message(), HasSubstr("the chromatogram holds no spectrum"));
-  }
-  EXPECT_FALSE(std::filesystem::exists(delegate_.dataLibrary()->URLForMassSpectrometryDataFolder() / "Chromatograms" /
-                                       "Empty.chromData"))
-      << "the folder made for the named run goes with it";
+  ASSERT_THAT(operation->errors(), SizeIs(1));
+  EXPECT_EQ(operation->errors().front().code(), 154);
+  EXPECT_THAT(operation->errors().front().message(), HasSubstr("neither a name, a data folder nor spectra"));
   ManagedObjectContext& context = delegate_.managedObjectContext();
   context.reset();
   EXPECT_EQ(context.countForFetchRequest({.entityName = "Chromatogram"}).value_or(99), 0u);
