@@ -16,6 +16,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/SearchImportConnection.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
@@ -58,6 +59,7 @@ SearchImportOutcome outcomeOf(const Value& errors, bool cancelled) {
 
 struct ImportedSearches {
   std::vector<ManagedObjectID> objectIDs;  // those the main context finds
+  std::vector<ManagedObject*> objects;
   std::size_t peptides = 0;
   std::size_t proteins = 0;
 };
@@ -81,6 +83,7 @@ ImportedSearches importedSearches(const Value::Array* uris, const ProcessService
       found.proteins += search->proteinID().size();
     }
     found.objectIDs.push_back(*id);
+    found.objects.push_back(*object);
   }
   return found;
 }
@@ -246,6 +249,8 @@ void XMLSearchImportController::importReplied(const Expected<Value::Array>& repl
   const Value::Array* results = searchReplyValue(*reply, 0).arrayValue();
   const ImportedSearches imported = importedSearches(results, services_);
   enqueueDataLibraryChangedWhenIdle(services_.dataLibrary(), imported.objectIDs);
+  // The announced results need their import marks no more.
+  if (services_.dataLibrary() != nullptr) AbandonedImportRemoval::settleAnnounced(imported.objects, *services_.dataLibrary());
   const SearchImportOutcome outcome =
       outcomeOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false));
   const ImportResultText text =
