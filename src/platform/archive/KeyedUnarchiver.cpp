@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/ArchiveFormat.h"
-#include "platform/archive/CborLayout.h"
 #include "platform/archive/DistinctElements.h"
 #include "platform/core/CborBounds.h"
+#include "platform/core/CborLayout.h"
 #include "platform/core/Value.h"
 
 namespace tessivane {
