@@ -84,8 +84,7 @@ std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Ar
 }
 
 // The announced runs and spectra need their import marks no more.
-void settleAnnouncedImports(const std::vector<ManagedObjectID>& imported) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+void settleAnnouncedImports(ProcessDelegateProtocol* delegate, const std::vector<ManagedObjectID>& imported) {
   if (delegate == nullptr || delegate->dataLibrary() == nullptr) return;
   std::vector<ManagedObject*> objects;
   for (const ManagedObjectID& id : imported)
@@ -399,7 +398,7 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const bool cancelled = reply->at(3).boolValue().value_or(false);
   const std::vector<ManagedObjectID> imported = existingObjectIDs({spectra, chromatograms});
   enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr, imported);
-  settleAnnouncedImports(imported);
+  settleAnnouncedImports(delegate, imported);
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
       errorDescriptions(reply->at(2)), cancelled);
