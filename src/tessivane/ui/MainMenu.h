@@ -18,6 +18,8 @@
 #include <QtCore/QString>
 #include <QtWidgets/QMenuBar>
 
+#include "tessivane/ui/MenuCommand.h"
+
 class QAction;
 class QMenu;
 
@@ -99,6 +101,18 @@ public:
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.
   QAction* addViewMenuItem(const char* title, std::string_view selector);
+  // Who answers the commands of the View menu's pane section: validate says whether one is enabled
+  // now, perform performs it (the item is the sender).
+  struct CommandTarget {
+    std::function<bool(std::string_view selector)> validate;
+    std::function<void(std::string_view selector, QObject* sender)> perform;
+  };
+  // The View menu's last section: the commands of the pane the user works in, sent to target and
+  // enabled as it validates them when set. They replace the section's earlier items; no commands
+  // remove the section.
+  void setViewMenuPaneCommands(const std::vector<MenuCommand>& commands, CommandTarget target);
+  // The items of that section, in order.
+  std::vector<QAction*> viewMenuPaneItems() const;
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }
@@ -133,6 +147,8 @@ private:
   std::vector<InsertedMenu> inserted_;
   mutable std::vector<QPointer<QMenuBar>> bars_;
   std::map<std::string, QAction*, std::less<>> actions_;
+  // The pane section of the View menu, its separator first.
+  std::vector<QPointer<QAction>> paneSection_;
   std::map<std::string, std::function<void()>, std::less<>> handlers_;
 };
 

@@ -40,20 +40,26 @@ std::vector<AssistantEntry> DatabaseSearchJoinPeptide_Display::generateAssistant
 
 QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  if (hasPeptideRowItems()) {
-    addManagerItem(*menu, QStringLiteral("Delete Peptides"), DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector);
-    addManagerItem(*menu, QStringLiteral("Fragment Spectrum"), DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector);
-  }
-  QPointer<DatabaseSearchJoinPeptide_Display> self(this);
-  QAction* action = menu->addAction(QStringLiteral("Unlink Fragment Spectra\u2026"));
-  connect(menu, &QMenu::aboutToShow, action, [self, action] {
-    auto* manager = self != nullptr ? dynamic_cast<DatabaseSearchJoinPeptide_DisplayManager*>(self->peptideTableManager()) : nullptr;
-    action->setEnabled(manager != nullptr && manager->searchJoin() != nullptr);
-  });
-  connect(action, &QAction::triggered, this, [self] {
-    if (self != nullptr) self->unlinkFragmentSpectra();
-  });
+  static constexpr MenuCommand rowCommands[] = {
+      {"Delete Peptides", DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector},
+      {"Fragment Spectrum", DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector},
+  };
+  if (hasPeptideRowItems()) addCommandItems(*menu, rowCommands);
   return PeptideTable_Display::addToContextMenu(menu);
+}
+
+std::vector<MenuCommand> DatabaseSearchJoinPeptide_Display::viewMenuCommands() const {
+  std::vector<MenuCommand> commands;
+  if (dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides)
+    commands.push_back({"Search Group View", createDatabaseGroupViewSelector});
+  for (const MenuCommand& command :
+       {MenuCommand{"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
+        MenuCommand{"Marker Group from Sequences...", createMolecularMarkerGroupFromSequencesSelector},
+        MenuCommand{"Unlink Fragment Spectra...", unlinkFragmentSpectraSelector},
+        MenuCommand{"Replace Amino Acids...", replaceAminoAcidsSelector},
+        MenuCommand{"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector}})
+    commands.push_back(command);
+  return commands;
 }
 
 void DatabaseSearchJoinPeptide_Display::unlinkFragmentSpectra() {

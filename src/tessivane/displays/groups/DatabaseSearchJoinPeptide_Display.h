@@ -85,6 +85,10 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // "Delete Peptides" and "Fragment Spectrum" first (the peptide pane only), then the table's items.
   QMenu* addToContextMenu(QMenu* menu) override;
+  // The switch to the search group pane (the peptide pane only), the protein group and marker group
+  // of the identified sequences, the unlinking sheet, the residue replacement and the isotope
+  // distributions of the peptides.
+  std::vector<MenuCommand> viewMenuCommands() const override;
 
   std::string_view paneClassName() const override { return "DatabaseSearchJoinPeptide_Display"; }
   // The strip's delete button removes the pane, never the selected rows as the own cut: would.

@@ -59,6 +59,8 @@ public:
   // The search result pane's entries: its peptide table's, then its protein table's.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
+  // The switch to the peptide pane, then the commands of the peptide pane's kind.
+  std::vector<MenuCommand> viewMenuCommands() const override;
   bool validateMenuItem(std::string_view selector) const;
 
   CreationInfo creationInfo() const override;
