@@ -191,6 +191,14 @@ void MolecularMarkerSet_Display::generateContextMenu() {
   font.setPixelSize(setMenuFontPixelSize);
   setMenu_->setFont(font);
   DisplayPane::addToContextMenu(setMenu_);
+  validateItemsOnShow(*setMenu_);
+}
+
+std::vector<MenuCommand> MolecularMarkerSet_Display::viewMenuCommands() const {
+  std::vector<MenuCommand> commands = MolecularMarker_Display::viewMenuCommands();
+  for (MenuCommand& command : commands)
+    if (command.selector == displayMarkerSetViewSelector) command = {"Marker View", createMolecularMarkerViewSelector};
+  return commands;
 }
 
 CreationInfo MolecularMarkerSet_Display::creationInfo() const {

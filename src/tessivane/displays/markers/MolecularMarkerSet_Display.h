@@ -60,6 +60,8 @@ public:
   // The set table's menu holds the pane's standard items only.
   QMenu* markerSetTableMenu() const { return setMenu_; }
   void generateContextMenu() override;
+  // The marker pane's commands, with the switch back to the marker pane in place of the set pane's.
+  std::vector<MenuCommand> viewMenuCommands() const override;
   CreationInfo creationInfo() const override;
   std::string_view paneClassName() const override { return "MolecularMarkerSet_Display"; }
   void setBackgroundColor(const QColor& color) override;

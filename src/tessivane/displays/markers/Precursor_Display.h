@@ -88,7 +88,10 @@ public:
 
   CreationInfo creationInfo() const override;
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  void generateContextMenu() override;
+  // "Precursor Chromatogram" and "Filter", then the base items.
+  QMenu* addToContextMenu(QMenu* menu) override;
+  // "Filter", as the View menu offers it while the pane is active.
+  std::vector<MenuCommand> viewMenuCommands() const override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;
   void resetToolTipRects() override;
