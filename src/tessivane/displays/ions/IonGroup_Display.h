@@ -99,8 +99,10 @@ public:
   ScriptOutcome showIonQuantificationChromatogram(bool ionGiven, ChromatographicIon* ion, ManagedObject* chromatogram);
 
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  void generateContextMenu() override;
+  // "Copy" and "m/z Chromatogram", the pane's own commands, then the base items.
   QMenu* addToContextMenu(QMenu* menu) override;
+  // The charge state determination, unlinking and the export of the ions as text.
+  std::vector<MenuCommand> viewMenuCommands() const override;
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;
   CreationInfo creationInfo() const override;
