@@ -367,7 +367,7 @@ TEST_F(ScriptStoredObjectCommandsTest, AnObjectsDescriptorIsItsReferenceThroughI
 TEST_F(ScriptStoredObjectCommandsTest, TheClientReachesTheElementsThroughTheApplicationsInterface) {
   testing::TemporaryFolder folder{"tessivane-script-elements"};
   ScriptInterface interface(delegate, MainQueue::shared(), delayedTasks);
-  interface.startServing(folder.path());
+  ASSERT_TRUE(interface.startServing(folder.path(), folder.path()).has_value());
   ASSERT_TRUE(interface.isServing());
   const auto runClient = [&](std::vector<std::string> arguments, std::string& output) {
     std::ostringstream out, errors;
@@ -375,7 +375,7 @@ TEST_F(ScriptStoredObjectCommandsTest, TheClientReachesTheElementsThroughTheAppl
     std::atomic<bool> finished = false;
     std::thread client([&] {
       std::vector<std::string_view> views(arguments.begin(), arguments.end());
-      exitCode = ScriptClient::run(views, folder.path() / ScriptClient::socketFileName, out, errors);
+      exitCode = ScriptClient::run(views, {folder.path(), folder.path()}, out, errors);
       finished = true;
     });
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return finished.load(); }, 60s));
