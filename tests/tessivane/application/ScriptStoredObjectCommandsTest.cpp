@@ -178,6 +178,7 @@ TEST_F(ScriptStoredObjectCommandsTest,
   EXPECT_EQ(storedObjects->referencedFragment(fragmentSpecifier), marker->sortedMarkerFragments()[1]);
 }
 
+// A key the container lacks is answered with the lists it has.
 TEST_F(ScriptStoredObjectCommandsTest, BadReceiversKeysAndIndicesAreRefusedWithTheirErrorNumbers) {
   auto* deleted = insert<ProteinGroup>("ProteinGroup");
   const Value deletedReference = reference(*deleted);
@@ -247,6 +248,10 @@ TEST_F(ScriptStoredObjectCommandsTest, BadReceiversKeysAndIndicesAreRefusedWithT
   EXPECT_EQ(countOf("Protein"), proteins);
   EXPECT_EQ(countOf("MolecularMarker"), markers);
   EXPECT_EQ(ionGroup->sortedChromatographicIons().size(), 3u);
+  const Value unknown = send("elements", reference(*markerGroup), {{"key", "sortedProteins"}});
+  EXPECT_EQ(*unknown.find("error")->find("message")->stringValue(),
+            "A MolecularMarkerGroup has no element list \"sortedProteins\"; its lists are sortedMolecularMarkers, "
+            "sortedMarkerSets.");
 }
 
 TEST_F(ScriptStoredObjectCommandsTest, RemovalsAndRecordsChangeEachFamilyAndAnswerTheNewElementsReferences) {
