@@ -122,7 +122,8 @@ Value ScriptDataLibraryCommands::make(const Value&, const Value::Dictionary& arg
   }
   // Only the classes of the data library's lists: an object of any other could give no reference.
   if (ScriptDataLibrary::elementListForEntity(entity->name()) == nullptr) {
-    failScriptCommand(command, ScriptCommand::commandFailed, ScriptCommand::objectWithoutSpecifierMessage(entity->name()));
+    failScriptCommand(command, ScriptCommand::commandFailed,
+                      ScriptCommand::objectWithoutSpecifierMessage(entity->name()));
     return Value();
   }
   const Value* propertiesArgument = scriptArgument(arguments, "properties");

@@ -118,8 +118,9 @@ std::expected<void, ScriptFailure> ScriptMarkerElements::removeValueAtIndex(Mana
   if (marker == nullptr)
     return commandFailure(fmt::format("A {} has no elements a script deletes.", container.entity().name()));
   if (key != sortedFragmentsKey)
-    return commandFailure(fmt::format(
-        "A marker has no list \"{}\" whose elements a script deletes; it deletes those of {}.", key, sortedFragmentsKey));
+    return commandFailure(
+        fmt::format("A marker has no list \"{}\" whose elements a script deletes; it deletes those of {}.", key,
+                    sortedFragmentsKey));
   const MarkerFragmentSet sorted = marker->sortedMarkerFragments();
   if (index < 0 || index >= static_cast<std::int64_t>(sorted.size())) return outside(sorted.size());
   if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())

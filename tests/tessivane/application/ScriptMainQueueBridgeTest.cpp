@@ -59,7 +59,8 @@ TEST(ScriptMainQueueBridge, RequestsRunOnTheMainThreadAndTheirRepliesGoBack) {
     served.push_back(request);
     return Value(Value::Dictionary{{"result", static_cast<std::int64_t>(served.size())}});
   });
-  Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(folder.path(), folder.path(), bridge.responder());
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(folder.path(), folder.path(), bridge.responder());
   ASSERT_TRUE(server.has_value());
 
   std::vector<Value> replies;
@@ -88,7 +89,8 @@ TEST(ScriptMainQueueBridge, ClosingAnswersAWaitingRequestByClosingItsConnection)
     ++responses;
     return Value();
   });
-  Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(folder.path(), folder.path(), bridge->responder());
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(folder.path(), folder.path(), bridge->responder());
   ASSERT_TRUE(server.has_value());
 
   Expected<Value> reply = Value();

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/UnixSocketAddress.h"
 #include "support/TemporaryFolder.h"
-#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "tessivane-script/ScriptClient.h"
 #include "tessivane-script/ScriptClientArguments.h"
 #include "tessivane-script/ScriptClientConnection.h"
@@ -152,8 +152,8 @@ protected:
   std::unique_ptr<ScriptSocketServer> start(ScriptServerOptions options = {},
                                             const std::filesystem::path& storeFolder = {}) {
     Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(
-        folder.path(), storeFolder.empty() ? store : storeFolder, [this](const Value& request) { return record(request); },
-        options);
+        folder.path(), storeFolder.empty() ? store : storeFolder,
+        [this](const Value& request) { return record(request); }, options);
     EXPECT_TRUE(server.has_value()) << (server ? "" : server.error().message());
     return server ? std::move(*server) : nullptr;
   }
@@ -257,9 +257,9 @@ TEST_F(ScriptSocketServerTest, ASocketPathTooLongForAnAddressIsRefused) {
   std::filesystem::create_directory(deepFolder);
   EXPECT_FALSE(ScriptSocketServer::start(deepFolder, store, echo).has_value());
   std::ostringstream out, errors;
-  EXPECT_EQ(ScriptClient::run(std::vector<std::string_view>{"get", "sortedChromatograms"}, {deepFolder, store}, out,
-                              errors),
-            ScriptClient::exitUnreachable);
+  EXPECT_EQ(
+      ScriptClient::run(std::vector<std::string_view>{"get", "sortedChromatograms"}, {deepFolder, store}, out, errors),
+      ScriptClient::exitUnreachable);
 }
 
 // A peer the check refuses (here every peer, as one of another user would be) is closed unheard.

@@ -16,8 +16,8 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/core/Value.h"
@@ -109,7 +109,9 @@ protected:
     application.start(QString::fromUtf8(program), {});
     ASSERT_TRUE(application.waitForStarted(stepLimitMs));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return runClient(store, {QStringLiteral("get"), QStringLiteral("sortedIonGroups")}).exitCode != 2; },
+        [&] {
+          return runClient(store, {QStringLiteral("get"), QStringLiteral("sortedIonGroups")}).exitCode != 2;
+        },
         stepLimitMs));
   }
 
@@ -166,8 +168,8 @@ TEST_F(ScriptGetLibraryPicture, TwoCopiesOnTwoStoresEachAnswerTheirOwnScripts) {
 
     // From the other store's terminal, --home names this store.
     const QString home = QString::fromStdString(store->home.path().string());
-    const ClientRun reached =
-        runClient(other, {QStringLiteral("--home"), home, QStringLiteral("get"), QStringLiteral("sortedChromatograms")});
+    const ClientRun reached = runClient(
+        other, {QStringLiteral("--home"), home, QStringLiteral("get"), QStringLiteral("sortedChromatograms")});
     EXPECT_EQ(reached.exitCode, 0) << reached.output.toStdString();
     EXPECT_TRUE(reached.output.contains(qText(store->runName))) << reached.output.toStdString();
     EXPECT_EQ(reached.store(), storeFolder);
