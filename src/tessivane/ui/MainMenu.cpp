@@ -162,29 +162,20 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
 
 QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
 
-void MainMenu::setViewMenuPaneCommands(const std::vector<MenuCommand>& commands, CommandTarget target) {
-  for (const QPointer<QAction>& item : paneSection_) delete item.data();
-  paneSection_.clear();
-  if (commands.empty() || !target.validate || !target.perform) return;
-  paneSection_.emplace_back(view_->addSeparator());
-  auto shared = std::make_shared<CommandTarget>(std::move(target));
-  for (const MenuCommand& command : commands) {
-    QAction* item = view_->addAction(QString::fromUtf8(command.title));
-    const std::string selector(command.selector);
-    item->setProperty("selector", QByteArray::fromStdString(selector));
-    item->setEnabled(shared->validate(selector));
-    QObject::connect(item, &QAction::triggered, item, [item, shared, selector] {
-      if (shared->validate(selector)) shared->perform(selector, item);
-    });
-    paneSection_.emplace_back(item);
+QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands) {
+  QMenu* submenu = view_->addMenu(QString::fromUtf8(title));
+  for (const ViewCommand& command : commands) {
+    if (command.startsGroup && !submenu->isEmpty()) submenu->addSeparator();
+    addResponderAction(*submenu, command.title, command.selector);
   }
+  followResponderChain(*submenu);
+  return submenu;
 }
 
-std::vector<QAction*> MainMenu::viewMenuPaneItems() const {
-  std::vector<QAction*> items;
-  for (const QPointer<QAction>& item : paneSection_)
-    if (item != nullptr && !item->isSeparator()) items.push_back(item.data());
-  return items;
+QMenu* MainMenu::addViewSubmenu(const char* title, std::span<const MenuCommand> commands) {
+  std::vector<ViewCommand> made;
+  for (const MenuCommand& command : commands) made.push_back({command.title, std::string(command.selector)});
+  return addViewSubmenu(title, made);
 }
 
 void MainMenu::followResponderChain(QMenu& menu) {

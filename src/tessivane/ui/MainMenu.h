@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,18 +102,16 @@ public:
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.
   QAction* addViewMenuItem(const char* title, std::string_view selector);
-  // Who answers the commands of the View menu's pane section: validate says whether one is enabled
-  // now, perform performs it (the item is the sender).
-  struct CommandTarget {
-    std::function<bool(std::string_view selector)> validate;
-    std::function<void(std::string_view selector, QObject* sender)> perform;
+  // An item of a pane's submenu of the View menu; one that starts a group follows a separator.
+  struct ViewCommand {
+    const char* title;
+    std::string selector;
+    bool startsGroup = false;
   };
-  // The View menu's last section: the commands of the pane the user works in, sent to target and
-  // enabled as it validates them when set. They replace the section's earlier items; no commands
-  // remove the section.
-  void setViewMenuPaneCommands(const std::vector<MenuCommand>& commands, CommandTarget target);
-  // The items of that section, in order.
-  std::vector<QAction*> viewMenuPaneItems() const;
+  // Adds a submenu titled title to the View menu with the commands, each sent along the responder
+  // chain and enabled as the chain validates it when the submenu opens.
+  QMenu* addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands);
+  QMenu* addViewSubmenu(const char* title, std::span<const MenuCommand> commands);
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }
@@ -147,8 +146,6 @@ private:
   std::vector<InsertedMenu> inserted_;
   mutable std::vector<QPointer<QMenuBar>> bars_;
   std::map<std::string, QAction*, std::less<>> actions_;
-  // The pane section of the View menu, its separator first.
-  std::vector<QPointer<QAction>> paneSection_;
   std::map<std::string, std::function<void()>, std::less<>> handlers_;
 };
 

@@ -115,9 +115,9 @@ public:
   QMenu* contextMenu() const;
   // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
-  // The commands of the pane a user looks for first, beyond the base items: the View menu shows
-  // them while the pane is the active one; the pane puts them into its context menus as well.
-  virtual std::vector<MenuCommand> viewMenuCommands() const { return {}; }
+  // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
+  // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
+  virtual std::vector<MenuCommand> paneCommands() const { return {}; }
   // Appends an item per command to menu. Each carries its selector (property "selector"), is
   // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
   void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);

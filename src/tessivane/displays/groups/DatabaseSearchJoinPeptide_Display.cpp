@@ -48,17 +48,21 @@ QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
   return PeptideTable_Display::addToContextMenu(menu);
 }
 
-std::vector<MenuCommand> DatabaseSearchJoinPeptide_Display::viewMenuCommands() const {
+std::span<const MenuCommand> DatabaseSearchJoinPeptide_Display::joinCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
+      {"Marker Group from Sequences...", createMolecularMarkerGroupFromSequencesSelector},
+      {"Unlink Fragment Spectra...", unlinkFragmentSpectraSelector},
+      {"Replace Amino Acids...", replaceAminoAcidsSelector},
+      {"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> DatabaseSearchJoinPeptide_Display::paneCommands() const {
   std::vector<MenuCommand> commands;
-  if (dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides)
-    commands.push_back({"Search Group View", createDatabaseGroupViewSelector});
-  for (const MenuCommand& command :
-       {MenuCommand{"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
-        MenuCommand{"Marker Group from Sequences...", createMolecularMarkerGroupFromSequencesSelector},
-        MenuCommand{"Unlink Fragment Spectra...", unlinkFragmentSpectraSelector},
-        MenuCommand{"Replace Amino Acids...", replaceAminoAcidsSelector},
-        MenuCommand{"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector}})
-    commands.push_back(command);
+  if (dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides) commands.push_back(searchGroupViewCommand);
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
   return commands;
 }
 

@@ -205,13 +205,19 @@ void DatabaseSearchJoin_Display::generateContextMenu() {
   };
   addCommandItems(*proteinMenu_, proteinTableCommands);
   proteinMenu_->addSeparator();
-  addCommandItems(*proteinMenu_, viewMenuCommands());
+  addCommandItems(*proteinMenu_, paneCommands());
   DisplayPane::addToContextMenu(proteinMenu_);
 }
 
-std::vector<MenuCommand> DatabaseSearchJoin_Display::viewMenuCommands() const {
+std::vector<MenuCommand> DatabaseSearchJoin_Display::paneCommands() const {
   std::vector<MenuCommand> commands{{"Peptide View", displayDatabaseJoinPeptideViewSelector}};
-  for (const MenuCommand& command : DatabaseSearchJoinPeptide_Display::viewMenuCommands()) commands.push_back(command);
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
+  return commands;
+}
+
+std::vector<MenuCommand> DatabaseSearchJoin_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Peptide View", displayDatabaseJoinPeptideViewSelector}};
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
   return commands;
 }
 

@@ -208,7 +208,7 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   addCommandItems(*menu, peptideTableCommands);
-  if (const std::vector<MenuCommand> own = viewMenuCommands(); !own.empty()) {
+  if (const std::vector<MenuCommand> own = paneCommands(); !own.empty()) {
     menu->addSeparator();
     addCommandItems(*menu, own);
   }

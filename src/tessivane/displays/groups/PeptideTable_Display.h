@@ -62,7 +62,7 @@ public:
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
-  // The table's actions, then the pane's own commands (viewMenuCommands), then the base items;
+  // The table's actions, then the pane's own commands (paneCommands), then the base items;
   // each enabled as the one who answers it validates it.
   QMenu* addToContextMenu(QMenu* menu) override;
 

@@ -369,18 +369,20 @@ bool ProteinGroupPeptide_Display::event(QEvent* event) {
 
 // ---- Actions
 
-std::vector<MenuCommand> ProteinGroupPeptide_Display::viewMenuCommands() const {
+std::span<const MenuCommand> ProteinGroupPeptide_Display::groupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"18O Labelling...", o18LabellingRequestSelector},
+      {"Unlink from Chromatogram", unlinkPeptidesSelector},
+      {"Replace Amino Acids...", replaceAminoAcidsSelector},
+      {"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> ProteinGroupPeptide_Display::paneCommands() const {
   std::vector<MenuCommand> commands;
-  if (isPeptidePane()) {
-    commands.push_back({"Protein Group View", createProteinGroupViewSelector});
-    commands.push_back({"Normalization Ion Group", createNormIonGroupSelector});
-  }
-  for (const MenuCommand& command : {MenuCommand{"18O Labelling...", o18LabellingRequestSelector},
-                                     MenuCommand{"Unlink from Chromatogram", unlinkPeptidesSelector},
-                                     MenuCommand{"Replace Amino Acids...", replaceAminoAcidsSelector},
-                                     MenuCommand{"Isotope Distribution...",
-                                                 PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector}})
-    commands.push_back(command);
+  if (isPeptidePane()) commands = {proteinGroupViewCommand, normIonGroupCommand};
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
   return commands;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -78,9 +79,13 @@ public:
   void resetToolTipRects() override;
 
   // The pane's own commands: the switch to the protein group pane and the normalisation ion group
-  // (the peptide pane only), the 18O labelling entry, unlinking from the primary chromatogram, the
-  // residue replacement and the isotope distributions of the peptides.
-  std::vector<MenuCommand> viewMenuCommands() const override;
+  // (the peptide pane only), then those of both protein group panes (groupCommands): the 18O
+  // labelling entry, unlinking from the primary chromatogram, the residue replacement and the
+  // isotope distributions of the peptides.
+  std::vector<MenuCommand> paneCommands() const override;
+  static constexpr MenuCommand proteinGroupViewCommand{"Protein Group View", createProteinGroupViewSelector};
+  static constexpr MenuCommand normIonGroupCommand{"Normalization Ion Group", createNormIonGroupSelector};
+  static std::span<const MenuCommand> groupCommands();
 
   std::string_view paneClassName() const override { return "ProteinGroupPeptide_Display"; }
   // The strip's delete button removes the pane, never the selected rows as the own cut: would.

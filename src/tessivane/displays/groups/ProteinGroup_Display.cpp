@@ -209,13 +209,19 @@ void ProteinGroup_Display::generateContextMenu() {
   proteinMenu_->setFont(QApplication::font("QMenu"));
   addCommandItems(*proteinMenu_, proteinTableCommands);
   proteinMenu_->addSeparator();
-  addCommandItems(*proteinMenu_, viewMenuCommands());
+  addCommandItems(*proteinMenu_, paneCommands());
   DisplayPane::addToContextMenu(proteinMenu_);
 }
 
-std::vector<MenuCommand> ProteinGroup_Display::viewMenuCommands() const {
+std::vector<MenuCommand> ProteinGroup_Display::paneCommands() const {
   std::vector<MenuCommand> commands{{"Peptide View", displayPeptideViewSelector}};
-  for (const MenuCommand& command : ProteinGroupPeptide_Display::viewMenuCommands()) commands.push_back(command);
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
+  return commands;
+}
+
+std::vector<MenuCommand> ProteinGroup_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Peptide View", displayPeptideViewSelector}, normIonGroupCommand};
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
   return commands;
 }
 

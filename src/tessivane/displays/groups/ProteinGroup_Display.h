@@ -97,8 +97,12 @@ public:
   // The peptide table's menu, and the protein table's: "Recalculate Protein Quantities", the
   // pane's own commands, the base items.
   void generateContextMenu() override;
-  // The switch to the peptide pane, then the commands of the peptide pane's kind.
-  std::vector<MenuCommand> viewMenuCommands() const override;
+  // The switch to the peptide pane, then the commands of both protein group panes.
+  std::vector<MenuCommand> paneCommands() const override;
+  // The commands of the two protein group panes, each once: the View menu's "Protein Group". The
+  // peptide pane's switch to this pane stays out: along the responder chain its selector is the
+  // window's New Protein Group View.
+  static std::vector<MenuCommand> menuCommands();
   bool validateMenuItem(std::string_view selector) const;
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;

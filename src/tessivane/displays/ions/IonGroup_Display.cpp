@@ -277,14 +277,21 @@ QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
   addCommandItems(*menu, ionTableCommands);
   // The pane's own actions, which no other control reaches; those of a pane built on this one come
   // in its own place.
-  addCommandItems(*menu, IonGroup_Display::viewMenuCommands());
+  addCommandItems(*menu, ionGroupCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 
-std::vector<MenuCommand> IonGroup_Display::viewMenuCommands() const {
-  return {{"Determine Charge States", chargeStateDeterminationSelector},
-          {"Unlink Ion Group", unlinkIonGroupSelector},
-          {"Export Ions as Text...", exportChromatographicIonsSelector}};
+std::span<const MenuCommand> IonGroup_Display::ionGroupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Determine Charge States", chargeStateDeterminationSelector},
+      {"Unlink Ion Group", unlinkIonGroupSelector},
+      {"Export Ions as Text...", exportChromatographicIonsSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> IonGroup_Display::paneCommands() const {
+  return {ionGroupCommands().begin(), ionGroupCommands().end()};
 }
 
 bool IonGroup_Display::validateMenuItem(std::string_view selector) const {

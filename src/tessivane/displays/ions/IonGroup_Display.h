@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +102,9 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // "Copy" and "m/z Chromatogram", the pane's own commands, then the base items.
   QMenu* addToContextMenu(QMenu* menu) override;
-  // The charge state determination, unlinking and the export of the ions as text.
-  std::vector<MenuCommand> viewMenuCommands() const override;
+  // The charge state determination, unlinking and the export of the ions as text (ionGroupCommands).
+  std::vector<MenuCommand> paneCommands() const override;
+  static std::span<const MenuCommand> ionGroupCommands();
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;
   CreationInfo creationInfo() const override;

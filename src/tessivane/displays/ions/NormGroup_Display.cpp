@@ -551,11 +551,13 @@ void NormGroup_Display::generateContextMenu() {
   menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), recalculate);
 }
 
-std::vector<MenuCommand> NormGroup_Display::viewMenuCommands() const {
+std::vector<MenuCommand> NormGroup_Display::paneCommands() const { return menuCommands(); }
+
+std::vector<MenuCommand> NormGroup_Display::menuCommands() {
   std::vector<MenuCommand> commands{{"Recalculate Norm Values", recalculateNormValuesSelector},
                                     {"Apply Norm Values", applyNormValuesSelector},
                                     {"Reset Norm Values", resetNormValuesSelector}};
-  for (const MenuCommand& command : IonGroup_Display::viewMenuCommands()) commands.push_back(command);
+  commands.insert(commands.end(), ionGroupCommands().begin(), ionGroupCommands().end());
   return commands;
 }
 

@@ -194,11 +194,15 @@ void MolecularMarkerSet_Display::generateContextMenu() {
   validateItemsOnShow(*setMenu_);
 }
 
-std::vector<MenuCommand> MolecularMarkerSet_Display::viewMenuCommands() const {
-  std::vector<MenuCommand> commands = MolecularMarker_Display::viewMenuCommands();
+std::vector<MenuCommand> MolecularMarkerSet_Display::paneCommands() const {
+  std::vector<MenuCommand> commands = MolecularMarker_Display::paneCommands();
   for (MenuCommand& command : commands)
-    if (command.selector == displayMarkerSetViewSelector) command = {"Marker View", createMolecularMarkerViewSelector};
+    if (command.selector == displayMarkerSetViewSelector) command = markerViewCommand;
   return commands;
+}
+
+std::vector<MenuCommand> MolecularMarkerSet_Display::menuCommands() {
+  return {markerGroupCommands().begin(), markerGroupCommands().end()};
 }
 
 CreationInfo MolecularMarkerSet_Display::creationInfo() const {

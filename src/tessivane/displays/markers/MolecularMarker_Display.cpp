@@ -439,7 +439,7 @@ QMenu* MolecularMarker_Display::makeTableMenu(std::span<const MenuCommand> table
   menu->setFont(font);
   addCommandItems(*menu, tableCommands);
   menu->addSeparator();
-  addCommandItems(*menu, viewMenuCommands());
+  addCommandItems(*menu, paneCommands());
   DisplayPane::addToContextMenu(menu);
   return menu;
 }
@@ -456,13 +456,20 @@ void MolecularMarker_Display::generateContextMenu() {
   fragmentMenu_ = makeTableMenu(fragmentCommands);
 }
 
-std::vector<MenuCommand> MolecularMarker_Display::viewMenuCommands() const {
-  return {{"Change Masses...", modifyMassesSelector},
-          {"Export Marker Group...", exportMolecularMarkerGroupSelector},
-          {"Unlink from Chromatograms", unlinkMolecularMarkersSelector},
-          {"Marker Set View", displayMarkerSetViewSelector},
-          {"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
-          {"Isotope Distribution...", displayIsotopeDistributionWindowSelector}};
+std::span<const MenuCommand> MolecularMarker_Display::markerGroupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Change Masses...", modifyMassesSelector},
+      {"Export Marker Group...", exportMolecularMarkerGroupSelector},
+      {"Unlink from Chromatograms", unlinkMolecularMarkersSelector},
+      {"Marker Set View", displayMarkerSetViewSelector},
+      {"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
+      {"Isotope Distribution...", displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> MolecularMarker_Display::paneCommands() const {
+  return {markerGroupCommands().begin(), markerGroupCommands().end()};
 }
 
 bool MolecularMarker_Display::validateMenuItem(std::string_view selector) const {

@@ -123,7 +123,8 @@ public:
   void generateContextMenu() override;
   // The mass change sheet, the export, unlinking from the chromatograms, the marker set pane, the
   // protein group of the markers' sequences and the isotope distributions of the markers.
-  std::vector<MenuCommand> viewMenuCommands() const override;
+  std::vector<MenuCommand> paneCommands() const override;
+  static std::span<const MenuCommand> markerGroupCommands();
   // Whether the manager has the action of an item of the tables' own.
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;

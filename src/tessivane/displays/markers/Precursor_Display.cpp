@@ -334,11 +334,11 @@ QMenu* Precursor_Display::addToContextMenu(QMenu* menu) {
       {"Precursor Chromatogram", Precursor_DisplayManager::displayPrecursorChromatogramSelector},
   };
   addCommandItems(*menu, tableCommands);
-  addCommandItems(*menu, viewMenuCommands());
+  addCommandItems(*menu, paneCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 
-std::vector<MenuCommand> Precursor_Display::viewMenuCommands() const { return {{"Filter", createFilterViewSelector}}; }
+std::vector<MenuCommand> Precursor_Display::paneCommands() const { return {{"Filter", createFilterViewSelector}}; }
 
 void Precursor_Display::resetToolTipRects() {
   DisplayPane::resetToolTipRects();

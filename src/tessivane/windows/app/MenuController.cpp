@@ -1,12 +1,10 @@
 #include "tessivane/windows/app/MenuController.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 
-#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
@@ -42,15 +40,9 @@ MenuController::MenuController(MainMenu& menu, KeyWindowContent keyWindowContent
     : menu_(menu), keyWindowContent_(std::move(keyWindowContent)) {
   QMenu* window = menu_.windowMenu();
   windowMenuShows_ = QObject::connect(window, &QMenu::aboutToShow, window, [this, window] { menuNeedsUpdate(*window); });
-  QMenu* view = menu_.viewMenu();
-  viewMenuShows_ = QObject::connect(view, &QMenu::aboutToShow, view, [this] { showPaneCommands(); });
 }
 
-MenuController::~MenuController() {
-  QObject::disconnect(windowMenuShows_);
-  QObject::disconnect(viewMenuShows_);
-  menu_.setViewMenuPaneCommands({}, {});
-}
+MenuController::~MenuController() { QObject::disconnect(windowMenuShows_); }
 
 QAction* MenuController::msmsChromatogramMenu() const { return menu_.msmsChromatogramMenu()->menuAction(); }
 
@@ -58,24 +50,6 @@ void MenuController::setRepresentedObject(DisplayPane_DisplayManager* manager) {
   represented_ = manager != nullptr ? manager->weak_from_this() : std::weak_ptr<DisplayPane_DisplayManager>();
   if (manager != nullptr && manager->hasMSMSChromatogramMenu()) insertMSMSChromatogramMenu();
   else removeMSMSChromatogramMenu();
-  showPaneCommands();
-}
-
-void MenuController::showPaneCommands() {
-  DisplayPane_DisplayManager* manager = represented_.lock().get();
-  DisplayPane* pane = manager != nullptr ? manager->viewIfLoaded() : nullptr;
-  if (pane == nullptr) {
-    menu_.setViewMenuPaneCommands({}, {});
-    return;
-  }
-  const QPointer<DisplayPane> shown(pane);
-  menu_.setViewMenuPaneCommands(
-      pane->viewMenuCommands(),
-      MainMenu::CommandTarget{.validate = [shown](std::string_view selector) { return shown != nullptr && shown->validateCommand(selector); },
-                              .perform =
-                                  [shown](std::string_view selector, QObject* sender) {
-                                    if (shown != nullptr) shown->performCommand(selector, sender);
-                                  }});
 }
 
 void MenuController::insertMSMSChromatogramMenu() { menu_.insertMenuAfter(*menu_.msmsChromatogramMenu(), chromatogramMenuTitle); }

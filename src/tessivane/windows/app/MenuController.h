@@ -5,9 +5,7 @@
 // "Close Assistant" while the utility pane is wider than 0, "Open Assistant" at 0; "Close Hidden
 // Views" while the hidden views pane is wider than 5, "Open Hidden Views" below 5, unchanged at
 // exactly 5. Each title comes with its action. Only a collection window's panes count; with any
-// other key window the items stay as they are. The View menu ends with the commands of the active
-// pane (its viewMenuCommands), made anew when another pane becomes active and whenever the menu
-// opens. Main thread.
+// other key window the items stay as they are. Main thread.
 #pragma once
 
 #include <functional>
@@ -52,8 +50,6 @@ public:
 
   // Retitles the Window menu's side pane items (menu: the menu about to show).
   void menuNeedsUpdate(QMenu& menu);
-  // The View menu's section of the active pane's commands, made anew.
-  void showPaneCommands();
 
   // The key window's content through the application's active window.
   static DataCollectionViewController* activeCollectionWindowContent();
@@ -63,7 +59,6 @@ private:
   KeyWindowContent keyWindowContent_;
   std::weak_ptr<DisplayPane_DisplayManager> represented_;
   QMetaObject::Connection windowMenuShows_;
-  QMetaObject::Connection viewMenuShows_;
 };
 
 }  // namespace tessivane

@@ -19,6 +19,7 @@
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
@@ -286,6 +287,28 @@ TEST_F(ProteinGroupPaneTest, BothTablesMenusUnlinkThePeptidesFromTheGroupsChroma
   ASSERT_NE(peptides, nullptr);
   EXPECT_EQ(shownManagerOfKind<ProteinGroup_DisplayManager>(), nullptr);
   EXPECT_EQ(grid->viewLocation(*peptides->view()), place);
+}
+
+TEST_F(ProteinGroupPaneTest, TheViewMenusProteinGroupItemsActOnTheFocusedPane) {
+  MainMenu menu;
+  QMenu* commands = menu.addViewSubmenu("Protein Group", ProteinGroup_Display::menuCommands());
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(selectorsOfMenu(*commands),
+            (std::vector<std::string>{"displayPeptideView:", "createNormIonGroup:", "o18LabellingRequest:",
+                                      "unlinkPeptides:", "replaceAminoAcids:", "displayIsotopeDistributionWindow:"}))
+      << "both protein group panes' commands, each once, but the window's New Protein Group View";
+  window->activateWindow();
+  QApplication::processEvents();
+  pane->peptideTable()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), pane->peptideTable());
+  EXPECT_FALSE(menuItemSending(*commands, ProteinGroupPeptide_Display::createNormIonGroupSelector)->isEnabled())
+      << "the peptide pane's command";
+  EXPECT_TRUE(menuItemSending(*commands, ProteinGroup_Display::displayPeptideViewSelector)->isEnabled());
+  ASSERT_TRUE(chooseMenuItem(*commands, ProteinGroupPeptide_Display::unlinkPeptidesSelector));
+  EXPECT_EQ(kinases->ionVolumeGroupForChromatogram(run1), nullptr);
+  pane->setFocus();
+  EXPECT_FALSE(menuItemSending(*commands, ProteinGroupPeptide_Display::unlinkPeptidesSelector)->isEnabled())
+      << "nothing left to unlink";
 }
 
 TEST_F(ProteinGroupPaneTest, TheQuantitationPanelFollowsTheFormatUntilItEndsHoweverItEnds) {

@@ -1,7 +1,6 @@
 // The main menu controller: the MS/MS chromatogram menu enters every menu bar once, after
 // "Chromatogram", while the active pane offers it, and leaves otherwise; the Window menu's side
-// pane items follow the widths of the key collection window's panes; the View menu ends with the
-// active pane's own commands.
+// pane items follow the widths of the key collection window's panes.
 #include <gtest/gtest.h>
 
 #include <QtGui/QAction>
@@ -67,64 +66,6 @@ TEST(MenuController, TheMSMSChromatogramMenuStandsOnceAfterChromatogramWhileTheA
   EXPECT_EQ(controller.representedObject(), nullptr);
   offering.reset();
   other.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// A pane with two commands of its own, one of which it refuses now.
-class CommandPane final : public NoteDisplayPane {
-public:
-  std::vector<MenuCommand> viewMenuCommands() const override { return {{"Count", "count:"}, {"Refused", "refuse:"}}; }
-  bool respondsToAction(std::string_view selector) const override {
-    return selector == "count:" || selector == "refuse:" || NoteDisplayPane::respondsToAction(selector);
-  }
-  bool validateAction(std::string_view selector) const override {
-    return selector != "refuse:" && NoteDisplayPane::validateAction(selector);
-  }
-  void performAction(std::string_view selector, QObject* sender) override {
-    if (selector == "count:") ++counted;
-    else NoteDisplayPane::performAction(selector, sender);
-  }
-  int counted = 0;
-};
-
-class CommandPane_DisplayManager final : public NotePane_DisplayManager {
-protected:
-  DisplayPane* makeView() override { return new CommandPane(); }
-};
-
-TEST(MenuController, TheViewMenuEndsWithTheCommandsOfTheActivePaneWhichAnswersThem) {
-  MainMenu menu;
-  MenuController controller(menu, nullptr);
-  auto commanding = makeManager<CommandPane_DisplayManager>();
-  auto* pane = dynamic_cast<CommandPane*>(commanding->view());
-  ASSERT_NE(pane, nullptr);
-  auto plain = makeManager<FragmentingPane_DisplayManager>();
-  plain->view();
-  const auto titles = [&menu] {
-    QStringList shown;
-    for (const QAction* item : menu.viewMenuPaneItems()) shown.append(item->text());
-    return shown;
-  };
-
-  controller.setRepresentedObject(commanding.get());
-  EXPECT_EQ(titles(), (QStringList{"Count", "Refused"}));
-  emit menu.viewMenu()->aboutToShow();  // made anew, with the state of the moment
-  const std::vector<QAction*> items = menu.viewMenuPaneItems();
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0]->property("selector").toByteArray(), "count:");
-  EXPECT_TRUE(items[0]->isEnabled());
-  EXPECT_FALSE(items[1]->isEnabled()) << "as the pane validates it";
-  items[0]->trigger();
-  items[1]->trigger();
-  EXPECT_EQ(pane->counted, 1) << "the pane answers its command, wherever the focus is";
-
-  controller.setRepresentedObject(plain.get());
-  EXPECT_TRUE(titles().isEmpty()) << "a pane without commands has no section";
-  controller.setRepresentedObject(commanding.get());
-  controller.setRepresentedObject(nullptr);
-  EXPECT_TRUE(titles().isEmpty());
-  commanding.reset();
-  plain.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
