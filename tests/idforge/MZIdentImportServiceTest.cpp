@@ -1,10 +1,12 @@
 // The mzIdentML import through the service program, as the application runs it: the chosen files
-// are analysed, the importable ones imported into the application's store, and a file that ends
-// early is reported and leaves nothing behind.
+// are analysed, the importable ones imported into the application's store with the scores of
+// their items, and a file that ends early is reported and leaves nothing behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -56,15 +58,20 @@ protected:
 };
 
 TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) {
-  std::filesystem::path own = chosen_.path() / "run12.mzid";
-  std::filesystem::copy_file(testing::testDataPath("mzid/mascot_like_1_1.mzid"), own);
-  std::filesystem::path truncated = chosen_.path() / "truncated.mzid";
+  // The Mascot terms spelled in lower case, as some exports write them: the accessions name them.
+  std::string text;
   {
-    std::ifstream source(own, std::ios::binary);
-    std::stringstream text;
-    text << source.rdbuf();
-    std::ofstream(truncated, std::ios::binary) << text.str().substr(0, text.str().size() - 200);
+    std::ifstream source(testing::testDataPath("mzid/mascot_like_1_1.mzid"), std::ios::binary);
+    std::stringstream read;
+    read << source.rdbuf();
+    text = read.str();
   }
+  for (std::size_t at = text.find("name=\"Mascot:"); at != std::string::npos; at = text.find("name=\"Mascot:", at))
+    text[at + 6] = 'm';
+  std::filesystem::path own = chosen_.path() / "run12.mzid";
+  std::ofstream(own, std::ios::binary) << text;
+  std::filesystem::path truncated = chosen_.path() / "truncated.mzid";
+  std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() - 200);
   Expected<Value::Array> analysis = application_.callAndWait(
       IdforgeProtocol::analyzeFilesForImport,
       {Value(Value::Array{ServiceTestApplication::reference(own),
@@ -98,7 +105,17 @@ TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) 
   EXPECT_EQ(result->numberOfProteins(), 2);
   EXPECT_EQ(result->numberOfPeptides(), 4);
   std::size_t ions = 0;
+  // The scores of each identification's first item, and the thresholds of the last result.
+  const std::map<std::string, std::pair<double, std::optional<double>>> scores{
+      {"YICDNQDTISSK", {61, 0.00031}}, {"LVNELTEFAK", {55.3, 0.0012}},
+      {"PEPMIDEMK", {48.9, std::nullopt}}, {"VAQVSLPR", {39.5, std::nullopt}}};
   for (PeptideID* peptide : result->peptideID()) {
+    const std::string sequence = peptide->sequence().value_or("");
+    ASSERT_TRUE(scores.contains(sequence)) << sequence;
+    EXPECT_EQ(peptide->score(), scores.at(sequence).first) << sequence;
+    EXPECT_EQ(peptide->expectationValue(), scores.at(sequence).second) << sequence;
+    EXPECT_EQ(peptide->identityThreshold(), 44.25) << sequence;
+    EXPECT_EQ(peptide->homologyThreshold(), 24) << sequence;
     ions += fragmentIonsFromIonData(peptide->ionData().value_or(Data{})).size();
     EXPECT_EQ(peptide->proteinID().size(), 1u);
   }
