@@ -9,11 +9,14 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/protocols/IdforgeProtocol.h"
+#include "foundations/protocols/ImportRemarks.h"
 
 namespace tessivane {
 
-// The application tells a cancellation that made results by this code.
+// The application tells a cancellation that made results by this code, and a remark by its own.
 static_assert(MaxQuantErrors::cancelledAfterResultsCode == IdforgeProtocol::cancelledAfterResultsErrorCode);
+static_assert(MaxQuantErrors::resultsWithoutIdentificationsCode ==
+              ImportRemarks::maxQuantResultsWithoutIdentificationsCode);
 
 namespace {
 

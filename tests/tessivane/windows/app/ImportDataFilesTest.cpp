@@ -251,5 +251,36 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDes
   expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"));
 }
 
+// A usable run too short for its separation to be characterised imports, and the alert tells it as
+// a success with a note that says why, not as an error.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, AShortRunImportsWithANoteNotAnError) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  panels->answerNextOpenPanel({testing::testDataPath("massdata/generated-5min.mzML")});
+  gui->mainMenu().action(MainMenu::importDataFilesSelector)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  ASSERT_EQ(window->fileTableController().count(), 1u);
+  const SpectrumModel standard = SpectrumModel::standardSpectrumModel();
+  const fs::path description = home.path() / "Orbitrap.dataModel";
+  ASSERT_TRUE(SpectrumModelFile::write(description, &standard, &standard));
+  panels->answerNextOpenPanel({description});
+  window->selectSpectrumDescriptionFile(0);
+
+  panels->alerts.clear();
+  window->importFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panels->alerts.empty(); }, testing::guiWaitLimitMs));
+  const AlertRequest& result = panels->alerts.front().alert;
+  EXPECT_EQ(result.style, ReportStyle::informational);
+  EXPECT_EQ(result.messageText, "Mass data files imported with a note.") << result.informativeText;
+  EXPECT_EQ(result.informativeText.rfind("One chromatogram created.\rNote: The chromatographic "
+                                         "separation of chromatogram \"generated-5min\" could not be characterized",
+                                         0),
+            0u)
+      << result.informativeText;
+  EXPECT_NE(result.informativeText.find("the run is too short"), std::string::npos) << result.informativeText;
+  EXPECT_TRUE(otherAlerts.empty());
+}
+
 }  // namespace
 }  // namespace tessivane
