@@ -251,6 +251,38 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDes
   expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"));
 }
 
+// A home named relative to the working folder, as a user writes TESSIVANE_HOME=homes/h: the
+// spectra the service stores read back with their points.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ARelativeHomeKeepsTheStoredSpectraReadable) {
+  const fs::path workingFolder = fs::current_path();
+  fs::create_directories(home.path() / "homes" / "h");
+  fs::current_path(home.path());
+  ::setenv("TESSIVANE_HOME", "homes/h", 1);
+  struct Restore {
+    fs::path folder;
+    ~Restore() { fs::current_path(folder); }
+  } restore{workingFolder};
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  panels->answerNextOpenPanel({testing::testDataPath("massdata/DTAFile_test.dta")});
+  gui->mainMenu().action(MainMenu::importDataFilesSelector)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  panels->alerts.clear();
+  window->importFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panels->alerts.empty(); }, testing::guiWaitLimitMs));
+  EXPECT_EQ(panels->alerts.front().alert.messageText, "Mass data files successfully imported.");
+  ManagedObjectContext& context = control->managedObjectContext();
+  (void)context.performAndWait([&] {
+    context.reset();
+    Expected<ObjectList> spectra =
+        context.executeFetchRequest(FetchRequest{.entityName = std::string(SpectrumSingle::entityName)});
+    ASSERT_TRUE(spectra.has_value());
+    ASSERT_EQ(spectra->size(), 1u);
+    EXPECT_GT(static_cast<SpectrumSingle*>(spectra->front())->dataArray().size(), 4u);
+  });
+}
+
 // A usable run too short for its separation to be characterised imports, and the alert tells it as
 // a success with a note that says why, not as an error.
 TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, AShortRunImportsWithANoteNotAnError) {
