@@ -162,6 +162,16 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
 
 QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
 
+QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands) {
+  QMenu* submenu = view_->addMenu(QString::fromUtf8(title));
+  for (const ViewCommand& command : commands) {
+    if (command.startsGroup && !submenu->isEmpty()) submenu->addSeparator();
+    addResponderAction(*submenu, command.title, command.selector);
+  }
+  followResponderChain(*submenu);
+  return submenu;
+}
+
 void MainMenu::followResponderChain(QMenu& menu) {
   QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });
   QObject::connect(&menu, &QMenu::aboutToHide, [&menu] {

@@ -99,6 +99,15 @@ public:
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.
   QAction* addViewMenuItem(const char* title, std::string_view selector);
+  // An item of a pane's submenu of the View menu; one that starts a group follows a separator.
+  struct ViewCommand {
+    const char* title;
+    std::string selector;
+    bool startsGroup = false;
+  };
+  // Adds a submenu titled title to the View menu with the commands, each sent along the responder
+  // chain and enabled as the chain validates it when the submenu opens.
+  QMenu* addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands);
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }

@@ -96,6 +96,9 @@ public:
   static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
   static constexpr std::string_view collectionRemovalReason = "Removed data collections wait for the save";
+  // The View menu's submenus of the spectrum panes' and the search result panes' commands.
+  static constexpr const char* spectrumMenuTitle = "Spectrum";
+  static constexpr const char* searchResultMenuTitle = "Search Result";
 
   // Alert sheets on the viewer (application-modal without it), application-modal alerts for
   // questions, the desktop's opener, and the event loop's exit.
