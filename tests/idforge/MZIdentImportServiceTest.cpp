@@ -14,6 +14,7 @@
 #include "foundations/protocols/IdforgeManagerProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/IdforgeServiceFixture.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/store/FetchRequest.h"
@@ -34,16 +35,8 @@ namespace {
 
 using testing::ServiceTestApplication;
 
-class MZIdentImportServiceTest : public ::testing::Test {
+class MZIdentImportServiceTest : public testing::IdforgeServiceFixture {
 protected:
-  void SetUp() override {
-    delegate_.openStore(tessivaneModel());
-    Expected<void> launched = application_.launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
-                                                  IdforgeManagerProtocol::interface(),
-                                                  ServiceTestApplication::reference(delegate_.URLForStore()));
-    ASSERT_TRUE(launched.has_value()) << launched.error().message();
-  }
-
   DatabaseSearchResult* storedResult(const Value& uri) {
     std::optional<ManagedObjectID> id =
         delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(*uri.stringValue());
@@ -52,8 +45,6 @@ protected:
     return stored ? dynamic_cast<DatabaseSearchResult*>(*stored) : nullptr;
   }
 
-  testing::TestProcessDelegate delegate_;
-  ServiceTestApplication application_;
   testing::TemporaryFolder chosen_{"mzident-chosen"};
 };
 
@@ -88,8 +79,7 @@ TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) 
   Expected<Value::Array> imported =
       application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {Value(dictionaries)});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
-  std::vector<Error> errors;
-  for (const Value& value : *(*imported)[1].arrayValue()) errors.push_back(*errorFromValue(value));
+  std::vector<Error> errors = errorsOf((*imported)[1]);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].domain(), "XPC_idforge_Error");
   EXPECT_EQ(errors[0].code(), IdforgeErrors::mzIdentNotWellFormed);

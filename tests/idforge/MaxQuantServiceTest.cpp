@@ -7,6 +7,7 @@
 #include "foundations/protocols/IdforgeManagerProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "idforge/MaxQuantErrors.h"
+#include "idforge/IdforgeServiceFixture.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/store/FetchRequest.h"
@@ -25,16 +26,8 @@ namespace {
 
 using testing::ServiceTestApplication;
 
-class MaxQuantServiceTest : public ::testing::Test {
+class MaxQuantServiceTest : public testing::IdforgeServiceFixture {
 protected:
-  void SetUp() override {
-    delegate_.openStore(tessivaneModel());
-    Expected<void> launched = application_.launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
-                                                  IdforgeManagerProtocol::interface(),
-                                                  ServiceTestApplication::reference(delegate_.URLForStore()));
-    ASSERT_TRUE(launched.has_value()) << launched.error().message();
-  }
-
   // The folder analysed as importable and sent back for import, as the application does: the reply.
   Value::Array analyseAndImport(const std::filesystem::path& folder) {
     Expected<Value::Array> analysis = application_.callAndWait(
@@ -52,22 +45,13 @@ protected:
     if (!imported || imported->size() != 3) return {};
     return *imported;
   }
-
-  static std::vector<Error> errorsOf(const Value::Array& reply) {
-    std::vector<Error> errors;
-    for (const Value& error : *reply[1].arrayValue()) errors.push_back(*errorFromValue(error));
-    return errors;
-  }
-
-  testing::TestProcessDelegate delegate_;
-  ServiceTestApplication application_;
 };
 
 TEST_F(MaxQuantServiceTest, ImportsAnAnalysedFolderIntoTheApplicationsStore) {
   const Value::Array imported = analyseAndImport(testing::testDataPath("maxquant/TMT_complete"));
   ASSERT_EQ(imported.size(), 3u);
   // The results left empty are named in a remark of the reply.
-  const std::vector<Error> errors = errorsOf(imported);
+  const std::vector<Error> errors = errorsOf(imported[1]);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code(), MaxQuantErrors::resultsWithoutIdentificationsCode) << errors[0].description();
   EXPECT_EQ(imported[2], Value(false));
@@ -110,7 +94,7 @@ TEST_F(MaxQuantServiceTest, AFolderWhoseSpectraAreOfAnotherSearchIsRefused) {
   const Value::Array imported = analyseAndImport(txt);
   ASSERT_EQ(imported.size(), 3u);
   EXPECT_TRUE(imported[0].arrayValue()->empty());
-  const std::vector<Error> errors = errorsOf(imported);
+  const std::vector<Error> errors = errorsOf(imported[1]);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code(), MaxQuantErrors::folderFailedCode);
   EXPECT_THAT(errors[0].description(),
