@@ -276,13 +276,13 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesAWholeRunOrNothing) {
     });
     return count;
   };
-  // What the application does when it sees the service end.
-  auto settleEndedService = [&](pid_t service) {
+  // What the application does when it sees a service end (or, with none kept, a service does as
+  // it starts an import).
+  auto removeLeftovers = [&](AbandonedImportRemoval::KeptImports kept) {
     ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
     worker.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
     return AbandonedImportRemoval::removeLeftovers(worker, *delegate_.dataLibrary(),
-                                                   AbandonedImportRemoval::UnnamedFolders::keep,
-                                                   AbandonedImportRemoval::KeptImports::ofProcess(service));
+                                                   AbandonedImportRemoval::UnnamedFolders::keep, kept);
   };
 
   using Updates = std::vector<ProgressUpdate>;
@@ -342,7 +342,7 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesAWholeRunOrNothing) {
     ASSERT_EQ(runFolderList().size(), 1u);
 
     const std::size_t spectraLeft = stored("Spectrum");
-    const AbandonedImportRemoval::Outcome settled = settleEndedService(service);
+    const AbandonedImportRemoval::Outcome settled = removeLeftovers(AbandonedImportRemoval::KeptImports::ofProcess(service));
     EXPECT_TRUE(settled.errors.empty()) << settled.errors.front().description();
     if (point.reached) {
       EXPECT_EQ(settled.removedSpectra, static_cast<std::int64_t>(spectraLeft)) << "every spectrum that went is told";
@@ -358,11 +358,10 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesAWholeRunOrNothing) {
       EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(runFolderList().front())), ImportMark::State::none);
     }
   }
-  // The one kept run is never removed by a later import, whose own run is announced by its reply.
-  importsAsAChromatogram(file, numberOfSpectra);
-  EXPECT_EQ(runFolderList().size(), 2u);
-  EXPECT_EQ(stored("Chromatogram"), 2u);
-  EXPECT_EQ(stored("Spectrum"), static_cast<std::size_t>(2 * numberOfSpectra));
+  // The kept run is whole: the clean-up with which every later import starts leaves it.
+  const AbandonedImportRemoval::Outcome later = removeLeftovers(AbandonedImportRemoval::KeptImports::none());
+  EXPECT_FALSE(later.removedAnything());
+  EXPECT_EQ(stored("Chromatogram"), 1u);
 }
 
 }  // namespace
