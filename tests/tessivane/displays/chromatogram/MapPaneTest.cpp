@@ -97,6 +97,16 @@ protected:
     return manager;
   }
 
+  // An 800 x 500 pane of a three-peak run whose whole map has been filled.
+  std::shared_ptr<Map_DisplayManager> shownThreePeakPane() {
+    Chromatogram* run = threePeakRun();
+    EXPECT_NE(run, nullptr);
+    useScriptedFills();
+    auto manager = shownPane(run, 800, 500);
+    EXPECT_TRUE(extractionsDone(*manager));
+    return manager;
+  }
+
   static void sendWheel(Map_Display& pane, QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers = {}) {
     QWheelEvent event(at, pane.mapToGlobal(at), pixels, pixels * 4, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&pane, &event);
@@ -153,11 +163,8 @@ std::vector<std::pair<std::string, double>> axisTexts(const Axis_DisplayManager&
 
 // A zoomed map draws its axes for the range it shows: ticks across it and the title in its middle.
 TEST_F(MapPaneTest, AZoomedMapLabelsItsAxesForTheRangeItShows) {
-  Chromatogram* run = threePeakRun();
-  ASSERT_NE(run, nullptr);
-  useScriptedFills();
-  auto manager = shownPane(run, 800, 500);
-  ASSERT_TRUE(extractionsDone(*manager));
+  auto manager = shownThreePeakPane();
+  ASSERT_FALSE(HasFailure());
   manager->drawMapFromXToXFromYToY(402.0, 404.0, 5.0, 7.0);
   ASSERT_TRUE(extractionsDone(*manager));
   for (const Axis_DisplayManager* axis : {&manager->xAxisDisplayManager(), &manager->yAxisDisplayManager()}) {
@@ -207,11 +214,8 @@ TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
 // The pinch (here the wheel turned with Ctrl, a notch a step of 0.1) scales the picture about the
 // pointer while it lasts, and once the wheel rests draws the map for the window it scaled.
 TEST_F(MapPaneTest, AWheelPinchZoomsTheMapAboutThePointerOnceItRests) {
-  Chromatogram* run = threePeakRun();
-  ASSERT_NE(run, nullptr);
-  useScriptedFills();
-  auto manager = shownPane(run, 800, 500);
-  ASSERT_TRUE(extractionsDone(*manager));
+  auto manager = shownThreePeakPane();
+  ASSERT_FALSE(HasFailure());
   const Rect before = manager->displayedDataBounds();
   const QRect map = pane_->mapDisplayRegion();
   const QPointF at(map.left() + map.width() / 4.0, map.top() + map.height() / 2.0);
