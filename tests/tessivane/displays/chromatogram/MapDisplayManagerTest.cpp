@@ -15,6 +15,7 @@
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/rules/StainingControls.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 
 namespace tessivane::testing {
@@ -168,6 +169,30 @@ TEST_F(MapDisplayManagerTest, AFilledMapShowsAsTheStainingBoundsStandWhenItArriv
     // The slider the pane's view binds to the bound may round it a little.
     manager->normalizeMapImageToIntensityRange(Interval{0, manager->intensityMax().value_or(0)});
     EXPECT_TRUE(manager->mapImage() == arrived) << c.what;
+  }
+}
+
+// A run without a first map gives its pane the staining of an empty map; the first map data that
+// arrive bring the staining a pane of them starts with, unless the user has set another meanwhile.
+TEST_F(MapDisplayManagerTest, AMapSetUpWithoutIntensityIsStainedForItsFirstData) {
+  struct Case {
+    const char* what;
+    std::optional<double> userStaining;
+  };
+  for (const Case& c : {Case{"the empty map's staining", std::nullopt}, Case{"the user's staining", 777.0}}) {
+    Chromatogram* run = threePeakRun();
+    ASSERT_NE(run, nullptr);
+    useScriptedFills(1000.0f, true);
+    auto manager = newManager(run);
+    ASSERT_FALSE(manager->chromatogramMap()->intensityMax().value_or(0.0f) > 0.0f) << c.what;
+    manager->mapView();  // the view is set up, with the staining of the map as it is now
+    manager->setIntensityMax(c.userStaining.value_or(startingFullStaining(std::nullopt)));
+    manager->drawMapFromXToXFromYToY(401, 405, 2, 18);
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    const std::optional<float> filled = manager->chromatogramMap()->intensityMax();
+    ASSERT_TRUE(filled.has_value() && *filled > 0.0f) << c.what;
+    const double expected = c.userStaining.value_or(startingFullStaining(static_cast<double>(*filled)));
+    EXPECT_DOUBLE_EQ(manager->intensityMax().value_or(0.0), expected) << c.what;
   }
 }
 
