@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -27,10 +28,15 @@ ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesy
   sizes.numberOfSlices = 8;
   operation->setSizes(sizes);
   operation->setFileURL(file);
-  // The centroided flags the file analysis proposes, as the user's choice would set them.
+  // The centroided flags the file analysis proposes, as the user's choice would set them, and for
+  // centroided spectra the shipped description the import window proposes with them.
   const CentroidFlags centroided = CentroidCharacteristics::ofMZMLFile(file).value_or(CentroidFlags{});
   operation->setIsMSCentroided(centroided.msCentroided);
   operation->setIsMSMSCentroided(centroided.msmsCentroided);
+  if (centroided.msCentroided)
+    operation->setSpectrumModel(std::make_shared<SpectrumModel>(SpectrumModel::centroidedSpectrumModel()));
+  if (centroided.msmsCentroided)
+    operation->setFragmentSpectrumModel(std::make_shared<SpectrumModel>(SpectrumModel::centroidedSpectrumModel()));
   operation->setRelativeDataFolderPath(*folder);
   operation->setDataStore(delegate.persistentStoreCoordinator());
   operation->setServiceContext(&service);

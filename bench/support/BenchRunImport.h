@@ -11,7 +11,8 @@ namespace tessivane::bench {
 class BenchProcessDelegate;
 
 // Imports the mzML file in 8 slices into a new data folder of the delegate's library, with the
-// centroided flags the file analysis proposes, and answers the new chromatogram's ID; ends the
+// centroided flags the file analysis proposes and, for centroided spectra, the model of the shipped
+// description the import window proposes, and answers the new chromatogram's ID; ends the
 // benchmark when the import fails.
 ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file);
 
