@@ -26,6 +26,8 @@ std::string_view RawforgeErrors::message(Code code) {
       return "Some spectra of the file were not imported.";
     case textSpectrumRemark:
       return "The text spectrum was imported with a remark.";
+    case timesUnknown:
+      return "The run was imported, but the file does not know the times of some of its spectra.";
   }
   return "An error occurred when importing mass data.";
 }
