@@ -16,8 +16,14 @@ counts:
   - lost: a merged-away input point farther from its export point than half the gap to that
     point's neighbours (no grid point stands for it);
   - extra: an export point that takes no input point.
+Points below m/z 1 (test files hold some at m/z 0) are counted apart, with their move in m/z.
 Input points of intensity 0 are left out (the store keeps none); an input spectrum without a point
-is paired with the four placeholder points the store keeps for it.
+is paired with the four placeholder points the store keeps for it, an export spectrum of such
+points that no input spectrum takes is one the store adds (a run of fragment spectra alone gets
+them), and the companion the store gives a lone point is left out. Spectra are paired in order,
+each input spectrum with the one of the next few export spectra that holds most of its m/z values
+(spectra of one time may be exported in another order). A spectrum that does not say whether it is
+centroided is decided by its points, as the import decides it.
 
 The status is 1 when the numbers of spectra differ, when a point is lost or extra, or when a
 spectrum the input calls centroided has a point merged or moved by more than --ppm (default 1.0),
@@ -84,7 +90,8 @@ def mzml_spectra(text):
                 mz = mzml_array(array)
             elif b"MS:1000515" in array:
                 intensity = mzml_array(array)
-        yield int(level.group(1)), b"MS:1000127" in element, mz, intensity
+        declared = True if b"MS:1000127" in element else False if b"MS:1000128" in element else None
+        yield int(level.group(1)), declared, mz, intensity
 
 
 def mzxml_spectra(text):
@@ -101,7 +108,8 @@ def mzxml_spectra(text):
             pairs = np.frombuffer(raw[: len(raw) - len(raw) % (2 * np.dtype(dtype).itemsize)], dtype=dtype)
             mz, intensity = pairs[0::2].astype(np.float64), pairs[1::2].astype(np.float64)
         level = int(attribute(scan.group(1), rb"msLevel", b"0") or 0)
-        yield level, attribute(scan.group(1), rb"centroided") in (b"1", b"true"), mz, intensity
+        centroided = attribute(scan.group(1), rb"centroided", None)
+        yield level, None if centroided is None else centroided in (b"1", b"true"), mz, intensity
 
 
 def mzdata_spectra(text):
@@ -115,12 +123,34 @@ def mzdata_spectra(text):
                 "f8" if attribute(data, rb"precision") == b"64" else "f4")
             size = np.dtype(dtype).itemsize
             arrays[kind] = np.frombuffer(raw[: len(raw) - len(raw) % size], dtype=dtype).astype(np.float64)
-        yield (int(level.group(1)) if level else 0, b'"discrete"' in element or b">discrete<" in element,
+        discrete = b'"discrete"' in element or b">discrete<" in element
+        continuous = b'"continuous"' in element or b">continuous<" in element
+        yield (int(level.group(1)) if level else 0, True if discrete else False if continuous else None,
                arrays.get(b"mzArrayBinary", np.empty(0)), arrays.get(b"intenArrayBinary", np.empty(0)))
 
 
+def looks_centroided(mz, intensity):
+    """Whether points that declare nothing look centroided, as the import decides it: fewer than
+    half of them lie in runs of five or more whose neighbouring gaps agree within a tenth."""
+    x = np.sort(mz[intensity != 0])
+    if len(x) < 5:
+        return True
+    gaps = np.diff(x)
+    agree = (gaps[1:] > 0) & (gaps[:-1] > 0) & (np.maximum(gaps[1:], gaps[:-1]) <= 1.1 * np.minimum(gaps[1:], gaps[:-1]))
+    in_runs, run = 0, 0
+    for agrees in list(agree) + [False]:
+        if agrees:
+            run += 1
+            continue
+        if run + 2 >= 5:
+            in_runs += run + 2
+        run = 0
+    return min(1.0, in_runs / len(x)) < 0.5
+
+
 def spectra_of_level(path, wanted):
-    """(centroided, m/z, intensity) of the file's spectra of MS level wanted, in file order."""
+    """(centroided, m/z, intensity) of the file's spectra of MS level wanted, in file order; a
+    spectrum that does not say whether it is centroided is decided by its points."""
     with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as text:
         head = text[:1_000_000]
         if b"<mzData" in head:
@@ -132,11 +162,13 @@ def spectra_of_level(path, wanted):
         for level, centroided, mz, intensity in reader(text):
             if level == wanted:
                 n = min(len(mz), len(intensity))
-                yield centroided, mz[:n], intensity[:n]
+                mz, intensity = mz[:n], intensity[:n]
+                yield looks_centroided(mz, intensity) if centroided is None else centroided, mz, intensity
 
 
 def is_placeholder(export_y):
-    return len(export_y) == 4 and export_y[0] == 1.0 and export_y[3] == 1.0 and np.allclose(export_y[1:3], 0.001)
+    return (len(export_y) == 4 and export_y[0] == 1.0 and export_y[3] == 1.0 and
+            np.allclose(export_y[1:3], 0.001, rtol=1e-3, atol=0))
 
 
 def nearest_indexes(export_mz, input_mz):
@@ -181,6 +213,32 @@ def ordered_assignment(input_mz, export_mz):
     return chosen
 
 
+PAIRING_REACH = 32  # export spectra not yet paired looked at for each input spectrum
+
+
+def best_export(input_mz, input_y, exported, unpaired):
+    """Of the first few export spectra not yet paired, the one that holds most of the input's points
+    (m/z, then intensity in single precision), and of those the one nearest in its number of points
+    (spectra of one time may stand in another order); none when none is left."""
+    kept = input_y != 0
+    order = np.argsort(input_mz[kept], kind="stable")
+    wanted, wanted_y = input_mz[kept][order], input_y[kept][order]
+    best, best_score = None, None
+    for k in unpaired[:PAIRING_REACH]:
+        export_mz, export_y = exported[k][1], exported[k][2]
+        if len(wanted) == 0 or len(export_mz) == 0:
+            matched = 1 if len(wanted) == 0 and is_placeholder(export_y) else 0
+        else:
+            nearest = nearest_indexes(export_mz, wanted)
+            near = np.abs(export_mz[nearest] - wanted) <= 1e-5 * np.maximum(wanted, 1.0)
+            same = np.abs(export_y[nearest] - wanted_y) <= 1e-6 * np.abs(wanted_y)
+            matched = int(np.count_nonzero(near)) + int(np.count_nonzero(near & same))
+        score = (matched, -abs(int(np.count_nonzero(export_y >= 1e-30)) - len(wanted)))
+        if best_score is None or score > best_score:
+            best, best_score = k, score
+    return best
+
+
 class Tally:
     def __init__(self, name, ppm):
         self.name, self.ppm = name, ppm
@@ -191,8 +249,22 @@ class Tally:
         self.largest_steps = {True: 0.0, False: 0.0}
         self.moved_beyond = 0  # centroids moved by more than ppm
         self.merged_centroids = 0
+        self.placeholder_spectra = 0  # spectra the store adds, of placeholder points
+        self.empty_left_out = 0  # input spectra without a point that the store does not keep
+        self.below_one = 0  # input points below m/z 1, and how far the farthest of them moved
+        self.below_one_distance = 0.0
+
+    def skip(self, export_spectrum):
+        """An export spectrum that no input spectrum takes: one the store adds, or extra."""
+        if is_placeholder(export_spectrum[2]):
+            self.placeholder_spectra += 1
+        else:
+            self.only_export += 1
 
     def add(self, centroided, input_mz, input_y, export_mz, export_y):
+        # The store keeps a lone point with a companion of an intensity next to 0 at 1 m/z above.
+        companion = export_y < 1e-30
+        export_mz, export_y = export_mz[~companion], export_y[~companion]
         self.spectra += 1
         self.centroided += bool(centroided)
         order = np.argsort(input_mz, kind="stable")
@@ -234,10 +306,16 @@ class Tally:
         largest = np.full(len(export_mz), -np.inf)
         np.maximum.at(largest, taken, input_y)
         self.merged_intensity += float(np.sum(sums[groups] - largest[groups]))
-        ppm = distance / input_mz * 1e6
+        # The m/z grids begin no lower than 0.5: points below m/z 1 are told apart, in Da.
+        low = input_mz < 1.0
+        self.below_one += int(np.count_nonzero(low))
+        if np.any(low):
+            self.below_one_distance = max(self.below_one_distance, float(np.max(distance[low])))
+        ppm = np.where(low, 0.0, distance / np.maximum(input_mz, 1.0) * 1e6)
         key = bool(centroided)
         self.largest_ppm[key] = max(self.largest_ppm[key], float(np.max(ppm)))
-        steps = distance[alone] / half_step[taken[alone]] if np.any(alone) else np.zeros(0)
+        counted = alone & ~low
+        steps = distance[counted] / half_step[taken[counted]] if np.any(counted) else np.zeros(0)
         if len(steps):
             self.largest_steps[key] = max(self.largest_steps[key], float(np.max(steps)))
         if centroided:
@@ -249,7 +327,9 @@ class Tally:
 
     def report(self):
         print(f"{self.name} spectra paired: {self.spectra}, {self.centroided} of them centroided "
-              f"(only in the input: {self.only_input}, only in the export: {self.only_export})")
+              f"(only in the input: {self.only_input}, only in the export: {self.only_export}; spectra of the "
+              f"placeholder points the store adds: {self.placeholder_spectra}; input spectra without a point left "
+              f"out: {self.empty_left_out})")
         print(f"  points: input {self.input_points} (besides {self.zero_points} of intensity 0, left out), export "
               f"{self.export_points}; spectra without a point, kept as the 4 placeholder points: {self.placeholders}")
         share = self.merged_intensity / self.input_intensity if self.input_intensity else 0.0
@@ -259,6 +339,9 @@ class Tally:
               f"{self.ppm:g} ppm: {self.moved_beyond}")
         print(f"  largest move of a profile point: {self.largest_ppm[False]:.4g} ppm, "
               f"{self.largest_steps[False]:.4g} half grid steps")
+        if self.below_one:
+            print(f"  points below m/z 1 (not counted above): {self.below_one}, moved by up to "
+                  f"{self.below_one_distance:.4g}")
 
 
 def main():
@@ -270,14 +353,20 @@ def main():
     failed = False
     for level, name in ((1, "MS1"), (2, "fragment")):
         tally = Tally(name, arguments.ppm)
-        exported = spectra_of_level(arguments.export, level)
+        exported = list(spectra_of_level(arguments.export, level))
+        unpaired = list(range(len(exported)))
         for centroided, input_mz, input_y in spectra_of_level(arguments.input, level):
-            pair = next(exported, None)
-            if pair is None:
-                tally.only_input += 1
-            else:
-                tally.add(centroided, input_mz, input_y, pair[1], pair[2])
-        tally.only_export = sum(1 for _ in exported)
+            k = best_export(input_mz, input_y, exported, unpaired)
+            if k is None or (not np.any(input_y != 0) and not is_placeholder(exported[k][2])):
+                if np.any(input_y != 0):
+                    tally.only_input += 1
+                else:
+                    tally.empty_left_out += 1
+                continue
+            unpaired.remove(k)
+            tally.add(centroided, input_mz, input_y, exported[k][1], exported[k][2])
+        for k in unpaired:
+            tally.skip(exported[k])
         tally.report()
         failed = failed or tally.failed()
     return 1 if failed else 0

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
-#include <utility>
+#include <string>
 
 #include "platform/text/NumberParsing.h"
+#include "rawforge/MzDataArrayReading.h"
 #include "rawforge/SpectrumWindowImporter.h"
 #include "rawforge/XMLElementSearch.h"
 
@@ -69,11 +70,13 @@ MassDataWindowFindings MassDataWindowFindings::ofMZDataText(std::string_view win
     if (leadingInteger(XMLElementSearch::attributeValue(tag, "msLevel", false).value_or("")) > 2)
       ++findings.spectraAboveLevelTwo;
   });
-  for (const auto& [name, inMinutes] : {std::pair{"\"TimeInSeconds\"", false}, std::pair{"\"TimeInMinutes\"", true}}) {
-    forEachTagHolding(window, {name}, [&](std::string_view tag) {
-      if (isUnknownTimeText(valueOf(tag), inMinutes)) ++findings.spectraOfUnknownTime;
-    });
-  }
+  // The time's name as the reader takes it ("Time In Seconds" is "TimeInSeconds").
+  forEachTagHolding(window, {"<cvParam", "Time"}, [&](std::string_view tag) {
+    const std::string name =
+        MzDataArrayReading::parameterName(XMLElementSearch::attributeValue(tag, "name").value_or(""));
+    if (name != "TimeInSeconds" && name != "TimeInMinutes") return;
+    if (isUnknownTimeText(valueOf(tag), name == "TimeInMinutes")) ++findings.spectraOfUnknownTime;
+  });
   return findings;
 }
 

@@ -131,8 +131,9 @@ TEST(MassDataWindowFindings, CountsSpectraLeftOutAndTimesUnknown) {
                             R"(retentionTime="PT-1S"><scan num="3" msLevel="2" retentionTime="PT61S">)";
   EXPECT_EQ(MassDataWindowFindings::ofMZXMLText(mzXML), (MassDataWindowFindings{1, 1}));
   const std::string mzData = R"(<spectrumInstrument msLevel="3"><cvParam name="TimeInSeconds" value="-1"/>)"
-                             R"(<spectrumInstrument msLevel="2"><cvParam name="TimeInMinutes" value="2"/>)";
-  EXPECT_EQ(MassDataWindowFindings::ofMZDataText(mzData), (MassDataWindowFindings{1, 1}));
+                             R"(<spectrumInstrument msLevel="2"><cvParam name="TimeInMinutes" value="2"/>)"
+                             R"(<spectrumInstrument msLevel="1"><cvParam name="Time In Seconds" value="-1"/>)";
+  EXPECT_EQ(MassDataWindowFindings::ofMZDataText(mzData), (MassDataWindowFindings{1, 2}));
 }
 
 // Real files of every kind, with what their spectra are.

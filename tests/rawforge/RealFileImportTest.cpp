@@ -18,6 +18,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ChromatogramImportCompletion.h"
+#include "rawforge/FileSpectra.h"
 #include "rawforge/FormatImportTestFixture.h"
 #include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZDataParserSpectrumExtractor.h"
@@ -45,32 +46,9 @@ using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
 using testing::StoredSpectrum;
 
-enum class Format { mzML, mzXML, mzData };
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The arrays of every MS1 and fragment spectrum of a file, in file order, as the format's sampler
-// reads them without a quota.
-struct FileSpectra {
-  std::vector<SpectrumSample> spectra;
-  std::vector<SpectrumSample> fragmentSpectra;
-};
-
-FileSpectra spectraOfFile(const std::filesystem::path& path, Format format) {
-  std::unique_ptr<SpectrumSampleExtractor> extractor;
-  if (format == Format::mzML) extractor = std::make_unique<MZMLParserSpectrumExtractor>();
-  if (format == Format::mzXML) extractor = std::make_unique<MZXMLParserSpectrumExtractor>();
-  if (format == Format::mzData) extractor = std::make_unique<MZDataParserSpectrumExtractor>();
-  extractor->readSpectra = extractor->readFragmentSpectra = true;
-  extractor->numberOfSpectraToExtract = extractor->numberOfFragmentSpectraToExtract = 1'000'000;
-  XMLParser parser(*extractor);
-  EXPECT_TRUE(parser.parseChunk(readAll(path)).has_value());
-  EXPECT_TRUE(parser.finish().has_value());
-  return {std::move(extractor->extractedSpectra()), std::move(extractor->extractedFragmentSpectra())};
-}
+using Format = testing::SpectraFormat;
+using testing::FileSpectra;
+using testing::spectraOfFile;
 
 // Whether the stored points are the centroids of the sample on a grid of 0.01: every centroid of an
 // intensity other than 0 lies within half a step of a stored point, and every stored point is one

@@ -63,10 +63,12 @@ public:
   static SpectrumModel standardSpectrumModel(ReportSink* sink = nullptr);
   // The standard peak shape on a grid that keeps centroids where they were measured: a generic
   // axis whose neighbouring grid points lie at most centroidGridRelativeSpacing of their m/z apart
-  // from m/z 1 (grid index 0) up, so that a centroid on its nearest grid point moves by at most
-  // half of that. The grid is stored with the model, unlike the standard one.
+  // from m/z 1 up, so that a centroid on its nearest grid point moves by at most half of that;
+  // grid index 0 lies at centroidGridStart. The grid is stored with the model, unlike the standard
+  // one.
   static SpectrumModel centroidedSpectrumModel(ReportSink* sink = nullptr);
   static constexpr double centroidGridRelativeSpacing = 1e-6;
+  static constexpr double centroidGridStart = 0.5;
 
   // --- m/z grid -------------------------------------------------------------------------------
   double c0() const { return coefficients_.c0; }
