@@ -14,6 +14,7 @@
 #include "idforge/MaxQuantMSMSReader.h"
 #include "idforge/MaxQuantPeptideReader.h"
 #include "idforge/MaxQuantProteinReader.h"
+#include "idforge/MaxQuantTextFile.h"
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -33,6 +34,7 @@ constexpr std::string_view peptidesTable = "peptides.txt";
 constexpr std::string_view proteinGroupsTable = "proteinGroups.txt";
 constexpr std::string_view modificationSpecificPeptidesTable = "modificationSpecificPeptides.txt";
 constexpr std::string_view msmsTable = "msms.txt";
+constexpr std::string_view rawFilesColumn = "Raw file";
 
 std::vector<std::string> rawFileNamesSplitAtCommas(const std::string& text) {
   std::vector<std::string> parts;
@@ -44,6 +46,13 @@ std::vector<std::string> rawFileNamesSplitAtCommas(const std::string& text) {
     if (comma == std::string::npos) return parts;
     start = comma + 1;
   }
+}
+
+// The raw files a table names, each once; none when it cannot be read.
+std::vector<std::string> rawFilesOfTable(const std::optional<std::filesystem::path>& table) {
+  if (!table) return {};
+  return MaxQuantTextFile::valuesFromFileForColumnHeader(*table, rawFilesColumn, true)
+      .value_or(std::vector<std::string>());
 }
 
 }  // namespace
@@ -206,10 +215,23 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
   for (Error& error : readerErrors) addError(std::move(error));
   if (!msmsRead) return fail(MaxQuantErrors::folderFailedAtTable(folder.firstRawFile(), msmsTable, nullptr));
 
-  for (DatabaseSearchResult* result : resultsInOrder) result->refreshMembersCount();
+  std::vector<std::string> emptyRawFiles;
+  for (DatabaseSearchResult* result : resultsInOrder) {
+    result->refreshMembersCount();
+    if (result->peptideID().empty()) emptyRawFiles.push_back(result->rawFileName().value_or(""));
+  }
+  // A folder whose every result stayed empty holds tables of different searches: nothing of it is
+  // an import.
+  if (emptyRawFiles.size() == resultsInOrder.size()) {
+    const Error reason =
+        MaxQuantErrors::noIdentificationWithSpectrum(rawFilesOfTable(folder.path(msmsTable)), folder.rawFiles);
+    return fail(MaxQuantErrors::folderFailedAtTable(folder.firstRawFile(), msmsTable, &reason));
+  }
   if (Expected<void> saved = context.save(); !saved)
     return fail(MaxQuantErrors::storeNotSavedDuringImport(saved.error()));
   for (DatabaseSearchResult* result : resultsInOrder) addImportedDatabaseSearchResultID(result->objectID());
+  if (!emptyRawFiles.empty())
+    addError(MaxQuantErrors::resultsWithoutIdentifications(emptyRawFiles, resultsInOrder.size()));
   context.reset();
   return true;
 }

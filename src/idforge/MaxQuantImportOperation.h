@@ -6,8 +6,11 @@
 // "modificationSpecificPeptides.txt" (the peptides, by raw file) and "msms.txt" (MS/MS data). Each
 // folder stands alone: a folder that fails leaves nothing behind (its search results are deleted
 // with their identifications, and the deletion saved), and the next one follows. A folder whose
-// tables have gone since the check is an error. A cancellation stops the import before the next
-// folder; the folders imported before stay, and an error of the reply names them.
+// tables have gone since the check is an error. A folder none of whose identifications has its
+// spectrum in "msms.txt" would leave every search result empty: it fails, naming the raw files of
+// the two tables; a folder that leaves some results empty is imported with a remark naming them. A
+// cancellation stops the import before the next folder; the folders imported before stay, and an
+// error of the reply names them.
 //
 // The operation opens the application's progress window and closes it when it ends or is
 // cancelled. Errors of the import are in "XPC_rawforge_Error" (MaxQuantErrors, IdforgeErrors).

@@ -40,14 +40,12 @@ Error completionError(const std::optional<Error>& underlying, std::int64_t code,
   return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), code, message);
 }
 
-// The error of a characterisation that failed, for a run too short to have one.
+// The remark on a run too short to have its separation characterised.
 Error separationNotCharacterized(Chromatogram& chromatogram, std::size_t numberOfSpectra) {
-  return customErrorWithDomainCodeErrorMessage(
+  return ChromatogramPeakModel::separationNotCharacterized(
       Error::malformedInput(fmt::format("the run has {} MS1 spectrum; a separation is characterized on {} or more",
                                         numberOfSpectra, minimumNumberOfSpectra)),
-      std::string(rawforgeErrorDomain), ChromatogramImportCompletion::separationNotCharacterizedCode,
-      fmt::format("Error when characterizing the chromatographic separation of chromatogram \"{}\".",
-                  chromatogram.chromatogramName().value_or("")));
+      chromatogram.chromatogramName().value_or(""));
 }
 
 bool hasPeakDescription(const std::shared_ptr<const SpectrumModel>& model) {
@@ -269,9 +267,9 @@ void ChromatogramImportCompletion::characterizeSeparation(Chromatogram& chromato
     std::lock_guard lock(forwarding->mutex);
     if (forwarding->manager != nullptr) forwarding->manager->updateProgressManager(*values);
   };
-  // A failure is recorded as the import's error by the peak model; the import goes on.
+  // A failure is recorded by the peak model among the import's errors, as a remark: the run is imported.
   ignoreResult(peakModel->characterizeChromatographicSeparationForImportOperation(&operation_, forward),
-               "a failure is recorded as the import's error by the peak model; the import goes on");
+               "the peak model records a failure as a remark of the import; the run is imported");
   std::lock_guard lock(forwarding->mutex);
   forwarding->manager = nullptr;
 }

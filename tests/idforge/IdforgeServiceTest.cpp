@@ -9,6 +9,7 @@
 #include "foundations/protocols/IdforgeManagerProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/IdforgeServiceFixture.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -26,25 +27,7 @@ namespace {
 
 using testing::ServiceTestApplication;
 
-class IdforgeServiceTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    delegate_.openStore(tessivaneModel());
-    Expected<void> launched = application_.launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
-                                                  IdforgeManagerProtocol::interface(),
-                                                  ServiceTestApplication::reference(delegate_.URLForStore()));
-    ASSERT_TRUE(launched.has_value()) << launched.error().message();
-  }
-
-  static std::vector<Error> errorsOf(const Value& values) {
-    std::vector<Error> errors;
-    for (const Value& value : *values.arrayValue()) errors.push_back(*errorFromValue(value));
-    return errors;
-  }
-
-  testing::TestProcessDelegate delegate_;
-  ServiceTestApplication application_;
-};
+using IdforgeServiceTest = testing::IdforgeServiceFixture;
 
 TEST_F(IdforgeServiceTest, AnalysesChosenFilesAndAnswersEveryImportRequest) {
   testing::TemporaryFolder chosen("chosen");

@@ -233,8 +233,8 @@ TEST_F(MascotImportOperationTest, FailedAndCancelledFilesLeaveNothingBehind) {
   EXPECT_EQ(none->errors().front().code(), IdforgeErrors::nothingToImport);
 }
 
-// A file cut short after one of its queries holds whole queries up to the cut; it is refused,
-// naming the file and where it ends, and nothing of it is stored.
+// A file cut short after one of its queries since it was analysed holds whole queries up to the
+// cut; it is refused, naming the file and where it ends, and nothing of it is stored.
 TEST_F(MascotImportOperationTest, AFileCutAfterAQueryIsRefused) {
   std::ifstream in(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"), std::ios::binary);
   const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -242,8 +242,10 @@ TEST_F(MascotImportOperationTest, AFileCutAfterAQueryIsRefused) {
   for (std::size_t bytes : {firstQueryEnd, whole.rfind("</queries>"), whole.rfind('>')}) {
     SCOPED_TRACE(bytes);
     const std::filesystem::path file = folder_.path() / fmt::format("cut-{}.mascotXML", bytes);
+    std::ofstream(file, std::ios::binary) << whole;
+    SearchResultImportFile analysedWhole = analysed(file);
     std::ofstream(file, std::ios::binary) << whole.substr(0, bytes);
-    auto operation = run({analysed(file)});
+    auto operation = run({analysedWhole});
     ASSERT_EQ(operation->errors().size(), 1u);
     EXPECT_EQ(operation->errors().front().code(), IdforgeErrors::fileNotImported);
     EXPECT_THAT(operation->errors().front().description(),

@@ -41,6 +41,7 @@
 #include "rawforge/RawforgeErrors.h"
 #include "platform/store/FetchRequest.h"
 #include "stored/Chromatogram.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
@@ -75,7 +76,12 @@ protected:
 
   static Value reference(const std::filesystem::path& path) { return testing::ServiceTestApplication::reference(path); }
 
+  // Analyses the files through the program and sends the analysis back for import, as the
+  // application does; the import's reply.
+  Value::Array analyseAndImport(const std::vector<std::filesystem::path>& files);
   void importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra);
+  // The run of the store named by the URI of an import's reply.
+  Chromatogram* storedRun(const Value& uri);
 
   testing::TestProcessDelegate delegate_;
   testing::ServiceTestApplication application_;
@@ -128,32 +134,41 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
 // application's store.
 // Analyses and imports one file through the program, as the application does: one chromatogram of
 // numberOfSpectra MS1 spectra, with its first map.
+Value::Array RawforgeServiceTest::analyseAndImport(const std::vector<std::filesystem::path>& files) {
+  Value::Array references;
+  for (const std::filesystem::path& file : files) references.push_back(reference(file));
+  Expected<Value::Array> analysis = callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(references)});
+  EXPECT_TRUE(analysis.has_value()) << analysis.error().message();
+  if (!analysis) return {};
+  EXPECT_EQ((*analysis)[0].arrayValue()->size(), files.size());
+  Expected<Value::Array> imported = callAndWait(RawforgeProtocol::importMassDataFiles, {(*analysis)[0]});
+  EXPECT_TRUE(imported.has_value()) << imported.error().message();
+  if (!imported || imported->size() != 4) return {};
+  return *imported;
+}
+
+Chromatogram* RawforgeServiceTest::storedRun(const Value& uri) {
+  std::optional<ManagedObjectID> id =
+      delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(*uri.stringValue());
+  if (!id) return nullptr;
+  Expected<ManagedObject*> run = delegate_.managedObjectContext().existingObjectWithID(*id);
+  return run ? dynamic_cast<Chromatogram*>(*run) : nullptr;
+}
+
 void RawforgeServiceTest::importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra) {
   launch(storeReference());
-  Expected<Value::Array> analysis =
-      callAndWait(RawforgeProtocol::analyzeFilesForImport,
-                  {Value(Value::Array{reference(file)})});
-  ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
-  const Value& analysed = (*analysis)[0].arrayValue()->front();
-  Expected<Value::Array> imported =
-      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{analysed})});
-  ASSERT_TRUE(imported.has_value()) << imported.error().message();
+  const Value::Array imported = analyseAndImport({file});
+  ASSERT_EQ(imported.size(), 4u);
   // The run is too short for its separation to be characterised: that is said, and the import goes on.
-  for (const Value& value : *(*imported)[2].arrayValue()) {
+  for (const Value& value : *imported[2].arrayValue()) {
     Expected<Error> error = errorFromValue(value);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), 27) << error->description();
   }
-  ASSERT_EQ((*imported)[1].arrayValue()->size(), 1u);
-  std::optional<ManagedObjectID> chromatogram =
-      delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
-          *(*imported)[1].arrayValue()->front().stringValue());
-  ASSERT_TRUE(chromatogram.has_value());
+  ASSERT_EQ(imported[1].arrayValue()->size(), 1u);
   ManagedObjectContext& context = delegate_.managedObjectContext();
   (void)context.performAndWait([&] {
-    Expected<ManagedObject*> run = context.existingObjectWithID(*chromatogram);
-    ASSERT_TRUE(run.has_value());
-    auto* stored = dynamic_cast<Chromatogram*>(*run);
+    Chromatogram* stored = storedRun(imported[1].arrayValue()->front());
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->numberOfSpectra(), numberOfSpectra);
     EXPECT_TRUE(stored->mapData().has_value()) << "the first map is made in the service";
@@ -349,6 +364,42 @@ TEST_F(RawforgeServiceTest, FilesAreStoredAsMeasuredOnTheRoadTheAnalysisProposes
       if (c.file == made) EXPECT_EQ(starts, (std::vector<double>{1.0, 2.0, 3.0})) << "the MS3 spectrum left out";
     });
   }
+}
+
+// Real files that state their precursors' charges in the ways of their formats (an attribute of
+// mzXML, a parameter of mzData) keep every charge with its selection, and an mzData file whose
+// arrays end with a stray byte imports with the values before it.
+TEST_F(RawforgeServiceTest, RealFilesKeepTheirPrecursorChargesAndArraysWithAStrayByte) {
+  launch(storeReference());
+  const Value::Array imported =
+      analyseAndImport({testing::testDataPath("xml/MzXMLFile_1.mzXML"), testing::testDataPath("massdata/MzDataFile_1.mzData"),
+                        testing::testDataPath("massdata/MzDataFile_3_minimal.mzData")});
+  ASSERT_EQ(imported.size(), 4u);
+  ASSERT_EQ(imported[1].arrayValue()->size(), 3u);
+  using Selections = std::vector<std::pair<double, std::optional<std::int32_t>>>;
+  const Selections expected[] = {{{101.0, 1}, {201.0, 2}, {301.0, 3}}, {{2.2, 3}}, {}};
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  (void)context.performAndWait([&] {
+    for (std::size_t file = 0; file < 3; ++file) {
+      SCOPED_TRACE(file);
+      Chromatogram* run = storedRun((*imported[1].arrayValue())[file]);
+      ASSERT_NE(run, nullptr);
+      Selections selections;
+      for (PrecursorSelection* selection : run->precursorSelections())
+        selections.emplace_back(selection->mz().value_or(0), selection->charge());
+      std::sort(selections.begin(), selections.end());
+      ASSERT_EQ(selections.size(), expected[file].size());
+      for (std::size_t i = 0; i < selections.size(); ++i) {
+        EXPECT_NEAR(selections[i].first, expected[file][i].first, 1e-5);
+        EXPECT_EQ(selections[i].second, expected[file][i].second);
+      }
+    }
+    Chromatogram* minimal = storedRun((*imported[1].arrayValue())[2]);
+    ASSERT_NE(minimal, nullptr);
+    ASSERT_EQ(minimal->spectrum().size(), 1u);
+    EXPECT_THAT(minimal->spectrum().front()->dataArray(),
+                ::testing::ElementsAre(XYPoint{110, 110}, XYPoint{120, 120}, XYPoint{130, 130}));
+  });
 }
 
 // A store outside the data library is refused: the next import fails with error 2 and the reason,

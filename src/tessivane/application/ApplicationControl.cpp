@@ -16,6 +16,7 @@
 #include "foundations/StoreTest.h"
 #include "numerics/chemistry/ChemistryArchiveTypes.h"
 #include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/core/ApplicationPaths.h"
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -324,12 +325,18 @@ void ApplicationControl::startScriptInterface() {
       enqueueDataLibraryChangedWhenIdle(dataLibrary(), {collection.objectID()});
   });
   shell_.scriptInterfaceStarted(*scriptInterface_);
+  const std::filesystem::path storeFolder = applicationDataFolder();
   Expected<std::filesystem::path> socketFolder = DistributedNotificationCenter::defaultSocketFolder();
-  if (!socketFolder) {
-    logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", socketFolder.error().message()));
-    return;
-  }
-  scriptInterface_->startServing(*socketFolder);
+  Expected<void> serving = socketFolder ? scriptInterface_->startServing(*socketFolder, storeFolder)
+                                        : Expected<void>(unexpected(socketFolder.error()));
+  if (serving) return;
+  // The application works on without scripts; the user is told, since a script then fails.
+  logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", serving.error().message()));
+  reportSink().report(Report{
+      ReportStyle::warning, "Scripts cannot reach this copy of Tessivane.",
+      fmt::format("{}. tessivane-script cannot drive the store in \"{}\" until Tessivane is started again.",
+                  serving.error().message(), storeFolder.string()),
+      serving.error()});
 }
 
 void ApplicationControl::openResidueLibrary() {

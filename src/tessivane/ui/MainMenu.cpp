@@ -162,6 +162,22 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
 
 QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
 
+QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands) {
+  QMenu* submenu = view_->addMenu(QString::fromUtf8(title));
+  for (const ViewCommand& command : commands) {
+    if (command.startsGroup && !submenu->isEmpty()) submenu->addSeparator();
+    addResponderAction(*submenu, command.title, command.selector);
+  }
+  followResponderChain(*submenu);
+  return submenu;
+}
+
+QMenu* MainMenu::addViewSubmenu(const char* title, std::span<const MenuCommand> commands) {
+  std::vector<ViewCommand> made;
+  for (const MenuCommand& command : commands) made.push_back({command.title, std::string(command.selector)});
+  return addViewSubmenu(title, made);
+}
+
 void MainMenu::followResponderChain(QMenu& menu) {
   QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });
   QObject::connect(&menu, &QMenu::aboutToHide, [&menu] {

@@ -547,6 +547,7 @@ void ChroGroupAlignment_Display::generateContextMenu() {
   for (const AlignmentMenuItem& item : alignmentContextMenuItems()) {
     QAction* action = layerMenu_->addAction(alignmentText(item.title));
     action->setData(alignmentText(item.selector));
+    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.toManager) self->manager_->drawMap();

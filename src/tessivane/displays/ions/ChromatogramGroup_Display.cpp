@@ -498,6 +498,7 @@ void ChromatogramGroup_Display::generateContextMenu() {
   QPointer<ChromatogramGroup_Display> self(this);
   for (const MenuItem& item : tableMenuItems) {
     QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
+    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);

@@ -71,6 +71,7 @@
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
 
@@ -213,9 +214,9 @@ public:
     std::string selector;
   };
   void installContextMenu(const std::vector<ContextMenuItem>& items);
-  // The protein mass, export and centroiding commands as the application's menu offers them (title,
-  // selector sent along the responder chain).
-  static const std::vector<ContextMenuItem>& menuCommands();
+  // The commands of the View menu's spectrum submenu: the sheets, smoothing, calibration and
+  // centroiding, the panes made of the selections, the protein masses and the exports.
+  static const std::vector<MainMenu::ViewCommand>& menuCommands();
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -62,6 +62,12 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/displays/markers/MolecularMarkerSet_Display.h"
+#include "tessivane/displays/markers/Precursor_Display.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
@@ -318,8 +324,13 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
   menu_->viewMenu()->addSeparator();
-  for (const Spectrum_Display::ContextMenuItem& command : Spectrum_Display::menuCommands())
-    menu_->addViewMenuItem(command.title, command.selector);
+  menu_->addViewSubmenu(spectrumMenuTitle, Spectrum_Display::menuCommands());
+  menu_->addViewSubmenu(searchResultMenuTitle, DatabaseSearchPeptide_Display::menuCommands());
+  menu_->addViewSubmenu(searchGroupMenuTitle, DatabaseSearchJoin_Display::menuCommands());
+  menu_->addViewSubmenu(proteinGroupMenuTitle, ProteinGroup_Display::menuCommands());
+  menu_->addViewSubmenu(molecularMarkerMenuTitle, MolecularMarkerSet_Display::menuCommands());
+  menu_->addViewSubmenu(ionGroupMenuTitle, NormGroup_Display::menuCommands());
+  menu_->addViewMenuItem(filterMenuTitle, Precursor_Display::createFilterViewSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }

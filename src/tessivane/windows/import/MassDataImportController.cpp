@@ -17,7 +17,6 @@
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
-#include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -62,16 +61,6 @@ std::filesystem::path descriptionKey(const std::filesystem::path& file) {
 
 bool hasPeakShape(const std::optional<SpectrumModel>& model) {
   return model.has_value() && model->peakDescription().hasEntries();
-}
-
-std::vector<std::string> errorDescriptions(const Value& errors) {
-  std::vector<std::string> descriptions;
-  if (errors.arrayValue() == nullptr) return descriptions;
-  for (const Value& value : *errors.arrayValue()) {
-    Expected<Error> error = errorFromValue(value);
-    descriptions.push_back(error ? error->description() : "The import service reported an unreadable error.");
-  }
-  return descriptions;
 }
 
 // The IDs of the imported objects that the main context finds in the store, in reply order.
@@ -479,7 +468,7 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
                                     existingObjectIDs({spectra, chromatograms}));
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
-      errorDescriptions(reply->at(2)), cancelled);
+      ImportResultText::replyOf(reply->at(2), cancelled));
   panels().presentAlert(AlertRequest{.style = text.style,
                                      .messageText = text.messageText,
                                      .informativeText = text.informativeText},

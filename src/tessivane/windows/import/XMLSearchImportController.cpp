@@ -3,13 +3,11 @@
 
 #include <QtWidgets/QWidget>
 
-#include "foundations/ErrorDomains.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
-#include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -29,31 +27,6 @@ using SearchKeys = SearchResultFileDictionary;
 const Value& searchReplyValue(const Value::Array& reply, std::size_t index) {
   static const Value none;
   return index < reply.size() ? reply[index] : none;
-}
-
-// What the service's reply to an import holds, as the alert tells it.
-struct SearchImportOutcome {
-  std::vector<std::string> errorDescriptions;
-  bool cancelled = false;
-};
-
-// The errors of the reply; an import cancelled after some results is told as a cancellation that
-// made them, not as an error.
-SearchImportOutcome outcomeOf(const Value& errors, bool cancelled) {
-  SearchImportOutcome outcome{.errorDescriptions = {}, .cancelled = cancelled};
-  if (errors.arrayValue() == nullptr) return outcome;
-  for (const Value& value : *errors.arrayValue()) {
-    Expected<Error> error = errorFromValue(value);
-    if (!error) {
-      outcome.errorDescriptions.emplace_back("The import service reported an unreadable error.");
-    } else if (error->domain() == rawforgeErrorDomain &&
-               error->code() == IdforgeProtocol::cancelledAfterResultsErrorCode) {
-      outcome.cancelled = true;
-    } else {
-      outcome.errorDescriptions.push_back(error->description());
-    }
-  }
-  return outcome;
 }
 
 struct ImportedSearches {
@@ -246,11 +219,9 @@ void XMLSearchImportController::importReplied(const Expected<Value::Array>& repl
   const Value::Array* results = searchReplyValue(*reply, 0).arrayValue();
   const ImportedSearches imported = importedSearches(results, services_);
   enqueueDataLibraryChangedWhenIdle(services_.dataLibrary(), imported.objectIDs);
-  const SearchImportOutcome outcome =
-      outcomeOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false));
-  const ImportResultText text =
-      ImportResultText::forSearchImport(results != nullptr ? results->size() : 0, imported.peptides, imported.proteins,
-                                        outcome.errorDescriptions, outcome.cancelled);
+  const ImportResultText text = ImportResultText::forSearchImport(
+      results != nullptr ? results->size() : 0, imported.peptides, imported.proteins,
+      ImportResultText::replyOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false)));
   panels().presentAlert(
       AlertRequest{.style = text.style, .messageText = text.messageText, .informativeText = text.informativeText},
       nullptr, {});

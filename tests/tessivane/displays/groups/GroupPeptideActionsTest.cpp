@@ -23,6 +23,7 @@
 #include "operations/peptides/RetentionTimeDeterminationOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/ProteinID.h"
@@ -479,13 +480,14 @@ TEST_F(GroupPeptideActionsTest, UnlinksRemoveTheColumnsOfWhatWasUnlinked) {
   EXPECT_EQ(frontSheet(), nullptr);
 }
 
-TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgressFromFiftyOne) {
+TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsFragmentSpectraAndShowsProgressFromFiftyOne) {
   showJoin();
   auto* protein = joined->proteinIDJoined();
   const auto addScored = [&](double score) {
     PeptideIDJoined* made = joinedPeptide("SCORED", protein);
     made->setScore(score);
-    EXPECT_TRUE(made->mutableFragmentSpectrum().insert(fragment).has_value());
+    auto* spectrum = context().insertNewObject<FragmentSpectrum>("FragmentSpectrum").value_or(nullptr);
+    EXPECT_TRUE(made->mutableFragmentSpectrum().insert(spectrum).has_value());
     return made;
   };
   for (PeptideIDJoined* each : join->peptideIDsJoined()) ASSERT_TRUE(context().deleteObject(each).has_value());
@@ -503,7 +505,7 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgre
   score->setText("30");
   qobject_cast<QPushButton*>(findByTag(sheet, PeptideUnlinkingSheet::unlinkByThresholdButtonTag))->click();
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "2 fragment spectra unlinked.");
   EXPECT_EQ(informativeOf(paneSheet()), "3 peptides remained assigned to fragment spectra.");
   EXPECT_TRUE(scored[2]->fragmentSpectrum().size() == 1 && scored[3]->fragmentSpectrum().empty());
   EXPECT_EQ(progressWindows, 0);
@@ -517,7 +519,7 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgre
     progressWindows = 0;
     joinPane->unlinkPeptidesWithThresholdOfType("3", "databaseThreshold");
     EXPECT_EQ(progressWindows, count == 51 ? 1 : 0) << count;
-    EXPECT_EQ(messageOf(paneSheet()).toStdString(), std::to_string(count) + " peptides unlinked from their fragment spectra.");
+    EXPECT_EQ(messageOf(paneSheet()).toStdString(), std::to_string(count) + " fragment spectra unlinked.");
     for (PeptideIDJoined* each : poor) each->setScore(100.0);  // out of the next round
     closeSheets();
   }
@@ -538,7 +540,7 @@ TEST_F(GroupPeptideActionsTest, AFailedSaveAfterUnlinkingIsToldWithItsReason) {
   EXPECT_TRUE(informativeOf(paneSheet()).startsWith("Reason: "));
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "1 fragment spectrum unlinked.") << "LONELYK was linked to none";
 }
 
 TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogramsAndShowOnePatternBelow) {
