@@ -43,7 +43,11 @@ import zlib
 
 import numpy as np
 
-MERGE_COST = 1e9  # in ppm of move: one shared export point costs more than any move
+# The assignment's costs: a move costs its distance in half gaps from the export point to its nearer
+# neighbour (a point on its own grid point costs at most 1, one moved to a neighbour's about 3), a
+# shared export point 4: a centroid moved aside to a free point stays apart, profile points that
+# share a grid point are not pushed along a row of them.
+MERGE_COST = 4.0
 
 # mzML
 MZML_SPECTRUM = re.compile(rb"<spectrum\s.*?</spectrum>", re.S)
@@ -180,18 +184,27 @@ def nearest_indexes(export_mz, input_mz):
 
 
 def ordered_assignment(input_mz, export_mz):
-    """The export point of each input point: nearest where that shares none, else the order-keeping
-    assignment to the nearest point or a neighbour with the fewest shared points, then the least move."""
+    """The export point of each input point: the one of its rank when the export holds as many,
+    nearest where that shares none, else the order-keeping assignment to the nearest point or a
+    neighbour of the least cost (MERGE_COST)."""
+    # The store keeps the order of the points: as many points as the input's are the input's, in order.
+    if len(export_mz) == len(input_mz):
+        return np.arange(len(input_mz))
     nearest = nearest_indexes(export_mz, input_mz)
     if len(np.unique(nearest)) == len(nearest):
         return nearest
     m = len(export_mz)
+    gaps = np.diff(export_mz)
+    half_gap = np.full(m, np.inf)
+    if m > 1:
+        half_gap[:-1] = gaps / 2
+        half_gap[1:] = np.minimum(half_gap[1:], gaps / 2)
     options = [[j for j in (n - 1, n, n + 1) if 0 <= j < m] for n in nearest]
     costs = []  # per point, per option: (cost, index of the option of the point before)
     for i, here in enumerate(options):
         row = []
         for j in here:
-            move = abs(export_mz[j] - input_mz[i]) / input_mz[i] * 1e6
+            move = abs(export_mz[j] - input_mz[i]) / half_gap[j]
             if i == 0:
                 row.append((move, -1))
                 continue
@@ -233,7 +246,7 @@ def best_export(input_mz, input_y, exported, unpaired):
             near = np.abs(export_mz[nearest] - wanted) <= 1e-5 * np.maximum(wanted, 1.0)
             same = np.abs(export_y[nearest] - wanted_y) <= 1e-6 * np.abs(wanted_y)
             matched = int(np.count_nonzero(near)) + int(np.count_nonzero(near & same))
-        score = (matched, -abs(int(np.count_nonzero(export_y >= 1e-30)) - len(wanted)))
+        score = (matched, -abs(len(export_y) - len(wanted)))
         if best_score is None or score > best_score:
             best, best_score = k, score
     return best
@@ -263,8 +276,8 @@ class Tally:
 
     def add(self, centroided, input_mz, input_y, export_mz, export_y):
         # The store keeps a lone point with a companion of an intensity next to 0 at 1 m/z above.
-        companion = export_y < 1e-30
-        export_mz, export_y = export_mz[~companion], export_y[~companion]
+        if np.count_nonzero(input_y != 0) == 1 and len(export_y) == 2 and abs(export_y[1]) < 1e-30:
+            export_mz, export_y = export_mz[:1], export_y[:1]
         self.spectra += 1
         self.centroided += bool(centroided)
         order = np.argsort(input_mz, kind="stable")
