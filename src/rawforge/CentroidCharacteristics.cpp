@@ -1,13 +1,12 @@
 // CentroidCharacteristics - whether the spectra of a file are centroided, as it declares it.
 #include "rawforge/CentroidCharacteristics.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
 
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "platform/core/ResultIntent.h"

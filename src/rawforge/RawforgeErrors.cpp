@@ -14,6 +14,7 @@ namespace tessivane {
 static_assert(RawforgeErrorCodes::code("separationNotCharacterized") == ImportRemarks::separationNotCharacterizedCode);
 static_assert(RawforgeErrorCodes::code("spectraLeftOut") == ImportRemarks::spectraLeftOutCode);
 static_assert(RawforgeErrorCodes::code("textSpectrumRemark") == ImportRemarks::textSpectrumRemarkCode);
+static_assert(RawforgeErrorCodes::code("timesUnknown") == ImportRemarks::timesUnknownCode);
 
 std::string_view RawforgeErrors::message(Code code) {
   switch (code) {

@@ -20,6 +20,7 @@
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/FileSpectra.h"
 #include "rawforge/FormatImportTestFixture.h"
+#include "rawforge/ImportSpectrumModel.h"
 #include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZDataParserSpectrumExtractor.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -102,6 +103,25 @@ void expectCentroidsKept(std::vector<StoredSpectrum> stored, std::vector<Spectru
     EXPECT_TRUE(matched) << "stored spectrum " << i << " at " << stored[i].startX2 << " with "
                          << stored[i].points.size() << " points: " << why;
   }
+}
+
+// A description's grid for centroided spectra is anchored below the sampled spectra only where that
+// is lower than where it began: a spectrum that was not sampled may hold lower m/z, which a grid
+// beginning above them would move to its first point.
+TEST(ImportSpectrumModel, ADescriptionsGridNeverBeginsAboveWhereItBegan) {
+  const std::vector<std::vector<double>> x{{300.0, 310.0, 320.0}};
+  const std::vector<std::vector<double>> y{{5.0, 6.0, 7.0}};
+  SpectrumModel centroided = SpectrumModel::centroidedSpectrumModel();
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(centroided, x, y, true));
+  EXPECT_NEAR(centroided.xForIndex(0), 0.5, 1e-9) << "the shipped grid keeps its start";
+  SpectrumModel gridless;
+  gridless.setPeakDescription(SpectrumModel::standardSpectrumModel().peakDescription());
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(gridless, x, y, true));
+  EXPECT_EQ(gridless.xAxisModelCoefficients(), (std::vector<double>{0.0, 0.01}));
+  SpectrumModel fromRun = SpectrumModel::standardSpectrumModel();
+  fromRun.setXAxisModelCoefficients({500.0, 0.005});
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(fromRun, x, y, true));
+  EXPECT_EQ(fromRun.xAxisModelCoefficients(), (std::vector<double>{290.0, 0.005})) << "anchored down below the data";
 }
 
 class RealFileImportTest : public testing::FormatImportTestFixture {

@@ -14,6 +14,19 @@ bool indexTakes(const SpectrumModel& model, std::uint64_t index, double x) {
   return std::fabs(model.xForIndex(static_cast<std::int64_t>(index)) - x) <= CentroidGridPlacement::keptWithin * x;
 }
 
+// Whether the run of centroids that ends at last, on consecutive grid indexes, can each move one index
+// down, the index below the run being free; when so they move.
+bool movedDown(std::vector<std::uint64_t>& indexes, std::span<const XYPoint> points, const SpectrumModel& model,
+               std::size_t last) {
+  std::size_t first = last;
+  while (first > 0 && indexes[first - 1] + 1 == indexes[first]) --first;
+  if (indexes[first] == 0 || (first > 0 && indexes[first - 1] + 1 >= indexes[first])) return false;
+  for (std::size_t k = first; k <= last; ++k)
+    if (!indexTakes(model, indexes[k] - 1, points[k].x)) return false;
+  for (std::size_t k = first; k <= last; ++k) --indexes[k];
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> CentroidGridPlacement::indexesOf(std::span<const XYPoint> points, const SpectrumModel& model) {
@@ -27,13 +40,14 @@ std::vector<std::uint64_t> CentroidGridPlacement::indexesOf(std::span<const XYPo
       continue;
     }
     const std::uint64_t taken = indexes.back();
-    if (taken < static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) && indexTakes(model, taken + 1, points[k].x)) {
+    if (taken < static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+        indexTakes(model, taken + 1, points[k].x)) {
       indexes.push_back(taken + 1);
       continue;
     }
-    const bool belowIsFree = taken > 0 && (k < 2 || indexes[k - 2] < taken - 1);
-    if (nearest == taken && belowIsFree && indexTakes(model, taken - 1, points[k - 1].x)) indexes.back() = taken - 1;
-    indexes.push_back(taken);
+    // The centroids below make room where they can all move, else the two share the index.
+    const bool roomBelow = indexTakes(model, taken, points[k].x) && movedDown(indexes, points, model, k - 1);
+    indexes.push_back(roomBelow ? taken : indexes.back());
   }
   return indexes;
 }

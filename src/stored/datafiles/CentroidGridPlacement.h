@@ -1,10 +1,12 @@
 // CentroidGridPlacement - the grid indexes the centroids of a spectrum are stored on.
 //
 // Each point goes to the grid index nearest its m/z. Two centroids are two peaks: where they fall on
-// one grid index, one of them moves to a free neighbouring index (the later one up, or else the
-// earlier one down) when that index's m/z lies within keptWithin of its own m/z (relative), so that
-// neither is lost; only a centroid that no such index can take shares its index, and the writer
-// keeps the larger intensity there. On a grid finer than keptWithin every pair stays apart.
+// one grid index, the later one moves up to the next index, or else the earlier ones (the run of
+// them on consecutive indexes) each move one index down, when every index taken lies within
+// keptWithin of its centroid's m/z (relative), so that none is lost; only a centroid that no such
+// move can place shares its index, and the writer keeps the larger intensity there. On a grid
+// finer than keptWithin every pair stays apart, and a cluster of centroids closer than that does
+// where the grid has room around it.
 //
 // Stateless; callable from any thread.
 #pragma once
