@@ -654,6 +654,7 @@ void ApplicationControlGUI::importDataFiles() {
       .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
       .storeFile = [control = control_] { return control->URLForStore(); },
       .shippedDescriptionsFolder = services_.spectrumDescriptionsFolder,
+      .services = control_->services(),
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
   };

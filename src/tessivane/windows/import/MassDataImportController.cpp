@@ -22,6 +22,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
@@ -80,6 +81,15 @@ std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Ar
     }
   }
   return found;
+}
+
+// The announced runs and spectra need their import marks no more.
+void settleAnnouncedImports(ProcessDelegateProtocol* delegate, const std::vector<ManagedObjectID>& imported) {
+  if (delegate == nullptr || delegate->dataLibrary() == nullptr) return;
+  std::vector<ManagedObject*> objects;
+  for (const ManagedObjectID& id : imported)
+    if (Expected<ManagedObject*> object = delegate->managedObjectContext().existingObjectWithID(id)) objects.push_back(*object);
+  AbandonedImportRemoval::settleAnnounced(objects, *delegate->dataLibrary());
 }
 
 }  // namespace
@@ -464,8 +474,9 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const Value::Array* spectra = reply->at(0).arrayValue();
   const Value::Array* chromatograms = reply->at(1).arrayValue();
   const bool cancelled = reply->at(3).boolValue().value_or(false);
-  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr,
-                                    existingObjectIDs({spectra, chromatograms}));
+  const std::vector<ManagedObjectID> imported = existingObjectIDs({spectra, chromatograms});
+  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr, imported);
+  settleAnnouncedImports(delegate, imported);
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
       ImportResultText::replyOf(reply->at(2), cancelled));
