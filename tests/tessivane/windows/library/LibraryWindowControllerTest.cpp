@@ -12,6 +12,7 @@
 #include <QtCore/QMimeData>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -31,10 +32,12 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
@@ -390,6 +393,59 @@ TEST_F(LibraryWindowControllerTest, UndoGoesToTheApplicationUnlessACollectionIsS
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->windowContentViewController().tableOfContentView()->hasFocus(); },
                               testing::guiWaitLimitMs));
   EXPECT_EQ(&controller->windowWillReturnUndoManager(), &applicationUndo) << "removals registered there are reached";
+
+  // Edit > Undo brings back a collection that the remove button took away.
+  ASSERT_TRUE(defaults.setObject("dataCollectionDeleteWarningSuppression", Value(true)));
+  qobject_cast<QAbstractButton*>(findByTag(controller->window(), 2))->click();
+  ASSERT_TRUE(collectionNames(controller->tableOfContentController()).empty());
+  Q_EMIT menu.editMenu()->aboutToShow();  // as when the menu opens
+  ASSERT_TRUE(menu.action(MainMenu::undoSelector)->isEnabled());
+  menu.action(MainMenu::undoSelector)->trigger();
+  EXPECT_THAT(collectionNames(controller->tableOfContentController()), ElementsAre("Set 1"));
+}
+
+TEST_F(LibraryWindowControllerTest, AShownCollectionsLastPaneDeletedFromItsMenuComesBackWithUndo) {
+  testing::ScopedPaneKinds kinds;
+  testing::registerNotePaneKind(kinds.registry());
+  addCollection("Set 1");
+  auto controller = makeController();
+  LibraryWindowViewController& content = controller->windowContentViewController();
+  controller->window()->show();
+  controller->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  ASSERT_TRUE(controller->tableOfContentController().setSelectionPath({1, 0}));
+  content.dataViewStyleButton()->button(1)->click();
+  DataCollectionGraphicsViewController* grid = content.graphicViewController();
+  ASSERT_NE(grid, nullptr);
+  const auto pane = grid->addViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>("map")},
+                                                         testing::notePaneContext());
+  ASSERT_NE(pane, nullptr);
+  grid->setActiveView(pane->view());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->view()->hasFocus(); }, testing::guiWaitLimitMs));
+
+  pane->view()->generateContextMenu();
+  ASSERT_NE(pane->view()->contextMenu(), nullptr);
+  QAction* remove = nullptr;
+  for (QAction* item : pane->view()->contextMenu()->actions())
+    if (item->text() == QStringLiteral("Delete")) remove = item;
+  ASSERT_NE(remove, nullptr);
+  // Chosen from the open menu, which holds the focus meanwhile.
+  QMenu* paneMenu = pane->view()->contextMenu();
+  paneMenu->popup(pane->view()->mapToGlobal(pane->view()->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == paneMenu; }, testing::guiWaitLimitMs));
+  remove->trigger();
+  paneMenu->hide();
+  controller->window()->activateWindow();  // as the window manager does once the menu is gone
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  EXPECT_TRUE(grid->visibleViewControllersArray().empty());
+  EXPECT_FALSE(content.tableOfContentView()->hasFocus()) << "the focus stays with the collection, as its undo does";
+
+  Q_EMIT menu.editMenu()->aboutToShow();  // as when the menu opens
+  QAction* undo = menu.action(MainMenu::undoSelector);
+  ASSERT_TRUE(undo->isEnabled()) << "Undo of the removal is offered";
+  undo->trigger();
+  ASSERT_EQ(grid->visibleViewControllersArray().size(), 1u);
+  EXPECT_EQ(grid->visibleViewControllersArray().front(), pane);
 }
 
 }  // namespace
