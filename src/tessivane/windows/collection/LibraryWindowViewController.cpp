@@ -75,9 +75,10 @@ LibraryListViewController::TableActions LibraryWindowViewController::libraryTabl
           [](const std::vector<ManagedObject*>& objects) {
             if (ExportActions* actions = ExportActions::shared()) LibraryObjectExport::exportObjects(objects, *actions);
           },
-      .deleteObjects = [deletion](const std::vector<ManagedObject*>& objects) {
-        ignoreResult(deletion->deleteObjects(objects), "the deletion runs on the main queue by itself");
-      },
+      .deleteObjects =
+          [deletion](const std::vector<ManagedObject*>& objects, std::function<void()> answered) {
+            ignoreResult(deletion->deleteObjects(objects, std::move(answered)), "the deletion runs on the main queue by itself");
+          },
       .joinSearchResults = [join](const std::vector<ManagedObject*>& objects) { join->joinSelected(objects); },
   };
 }
