@@ -14,6 +14,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
@@ -168,14 +169,34 @@ TEST_F(LibraryWindowControllerTest, TheSourceListComesFirstWithItsButtonsAndTheC
   content.resetToolTipRects();
   for (const auto& button : buttons) EXPECT_EQ(findByTag(window, button.tag)->toolTip(), QString::fromUtf8(button.toolTip));
 
-  // The add button puts a new collection after the selected one; the remove button asks first.
-  ASSERT_TRUE(controller->tableOfContentController().setSelectionPath({1, 1}));
+  // The add button puts a new collection after the selected one, named apart from the others and
+  // open for the user's own name.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  TableOfContentController& model = controller->tableOfContentController();
+  ASSERT_TRUE(model.setSelectionPath({1, 1}));
   qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
-  EXPECT_EQ(controller->tableOfContentController().selectionPaths(), (std::vector<TableOfContentPath>{{1, 2}}));
-  EXPECT_EQ(collectionNames(controller->tableOfContentController()).size(), 5u);
-  const QModelIndex made = controller->tableOfContentController().indexOfPath({1, 2});
-  EXPECT_EQ(made.data(Qt::DisplayRole).toString(), QStringLiteral("Data Collection")) << "a new collection's row is not blank";
-  EXPECT_EQ(made.data(Qt::EditRole).toString(), QString()) << "it has no name yet";
+  EXPECT_EQ(model.selectionPaths(), (std::vector<TableOfContentPath>{{1, 2}}));
+  EXPECT_EQ(model.indexOfPath({1, 2}).data(Qt::EditRole).toString(), QStringLiteral("Data Collection"));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << "the name is asked for";
+  EXPECT_TRUE(content.tableOfContentView()->isAncestorOf(editor));
+  EXPECT_EQ(editor->selectedText(), QStringLiteral("Data Collection")) << "typing replaces the proposal";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Liver"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over from the event loop
+  EXPECT_EQ(model.indexOfPath({1, 2}).data(Qt::EditRole).toString(), QStringLiteral("Liver"));
+  EXPECT_EQ(controller->currentDataCollection()->name(), "Liver") << "drops onto the selected row go to it";
+
+  // One left at the proposal: the next is told apart by its number.
+  qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_THAT(collectionNames(model), ElementsAre("Set 1", "Set 2", "Liver", "Data Collection", "Data Collection 2", "Set 10", "set 1"));
 }
 
 TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView) {
