@@ -233,7 +233,8 @@ void ChromatogramGroup_DisplayManager::finishAlignment(const Operation& operatio
   std::vector<std::string> errors;
   for (const Error& error : operation.errors()) errors.push_back(error.description());
   if (std::optional<AlignmentReport> report = alignmentReport(false, success, errors, saveReason))
-    showAlignmentAlert(Alert::Style::warning, report->message, report->informative);
+    showAlignmentAlert(report->success ? Alert::Style::informational : Alert::Style::warning, report->message,
+                       report->informative);
 }
 
 std::vector<GraphSeries> ChromatogramGroup_DisplayManager::dataGraphObjectsForChromatogramAlignments() const {

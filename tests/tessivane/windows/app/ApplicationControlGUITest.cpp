@@ -82,6 +82,7 @@ protected:
     if (!realAlerts) {
       services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion completion) {
         alerts.push_back(alert.messageText);
+        alertStyles.push_back(alert.style);
         alertCompletions.push_back(std::move(completion));
       };
     }
@@ -121,6 +122,7 @@ protected:
   }
 
   std::vector<std::string> alerts;
+  std::vector<ReportStyle> alertStyles;
   std::vector<ApplicationShell::AlertCompletion> alertCompletions;
   int deletionProgramLaunches = 0;
   testing::RecordingDelayedTaskScheduler terminationPolls;
@@ -360,6 +362,7 @@ TEST_F(ApplicationControlGUITest, TheApplicationsMenuCommandsWork) {
 
   trigger(MainMenu::recoverFromValidationErrorSelector);
   EXPECT_THAT(alerts, ElementsAre("The Store Appears to be Intact."));
+  EXPECT_EQ(alertStyles.back(), ReportStyle::informational) << "good news comes without the warning sign";
 
   for (const char* site : {"javascript:alert(1)", "file:///etc/passwd", "https://tessivane.example/"}) {
     ASSERT_TRUE(defaults.setObject("tessivaneOnlineSite", Value(std::string(site))));
