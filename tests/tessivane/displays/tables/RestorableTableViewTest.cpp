@@ -71,9 +71,9 @@ TEST_F(RestorableTableTest, TextFollowsTheColumnOrderOnScreenAndTheRowOrder) {
                                    return a.name.compare(b.name);
                                  }}});
   EXPECT_EQ(table.textRepresentation(),
-            "Intensity\tName\tLabel\tCharge\r"
-            "\t\xE2\x88\x86 mass\tx\t\r"
-            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000\r"
+            "Intensity\tName\tLabel\tCharge\n"
+            "\t\xE2\x88\x86 mass\tx\t\n"
+            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000\n"
             "3.000000\tP\xC3\xA9pin\t\t1.000000");
 }
 
