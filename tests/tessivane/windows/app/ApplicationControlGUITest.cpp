@@ -15,6 +15,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -273,7 +274,9 @@ TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsF
 TEST_F(ApplicationControlGUITest, ADamagedWindowStateStartsWithTheViewersOwnFrame) {
   std::ofstream(home.path() / "window-state.cbor") << "damaged";
   startUp();
-  EXPECT_EQ(viewer()->geometry(), LibraryWindowController::initialFrame);
+  // The own frame, 980 wide, held on the tests' screen of 800 x 800 within its border.
+  ASSERT_EQ(viewer()->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+  EXPECT_EQ(viewer()->geometry(), QRect(4, LibraryWindowController::initialFrame.y(), 792, LibraryWindowController::initialFrame.height()));
 }
 
 // Quitting from the menu, or by the viewer's close button (the last window closed quits), keeps the
