@@ -88,6 +88,15 @@ TEST_F(RestorableTableTest, AHeaderWithoutTextIsTitledByItsPlace) {
   EXPECT_FALSE(table.tableColumnDescription(7));
 }
 
+TEST_F(RestorableTableTest, ColumnsNarrowerThanTheirTitlesAreWidenedToThem) {
+  QHeaderView* header = table.horizontalHeader();
+  header->resizeSection(0, 3);
+  header->resizeSection(1, 400);
+  table.fitColumnsToTitles();
+  EXPECT_EQ(header->sectionSize(0), header->sectionSizeHint(0)) << "the cut title fits";
+  EXPECT_EQ(header->sectionSize(1), 400) << "a wide column stays";
+}
+
 TEST_F(RestorableTableTest, TablesWithoutRowsColumnsOrModelGiveNoText) {
   rows.rows.setContent({});
   EXPECT_EQ(table.textRepresentation(), "");
