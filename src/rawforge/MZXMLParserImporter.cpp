@@ -131,6 +131,8 @@ void MZXMLParserImporter::startPrecursor(XMLParser& parser, const XMLAttributes&
   if (Expected<void> linked = selection.mutableFragmentSpectra().insert(scan->spectrum); !linked)
     return parser.abortParsing(linked.error());
   selection.setIntensity(static_cast<float>(leadingDouble(attributes.find("precursorIntensity").value_or(""))));
+  if (std::optional<std::string_view> charge = attributes.find("precursorCharge"); charge && !charge->empty())
+    selection.setCharge(chargeOfText(*charge));
   if (std::optional<std::string_view> wideness = attributes.find("windowWideness"); wideness && !wideness->empty()) {
     const float width = static_cast<float>(leadingDouble(*wideness));
     selection.setSelectionLowerOffset(width * 0.5);

@@ -5,8 +5,15 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/protocols/ImportRemarks.h"
+#include "rawforge/ErrorCodes.h"
 
 namespace tessivane {
+
+// The application tells these by their codes as remarks on an import that succeeded.
+static_assert(RawforgeErrorCodes::code("separationNotCharacterized") == ImportRemarks::separationNotCharacterizedCode);
+static_assert(RawforgeErrorCodes::code("spectraLeftOut") == ImportRemarks::spectraLeftOutCode);
+static_assert(RawforgeErrorCodes::code("textSpectrumRemark") == ImportRemarks::textSpectrumRemarkCode);
 
 std::string_view RawforgeErrors::message(Code code) {
   switch (code) {

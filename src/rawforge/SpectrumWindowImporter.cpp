@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/core/Log.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/Chromatogram.h"
@@ -180,6 +182,10 @@ void SpectrumWindowImporter::reportProgress() {
         {std::string(ProgressDictionary::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});
   }
   numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+}
+
+std::int32_t SpectrumWindowImporter::chargeOfText(std::string_view text) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(leadingInteger(text), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace tessivane

@@ -132,6 +132,8 @@ protected:
   void reportRemainingProgress();
   // Counts a spectrum left out for its MS level (none when it gives none).
   void countLeftOutSpectrum(std::optional<std::int64_t> level);
+  // A precursor's charge as the file writes it ("2", "2+"): its leading integer, kept within 32 bits.
+  static std::int32_t chargeOfText(std::string_view text);
 
 private:
   std::string nextFreeFileName();

@@ -18,6 +18,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "support/ExportDestination.h"
 #include "support/TemporaryFolder.h"
 #include "support/store/FailingStoreReads.h"
 #include "support/stored/RunStoreTest.h"
@@ -318,6 +319,19 @@ TEST_F(ChromatogramMGFExportTest, AFileThatCannotBePreparedStartsNothing) {
   EXPECT_TRUE(delegate_.recordingSink().reports().empty());
 }
 
+// A link planted at the destination is replaced by the export's file, never written through.
+TEST_F(ChromatogramMGFExportTest, ALinkAtTheDestinationIsReplacedNotFollowed) {
+  Chromatogram* run = namedRun("linked");
+  fragment(run, 1.0, {precursor(run, 400.0, 1.0)}, {{100.0, 5.0}}, true, 1.0);
+  save();
+  const std::filesystem::path file = target("linked.mgf");
+  const std::filesystem::path victim = testing::plantLinkAt(file);
+  EXPECT_TRUE(exportMGF(*run, file).result.success);
+  EXPECT_EQ(testing::destinationText(victim), "victim");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_NE(testing::destinationText(file).find("BEGIN IONS"), std::string::npos);
+}
+
 TEST_F(ChromatogramMGFExportTest, AFailedReadOfTheSpectrumListLeavesNoFileBehind) {
   Chromatogram* run = namedRun("unreadable");
   fragment(run, 1.0, {precursor(run, 400.0, 1.0)}, {{100.0, 5.0}}, true, 1.0);
@@ -337,8 +351,9 @@ TEST_F(ChromatogramMGFExportTest, AFailedReadOfTheSpectrumListLeavesNoFileBehind
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
-// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
-TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt) {
+// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored): the partial file
+// goes, the file it would have replaced stays.
+TEST_F(ChromatogramMGFExportTest, AFailedWriteKeepsTheFileItWouldReplaceAndReportsIt) {
   Chromatogram* run = namedRun("full disk");
   std::vector<XYPoint> points;
   for (int i = 0; i < 400; ++i) points.push_back({100.0 + i, 1000.0 + i});
@@ -352,6 +367,7 @@ TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt)
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.mgf");
+  std::ofstream(file) << "old";
   const MGFExportOutcome outcome = exportMGF(*run, file, {.chunkSize = 5});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
@@ -360,7 +376,8 @@ TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt)
   EXPECT_FALSE(outcome.result.success);
   ASSERT_TRUE(outcome.result.error.has_value());
   EXPECT_TRUE(outcome.result.error->is(std::string(tessivaneErrorDomain), MGFExportErrors::exportFailedCode));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(testing::destinationText(file), "old");
+  EXPECT_EQ(testing::temporaryFilesIn(file.parent_path()), 0u);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   const std::vector<Report> reports = delegate_.recordingSink().reports();
   ASSERT_EQ(reports.size(), 1u);

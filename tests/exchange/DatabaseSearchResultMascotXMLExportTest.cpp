@@ -17,6 +17,7 @@
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
+#include "support/ExportDestination.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/RunStoreTest.h"
 
@@ -236,8 +237,9 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, TargetsThatCannotBeReplacedOrCre
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
-// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
-TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt) {
+// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored): the partial file
+// goes, the file it would have replaced stays.
+TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteKeepsTheFileItWouldReplaceAndReportsIt) {
   DatabaseSearchResult* result = filledResult(100, 3);
   save();
   rlimit former{};
@@ -247,6 +249,7 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFil
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.xml");
+  std::ofstream(file) << "old";
   const MascotExportOutcome outcome = exportResult(*result, file, {.chunkSize = 10});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
@@ -255,8 +258,20 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFil
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_TRUE(outcome.error->is(std::string(tessivaneErrorDomain), MascotXMLExportErrors::fileNotCreatedCode));
   EXPECT_EQ(outcome.hits, 0);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(testing::destinationText(file), "old");
+  EXPECT_EQ(testing::temporaryFilesIn(file.parent_path()), 0u);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+}
+
+// A link planted at the destination is replaced by the export's file, never written through.
+TEST_F(DatabaseSearchResultMascotXMLExportTest, ALinkAtTheDestinationIsReplacedNotFollowed) {
+  DatabaseSearchResult* result = filledResult(1, 1);
+  save();
+  const std::filesystem::path file = target("linked.xml");
+  const std::filesystem::path victim = testing::plantLinkAt(file);
+  EXPECT_TRUE(exportResult(*result, file).success);
+  EXPECT_EQ(testing::destinationText(victim), "victim");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
 }
 
 }  // namespace

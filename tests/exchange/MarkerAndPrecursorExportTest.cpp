@@ -95,6 +95,29 @@ TEST_F(MolecularMarkerGroupExportTest, TheXMLDocumentIsWellFormed) {
   EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "' 2>'" + file.string() + ".log'").c_str()), 0);
 }
 
+TEST_F(MolecularMarkerGroupExportTest, TheXMLDocumentReadsBackToTheGroupsMarkersWithTheirFragments) {
+  MolecularMarkerGroup& group = makeMarkerGroup("Serum");
+  makeMarker(group, "Alpha", std::initializer_list<double>{300.1, 450.2});
+  makeMarker(group, "Beta", std::nullopt);
+  const std::filesystem::path file = path("serum.xml");
+  ASSERT_TRUE(saveMolecularMarkerGroupAsXML(group, file, "urn:example:test").has_value());
+  Expected<ObjectList> read = readRuvXML(file, "MolecularMarker");
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  ASSERT_EQ(read->size(), 2u);
+  for (ManagedObject* object : *read) {
+    auto* marker = dynamic_cast<MolecularMarker*>(object);
+    ASSERT_NE(marker, nullptr);
+    const MolecularMarker* original = nullptr;
+    for (const MolecularMarker* exported : group.molecularMarkers())
+      if (exported->name() == marker->name()) original = exported;
+    ASSERT_NE(original, nullptr) << marker->name().value_or("");
+    EXPECT_EQ(marker->mzValue(), original->mzValue());
+    EXPECT_EQ(marker->info(), original->info());
+    EXPECT_EQ(marker->fragmentIonMZValues(), original->fragmentIonMZValues()) << *marker->name();
+    EXPECT_EQ(marker->markerFragmentGroup() != nullptr, original->markerFragmentGroup() != nullptr);
+  }
+}
+
 class PrecursorIonListExportTest : public testing::MarkerExchangeTest {
 protected:
   FragmentSpectrum* spectrum(std::optional<double> start) {

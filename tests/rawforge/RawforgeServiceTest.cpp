@@ -17,7 +17,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "foundations/protocols/ProgressDictionaryReceiver.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
 #include "foundations/protocols/RawforgeProtocol.h"
@@ -32,6 +33,8 @@
 #include "rawforge/RawforgeErrors.h"
 #include "platform/store/FetchRequest.h"
 #include "stored/Chromatogram.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -64,7 +67,12 @@ protected:
 
   static Value reference(const std::filesystem::path& path) { return testing::ServiceTestApplication::reference(path); }
 
+  // Analyses the files through the program and sends the analysis back for import, as the
+  // application does; the import's reply.
+  Value::Array analyseAndImport(const std::vector<std::filesystem::path>& files);
   void importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra);
+  // The run of the store named by the URI of an import's reply.
+  Chromatogram* storedRun(const Value& uri);
 
   testing::TestProcessDelegate delegate_;
   testing::ServiceTestApplication application_;
@@ -117,35 +125,50 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
 // application's store.
 // Analyses and imports one file through the program, as the application does: one chromatogram of
 // numberOfSpectra MS1 spectra, with its first map.
+Value::Array RawforgeServiceTest::analyseAndImport(const std::vector<std::filesystem::path>& files) {
+  Value::Array references;
+  for (const std::filesystem::path& file : files) references.push_back(reference(file));
+  Expected<Value::Array> analysis = callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(references)});
+  EXPECT_TRUE(analysis.has_value()) << analysis.error().message();
+  if (!analysis) return {};
+  EXPECT_EQ((*analysis)[0].arrayValue()->size(), files.size());
+  Expected<Value::Array> imported = callAndWait(RawforgeProtocol::importMassDataFiles, {(*analysis)[0]});
+  EXPECT_TRUE(imported.has_value()) << imported.error().message();
+  if (!imported || imported->size() != 4) return {};
+  return *imported;
+}
+
+Chromatogram* RawforgeServiceTest::storedRun(const Value& uri) {
+  std::optional<ManagedObjectID> id =
+      delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(*uri.stringValue());
+  if (!id) return nullptr;
+  Expected<ManagedObject*> run = delegate_.managedObjectContext().existingObjectWithID(*id);
+  return run ? dynamic_cast<Chromatogram*>(*run) : nullptr;
+}
+
 void RawforgeServiceTest::importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra) {
   launch(storeReference());
-  Expected<Value::Array> analysis =
-      callAndWait(RawforgeProtocol::analyzeFilesForImport,
-                  {Value(Value::Array{reference(file)})});
-  ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
-  const Value& analysed = (*analysis)[0].arrayValue()->front();
-  Expected<Value::Array> imported =
-      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{analysed})});
-  ASSERT_TRUE(imported.has_value()) << imported.error().message();
+  const Value::Array imported = analyseAndImport({file});
+  ASSERT_EQ(imported.size(), 4u);
   // The run is too short for its separation to be characterised: that is said, and the import goes on.
-  for (const Value& value : *(*imported)[2].arrayValue()) {
+  for (const Value& value : *imported[2].arrayValue()) {
     Expected<Error> error = errorFromValue(value);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), 27) << error->description();
   }
-  ASSERT_EQ((*imported)[1].arrayValue()->size(), 1u);
-  std::optional<ManagedObjectID> chromatogram =
-      delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
-          *(*imported)[1].arrayValue()->front().stringValue());
-  ASSERT_TRUE(chromatogram.has_value());
+  ASSERT_EQ(imported[1].arrayValue()->size(), 1u);
   ManagedObjectContext& context = delegate_.managedObjectContext();
   (void)context.performAndWait([&] {
-    Expected<ManagedObject*> run = context.existingObjectWithID(*chromatogram);
-    ASSERT_TRUE(run.has_value());
-    auto* stored = dynamic_cast<Chromatogram*>(*run);
+    Chromatogram* stored = storedRun(imported[1].arrayValue()->front());
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->numberOfSpectra(), numberOfSpectra);
     EXPECT_TRUE(stored->mapData().has_value()) << "the first map is made in the service";
+    // The run's mark stays until the application has announced the run.
+    const std::filesystem::path mark = ImportMark::inFolder(
+        delegate_.dataLibrary()->URLForRelativePath(stored->dataFolderRelativePath().value_or("")).value());
+    EXPECT_EQ(ImportMark::stateOf(mark), ImportMark::State::left);
+    AbandonedImportRemoval::settleAnnounced(std::vector<ManagedObject*>{stored}, *delegate_.dataLibrary());
+    EXPECT_EQ(ImportMark::stateOf(mark), ImportMark::State::none);
   });
 }
 
@@ -155,6 +178,42 @@ TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
 
 TEST_F(RawforgeServiceTest, ImportsAnMzXMLFileAsAChromatogram) {
   importsAsAChromatogram(testing::testDataPath("xml/MzXMLFile_1.mzXML"), 3);
+}
+
+// Real files that state their precursors' charges in the ways of their formats (an attribute of
+// mzXML, a parameter of mzData) keep every charge with its selection, and an mzData file whose
+// arrays end with a stray byte imports with the values before it.
+TEST_F(RawforgeServiceTest, RealFilesKeepTheirPrecursorChargesAndArraysWithAStrayByte) {
+  launch(storeReference());
+  const Value::Array imported =
+      analyseAndImport({testing::testDataPath("xml/MzXMLFile_1.mzXML"), testing::testDataPath("massdata/MzDataFile_1.mzData"),
+                        testing::testDataPath("massdata/MzDataFile_3_minimal.mzData")});
+  ASSERT_EQ(imported.size(), 4u);
+  ASSERT_EQ(imported[1].arrayValue()->size(), 3u);
+  using Selections = std::vector<std::pair<double, std::optional<std::int32_t>>>;
+  const Selections expected[] = {{{101.0, 1}, {201.0, 2}, {301.0, 3}}, {{2.2, 3}}, {}};
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  (void)context.performAndWait([&] {
+    for (std::size_t file = 0; file < 3; ++file) {
+      SCOPED_TRACE(file);
+      Chromatogram* run = storedRun((*imported[1].arrayValue())[file]);
+      ASSERT_NE(run, nullptr);
+      Selections selections;
+      for (PrecursorSelection* selection : run->precursorSelections())
+        selections.emplace_back(selection->mz().value_or(0), selection->charge());
+      std::sort(selections.begin(), selections.end());
+      ASSERT_EQ(selections.size(), expected[file].size());
+      for (std::size_t i = 0; i < selections.size(); ++i) {
+        EXPECT_NEAR(selections[i].first, expected[file][i].first, 1e-5);
+        EXPECT_EQ(selections[i].second, expected[file][i].second);
+      }
+    }
+    Chromatogram* minimal = storedRun((*imported[1].arrayValue())[2]);
+    ASSERT_NE(minimal, nullptr);
+    ASSERT_EQ(minimal->spectrum().size(), 1u);
+    EXPECT_THAT(minimal->spectrum().front()->dataArray(),
+                ::testing::ElementsAre(XYPoint{110, 110}, XYPoint{120, 120}, XYPoint{130, 130}));
+  });
 }
 
 // A store outside the data library is refused: the next import fails with error 2 and the reason,
@@ -187,9 +246,11 @@ TEST_F(RawforgeServiceTest, StoreOutsideTheLibraryIsRefused) {
 }
 
 // A service killed in the middle of an import (a crash, an out-of-memory kill) leaves a run marked
-// as still being imported; the next import first removes it with its spectra and folder, so that
-// in the end only whole runs stay, whatever point the kill came at.
-TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImportStarts) {
+// as still being imported: what the application does when it sees the service end removes it with
+// its spectra and folder, and says how many spectra went. A service killed once the run is saved
+// but before its reply leaves a complete run, which is kept and answered, never dropped or made
+// twice. Whatever point the kill came at, in the end only whole runs stay.
+TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesAWholeRunOrNothing) {
   testing::TemporaryFolder folder("killed-import");
   constexpr int numberOfSpectra = 1500;
   std::vector<testing::MzMLTestSpectrum> spectra;
@@ -203,6 +264,25 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
     if (std::filesystem::exists(runFolders))
       for (const auto& entry : std::filesystem::directory_iterator(runFolders)) found.push_back(entry.path());
     return found;
+  };
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  auto stored = [&](std::string entity) {
+    std::size_t count = 0;
+    (void)context.performAndWait([&] {
+      context.reset();
+      count = context.countForFetchRequest({.entityName = entity, .includesSubentities = false,
+                                            .resultType = FetchRequest::ResultType::count})
+                  .value_or(0);
+    });
+    return count;
+  };
+  // What the application does when it sees a service end (or, with none kept, a service does as
+  // it starts an import).
+  auto removeLeftovers = [&](AbandonedImportRemoval::KeptImports kept) {
+    ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+    worker.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+    return AbandonedImportRemoval::removeLeftovers(worker, *delegate_.dataLibrary(),
+                                                   AbandonedImportRemoval::UnnamedFolders::keep, kept);
   };
 
   using Updates = std::vector<ProgressUpdate>;
@@ -218,7 +298,7 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
   };
   struct KillPoint {
     const char* what;
-    std::function<bool(const Updates&)> reached;
+    std::function<bool(const Updates&)> reached;  // none: as the window closes, after the last save
   };
   const KillPoint points[] = {
       {"as the run is made",
@@ -228,6 +308,7 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
       {"once a slice of spectra is stored", [&](const Updates& updates) { return bytesRead(updates) > 0; }},
       {"while the run is completed",
        [&](const Updates& updates) { return seen(updates, ProgressUpdate::Kind::infoText, "Serializing spectra"); }},
+      {"after the run is saved, before the reply", {}},
   };
   for (const KillPoint& point : points) {
     SCOPED_TRACE(point.what);
@@ -236,38 +317,51 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
                     .launch("rawforge", TESSIVANE_RAWFORGE_DIR, RawforgeProtocol::interface(),
                             RawforgeManagerProtocol::interface(), storeReference(), {})
                     .has_value());
+    const pid_t service = *application.connection().processIdentifier();
     Expected<Value::Array> analysis =
         application.callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(Value::Array{reference(file)})});
     ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
+    auto killed = std::make_shared<std::atomic<bool>>(false);
+    if (!point.reached)
+      application.onEvent([service, killed](const std::string& event) {
+        if (event == "close" && !killed->exchange(true)) ::kill(service, SIGKILL);
+      });
     auto completed = std::make_shared<std::atomic<bool>>(false);
     application.connection().call(RawforgeProtocol::importMassDataFiles,
                                   {Value(Value::Array{(*analysis)[0].arrayValue()->front()})},
                                   [completed](Expected<Value::Array> reply) { *completed = reply.has_value(); });
     const auto deadline = std::chrono::steady_clock::now() + testing::servicePatience;
-    while (!point.reached(application.window().updates()) && !*completed && std::chrono::steady_clock::now() < deadline)
+    while (point.reached && !point.reached(application.window().updates()) && !*completed &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(1ms);
-    ASSERT_FALSE(*completed) << "the import ended before the point";
-    ASSERT_EQ(::kill(*application.connection().processIdentifier(), SIGKILL), 0);
+    if (point.reached) {
+      ASSERT_FALSE(*completed) << "the import ended before the point";
+      ASSERT_EQ(::kill(service, SIGKILL), 0);
+    }
     ASSERT_TRUE(application.connection().waitForProcessExit(testing::servicePatience).has_value());
+    ASSERT_EQ(runFolderList().size(), 1u);
 
-    const std::vector<std::filesystem::path> left = runFolderList();
-    ASSERT_EQ(left.size(), 1u) << "the next import removed what the one before left";
-    EXPECT_EQ(RunImportMark::stateOf(left.front()), RunImportMark::State::abandoned);
+    const std::size_t spectraLeft = stored("Spectrum");
+    const AbandonedImportRemoval::Outcome settled = removeLeftovers(AbandonedImportRemoval::KeptImports::ofProcess(service));
+    EXPECT_TRUE(settled.errors.empty()) << settled.errors.front().description();
+    if (point.reached) {
+      EXPECT_EQ(settled.removedSpectra, static_cast<std::int64_t>(spectraLeft)) << "every spectrum that went is told";
+      EXPECT_TRUE(settled.keptObjects.empty());
+      EXPECT_EQ(stored("Chromatogram"), 0u);
+      EXPECT_EQ(stored("Spectrum"), 0u);
+      EXPECT_TRUE(runFolderList().empty());
+    } else {
+      ASSERT_EQ(settled.keptObjects.size(), 1u) << "the reply was lost, the run is whole";
+      EXPECT_FALSE(settled.removedAnything());
+      EXPECT_EQ(stored("Chromatogram"), 1u);
+      EXPECT_EQ(stored("Spectrum"), static_cast<std::size_t>(numberOfSpectra));
+      EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(runFolderList().front())), ImportMark::State::none);
+    }
   }
-
-  importsAsAChromatogram(file, numberOfSpectra);
-  EXPECT_EQ(runFolderList().size(), 1u);
-  ManagedObjectContext& context = delegate_.managedObjectContext();
-  (void)context.performAndWait([&] {
-    context.reset();
-    FetchRequest runs{.entityName = std::string(Chromatogram::entityName),
-                      .resultType = FetchRequest::ResultType::count};
-    EXPECT_EQ(context.countForFetchRequest(runs).value_or(0), 1u);
-    FetchRequest spectraLeft{.entityName = "Spectrum", .includesSubentities = false,
-                             .resultType = FetchRequest::ResultType::count};
-    EXPECT_EQ(context.countForFetchRequest(spectraLeft).value_or(0), static_cast<std::size_t>(numberOfSpectra));
-  });
-  EXPECT_EQ(RunImportMark::stateOf(runFolderList().front()), RunImportMark::State::none);
+  // The kept run is whole: the clean-up with which every later import starts leaves it.
+  const AbandonedImportRemoval::Outcome later = removeLeftovers(AbandonedImportRemoval::KeptImports::none());
+  EXPECT_FALSE(later.removedAnything());
+  EXPECT_EQ(stored("Chromatogram"), 1u);
 }
 
 }  // namespace

@@ -215,6 +215,7 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
       .menu =
           [this, identifier](std::size_t row) {
             const auto item = [this, identifier, row](const char* itemTitle, std::function<void()> act,
+                                                      std::string_view selector = {},
                                                       Qt::KeyboardModifiers alternate = Qt::NoModifier) {
               return CellMenuItem{.title = QString::fromUtf8(itemTitle),
                                   .action =
@@ -223,16 +224,18 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
                                         clickedColumn_ = identifier;
                                         act();
                                       },
-                                  .alternateModifiers = alternate};
+                                  .alternateModifiers = alternate,
+                                  .selector = std::string(selector)};
             };
             // The alternative displays only; Option held at that moment stores, as a click would.
             std::vector<CellMenuItem> items{
                 item("Quantitative Ion Chromatogram",
-                     [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); }),
+                     [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); },
+                     displayQuantitativeSelector),
                 item("Alternative Quantitative Ion Chromatogram",
                      [this] { displayQuantitativePrecursorChromatogram(true, ModifierMap::current().option); },
-                     Qt::AltModifier),
-                item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); })};
+                     displayQuantitativeSelector, Qt::AltModifier),
+                item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); }, zeroOutSelector)};
             for (auto& [itemTitle, act] : quantityMenuExtras(chromatogramOfColumn(identifier)))
               items.push_back(item(itemTitle, std::move(act)));
             return items;

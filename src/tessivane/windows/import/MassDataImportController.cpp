@@ -14,12 +14,12 @@
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
-#include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
@@ -53,16 +53,6 @@ bool hasPeakShape(const std::optional<SpectrumModel>& model) {
   return model.has_value() && model->peakDescription().hasEntries();
 }
 
-std::vector<std::string> errorDescriptions(const Value& errors) {
-  std::vector<std::string> descriptions;
-  if (errors.arrayValue() == nullptr) return descriptions;
-  for (const Value& value : *errors.arrayValue()) {
-    Expected<Error> error = errorFromValue(value);
-    descriptions.push_back(error ? error->description() : "The import service reported an unreadable error.");
-  }
-  return descriptions;
-}
-
 // The IDs of the imported objects that the main context finds in the store, in reply order.
 std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Array*>& uriLists) {
   std::vector<ManagedObjectID> found;
@@ -80,6 +70,15 @@ std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Ar
     }
   }
   return found;
+}
+
+// The announced runs and spectra need their import marks no more.
+void settleAnnouncedImports(ProcessDelegateProtocol* delegate, const std::vector<ManagedObjectID>& imported) {
+  if (delegate == nullptr || delegate->dataLibrary() == nullptr) return;
+  std::vector<ManagedObject*> objects;
+  for (const ManagedObjectID& id : imported)
+    if (Expected<ManagedObject*> object = delegate->managedObjectContext().existingObjectWithID(id)) objects.push_back(*object);
+  AbandonedImportRemoval::settleAnnounced(objects, *delegate->dataLibrary());
 }
 
 }  // namespace
@@ -386,11 +385,12 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const Value::Array* spectra = reply->at(0).arrayValue();
   const Value::Array* chromatograms = reply->at(1).arrayValue();
   const bool cancelled = reply->at(3).boolValue().value_or(false);
-  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr,
-                                    existingObjectIDs({spectra, chromatograms}));
+  const std::vector<ManagedObjectID> imported = existingObjectIDs({spectra, chromatograms});
+  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr, imported);
+  settleAnnouncedImports(delegate, imported);
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
-      errorDescriptions(reply->at(2)), cancelled);
+      ImportResultText::replyOf(reply->at(2), cancelled));
   panels().presentAlert(AlertRequest{.style = text.style,
                                      .messageText = text.messageText,
                                      .informativeText = text.informativeText},

@@ -184,6 +184,17 @@ TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
   ASSERT_TRUE(payload.has_value());
   EXPECT_EQ(payload->chromatogramGroupURI, uriOfObject(*runs));
   EXPECT_EQ(payload->chromatogramURIs, std::vector<std::string>{uriOfObject(*run3)});
+
+  // A payload holds a group and its most runs; one beyond that is not decoded.
+  const auto decoded = [](std::size_t runCount) {
+    ChromatogramGroupDragPayload many{.chromatogramGroupURI = "tessivane-store://s/ChromatogramGroup/p1",
+                                      .chromatogramURIs = {}};
+    many.chromatogramURIs.assign(runCount, "tessivane-store://00000000-0000-0000-0000-000000000000/Chromatogram/p12345");
+    const Data bytes = many.archivedData();
+    return ChromatogramGroupDragPayload::fromArchivedData(bytes).has_value();
+  };
+  EXPECT_TRUE(decoded(ChromatogramGroupDragPayload::maximumRuns));
+  EXPECT_FALSE(decoded(4 * ChromatogramGroupDragPayload::maximumRuns));
 }
 
 TEST_F(ChromatogramGroupPaneTest, MenuValidationCutAndTheAlignControl) {
@@ -255,12 +266,20 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
     return data;
   };
   auto* elsewhere = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  const auto ofThisApplication = [&](const QMimeData* data) {
+    DragInfo info = dragOf(data, nullptr);
+    info.sourcePane = &groupDisplay();
+    return info;
+  };
   const auto own = rowsData(uriOfObject(*runs), {uriOfObject(*other)});
-  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(own.get(), nullptr)));
+  EXPECT_FALSE(groupDisplay().performDragOperation(ofThisApplication(own.get())));
   const auto foreign = rowsData(uriOfObject(*elsewhere),
                                 {uriOfObject(*other), "tessivane-store://00000000-0000-0000-0000-000000000000/Chromatogram/p7",
                                  uriOfObject(*group)});
-  EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(foreign.get(), nullptr)));
+  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(foreign.get(), nullptr)))
+      << "rows dragged from another program are not read";
+  EXPECT_EQ(runs->chromatograms().size(), 3u);
+  EXPECT_TRUE(groupDisplay().performDragOperation(ofThisApplication(foreign.get())));
   EXPECT_EQ(runs->chromatograms().size(), 4u) << "only the run is added";
 
   // A reference group sets every run's references; an Option drop clears them and answers NO.

@@ -9,10 +9,12 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMainWindow>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "foundations/protocols/MassDataFileDictionary.h"
@@ -33,6 +35,7 @@
 #include "support/TestData.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/ApplicationControl.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 #include "tessivane/windows/import/MassDataImportController.h"
@@ -110,6 +113,25 @@ protected:
       if (const auto* run = runs->libraryListTableController().objectAtArrangedIndex(row).as<StoredObject>())
         names << QString::fromStdString(run->objectName());
     return names;
+  }
+
+  // File > Import Data Files... with the files chosen in its panel: the import window it opens.
+  std::shared_ptr<MassDataImportController> importWindowWith(const std::vector<fs::path>& files) {
+    panels->answerNextOpenPanel(files);
+    gui->mainMenu().action(MainMenu::importDataFilesSelector)->trigger();
+    if (!QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs))
+      return nullptr;
+    return std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  }
+
+  // A click on the window's Import button, and the alert that ends the import.
+  std::optional<AlertRequest> importedAlert(MassDataImportController& window) {
+    panels->alerts.clear();
+    auto* import = qobject_cast<QAbstractButton*>(findByTag(window.window(), DataImportController::importTag));
+    if (import == nullptr) return std::nullopt;
+    import->click();
+    if (!QTest::qWaitFor([&] { return !panels->alerts.empty(); }, testing::guiWaitLimitMs)) return std::nullopt;
+    return panels->alerts.front().alert;
   }
 
   int listedCollections() const {
@@ -221,10 +243,9 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
 TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDescriptionFile) {
   startUp();
   ASSERT_FALSE(HasFatalFailure());
-  panels->answerNextOpenPanel({testing::testDataPath("massdata/generated-12min.mzML")});
-  gui->mainMenu().action(MainMenu::importDataFilesSelector)->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
-  auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  std::shared_ptr<MassDataImportController> window =
+      importWindowWith({testing::testDataPath("massdata/generated-12min.mzML")});
+  ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->fileTableController().count(), 1u);
   const Value::Dictionary& row = window->fileTableController().objectAtArrangedIndex(0);
   EXPECT_TRUE(rowText(row, Keys::isMSCentroided) == "Yes" || rowText(row, Keys::isMSMSCentroided) == "Yes");
@@ -249,6 +270,65 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDes
   EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(otherAlerts.empty());
   expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"));
+}
+
+// A home named relative to the working folder, as a user writes TESSIVANE_HOME=homes/h: the
+// spectra the service stores read back with their points.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ARelativeHomeKeepsTheStoredSpectraReadable) {
+  const fs::path workingFolder = fs::current_path();
+  fs::create_directories(home.path() / "homes" / "h");
+  fs::current_path(home.path());
+  ::setenv("TESSIVANE_HOME", "homes/h", 1);
+  struct Restore {
+    fs::path folder;
+    ~Restore() { fs::current_path(folder); }
+  } restore{workingFolder};
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  std::shared_ptr<MassDataImportController> window =
+      importWindowWith({testing::testDataPath("massdata/DTAFile_test.dta")});
+  ASSERT_NE(window, nullptr);
+  const std::optional<AlertRequest> result = importedAlert(*window);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->messageText, "Mass data files successfully imported.") << result->informativeText;
+  ManagedObjectContext& context = control->managedObjectContext();
+  (void)context.performAndWait([&] {
+    context.reset();
+    Expected<ObjectList> spectra =
+        context.executeFetchRequest(FetchRequest{.entityName = std::string(SpectrumSingle::entityName)});
+    ASSERT_TRUE(spectra.has_value());
+    ASSERT_EQ(spectra->size(), 1u);
+    EXPECT_GT(static_cast<SpectrumSingle*>(spectra->front())->dataArray().size(), 4u);
+  });
+}
+
+// A usable run too short for its separation to be characterised imports, and the alert tells it as
+// a success with a note that says why, not as an error.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, AShortRunImportsWithANoteNotAnError) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  std::shared_ptr<MassDataImportController> window =
+      importWindowWith({testing::testDataPath("massdata/generated-5min.mzML")});
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->fileTableController().count(), 1u);
+  const SpectrumModel standard = SpectrumModel::standardSpectrumModel();
+  const fs::path description = home.path() / "Orbitrap.dataModel";
+  ASSERT_TRUE(SpectrumModelFile::write(description, &standard, &standard));
+  panels->answerNextOpenPanel({description});
+  window->selectSpectrumDescriptionFile(0);
+
+  const std::optional<AlertRequest> alert = importedAlert(*window);
+  ASSERT_TRUE(alert.has_value());
+  const AlertRequest& result = *alert;
+  EXPECT_EQ(result.style, ReportStyle::informational);
+  EXPECT_EQ(result.messageText, "Mass data files imported with a note.") << result.informativeText;
+  EXPECT_EQ(result.informativeText.rfind("One chromatogram created.\rNote: The chromatographic "
+                                         "separation of chromatogram \"generated-5min\" could not be characterized",
+                                         0),
+            0u)
+      << result.informativeText;
+  EXPECT_NE(result.informativeText.find("the run is too short"), std::string::npos) << result.informativeText;
+  EXPECT_TRUE(otherAlerts.empty());
 }
 
 }  // namespace

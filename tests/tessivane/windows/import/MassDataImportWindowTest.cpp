@@ -15,6 +15,8 @@
 #include <QtWidgets/QWidget>
 #include <QtTest/QTest>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/io/FileReference.h"
@@ -23,6 +25,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
@@ -102,6 +105,7 @@ protected:
     // The service's end reaches each open connection's handlers on the connection's own thread,
     // and they remove it from the set: wait for that before the set goes with this test.
     EXPECT_TRUE(connections->waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
+    testing::InProcessImportService::finishSettlingOfEndedService(delegate.services());
   }
 
   MassDataImportAction::Host host() {
@@ -114,6 +118,7 @@ protected:
         .connect = service.connector(),
         .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
         .storeFile = [this] { return delegate.URLForStore(); },
+        .services = delegate.services(),
         .addImportWindowController =
             [this](std::shared_ptr<DataImportController> controller) {
               controller->setCloseHandler([this](DataImportController& closed) {
@@ -219,7 +224,7 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheAnalysisIsReportedOnce) {
   QTest::qWait(0);
   ASSERT_EQ(panels->alerts.size(), 1u);
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
-  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Incomplete data might have been imported and should be deleted.");
+  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Nothing of an incomplete import was left in the store.");
   EXPECT_TRUE(windows.empty());
 }
 
@@ -282,6 +287,7 @@ TEST_F(MassDataImportWindow, ImportErrorsAreListedAndCancellationTold) {
   EXPECT_EQ(panels->alerts[1].alert.informativeText, "");
 }
 
+// The service ends while it imports: the half run it left goes at once, and the alert says so.
 TEST_F(MassDataImportWindow, ServiceEndingDuringTheImportEnablesTerminationAgain) {
   service.setImportAnswer([](const Value::Array&) { return std::nullopt; });
   std::shared_ptr<MassDataImportController> window = openWindowFor({textFile("a.txt")});
@@ -289,10 +295,22 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheImportEnablesTerminationAgain
   window->importFiles();
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.importRequests().size() == 1; }, testing::guiWaitLimitMs));
   EXPECT_FALSE(delegate.terminationActivityCounter().isIdle());
+  ManagedObjectContext& context = delegate.managedObjectContext();
+  {  // What the service stored of its run before it ended.
+    const std::string folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("half").value();
+    auto* run = context.insertNewObject<Chromatogram>(Chromatogram::entityName).value();
+    run->setChromatogramName("half");
+    run->setDataFolderRelativePath(folder);
+    ASSERT_TRUE(context.save().has_value());
+    (void)ImportMark::place(ImportMark::inFolder(delegate.dataLibrary()->URLForRelativePath(folder).value())).value();
+  }
   service.die();
   ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.terminationActivityCounter().isIdle(); }, testing::guiWaitLimitMs));
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
+  EXPECT_EQ(panels->alerts[0].alert.informativeText,
+            "Removed, as the import had stored them only in part: 1 run with 0 spectra.");
+  EXPECT_EQ(context.countForFetchRequest({.entityName = "Chromatogram"}).value_or(99), 0u);
   EXPECT_TRUE(connections->isEmpty());
   EXPECT_FALSE(window->isImportPending());
 }
