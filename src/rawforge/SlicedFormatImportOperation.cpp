@@ -156,6 +156,12 @@ void SlicedFormatImportOperation::main() {
   importMark_->release();
   if (std::optional<Error> leftOut = spectraLeftOutReason())
     addImportError(RawforgeErrors::error(*leftOut, RawforgeErrors::spectraLeftOut));
+  if (spectraOfUnknownTime_ > 0)
+    addImportError(RawforgeErrors::error(
+        Error::malformedInput(fmt::format("{}: the retention times of {} spectra are unknown (-1 s in the file); they "
+                                          "are stored at time 0",
+                                          fileURL().string(), spectraOfUnknownTime_.load())),
+        RawforgeErrors::timesUnknown));
 }
 
 // A file of another kind than its type of data says, or of a version the readers do not read.
@@ -598,6 +604,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   spectraWithoutPoints_ += importer->spectraWithoutPoints();
   spectraAboveLevelTwo_ += importer->spectraAboveLevelTwo();
   spectraWithoutLevel_ += importer->spectraWithoutLevel();
+  spectraOfUnknownTime_ += importer->spectraOfUnknownTime();
   if (!isCancelled()) endTimeStep(slice, importer->lastSpectrumHasEnded());
   slice.dataFiles->cancelAndDrain();
 }

@@ -181,6 +181,7 @@ private:
   std::atomic<std::int64_t> spectraWithoutPoints_{0};
   std::atomic<std::int64_t> spectraAboveLevelTwo_{0};
   std::atomic<std::int64_t> spectraWithoutLevel_{0};
+  std::atomic<std::int64_t> spectraOfUnknownTime_{0};
   std::optional<ImportMark> importMark_;
 };
 

@@ -661,6 +661,74 @@ TEST_F(MassDataImportWindow, ToolTipsFollowTheUserDefault) {
             QStringLiteral("Step up displayed portion of the selected file."));
 }
 
+// Rows of centroided spectra are proposed the shipped description that keeps centroids where they
+// were measured, and the "On Import" column tells of each file, before the import, what the import
+// will change: profile spectra resampled, centroids moved by the grid of a coarse description,
+// spectra left out and times unknown. Choosing centroided in a row's pop-up proposes it there too.
+TEST_F(MassDataImportWindow, CentroidedFilesAreProposedTheShippedDescriptionAndTheWindowTellsWhatTheImportChanges) {
+  const fs::path shipped = folder.path() / "spectrum-descriptions";
+  fs::create_directories(shipped);
+  const SpectrumModel centroidedModel = SpectrumModel::centroidedSpectrumModel();
+  const SpectrumModel standardModel = SpectrumModel::standardSpectrumModel();
+  ASSERT_TRUE(SpectrumModelFile::write(shipped / "Centroided spectrum model.dataModel", &centroidedModel, &centroidedModel));
+  ASSERT_TRUE(SpectrumModelFile::write(shipped / "Standard spectrum model.dataModel", &standardModel, &standardModel));
+  service.setAnalysisAnswer([](const Value::Array& request) -> std::optional<Value::Array> {
+    const Value::Array& references = *request.at(0).arrayValue();
+    Value::Dictionary peaks = analysedRow(references[0], "peaks", "m/z-intensity pairs", -1, "Yes");
+    Value::Dictionary run = analysedRow(references[1], "run", "mzML", 44, "No");
+    run[std::string(Keys::isMSMSCentroided)] = "Yes";
+    run[std::string(Keys::spectraAboveLevelTwo)] = 3;
+    run[std::string(Keys::spectraOfUnknownTime)] = 2;
+    Value::Dictionary profile = analysedRow(references[2], "profile", "m/z-intensity pairs", -1, "No");
+    return testing::InProcessRawforge::analysisReply({peaks, run, profile});
+  });
+  MassDataImportAction::Host withShipped = host();
+  withShipped.shippedDescriptionsFolder = shipped;
+  panels->answerNextOpenPanel({textFile("a.txt"), textFile("b.txt"), textFile("c.txt")});
+  MassDataImportAction(withShipped).importDataFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*windows.begin());
+  auto& rows = window->fileTableController();
+  const auto descriptionOf = [&](std::size_t row) {
+    return rowText(rows.objectAtArrangedIndex(row), SpectrumDescriptionCheck::spectrumModelFileName);
+  };
+  EXPECT_EQ(descriptionOf(0), "Centroided spectrum model");
+  EXPECT_EQ(descriptionOf(1), "Centroided spectrum model");
+  EXPECT_EQ(descriptionOf(2), "") << "profile spectra need none";
+
+  ArrayControllerModel* model = window->fileTableModel();
+  const int changes = model->columnIndex(std::string(MassDataImportController::importChangesColumn));
+  ASSERT_GE(changes, 0);
+  EXPECT_EQ(model->headerData(changes, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("On Import"));
+  const auto cell = [&](int row) { return model->index(row, changes).data(Qt::DisplayRole).toString().toStdString(); };
+  const auto tip = [&](int row) { return model->index(row, changes).data(Qt::ToolTipRole).toString().toStdString(); };
+  EXPECT_EQ(cell(0), "centroids kept within 1 ppm");
+  EXPECT_EQ(cell(1), "MS: profile resampled; MS/MS: centroids kept within 1 ppm; MS3 and beyond left out; times unknown");
+  EXPECT_EQ(tip(1),
+            "The MS spectra are profile spectra: they are resampled onto an m/z grid fitted to the spacing of their "
+            "points, which move by up to half a spacing; points closer than that share one.\n"
+            "The fragment spectra are centroided: with \"Centroided spectrum model\" every centroid is kept within 1 ppm "
+            "of its m/z, on a point of its own.\n"
+            "Spectra of MS level 3 or more are left out.\n"
+            "The file gives retention times as unknown (-1 s): those spectra are stored at time 0.");
+  EXPECT_EQ(cell(2), "profile resampled");
+
+  // The standard description's 0.01 grid moves centroids, which the column says.
+  panels->answerNextOpenPanel({shipped / "Standard spectrum model.dataModel"});
+  panels->answerAlertsWith(AlertRequest::secondButtonReturn);  // not for every file
+  window->selectSpectrumDescriptionFile(1);
+  EXPECT_EQ(cell(1), "MS: profile resampled; MS/MS: centroids moved up to 50 ppm; MS3 and beyond left out; times unknown");
+  EXPECT_NE(tip(1).find("\"Standard spectrum model\" puts them on its m/z grid, which moves them by up to 50 ppm; "
+                        "centroids closer than a grid step share one point."),
+            std::string::npos)
+      << tip(1);
+
+  ASSERT_TRUE(model->setData(model->index(2, model->columnIndex("msCentroided")), QStringLiteral("Yes"), Qt::EditRole));
+  EXPECT_EQ(descriptionOf(2), "Centroided spectrum model");
+  EXPECT_EQ(cell(2), "centroids kept within 1 ppm");
+  EXPECT_TRUE(window->importProcessParameterCheck());
+}
+
 TEST_F(MassDataImportWindow, PopUpCellsChooseAgainAndAddFileAppends) {
   std::shared_ptr<MassDataImportController> window = openWindowFor({textFile("a.txt")});
   ASSERT_NE(window, nullptr);
