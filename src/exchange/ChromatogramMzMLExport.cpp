@@ -344,7 +344,7 @@ Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectCont
   Expected<std::unordered_map<ManagedObjectID, Spectrum*>> objects = fetchBatchSpectra(context, batch);
   if (!objects) return unexpected(objects.error());
 
-  static const std::string prefix = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
+  static const std::string prefix = "\n" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
   XMLWriter writer(ChromatogramMzMLDocument::format(ChromatogramMzMLDocument::spectrumListDepth));
   writer.reuseStorage(state.textStorage->take());
   MzMLBatchText text;
@@ -450,7 +450,7 @@ Expected<void> finishMzMLFile(MzMLExportState& state) {
   if (Expected<void> drained = state.writer->drain(); !drained) return unexpected(mzMLWriteFailure(state.file, drained.error()));
   if (!state.batches->isComplete()) return unexpected(Error::internal("The spectrum elements were not all written."));
 
-  const std::string middle = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth - 1, '\t') + state.fixedTexts.middle;
+  const std::string middle = "\n" + std::string(ChromatogramMzMLDocument::spectrumListDepth - 1, '\t') + state.fixedTexts.middle;
   const std::size_t chromatogramAt = middle.find("<chromatogram ");
   const std::int64_t chromatogramOffset =
       state.byteCounter + (chromatogramAt == std::string::npos ? 0 : static_cast<std::int64_t>(chromatogramAt));
@@ -459,9 +459,9 @@ Expected<void> finishMzMLFile(MzMLExportState& state) {
   const std::int64_t indexListOffset = state.byteCounter + 1;
   writeMzMLText(state, "\t" + ChromatogramMzMLDocument::indexListElement(state.index, chromatogramOffset)
                                   .xmlString(ChromatogramMzMLDocument::format(1)));
-  writeMzMLText(state, fmt::format("\r\t<indexListOffset>{}</indexListOffset>\r\t<fileChecksum>", indexListOffset));
+  writeMzMLText(state, fmt::format("\n\t<indexListOffset>{}</indexListOffset>\n\t<fileChecksum>", indexListOffset));
   if (Expected<void> drained = state.writer->drain(); !drained) return unexpected(mzMLWriteFailure(state.file, drained.error()));
-  writeMzMLText(state, state.digest->hexDigest() + "</fileChecksum>\r" + state.fixedTexts.tail);
+  writeMzMLText(state, state.digest->hexDigest() + "</fileChecksum>\n" + state.fixedTexts.tail);
   if (Expected<void> closed = state.writer->close(); !closed) return unexpected(mzMLWriteFailure(state.file, closed.error()));
   return {};
 }

@@ -196,7 +196,7 @@ std::optional<std::int64_t> mascotAssignedQueryNumber(const MascotXMLExportState
 
 std::string mascotElementText(const XMLElement& element) {
   XMLWriter writer(mascotElementFormat(2));
-  writer.writeRaw("\r\t\t");
+  writer.writeRaw("\n\t\t");
   writer.writeElement(element);
   return writer.takeText();
 }
@@ -264,11 +264,11 @@ void runMascotXMLWorker(MascotXMLExportState& state) {
   state.progress(ProgressUpdaterValues{.message = "Writing hits data",
                                        .maximumIndicatorValue = static_cast<double>(state.proteins.size())});
   writeMascotChunks(state, context, state.proteins, mascotHitsChunk);
-  ignoreResult(state.writer->write("\r\t</hits>\r\t<queries>"), keptWriteFailure);
+  ignoreResult(state.writer->write("\n\t</hits>\n\t<queries>"), keptWriteFailure);
   state.progress(ProgressUpdaterValues{.message = "Writing queries data",
                                        .maximumIndicatorValue = static_cast<double>(state.peptides.size())});
   writeMascotChunks(state, context, state.peptides, mascotQueriesChunk);
-  ignoreResult(state.writer->write("\r\t</queries>"), keptWriteFailure);
+  ignoreResult(state.writer->write("\n\t</queries>"), keptWriteFailure);
 }
 
 // Ends an export that did not finish: the partial file goes, what the destination held stays, and

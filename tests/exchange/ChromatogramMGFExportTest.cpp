@@ -41,19 +41,19 @@ TEST(MGFIonBlock, WritesTheKnownValuesWithCRLFLineEnds) {
                           .precursorIntensity = 1234.5,
                           .timeInMinutes = 12.5,
                           .peaks = peaks}),
-            "BEGIN IONS\r\nTITLE=Fragment Spectrum 7\r\nPEPMASS=445.12000\t1234\r\nRTINSECONDS=750\r\n"
-            "100.12346\t2\r\n200.00000\t4\r\n300.00000\t1234\r\nEND IONS\r\n\r\n")
+            "BEGIN IONS\nTITLE=Fragment Spectrum 7\nPEPMASS=445.12000\t1234\nRTINSECONDS=750\n"
+            "100.12346\t2\n200.00000\t4\n300.00000\t1234\nEND IONS\n\n")
       << "ties round to even at 0 decimals";
   const struct {
     MGFIonBlock block;
     std::string expected;
   } cases[] = {
       {{.titleNumber = 1, .precursorMz = 0.0, .precursorIntensity = 50.0, .timeInMinutes = 0.0, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 1\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 1\nEND IONS\n\n"},
       {{.titleNumber = 2, .precursorMz = 445.12, .precursorIntensity = 0.0, .timeInMinutes = std::nullopt, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 2\r\nPEPMASS=445.12000\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 2\nPEPMASS=445.12000\nEND IONS\n\n"},
       {{.titleNumber = 3, .precursorMz = std::nullopt, .precursorIntensity = std::nullopt, .timeInMinutes = 0.01, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 3\r\nRTINSECONDS=1\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 3\nRTINSECONDS=1\nEND IONS\n\n"},
   };
   for (const auto& [block, expected] : cases) EXPECT_EQ(mgfBlockText(block), expected);
 }
@@ -72,18 +72,18 @@ struct ReadIonBlock {
   std::vector<std::string> peaks;
 };
 
-// Reads an MGF file whose lines end with CR LF; a line outside the format fails the test.
+// Reads an MGF file whose lines end with a line feed; a line outside the format fails the test.
 std::map<std::string, ReadIonBlock> readMGF(const std::string& text) {
   std::map<std::string, ReadIonBlock> blocks;
   std::optional<ReadIonBlock> open;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+    const std::size_t end = text.find('\n', at);
+    EXPECT_NE(end, std::string::npos) << "a line without its line feed at " << at;
     if (end == std::string::npos) break;
     const std::string line = text.substr(at, end - at);
-    at = end + 2;
-    EXPECT_EQ(line.find('\r'), std::string::npos);
+    at = end + 1;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << "lines end with the line feed alone";
     if (line == "BEGIN IONS") {
       EXPECT_FALSE(open.has_value());
       open.emplace();
@@ -94,8 +94,8 @@ std::map<std::string, ReadIonBlock> readMGF(const std::string& text) {
       EXPECT_FALSE(blocks.contains(title)) << title;
       blocks[title] = std::move(*open);
       open.reset();
-      EXPECT_EQ(text.compare(at, 2, "\r\n"), 0) << "an empty line after each block";
-      at += 2;
+      EXPECT_EQ(text.compare(at, 1, "\n"), 0) << "an empty line after each block";
+      at += 1;
     } else if (open && line.find('=') != std::string::npos) {
       open->keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     } else if (open) {

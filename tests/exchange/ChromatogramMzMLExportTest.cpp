@@ -151,7 +151,7 @@ TEST_F(ChromatogramMzMLExportTest, AwkwardRunGivesAValidIndexedFile) {
   EXPECT_NE(twinElement.find(R"(name="charge state" value="0")"), std::string::npos);
   EXPECT_EQ(mzMLTextBetween(text, R"(id="scan=1")", "</spectrum>").find("charge state"), std::string::npos);
   EXPECT_EQ(mzMLTextBetween(text, R"(id="scan=3")", "</spectrum>").find(" scan\""), std::string::npos);
-  EXPECT_TRUE(text.ends_with("</fileChecksum>\r</indexedmzML>"));
+  EXPECT_TRUE(text.ends_with("</fileChecksum>\n</indexedmzML>"));
   const std::string firstMS1 = mzMLTextBetween(text, R"(id="scan=2")", "</spectrum>");
   EXPECT_NE(firstMS1.find(R"(name="base peak m/z" value="300.125000000000")"), std::string::npos) << firstMS1;
   EXPECT_NE(firstMS1.find(R"(name="lowest observed m/z" value="100.000000000000")"), std::string::npos);

@@ -140,7 +140,7 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AnEmptyResultIsTheHeadTheSeparat
             "majorVersion=\"2\" minorVersion=\"0\">\n"
             "\t<header>\n\t\t<URI></URI>\n\t\t<FORMAT>Mascot generic</FORMAT>\n\t\t<SEARCH>MIS</SEARCH>\n"
             "\t\t<NumQueries>0</NumQueries>\n\t</header>\n"
-            "\t<hits>\r\t</hits>\r\t<queries>\r\t</queries>\t\n</mascot_search_results>");
+            "\t<hits>\n\t</hits>\n\t<queries>\n\t</queries>\t\n</mascot_search_results>");
 }
 
 TEST_F(DatabaseSearchResultMascotXMLExportTest, HitsByScoreAndQueriesByNumberOverSeveralChunks) {
@@ -155,18 +155,18 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, HitsByScoreAndQueriesByNumberOve
   EXPECT_NE(written.find("<URI>http://example.org/search?id=1&amp;x=&lt;2&gt;</URI>"), std::string::npos);
   EXPECT_NE(written.find("<NumQueries>90</NumQueries>"), std::string::npos);
 
-  std::vector<std::string> hitNumbers = mascotAttributeValues(written, "\r\t\t<hit number=\"(\\d+)\">");
+  std::vector<std::string> hitNumbers = mascotAttributeValues(written, "\n\t\t<hit number=\"(\\d+)\">");
   ASSERT_EQ(hitNumbers.size(), 45u);
   std::vector<std::string> accessions = mascotAttributeValues(written, "<protein accession=\"(P\\d+)\"");
   for (int hit = 1; hit <= 45; ++hit) {
     EXPECT_EQ(hitNumbers[hit - 1], std::to_string(hit));
     EXPECT_EQ(accessions[hit - 1], "P" + std::to_string(45 - hit)) << "lowest score first";
   }
-  std::vector<std::string> queries = mascotAttributeValues(written, "\r\t\t<query number=\"(\\d+)\">");
+  std::vector<std::string> queries = mascotAttributeValues(written, "\n\t\t<query number=\"(\\d+)\">");
   ASSERT_EQ(queries.size(), 90u);
   for (int query = 1; query <= 90; ++query) EXPECT_EQ(queries[query - 1], std::to_string(query));
-  EXPECT_NE(written.find("</hit>\r\t</hits>\r\t<queries>\r\t\t<query number=\"1\">"), std::string::npos);
-  EXPECT_TRUE(written.ends_with("</query>\r\t</queries>\t\n</mascot_search_results>"));
+  EXPECT_NE(written.find("</hit>\n\t</hits>\n\t<queries>\n\t\t<query number=\"1\">"), std::string::npos);
+  EXPECT_TRUE(written.ends_with("</query>\n\t</queries>\t\n</mascot_search_results>"));
   EXPECT_EQ(written.find("/>"), std::string::npos) << "no empty-element tags";
 
   // Proteins: hit numbers 30 (one report); queries: the 30th of each chunk of 20 never comes, the

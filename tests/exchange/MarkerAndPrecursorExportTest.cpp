@@ -24,7 +24,7 @@ namespace {
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line, '\r');) lines.push_back(line);
+  for (std::string line; std::getline(stream, line, '\n');) lines.push_back(line);
   return lines;
 }
 
@@ -144,10 +144,10 @@ TEST_F(PrecursorIonListExportTest, SpectraByTimeSelectionsByMzAndTheFormattersDi
   const std::string header = "Precursor m/z\tSelection lower Offset\t Selection upper Offset\tIntensity\tRetention Time";
 
   EXPECT_EQ(precursorIonListText({late, empty, early}, {.decimalSeparator = ".", .intensityFractionDigits = 0}),
-            header + "\r400.0\t0.5\t\t1\t12.0\r\r500.0\t0.5\t\t\t12.3457\r500.123\t0.5\t\t12346\t12.3457\r");
+            header + "\n400.0\t0.5\t\t1\t12.0\n\n500.0\t0.5\t\t\t12.3457\n500.123\t0.5\t\t12346\t12.3457\n");
   EXPECT_EQ(precursorIonListText({late}, {.decimalSeparator = ",", .intensityFractionDigits = 2}),
-            header + "\r500,0\t0,5\t\t\t12,3457\r500,123\t0,5\t\t12345,67\t12,3457\r");
-  EXPECT_EQ(precursorIonListText({}, {}), header + "\r") << "no spectra: the header alone";
+            header + "\n500,0\t0,5\t\t\t12,3457\n500,123\t0,5\t\t12345,67\t12,3457\n");
+  EXPECT_EQ(precursorIonListText({}, {}), header + "\n") << "no spectra: the header alone";
 }
 
 TEST_F(PrecursorIonListExportTest, SavedSpectraTurnBackIntoFaultsAndUnsavedChangesSurvive) {

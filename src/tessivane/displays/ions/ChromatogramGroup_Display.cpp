@@ -225,6 +225,10 @@ void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& m
 
 void ChromatogramGroup_Display::updateTable() {
   if (ChromatogramGroup_DisplayManager* manager = groupManager()) manager->readRows();
+  reloadTable();
+}
+
+void ChromatogramGroup_Display::reloadTable() {
   if (model_ != nullptr) model_->reloadData();
 }
 

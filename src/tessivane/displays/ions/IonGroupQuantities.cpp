@@ -93,7 +93,7 @@ std::shared_ptr<IonVolume> IonGroup_DisplayManager::ionVolumeInColumn(std::strin
 }
 
 std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
-  const auto number = [this](std::string_view identifier, const char* title, auto read, int fractionDigits) {
+  const auto number = [this](std::string_view identifier, const char* title, auto read, auto write, int fractionDigits) {
     return ColumnDescriptor{
         .identifier = std::string(identifier),
         .title = QString::fromUtf8(title),
@@ -107,12 +107,26 @@ std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
               const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
               return ion != nullptr ? CellValue::ofNumber(read(*ion)) : CellValue::nil();
             },
+        // Typed into the cell (a row added empty is filled so); a text that is no number leaves
+        // the value as it was.
+        .setValue =
+            [this, write](std::size_t row, const QString& text) {
+              bool isNumber = false;
+              const double value = text.trimmed().toDouble(&isNumber);
+              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+              if (ion == nullptr || !isNumber || !std::isfinite(value)) return;
+              write(*ion, value);
+              ionsEditedInPlace();
+            },
         .sortKey = std::string(identifier)};
   };
   std::vector<ColumnDescriptor> columns;
-  columns.push_back(number(ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); }, 4));
-  columns.push_back(number(ionRetentionTimeColumn, "Retention Time",
-                           [](const ChromatographicIon& ion) { return ion.retentionTime(); }, 2));
+  columns.push_back(number(
+      ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); },
+      [](ChromatographicIon& ion, double value) { ion.setMz(value); }, 4));
+  columns.push_back(number(
+      ionRetentionTimeColumn, "Retention Time", [](const ChromatographicIon& ion) { return ion.retentionTime(); },
+      [](ChromatographicIon& ion, double value) { ion.setRetentionTime(value); }, 2));
   columns.push_back(ColumnDescriptor{.identifier = std::string(ionSequenceColumn),
                                      .title = QStringLiteral("Sequence"),
                                      .value =

@@ -419,7 +419,21 @@ void IonGroup_Display::cut(bool fromButton) {
 }
 
 void IonGroup_Display::add() {
-  if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->addIonWithMzAndTime(0.0, 0.0);
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  const std::shared_ptr<ChromatographicIon> ion = manager != nullptr ? manager->addIonWithMzAndTime(0.0, 0.0) : nullptr;
+  if (ion == nullptr || model_ == nullptr) return;
+  // The empty row is selected with its m/z open for typing.
+  IonGroup_DisplayManager::Rows& rows = manager->ionTableController();
+  for (std::size_t row = 0; row < rows.count(); ++row) {
+    if (rows.objectAtArrangedIndex(row) != ion) continue;
+    rows.setSelectionIndexes({row});
+    const QModelIndex cell = model_->index(static_cast<int>(row), model_->columnIndex(ionMzColumn));
+    if (!cell.isValid()) return;
+    ionTable_->scrollTo(cell);
+    ionTable_->setCurrentIndex(cell);
+    ionTable_->edit(cell);
+    return;
+  }
 }
 
 void IonGroup_Display::copy() {

@@ -95,6 +95,7 @@
 #include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/MenuController.h"
+#include "tessivane/windows/app/OnScreenWindowPlacement.h"
 #include "tessivane/windows/app/PrecursorDeterminationDisplay.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
@@ -237,6 +238,7 @@ ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
 
 ApplicationControlGUI::ApplicationControlGUI(Services services)
     : services_(std::move(services)),
+      windowPlacement_(std::make_unique<OnScreenWindowPlacement>()),
       menu_(std::make_unique<MainMenu>()),
       mainMenuController_(std::make_unique<MenuController>(*menu_, &MenuController::activeCollectionWindowContent)),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),

@@ -41,6 +41,7 @@ namespace tessivane {
 
 class ApplicationControl;
 class ApplicationExportActions;
+class OnScreenWindowPlacement;
 class ExportPanels;
 class ProcessServices;
 class ColorManager;
@@ -260,6 +261,8 @@ private:
 
   Services services_;
   ApplicationControl* control_ = nullptr;
+  // First, so that every window the application shows lies on the screen.
+  std::unique_ptr<OnScreenWindowPlacement> windowPlacement_;
   std::unique_ptr<MainMenu> menu_;
   std::unique_ptr<MenuController> mainMenuController_;
   std::unique_ptr<ColorManager> colorManager_;

@@ -7,12 +7,14 @@
 #include <QtGui/QDrag>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTextEdit>
 
@@ -210,6 +212,37 @@ TEST_F(ChromatogramGroupPaneTest, MenuValidationCutAndTheAlignControl) {
   groupDisplay().cut();
   EXPECT_EQ(runs->chromatograms().size(), 2u);
   EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u);
+}
+
+TEST_F(ChromatogramGroupPaneTest, ARightClickedRowIsSelectedForTheMenuAndTheTableFollowsTheGroupsRuns) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  RestorableTableView& table = *groupDisplay().chromatogramTable();
+  const QRect cell = table.visualRect(nameCell(run3));
+  QTest::mousePress(table.viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, cell.center(), table.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(table.viewport(), &menuAsked);
+  QTest::mouseRelease(table.viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(groupPane->chromatogramTableController().selectionIndexes(), (std::set<std::size_t>{rowOfRun(run3)}))
+      << "the menu's Delete takes the run clicked";
+  for (QWidget* shown : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(shown); menu != nullptr && menu->isVisible()) menu->hide();
+
+  // The library deletes run 3: the collection's panes are told, then the run is marked.
+  arrangement->dataLibraryObjectsWillBeDeleted({run3});
+  run3->setDestinedForDeletion(true);
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u);
+  for (std::size_t row = 0; row < groupPane->chromatogramTableController().count(); ++row)
+    EXPECT_NE(groupPane->chromatogramAtRow(row), run3);
+  groupDisplay().updateTable();
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u) << "a run marked for deletion is not listed again";
+
+  // A run that joins the group elsewhere (a drop on the collection's list) is listed at once.
+  auto* run4 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
+  ASSERT_NE(run4, nullptr);
+  runs->addChromatograms({run4});
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 3u);
+  EXPECT_EQ(groupDisplay().tableModel()->rowCount(), 3);
 }
 
 TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {

@@ -234,6 +234,11 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheProposedShippedDescr
   // the service is done and gone (its progress window bears the application's name too).
   const QSize importSize = windowSize(importWindow);
   ASSERT_FALSE(importSize.isEmpty());
+  // The window lies wholly on the screen, its title bar too, not where the window manager found room.
+  const QRect importFrame = testing::geometryOf(importWindow);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(importFrame.adjusted(0, -20, 0, 0)))
+      << importFrame.x() << ", " << importFrame.y() << " " << importFrame.width() << " x " << importFrame.height()
+      << "; see desktop-import-window.png";
   const QPoint importButton(importSize.width() - 50, importSize.height() - 22);
   ASSERT_TRUE(clickAt(importWindow, importButton));
   ASSERT_TRUE(waitUntilGone(QStringLiteral("^Import$"))) << "the import window stayed";

@@ -250,6 +250,12 @@ TEST_F(SearchImportWindow, OneAnalysisOpensBothWindowsOnOneConnection) {
   EXPECT_EQ(connections->size(), 1u);
   EXPECT_EQ(service.connectionsMade(), 1);
   EXPECT_TRUE(panels->alerts.empty());
+
+  // Escape cancels a window as its Cancel button does; the other keeps the connection.
+  QTest::keyClick(folders->fileTable(), Qt::Key_Escape);
+  EXPECT_FALSE(folders->window()->isVisible());
+  EXPECT_TRUE(files->window()->isVisible());
+  EXPECT_EQ(files->searchImportConnection()->holders(), 1u);
 }
 
 TEST_F(SearchImportWindow, NothingIsAnalysedWithoutAChosenPath) {
