@@ -210,7 +210,8 @@ void ChromatogramMap_Display::addOverlayMapsWithChromatograms(const std::vector<
   ChromatogramGroup* group = paneMap != nullptr ? paneMap->chromatogramGroup() : nullptr;
   for (Chromatogram* run : chromatograms) {
     if (run == nullptr || run == base) continue;
-    auto overlay = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+    auto overlay = makeManager<MapView_DisplayManager>(manager_.environment(),
+                                                       std::string(MapView_DisplayManager::mapViewNib), run);
     if (ChromatogramMap* map = overlay->chromatogramMap()) {
       map->setChromatogramGroup(group);
       if (group != nullptr) map->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, run));

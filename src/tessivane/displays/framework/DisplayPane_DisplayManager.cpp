@@ -99,7 +99,7 @@ ManagedObjectContext* DisplayPane_DisplayManager::mainContext() {
 
 void DisplayPane_DisplayManager::startObserving() {
   stateObservation_ = observe(std::string(stateRelevantKeyChangedKey), [this](const Change&) { invalidateState(); });
-  ManagedObjectContext* context = mainContext();
+  ManagedObjectContext* context = environment_.mainContext != nullptr ? environment_.mainContext : mainContext();
   if (context == nullptr) return;
   willSaveObservation_ = NotificationCenter::defaultCenter().addObserver(
       std::string(ManagedObjectContext::willSaveNotification), context, [this](const Notification&) { managedObjectContextWillSave(); });
@@ -332,8 +332,8 @@ Expected<void> DisplayPane_DisplayManager::decodeState(KeyedUnarchiver& unarchiv
 }
 
 std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() const {
-  const PaneKindRegistry& registry = PaneKindRegistry::shared();
-  std::shared_ptr<DisplayPane_DisplayManager> copied = registry.decode(registry.encode(*this));
+  const PaneKindRegistry& registry = environment_.kinds();
+  std::shared_ptr<DisplayPane_DisplayManager> copied = registry.decode(environment_, registry.encode(*this));
   if (copied == nullptr || copied->couldNotBeRestored()) return nullptr;
   copied->representedObject_ = representedObject_;
   copied->parkedViewLinksData_.clear();  // the copy starts with links of its own, none yet
@@ -342,7 +342,9 @@ std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() c
   return copied;
 }
 
-Data DisplayPane_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+Data DisplayPane_DisplayManager::pasteboardData() const {
+  return environment_.kinds().encode(*this);
+}
 
 std::unique_ptr<QMimeData> DisplayPane_DisplayManager::pasteboardWriter() const {
   auto data = std::make_unique<PromisedMimeData>();

@@ -5,28 +5,28 @@
 // writes itself to the pasteboard as "DisplayPaneLinkage" for the linker's drag.
 //
 // Ownership: held by std::shared_ptr (the arrangement of its collection, undo closures, a zoom
-// window); made by makeManager<T>() so that the last owner deletes it later when it lets go inside
-// an event. The pane is made on the first view() and owned by the manager; either side setting the
-// other keeps both pointing at each other. "stateRelevantKeyChanged" has no storage: a subclass
-// names the keys that affect it in keysAffectingValueForKey, and any change of them invalidates the
-// display's state. Main thread only.
+// window); made by makeManager<T>(environment), with the environment the application lends its
+// displays, so that the last owner deletes it later when it lets go inside an event. The pane is made on the first
+// view() and owned by the manager; either side setting the other keeps both pointing at each other.
+// "stateRelevantKeyChanged" has no storage: a subclass names the keys that affect it in keysAffectingValueForKey, and
+// any change of them invalidates the display's state. Main thread only.
 #pragma once
 
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtGui/QImage>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QThread>
-#include <QtGui/QImage>
-
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/drawing/rules/Rects.h"
@@ -73,6 +73,8 @@ public:
   // Keeps pane as the view (and tells the pane).
   void setView(DisplayPane* pane);
   const std::string& nibName() const { return nibName_; }
+  // What the application lends the display, from the one that made it.
+  const PaneEnvironment& environment() const { return environment_; }
 
   const RepresentedObject& representedObject() const { return representedObject_; }
   void setRepresentedObject(RepresentedObject object) { representedObject_ = std::move(object); }
@@ -197,8 +199,11 @@ protected:
 
 private:
   template <typename T, typename... Arguments>
-  friend std::shared_ptr<T> makeManager(Arguments&&... arguments);
+  friend std::shared_ptr<T> makeManager(const PaneEnvironment& environment, Arguments&&... arguments);
+  template <typename T, typename... Arguments>
+  friend std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments);
 
+  PaneEnvironment environment_;
   std::string nibName_;
   RepresentedObject representedObject_;
   QPointer<DisplayPane> view_;
@@ -219,10 +224,20 @@ private:
 void deleteDisplayManager(DisplayPane_DisplayManager* manager);
 
 template <typename T, typename... Arguments>
-std::shared_ptr<T> makeManager(Arguments&&... arguments) {
+std::shared_ptr<T> makeManager(const PaneEnvironment& environment, Arguments&&... arguments) {
   std::shared_ptr<T> manager(new T(std::forward<Arguments>(arguments)...),
                              [](T* made) { deleteDisplayManager(made); });
+  manager->environment_ = environment;
   manager->startObserving();
+  return manager;
+}
+
+// A manager that is a part of owner's display (a curve laid over a spectrum): owner's environment,
+// and no observation of its own state or of the context's saves, which owner archives.
+template <typename T, typename... Arguments>
+std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments) {
+  auto manager = std::make_shared<T>(std::forward<Arguments>(arguments)...);
+  manager->environment_ = owner.environment();
   return manager;
 }
 

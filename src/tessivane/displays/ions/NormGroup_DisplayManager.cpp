@@ -355,7 +355,9 @@ void NormGroup_DisplayManager::replaceNormValuesAtColumns(const std::vector<std:
   else invalidateState();
 }
 
-Data NormGroup_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+Data NormGroup_DisplayManager::pasteboardData() const {
+  return environment().kinds().encode(*this);
+}
 
 void NormGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
   IonGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(objects);

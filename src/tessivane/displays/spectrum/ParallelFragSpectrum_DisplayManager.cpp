@@ -248,7 +248,8 @@ void ParallelFragSpectrum_DisplayManager::prepareInnerManager() {
     if (temporary != nullptr) inner_->spectrumView()->setSpectrum(temporary);
     return;
   }
-  auto inner = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), temporary);
+  auto inner = makeManager<Spectrum_DisplayManager>(environment(),
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), temporary);
   if (inner_ != nullptr) inner->setDeviceWidth(inner_->deviceWidth());
   adoptInnerManager(std::move(inner));
 }
@@ -347,7 +348,7 @@ void ParallelFragSpectrum_DisplayManager::encodeState(KeyedArchiver& archiver) c
   DisplayPane_DisplayManager::encodeState(archiver);
   if (const SpectrumSingle* evaluated = evaluatedSpectrum()) archiver.encodeUrl(representedObjectURIKey, Url{uriOfObject(*evaluated)});
   if (const SpectrumView* view = displayedSpectrumView()) archiver.encodeUrl(displayedSpectrumURIKey, Url{uriOfObject(*view)});
-  if (inner_ != nullptr) archiver.encodeData(spectrumViewDisplayManagerKey, PaneKindRegistry::shared().encode(*inner_));
+  if (inner_ != nullptr) archiver.encodeData(spectrumViewDisplayManagerKey, environment().kinds().encode(*inner_));
   archiver.encodeValue(evaluatedSpectrumPeaksKey,
                        ArchiveValue(ArchiveValue::Dictionary{{std::string(xValuesKey), archiveValueOfNumbers(evaluatedPeaks_.xValues)},
                                                              {std::string(curveDistancesKey), archiveValueOfNumbers(evaluatedPeaks_.curveDistances)}}));
@@ -390,7 +391,7 @@ Expected<void> ParallelFragSpectrum_DisplayManager::decodeState(KeyedUnarchiver&
   if (unarchiver.containsValueForKey(spectrumViewDisplayManagerKey)) {
     Expected<Data> data = unarchiver.decodeData(spectrumViewDisplayManagerKey);
     if (!data) return unexpected(data.error());
-    inner = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(*data));
+    inner = std::dynamic_pointer_cast<Spectrum_DisplayManager>(environment().decodePane(*data));
     if (inner == nullptr || inner->couldNotBeRestored())
       return unexpected(Error::malformedInput("the embedded spectrum display is not a spectrum display"));
   }

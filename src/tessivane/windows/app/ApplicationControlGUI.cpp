@@ -404,7 +404,8 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
             ScriptInterface* script = control_ != nullptr ? control_->scriptInterface() : nullptr;
             return script != nullptr && script->dataLibrary().isScriptInitiatedOperation();
           },
-      .closesScriptInitiatedPanels = [] { return UserDefaults::standard().boolForKey("closesAppleScriptInitiatedPanels"); },
+      .closesScriptInitiatedPanels =
+          [] { return UserDefaults::standard().boolForKey("closesAppleScriptInitiatedPanels"); },
       .performAfterDelay =
           [](double seconds, QObject* context, std::function<void()> action) {
             QTimer::singleShot(static_cast<int>(seconds * 1000.0), context, std::move(action));
@@ -412,13 +413,15 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .newDataCollectionWindow =
           [this] {
             DataCollection* selected = library_ != nullptr ? library_->firstSelectedDataCollection() : nullptr;
-            if (selected != nullptr && windowServices_ != nullptr) windowServices_->addWindowFor(selected, RepresentedObject{}, {});
+            if (selected != nullptr && windowServices_ != nullptr)
+              windowServices_->addWindowFor(paneEnvironment_, selected, RepresentedObject{}, {});
           },
       .currentDataCollectionGraphicViewController = {},
       .contentWindows = nullptr,
       .mainMenuController = mainMenuController_.get(),
       .userDefaults = &UserDefaults::standard(),
-      .setDataEntryWindowController = [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
+      .setDataEntryWindowController =
+          [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
   };
 }
 
@@ -500,7 +503,8 @@ void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
   mainContextBefore_ = DisplayPane_DisplayManager::setMainContext(&mainContext);
-  collectionPanes_ = ArrangedCollectionPanes::install(mainContext, PaneKindRegistry::shared());
+  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared()};
+  collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 
 void ApplicationControlGUI::showViewer() {

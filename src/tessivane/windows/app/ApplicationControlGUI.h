@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <QtCore/QPointer>
-
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/ui/rules/OptionKeyChoice.h"
@@ -290,6 +290,8 @@ private:
   bool viewerShown_ = false;
   bool introductionWaitsForViewer_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
+  // What the panes get, once the store is open.
+  PaneEnvironment paneEnvironment_;
   Subscription collectionPanes_;
   std::unique_ptr<UserDefaultsController> userDefaultsController_;
   std::unique_ptr<PreferenceWindowController> preferenceController_;

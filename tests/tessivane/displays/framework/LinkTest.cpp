@@ -64,8 +64,8 @@ protected:
   }
 
   std::shared_ptr<AdministratorPane_DisplayManager> addAdministrator() {
-    auto administrator = makeManager<AdministratorPane_DisplayManager>();
-    administrator->embedded = makeManager<NotePane_DisplayManager>();
+    auto administrator = makeManager<AdministratorPane_DisplayManager>(paneEnvironment);
+    administrator->embedded = makeManager<NotePane_DisplayManager>(paneEnvironment);
     administrator->embedded->setDelegate(administrator.get());
     arrangement->insertViewController(administrator, std::nullopt);
     return administrator;
@@ -345,7 +345,7 @@ TEST_F(LinkTest, ARebuiltCollectionRestoresItsLinksWithTheirKindsAndFlags) {
   linked(*first, *second, xAxis, true);
   linked(*second, *first, fragSpec, false);
   arrangement->archiveIntoCollection();
-  auto rebuilt = std::make_shared<PaneArrangement>(collection);  // decodes and restores links
+  auto rebuilt = std::make_shared<PaneArrangement>(collection, paneEnvironment);  // decodes and restores links
   auto restoredFirst = std::dynamic_pointer_cast<NotePane_DisplayManager>(rebuilt->viewControllerAtLocation(Point{0.0, 0.0}));
   auto restoredSecond = std::dynamic_pointer_cast<NotePane_DisplayManager>(rebuilt->viewControllerAtLocation(Point{1.0, 0.0}));
   ASSERT_NE(restoredFirst, nullptr);

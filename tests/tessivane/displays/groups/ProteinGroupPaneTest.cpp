@@ -237,7 +237,7 @@ TEST_F(ProteinGroupPaneTest, ValidationDropsAndScriptRefusals) {
   EXPECT_FALSE(pane->performDragOperation(own));
   auto* other = insert<ProteinGroup>("ProteinGroup");
   other->setName("Others");
-  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(other);
+  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(paneEnvironment, other);
   DragInfo foreign;
   foreign.sourceManager = otherManager.get();
   foreign.mimeData = &linkage;

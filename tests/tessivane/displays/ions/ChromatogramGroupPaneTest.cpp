@@ -160,14 +160,14 @@ TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
   KeyedArchiver archiver;
   groupPane->encodeState(archiver);
   const Data bytes = archiver.encodedData();
-  auto copy = makeManager<ChromatogramGroup_DisplayManager>();
+  auto copy = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> read = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(read.has_value());
   ASSERT_TRUE(copy->decodeState(*read).has_value());
   EXPECT_EQ(copy->chromatogramGroup(), runs);
   KeyedArchiver empty;
   const Data emptyBytes = empty.encodedData();
-  auto none = makeManager<ChromatogramGroup_DisplayManager>();
+  auto none = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> readEmpty = KeyedUnarchiver::create(emptyBytes);
   ASSERT_TRUE(readEmpty.has_value());
   ASSERT_TRUE(none->decodeState(*readEmpty).has_value());
@@ -284,7 +284,7 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
 
   // A reference group sets every run's references; an Option drop clears them and answers NO.
   auto* heavy = context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup").value_or(nullptr);
-  auto references = makeManager<DisplayPane_DisplayManager>();
+  auto references = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
   references->setRepresentedObject(RepresentedObject{.storedObject = heavy});
   QMimeData referenceData;
   referenceData.setData(pasteboardType("MolecularReferencesLinkage"), QByteArray());
@@ -340,7 +340,7 @@ TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThrough
 
   // The dragged pane is asked once the retention time question is answered; a refusal is told.
   auto* result = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
-  auto searchPane = makeManager<LinkingPane>();
+  auto searchPane = makeManager<LinkingPane>(paneEnvironment);
   searchPane->setRepresentedObject(RepresentedObject{.storedObject = result});
   QMimeData peptides;
   peptides.setData(pasteboardType("DatabaseSearchLinkage"), QByteArray());

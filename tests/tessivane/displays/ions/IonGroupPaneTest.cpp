@@ -376,7 +376,7 @@ TEST_F(IonGroupPaneTest, AChargeStateDeterminationEndsWithItsReport) {
 TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
   KeyedArchiver archiver;
   pane->encodeState(archiver);
-  auto copy = makeManager<IonGroup_DisplayManager>();
+  auto copy = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data bytes = archiver.encodedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(unarchiver.has_value());
@@ -386,7 +386,7 @@ TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
 
   KeyedArchiver gone;
   gone.encodeUrl(IonGroup_DisplayManager::ionGroupURIKey, Url{"tessivane-store://00000000-0000-0000-0000-000000000000/IonGroup/p9"});
-  auto lost = makeManager<IonGroup_DisplayManager>();
+  auto lost = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data goneBytes = gone.encodedData();
   Expected<KeyedUnarchiver> lostArchive = KeyedUnarchiver::create(goneBytes);
   ASSERT_TRUE(lostArchive.has_value());

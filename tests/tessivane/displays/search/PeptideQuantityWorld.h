@@ -63,7 +63,7 @@ protected:
     ASSERT_NE(collection, nullptr);
     ASSERT_TRUE(context().save().has_value());
     windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
+    arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     Value::Dictionary context{{std::string(PaneKindRegistry::viewTypeKey),
                                Value(std::string(DatabaseSearchPeptide_DisplayManager::peptideViewNib))}};
     manager = std::dynamic_pointer_cast<DatabaseSearchPeptide_DisplayManager>(

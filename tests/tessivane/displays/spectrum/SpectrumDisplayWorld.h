@@ -3,20 +3,20 @@
 // spectra of each class with known points.
 #pragma once
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
-
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -52,6 +52,7 @@ protected:
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     mainContext_.emplace(&context());
+    paneEnvironment = testPaneEnvironment(&context());
     registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
@@ -84,7 +85,7 @@ protected:
 
   std::shared_ptr<Spectrum_DisplayManager> paneFor(SpectrumSingle& spectrum, std::string nib = "SpectrumView",
                                                    double deviceWidth = 1000.0) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::move(nib), &spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::move(nib), &spectrum);
     manager->setDeviceWidth(deviceWidth);
     return manager;
   }
@@ -103,6 +104,9 @@ protected:
     emit spectrumMenu_->aboutToShow();
     return viewMenu_->action(selector);
   }
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   std::unique_ptr<MainMenu> viewMenu_;
