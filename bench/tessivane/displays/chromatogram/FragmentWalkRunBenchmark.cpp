@@ -66,7 +66,6 @@ WalkBench& walkBench() {
     registerChromatogramLinkWiring(LinkWiring::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     Expected<testing::ParallelFragmentationRun> built =
         testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), testing::ParallelFragmentationRunSpec::bench());

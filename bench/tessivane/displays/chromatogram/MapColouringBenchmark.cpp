@@ -37,7 +37,6 @@ ManagedObjectContext& benchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     paneEnvironment = bench::benchPaneEnvironment(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();

@@ -97,7 +97,6 @@ const BenchWorld& benchWorld() {
     registerChromatogramSpectrumPane();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);

@@ -79,7 +79,6 @@ Chromatogram& benchRun() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);

@@ -90,7 +90,6 @@ Chromatogram*& benchRun() {
     registerChromatogramLinkWiring(LinkWiring::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);

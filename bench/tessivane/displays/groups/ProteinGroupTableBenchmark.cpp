@@ -60,7 +60,6 @@ ProteinTableWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* group = context.insertNewObject<ProteinGroup>("ProteinGroup").value_or(nullptr);

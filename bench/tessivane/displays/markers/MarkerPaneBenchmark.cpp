@@ -58,7 +58,6 @@ MarkerPaneWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* group = context.insertNewObject<MolecularMarkerGroup>("MolecularMarkerGroup").value_or(nullptr);

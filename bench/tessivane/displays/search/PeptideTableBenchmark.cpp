@@ -56,7 +56,6 @@ PeptideTableWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* result = context.insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);

@@ -41,7 +41,6 @@ ManagedObjectContext& benchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;

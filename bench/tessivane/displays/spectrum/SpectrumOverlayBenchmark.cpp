@@ -35,7 +35,6 @@ ManagedObjectContext& overlayBenchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;

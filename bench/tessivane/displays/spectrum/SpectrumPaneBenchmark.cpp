@@ -37,7 +37,6 @@ ManagedObjectContext& paneBenchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;

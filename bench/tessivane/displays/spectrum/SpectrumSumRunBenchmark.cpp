@@ -59,7 +59,6 @@ SumBench& sumBench() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);

@@ -52,7 +52,6 @@ Chromatogram& walkedRun() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
     paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);

@@ -74,7 +74,7 @@ public:
   void setView(DisplayPane* pane);
   const std::string& nibName() const { return nibName_; }
   // What the application lends the display, from the one that made it.
-  const PaneEnvironment& environment() const { return environment_; }
+  const PaneEnvironment& environment() const;
 
   const RepresentedObject& representedObject() const { return representedObject_; }
   void setRepresentedObject(RepresentedObject object) { representedObject_ = std::move(object); }
@@ -183,17 +183,16 @@ public:
   void performAction(std::string_view, QObject*) override {}
   Responder* nextResponder() const override;
 
-  // The main context whose will-save the managers follow; the process delegate's when unset.
-  // Answers the one set before, so that a scope can put it back.
-  static ManagedObjectContext* setMainContext(ManagedObjectContext* context);
-  static ManagedObjectContext* mainContext();
-
 protected:
   // Makes the pane; the base makes a plain DisplayPane.
   virtual DisplayPane* makeView();
   // Subscribes to the own "stateRelevantKeyChanged" and the main context's will-save; called by
   // makeManager once the manager is owned.
   void startObserving();
+  // Called by makeManager once the manager has its environment, before it starts observing: a
+  // display that holds displays of its own from the start, or follows the main context itself,
+  // sets them up here. The base does nothing.
+  virtual void awakeInEnvironment() {}
   // For decoding, before the pane is made.
   void setNibName(std::string nib) { nibName_ = std::move(nib); }
 
@@ -204,6 +203,7 @@ private:
   friend std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments);
 
   PaneEnvironment environment_;
+  bool hasEnvironment_ = false;
   std::string nibName_;
   RepresentedObject representedObject_;
   QPointer<DisplayPane> view_;
@@ -228,6 +228,8 @@ std::shared_ptr<T> makeManager(const PaneEnvironment& environment, Arguments&&..
   std::shared_ptr<T> manager(new T(std::forward<Arguments>(arguments)...),
                              [](T* made) { deleteDisplayManager(made); });
   manager->environment_ = environment;
+  manager->hasEnvironment_ = true;
+  static_cast<DisplayPane_DisplayManager&>(*manager).awakeInEnvironment();
   manager->startObserving();
   return manager;
 }
@@ -238,6 +240,7 @@ template <typename T, typename... Arguments>
 std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments) {
   auto manager = std::make_shared<T>(std::forward<Arguments>(arguments)...);
   manager->environment_ = owner.environment();
+  manager->hasEnvironment_ = true;
   return manager;
 }
 

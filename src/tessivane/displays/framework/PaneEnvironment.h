@@ -10,12 +10,14 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "platform/core/Value.h"
 
 namespace tessivane {
 
 class DisplayPane_DisplayManager;
+class ManagedObject;
 class ManagedObjectContext;
 class PaneKindRegistry;
 struct RepresentedObject;
@@ -27,6 +29,8 @@ struct PaneEnvironment {
   const PaneKindRegistry* paneKinds = nullptr;
 
   const PaneKindRegistry& kinds() const;
+  // The object of the main context that uri names, or nullptr (StoredObjectURI).
+  ManagedObject* objectOfURI(std::string_view uri) const;
   // A manager read back from its archive, in this environment; never nullptr (PaneKindRegistry::decode).
   std::shared_ptr<DisplayPane_DisplayManager> decodePane(std::span<const std::uint8_t> archive) const;
   // A manager from the display factory for dataObject and context, in this environment, or nullptr.

@@ -62,8 +62,11 @@ std::shared_ptr<Map_DisplayManager> decodeAlignmentMap(const PaneEnvironment& en
 }  // namespace
 
 ChroGroupAlignment_DisplayManager::ChroGroupAlignment_DisplayManager(ChromatogramAlignment* alignment)
-    : DisplayPane_DisplayManager(std::string(mapAlignmentViewNib)) {
-  if (alignment != nullptr) setAlignment(alignment);
+    : DisplayPane_DisplayManager(std::string(mapAlignmentViewNib)), alignmentToShow_(alignment) {}
+
+void ChroGroupAlignment_DisplayManager::awakeInEnvironment() {
+  if (auto* alignment = static_cast<ChromatogramAlignment*>(alignmentToShow_.get())) setAlignment(alignment);
+  alignmentToShow_ = ManagedObjectHandle();
   setHasChanges(false);
 }
 
@@ -398,7 +401,7 @@ Expected<void> ChroGroupAlignment_DisplayManager::decodeState(KeyedUnarchiver& u
   // A pane archived before it showed an alignment names none, and restores empty.
   if (unarchiver.containsValueForKey(chromatogramAlignmentURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramAlignmentURIKey);
-    auto* shown = uri ? dynamic_cast<ChromatogramAlignment*>(objectOfURI(uri->absoluteString)) : nullptr;
+    auto* shown = uri ? dynamic_cast<ChromatogramAlignment*>(environment().objectOfURI(uri->absoluteString)) : nullptr;
     if (shown == nullptr || shown->isDeleted()) {
       logWarning(displaysLogCategory, "An alignment pane names an alignment this store does not hold; the pane was not restored.");
       setCouldNotBeRestored(true);

@@ -295,7 +295,7 @@ Expected<void> ChromatogramGroup_DisplayManager::decodeState(KeyedUnarchiver& un
   if (unarchiver.containsValueForKey(chromatogramGroupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramGroupURIKey);
     if (!uri) return unexpected(uri.error());
-    group = dynamic_cast<ChromatogramGroup*>(objectOfURI(uri->absoluteString));
+    group = dynamic_cast<ChromatogramGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A chromatogram group pane names the group \"" + uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");

@@ -299,7 +299,8 @@ std::shared_ptr<ChromatographicIon> IonGroup_DisplayManager::addIonWithMzAndTime
 
 void IonGroup_DisplayManager::setOperationStarter(OperationStarter starter) { installedStarter() = std::move(starter); }
 
-void IonGroup_DisplayManager::start(const std::shared_ptr<Operation>& operation, const std::shared_ptr<Operation>& completion) {
+void IonGroup_DisplayManager::start(const std::shared_ptr<Operation>& operation,
+                                    const std::shared_ptr<Operation>& completion) const {
   if (Expected<void> depends = completion->addDependency(operation); !depends) {
     logError(displaysLogCategory, "An operation of the ion group pane could not be started: " + depends.error().description());
     return;
@@ -308,7 +309,7 @@ void IonGroup_DisplayManager::start(const std::shared_ptr<Operation>& operation,
     installedStarter()(operation, completion);
     return;
   }
-  const std::optional<ProcessServices> services = ProcessServices::of(mainContext());
+  const std::optional<ProcessServices> services = ProcessServices::of(environment().mainContext);
   if (!services) {
     logError(displaysLogCategory, "An operation of the ion group pane could not be started: no program services.");
     return;
@@ -519,7 +520,7 @@ Expected<void> IonGroup_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   if (unarchiver.containsValueForKey(ionGroupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(ionGroupURIKey);
     if (!uri) return unexpected(uri.error());
-    group = dynamic_cast<IonGroup*>(objectOfURI(uri->absoluteString));
+    group = dynamic_cast<IonGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group == nullptr) {
       logWarning(displaysLogCategory, "An ion group pane names the group \"" + uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");

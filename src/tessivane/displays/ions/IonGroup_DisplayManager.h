@@ -209,7 +209,7 @@ private:
   void finishChargeStateDetermination(const Operation& operation, std::uint64_t determined);
   void startFocusHandBack();
   void closeChromatogramSelector();
-  static void start(const std::shared_ptr<Operation>& operation, const std::shared_ptr<Operation>& completion);
+  void start(const std::shared_ptr<Operation>& operation, const std::shared_ptr<Operation>& completion) const;
 
   Rows rows_;
   NumberFormatter quantityFormatter_;

@@ -576,7 +576,8 @@ void MolecularMarker_Display::restoreState(const Value::Dictionary& state) {
   if (manager == nullptr) return;
   // The very marker named, when it is a row; a marker gone (or of another store) selects nothing.
   if (const auto entry = state.find(std::string(selectedMarkerURIKey)); entry != state.end() && entry->second.stringValue() != nullptr) {
-    const auto* marker = dynamic_cast<const MolecularMarker*>(objectOfURI(*entry->second.stringValue()));
+    const auto* marker =
+        dynamic_cast<const MolecularMarker*>(paneEnvironment().objectOfURI(*entry->second.stringValue()));
     if (const std::optional<std::size_t> row = manager->rowOfMarker(marker))
       manager->molecularMarkersController().setSelectionIndexes({*row});
   }

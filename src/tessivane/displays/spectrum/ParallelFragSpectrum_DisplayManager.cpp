@@ -74,9 +74,9 @@ Expected<double> decodedDoubleOr(KeyedUnarchiver& unarchiver, std::string_view k
 }
 
 template <typename T>
-T* objectOfArchivedURI(KeyedUnarchiver& unarchiver, std::string_view key) {
+T* objectOfArchivedURI(const PaneEnvironment& environment, KeyedUnarchiver& unarchiver, std::string_view key) {
   Expected<Url> uri = unarchiver.decodeUrl(key);
-  return uri ? dynamic_cast<T*>(objectOfURI(uri->absoluteString)) : nullptr;
+  return uri ? dynamic_cast<T*>(environment.objectOfURI(uri->absoluteString)) : nullptr;
 }
 
 // The attributes a display-only spectrum takes over from the evaluated one.
@@ -397,9 +397,11 @@ Expected<void> ParallelFragSpectrum_DisplayManager::decodeState(KeyedUnarchiver&
   }
   // A stored object that is gone leaves its part unset.
   if (unarchiver.containsValueForKey(representedObjectURIKey))
-    setRepresentedObject(RepresentedObject{.storedObject = objectOfArchivedURI<SpectrumSingle>(unarchiver, representedObjectURIKey)});
+    setRepresentedObject(RepresentedObject{
+        .storedObject = objectOfArchivedURI<SpectrumSingle>(environment(), unarchiver, representedObjectURIKey)});
   if (unarchiver.containsValueForKey(displayedSpectrumURIKey) && inner != nullptr)
-    if (auto* view = objectOfArchivedURI<SpectrumView>(unarchiver, displayedSpectrumURIKey); view != nullptr && view != inner->spectrumView())
+    if (auto* view = objectOfArchivedURI<SpectrumView>(environment(), unarchiver, displayedSpectrumURIKey);
+        view != nullptr && view != inner->spectrumView())
       inner->setSpectrumView(view);
   evaluatedPeaks_ = std::move(*peaks);
   numberOfDisplayedPeaks_ = displayed;

@@ -353,7 +353,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
-  if (collectionPanes_.isActive()) DisplayPane_DisplayManager::setMainContext(mainContextBefore_);
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
@@ -502,7 +501,6 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  mainContextBefore_ = DisplayPane_DisplayManager::setMainContext(&mainContext);
   paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared()};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }

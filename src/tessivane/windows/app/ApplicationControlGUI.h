@@ -224,6 +224,8 @@ public:
   // Follows the active pane and the key window for the MS/MS chromatogram menu and the Window menu.
   MenuController& mainMenuController() const { return *mainMenuController_; }
   WindowStateStore& windowStateStore() const { return *windowState_; }
+  // What the panes get, once the store is open (an empty environment before).
+  const PaneEnvironment& paneEnvironment() const { return paneEnvironment_; }
   // The window controllers kept while they are shown, by key.
   ManagedWindowControllers& managedWindowControllers() { return managedWindowControllers_; }
   // The number entry being shown ("dataEntryWindowController"); nullptr lets it go.
@@ -299,7 +301,6 @@ private:
   std::unique_ptr<TaskPanelController> taskPanelController_;
   // The file panels of the precursor selection, when none were installed before.
   std::shared_ptr<PrecursorSelectionFiles> precursorSelectionFiles_;
-  ManagedObjectContext* mainContextBefore_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -76,7 +76,6 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     registerChromatogramPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
@@ -87,7 +86,6 @@ protected:
     QTest::qWait(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }, guiWaitLimitMs));
     delegate_.services().registry<RunOperationRegistry>().registerMapDataFiller(nullptr);
-    mainContext_.reset();
     QApplication::processEvents();
   }
 
@@ -160,7 +158,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::mutex jobsLock_;
   std::vector<MapDataFillJob> jobs_;
   std::vector<std::shared_ptr<ScriptedFill>> fills_;

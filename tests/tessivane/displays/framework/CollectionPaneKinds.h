@@ -34,7 +34,7 @@ public:
     if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
     Expected<Url> uri = unarchiver.decodeUrl("member");
     if (!uri) return unexpected(uri.error());
-    ManagedObject* member = objectOfURI(uri->absoluteString);
+    ManagedObject* member = environment().objectOfURI(uri->absoluteString);
     setRepresentedObject(RepresentedObject{.storedObject = member});
     setCouldNotBeRestored(member == nullptr);
     return {};

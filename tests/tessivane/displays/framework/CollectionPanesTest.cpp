@@ -43,7 +43,6 @@ protected:
     registerCollectionPaneKinds(registry_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
     paneEnvironment = PaneEnvironment{.mainContext = &context(), .paneKinds = &registry_};
     panesToken_ =
         DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(paneEnvironment));
@@ -51,10 +50,7 @@ protected:
     collectionID_ = collection->objectID();
     ASSERT_TRUE(context().save().has_value());
   }
-  void TearDown() override {
-    panesToken_.cancel();
-    mainContext_.reset();
-  }
+  void TearDown() override { panesToken_.cancel(); }
 
   ManagedObjectContext& context() { return container_->viewContext(); }
   ArrangedCollectionPanes& panes() { return *ArrangedCollectionPanes::of(context()); }
@@ -105,7 +101,6 @@ protected:
   PaneEnvironment paneEnvironment;
 
 private:
-  std::optional<ScopedMainContext> mainContext_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;

@@ -80,7 +80,6 @@ protected:
   void openStore() {
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
@@ -88,7 +87,6 @@ protected:
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    mainContext_.reset();
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -123,7 +121,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

@@ -153,7 +153,6 @@ protected:
     registerNotePaneKind(paneKinds_.registry());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the tests");
@@ -175,7 +174,6 @@ protected:
     second.reset();
     arrangement.reset();
     windowServices_.reset();
-    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -204,7 +202,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

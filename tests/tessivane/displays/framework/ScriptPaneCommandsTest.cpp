@@ -86,7 +86,6 @@ protected:
           return manager;
         }});
     delegate.openStore(tessivaneModel());
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panesToken_ =
         DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(paneEnvironment));
@@ -104,7 +103,6 @@ protected:
   void TearDown() override {
     window.reset();
     panesToken_.cancel();
-    mainContext_.reset();
     QApplication::processEvents();
   }
 
@@ -146,7 +144,6 @@ protected:
 
 private:
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   Subscription panesToken_;
 };
 

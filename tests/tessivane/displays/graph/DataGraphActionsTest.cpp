@@ -94,13 +94,11 @@ protected:
     ExtensibleText::registerArchiveType(ArchiveRegistry::shared());
     registerGraphPaneKinds(kinds_.registry());
     registerDataGraphLinkWiring(LinkWiring::shared());
-    formerContext_ = DisplayPane_DisplayManager::setMainContext(&context());
     paneEnvironment = testPaneEnvironment(&context());
   }
   void TearDown() override {
     DataGraphObjectPropertiesWindowController::setApplicationController(nullptr);
     managers_.clear();
-    DisplayPane_DisplayManager::setMainContext(formerContext_);
     QApplication::processEvents();
   }
 
@@ -127,7 +125,6 @@ protected:
 private:
   ScopedPaneKinds kinds_;
   std::vector<std::shared_ptr<DataGraph_DisplayManager>> managers_;
-  ManagedObjectContext* formerContext_ = nullptr;
 };
 
 TEST_F(DataGraphActions, ANewGraphCrossesTheRangeAndOpensInTheWindow) {

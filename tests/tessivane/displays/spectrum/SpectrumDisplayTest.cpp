@@ -339,7 +339,7 @@ TEST_F(SpectrumDisplayTest, DamagedSavedStateIsRefusedKeyByKey) {
     EXPECT_TRUE(decoded->couldNotBeRestored()) << c.key;
   }
   // A URI of another store names nothing.
-  EXPECT_EQ(objectOfURI("x-coredata://4B2A0F00-0000-0000-0000-000000000000/Spectrum/p1"), nullptr);
+  EXPECT_EQ(paneEnvironment.objectOfURI("x-coredata://4B2A0F00-0000-0000-0000-000000000000/Spectrum/p1"), nullptr);
 }
 
 TEST_F(SpectrumDisplayTest, OnePasteboardTypeByTheExactClassCarryingURIsOnly) {

@@ -51,14 +51,12 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
 
   void TearDown() override {
-    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -113,7 +111,6 @@ private:
   QMenu* spectrumMenu_ = nullptr;
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   int files_ = 0;
 };
 

@@ -283,7 +283,6 @@ protected:
     testing::TestProcessDelegate delegate;
     delegate.reopenStore(tessivaneModel());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    ManagedObjectContext* before = DisplayPane_DisplayManager::setMainContext(&context);
     std::vector<PaneFacts> panes;
     Expected<ObjectList> collections = context.executeFetchRequest(FetchRequest{.entityName = std::string(DataCollection::entityName)});
     EXPECT_TRUE(collections.has_value());
@@ -296,7 +295,6 @@ protected:
            ViewControllerArrayTransformer(testing::testPaneEnvironment(&context)).decodedRows(archive.value_or(Data{})))
         for (const auto& manager : row) panes.push_back(factsOf(*manager));
     }
-    DisplayPane_DisplayManager::setMainContext(before);
     return panes;
   }
 

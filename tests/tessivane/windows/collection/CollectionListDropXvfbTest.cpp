@@ -86,7 +86,6 @@ protected:
     operations_.emplace(delegate_.services());
     registerPaneKinds(kinds_.registry());
     registerCollectionPaneKinds(kinds_.registry());
-    DisplayPane_DisplayManager::setMainContext(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panes_ = ArrangedCollectionPanes::install(paneEnvironment);
     LinkActionLaunch::setProgressDisplayFactory(delegate_.services(), [] { return ProgressWindowManager::make(); });
@@ -97,7 +96,6 @@ protected:
     window_.reset();
     QApplication::processEvents();
     panes_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     LinkActionLaunch::setProgressDisplayFactory(delegate_.services(), nullptr);
     operations_.reset();
     windowManager_.terminate();

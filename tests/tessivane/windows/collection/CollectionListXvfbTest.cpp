@@ -63,7 +63,6 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   std::unique_ptr<PersistentContainer> container = openStoredModelContainer(folder.path() / "TessivaneStore.tessivane");
   ASSERT_NE(container, nullptr);
   ManagedObjectContext& context = container->viewContext();
-  DisplayPane_DisplayManager::setMainContext(&context);
   const PaneEnvironment paneEnvironment = testPaneEnvironment(&context);
   Subscription panes = ArrangedCollectionPanes::install(paneEnvironment);
 
@@ -169,7 +168,6 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   own.reset();
   QApplication::processEvents();
   panes.cancel();
-  DisplayPane_DisplayManager::setMainContext(nullptr);
 }
 
 }  // namespace

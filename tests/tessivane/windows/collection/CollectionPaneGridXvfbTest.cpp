@@ -101,7 +101,6 @@ protected:
     windowServices_.emplace(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
@@ -109,7 +108,6 @@ protected:
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    mainContext_.reset();
     container_.reset();
     windowServices_.reset();
   }
@@ -224,7 +222,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

@@ -80,7 +80,6 @@ protected:
     registerTestGroupPaneKind(PaneKindRegistry::shared());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
     environment_.autosave = [] {};
@@ -97,7 +96,6 @@ protected:
     QApplication::processEvents();
     WindowServices::setShared(nullptr);
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }

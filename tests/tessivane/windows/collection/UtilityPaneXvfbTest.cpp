@@ -97,7 +97,6 @@ protected:
     WindowServices::setShared(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
     paneEnvironment = testPaneEnvironment(&context());
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
@@ -105,7 +104,6 @@ protected:
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     container_.reset();
     WindowServices::setShared(nullptr);
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});

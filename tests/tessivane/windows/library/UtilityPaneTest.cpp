@@ -275,7 +275,6 @@ protected:
   void SetUp() override {
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
     paneEnvironment = testPaneEnvironment(&context());
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the panes");
@@ -287,10 +286,7 @@ protected:
       group->addChromatogramsObject(chromatogram);
     }
   }
-  void TearDown() override {
-    QApplication::processEvents();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
-  }
+  void TearDown() override { QApplication::processEvents(); }
   ManagedObjectContext& context() { return container_->viewContext(); }
 
   // A display of object whose pane tells one line of help.
