@@ -53,6 +53,11 @@ constexpr int writerCheckpointPages = 4 * checkpointPages;
 // than SQLite's default cache holds, which then spills them one by one into the log before the
 // commit writes them again.
 constexpr int writerPageCacheKiB = 64 * 1024;
+// Deleted rows are zeroed where that costs no write of its own ("FAST"), not in every page they
+// free: the system's SQLite zeroes all of them by default, so that deleting the caches of a marker
+// characterisation (tens of megabytes in overflow pages) wrote each freed page to the log once more
+// and copied it back into the file, a serial tail longer than a fifth of the run.
+constexpr std::string_view secureDeleteMode = "FAST";
 
 // The files of the stores open in this process, by device and inode, so that a store is not moved
 // under its own connections.
@@ -134,8 +139,9 @@ Expected<void> PersistentStore::openForWriting() {
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute(
-          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}",
-                      writerPageCacheKiB));
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}; "
+                      "PRAGMA secure_delete = {}",
+                      writerPageCacheKiB, secureDeleteMode));
       !pragmas)
     return pragmas;
   copyLogAsItGrows();
