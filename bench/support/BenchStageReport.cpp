@@ -33,6 +33,7 @@ void reportStages(benchmark::State& state, const std::string& size, std::int64_t
     state.counters["floor_s"] = single[""] / static_cast<double>(threads);
     if (whole.seconds > 0) state.counters["speed-up"] = single[""] / whole.seconds;
   }
+  state.counters["cpu_s"] = whole.processorSeconds;
   state.counters["busy"] = whole.busyProcessors();
   state.counters["serial_s"] = whole.serialSeconds;
   state.counters["CPUs"] = machine.processors;

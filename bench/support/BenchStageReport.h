@@ -1,8 +1,9 @@
 // BenchStageReport - the counters of one case of a parallel run cut into stages, beside its floor.
 //
 // Overall: the wall time, its floor (the time of the 1-thread case of the same size divided by the
-// threads: what perfect use of them would take), the speed-up over that case, the processors the
-// process kept busy, the processors the machine gave spinning threads just before the case
+// threads: what perfect use of them would take), the speed-up over that case, the processor seconds
+// of all the process's threads and the processors they kept busy, the processors the machine gave
+// spinning threads just before the case
 // ("CPUs": on a shared machine the ceiling of the speed-up) and the machine's load. For each stage:
 // its wall time, its busy processors, its serial seconds (BusyTimeline) and its speed-up. The label
 // names the stage with the most serial seconds: the serial part of the run.

@@ -11,6 +11,7 @@
 #include "idforge/IdforgeErrors.h"
 #include "idforge/IdforgeObject.h"
 #include "idforge/LogCategory.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "service/ServiceProcess.h"
@@ -18,6 +19,7 @@
 
 int main() {
   using namespace tessivane;
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   tessivaneModel();

@@ -8,6 +8,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "rawforge/FormatImportOperations.h"
@@ -25,6 +26,7 @@
 
 int main() {
   using namespace tessivane;
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   tessivaneModel();

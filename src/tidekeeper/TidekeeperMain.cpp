@@ -8,11 +8,13 @@
 //                                             (default: the user's)
 #include <cstdlib>
 
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "tidekeeper/TidekeeperApplication.h"
 
 int main() {
   using namespace tessivane;
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   TidekeeperApplication::Settings settings;
   if (const char* folder = std::getenv("TESSIVANE_TIDEKEEPER_NOTIFICATION_FOLDER"); folder != nullptr && *folder != '\0')

@@ -513,19 +513,24 @@ Expected<PersistentStore::Row> PersistentStore::decodeRow(const EntityDescriptio
         fmt::format("{}: not a store or damaged: the row of {} has the version {}, not one from 1 to {}",
                     path().string(), ManagedObjectID(identifier(), entity, primaryKey).uriRepresentation(),
                     quotedPeerText(statement.textColumn(columns.version)), largestRowVersion)));
-  row.attributes.resize(entity.attributes().size());
+  // The values are made in place, in the order of their indexes, not assigned over empty ones.
+  row.attributes.reserve(entity.attributes().size());
   row.toOneKeys.resize(entity.relationships().size());
   for (const AttributeDescription* attribute : entity.attributes()) {
+    while (row.attributes.size() < attribute->index()) row.attributes.emplace_back();
     const int column = columns.attributes[attribute->index()];
-    if (column < 0) continue;
-    Expected<PropertyValue> value = readAttribute(statement, column, *attribute);
-    if (value) {
-      row.attributes[attribute->index()] = std::move(*value);
-    } else {
+    Expected<PropertyValue> value = column < 0 ? Expected<PropertyValue>(PropertyValue()) : readAttribute(statement, column, *attribute);
+    if (!value) {
       logWarning("store", fmt::format("{}: {} {} read as nil: {}", path().string(), entity.name(),
                                       attribute->name(), value.error().message()));
+      value = PropertyValue();
     }
+    if (row.attributes.size() == attribute->index())
+      row.attributes.push_back(std::move(*value));
+    else
+      row.attributes[attribute->index()] = std::move(*value);
   }
+  row.attributes.resize(entity.attributes().size());
   for (const RelationshipDescription* relationship : entity.relationships()) {
     const int column = columns.toOnes[relationship->index()];
     if (column >= 0) row.toOneKeys[relationship->index()] = statement.isNull(column) ? 0 : statement.integerColumn(column);

@@ -6,6 +6,7 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   using namespace tessivane;
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
   // allows; the offscreen platform of the tests is kept.
