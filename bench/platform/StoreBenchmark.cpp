@@ -6,8 +6,9 @@
 // use short-lived private contexts, and how often a value derived from the readings is derived again
 // while other objects are saved. Each figure carries the machine's load ("load1"). The insert and
 // save and the fetch with values each also run their raw pair in every iteration, between the
-// timed rounds, and report it beside their own time: "raw_ms" and "x_raw", the multiple of it
-// (goals: the fetch within 2x under load, 1.5x on a quiet machine).
+// timed rounds (twice, the quicker counting: the first may meet an allocator that gave its pages
+// back), and report it beside their own time: "raw_ms" and "x_raw", the multiple of it (goals: the
+// fetch within 2x under load, 1.5x on a quiet machine).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -173,7 +174,8 @@ void BM_StoreInsertAndSave(benchmark::State& state) {
   double ownSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    rawSeconds += rawSqliteInsertSeconds(benchFolder() / "raw-insert.sqlite");
+    rawSeconds += std::min(rawSqliteInsertSeconds(benchFolder() / "raw-insert.sqlite"),
+                           rawSqliteInsertSeconds(benchFolder() / "raw-insert.sqlite"));
     removeStore(path);
     auto container = openStore(path);
     state.ResumeTiming();
@@ -325,7 +327,7 @@ void BM_StoreFetchWithValues(benchmark::State& state) {
   double ownSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    rawSeconds += rawSqliteSelectAllSeconds(path);
+    rawSeconds += std::min(rawSqliteSelectAllSeconds(path), rawSqliteSelectAllSeconds(path));
     auto container = openStore(path);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
