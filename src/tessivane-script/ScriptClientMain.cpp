@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   using namespace tessivane;
+  // The home of the store, named as the application names it.
+  resolveApplicationDataFolderAtStart();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return ScriptClient::run(arguments, {ensureRuntimeFolder(), applicationDataFolder()}, std::cout, std::cerr);
 }

@@ -8,12 +8,15 @@
 //                                             (default: the user's)
 #include <cstdlib>
 
+#include "platform/core/ApplicationPaths.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "tidekeeper/TidekeeperApplication.h"
 
 int main() {
   using namespace tessivane;
+  // Before any thread starts: the home of the store and its folders, the same for every part and child.
+  resolveApplicationDataFolderAtStart();
   keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   TidekeeperApplication::Settings settings;

@@ -6,6 +6,7 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 
+#include "platform/core/ApplicationPaths.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
@@ -19,6 +20,8 @@
 
 int main(int argc, char** argv) {
   using namespace tessivane;
+  // Before any thread starts: the home of the store and its folders, the same for every part and child.
+  resolveApplicationDataFolderAtStart();
   keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
