@@ -355,6 +355,25 @@ struct RawReading {
   double acquired;
 };
 
+// The reading's columns of a row, from its name on at column first.
+RawReading rawReadingAt(sqlite3_stmt* select, int first) {
+  return RawReading{reinterpret_cast<const char*>(sqlite3_column_text(select, first)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(select, first + 1)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(select, first + 2)),
+                    sqlite3_column_int(select, first + 3),
+                    sqlite3_column_int(select, first + 4),
+                    sqlite3_column_int(select, first + 5),
+                    sqlite3_column_int64(select, first + 6),
+                    sqlite3_column_int64(select, first + 7),
+                    sqlite3_column_double(select, first + 8),
+                    sqlite3_column_double(select, first + 9),
+                    sqlite3_column_double(select, first + 10),
+                    sqlite3_column_double(select, first + 11),
+                    static_cast<float>(sqlite3_column_double(select, first + 12)),
+                    sqlite3_column_int(select, first + 13) != 0,
+                    sqlite3_column_double(select, first + 14)};
+}
+
 // The same rows by key with one prepared SELECT, columns read into a plain struct.
 void BM_RawSqliteRowByKey(benchmark::State& state) {
   const std::filesystem::path& path = filledStore();
@@ -371,21 +390,7 @@ void BM_RawSqliteRowByKey(benchmark::State& state) {
     for (int key = 1; key <= objectCount; ++key) {
       sqlite3_bind_int64(select, 1, key);
       if (sqlite3_step(select) != SQLITE_ROW) fatalError("row missing");
-      RawReading reading{reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
-                         reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
-                         reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
-                         sqlite3_column_int(select, 5),
-                         sqlite3_column_int(select, 6),
-                         sqlite3_column_int(select, 7),
-                         sqlite3_column_int64(select, 8),
-                         sqlite3_column_int64(select, 9),
-                         sqlite3_column_double(select, 10),
-                         sqlite3_column_double(select, 11),
-                         sqlite3_column_double(select, 12),
-                         sqlite3_column_double(select, 13),
-                         static_cast<float>(sqlite3_column_double(select, 14)),
-                         sqlite3_column_int(select, 15) != 0,
-                         sqlite3_column_double(select, 16)};
+      RawReading reading = rawReadingAt(select, 2);
       sum += reading.mz;
       benchmark::DoNotOptimize(reading);
       sqlite3_reset(select);
@@ -411,21 +416,7 @@ double rawSqliteSelectAllSeconds(const std::filesystem::path& path) {
                                     "score", "centroided", "acquired" FROM "Reading" ORDER BY "_pk")");
   std::vector<RawReading> readings;
   while (sqlite3_step(select) == SQLITE_ROW)
-    readings.push_back(RawReading{reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(select, 5)),
-                                  sqlite3_column_int(select, 6),
-                                  sqlite3_column_int(select, 7),
-                                  sqlite3_column_int(select, 8),
-                                  sqlite3_column_int64(select, 9),
-                                  sqlite3_column_int64(select, 10),
-                                  sqlite3_column_double(select, 11),
-                                  sqlite3_column_double(select, 12),
-                                  sqlite3_column_double(select, 13),
-                                  sqlite3_column_double(select, 14),
-                                  static_cast<float>(sqlite3_column_double(select, 15)),
-                                  sqlite3_column_int(select, 16) != 0,
-                                  sqlite3_column_double(select, 17)});
+    readings.push_back(rawReadingAt(select, 3));
   if (readings.size() != static_cast<std::size_t>(objectCount)) fatalError("rows missing");
   double sum = 0;
   for (const RawReading& reading : readings) sum += reading.mz;
