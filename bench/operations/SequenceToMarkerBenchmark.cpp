@@ -117,6 +117,8 @@ const MarkerBenchSearch& markerBenchSearch(const MarkerBenchInput& input) {
   static const MarkerBenchSearch search = [&] {
     const ManagedObjectID runID = bench::importBenchRun(delegate(), input.mzML);
     ManagedObjectContext& context = delegate().managedObjectContext();
+    // The run as the import left it in the store, not as this context first saw it.
+    context.refreshAllObjects();
     auto* run = static_cast<Chromatogram*>(*context.existingObjectWithID(runID));
     std::map<std::int64_t, FragmentSpectrum*> spectrumBySecondsKey;
     FetchRequest request{.entityName = "FragmentSpectrum"};
