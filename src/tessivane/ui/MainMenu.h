@@ -81,6 +81,10 @@ public:
   static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
   // The MS/MS chromatogram menu's item, sent along the responder chain.
   static constexpr std::string_view displayFragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+  // View > Option Key: which key plays Option in the panes' gestures (ModifierMap); the item of
+  // the key in use is checked.
+  static constexpr std::string_view chooseSuperAsOptionKeySelector = "chooseSuperAsOptionKey:";
+  static constexpr std::string_view chooseAltAsOptionKeySelector = "chooseAltAsOptionKey:";
 
   MainMenu();
   ~MainMenu();
@@ -132,6 +136,8 @@ private:
   // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
   // chain, which validates again.
   static void followResponderChain(QMenu& menu);
+  // The Option Key submenu of the View menu, its items checked as ModifierMap maps now.
+  void addOptionKeyMenu();
 
   std::unique_ptr<QMenu> file_;
   std::unique_ptr<QMenu> edit_;

@@ -262,6 +262,13 @@ public:
   // nothing without a stored map.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
+  // The pinch (the touchpad's, or the wheel's with Command) zooms the data window as the steps do,
+  // rather than magnifying the picture: while it lasts the map's picture is scaled about the
+  // pointer; once it ends the map is drawn for the window the pinch scaled (MapZoomSteps::pinched),
+  // and the map data go onto the history, as after an Option-drag. A pinch begun outside the map
+  // does nothing.
+  void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
+  bool pinchesByWheel() const override { return true; }
 
   bool respondsToAction(std::string_view selector) const override;
   // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
@@ -346,6 +353,11 @@ private:
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
+  // A pinch under way: its magnification so far, where in the map region it began and the data
+  // point there.
+  double pinchMagnification_ = 0.0;
+  std::optional<QPointF> pinchAnchor_;
+  QPointF pinchAnchorData_;
 };
 
 }  // namespace tessivane

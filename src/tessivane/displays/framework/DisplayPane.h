@@ -27,6 +27,7 @@
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -146,6 +147,14 @@ public:
   void magnifyWithEvent(double delta, QPointF widgetPosition);
   // A scroll by (deltaX, deltaY) points (the viewer pane handles it).
   void scrollWheel(double deltaX, double deltaY);
+  // A pinch, in steps: the touchpad's zoom gesture where Qt reports one, and in panes that zoom
+  // their data by it (pinchesByWheel) the wheel turned with Command (Ctrl) held, a notch a step of
+  // wheelPinchStep, whose pinch ends once the wheel has rested for a wheel rest period. delta is the
+  // step's magnification (0: none). The base pane magnifies itself by each step (magnifyWithEvent).
+  enum class PinchPhase { began, changed, ended, cancelled };
+  static constexpr double wheelPinchStep = 0.1;
+  virtual void pinch(PinchPhase phase, double delta, QPointF widgetPosition);
+  virtual bool pinchesByWheel() const { return false; }
   const Rect& bounds() const { return bounds_; }
   Size boundsSize() const { return Size{bounds_.width, bounds_.height}; }
 
@@ -303,11 +312,14 @@ protected:
   QRectF widgetRectFromView(const Rect& rect) const;
   // A wheel event's movement in points: its pixels when it has them, else its lines.
   static QPointF wheelDeltaInPoints(const QWheelEvent& event);
+  static constexpr double wheelPointsPerLine = 10.0;
 
   std::optional<TouchBar> makeTouchBar() override;
 
 private:
   void stepMagnification(double factor);
+  // A wheel turned with Command held: a step of the wheel's pinch.
+  void pinchByWheel(const QWheelEvent& event);
   void layoutPaneControls();
   Rect controlRectInPane(std::string_view key) const;
   void updateCursor(QPointF widgetPosition);
@@ -324,6 +336,10 @@ private:
   std::unique_ptr<QWidget> popover_;
   QLabel* popoverText_ = nullptr;
   Rect bounds_;
+  // The wheel's pinch while it lasts: where the wheel turned last, and which turn the rest check
+  // that ends it waits after (the checks of earlier turns are dropped).
+  std::optional<QPointF> wheelPinchAt_;
+  std::uint64_t wheelPinchTurns_ = 0;
   Subscription appearanceObservation_;
 };
 

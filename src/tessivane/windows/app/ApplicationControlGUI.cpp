@@ -81,6 +81,7 @@
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
@@ -300,6 +301,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   });
   menu_->setHandler(MainMenu::hideSelector, [this] { hide(); });
   menu_->setHandler(MainMenu::unhideAllSelector, [this] { unhideAll(); });
+  menu_->setHandler(MainMenu::chooseSuperAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::super); });
+  menu_->setHandler(MainMenu::chooseAltAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::alt); });
   menu_->setHandler(MainMenu::showOnlineSiteSelector, [this] {
     if (control_ != nullptr) control_->showOnlineSite();
   });
@@ -599,6 +602,15 @@ void ApplicationControlGUI::unhideAll() {
   for (const QPointer<QWidget>& window : std::exchange(hiddenWindows_, {})) {
     if (window != nullptr) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   }
+}
+
+void ApplicationControlGUI::chooseOptionKey(OptionKey key) {
+  ModifierMap::setOptionKey(key);
+  if (Expected<void> kept = UserDefaults::standard().setObject(optionKeySettingKey, Value(std::string(optionKeySettingText(key))));
+      !kept)
+    logWarning(windowsLogCategory, "The choice of the Option key is not kept for the next start: " + kept.error().description());
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* pane = dynamic_cast<DisplayPane*>(widget)) pane->generateAssistantInfoText();
 }
 
 void ApplicationControlGUI::countElements() {

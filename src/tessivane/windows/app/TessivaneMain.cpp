@@ -15,6 +15,7 @@
 #include "operations/RunOperations.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/MainQueueDriver.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/TerminationSignalNotifier.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   // The session ending (logout, shutdown) asks the same question as Quit.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, [&gui](QSessionManager&) { gui.quit(); });
 
+  // Option's drags go to the panes, not to the window manager (ui/rules/OptionKeyChoice.h).
+  ModifierMap::setOptionKey(chooseOptionKey(UserDefaults::standard().stringForKey(optionKeySettingKey),
+                                            qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()));
   control.init();
   Appearance::shared().start(UserDefaults::standard());
   QTimer::singleShot(0, [&control] { control.applicationDidFinishLaunching(); });

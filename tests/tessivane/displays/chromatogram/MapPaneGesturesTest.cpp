@@ -326,17 +326,16 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
   DrawContainer& front = *pane_->viewOfFrontSelection();
   auto foreign = std::make_shared<DrawPrimitive>();
   front.setDrawElements({foreign});
-  const Rect region = pane_->mapRegionInPaneView();
-
   struct Case {
     const char* what;
     Qt::KeyboardModifiers keys;
-    double ratio;  // of the frame; 0: as dragged
+    bool keepsProportions;  // the frame has the map region's; else as dragged
   };
-  const Case cases[] = {{"Option", Qt::AltModifier, 0.0},
-                        {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, region.width / region.height}};
+  const Case cases[] = {{"Option", Qt::AltModifier, false}, {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The region of now: the axes of a zoomed map take the room their labels need.
+    const Rect region = pane_->mapRegionInPaneView();
     now_ += 10.0;
     const QPointF from = inMap(0.1, 0.2);
     const QPointF to = inMap(0.7, 0.4);
@@ -354,8 +353,8 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
     EXPECT_FALSE(outline->fillBezierPath());
     EXPECT_EQ(outline->color(), Color::sRGB(0.2, 0.2, 0.2, 0.6));
     const QRectF frame = std::get<BezierPath>(outline->graphic()).path.boundingRect();
-    if (c.ratio > 0.0) {
-      EXPECT_NEAR(frame.width() / frame.height(), c.ratio, 1e-9);
+    if (c.keepsProportions) {
+      EXPECT_NEAR(frame.width() / frame.height(), region.width / region.height, 1e-9);
     } else {
       EXPECT_NEAR(frame.width(), 0.6 * pane_->mapDisplayRegion().width(), 1.0);
     }
