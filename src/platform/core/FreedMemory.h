@@ -18,7 +18,7 @@ void returnFreedMemoryToSystem();
 // batches of a stage) otherwise has the kernel map and zero the same pages anew each time, a third
 // of a large fetch. The long operations give what is kept back when they end
 // (returnFreedMemoryToSystem). Each program calls it once, at its start.
-inline constexpr int freedMemoryKeptBytes = 256 << 20;
+inline constexpr int freedMemoryKeptBytes = 128 << 20;
 inline constexpr int freedMemoryMappingBytes = 32 << 20;
 void keepFreedMemoryForReuse();
 
