@@ -1,5 +1,9 @@
 #include "tessivane/displays/framework/PaneEnvironment.h"
 
+#include "foundations/ProcessServices.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "platform/ops/OperationQueue.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
@@ -9,6 +13,21 @@ namespace tessivane {
 
 const PaneKindRegistry& PaneEnvironment::kinds() const {
   return paneKinds != nullptr ? *paneKinds : PaneKindRegistry::shared();
+}
+
+Expected<void> PaneEnvironment::startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                               const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> depends = completion->addDependency(operation); !depends) return depends;
+  if (operationStarter) {
+    operationStarter(operation, completion);
+    return {};
+  }
+  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) return added;
+  if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) {
+    operation->cancel();
+    return added;
+  }
+  return {};
 }
 
 ManagedObject* PaneEnvironment::objectOfURI(std::string_view uri) const {

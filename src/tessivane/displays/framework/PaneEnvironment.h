@@ -1,17 +1,20 @@
 // PaneEnvironment - what the application lends every display manager: the main context whose saves
-// the managers follow and in which the URIs of archives and drags resolve, and the kinds of display
-// from which a manager makes or reads back the displays it holds. The pane-kind registry's factory
-// hands it to each manager it makes, and a manager hands its own to the managers it makes itself;
-// the application builds one when it opens its store, each test one for its fixture.
+// the managers follow and in which the URIs of archives and drags resolve, the kinds of display
+// from which a manager makes or reads back the displays it holds, and the starter through which a
+// pane runs its operations. The pane-kind registry's factory hands it to each manager it makes, and
+// a manager hands its own to the managers it makes itself; the application builds one when it opens
+// its store, each test one for its fixture.
 //
 // A small value: copies name the same context and registry, which outlive every manager. Main
 // thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 
+#include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
 namespace tessivane {
@@ -19,16 +22,28 @@ namespace tessivane {
 class DisplayPane_DisplayManager;
 class ManagedObject;
 class ManagedObjectContext;
+class Operation;
 class PaneKindRegistry;
+class ProcessServices;
 struct RepresentedObject;
 
 struct PaneEnvironment {
+  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
+
   // The main context; nullptr for displays outside a store.
   ManagedObjectContext* mainContext = nullptr;
   // The kinds of display; nullptr: the application's (PaneKindRegistry::shared()).
   const PaneKindRegistry* paneKinds = nullptr;
+  // Queues an operation and its completion (tests keep them); none: startOperation queues them on
+  // the main queue and the program's default queue.
+  OperationStarter operationStarter{};
 
   const PaneKindRegistry& kinds() const;
+  // Starts operation with completion after it: through operationStarter when there is one, else
+  // completion on the main queue and then operation on the default queue of services. An error
+  // when the dependency cannot be added or a queue refuses (operation is then cancelled).
+  Expected<void> startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                const std::shared_ptr<Operation>& completion) const;
   // The object of the main context that uri names, or nullptr (StoredObjectURI).
   ManagedObject* objectOfURI(std::string_view uri) const;
   // A manager read back from its archive, in this environment; never nullptr (PaneKindRegistry::decode).

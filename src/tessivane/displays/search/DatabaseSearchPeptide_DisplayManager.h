@@ -249,10 +249,6 @@ public:
   Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
                                              Chromatogram& chromatogram) override;
 
-  // Where the actions' operations go with their completions (the default queue and the main queue
-  // unless set); tests keep them.
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
 
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
@@ -297,9 +293,9 @@ private:
   void redrawQuantityCell(const std::string& identifier, const PeptideID& peptide);
   void recomputeProteinQuantities(const PeptideID& peptide, Chromatogram& chromatogram);
   void closeURLEditor();
-  // Queues completion after operation (or hands both to the installed starter).
-  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                                  const std::shared_ptr<Operation>& completion);
+  // Starts operation with completion after it, through the environment's starter.
+  void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                           const std::shared_ptr<Operation>& completion) const;
   // The row the chromatogram actions act on; none on an empty table.
   std::optional<std::size_t> rowForChromatogramAction();
   void showChromatogramSelector(std::size_t row, bool peptideChromatogram);

@@ -159,7 +159,6 @@ protected:
   }
 
   void TearDown() override {
-    ChromatogramRunCommands::setCentroidingQueue(nullptr);
     closeSheets();
     grid_.reset();
     arrangement_.reset();
@@ -211,18 +210,17 @@ protected:
 };
 
 TEST_F(RunCommandsTest, CentroidingAsksAndOnlyYesQueuesTheRunsOperationWithTerminationHeld) {
+  std::shared_ptr<CentroidingOperation> queued;
+  std::shared_ptr<Operation> completion;
+  paneEnvironment.operationStarter = [&](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> after) {
+    queued = std::dynamic_pointer_cast<CentroidingOperation>(operation);
+    completion = std::move(after);
+  };
   ChromSpectrum_Display& pane = paneInColumn(0);
   ChromatogramRunCommands(pane, nullptr).centroidData();
   EXPECT_EQ(alertMessageOf(appModalSheet()), "No chromatogram found to centroid spectra upon.");
   closeSheets();
 
-  std::shared_ptr<CentroidingOperation> queued;
-  std::shared_ptr<Operation> completion;
-  ChromatogramRunCommands::setCentroidingQueue(
-      [&](const std::shared_ptr<CentroidingOperation>& operation, const std::shared_ptr<Operation>& after) {
-        queued = operation;
-        completion = after;
-      });
   ASSERT_TRUE(pane.validateAction(ChromatogramRunCommands::centroidDataSelector));
   for (const int answer : {Alert::firstButtonReturn + 1, Alert::firstButtonReturn}) {
     pane.performAction(ChromatogramRunCommands::centroidDataSelector, nullptr);

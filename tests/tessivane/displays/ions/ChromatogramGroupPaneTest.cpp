@@ -90,10 +90,6 @@ protected:
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
-    ChromatogramGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
-      ++alignmentsStarted;
-      operation->cancel();
-    });
     runs->setChromatogramGroupName("Standards runs");
     run3 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
     run3->setChromatogramName("Run 3");
@@ -111,9 +107,14 @@ protected:
       SheetQueue::forWindow(window.get()).currentSheet()->done(1000);
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(nullptr).currentSheet() != nullptr; ++guard)
       SheetQueue::forWindow(nullptr).currentSheet()->done(1000);
-    ChromatogramGroup_DisplayManager::setOperationStarter(nullptr);
     groupPane.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
+      ++alignmentsStarted;
+      operation->cancel();
+    };
   }
   void align(Chromatogram* aligned, Chromatogram* reference) {
     auto* alignment = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value_or(nullptr);

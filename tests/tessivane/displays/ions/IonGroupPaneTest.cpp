@@ -72,20 +72,21 @@ class IonGroupPaneTest : public IonGroupWorld {
 protected:
   void SetUp() override {
     IonGroupWorld::SetUp();
-    IonGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-      started = std::move(operation);
-      completionOfStarted = std::move(completion);
-    });
     setProgressWindowFactory(*ProcessServices::of(context()), [] { return std::make_shared<QuietProgress>(); });
     showGroup();
   }
   void TearDown() override {
     closeSheets();
     setProgressWindowFactory(*ProcessServices::of(context()), nullptr);
-    IonGroup_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
   QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }

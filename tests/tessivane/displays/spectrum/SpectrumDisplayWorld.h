@@ -52,6 +52,7 @@ protected:
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     paneEnvironment = testPaneEnvironment(&context());
+    paneEnvironment.operationStarter = operationStarter();
     registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
@@ -59,6 +60,9 @@ protected:
   void TearDown() override {
     QApplication::processEvents();  // managers let go of inside events
   }
+
+  // Where the fixture's panes start their operations; none: on the program's queues.
+  virtual PaneEnvironment::OperationStarter operationStarter() { return {}; }
 
   // A spectrum of entity with points written to its own data file, encoded on model (one without
   // coefficients when none is given).
