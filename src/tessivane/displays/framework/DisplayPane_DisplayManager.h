@@ -78,7 +78,8 @@ public:
   // there is one. Displays that show objects behind theirs (a spectrum's run) add them.
   virtual std::vector<ManagedObject*> dataObjects() const;
   PaneGridHost* parentViewController() const { return parent_; }
-  void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
+  // Managers that own managers of inner panes pass the grid on to them, which must not outlive it.
+  virtual void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
 
   // ---- Links ----
   // The link administrator's links when the delegate names one, else the own.

@@ -135,6 +135,12 @@ void ChroGroupAlignment_DisplayManager::readAlignmentPoints() {
   alignmentPoints_ = shown != nullptr ? anchorPairsOfAnchors(shown->alignmentPoints()) : std::vector<AnchorPair>{};
 }
 
+void ChroGroupAlignment_DisplayManager::setParentViewController(PaneGridHost* parent) {
+  DisplayPane_DisplayManager::setParentViewController(parent);
+  for (const std::shared_ptr<Map_DisplayManager>& map : {alignedMap_, referenceMap_})
+    if (map != nullptr) map->setParentViewController(parent);
+}
+
 void ChroGroupAlignment_DisplayManager::placeMapsInto(ChroGroupAlignment_Display& pane) {
   QSplitter* split = pane.contentView();
   for (const std::shared_ptr<Map_DisplayManager>& map : {alignedMap_, referenceMap_}) {

@@ -110,6 +110,7 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  void setParentViewController(PaneGridHost* parent) override;
 
 private:
   std::shared_ptr<Map_DisplayManager> makeMap(Chromatogram* run, std::string_view titleText) const;
