@@ -9,6 +9,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -138,7 +139,7 @@ void MainMenu::setHandler(std::string_view selector, std::function<void()> handl
 
 QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   added->setEnabled(false);
   QObject::connect(added, &QAction::triggered, [this, key = std::string(selector)] {
     auto found = handlers_.find(key);
@@ -150,12 +151,9 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
 
 QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   // The selector is read when the item is chosen: some items change theirs.
-  QObject::connect(added, &QAction::triggered, [added] {
-    const QByteArray selector = added->property("selector").toByteArray();
-    sendAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size())), nullptr, added);
-  });
+  QObject::connect(added, &QAction::triggered, [added] { sendAction(sentAction(*added), nullptr, added); });
   actions_.emplace(std::string(selector), added);
   return added;
 }
@@ -172,8 +170,7 @@ void MainMenu::followResponderChain(QMenu& menu) {
 void MainMenu::validateResponderMenu(const QMenu& menu) {
   for (QAction* action : menu.actions()) {
     if (action->isSeparator() || action->menu() != nullptr) continue;  // a submenu validates its own items
-    const QByteArray selector = action->property("selector").toByteArray();
-    action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    action->setEnabled(validateAction(sentAction(*action)));
   }
 }
 

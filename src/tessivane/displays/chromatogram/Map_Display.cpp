@@ -30,6 +30,7 @@
 #include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -151,9 +152,13 @@ void Map_Display::generateContextMenu() {
   const char* titles[] = {"Zoom...",           "Full Range",  "Label Peaks",        "Remove Labels",
                           "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein"};
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+  const std::string_view selectors[] = {"zoomPanel:",      "drawMap",           "labelSelectedPeaks:", "removeAllLabels:",
+                                        "displayChromatogramPanel:", "displaySpectrumPanel:", "showNormalization:",
+                                        "resetNormProtein:"};
   QList<QAction*> items;
-  for (const char* title : titles) {
-    auto* item = new QAction(QString::fromUtf8(title), menu);
+  for (std::size_t index = 0; index < std::size(titles); ++index) {
+    auto* item = new QAction(QString::fromUtf8(titles[index]), menu);
+    setSentAction(*item, selectors[index]);
     item->setEnabled(false);
     items.push_back(item);
   }

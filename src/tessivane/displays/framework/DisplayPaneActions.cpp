@@ -10,18 +10,11 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
-
-constexpr const char* paneMenuSelectorProperty = "selector";
-
-std::string_view selectorOf(const QAction* action) {
-  static thread_local QByteArray held;
-  held = action->property(paneMenuSelectorProperty).toByteArray();
-  return std::string_view(held.constData(), static_cast<std::size_t>(held.size()));
-}
 
 // Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
 // and registers the redo, which calls again.
@@ -50,11 +43,6 @@ void DisplayPane::generateContextMenu() {
   auto* menu = new QMenu(this);
   menu->setFont(QApplication::font("QMenu"));
   addToContextMenu(menu);
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-    for (QAction* action : menu->actions())
-      if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
-        action->setEnabled(validateMenuItem(selectorOf(action)));
-  });
   // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
   if (QMenu* previous = contextMenu()) {
     previous->setObjectName(QString());
@@ -77,14 +65,8 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
       {"New Collection Window", newWindowSelector},
       {"Delete", removeDisplaySelector},
   };
-  for (const auto& [title, selector] : items) {
-    QAction* action = menu->addAction(QString::fromUtf8(title));
-    action->setProperty(paneMenuSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
-    QPointer<DisplayPane> self(this);
-    QObject::connect(action, &QAction::triggered, this, [self, selector = std::string(selector)] {
-      if (self != nullptr) self->performAction(selector, nullptr);
-    });
-  }
+  QPointer<DisplayPane> self(this);
+  for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   return menu;
 }
 

@@ -26,6 +26,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -202,6 +203,7 @@ void DatabaseSearchJoin_Display::generateContextMenu() {
   proteinMenu_->setFont(QApplication::font("QMenu"));
   QPointer<DatabaseSearchJoin_Display> self(this);
   QAction* recalculate = proteinMenu_->addAction(QStringLiteral("Recalculate Protein Quantities"));
+  setSentAction(*recalculate, recalculateProteinQuantitiesSelector);
   connect(recalculate, &QAction::triggered, this, [self] {
     if (self != nullptr) self->performAction(recalculateProteinQuantitiesSelector, nullptr);
   });

@@ -23,11 +23,12 @@
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
 
-constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
+constexpr const char* paneItemSelectorProperty = sentActionProperty;
 
 struct PaneMenuItem {
   const char* title;

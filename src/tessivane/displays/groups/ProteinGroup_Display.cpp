@@ -45,6 +45,7 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -214,6 +215,7 @@ void ProteinGroup_Display::generateContextMenu() {
   QPointer<ProteinGroup_Display> self(this);
   for (const MenuItem& item : proteinMenuItems) {
     QAction* action = proteinMenu_->addAction(QString::fromUtf8(item.title));
+    setSentAction(*action, item.selector);
     connect(action, &QAction::triggered, this, [self, item] {
       if (self != nullptr) self->performAction(item.selector, nullptr);
     });

@@ -40,6 +40,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -48,7 +49,7 @@ constexpr int headerFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
 constexpr double paneControlOffset = IonGroup_Display::titleHeight;
 constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
-constexpr const char* itemSelectorProperty = "ionPaneSelector";
+constexpr const char* itemSelectorProperty = sentActionProperty;
 
 QString paneTextOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

@@ -45,6 +45,7 @@
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -441,6 +442,7 @@ QMenu* MolecularMarker_Display::makeTableMenu(std::initializer_list<std::pair<co
   for (const auto& [title, selector] : items) {
     QAction* action = menu->addAction(QString::fromUtf8(title));
     action->setData(QString::fromUtf8(selector.data(), static_cast<qsizetype>(selector.size())));
+    setSentAction(*action, selector);
     connect(action, &QAction::triggered, this, [self, selector = selector] {
       if (self == nullptr) return;
       if (MolecularMarker_DisplayManager* manager = self->markerManager()) sendAction(selector, manager, nullptr);

@@ -41,6 +41,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -336,12 +337,14 @@ void Precursor_Display::generateContextMenu() {
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   QPointer<Precursor_Display> self(this);
   auto* chromatogram = new QAction(QStringLiteral("Precursor Chromatogram"), menu);
+  setSentAction(*chromatogram, Precursor_DisplayManager::displayPrecursorChromatogramSelector);
   connect(chromatogram, &QAction::triggered, this, [self] {
     if (self == nullptr) return;
     if (Precursor_DisplayManager* manager = self->precursorDisplayManager())
       manager->performAction(Precursor_DisplayManager::displayPrecursorChromatogramSelector, nullptr);
   });
   auto* filter = new QAction(QStringLiteral("Filter"), menu);
+  setSentAction(*filter, createFilterViewSelector);
   connect(filter, &QAction::triggered, this, [self] {
     if (self != nullptr) self->createFilterView();
   });

@@ -12,12 +12,13 @@
 #include "tessivane/displays/tables/TableFilterController.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
-constexpr const char* tableSelectorProperty = "tableSelector";
+constexpr const char* tableSelectorProperty = sentActionProperty;
 
 struct SectionItem {
   std::string_view title;
