@@ -111,7 +111,8 @@ public:
   virtual void generateContextMenu();
   // The menu generateContextMenu made last, or nullptr.
   QMenu* contextMenu() const;
-  // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
+  // Appends the exports the pane answers and the base items (after a separator when the menu has
+  // items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
   // Places the control icons; subclasses place their layers after calling it.
   virtual void addStaticConstraints();
@@ -167,6 +168,9 @@ public:
   // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
   // or a window.
   bool exportsFor(std::string_view selector) const;
+  // Whether the export of the selector's format would open its save panel now: the kind has one,
+  // and there are a manager, an object of the member's entity and a window.
+  bool exportCanAct(std::string_view selector) const;
   void exportShownObject(std::string_view selector);
   // The save panel of the selector's export; chosen gets the file and the window once the user
   // confirmed one. False when the export does nothing (no manager, object or window).

@@ -2,10 +2,13 @@
 // Undo and Redo, show, a new collection window, cut and removal. Actions act on the viewer pane.
 #include "tessivane/displays/framework/DisplayPane.h"
 
+#include <utility>
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include "platform/core/UndoManager.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -57,6 +60,14 @@ QMenu* DisplayPane::contextMenu() const {
 
 QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
+  QPointer<DisplayPane> self(this);
+  bool exports = false;
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems()) {
+    if (!respondsToAction(item.selector)) continue;
+    if (!std::exchange(exports, true) && !menu->actions().isEmpty()) menu->addSeparator();
+    addActionItem(*menu, QString::fromUtf8(item.title.data(), static_cast<qsizetype>(item.title.size())), item.selector,
+                  [self] { return self.data(); });
+  }
   if (!menu->actions().isEmpty()) menu->addSeparator();
   const std::pair<const char*, std::string_view> items[] = {
       {"Hide", hideViewSelector},
@@ -65,7 +76,6 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
       {"New Collection Window", newWindowSelector},
       {"Delete", removeDisplaySelector},
   };
-  QPointer<DisplayPane> self(this);
   for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   return menu;
 }
@@ -140,6 +150,7 @@ void DisplayPane::removeDisplay() {
 }
 
 bool DisplayPane::validateMenuItem(std::string_view selector) const {
+  if (exportsFor(selector)) return exportCanAct(selector);
   auto* self = const_cast<DisplayPane*>(this);
   PaneGridHost* host = self->tessivaneViewerDisplayPane()->gridHost();
   if (selector == hideViewSelector || selector == focusViewSelector) return host != nullptr && !host->visibleViewControllersArray().empty();

@@ -28,8 +28,6 @@
 namespace tessivane {
 namespace {
 
-constexpr const char* paneItemSelectorProperty = sentActionProperty;
-
 struct PaneMenuItem {
   const char* title;
   std::string_view selector;
@@ -212,23 +210,6 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 
 // ---- Menu
 
-void PeptideTable_Display::generateContextMenu() {
-  DisplayPane::generateContextMenu();
-  QMenu* menu = contextMenu();
-  if (menu == nullptr) return;
-  QPointer<PeptideTable_Display> self(this);
-  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
-    if (self == nullptr) return;
-    PeptideTable_DisplayManager* manager = self->peptideTableManager();
-    for (QAction* action : menu->actions()) {
-      const QByteArray selector = action->property(paneItemSelectorProperty).toByteArray();
-      if (!selector.isEmpty())
-        action->setEnabled(manager != nullptr &&
-                           manager->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
-    }
-  });
-}
-
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
@@ -236,14 +217,10 @@ QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
 }
 
 QAction* PeptideTable_Display::addManagerItem(QMenu& menu, const QString& title, std::string_view selector) {
-  QAction* action = menu.addAction(title);
-  action->setProperty(paneItemSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
   QPointer<PeptideTable_Display> self(this);
-  connect(action, &QAction::triggered, this, [self, selector] {
-    if (self == nullptr) return;
-    if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(selector, manager, nullptr);
+  return addActionItem(menu, title, selector, [self]() -> Responder* {
+    return self != nullptr ? self->peptideTableManager() : nullptr;
   });
-  return action;
 }
 
 // ---- Events

@@ -63,8 +63,7 @@ public:
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
-  // The pane's menu with the table's actions (each enabled as its manager validates it).
-  void generateContextMenu() override;
+  // The pane's menu with the table's actions, each enabled as its manager validates it.
   QMenu* addToContextMenu(QMenu* menu) override;
 
   Value::Dictionary encodeRestorableState() const override;

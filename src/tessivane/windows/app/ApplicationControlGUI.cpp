@@ -50,6 +50,7 @@
 #include "tessivane/application/ScriptInterface.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/application/TidekeeperLaunch.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -320,6 +321,9 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->viewMenu()->addSeparator();
   for (const Spectrum_Display::ContextMenuItem& command : Spectrum_Display::menuCommands())
     menu_->addViewMenuItem(command.title, command.selector);
+  menu_->viewMenu()->addSeparator();
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems())
+    menu_->addViewMenuItem(std::string(item.title).c_str(), item.selector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }

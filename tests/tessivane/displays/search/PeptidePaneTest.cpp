@@ -407,7 +407,7 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
   ASSERT_GE(titles.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
             (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
-                                      "De Novo Retention Times", "Hide"}));
+                                      "De Novo Retention Times", "Export as ruvXML..."}));
   emit menu->aboutToShow();
   for (int index = 0; index < 4; ++index) EXPECT_TRUE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
 

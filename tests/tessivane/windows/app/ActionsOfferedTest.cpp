@@ -27,15 +27,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/Operation.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/store/ManagedObjectContext.h"
-#include "stored/DataCollection.h"
-#include "stored/TessivaneModel.h"
-#include "support/TemporaryFolder.h"
-#include "support/gui/GuiTestSupport.h"
-#include "tessivane/application/ApplicationControl.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -47,10 +38,8 @@
 #include "tessivane/ui/SentAction.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/rules/TouchBarOwner.h"
-#include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/app/RunningApplication.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
-#include "tessivane/windows/collection/DataCollectionWindowsManager.h"
-#include "tessivane/windows/library/LibraryWindowController.h"
 
 namespace tessivane {
 namespace {
@@ -132,15 +121,7 @@ constexpr Unsent unsentActions[] = {
     {"ProteinGroup_Display", "unlinkPeptides:", "groups lane"},
     {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "groups lane"},
     // To be wired by this lane.
-    {"*", "exportAsXML:", "acts lane"},
-    {"*", "exportAsRuvTxt:", "acts lane"},
-    {spectrumPanes, "exportAsText:", "acts lane"},
     {"*", "sortObjectTableColumns:", "acts lane"},
-    {"*", "saveProteinQuantitation:", "acts lane"},
-    {"*", "exportPeptideList:", "acts lane"},
-    {"ProteinGroup_Display", "exportProteinGroup:", "acts lane"},
-    {resultPeptidePanes, "exportMascotXMLFile:", "acts lane"},
-    {"Precursor_Display", "exportDisplayedPrecursors:", "acts lane"},
     {"Map_Display ChromatogramMap_Display", "exportChromatogramMZMLFile:", "acts lane"},
     {"DataGraph_Display", "labelSelectedPeaks:", "acts lane"},
     {"DataGraph_Display", "removeAllLabels:", "acts lane"},
@@ -258,30 +239,9 @@ struct Offer {
   std::set<std::string> sent;
 };
 
-class ActionsOffered : public ::testing::Test {
+class ActionsOffered : public testing::RunningApplication {
 protected:
-  ActionsOffered() { ::setenv("TESSIVANE_HOME", home.path().c_str(), 1); }
-
-  ~ActionsOffered() override {
-    if (control) {
-      if (auto operation = control->storeOperation()) (void)operation->waitUntilFinished();
-      if (auto operation = control->tidekeeperLaunchOperation()) (void)operation->waitUntilFinished();
-    }
-    gui.reset();
-    control.reset();
-  }
-
-  void startUp() {
-    ApplicationControlGUI::Services services = ApplicationControlGUI::defaultServices();
-    services.presentAlert = [](const AlertRequest&, QWidget*, ApplicationShell::AlertCompletion) {};
-    gui = std::make_unique<ApplicationControlGUI>(services);
-    control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
-    gui->setApplicationControl(control.get());
-    control->setDeletionProgramLauncher([] {});
-    control->init();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return gui->libraryWindowController() != nullptr && gui->libraryWindowController()->window()->isVisible(); },
-        testing::guiWaitLimitMs));
+  void collectMainMenu() {
     for (QMenu* menu : {gui->mainMenu().fileMenu(), gui->mainMenu().editMenu(), gui->mainMenu().viewMenu(),
                         gui->mainMenu().windowMenu(), gui->mainMenu().helpMenu(), gui->mainMenu().msmsChromatogramMenu()})
       addSentByMenu(*menu, menuSent);
@@ -290,9 +250,6 @@ protected:
   // A collection window with a pane for an object of every entity (and view type) that the
   // collection's display factory shows.
   DataCollectionWindowController* collectionWindowWithEveryPane() {
-    ManagedObjectContext& context = control->managedObjectContext();
-    auto* collection = context.insertNewObject<DataCollection>("DataCollection").value();
-    collection->setName("Every pane");
     const std::pair<const char*, const char*> shown[] = {
         {"Spectrum", ""},
         {"Spectrum", "ParallelFrag_SpectrumView"},
@@ -320,20 +277,8 @@ protected:
         {"DatabaseSearchJoin", ""},
         {"PrecursorListGroup", ""},
     };
-    DataCollectionWindowController* window = nullptr;
-    for (const auto& [entity, viewType] : shown) {
-      ManagedObject* object = context.insertNewObjectForEntityForName(entity).value();
-      Value::Dictionary asked;
-      if (*viewType != '\0') asked[std::string(PaneKindRegistry::viewTypeKey)] = Value(std::string(viewType));
-      const RepresentedObject represented{.storedObject = object};
-      if (window == nullptr) {
-        window = gui->dataCollectionWindowsManager()->addWindowForController(collection, represented, asked);
-        if (window == nullptr || window->graphicsViewController() == nullptr) return nullptr;
-      } else {
-        EXPECT_NE(window->graphicsViewController()->arrangement().addViewControllerForDataObject(represented, asked), nullptr)
-            << entity << " " << viewType;
-      }
-    }
+    for (const auto& [entity, viewType] : shown)
+      EXPECT_NE(showInCollectionWindow(*insert<StoredObject>(entity), viewType), nullptr) << entity << " " << viewType;
     return window;
   }
 
@@ -401,10 +346,6 @@ protected:
     }
   }
 
-  testing::TemporaryFolder home{"tessivane-actions"};
-  UserDefaults defaults{home.path() / "defaults.json"};
-  std::unique_ptr<ApplicationControlGUI> gui;
-  std::unique_ptr<ApplicationControl> control;
   std::set<std::string> menuSent;
   std::set<std::string> aroundPanes;
   std::map<std::string, Offer> offers;
@@ -415,14 +356,12 @@ TEST_F(ActionsOffered, EveryActionThatAPaneOrWindowAnswersIsSentByAControl) {
   ASSERT_GT(selectorVocabulary().size(), 500u) << "the application's sources are read from " << TESSIVANE_APPLICATION_SOURCES;
   startUp();
   ASSERT_FALSE(HasFatalFailure());
-  DataCollectionWindowController* window = collectionWindowWithEveryPane();
-  ASSERT_NE(window, nullptr);
+  collectMainMenu();
+  ASSERT_NE(collectionWindowWithEveryPane(), nullptr);
   // A pane hidden, so that the hidden views pane shows it and offers its actions.
-  ManagedObject* hidden = control->managedObjectContext().insertNewObjectForEntityForName("Sequence").value();
-  auto hiddenPane = window->graphicsViewController()->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = hidden}, {});
+  DisplayPane* hiddenPane = showInCollectionWindow(*insert<StoredObject>("Sequence"));
   ASSERT_NE(hiddenPane, nullptr);
-  QTest::qWait(50);  // the grid lays its panes out from the main queue
-  hiddenPane->view()->performAction(DisplayPane::hideViewSelector, nullptr);
+  hiddenPane->performAction(DisplayPane::hideViewSelector, nullptr);
   EXPECT_TRUE(sendAction(MainMenu::openHiddenViewsPaneSelector, nullptr, nullptr, window->window()));
   window->touchStrip()->rebuild();
   QTest::qWait(50);
