@@ -45,6 +45,8 @@ MainMenu::MainMenu()
   addResponderAction(*edit_, "Paste", pasteSelector)->setShortcut(QKeySequence::Paste);
   addResponderAction(*edit_, "Copy Window", copyWindowSelector);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
+  // No shortcut: the tables and text fields keep theirs.
+  addResponderAction(*edit_, "Select All", selectAllSelector);
   followResponderChain(*edit_);
   followResponderChain(*view_);
   QMenu* run = view_->addMenu(QStringLiteral("Chromatogram"));

@@ -30,6 +30,7 @@ constexpr SectionItem sectionItems[] = {
     {"Column Visibility...", RestorableTableView::customizeTableSelector},
     {"Filter Table...", RestorableTableView::filterTableSelector},
     {"Save Table As Text...", RestorableTableView::saveAsTextSelector},
+    {RestorableTableView::sortObjectTableColumnsTitle, RestorableTableView::sortObjectTableColumnsSelector},
 };
 
 QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -138,6 +139,11 @@ void RestorableTableView::addTableSection(QMenu& menu) {
     action->setProperty(tableSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     QObject::connect(action, &QAction::triggered, action, [action, selector = item.selector] {
       if (auto* table = dynamic_cast<RestorableTableView*>(action->data().value<QObject*>())) table->performAction(selector, action);
+    });
+    // Enabled as the table the menu opens over validates it.
+    QObject::connect(&menu, &QMenu::aboutToShow, action, [action, selector = item.selector] {
+      auto* table = dynamic_cast<RestorableTableView*>(action->data().value<QObject*>());
+      action->setEnabled(table != nullptr && table->validateMenuItem(selector));
     });
   }
 }

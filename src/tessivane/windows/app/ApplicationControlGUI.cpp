@@ -51,6 +51,7 @@
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/application/TidekeeperLaunch.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -324,6 +325,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->viewMenu()->addSeparator();
   for (const PaneExports::ExportItem& item : PaneExports::exportItems())
     menu_->addViewMenuItem(std::string(item.title).c_str(), item.selector);
+  menu_->addViewMenuItem(std::string(RestorableTableView::sortObjectTableColumnsTitle).c_str(),
+                         RestorableTableView::sortObjectTableColumnsSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }

@@ -121,11 +121,9 @@ constexpr Unsent unsentActions[] = {
     {"ProteinGroup_Display", "unlinkPeptides:", "groups lane"},
     {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "groups lane"},
     // To be wired by this lane.
-    {"*", "sortObjectTableColumns:", "acts lane"},
     {"Map_Display ChromatogramMap_Display", "exportChromatogramMZMLFile:", "acts lane"},
     {"DataGraph_Display", "labelSelectedPeaks:", "acts lane"},
     {"DataGraph_Display", "removeAllLabels:", "acts lane"},
-    {"*", "selectAll:", "acts lane"},
     {groupPeptidePanes, "replaceAminoAcids:", "acts lane"},
     {groupPeptidePanes, "displayIsotopeDistributionWindow:", "acts lane"},
     {"DatabaseSearchJoinPeptide_Display DatabaseSearchJoin_Display", "createMolecularMarkerGroupFromSequences:", "acts lane"},
