@@ -1,7 +1,8 @@
 // RunningApplication - both halves of the application started on a fresh store, as the program
 // starts them, with its alerts kept as their message texts and the deletion program counted rather
-// than started; and a collection window that shows the panes of objects put into its collection, as
-// a drop does. For the tests that use the application through its menus and panes.
+// than started; imports of search files through the File menu and the real import service, whose
+// open panel the test answers; the save panels of the export actions answered by the test; and a collection window that shows the panes of objects put into its
+// collection, as a drop does. For the tests that use the application through its menus and panes.
 #pragma once
 
 #include <cstdlib>
@@ -18,12 +19,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 
+#include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataCollection.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
@@ -34,8 +38,12 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/app/ScriptedExportPanels.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
+#include "tessivane/windows/import/ScriptedImportPanels.h"
+#include "tessivane/windows/import/XMLSearchImportController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 
 namespace tessivane::testing {
@@ -64,6 +72,11 @@ protected:
       alerts.push_back(alert.messageText);
       if (completion) completion(1000);
     };
+    services.importPanels = importPanels;
+    services.exportPanels = exportPanels;
+    services.connectToIdforge = [](ConnectionConfiguration configuration) {
+      return ServiceConnection::launch({"idforge", TESSIVANE_IDFORGE_DIR}, std::move(configuration));
+    };
     gui = std::make_unique<ApplicationControlGUI>(services);
     control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
     gui->setApplicationControl(control.get());
@@ -75,6 +88,40 @@ protected:
   }
 
   ManagedObjectContext& context() { return control->managedObjectContext(); }
+
+  // The search result that File > Import Database Search Files... makes of file (the import window
+  // confirmed as its user would); nullptr when the import did not end in success.
+  DatabaseSearchResult* importSearchFile(const std::filesystem::path& file) {
+    const std::size_t alertsBefore = importPanels->alerts.size();
+    const std::vector<DatabaseSearchResult*> before = allOf<DatabaseSearchResult>("DatabaseSearchResult");
+    importPanels->answerNextOpenPanel({file});
+    gui->mainMenu().action(MainMenu::importDatabaseSearchFilesSelector)->trigger();
+    std::shared_ptr<XMLSearchImportController> window;
+    if (!QTest::qWaitFor(
+            [&] {
+              for (const auto& shown : gui->importWindowControllers())
+                if ((window = std::dynamic_pointer_cast<XMLSearchImportController>(shown))) return true;
+              return false;
+            },
+            guiWaitLimitMs))
+      return nullptr;
+    window->importFiles();
+    if (!QTest::qWaitFor([&] { return importPanels->alerts.size() > alertsBefore; }, guiWaitLimitMs)) return nullptr;
+    if (importPanels->alerts.back().alert.messageText != "Database search files successfully imported.") return nullptr;
+    for (DatabaseSearchResult* result : allOf<DatabaseSearchResult>("DatabaseSearchResult"))
+      if (std::find(before.begin(), before.end(), result) == before.end()) return result;
+    return nullptr;
+  }
+
+  template <typename T>
+  std::vector<T*> allOf(const char* entity) {
+    std::vector<T*> objects;
+    Expected<std::vector<ManagedObject*>> fetched = context().executeFetchRequest(FetchRequest{.entityName = entity});
+    if (fetched)
+      for (ManagedObject* object : *fetched)
+        if (auto* typed = dynamic_cast<T*>(object)) objects.push_back(typed);
+    return objects;
+  }
 
   template <typename T>
   T* insert(const char* entity, const std::string& name = {}) {
@@ -111,6 +158,8 @@ protected:
   DataCollection* collection = nullptr;
   DataCollectionWindowController* window = nullptr;
   std::vector<std::string> alerts;
+  std::shared_ptr<ScriptedImportPanels> importPanels = std::make_shared<ScriptedImportPanels>();
+  std::shared_ptr<ScriptedExportPanels> exportPanels = std::make_shared<ScriptedExportPanels>();
   int deletionProgramLaunches = 0;
 };
 
