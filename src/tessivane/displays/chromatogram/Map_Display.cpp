@@ -22,6 +22,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
@@ -150,11 +151,12 @@ void Map_Display::generateContextMenu() {
   QMenu* menu = contextMenu();
   if (menu == nullptr) return;
   const char* titles[] = {"Zoom...",           "Full Range",  "Label Peaks",        "Remove Labels",
-                          "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein"};
+                          "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein",
+                          "Export as mzML..."};
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   const std::string_view selectors[] = {"zoomPanel:",      "drawMap",           "labelSelectedPeaks:", "removeAllLabels:",
                                         "displayChromatogramPanel:", "displaySpectrumPanel:", "showNormalization:",
-                                        "resetNormProtein:"};
+                                        "resetNormProtein:", "exportChromatogramMZMLFile:"};
   QList<QAction*> items;
   for (std::size_t index = 0; index < std::size(titles); ++index) {
     auto* item = new QAction(QString::fromUtf8(titles[index]), menu);
@@ -180,6 +182,9 @@ void Map_Display::generateContextMenu() {
   items[3]->setEnabled(!labels().empty());
   QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
   connectRunCommandItems(*menu, items[6], items[7]);
+  // The run's mzML file, through the application's export and its save panel.
+  items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
+  QObject::connect(items[8], &QAction::triggered, this, [this] { exportChromatogramMZMLFile(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }

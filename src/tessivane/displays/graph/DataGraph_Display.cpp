@@ -244,9 +244,16 @@ void DataGraph_Display::generateContextMenu() {
   item("Delete All Graphs", "deleteAllGraphs:", [](DataGraph_Display& pane) { pane.deleteAllGraphs(); });
   item("Hide", "hideSelectedGraph:", [](DataGraph_Display& pane) { pane.hideSelectedGraph(); });
   item("Show all", "showAllGraphs:", [](DataGraph_Display& pane) { pane.showAllGraphs(); });
+  item("Label Peaks", labelSelectedPeaksSelector, [](DataGraph_Display& pane) { pane.labelSelectedPeaks(); });
+  item("Remove Labels", removeAllLabelsSelector, [](DataGraph_Display& pane) { pane.removeAllLabels(); });
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
+  // Each item is enabled as the pane validates its action when the menu opens.
+  connect(menu, &QMenu::aboutToShow, this, [self, items] {
+    if (self == nullptr) return;
+    for (QAction* added : items) added->setEnabled(self->validateAction(sentAction(*added)));
+  });
 }
 
 QString DataGraph_Display::toolTipAt(QPointF widgetPosition) const {

@@ -12,6 +12,7 @@
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -53,6 +54,10 @@ QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
   connect(action, &QAction::triggered, this, [self] {
     if (self != nullptr) self->unlinkFragmentSpectra();
   });
+  addActionItem(*menu, QStringLiteral("Create Protein Group"), createProteinGroupViewFromSequencesSelector,
+                [self] { return self.data(); });
+  addActionItem(*menu, QStringLiteral("Create Molecular Marker Group"), createMolecularMarkerGroupFromSequencesSelector,
+                [self] { return self.data(); });
   return PeptideTable_Display::addToContextMenu(menu);
 }
 

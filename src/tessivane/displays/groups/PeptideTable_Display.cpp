@@ -213,6 +213,9 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
+  addManagerItem(*menu, QStringLiteral("Show Isotope Distribution"), PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector);
+  QPointer<PeptideTable_Display> self(this);
+  addActionItem(*menu, QStringLiteral("Replace Amino Acids..."), replaceAminoAcidsSelector, [self] { return self.data(); });
   return DisplayPane::addToContextMenu(menu);
 }
 

@@ -63,7 +63,8 @@ public:
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
-  // The pane's menu with the table's actions, each enabled as its manager validates it.
+  // The pane's menu with the table's actions, each enabled as its manager validates it, then "Show
+  // Isotope Distribution" and "Replace Amino Acids..." (enabled with a group).
   QMenu* addToContextMenu(QMenu* menu) override;
 
   Value::Dictionary encodeRestorableState() const override;

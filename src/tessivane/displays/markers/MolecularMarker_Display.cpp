@@ -433,7 +433,8 @@ std::vector<AssistantEntry> MolecularMarker_Display::generateAssistantInfoText()
   return entries;
 }
 
-QMenu* MolecularMarker_Display::makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items) {
+QMenu* MolecularMarker_Display::makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items,
+                                              std::initializer_list<std::pair<const char*, std::string_view>> paneItems) {
   auto* menu = new QMenu(this);
   QFont font = QApplication::font("QMenu");
   font.setPixelSize(menuFontPixelSize);
@@ -448,6 +449,8 @@ QMenu* MolecularMarker_Display::makeTableMenu(std::initializer_list<std::pair<co
       if (MolecularMarker_DisplayManager* manager = self->markerManager()) sendAction(selector, manager, nullptr);
     });
   }
+  for (const auto& [title, selector] : paneItems)
+    addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   DisplayPane::addToContextMenu(menu);
   connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
     if (self == nullptr) return;
@@ -461,7 +464,9 @@ void MolecularMarker_Display::generateContextMenu() {
   delete markerMenu_;
   delete fragmentMenu_;
   markerMenu_ = makeTableMenu({{"Marker Chromatogram", displayMarkerMZChromatogramSelector},
-                               {"Fragment Spectrum", displayMultipleSelectionFragmentSpectrumSelector}});
+                               {"Fragment Spectrum", displayMultipleSelectionFragmentSpectrumSelector},
+                               {"Show Isotope Distribution", displayIsotopeDistributionWindowSelector}},
+                              {{"Create Protein Group", createProteinGroupViewFromSequencesSelector}});
   fragmentMenu_ = makeTableMenu({{"Fragment Chromatogram", displayFragmentChromatogramSelector}});
 }
 

@@ -58,6 +58,7 @@ public:
   static constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector =
       "displayMultipleSelectionFragmentSpectrum:";
   static constexpr std::string_view displayFragmentChromatogramSelector = "displayFragmentChromatogram:";
+  static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
   static constexpr int addButtonTag = 1;
   static constexpr int removeButtonTag = 2;
   static constexpr int titleLabelTag = 3;
@@ -148,7 +149,10 @@ private:
   std::string columnIdentifierAt(const RestorableTableView& table, QPoint position) const;
   // A quantity cell's own menu at position; false when the cell has none.
   bool showCellMenu(RestorableTableView& table, QPoint position);
-  QMenu* makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items);
+  // A table's menu: items whose actions go to the manager, then items whose actions go to the pane
+  // (each enabled as the pane validates it), then the base pane's items.
+  QMenu* makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items,
+                       std::initializer_list<std::pair<const char*, std::string_view>> paneItems = {});
   void showFailure(const QString& message, const QString& reason);
 
   QLabel* title_ = nullptr;

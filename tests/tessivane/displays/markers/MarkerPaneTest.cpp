@@ -311,9 +311,11 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   ASSERT_NE(markerPane->markerTableMenu(), nullptr);
   ASSERT_NE(markerPane->fragmentTableMenu(), nullptr);
   const QList<QAction*> items = markerPane->markerTableMenu()->actions();
-  ASSERT_GE(items.size(), 2);
+  ASSERT_GE(items.size(), 4);
   EXPECT_EQ(items[0]->text(), "Marker Chromatogram");
   EXPECT_EQ(items[1]->text(), "Fragment Spectrum");
+  EXPECT_EQ(items[2]->text(), "Show Isotope Distribution");
+  EXPECT_EQ(items[3]->text(), "Create Protein Group");
   EXPECT_EQ(markerPane->fragmentTableMenu()->actions().front()->text(), "Fragment Chromatogram");
   EXPECT_TRUE(markerPane->validateMenuItem("displayMarkerMZChromatogram:"));
   EXPECT_TRUE(markerPane->validateMenuItem("displayFragmentChromatogram:"));
@@ -329,9 +331,16 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_EQ(arrangement->allViewControllers().size(), 1U);
 }
 
-TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPane) {
+TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPaneFromTheMarkerTablesMenu) {
   openMarkerPane(serum);
-  markerPane->createProteinGroupViewFromSequences();
+  QMenu* menu = markerPane->markerTableMenu();
+  ASSERT_NE(menu, nullptr);
+  Q_EMIT menu->aboutToShow();
+  QAction* create = menu->actions().value(3);
+  ASSERT_NE(create, nullptr);
+  ASSERT_EQ(create->text(), "Create Protein Group");
+  ASSERT_TRUE(create->isEnabled());
+  create->trigger();
   QApplication::processEvents();
   ProteinGroup* made = nullptr;
   for (ProteinGroup* group : collection->proteinGroups()) made = group;

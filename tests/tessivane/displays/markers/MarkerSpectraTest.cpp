@@ -165,7 +165,12 @@ TEST_F(MarkerSpectra, TheIsotopeWindowListsTheSelectedMarkersAndAClusterIsSummed
   WindowServices::shared()->setIsotopeDistributionWindows(&windows);
   openPane();
   manager->molecularMarkersController().setSelectionIndexes({0, 1});
-  manager->performAction("displayIsotopeDistributionWindow:", nullptr);
+  // The marker table's menu item.
+  QAction* item = nullptr;
+  for (QAction* each : pane->markerTableMenu()->actions())
+    if (each->text() == QStringLiteral("Show Isotope Distribution")) item = each;
+  ASSERT_NE(item, nullptr);
+  item->trigger();
   EXPECT_EQ(windows.shownFor, group);
   EXPECT_EQ(windows.shownRows.size(), 2u);
   EXPECT_EQ(windows.shownBy.lock().get(), static_cast<IsotopeClusterDisplay*>(manager.get()));

@@ -120,16 +120,6 @@ constexpr Unsent unsentActions[] = {
     {"ProteinGroupPeptide_Display", "createNormIonGroup:", "groups lane"},
     {"ProteinGroup_Display", "unlinkPeptides:", "groups lane"},
     {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "groups lane"},
-    // To be wired by this lane.
-    {"Map_Display ChromatogramMap_Display", "exportChromatogramMZMLFile:", "acts lane"},
-    {"DataGraph_Display", "labelSelectedPeaks:", "acts lane"},
-    {"DataGraph_Display", "removeAllLabels:", "acts lane"},
-    {groupPeptidePanes, "replaceAminoAcids:", "acts lane"},
-    {groupPeptidePanes, "displayIsotopeDistributionWindow:", "acts lane"},
-    {"DatabaseSearchJoinPeptide_Display DatabaseSearchJoin_Display", "createMolecularMarkerGroupFromSequences:", "acts lane"},
-    {"DatabaseSearchJoinPeptide_Display DatabaseSearchJoin_Display", "createProteinGroupViewFromSequences:", "acts lane"},
-    {markerPanes, "createProteinGroupViewFromSequences:", "acts lane"},
-    {markerPanes, "displayIsotopeDistributionWindow:", "acts lane"},
 };
 
 std::vector<std::string_view> ownersOf(const Unsent& unsent) {
