@@ -1,5 +1,6 @@
-// The View menu of an empty collection window: with no pane to be the first responder, its "New ...
-// View" items still reach the window's grid, enabled as the grid allows, and make the first pane.
+// The View menu of an empty collection window, and of the viewer with the new store's empty
+// collection: with no pane to be the first responder, its "New ... View" items still reach the
+// window's grid, enabled as the grid allows, and make the first pane.
 #include <gtest/gtest.h>
 
 #include <QtGui/QAction>
@@ -8,7 +9,10 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SentAction.h"
 #include "tessivane/windows/app/RunningApplication.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
+#include "tessivane/windows/collection/LibraryWindowViewController.h"
+#include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 
 namespace tessivane {
@@ -52,6 +56,31 @@ TEST_F(CollectionViewMenu, AnEmptyCollectionMakesItsFirstPaneFromTheViewMenu) {
                               testing::guiWaitLimitMs));
   EXPECT_EQ(collection->proteinGroups().size(), 1u) << "the new group joins the collection";
   EXPECT_EQ(window->windowContentViewController().style(), DataCollectionViewController::Style::graphics) << "the pane is shown";
+}
+
+TEST_F(CollectionViewMenu, TheViewersEmptyCollectionMakesItsFirstPaneFromTheViewMenu) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  LibraryWindowController* viewer = gui->libraryWindowController();
+  ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->currentDataCollection() != nullptr; }, testing::guiWaitLimitMs))
+      << "a new store gets a collection, selected";
+  DataCollection* shown = viewer->currentDataCollection();
+  viewer->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(viewer->window()));
+
+  QMenu* menu = gui->mainMenu().viewMenu();
+  Q_EMIT menu->aboutToShow();
+  QAction* item = viewMenuItem(gui->mainMenu(), PaneCreateActions::createSequenceView);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  Q_EMIT menu->aboutToHide();
+  item->trigger();
+  DataCollectionViewController& content = viewer->windowContentViewController();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&content] { return content.graphicViewController() != nullptr && content.graphicViewController()->visibleViews().size() == 1; },
+      testing::guiWaitLimitMs));
+  EXPECT_EQ(content.style(), DataCollectionViewController::Style::graphics) << "the pane is shown";
+  EXPECT_EQ(shown->sequences().size(), 1u) << "the new sequence joins the collection";
 }
 
 }  // namespace
