@@ -1,12 +1,14 @@
 // MZIdentMeasures - the measures of fragment arrays.
 #include "idforge/MZIdentMeasures.h"
 
+#include "idforge/MZIdentCvTerm.h"
+
 namespace tessivane {
 namespace {
 
 MZIdentMeasures::Kind kindOfCvParam(std::string_view accession, std::string_view name) {
-  if (accession == "MS:1001225" || name == "product ion m/z") return MZIdentMeasures::Kind::mz;
-  if (accession == "MS:1001226" || name == "product ion intensity") return MZIdentMeasures::Kind::intensity;
+  if (MZIdentCvTerms::productIonMZ.isNamedBy(accession, name)) return MZIdentMeasures::Kind::mz;
+  if (MZIdentCvTerms::productIonIntensity.isNamedBy(accession, name)) return MZIdentMeasures::Kind::intensity;
   return MZIdentMeasures::Kind::none;
 }
 

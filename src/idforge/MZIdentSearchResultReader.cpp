@@ -1,6 +1,7 @@
 // MZIdentSearchResultReader - an mzIdentML file read into a stored search result.
 #include "idforge/MZIdentSearchResultReader.h"
 
+#include "idforge/MZIdentCvTerm.h"
 #include "idforge/MZIdentDocumentVersion.h"
 #include "idforge/MZIdentPeptideReader.h"
 #include "idforge/MZIdentProteinReader.h"
@@ -123,11 +124,10 @@ void MZIdentSearchResultReader::readCvParam(const XMLAttributes& attributes) {
   if (currentMeasure_)
     return measures_.recordCvParam(*currentMeasure_, attributes.find("accession").value_or(""),
                                    attributes.find("name").value_or(""));
-  std::optional<std::string_view> name = attributes.find("name");
-  if (name == "Mascot:identity threshold") {
+  if (MZIdentCvTerms::mascotIdentityThreshold.isNamedBy(attributes)) {
     if (std::optional<float> value = MZIdentValues::floatValue(attributes.find("value")))
       identityThreshold_ = Threshold{*value, peptidesMade_};
-  } else if (name == "Mascot:homology threshold") {
+  } else if (MZIdentCvTerms::mascotHomologyThreshold.isNamedBy(attributes)) {
     if (std::optional<std::int32_t> value = MZIdentValues::integerValue(attributes.find("value")))
       homologyThreshold_ = Threshold{static_cast<double>(*value), peptidesMade_};
   }

@@ -3,16 +3,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/protocols/IdforgeProtocol.h"
+#include "foundations/protocols/ImportRemarks.h"
 
 namespace tessivane {
 
-// The application tells a cancellation that made results by this code.
+// The application tells a cancellation that made results by this code, and a remark by its own.
 static_assert(MaxQuantErrors::cancelledAfterResultsCode == IdforgeProtocol::cancelledAfterResultsErrorCode);
+static_assert(MaxQuantErrors::resultsWithoutIdentificationsCode ==
+              ImportRemarks::maxQuantResultsWithoutIdentificationsCode);
 
 namespace {
 
@@ -25,6 +29,15 @@ Error maxQuantError(std::int64_t code, std::string message) {
 Error maxQuantError(const Error* reason, std::int64_t code, std::string message) {
   if (reason == nullptr) return maxQuantError(code, std::move(message));
   return customErrorWithDomainCodeErrorMessage(*reason, std::string(rawforgeErrorDomain), code, std::move(message));
+}
+
+// Names for a message: the first few, quoted, and how many more there are.
+std::string namesText(const std::vector<std::string>& names) {
+  constexpr std::size_t listed = 5;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < listed; ++i) text += (i == 0 ? "\"" : ", \"") + names[i] + "\"";
+  if (names.size() > listed) text += fmt::format(" and {} more", names.size() - listed);
+  return text;
 }
 
 }  // namespace
@@ -123,6 +136,32 @@ Error MaxQuantErrors::cancelledAfterImportedFolders(std::size_t imported, std::s
       fmt::format("The MaxQuant import was cancelled after {} of {} result folders. The search results "
                   "of those folders were imported.",
                   imported, folders));
+}
+
+Error MaxQuantErrors::noIdentificationWithSpectrum(const std::vector<std::string>& msmsRawFiles,
+                                                  const std::vector<std::string>& folderRawFiles) {
+  const bool shared = std::ranges::any_of(msmsRawFiles, [&](const std::string& name) {
+    return std::ranges::find(folderRawFiles, name) != folderRawFiles.end();
+  });
+  if (shared || msmsRawFiles.empty())
+    return maxQuantError(noIdentificationWithSpectrumCode,
+                         "No row of \"msms.txt\" gives the spectrum of an identification of "
+                         "\"modificationSpecificPeptides.txt\" (none has its scan number and sequence): every search "
+                         "result would be empty.");
+  return maxQuantError(
+      noIdentificationWithSpectrumCode,
+      fmt::format("No row of \"msms.txt\" gives the spectrum of an identification: the raw files it names ({}) are "
+                  "none of those of \"modificationSpecificPeptides.txt\" ({}). The two tables are not of one search.",
+                  namesText(msmsRawFiles), namesText(folderRawFiles)));
+}
+
+Error MaxQuantErrors::resultsWithoutIdentifications(const std::vector<std::string>& emptyRawFiles,
+                                                   std::size_t folderRawFiles) {
+  return maxQuantError(
+      resultsWithoutIdentificationsCode,
+      fmt::format("The MaxQuant search results of {} of the {} raw files of a folder hold no identification: no row of "
+                  "\"msms.txt\" gives the spectrum of one of theirs. Their raw files: {}.",
+                  emptyRawFiles.size(), folderRawFiles, namesText(emptyRawFiles)));
 }
 
 }  // namespace tessivane

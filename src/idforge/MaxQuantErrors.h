@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "idforge/ErrorCodes.h"
 #include "platform/core/Error.h"
@@ -25,6 +27,8 @@ public:
     partnerlessIdentificationsNotDeletedCode = IdforgeErrorCodes::code("maxQuantPartnerlessIdentificationsNotDeleted"),
     proteinCleanUpNotSavedCode = IdforgeErrorCodes::code("maxQuantProteinCleanUpNotSaved"),
     cancelledAfterResultsCode = IdforgeErrorCodes::code("maxQuantCancelledAfterResults"),
+    noIdentificationWithSpectrumCode = IdforgeErrorCodes::code("maxQuantNoIdentificationWithSpectrum"),
+    resultsWithoutIdentificationsCode = IdforgeErrorCodes::code("maxQuantResultsWithoutIdentifications"),
   };
 
   // 21: the reading of a table.
@@ -52,6 +56,14 @@ public:
   static Error folderFailedAtTable(std::string_view folder, std::string_view table, const Error* reason);
   // 48: the import stopped on cancellation after some folders were imported.
   static Error cancelledAfterImportedFolders(std::size_t imported, std::size_t folders);
+  // 49: no row of msms.txt gave the spectrum of an identification; the raw files that msms.txt
+  // names and those of the folder's identifications tell whether the two tables are of one search.
+  static Error noIdentificationWithSpectrum(const std::vector<std::string>& msmsRawFiles,
+                                            const std::vector<std::string>& folderRawFiles);
+  // 50: a remark on an imported folder: the search results of these raw files (of folderRawFiles
+  // in all) hold no identification, none of theirs having its spectrum in msms.txt.
+  static Error resultsWithoutIdentifications(const std::vector<std::string>& emptyRawFiles,
+                                             std::size_t folderRawFiles);
 };
 
 }  // namespace tessivane

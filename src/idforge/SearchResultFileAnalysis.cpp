@@ -15,6 +15,7 @@
 #include "platform/io/FileByteRange.h"
 #include "platform/core/PeerText.h"
 #include "platform/text/AsciiSearch.h"
+#include "platform/xml/XMLDocumentEnd.h"
 #include "platform/xml/XMLEncodings.h"
 
 namespace tessivane {
@@ -39,6 +40,8 @@ constexpr std::string_view unreadableFileReason = "The file could not be read.";
 constexpr std::string_view unrecognizedFileReason = "It is neither a Mascot XML nor an mzIdentML file.";
 constexpr std::string_view maxQuantTableReason =
     "It is a single table of a MaxQuant result: choose the folder \"txt\" that holds the tables instead.";
+constexpr std::string_view mascotCutShortReason =
+    "The file is cut short: it ends before the end tag </mascot_search_results> of its document.";
 constexpr std::string_view mascotWithoutIonsReason =
     "No fragment ions in this file: it was exported without the query peak lists.";
 constexpr std::string_view mzIdentWithoutIonsReason =
@@ -115,6 +118,15 @@ std::optional<std::string> unreadableEncoding(const std::filesystem::path& path,
   return fmt::format("Its XML declaration names the encoding {}, which cannot be read.", quotedPeerText(*encoding));
 }
 
+// Why a file cut short cannot be imported: a cut in the queries leaves lists missing, and the
+// reason is the cut, not the lists.
+std::optional<std::string> cutShort(const std::filesystem::path& path) {
+  Expected<void> whole = XMLDocumentEnd::checkFile(path);
+  if (whole) return std::nullopt;
+  if (!whole.error().is(Error::Code::malformedInput)) return std::string(unreadableFileReason);
+  return std::string(mascotCutShortReason);
+}
+
 // Why the mzIdentML import would not read the document: its root element or version.
 std::optional<std::string> unreadMZIdentVersion(const std::filesystem::path& path, std::size_t rootLocation) {
   Expected<std::string> startTag = readFileByteRange(path, rootLocation, rootStartTagBytes);
@@ -173,6 +185,7 @@ std::optional<Value::Dictionary> SearchResultFileAnalysis::analyzeMascotSearchRe
   setPositions(dictionary, start, end);
   setFound(dictionary, found);
   if (std::optional<std::string> encoding = unreadableEncoding(path, limits)) setNotImportable(dictionary, *encoding);
+  else if (std::optional<std::string> cut = cutShort(path)) setNotImportable(dictionary, *cut);
   else if (!found) setNotImportable(dictionary, mascotWithoutIonsReason);
   return dictionary;
 }

@@ -3,6 +3,7 @@
 
 #include "idforge/IdforgeErrors.h"
 #include "idforge/LogCategory.h"
+#include "idforge/MZIdentCvTerm.h"
 #include "idforge/MZIdentMeasures.h"
 #include "idforge/MZIdentValues.h"
 #include "platform/core/Log.h"
@@ -25,12 +26,11 @@ SpectrumIdentificationsItem::SpectrumIdentificationsItem(XMLParserHandler& searc
 void SpectrumIdentificationsItem::startElement(XMLParser&, std::string_view name, const XMLAttributes& attributes) {
   if (name == "FragmentArray") return readFragmentArray(attributes);
   if (name != "cvParam") return;
-  std::optional<std::string_view> parameter = attributes.find("name");
-  if (!parameter) return;
-  std::optional<double> value = MZIdentValues::doubleValue(attributes.find("value"));
-  if (!value) return;
-  if (*parameter == "Mascot:score") mascotScore = value;
-  else if (*parameter == "Mascot:expectation value") mascotExpectationValue = value;
+  std::optional<double>* field = nullptr;
+  if (MZIdentCvTerms::mascotScore.isNamedBy(attributes)) field = &mascotScore;
+  else if (MZIdentCvTerms::mascotExpectationValue.isNamedBy(attributes)) field = &mascotExpectationValue;
+  if (field == nullptr) return;
+  if (std::optional<double> value = MZIdentValues::doubleValue(attributes.find("value"))) *field = value;
 }
 
 void SpectrumIdentificationsItem::endElement(XMLParser& parser, std::string_view name) {

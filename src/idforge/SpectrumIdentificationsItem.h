@@ -2,7 +2,8 @@
 // imported. The search result's reader creates it at the start of the element with the m/z values
 // and the charge of the element's attributes and makes it the parser's handler; the item then reads
 // the fragment peaks (pairs of FragmentArray elements, m/z then intensity) and the Mascot score and
-// expectation value of its children, and hands the parser back at the end of the element. The
+// expectation value of its children (MZIdentCvTerm), and hands the parser back at the end of the
+// element. The
 // resolution at the end of the spectrum identification list applies it to the peptide it refers to.
 #pragma once
 

@@ -1,8 +1,13 @@
 // SeparationBinning - median peak widths of 5-minute bins as a spline table.
 #include "operations/SeparationBinning.h"
 
-#include <cmath>
+#include <fmt/format.h>
 
+#include <cmath>
+#include <string>
+
+#include "foundations/ErrorDomains.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/Sorting.h"
 #include "numerics/Splines.h"
 
@@ -40,6 +45,13 @@ Expected<SeparationCharacterization> separationWidthTable(const std::vector<XYPo
     binWidths.push_back(medianOfCGFloatArray(binned));
   }
 
+  // The spline's own words for a table of one bin would not say that the run was too short.
+  if (binTimes.size() == 1)
+    return unexpected(
+        Error(std::string(tessivaneErrorDomain), NumericsErrorCodes::code("splineTooFewPoints"),
+              fmt::format("the run is too short: its peak widths are taken per {} minutes of the run, and all of its "
+                          "measured peaks lie within one such stretch",
+                          separationBinMinutes)));
   Expected<SplineData> table = checkDataForSplineInterpolationFloatX(binTimes, binWidths);
   if (!table) return unexpected(table.error());
   return SeparationCharacterization{std::move(*table), std::move(times), std::move(widths)};

@@ -40,14 +40,12 @@ Error completionError(const std::optional<Error>& underlying, std::int64_t code,
   return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), code, message);
 }
 
-// The error of a characterisation that failed, for a run too short to have one.
+// The remark on a run too short to have its separation characterised.
 Error separationNotCharacterized(Chromatogram& chromatogram, std::size_t numberOfSpectra) {
-  return customErrorWithDomainCodeErrorMessage(
+  return ChromatogramPeakModel::separationNotCharacterized(
       Error::malformedInput(fmt::format("the run has {} MS1 spectrum; a separation is characterized on {} or more",
                                         numberOfSpectra, minimumNumberOfSpectra)),
-      std::string(rawforgeErrorDomain), ChromatogramImportCompletion::separationNotCharacterizedCode,
-      fmt::format("Error when characterizing the chromatographic separation of chromatogram \"{}\".",
-                  chromatogram.chromatogramName().value_or("")));
+      chromatogram.chromatogramName().value_or(""));
 }
 
 bool hasPeakDescription(const std::shared_ptr<const SpectrumModel>& model) {
@@ -127,7 +125,7 @@ std::size_t ChromatogramImportCompletion::countOf(std::string_view entityName, s
   return counted.value_or(0);
 }
 
-bool ChromatogramImportCompletion::complete() {
+bool ChromatogramImportCompletion::complete(const std::optional<Uuid>& witness) {
   // Save phase A: what the slices left in the operation and service contexts reaches the store.
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved) {
     record(completionError(saved.error(), notSavedAfterSlicesCode, messages_.notSavedAfterSlices));
@@ -217,7 +215,8 @@ bool ChromatogramImportCompletion::complete() {
   else
     generateMapForChromatogram();
   if (operation_.isCancelled()) return false;
-  // Save phase E.
+  // Save phase E completes the run: only now does it carry the witness of its import.
+  if (witness) withChromatogram([&](Chromatogram& chromatogram) { chromatogram.setIdTag(*witness); });
   Expected<void> saved = savePhase(SaveDecision::bothSaves);
   if (!saved) record(completionError(saved.error(), notSavedAfterCharacterizationCode, messages_.notSavedAfterMap));
   return saved.has_value();
@@ -269,9 +268,9 @@ void ChromatogramImportCompletion::characterizeSeparation(Chromatogram& chromato
     std::lock_guard lock(forwarding->mutex);
     if (forwarding->manager != nullptr) forwarding->manager->updateProgressManager(*values);
   };
-  // A failure is recorded as the import's error by the peak model; the import goes on.
+  // A failure is recorded by the peak model among the import's errors, as a remark: the run is imported.
   ignoreResult(peakModel->characterizeChromatographicSeparationForImportOperation(&operation_, forward),
-               "a failure is recorded as the import's error by the peak model; the import goes on");
+               "the peak model records a failure as a remark of the import; the run is imported");
   std::lock_guard lock(forwarding->mutex);
   forwarding->manager = nullptr;
 }

@@ -48,6 +48,8 @@ void MZDataParserImporter::startElement(XMLParser& /*parser*/, std::string_view 
   }
   if (!spectrumOpen_) return;
   if (name == "cvParam") return takeParameter(attributes);
+  // A charge belongs to its own precursor: the one selection keeps the last precursor's.
+  if (name == "precursor") open_.precursorCharge.reset();
   if (name == "spectrumInstrument") {
     const std::int64_t level = leadingInteger(attributes.find("msLevel").value_or(""));
     open_.level = level;
@@ -72,6 +74,10 @@ void MZDataParserImporter::takeParameter(const XMLAttributes& attributes) {
   const std::string parameter = MzDataArrayReading::parameterName(*name);
   if (parameter == "Polarity") {
     open_.polarity = equalsIgnoringAsciiCase(*value, "positive");
+    return;
+  }
+  if (parameter == "ChargeState") {
+    open_.precursorCharge = chargeOfText(*value);
     return;
   }
   const std::optional<double> number = MzDataArrayReading::number(*value);
@@ -144,6 +150,7 @@ Expected<void> MZDataParserImporter::storeSpectrum(std::vector<double> yValues) 
       if (!selection) return unexpected(selection.error());
       (*selection)->setChromatogram(*run);
       (*selection)->setMz(*open_.precursorMZ);
+      if (open_.precursorCharge) (*selection)->setCharge(*open_.precursorCharge);
       if (Expected<void> linked = (*selection)->mutableFragmentSpectra().insert(&spectrum); !linked) return linked;
     }
     if (open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);

@@ -4,12 +4,13 @@
 //
 // What it reads: the "msLevel" (1 or 2; any other level stores nothing), "mzRangeStart" and
 // "mzRangeStop" of "spectrumInstrument"; the parameters "Polarity" ("positive", in any case, is
-// positive), "TimeInMinutes", "TimeInSeconds" (made minutes), "MassToChargeRatio" (the m/z of the
-// fragment spectrum's one precursor selection) and "CollisionEnergy", matched by name without
-// blanks; the two arrays (MzDataArrayReading). A spectrum is stored once its intensity array has
-// been read with at least one value, with the values read in its own element only. A spectrum ends
-// where the next stored one starts, when that starts later. "nameOfFile", in a document that holds
-// the file's description, names the chromatogram's raw file.
+// positive), "TimeInMinutes", "TimeInSeconds" (made minutes), "MassToChargeRatio" and
+// "ChargeState" (the m/z and charge of the fragment spectrum's one precursor selection) and
+// "CollisionEnergy", matched by name without blanks; the two arrays (MzDataArrayReading). A
+// spectrum is stored once its intensity array has been read with at least one value, with the
+// values read in its own element only. A spectrum ends where the next stored one starts, when that
+// starts later. "nameOfFile", in a document that holds the file's description, names the
+// chromatogram's raw file.
 #pragma once
 
 #include <optional>
@@ -44,6 +45,7 @@ private:
     std::optional<bool> polarity;
     std::optional<double> retentionTime;
     std::optional<double> precursorMZ;
+    std::optional<std::int32_t> precursorCharge;
     std::optional<double> collisionEnergy;
     std::optional<std::vector<double>> xValues;
     bool stores() const { return newSpectrum || newFragmentSpectrum; }

@@ -3,8 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <climits>
 #include <limits>
 
 #include "foundations/protocols/ImportManager.h"
@@ -112,7 +110,7 @@ void MZMLParserImporter::takeParameter(std::string_view name, const XMLAttribute
   } else if (name == "selected ion m/z") {
     precursor->mz = leadingDouble(*value);
   } else if (name == "charge state") {
-    precursor->charge = static_cast<std::int32_t>(std::clamp<std::int64_t>(leadingInteger(*value), INT32_MIN, INT32_MAX));
+    precursor->charge = chargeOfText(*value);
   } else if (name == "isolation window lower offset") {
     precursor->lowerOffset = leadingDouble(*value);
   } else if (name == "isolation window upper offset") {

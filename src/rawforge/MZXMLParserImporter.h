@@ -6,8 +6,8 @@
 // missing, 0 or negative: nothing, counted as left out, a scan of level 3 and more still ending the
 // spectrum before it), "retentionTime" (an xs:duration, in
 // minutes) and "polarity" ("-" negative, anything else positive); the "precursorMz" element (m/z,
-// "precursorIntensity", and "windowWideness", half of which is each selection offset); the
-// "peaks" element (MzXMLValues). Fragment scans may be written inside the MS1 scan whose
+// "precursorIntensity", "precursorCharge", and "windowWideness", half of which is each selection
+// offset); the "peaks" element (MzXMLValues). Fragment scans may be written inside the MS1 scan whose
 // precursor they fragment or after it: both layouts give the same spectra. A spectrum ends where
 // the next scan in the document starts, when that starts later; a scan whose peaks are empty
 // stores nothing. A selection wider than 3.5 or a fragment scan of two precursors marks the run

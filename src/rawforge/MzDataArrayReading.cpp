@@ -1,8 +1,11 @@
 // MzDataArrayReading - follows and decodes the arrays of an mzData spectrum.
 #include "rawforge/MzDataArrayReading.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "platform/core/Base64.h"
 #include "platform/core/Log.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
@@ -31,9 +34,17 @@ Expected<std::optional<std::vector<double>>> MzDataArrayReading::endData() {
   collecting_ = false;
   std::string text = std::move(text_);
   text_ = std::string();
-  Expected<std::vector<double>> decoded = MzMLDataArray::decode(text, encoding_);
-  if (!decoded) return unexpected(decoded.error());
-  std::vector<double> values = std::move(*decoded);
+  Expected<Data> bytes = decodeBase64(text, Base64Decoding::ignoreUnknownCharacters);
+  if (!bytes) return unexpected(bytes.error().withContext("the data array's base64 text cannot be decoded"));
+  // Writers of the format leave a stray byte after the last value now and then; the values before
+  // it are whole and read as they are.
+  const std::size_t width = encoding_.is64Bit ? sizeof(double) : sizeof(float);
+  if (const std::size_t stray = bytes->size() % width; stray != 0)
+    logWarning(rawforgeLogCategory,
+               fmt::format("Warning. An mzData data array ends with {} byte(s) that make no whole value of {} bytes; "
+                           "they are ignored.",
+                           stray, width));
+  std::vector<double> values = MzMLDataArray::valuesOfBytes(*bytes, encoding_.is64Bit, encoding_.bigEndian);
   if (static_cast<std::int64_t>(values.size()) != declaredLength_)
     logWarning(
         rawforgeLogCategory,

@@ -4,8 +4,9 @@
 // and it reads the numbers and parameter names of the format.
 //
 // Only the data of those two arrays are read. A "precision" over 63 gives 64-bit values, any other and none 32 bits; "endian" "little" gives
-// little-endian values, any other and none big-endian. A declared length that differs from the
-// values decoded is logged, and the decoded values count. One reader per parse, one thread.
+// little-endian values, any other and none big-endian. Bytes after the last whole value, and a
+// declared length that differs from the values decoded, are logged, and the decoded values count.
+// One reader per parse, one thread.
 #pragma once
 
 #include <optional>

@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/core/Log.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/Chromatogram.h"
@@ -109,6 +111,7 @@ Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
 
 Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double time, bool isFragment,
                                                     std::string_view identifier) {
+  time = startTimeOrZeroWhenUnknown(time);
   if (Expected<void> checked = SpectrumValueChecks::checkNonNegative(time, "start time"); !checked)
     return unexpected(checked.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
   spectrum.setStartX2(time);
@@ -117,6 +120,13 @@ Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double t
   if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
     lastSpectrum->setEndX2(time);
   return {};
+}
+
+// A time the file does not know is 0, as a time the file does not give.
+double SpectrumWindowImporter::startTimeOrZeroWhenUnknown(double time) {
+  if (!isUnknownTime(time)) return time;
+  ++spectraOfUnknownTime_;
+  return 0.0;
 }
 
 std::string SpectrumWindowImporter::nextFreeFileName() {
@@ -180,6 +190,10 @@ void SpectrumWindowImporter::reportProgress() {
         {std::string(ProgressDictionary::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});
   }
   numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+}
+
+std::int32_t SpectrumWindowImporter::chargeOfText(std::string_view text) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(leadingInteger(text), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace tessivane

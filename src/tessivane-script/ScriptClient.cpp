@@ -1,8 +1,12 @@
-// ScriptClient - sends the requests of the command line and prints the replies.
+// ScriptClient - sends the requests of the command line to its store and prints the replies.
 #include "tessivane-script/ScriptClient.h"
 
-#include <memory>
+#include <fmt/core.h>
 
+#include <memory>
+#include <string>
+
+#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "platform/core/Value.h"
 #include "platform/core/ValueCodec.h"
 #include "tessivane-script/ScriptClientArguments.h"
@@ -19,10 +23,17 @@ bool isErrorReply(const Value& reply) {
   return reply.find("result") == nullptr;
 }
 
+// The reply as printed: with the store that answered.
+Value answeredBy(Value reply, const std::filesystem::path& store) {
+  if (Value::Dictionary* fields = reply.dictionaryValue())
+    fields->insert_or_assign(std::string(ScriptSocketProtocol::storeKey), Value(store.string()));
+  return reply;
+}
+
 }  // namespace
 
-int ScriptClient::run(std::span<const std::string_view> arguments, const std::filesystem::path& socketPath,
-                      std::ostream& output, std::ostream& errors) {
+int ScriptClient::run(std::span<const std::string_view> arguments, const Places& places, std::ostream& output,
+                      std::ostream& errors) {
   std::expected<ScriptClientArguments, std::string> parsed = ScriptClientArguments::parse(arguments);
   if (!parsed) {
     const Value reply =
@@ -31,21 +42,36 @@ int ScriptClient::run(std::span<const std::string_view> arguments, const std::fi
     errors << ScriptClientArguments::usage();
     return exitScriptError;
   }
-  Expected<std::unique_ptr<ScriptClientConnection>> connection = ScriptClientConnection::connect(socketPath);
-  if (!connection) {
-    errors << "tessivane-script: " << connection.error().message() << '\n';
-    return exitUnreachable;
+  if (parsed->wantsUsage) {
+    output << ScriptClientArguments::usage();
+    return exitSucceeded;
   }
+  const auto unreachable = [&errors](const std::string& message) {
+    errors << "tessivane-script: " << message << '\n';
+    return exitUnreachable;
+  };
+  Expected<std::filesystem::path> store =
+      ScriptSocketProtocol::canonicalStoreFolder(parsed->home.value_or(places.defaultStoreFolder));
+  if (!store) return unreachable(store.error().message());
+  if (!places.socketFolder) return unreachable(places.socketFolder.error().message());
+  Expected<std::filesystem::path> socketPath = ScriptSocketProtocol::socketPath(*places.socketFolder, *store);
+  if (!socketPath) return unreachable(socketPath.error().message());
+  Expected<std::unique_ptr<ScriptClientConnection>> connection = ScriptClientConnection::connect(*socketPath);
+  if (!connection)
+    return unreachable(fmt::format("No Tessivane serves the store in \"{}\": {}", store->string(),
+                                   connection.error().message()));
+  const std::filesystem::path& served = (*connection)->servedStore();
+  if (served != *store)
+    return unreachable(fmt::format("The socket of the store in \"{}\" is served for the store in \"{}\"; nothing "
+                                   "was sent.",
+                                   store->string(), served.string()));
   Value::Array replies;
   bool failed = false;
   for (const Value& request : parsed->requests) {
     Expected<Value> reply = (*connection)->exchange(request);
-    if (!reply) {
-      errors << "tessivane-script: " << reply.error().message() << '\n';
-      return exitUnreachable;
-    }
+    if (!reply) return unreachable(reply.error().message());
     failed = failed || isErrorReply(*reply);
-    replies.push_back(std::move(*reply));
+    replies.push_back(answeredBy(std::move(*reply), served));
   }
   output << encodeJsonText(parsed->isBatch ? Value(std::move(replies)) : replies.front(), 2) << '\n';
   return failed ? exitScriptError : exitSucceeded;

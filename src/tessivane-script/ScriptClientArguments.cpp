@@ -113,13 +113,19 @@ std::expected<std::string, std::string> readBatchFile(const std::filesystem::pat
 }  // namespace
 
 std::string_view ScriptClientArguments::usage() {
-  return "usage: tessivane-script get <list key> [index]\n"
-         "       tessivane-script get <list key> --name <name>\n"
-         "       tessivane-script make <class> [property=value...]\n"
-         "       tessivane-script delete <list key> <index>\n"
-         "       tessivane-script delete --to <specifier JSON>\n"
-         "       tessivane-script call <selector> --to <specifier JSON> [argument=value...]\n"
-         "       tessivane-script --batch <JSON file>\n";
+  return "usage: tessivane-script [--home <folder>] get <list key> [index]\n"
+         "       tessivane-script [--home <folder>] get <list key> --name <name>\n"
+         "       tessivane-script [--home <folder>] make <class> [property=value...]\n"
+         "       tessivane-script [--home <folder>] delete <list key> <index>\n"
+         "       tessivane-script [--home <folder>] delete --to <specifier JSON>\n"
+         "       tessivane-script [--home <folder>] call <selector> --to <specifier JSON> [argument=value...]\n"
+         "       tessivane-script [--home <folder>] --batch <JSON file>\n"
+         "       tessivane-script --help\n"
+         "The running Tessivane whose store is in --home, else in TESSIVANE_HOME, answers; every reply\n"
+         "names that store under \"store\". The data library's lists are sortedChromatograms,\n"
+         "sortedIonSpectra, sortedDataCollections, sortedIonGroups, sortedProteinGroups, sortedMarkerGroups,\n"
+         "sortedChromatogramGroups, sortedDatabaseSearchResults and sortedDatabaseSearchGroups.\n"
+         "Exit codes: 0 success, 1 a wrong command line or an error reply, 2 no answer.\n";
 }
 
 std::expected<std::vector<Value>, std::string> ScriptClientArguments::parseBatch(std::string_view text) {
@@ -135,10 +141,20 @@ std::expected<std::vector<Value>, std::string> ScriptClientArguments::parseBatch
 
 std::expected<ScriptClientArguments, std::string> ScriptClientArguments::parse(
     std::span<const std::string_view> arguments) {
+  ScriptClientArguments parsed;
+  if (!arguments.empty() && arguments[0] == "--home") {
+    if (arguments.size() < 2 || arguments[1].empty()) return Failure("--home takes a folder.");
+    parsed.home = std::filesystem::path(arguments[1]);
+    arguments = arguments.subspan(2);
+  }
   if (arguments.empty()) return Failure("No command was given.");
   const std::string_view command = arguments[0];
   std::span<const std::string_view> rest = arguments.subspan(1);
-  ScriptClientArguments parsed;
+  if (command == "--help" || command == "-h") {
+    if (!rest.empty()) return Failure(fmt::format("{} takes nothing after it.", command));
+    parsed.wantsUsage = true;
+    return parsed;
+  }
   std::expected<Value, std::string> request = Failure("");
   if (command == "--batch") {
     if (rest.size() != 1) return Failure("--batch takes one file.");
@@ -163,7 +179,7 @@ std::expected<ScriptClientArguments, std::string> ScriptClientArguments::parse(
   } else if (command == "call") {
     request = callRequest(rest);
   } else {
-    return Failure(fmt::format("The command \"{}\" is unknown.", command));
+    return Failure(fmt::format("The command \"{}\" is unknown; tessivane-script --help lists the commands.", command));
   }
   if (!request) return Failure(request.error());
   parsed.requests.push_back(std::move(*request));

@@ -6,12 +6,16 @@
 //   delete --to <specifier JSON>   the element or pane the reference names
 //   call <selector> --to <specifier JSON> [argument=value...]
 //   --batch <file>           a JSON array of request objects, sent one after the other
+//   --help                   the usage, and nothing sent
+// Any of them may follow --home <folder>: the store kept in that folder answers, in place of the
+// one TESSIVANE_HOME names.
 // A value is read as JSON when it is JSON (numbers, true, false, null, objects, arrays), else as
 // a text: count=3 is a number, name=Run 1 a text, name="3" the text 3.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +27,9 @@ namespace tessivane {
 
 struct ScriptClientArguments {
   std::vector<Value> requests;
-  bool isBatch = false;  // the replies are printed as one array
+  bool isBatch = false;     // the replies are printed as one array
+  bool wantsUsage = false;  // --help: no request
+  std::optional<std::filesystem::path> home;
 
   // The largest batch file and request read.
   static constexpr std::size_t maxRequestBytes = std::size_t{1} << 20;

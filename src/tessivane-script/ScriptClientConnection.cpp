@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
 
+#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/UnixSocketAddress.h"
@@ -25,7 +28,18 @@ Expected<std::unique_ptr<ScriptClientConnection>> ScriptClientConnection::connec
     ::close(descriptor);
     return unexpected(error);
   }
-  return std::make_unique<ScriptClientConnection>(descriptor);
+  auto connection = std::make_unique<ScriptClientConnection>(descriptor);
+  Expected<Value> greeting = connection->nextLine();
+  if (!greeting) return unexpected(greeting.error());
+  std::optional<std::filesystem::path> store = ScriptSocketProtocol::storeOfGreeting(*greeting);
+  if (!store) {
+    const Value* message = greeting->find("error") != nullptr ? greeting->find("error")->find("message") : nullptr;
+    return unexpected(Error::io(message != nullptr && message->stringValue() != nullptr
+                                    ? *message->stringValue()
+                                    : std::string("The application at the socket names no store")));
+  }
+  connection->servedStore_ = std::move(*store);
+  return connection;
 }
 
 ScriptClientConnection::~ScriptClientConnection() {
@@ -41,6 +55,10 @@ Expected<Value> ScriptClientConnection::exchange(const Value& request) {
     if (count <= 0) return unexpected(Error::ioFromErrno("The application closed the connection"));
     sent += static_cast<std::size_t>(count);
   }
+  return nextLine();
+}
+
+Expected<Value> ScriptClientConnection::nextLine() {
   std::size_t end;
   while ((end = buffer_.find('\n')) == std::string::npos) {
     if (buffer_.size() > maxReplyBytes) return unexpected(Error::limitExceeded("The reply is too long"));

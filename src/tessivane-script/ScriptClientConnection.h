@@ -1,10 +1,12 @@
-// ScriptClientConnection - the client's end of the script socket: one request line out, one reply
-// line in. A reply is at most maxReplyBytes long.
+// ScriptClientConnection - the client's end of a store's script socket: the application's opening
+// line, which names the store it serves, then one request line out and one reply line in at a
+// time. A line is at most maxReplyBytes long.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
@@ -15,7 +17,8 @@ class ScriptClientConnection {
 public:
   static constexpr std::size_t maxReplyBytes = std::size_t{256} << 20;
 
-  // Connects to the socket at socketPath; fails when nobody serves it (or the path is too long).
+  // Connects to the socket at socketPath and reads the opening line; fails when nobody serves it
+  // (or the path is too long), or when the application refuses the connection (its reason).
   [[nodiscard]] static Expected<std::unique_ptr<ScriptClientConnection>> connect(
       const std::filesystem::path& socketPath);
   // Takes the connected descriptor.
@@ -24,12 +27,18 @@ public:
   ScriptClientConnection(const ScriptClientConnection&) = delete;
   ScriptClientConnection& operator=(const ScriptClientConnection&) = delete;
 
+  // The store the application serves, as its opening line names it.
+  const std::filesystem::path& servedStore() const { return servedStore_; }
+
   // Sends request and answers the reply; fails when the application closed the connection first.
   [[nodiscard]] Expected<Value> exchange(const Value& request);
 
 private:
+  [[nodiscard]] Expected<Value> nextLine();
+
   int descriptor_;
   std::string buffer_;
+  std::filesystem::path servedStore_;
 };
 
 }  // namespace tessivane

@@ -1,4 +1,4 @@
-// The program tessivane-script: drives the running application from the command line.
+// The program tessivane-script: drives the running application of a store from the command line.
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -8,11 +8,8 @@
 
 int main(int argc, char** argv) {
   using namespace tessivane;
+  // The home of the store, named as the application names it.
+  resolveApplicationDataFolderAtStart();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  Expected<std::filesystem::path> socketFolder = ensureRuntimeFolder();
-  if (!socketFolder) {
-    std::cerr << "tessivane-script: " << socketFolder.error().message() << '\n';
-    return ScriptClient::exitUnreachable;
-  }
-  return ScriptClient::run(arguments, *socketFolder / ScriptClient::socketFileName, std::cout, std::cerr);
+  return ScriptClient::run(arguments, {ensureRuntimeFolder(), applicationDataFolder()}, std::cout, std::cerr);
 }

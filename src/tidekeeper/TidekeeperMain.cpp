@@ -8,11 +8,14 @@
 //                                             (default: the user's)
 #include <cstdlib>
 
+#include "platform/core/ApplicationPaths.h"
 #include "platform/ops/MainQueue.h"
 #include "tidekeeper/TidekeeperApplication.h"
 
 int main() {
   using namespace tessivane;
+  // Before any thread starts: the home of the store and its folders, the same for every part and child.
+  resolveApplicationDataFolderAtStart();
   MainQueue::shared().bindToCurrentThread();
   TidekeeperApplication::Settings settings;
   if (const char* folder = std::getenv("TESSIVANE_TIDEKEEPER_NOTIFICATION_FOLDER"); folder != nullptr && *folder != '\0')

@@ -1,10 +1,12 @@
 // The mzIdentML import through the service program, as the application runs it: the chosen files
-// are analysed, the importable ones imported into the application's store, and a file that ends
-// early is reported and leaves nothing behind.
+// are analysed, the importable ones imported into the application's store with the scores of
+// their items, and a file that ends early is reported and leaves nothing behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include "foundations/protocols/IdforgeManagerProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/IdforgeServiceFixture.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/store/FetchRequest.h"
@@ -32,16 +35,8 @@ namespace {
 
 using testing::ServiceTestApplication;
 
-class MZIdentImportServiceTest : public ::testing::Test {
+class MZIdentImportServiceTest : public testing::IdforgeServiceFixture {
 protected:
-  void SetUp() override {
-    delegate_.openStore(tessivaneModel());
-    Expected<void> launched = application_.launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
-                                                  IdforgeManagerProtocol::interface(),
-                                                  ServiceTestApplication::reference(delegate_.URLForStore()));
-    ASSERT_TRUE(launched.has_value()) << launched.error().message();
-  }
-
   DatabaseSearchResult* storedResult(const Value& uri) {
     std::optional<ManagedObjectID> id =
         delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(*uri.stringValue());
@@ -50,21 +45,24 @@ protected:
     return stored ? dynamic_cast<DatabaseSearchResult*>(*stored) : nullptr;
   }
 
-  testing::TestProcessDelegate delegate_;
-  ServiceTestApplication application_;
   testing::TemporaryFolder chosen_{"mzident-chosen"};
 };
 
 TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) {
-  std::filesystem::path own = chosen_.path() / "run12.mzid";
-  std::filesystem::copy_file(testing::testDataPath("mzid/mascot_like_1_1.mzid"), own);
-  std::filesystem::path truncated = chosen_.path() / "truncated.mzid";
+  // The Mascot terms spelled in lower case, as some exports write them: the accessions name them.
+  std::string text;
   {
-    std::ifstream source(own, std::ios::binary);
-    std::stringstream text;
-    text << source.rdbuf();
-    std::ofstream(truncated, std::ios::binary) << text.str().substr(0, text.str().size() - 200);
+    std::ifstream source(testing::testDataPath("mzid/mascot_like_1_1.mzid"), std::ios::binary);
+    std::stringstream read;
+    read << source.rdbuf();
+    text = read.str();
   }
+  for (std::size_t at = text.find("name=\"Mascot:"); at != std::string::npos; at = text.find("name=\"Mascot:", at))
+    text[at + 6] = 'm';
+  std::filesystem::path own = chosen_.path() / "run12.mzid";
+  std::ofstream(own, std::ios::binary) << text;
+  std::filesystem::path truncated = chosen_.path() / "truncated.mzid";
+  std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() - 200);
   Expected<Value::Array> analysis = application_.callAndWait(
       IdforgeProtocol::analyzeFilesForImport,
       {Value(Value::Array{ServiceTestApplication::reference(own),
@@ -81,8 +79,7 @@ TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) 
   Expected<Value::Array> imported =
       application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {Value(dictionaries)});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
-  std::vector<Error> errors;
-  for (const Value& value : *(*imported)[1].arrayValue()) errors.push_back(*errorFromValue(value));
+  std::vector<Error> errors = errorsOf((*imported)[1]);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].domain(), "XPC_idforge_Error");
   EXPECT_EQ(errors[0].code(), IdforgeErrors::mzIdentNotWellFormed);
@@ -98,7 +95,17 @@ TEST_F(MZIdentImportServiceTest, ImportsTheChosenFilesIntoTheApplicationsStore) 
   EXPECT_EQ(result->numberOfProteins(), 2);
   EXPECT_EQ(result->numberOfPeptides(), 4);
   std::size_t ions = 0;
+  // The scores of each identification's first item, and the thresholds of the last result.
+  const std::map<std::string, std::pair<double, std::optional<double>>> scores{
+      {"YICDNQDTISSK", {61, 0.00031}}, {"LVNELTEFAK", {55.3, 0.0012}},
+      {"PEPMIDEMK", {48.9, std::nullopt}}, {"VAQVSLPR", {39.5, std::nullopt}}};
   for (PeptideID* peptide : result->peptideID()) {
+    const std::string sequence = peptide->sequence().value_or("");
+    ASSERT_TRUE(scores.contains(sequence)) << sequence;
+    EXPECT_EQ(peptide->score(), scores.at(sequence).first) << sequence;
+    EXPECT_EQ(peptide->expectationValue(), scores.at(sequence).second) << sequence;
+    EXPECT_EQ(peptide->identityThreshold(), 44.25) << sequence;
+    EXPECT_EQ(peptide->homologyThreshold(), 24) << sequence;
     ions += fragmentIonsFromIonData(peptide->ionData().value_or(Data{})).size();
     EXPECT_EQ(peptide->proteinID().size(), 1u);
   }

@@ -116,6 +116,12 @@ TEST(SpectrumIdentificationsItemTest, PairsMzAndIntensityArraysAndReadsTheMascot
   EXPECT_EQ(scores.item.mascotExpectationValue, 0.001);
   ReadItem none("<cvParam name=\"Mascot:score\" value=\"n/a\"/><cvParam value=\"3\"/>");
   EXPECT_FALSE(none.item.mascotScore.has_value());
+  // The accession names the term, whatever the spelling of the name; a name counts only alone.
+  ReadItem byAccession("<cvParam accession=\"MS:1001171\" name=\"mascot:score\" value=\"33.3\"/>"
+                       "<cvParam accession=\"MS:1001172\" name=\"mascot:expectation value\" value=\"0.5\"/>"
+                       "<cvParam accession=\"MS:1002252\" name=\"Mascot:score\" value=\"99\"/>");
+  EXPECT_EQ(byAccession.item.mascotScore, 33.3);
+  EXPECT_EQ(byAccession.item.mascotExpectationValue, 0.5);
 }
 
 TEST(SpectrumIdentificationsItemTest, DeclaredMeasuresCountByTheirCvParam) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "foundations/DataLibrary.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MaxQuantErrors.h"
@@ -74,7 +75,8 @@ class MaxQuantImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   std::filesystem::path writeFolder(std::string_view name, const char* peptides, const char* proteinGroups,
@@ -192,7 +194,10 @@ protected:
 
 TEST_F(MaxQuantImportOperationTest, ImportsACompleteFolderOfRealTables) {
   auto operation = run({analysed(testing::testDataPath("maxquant/TMT_complete"))});
-  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  // The raw files whose identifications all lack their spectra are named in a remark.
+  ASSERT_EQ(operation->errors().size(), 1u);
+  EXPECT_EQ(operation->errors().front().code(), MaxQuantErrors::resultsWithoutIdentificationsCode);
+  EXPECT_THAT(operation->errors().front().description(), HasSubstr("11 of the 13 raw files"));
   EXPECT_EQ(operation->importedDatabaseSearchResultIDs().size(), 13u) << "one search result per raw file";
   EXPECT_THAT(manager_->recorded(), ElementsAre("open", "message Importing database search files",
                                                 "message Importing a Database Search Result File", "close"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "foundations/protocols/SearchResultFileDictionary.h"
@@ -152,6 +153,11 @@ TEST_F(SearchResultFileAnalysisOfTexts, NotImportableFilesSayWhy) {
   const std::string mascotWithIons = "<?xml version=\"1.0\" encoding=\"IBM037\"?>\n<mascot_search_results>\n<hits>"
                                      "</hits><queries><StringIons1>100.5:20,200.25:30</StringIons1>"
                                      "<StringIons1>1:1</StringIons1></queries>";
+  const std::string mascotCutInItsFirstPeakList = [] {
+    std::ifstream in(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return whole.substr(0, whole.find("<StringIons1>") + 20);
+  }();
   struct Case {
     const char* what;
     std::filesystem::path path;
@@ -161,6 +167,8 @@ TEST_F(SearchResultFileAnalysisOfTexts, NotImportableFilesSayWhy) {
   const Case cases[] = {
       {"Mascot without peak lists", testing::testDataPath("mascot/IDFileConverter_1_input1.mascotXML"), Keys::no,
        "No fragment ions in this file: it was exported without the query peak lists."},
+      {"Mascot cut short in its first peak list", write(mascotCutInItsFirstPeakList), Keys::no,
+       "The file is cut short: it ends before the end tag </mascot_search_results> of its document."},
       {"mzIdentML without IonType", testing::testDataPath("mzid/test_peaks.mzid"), Keys::no,
        "No fragment ions in this file: its identifications carry no fragment ion annotation (IonType)."},
       {"mzIdentML 1.2", testing::testDataPath("mzid/MzIdentML_XLMS_unlabelled.mzid"), Keys::yes, ""},

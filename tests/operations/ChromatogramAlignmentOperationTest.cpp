@@ -265,6 +265,36 @@ TEST_F(ChromatogramAlignmentOperationTest, AGroupWhoseRunsAreAllAlignedIsReporte
   EXPECT_EQ(group->chromatogramAlignments().size(), 2u);
 }
 
+// Two 5-minute runs over a constant background whose intensity climbs to their end, as the first
+// minutes of a longer gradient do: a model of the climb reaches its quarter point only after the
+// run, so the start of elution stays at the first spectrum, and the runs align at their base peaks.
+TEST_F(ChromatogramAlignmentOperationTest, ShortRunsWhoseIntensityClimbsToTheirEndAlign) {
+  auto climbing = [](const Warp& warp) {
+    testing::SyntheticRunSpec spec;
+    spec.startTimes = testing::evenStartTimes(376, 0.0, 0.8 / 60.0);
+    spec.grid = {400.0, 0.005, 200};
+    spec.mzSigma = 0.004;
+    spec.ions.push_back({.mz = 400.02, .apexTime = 2.5, .timeSigma = 1000.0, .height = 1e4});
+    for (int i = 0; i < 100; ++i) {
+      const double apex = 0.05 * i;
+      spec.ions.push_back({.mz = 400.05 + 0.009 * i,
+                           .apexTime = warp(apex),
+                           .timeSigma = 0.2,
+                           .height = 1e6 / (1.0 + std::exp(-1.5 * (apex - 8.0)))});
+    }
+    return spec;
+  };
+  Chromatogram* reference = savedRun(climbing(unwarped)).run;
+  Chromatogram* late = savedRun(climbing([](double t) { return t + 0.1; })).run;
+  ASSERT_TRUE(reference && late);
+  ChromatogramGroup* group = newGroup({reference, late});
+  const std::shared_ptr<ChromatogramAlignmentOperation> operation = alignmentOf(group, nullptr);
+  run(operation);
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_TRUE(operation->alignmentSuccess());
+  EXPECT_EQ(alignmentsByRun(group).size(), 2u);
+}
+
 TEST_F(ChromatogramAlignmentOperationTest, AReferenceOfOneSpectrumEndsTheRunWithItsError) {
   testing::SyntheticRunSpec single;
   single.startTimes = {1.0};

@@ -125,8 +125,13 @@ TEST(SeparationBinning, FarApartTimesGiveTwoBins) {
   EXPECT_THAT(table->table.xValues, ElementsAre(1.0, 1e12));
 }
 
+// A run whose measured peaks lie within one 5-minute stretch is too short for a table, and the
+// error says so.
 TEST(SeparationBinning, OneBinFailsTheSplineCheck) {
-  EXPECT_FALSE(separationWidthTable({{1.0, 0.2}, {2.0, 0.3}, {4.9, 0.4}}).has_value());
+  const Expected<SeparationCharacterization> table = separationWidthTable({{1.0, 0.2}, {2.0, 0.3}, {4.9, 0.4}});
+  ASSERT_FALSE(table.has_value());
+  EXPECT_EQ(table.error().code(), 88) << "the spline check's code";
+  EXPECT_NE(table.error().message().find("the run is too short"), std::string::npos) << table.error().message();
 }
 
 TEST(SeparationCharacterization, DictionaryHoldsTheFiveBuffers) {

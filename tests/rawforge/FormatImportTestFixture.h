@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundations/protocols/ImportManager.h"
@@ -48,6 +50,7 @@ struct StoredSpectrum {
   std::string fileName;
   std::vector<XYPoint> points;
   std::vector<double> precursorMZs;
+  std::vector<std::optional<std::int32_t>> precursorCharges;  // of the selections in the order of their m/z
 };
 
 class FormatImportTestFixture : public SpectrumStoreFixture {
@@ -106,9 +109,14 @@ protected:
         stored.fileName = std::filesystem::path(spectrum->dataFileRelativePath().value_or("")).filename().string();
         stored.points = spectrum->dataArray();
         if (stored.fragment) {
+          std::vector<std::pair<double, std::optional<std::int32_t>>> selections;
           for (PrecursorSelection* selection : static_cast<FragmentSpectrum*>(spectrum)->precursorSelections())
-            stored.precursorMZs.push_back(selection->mz().value_or(0));
-          std::sort(stored.precursorMZs.begin(), stored.precursorMZs.end());
+            selections.emplace_back(selection->mz().value_or(0), selection->charge());
+          std::sort(selections.begin(), selections.end());
+          for (const auto& [mz, charge] : selections) {
+            stored.precursorMZs.push_back(mz);
+            stored.precursorCharges.push_back(charge);
+          }
         }
         spectra.push_back(std::move(stored));
       }

@@ -232,15 +232,14 @@ std::vector<IndependentMzDataSpectrum> mzDataSpectraOfFile(std::string_view text
 TEST_F(MZDataImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzdata");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
-  // Every sample file is imported: with one MS1 spectrum too, and with two null spectra when it
-  // holds fragment spectra only. Times are given in seconds.
+  // Every sample file is imported: with one MS1 spectrum too, with a stray byte after the last
+  // value of its arrays, and with two null spectra when it holds fragment spectra only. Times are
+  // given in seconds.
   const std::map<std::string, std::size_t> nullSpectra = {
       {"DummySeederTestData.mzData", 0}, {"FileConverter_8_output.mzData", 0}, {"FileInfo_6_input.mzData", 0},
       {"MascotAdapter_1_input.mzData", 2}, {"MzDataFile_1.mzData", 0}, {"MzDataFile_3_minimal.mzData", 0},
       {"SimpleExtender_test2.mzData", 0},
   };
-  // A file whose arrays hold bytes short of a whole value is refused, naming the spectrum.
-  const std::map<std::string, std::string> refused = {{"MzDataFile_3_minimal.mzData", "do not make whole values"}};
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
@@ -259,12 +258,6 @@ TEST_F(MZDataImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
     // says so, and the run is imported.
     std::vector<Error> errors = importErrors(*operation);
     std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
-    if (const auto reason = refused.find(file.filename().string()); reason != refused.end()) {
-      ASSERT_FALSE(errors.empty());
-      EXPECT_THAT(firstDescription(errors), ::testing::HasSubstr(reason->second));
-      expectNothingStored();
-      continue;
-    }
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
     const std::size_t fragments = static_cast<std::size_t>(

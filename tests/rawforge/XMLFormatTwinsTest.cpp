@@ -1,6 +1,6 @@
-// One generated run written as mzML, mzXML and mzData: the three imports store the same spectra,
-// up to the precision in which each format writes its times and precursor m/z values, and refuse
-// the same run cut short.
+// One generated run written as mzML, mzXML and mzData: the three imports store the same spectra
+// and precursor charges, up to the precision in which each format writes its times and precursor
+// m/z values, and refuse the same run cut short.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +84,7 @@ TEST_F(XMLFormatTwinsTest, MzXMLAndMzDataStoreWhatTheMzMLTwinStores) {
       // mzXML reads the precursor's m/z in single precision.
       for (std::size_t p = 0; p < mzML[i].precursorMZs.size(); ++p)
         EXPECT_NEAR(stored[i].precursorMZs[p], mzML[i].precursorMZs[p], 1e-4 * mzML[i].precursorMZs[p]);
+      EXPECT_EQ(stored[i].precursorCharges, mzML[i].precursorCharges);
       ASSERT_EQ(stored[i].points.size(), mzML[i].points.size());
       for (std::size_t p = 0; p < mzML[i].points.size(); ++p) {
         EXPECT_DOUBLE_EQ(stored[i].points[p].x, mzML[i].points[p].x) << p;

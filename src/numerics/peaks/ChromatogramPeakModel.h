@@ -91,10 +91,14 @@ public:
   // looking at importOperation every poll interval) and stores the reply's width table in the
   // chromatogram's spectrum model. A cancelled import operation stops the wait at once; after the
   // time limit the characterisation is cancelled and the wait is an error. Failures, wrapped as
-  // "XPC_rawforge_Error" 27, are added to importOperation's errors (when given) and answered.
+  // "XPC_rawforge_Error" 27 (separationNotCharacterized), are added to importOperation's errors
+  // (when given) and answered.
   [[nodiscard]] Expected<void> characterizeChromatographicSeparationForImportOperation(
       Operation* importOperation, PeakModelChromatogram::ProgressUpdater forwardProgress = {},
       const SeparationCharacterizationWait& wait = {}) const;
+  // The error 27 of a chromatogram whose separation could not be characterised for reason. The
+  // chromatogram is kept all the same, so it is worded as a remark on it, not as a failure.
+  static Error separationNotCharacterized(const Error& reason, std::string_view chromatogramName);
 
   // The start of elution in minutes (0 without a chromatogram or spectra).
   [[nodiscard]] Expected<double> determineElutionStartTime() const;

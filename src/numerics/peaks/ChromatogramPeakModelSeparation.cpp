@@ -63,12 +63,6 @@ WaitOutcome waitForCharacterization(Operation& characterization, Operation* impo
   return timedOut ? WaitOutcome::timedOut : WaitOutcome::finished;
 }
 
-Error characterizationError(const Error& reason, const std::string& name) {
-  return customErrorWithDomainCodeErrorMessage(
-      reason, std::string(rawforgeErrorDomain), characterizationErrorCode,
-      fmt::format("Error when characterizing the chromatographic separation of chromatogram \"{}\".", name));
-}
-
 Error waitError(WaitOutcome outcome, const SeparationCharacterizationWait& wait) {
   switch (outcome) {
     case WaitOutcome::cancelled:
@@ -96,11 +90,19 @@ Expected<void> storeInSpectrumModel(PeakModelChromatogram& chromatogram, Chromat
 
 }  // namespace
 
+Error ChromatogramPeakModel::separationNotCharacterized(const Error& reason, std::string_view chromatogramName) {
+  return customErrorWithDomainCodeErrorMessage(
+      reason, std::string(rawforgeErrorDomain), characterizationErrorCode,
+      fmt::format("The chromatographic separation of chromatogram \"{}\" could not be characterized: the "
+                  "chromatogram is kept without its peak widths over time.",
+                  chromatogramName));
+}
+
 Expected<void> ChromatogramPeakModel::characterizeChromatographicSeparationForImportOperation(
     Operation* importOperation, PeakModelChromatogram::ProgressUpdater forwardProgress,
     const SeparationCharacterizationWait& wait) const {
   const auto fail = [&](const Error& reason, const std::string& name) -> Expected<void> {
-    Error error = characterizationError(reason, name);
+    Error error = separationNotCharacterized(reason, name);
     if (importOperation != nullptr) importOperation->addError(error);
     return unexpected(std::move(error));
   };

@@ -131,7 +131,10 @@ Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntens
 
   double start = firstTime;
   if (rise && rise->growthRate != 0.0) start = rise->location - logOf3 / rise->growthRate;
-  if (start == 0.0 || !std::isfinite(start)) start = firstTime;
+  // A model whose rise lies past the last spectrum has found no rise within the run (a short run
+  // whose intensity climbs to its end): the start stays undetermined.
+  const double lastTime = *std::max_element(all.times.begin(), all.times.end());
+  if (start == 0.0 || !std::isfinite(start) || start > lastTime) start = firstTime;
   return std::max(start, firstTime);
 }
 

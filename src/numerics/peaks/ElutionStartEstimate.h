@@ -12,7 +12,8 @@
 namespace tessivane {
 
 // The time at which the logistic model of the rise reaches a quarter of its amplitude, never
-// before the first spectrum. No spectra: 0; one or two: the first time. The error of the first
+// before the first spectrum; a time after the last spectrum counts as undetermined and gives the
+// first time. No spectra: 0; one or two: the first time. The error of the first
 // (bracketing) fit is answered; a failed second fit falls back to the first time. rows in ascending
 // time; a row that lacks a value is skipped and leaves a zero slot at the end of the series, which
 // the interval medians then see (stored spectra always have both values).

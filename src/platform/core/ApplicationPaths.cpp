@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,10 +21,28 @@ const char* nonEmptyEnvironment(const char* name) {
   return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
+// $TESSIVANE_HOME, made absolute against the working folder when it is relative; none when it is
+// not set.
+std::optional<std::filesystem::path> absoluteHome() {
+  const char* home = nonEmptyEnvironment("TESSIVANE_HOME");
+  if (home == nullptr) return std::nullopt;
+  const std::filesystem::path path(home);
+  if (path.is_absolute()) return path;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute;
+}
+
 }  // namespace
 
+void resolveApplicationDataFolderAtStart() {
+  const char* home = nonEmptyEnvironment("TESSIVANE_HOME");
+  if (home == nullptr || std::filesystem::path(home).is_absolute()) return;
+  if (std::optional<std::filesystem::path> absolute = absoluteHome()) ::setenv("TESSIVANE_HOME", absolute->c_str(), 1);
+}
+
 std::filesystem::path applicationDataFolder() {
-  if (const char* home = nonEmptyEnvironment("TESSIVANE_HOME")) return home;
+  if (std::optional<std::filesystem::path> home = absoluteHome()) return *home;
   if (const char* dataHome = nonEmptyEnvironment("XDG_DATA_HOME")) {
     return std::filesystem::path(dataHome) / "Tessivane";
   }

@@ -1,5 +1,6 @@
 // Sha1Digest - the SHA-1 digest (FIPS 180-4) of bytes fed in pieces, as a file format that names
-// SHA-1 requires it (indexed mzML's file checksum). Not for security: SHA-1 is broken for that.
+// SHA-1 requires it (indexed mzML's file checksum), or as a short name drawn from a longer text.
+// Not for security: SHA-1 is broken for that.
 //
 // Computed by OpenSSL's libcrypto, which uses the processor's SHA instructions where present.
 // One instance is fed by one thread at a time.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +10,7 @@
 
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/identifications/ContainerIonVolumes.h"
@@ -59,15 +61,15 @@ std::vector<PeptideID*> peptidesBeyondThreshold(std::span<PeptideID* const> pept
 
 std::size_t unlinkPeptidesFromFragmentSpectra(std::span<PeptideID* const> peptides,
                                               const std::vector<IonVolumeGroup*>& ionVolumeGroups) {
-  std::size_t unlinked = 0;
+  std::set<const FragmentSpectrum*> unlinked;
   for (PeptideID* peptide : peptides) {
     if (peptide == nullptr) continue;
+    for (const FragmentSpectrum* spectrum : peptide->fragmentSpectrum()) unlinked.insert(spectrum);
     clearCorrelationOfPeptide(*peptide);
     const IonVolumeObjectKey key(peptide->objectID());
     for (IonVolumeGroup* group : ionVolumeGroups) group->removeIonVolumeFor(key);
-    ++unlinked;
   }
-  return unlinked;
+  return unlinked.size();
 }
 
 void deleteEmptiedIonVolumeGroups(ManagedObjectContext& context, const std::vector<IonVolumeGroup*>& ionVolumeGroups) {
@@ -89,12 +91,11 @@ bool thresholdUnlinkingShowsProgress(std::size_t peptidesToUnlink) {
   return peptidesToUnlink >= thresholdUnlinkingProgressCount;
 }
 
-ThresholdUnlinkingReport thresholdUnlinkingReport(std::size_t unlinked, std::int64_t stillAssigned) {
-  if (unlinked == 0)
+ThresholdUnlinkingReport thresholdUnlinkingReport(std::size_t unlinkedSpectra, std::int64_t stillAssigned) {
+  if (unlinkedSpectra == 0)
     return {"No fragment spectrum found to unlink.", fmt::format("{} peptides are assigned to fragment spectra.", stillAssigned)};
-  // The count is one of peptides, and the message says so.
-  std::string message = unlinked == 1 ? fmt::format("{} peptide unlinked from its fragment spectra.", unlinked)
-                                      : fmt::format("{} peptides unlinked from their fragment spectra.", unlinked);
+  std::string message = unlinkedSpectra == 1 ? fmt::format("{} fragment spectrum unlinked.", unlinkedSpectra)
+                                             : fmt::format("{} fragment spectra unlinked.", unlinkedSpectra);
   return {std::move(message), fmt::format("{} peptides remained assigned to fragment spectra.", stillAssigned)};
 }
 

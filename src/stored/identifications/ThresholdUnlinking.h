@@ -35,8 +35,8 @@ bool isBeyondThreshold(float value, float threshold, ThresholdType type);
 std::vector<PeptideID*> peptidesBeyondThreshold(std::span<PeptideID* const> peptides, float threshold, ThresholdType type);
 
 // Unlinks each peptide from its fragment spectra, removes its ion volume from every group of
-// ionVolumeGroups and zeroes its measured elution time and m/z. Answers the number of peptides
-// unlinked (those never linked to a spectrum count too).
+// ionVolumeGroups and zeroes its measured elution time and m/z. Answers the number of fragment
+// spectra unlinked: each spectrum once, however many of peptides it was linked to.
 std::size_t unlinkPeptidesFromFragmentSpectra(std::span<PeptideID* const> peptides,
                                               const std::vector<IonVolumeGroup*>& ionVolumeGroups);
 
@@ -51,12 +51,12 @@ std::int64_t peptidesAssignedToFragmentSpectra(std::span<PeptideID* const> pepti
 inline constexpr std::size_t thresholdUnlinkingProgressCount = 51;
 bool thresholdUnlinkingShowsProgress(std::size_t peptidesToUnlink);
 
-// The alert that reports an unlinking by threshold: the number of peptides unlinked (not of
-// spectra) and how many are still assigned.
+// The alert that reports an unlinking by threshold: the number of fragment spectra unlinked and
+// how many peptides are still assigned.
 struct ThresholdUnlinkingReport {
   std::string messageText;
   std::string informativeText;
 };
-ThresholdUnlinkingReport thresholdUnlinkingReport(std::size_t unlinked, std::int64_t stillAssigned);
+ThresholdUnlinkingReport thresholdUnlinkingReport(std::size_t unlinkedSpectra, std::int64_t stillAssigned);
 
 }  // namespace tessivane

@@ -103,7 +103,10 @@ std::expected<void, ScriptFailure> ScriptChromatogramElements::removeValueAtInde
                                                                                  std::string_view key) {
   if (key == sortedSpectraKey) return commandFailure(std::string(acquiredSpectraMessage));
   if (key == sortedFragmentSpectraKey) return commandFailure(std::string(acquiredFragmentSpectraMessage));
-  if (key != sortedChromatogramSpectraKey && key != sortedDerivedSpectraKey) return {};
+  if (key != sortedChromatogramSpectraKey && key != sortedDerivedSpectraKey)
+    return commandFailure(fmt::format("A run has no list \"{}\" whose elements a script deletes; it deletes those of "
+                                      "{} and {}.",
+                                      key, sortedChromatogramSpectraKey, sortedDerivedSpectraKey));
   const ObjectList list = *sortedElements(chromatogram, key);
   if (index < 0 || index >= static_cast<std::int64_t>(list.size()))
     return commandFailure(fmt::format("The list {} has no element {}: it has {}.", key, index, list.size()));

@@ -57,8 +57,8 @@ public:
                                                                             std::string_view key, std::string_view name);
   // Deletes the derived spectrum at index of key, after the panes that show it in its collections;
   // the spectrum's data file goes once the deletion is saved. Acquired spectra are refused with
-  // commandFailed and their texts above, an index outside the list with commandFailed; another key
-  // does nothing.
+  // commandFailed and their texts above, an index outside the list and another key with
+  // commandFailed, and nothing is deleted.
   static std::expected<void, ScriptFailure> removeValueAtIndex(Chromatogram& chromatogram, std::int64_t index,
                                                               std::string_view key);
 

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/ValueCodec.h"
@@ -29,9 +31,17 @@ timeval timevalOf(std::chrono::milliseconds duration) {
 ScriptConnection::ScriptConnection(int descriptor, ScriptTransportLimits limits, int wakeDescriptor)
     : descriptor_(descriptor), wakeDescriptor_(wakeDescriptor), limits_(limits) {}
 
-void ScriptConnection::serve(const Responder& responder) {
+void ScriptConnection::refuse(const Value& reply) {
   const timeval sendTimeout = timevalOf(limits_.sendTimeout);
   ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+  send(reply);
+}
+
+void ScriptConnection::serve(const Responder& responder, const Value& greeting) {
+  const timeval sendTimeout = timevalOf(limits_.sendTimeout);
+  ::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+  if (!greeting.isNull() && !send(greeting)) return;
+  idleDeadline_ = Clock::now() + limits_.idleTimeout;
   std::string line;
   while (true) {
     const Read read = nextLine(line);
@@ -45,15 +55,16 @@ void ScriptConnection::serve(const Responder& responder) {
     Expected<Value> request = decodeJsonText(line, DecodeLimits{.maxBytes = limits_.maxRequestBytes,
                                                                 .maxDepth = limits_.maxDepth,
                                                                 .maxElements = limits_.maxRequestBytes});
-    std::optional<Value> reply;
     if (!request) {
-      reply = scriptErrorReply({ScriptCommand::requestMalformed,
-                                fmt::format("The request is not valid JSON: {}", request.error().message())});
-    } else {
-      reply = responder(*request);
-      if (!reply) return;
+      // Answered, but no request: it does not keep the connection open.
+      if (!send(scriptErrorReply({ScriptCommand::requestMalformed,
+                                  fmt::format("The request is not valid JSON: {}", request.error().message())})))
+        return;
+      continue;
     }
-    if (!send(*reply)) return;
+    std::optional<Value> reply = responder(*request);
+    if (!reply || !send(*reply)) return;
+    idleDeadline_ = Clock::now() + limits_.idleTimeout;
   }
 }
 
@@ -88,9 +99,12 @@ bool ScriptConnection::waitForInput() {
   std::array<pollfd, 2> entries{{{descriptor_, POLLIN, 0}, {wakeDescriptor_, POLLIN, 0}}};
   const nfds_t count = wakeDescriptor_ >= 0 ? 2 : 1;
   while (true) {
-    const int ready = ::poll(entries.data(), count, static_cast<int>(limits_.receiveTimeout.count()));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleDeadline_ - Clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = ::poll(entries.data(), count, static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX)));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;                             // timed out, or poll failed
+    if (ready == 0) continue;                                 // the deadline decides
+    if (ready < 0) return false;
     if (count == 2 && entries[1].revents != 0) return false;  // the server stops
     return true;                                              // bytes, the end or an error: recv tells
   }

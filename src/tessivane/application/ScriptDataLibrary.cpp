@@ -1,13 +1,15 @@
 // ScriptDataLibrary - the data library as scripts see it.
 #include "tessivane/application/ScriptDataLibrary.h"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <ranges>
 
 #include "foundations/Sorting.h"
 #include "platform/core/Fatal.h"
@@ -68,6 +70,11 @@ const ScriptDataLibrary::ElementList* ScriptDataLibrary::elementListForKey(std::
 const ScriptDataLibrary::ElementList* ScriptDataLibrary::elementListForEntity(std::string_view entityName) {
   auto found = std::ranges::find(lists, entityName, &ElementList::entityName);
   return found == lists.end() ? nullptr : &*found;
+}
+
+std::string ScriptDataLibrary::unknownListMessage(std::string_view key) {
+  return fmt::format("The data library has no element list \"{}\"; its lists are {}.", key,
+                     fmt::join(lists | std::views::transform(&ElementList::key), ", "));
 }
 
 std::string_view ScriptDataLibrary::dataLibraryAccessDescription() {

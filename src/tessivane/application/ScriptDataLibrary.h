@@ -51,6 +51,8 @@ public:
   static const ElementList* elementListForKey(std::string_view key);
   // The list whose elements are of the entity itself (a sub-entity has none), or nullptr.
   static const ElementList* elementListForEntity(std::string_view entityName);
+  // The answer to a key that names no list: the lists there are.
+  static std::string unknownListMessage(std::string_view key);
 
   // The text that shows how a script reaches the data library.
   static std::string_view dataLibraryAccessDescription();

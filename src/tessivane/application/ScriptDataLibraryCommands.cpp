@@ -1,6 +1,7 @@
 #include "tessivane/application/ScriptDataLibraryCommands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/store/AttributeDescription.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
@@ -36,14 +38,41 @@ constexpr std::string_view storeMemberAttribute = "objectStoreMember";
 constexpr std::array<std::string_view, 4> deletableGroupLists{"sortedIonGroups", "sortedProteinGroups",
                                                               "sortedMarkerGroups", "sortedChromatogramGroups"};
 
-// The first key of properties that is no attribute of entity, with why; empty when all are.
-std::string refusedProperty(const EntityDescription& entity, const Value::Dictionary& properties) {
-  for (const auto& [key, value] : properties) {
-    if (entity.attribute(key) != nullptr) continue;
+bool isScalar(AttributeType type) {
+  switch (type) {
+    case AttributeType::binaryData:
+    case AttributeType::uuid:
+    case AttributeType::uri:
+    case AttributeType::transformable: return false;
+    default: return true;
+  }
+}
+
+// Where in the library an object's data lies: the library sets it when it makes the data.
+bool isLibraryPath(std::string_view attribute) {
+  return attribute.ends_with("RelativePath");
+}
+
+// Why a script may not set key on a new object of entity; empty when it may: only the stored
+// single values of the entity, and no place in the library.
+std::string refusedProperty(const EntityDescription& entity, const std::string& key) {
+  const AttributeDescription* attribute = entity.attribute(key);
+  if (attribute == nullptr) {
     if (entity.relationship(key) != nullptr)
       return fmt::format("\"{}\" is a relationship of the {}: a script sets attributes only.", key, entity.name());
     return fmt::format("The {} has no attribute \"{}\".", entity.name(), key);
   }
+  if (isLibraryPath(key))
+    return fmt::format("\"{}\" is a place in the data library, which the library chooses: a script does not set it.",
+                       key);
+  if (attribute->isTransient() || !isScalar(attribute->attributeType()))
+    return fmt::format("\"{}\" of the {} is no single value a script sets.", key, entity.name());
+  return {};
+}
+
+std::string refusedProperty(const EntityDescription& entity, const Value::Dictionary& properties) {
+  for (const auto& [key, value] : properties)
+    if (std::string refused = refusedProperty(entity, key); !refused.empty()) return refused;
   return {};
 }
 
@@ -89,6 +118,12 @@ Value ScriptDataLibraryCommands::make(const Value&, const Value::Dictionary& arg
   if (entity == nullptr) {
     failScriptCommand(command, ScriptCommand::commandFailed,
          fmt::format("There is no class \"{}\" to make.", className != nullptr ? *className : std::string()));
+    return Value();
+  }
+  // Only the classes of the data library's lists: an object of any other could give no reference.
+  if (ScriptDataLibrary::elementListForEntity(entity->name()) == nullptr) {
+    failScriptCommand(command, ScriptCommand::commandFailed,
+                      ScriptCommand::objectWithoutSpecifierMessage(entity->name()));
     return Value();
   }
   const Value* propertiesArgument = scriptArgument(arguments, "properties");
@@ -166,7 +201,13 @@ Value ScriptDataLibraryCommands::removeValueAtIndex(const Value& receiver, const
     }
   }
   if (ScriptDataLibrary::elementListForKey(key) == nullptr) {
-    failScriptCommand(command, ScriptCommand::objectNotFound, fmt::format("The data library has no element list \"{}\".", key));
+    failScriptCommand(command, ScriptCommand::objectNotFound, ScriptDataLibrary::unknownListMessage(key));
+    return Value();
+  }
+  if (std::ranges::find(deletableGroupLists, key) == deletableGroupLists.end()) {
+    failScriptCommand(command, ScriptCommand::commandFailed,
+                      fmt::format("A script does not delete the elements of {}, only those of {}; nothing was deleted.",
+                                  key, fmt::join(deletableGroupLists, ", ")));
     return Value();
   }
   const ObjectList elements = library_.elements(key);
@@ -175,7 +216,6 @@ Value ScriptDataLibraryCommands::removeValueAtIndex(const Value& receiver, const
          fmt::format("The list {} has no element {}: it has {}.", key, *index, elements.size()));
     return Value();
   }
-  if (std::ranges::find(deletableGroupLists, key) == deletableGroupLists.end()) return Value();
   deleteGroup(*elements[static_cast<std::size_t>(*index)], command);
   return Value();
 }

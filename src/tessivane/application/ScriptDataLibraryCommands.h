@@ -1,16 +1,19 @@
 // ScriptDataLibraryCommands - the commands scripts send to the data library itself:
-//   "make"    className, properties: a new stored object of the entity named by the class, with
-//             the attributes given; answered by its reference. Only the entity's attributes may be
-//             given, each with a value of its type; anything else (an unknown key, a relationship)
-//             fails the command and nothing is made. "objectStoreMember" is set (but for ion
-//             groups): the object belongs to the library's object store. A new data collection
-//             enters the library window's list of collections; other objects are announced
+//   "make"    className, properties: a new stored object of the class, one of the classes of the
+//             data library's lists (any other could give no reference: the command fails, -10000),
+//             with the attributes given; answered by its reference. Only the entity's stored single
+//             values may be given, each with a value of its type, and no place in the library
+//             (a "...RelativePath"); anything else (an unknown key, a relationship, data) fails the
+//             command and nothing is made. "objectStoreMember" is set (but for ion groups): the
+//             object belongs to the library's object store. A new data collection enters the
+//             library window's list of collections; other objects are announced
 //             ("dataLibraryChanged", "insertedObjectIDs") once the main queue is idle. An object
 //             without a reference is removed again, and the command fails (-10000).
 //   "delete"  key, index: deletes the ion group, protein group, marker group or chromatogram group
 //             at index of its list, after the collections let go of it, and announces it at once
-//             ("dataLibraryChanged", "deletedObjectIDs"); the other lists delete nothing. Sent to
-//             an element's reference, the element is deleted the same way.
+//             ("dataLibraryChanged", "deletedObjectIDs"); for the other lists, runs among them, the
+//             command deletes nothing and fails (-10000). Sent to an element's reference, the
+//             element is deleted, or refused, the same way.
 // Neither saves: the library's next save writes what they did.
 //
 // Main thread only, over the main context.

@@ -165,7 +165,10 @@ std::expected<void, ScriptFailure> ScriptIdentificationElements::removeValueAtIn
                                                                                   std::int64_t index,
                                                                                   std::string_view key) {
   const std::string_view containerClass = scriptClassOf(container);
-  if (keyOf(container, key) == nullptr || (containerClass != "ProteinGroup" && containerClass != "Protein")) return {};
+  if (containerClass != "ProteinGroup" && containerClass != "Protein")
+    return commandFailure(fmt::format("A script deletes no elements of a {}.", containerClass));
+  if (keyOf(container, key) == nullptr)
+    return commandFailure(fmt::format("A {} has no list \"{}\" whose elements a script deletes.", containerClass, key));
   const ObjectList list = sortedElements(container, key);
   if (index < 0 || index >= static_cast<std::int64_t>(list.size()))
     return std::unexpected(ScriptFailure{ScriptCommand::commandFailed,

@@ -69,8 +69,9 @@ public:
   // protein group, protein or search result; none (the caller's own evaluation) for a search group.
   static std::optional<std::vector<std::int64_t>> indicesOfOtherSpecifiers(ManagedObject& container);
   // Deletes the element at index of key from container's context (unsaved); a protein group then
-  // counts its members again. Only protein groups and proteins delete their elements; another key
-  // does nothing. An index outside the list fails with commandFailed, and nothing is deleted.
+  // counts its members again. Only protein groups and proteins delete their elements: another
+  // container, another key or an index outside the list fails with commandFailed, and nothing is
+  // deleted.
   [[nodiscard]] std::expected<void, ScriptFailure> removeValueAtIndex(ManagedObject& container, std::int64_t index,
                                                                      std::string_view key);
 

@@ -1,11 +1,7 @@
 // ScriptInterface - the application's side of scripting.
 #include "tessivane/application/ScriptInterface.h"
 
-#include <fmt/core.h>
-
 #include "foundations/ProcessDelegateProtocol.h"
-#include "platform/core/Log.h"
-#include "tessivane/application/LogCategory.h"
 
 namespace tessivane {
 
@@ -25,14 +21,14 @@ ScriptInterface::~ScriptInterface() {
   server_.reset();
 }
 
-void ScriptInterface::startServing(const std::filesystem::path& socketFolder, ScriptSocketServer::Options options) {
+Expected<void> ScriptInterface::startServing(const std::filesystem::path& socketFolder,
+                                             const std::filesystem::path& storeFolder,
+                                             ScriptSocketServer::Options options) {
   Expected<std::unique_ptr<ScriptSocketServer>> server =
-      ScriptSocketServer::start(socketFolder, bridge_.responder(), std::move(options));
-  if (!server) {
-    logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", server.error().message()));
-    return;
-  }
+      ScriptSocketServer::start(socketFolder, storeFolder, bridge_.responder(), std::move(options));
+  if (!server) return unexpected(server.error());
   server_ = std::move(*server);
+  return {};
 }
 
 }  // namespace tessivane

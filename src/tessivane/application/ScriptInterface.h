@@ -1,6 +1,6 @@
 // ScriptInterface - the application's side of scripting, made once the store is loaded: the data
-// library as scripts see it, the command table that panes and entities fill, and the script socket,
-// whose requests run on the main queue one at a time.
+// library as scripts see it, the command table that panes and entities fill, and the store's script
+// socket, whose requests run on the main queue one at a time.
 //
 // Made, used and destroyed on the main thread.
 #pragma once
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "tessivane/application/ScriptCommandTable.h"
 #include "tessivane/application/ScriptDataLibrary.h"
 #include "tessivane/application/ScriptDataLibraryCommands.h"
@@ -40,9 +41,12 @@ public:
   // serving).
   void keepHandlerOwner(std::shared_ptr<void> owner) { handlerOwners_.push_back(std::move(owner)); }
 
-  // Serves the socket in socketFolder. When it cannot (another copy of the application serves
-  // scripts, or the socket cannot be made), says so in a log line and serves nothing.
-  void startServing(const std::filesystem::path& socketFolder, ScriptSocketServer::Options options = {});
+  // Serves the socket of the store in storeFolder, in socketFolder. An error, and nothing served,
+  // when it cannot (another copy of the application serves the store's scripts, or the socket
+  // cannot be made).
+  [[nodiscard]] Expected<void> startServing(const std::filesystem::path& socketFolder,
+                                            const std::filesystem::path& storeFolder,
+                                            ScriptSocketServer::Options options = {});
   bool isServing() const { return server_ != nullptr; }
 
 private:

@@ -72,7 +72,10 @@ std::optional<ScriptSpecifier> ScriptIonGroupElements::objectSpecifierForObject(
 
 std::expected<void, ScriptFailure> ScriptIonGroupElements::removeValueAtIndex(IonGroup& group, std::int64_t index,
                                                                              std::string_view key) {
-  if (key != sortedIonsKey) return {};
+  if (key != sortedIonsKey)
+    return commandFailure(
+        fmt::format("An ion group has no list \"{}\" whose elements a script deletes; it deletes those of {}.", key,
+                    sortedIonsKey));
   const ChromatographicIonSet sorted = group.sortedChromatographicIons();
   if (index < 0 || index >= static_cast<std::int64_t>(sorted.size()))
     return commandFailure(fmt::format("The list {} has no element {}: it has {}.", key, index, sorted.size()));

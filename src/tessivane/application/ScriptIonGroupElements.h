@@ -33,8 +33,8 @@ public:
   // (a normalised ion too), one the group does not hold (this very object) or a group the library
   // does not list.
   std::optional<ScriptSpecifier> objectSpecifierForObject(IonGroup& group, const ChromatographicIon& ion);
-  // Removes the ion at index of the group's sorted ions; another key does nothing. An index
-  // outside the list fails with commandFailed and removes nothing.
+  // Removes the ion at index of the group's sorted ions. Another key or an index outside the list
+  // fails with commandFailed and removes nothing.
   static std::expected<void, ScriptFailure> removeValueAtIndex(IonGroup& group, std::int64_t index,
                                                               std::string_view key);
   // New ions from records, added to the group as one set; the group's count of ions grows by their

@@ -103,7 +103,10 @@ std::expected<void, ScriptFailure> ScriptMarkerElements::removeValueAtIndex(Mana
     return commandFailure(fmt::format("The list {} has no element {}: it has {}.", key, index, size));
   };
   if (auto* group = dynamic_cast<MolecularMarkerGroup*>(&container)) {
-    if (key != sortedMarkersKey && key != sortedMarkerSetsKey) return {};
+    if (key != sortedMarkersKey && key != sortedMarkerSetsKey)
+      return commandFailure(fmt::format(
+          "A marker group has no list \"{}\" whose elements a script deletes; it deletes those of {} and {}.", key,
+          sortedMarkersKey, sortedMarkerSetsKey));
     const ObjectList list = groupList(*group, key);
     if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return outside(list.size());
     if (Expected<void> deleted = group->managedObjectContext()->deleteObject(list[static_cast<std::size_t>(index)]);
@@ -112,7 +115,12 @@ std::expected<void, ScriptFailure> ScriptMarkerElements::removeValueAtIndex(Mana
     return {};
   }
   auto* marker = dynamic_cast<MolecularMarker*>(&container);
-  if (marker == nullptr || key != sortedFragmentsKey) return {};
+  if (marker == nullptr)
+    return commandFailure(fmt::format("A {} has no elements a script deletes.", container.entity().name()));
+  if (key != sortedFragmentsKey)
+    return commandFailure(
+        fmt::format("A marker has no list \"{}\" whose elements a script deletes; it deletes those of {}.", key,
+                    sortedFragmentsKey));
   const MarkerFragmentSet sorted = marker->sortedMarkerFragments();
   if (index < 0 || index >= static_cast<std::int64_t>(sorted.size())) return outside(sorted.size());
   if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())

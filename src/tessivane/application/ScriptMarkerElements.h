@@ -42,8 +42,8 @@ public:
   // none (the caller's own evaluation) for another key.
   static std::optional<std::vector<std::int64_t>> indicesOfElementsNamed(MolecularMarkerGroup& group,
                                                                         std::string_view key, std::string_view name);
-  // Deletes a group's marker or marker set (unsaved), or removes a marker's fragment by its ID;
-  // another key does nothing. An index outside the list fails with commandFailed.
+  // Deletes a group's marker or marker set (unsaved), or removes a marker's fragment by its ID.
+  // Another container, another key or an index outside the list fails with commandFailed.
   static std::expected<void, ScriptFailure> removeValueAtIndex(ManagedObject& container, std::int64_t index,
                                                               std::string_view key);
   // New markers and marker sets of group from the records under "resolvedKeyDictionaryArray": a

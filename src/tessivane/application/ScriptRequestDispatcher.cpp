@@ -88,8 +88,7 @@ Value ScriptRequestDispatcher::get(const ScriptRequest& request) {
     return scriptErrorReply({ScriptCommand::objectNotFound, fmt::format("The list {} has no element {}: it has {}.",
                                                                         request.key, *request.index, objects.size())});
   } else {
-    return scriptErrorReply(
-        {ScriptCommand::objectNotFound, fmt::format("The data library has no element list \"{}\".", request.key)});
+    return scriptErrorReply({ScriptCommand::objectNotFound, ScriptDataLibrary::unknownListMessage(request.key)});
   }
   return scriptErrorReply(
       {ScriptCommand::objectNotFound, fmt::format("The list {} has no element {}.", request.key, *request.index)});

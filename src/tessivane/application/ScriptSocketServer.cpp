@@ -11,12 +11,16 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
+#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "platform/core/Log.h"
 #include "platform/io/ProcessLockFile.h"
 #include "platform/ipc/PeerCredentials.h"
 #include "platform/ipc/UnixSocketAddress.h"
 #include "tessivane/application/LogCategory.h"
+#include "tessivane/application/ScriptCommand.h"
+#include "tessivane/application/ScriptReply.h"
 
 namespace tessivane {
 namespace {
@@ -48,7 +52,7 @@ Expected<ProcessLockFile> takeServerLock(const std::filesystem::path& socketPath
   if (!outcome) return unexpected(outcome.error());
   if (auto* held = std::get_if<ProcessLockFile::HeldElsewhere>(&*outcome)) {
     return unexpected(Error::invalidArgument(fmt::format(
-        "Another copy of the application{} serves scripts at {}",
+        "Another copy of the application{} serves the scripts of this store at {}",
         held->processID ? fmt::format(" (process {})", *held->processID) : std::string(), socketPath.string())));
   }
   return std::move(std::get<ProcessLockFile>(*outcome));
@@ -63,29 +67,37 @@ Expected<void> checkSameUser(int descriptor) {
 }  // namespace
 
 Expected<std::unique_ptr<ScriptSocketServer>> ScriptSocketServer::start(const std::filesystem::path& socketFolder,
+                                                                        const std::filesystem::path& storeFolder,
                                                                         ScriptConnection::Responder responder,
                                                                         Options options) {
-  const std::filesystem::path socketPath = socketFolder / socketFileName;
-  if (Expected<sockaddr_un> address = unixSocketAddress(socketPath); !address) return unexpected(address.error());
-  Expected<ProcessLockFile> lock = takeServerLock(socketPath);
+  Expected<std::filesystem::path> canonicalStore = ScriptSocketProtocol::canonicalStoreFolder(storeFolder);
+  if (!canonicalStore) return unexpected(canonicalStore.error());
+  Expected<std::filesystem::path> socketPath = ScriptSocketProtocol::socketPath(socketFolder, *canonicalStore);
+  if (!socketPath) return unexpected(socketPath.error());
+  if (Expected<sockaddr_un> address = unixSocketAddress(*socketPath); !address) return unexpected(address.error());
+  Expected<ProcessLockFile> lock = takeServerLock(*socketPath);
   if (!lock) return unexpected(lock.error());
-  Expected<int> listening = bindListeningSocket(socketPath);
+  Expected<int> listening = bindListeningSocket(*socketPath);
   if (!listening) return unexpected(listening.error());
   const int wake = ::eventfd(0, EFD_CLOEXEC);
   if (wake < 0) {
     Error error = Error::ioFromErrno("Cannot make an event descriptor");
     ::close(*listening);
-    ::unlink(socketPath.c_str());
+    ::unlink(socketPath->c_str());
     return unexpected(error);
   }
   if (!options.peerCheck) options.peerCheck = checkSameUser;
-  return std::unique_ptr<ScriptSocketServer>(
-      new ScriptSocketServer(socketPath, std::move(*lock), *listening, wake, std::move(responder), std::move(options)));
+  return std::unique_ptr<ScriptSocketServer>(new ScriptSocketServer(std::move(*socketPath), std::move(*canonicalStore),
+                                                                    std::move(*lock), *listening, wake,
+                                                                    std::move(responder), std::move(options)));
 }
 
-ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, ProcessLockFile lock, int listening, int wake,
+ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, std::filesystem::path storeFolder,
+                                       ProcessLockFile lock, int listening, int wake,
                                        ScriptConnection::Responder responder, Options options)
     : socketPath_(std::move(socketPath)),
+      storeFolder_(std::move(storeFolder)),
+      greeting_(ScriptSocketProtocol::greeting(storeFolder_)),
       lock_(std::move(lock)),
       listening_(listening),
       wake_(wake),
@@ -93,6 +105,8 @@ ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, Process
       options_(std::move(options)),
       thread_([this] { run(); }) {}
 
+// The wake descriptor stays readable once written, so it ends the accepting thread and every
+// connection's wait alike.
 ScriptSocketServer::~ScriptSocketServer() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
@@ -107,20 +121,48 @@ void ScriptSocketServer::run() {
     std::array<pollfd, 2> entries{{{listening_, POLLIN, 0}, {wake_, POLLIN, 0}}};
     const int ready = ::poll(entries.data(), entries.size(), -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || entries[1].revents != 0) return;
+    if (ready < 0 || entries[1].revents != 0) break;
     const int connection = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;  // the client gave up meanwhile, or no descriptor is free now
-    serve(connection);
-    ::close(connection);
+    joinFinishedWorkers();
+    accept(connection);
   }
+  for (Worker& worker : workers_) worker.thread.join();
+  workers_.clear();
 }
 
-void ScriptSocketServer::serve(int connection) {
+void ScriptSocketServer::accept(int connection) {
   if (Expected<void> allowed = options_.peerCheck(connection); !allowed) {
     logWarning(applicationLogCategory, fmt::format("A script connection was refused: {}", allowed.error().message()));
+    ::close(connection);
     return;
   }
-  ScriptConnection(connection, options_.limits, wake_).serve(responder_);
+  if (workers_.size() >= options_.maxConnections) {
+    ScriptConnection(connection, options_.limits)
+        .refuse(scriptErrorReply({ScriptCommand::commandFailed,
+                                  fmt::format("{} scripts are connected already; try again once one has ended.",
+                                              options_.maxConnections)}));
+    ::close(connection);
+    return;
+  }
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back(Worker{std::thread([this, connection, finished] {
+                              ScriptConnection(connection, options_.limits, wake_).serve(responder_, greeting_);
+                              ::close(connection);
+                              finished->store(true);
+                            }),
+                            finished});
+}
+
+void ScriptSocketServer::joinFinishedWorkers() {
+  for (auto worker = workers_.begin(); worker != workers_.end();) {
+    if (!worker->finished->load()) {
+      ++worker;
+      continue;
+    }
+    worker->thread.join();
+    worker = workers_.erase(worker);
+  }
 }
 
 }  // namespace tessivane

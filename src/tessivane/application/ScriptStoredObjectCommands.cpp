@@ -1,6 +1,7 @@
 #include "tessivane/application/ScriptStoredObjectCommands.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -51,6 +52,32 @@ Chromatogram* runOfSpectrum(const ManagedObject& object) {
   if (Chromatogram* native = spectrum->chromatogramNative()) return native;
   if (Chromatogram* precursor = spectrum->precursorChromatogram()) return precursor;
   return spectrum->chromatogramDerived();
+}
+
+// The keys of the element lists a container has, for the answer to a key it has not.
+std::vector<std::string_view> elementKeysOf(const ManagedObject& container) {
+  std::vector<std::string_view> keys;
+  for (const ScriptIdentificationElements::ElementKey& entry : ScriptIdentificationElements::elementKeys())
+    if (entry.containerClass == scriptClassOf(container)) keys.push_back(entry.key);
+  if (dynamic_cast<const Chromatogram*>(&container) != nullptr)
+    keys.insert(keys.end(),
+                {ScriptChromatogramElements::sortedSpectraKey, ScriptChromatogramElements::sortedFragmentSpectraKey,
+                 ScriptChromatogramElements::sortedChromatogramSpectraKey,
+                 ScriptChromatogramElements::sortedDerivedSpectraKey});
+  else if (dynamic_cast<const IonGroup*>(&container) != nullptr)
+    keys.push_back(ScriptIonGroupElements::sortedIonsKey);
+  else if (dynamic_cast<const MolecularMarkerGroup*>(&container) != nullptr)
+    keys.insert(keys.end(), {ScriptMarkerElements::sortedMarkersKey, ScriptMarkerElements::sortedMarkerSetsKey});
+  else if (dynamic_cast<const MolecularMarker*>(&container) != nullptr)
+    keys.push_back(ScriptMarkerElements::sortedFragmentsKey);
+  return keys;
+}
+
+std::string unknownElementListMessage(const ManagedObject& container, std::string_view key) {
+  const std::vector<std::string_view> keys = elementKeysOf(container);
+  if (keys.empty()) return fmt::format("A {} has no element lists.", scriptClassOf(container));
+  return fmt::format("A {} has no element list \"{}\"; its lists are {}.", scriptClassOf(container), key,
+                     fmt::join(keys, ", "));
 }
 
 Value specifierValue(const std::optional<ScriptSpecifier>& specifier) {
@@ -162,8 +189,7 @@ Value ScriptStoredObjectCommands::elements(const Value& receiver, const Value::D
   }
   std::optional<std::vector<Element>> found = elementsOf(*object, *key);
   if (!found) {
-    failScriptCommand(command, ScriptCommand::objectNotFound,
-         fmt::format("A {} has no element list \"{}\".", scriptClassOf(*object), *key));
+    failScriptCommand(command, ScriptCommand::objectNotFound, unknownElementListMessage(*object, *key));
     return Value();
   }
   const auto asValue = [](const Element& element) -> Value {

@@ -2,12 +2,15 @@
 #include "tessivane/ui/MainMenu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QtGui/QAction>
+#include <QtGui/QActionGroup>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/SentAction.h"
 
@@ -60,6 +63,7 @@ MainMenu::MainMenu()
   addResponderAction(*run, "Show Matched Spectrum", showMatchedSpectrumSelector);
   followResponderChain(*run);
   addResponderAction(*view_, "Create New Anchor Points", toggleAnchorPointsCreationModeSelector);
+  addOptionKeyMenu();
   view_->addSeparator();
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
@@ -139,6 +143,25 @@ void MainMenu::setHandler(std::string_view selector, std::function<void()> handl
   handlers_.insert_or_assign(std::string(selector), std::move(handler));
 }
 
+void MainMenu::addOptionKeyMenu() {
+  QMenu* keys = view_->addMenu(QStringLiteral("Option Key"));
+  auto* choice = new QActionGroup(keys);
+  const std::pair<OptionKey, std::string_view> items[] = {{OptionKey::super, chooseSuperAsOptionKeySelector},
+                                                           {OptionKey::alt, chooseAltAsOptionKeySelector}};
+  for (const auto& [key, selector] : items) {
+    const QString option = key == OptionKey::super ? QStringLiteral("Super") : QStringLiteral("Alt");
+    const QString control = key == OptionKey::super ? QStringLiteral("Alt") : QStringLiteral("Super");
+    QAction* item = addAction(*keys, QStringLiteral("%1 as Option (%2 as Control)").arg(option, control).toUtf8().constData(), selector);
+    item->setCheckable(true);
+    choice->addAction(item);
+  }
+  QObject::connect(keys, &QMenu::aboutToShow, keys, [this] {
+    const bool super = ModifierMap::optionKey() == OptionKey::super;
+    action(chooseSuperAsOptionKeySelector)->setChecked(super);
+    action(chooseAltAsOptionKeySelector)->setChecked(!super);
+  });
+}
+
 QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
   setSentAction(*added, selector);
@@ -161,6 +184,22 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
 }
 
 QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
+
+QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands) {
+  QMenu* submenu = view_->addMenu(QString::fromUtf8(title));
+  for (const ViewCommand& command : commands) {
+    if (command.startsGroup && !submenu->isEmpty()) submenu->addSeparator();
+    addResponderAction(*submenu, command.title, command.selector);
+  }
+  followResponderChain(*submenu);
+  return submenu;
+}
+
+QMenu* MainMenu::addViewSubmenu(const char* title, std::span<const MenuCommand> commands) {
+  std::vector<ViewCommand> made;
+  for (const MenuCommand& command : commands) made.push_back({command.title, std::string(command.selector)});
+  return addViewSubmenu(title, made);
+}
 
 void MainMenu::followResponderChain(QMenu& menu) {
   QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QMenuBar>
+
+#include "tessivane/ui/MenuCommand.h"
 
 class QAction;
 class QMenu;
@@ -79,6 +82,10 @@ public:
   static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
   // The MS/MS chromatogram menu's item, sent along the responder chain.
   static constexpr std::string_view displayFragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+  // View > Option Key: which key plays Option in the panes' gestures (ModifierMap); the item of
+  // the key in use is checked.
+  static constexpr std::string_view chooseSuperAsOptionKeySelector = "chooseSuperAsOptionKey:";
+  static constexpr std::string_view chooseAltAsOptionKeySelector = "chooseAltAsOptionKey:";
 
   MainMenu();
   ~MainMenu();
@@ -100,6 +107,16 @@ public:
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.
   QAction* addViewMenuItem(const char* title, std::string_view selector);
+  // An item of a pane's submenu of the View menu; one that starts a group follows a separator.
+  struct ViewCommand {
+    const char* title;
+    std::string selector;
+    bool startsGroup = false;
+  };
+  // Adds a submenu titled title to the View menu with the commands, each sent along the responder
+  // chain and enabled as the chain validates it when the submenu opens.
+  QMenu* addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands);
+  QMenu* addViewSubmenu(const char* title, std::span<const MenuCommand> commands);
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }
@@ -120,6 +137,8 @@ private:
   // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
   // chain, which validates again.
   static void followResponderChain(QMenu& menu);
+  // The Option Key submenu of the View menu, its items checked as ModifierMap maps now.
+  void addOptionKeyMenu();
 
   std::unique_ptr<QMenu> file_;
   std::unique_ptr<QMenu> edit_;

@@ -125,6 +125,7 @@ TEST(ElutionStartEstimate, ReadsTheFitsAnswers) {
       {"second fit failing", rise, std::nullopt, firstTime},
       {"first fit failing", std::nullopt, rise, std::nullopt},
       {"start before the first spectrum", rise, LogisticModel{1e7, 2.0, 2.1}, firstTime},
+      {"start after the last spectrum", rise, LogisticModel{1e7, 2.0, 40.0}, firstTime},
       {"the quarter point", rise, rise, 12.0 - std::log(3.0) / 2.0},
   };
   for (const Case& c : cases) {

@@ -144,8 +144,9 @@ TEST(SeparationCharacterization, FailuresAreWrappedAndAddedToTheImport) {
   named.replyWith(unexpected(Error::io("disk")));
   Expected<void> done = named.model.characterizeChromatographicSeparationForImportOperation(nullptr, {}, shortWait);
   ASSERT_FALSE(done.has_value()) << "without an import operation the error is still answered";
-  EXPECT_EQ(done.error().message().substr(0, 85),
-            "Error when characterizing the chromatographic separation of chromatogram \"Run 1\".\rRea");
+  EXPECT_EQ(done.error().message(),
+            "The chromatographic separation of chromatogram \"Run 1\" could not be characterized: the chromatogram is "
+            "kept without its peak widths over time.\rReason: disk");
 }
 
 TEST(SeparationCharacterization, CancelledImportStopsWaitingAndCancelsTheCharacterization) {

@@ -72,7 +72,7 @@ TEST(ThresholdRules, EqualValuesStayOnTheGoodSide) {
     EXPECT_EQ(isBeyondThreshold(c.value, c.threshold, c.type), c.beyond) << c.value << " against " << c.threshold;
 }
 
-TEST(ThresholdRules, ReportsCountPeptidesInSingularAndPlural) {
+TEST(ThresholdRules, ReportsCountFragmentSpectraInSingularAndPlural) {
   struct Case {
     std::size_t unlinked;
     std::int64_t assigned;
@@ -80,8 +80,8 @@ TEST(ThresholdRules, ReportsCountPeptidesInSingularAndPlural) {
     std::string informative;
   };
   const std::vector<Case> cases = {
-      {2, 7, "2 peptides unlinked from their fragment spectra.", "7 peptides remained assigned to fragment spectra."},
-      {1, 0, "1 peptide unlinked from its fragment spectra.", "0 peptides remained assigned to fragment spectra."},
+      {2, 7, "2 fragment spectra unlinked.", "7 peptides remained assigned to fragment spectra."},
+      {1, 0, "1 fragment spectrum unlinked.", "0 peptides remained assigned to fragment spectra."},
       {0, 4, "No fragment spectrum found to unlink.", "4 peptides are assigned to fragment spectra."}};
   for (const Case& c : cases) {
     const ThresholdUnlinkingReport report = thresholdUnlinkingReport(c.unlinked, c.assigned);
@@ -98,8 +98,10 @@ TEST_F(ThresholdUnlinkingTest, ScoresBelowTheThresholdLoseSpectraQuantitiesAndMe
   PeptideID* best = scored(35, 0.001, true);
   PeptideID* even = scored(20, 0.001, true);
   PeptideID* below = scored(19.9, 0.001, true);
-  PeptideID* never = scored(5, 0.001, false);  // never linked: still counted
-  for (PeptideID* each : {best, even, below, never}) {
+  PeptideID* never = scored(5, 0.001, false);  // never linked: unlinks no spectrum
+  PeptideID* sharing = scored(3, 0.001, false);
+  ASSERT_TRUE(sharing->mutableFragmentSpectrum().insert(below->fragmentSpectrum().front()).has_value());
+  for (PeptideID* each : {best, even, below, never, sharing}) {
     ASSERT_TRUE(each->setIonVolumeValue(4.0, 1, *run).has_value());
     each->setElutionTimeMeasured(12.5);
     each->setMzMeasured(500.25);
@@ -107,12 +109,13 @@ TEST_F(ThresholdUnlinkingTest, ScoresBelowTheThresholdLoseSpectraQuantitiesAndMe
   save();
   const std::vector<PeptideID*> all = owner->peptideID();
   const std::vector<PeptideID*> poor = peptidesBeyondThreshold(all, 20.0f, ThresholdType::databaseThreshold);
-  ASSERT_THAT(poor, UnorderedElementsAre(below, never));
+  ASSERT_THAT(poor, UnorderedElementsAre(below, never, sharing));
 
-  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(poor, owner->ionVolumeGroups()), 2u);
+  EXPECT_EQ(unlinkPeptidesFromFragmentSpectra(poor, owner->ionVolumeGroups()), 1u)
+      << "the one spectrum of two peptides";
   deleteEmptiedIonVolumeGroups(context(), owner->ionVolumeGroups());
   EXPECT_EQ(owner->ionVolumeGroups().size(), 1u) << "the group keeps the volumes of the others";
-  for (PeptideID* gone : {below, never}) {
+  for (PeptideID* gone : {below, never, sharing}) {
     EXPECT_THAT(gone->fragmentSpectrum(), IsEmpty());
     EXPECT_EQ(gone->ionVolumeFor(run), nullptr);
     EXPECT_EQ(gone->elutionTimeMeasured(), 0.0);

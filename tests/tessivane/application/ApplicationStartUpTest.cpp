@@ -1,10 +1,13 @@
 // Tests of the application's start-up without a GUI: the store stack, the test of the store before
 // it is loaded (old data set aside, stores this version cannot open left untouched), the launch,
 // and the failures that end the program after their alert.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "foundations/ImportMark.h"
+#include "foundations/SearchResultImportMark.h"
+#include "foundations/protocols/ScriptSocketProtocol.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Value.h"
 #include "platform/io/FileReference.h"
@@ -24,10 +30,12 @@
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/StoreFile.h"
 #include "stored/IonGroup.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/application/ApplicationControl.h"
@@ -66,6 +74,28 @@ void writeStoreOfVersion(const fs::path& file, std::string version) {
   Expected<StoreMetadata> created = StoreFile::createEmptyStore(*model, file);
   ASSERT_TRUE(created) << created.error().description();
 }
+
+// While it lives, writing a byte past the end of a file fails (EFBIG) as it would on a full disk.
+class NoFileGrowth {
+public:
+  NoFileGrowth() {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = previous_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileGrowth() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+  NoFileGrowth(const NoFileGrowth&) = delete;
+  NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+  rlimit previous_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
 
 class ApplicationStartUpTest : public ::testing::Test {
 protected:
@@ -132,6 +162,31 @@ TEST_F(ApplicationStartUpTest, AFreshHomeGetsAnEmptyStoreTheDefaultsAndTheStanda
   control->applicationDidFinishLaunching();
   EXPECT_FALSE(control->isLaunching());
   EXPECT_EQ(shell.introductoryWindowShown, 1) << "the introduction at the end of the start";
+}
+
+// A search result an import completed while the application did not hear of it (the program
+// ended before the reply) is kept at the next start, and the user is told.
+TEST_F(ApplicationStartUpTest, AnImportCompletedUnheardOfIsKeptAndToldAtTheNextStart) {
+  startUp();
+  {
+    ManagedObjectContext& context = control->managedObjectContext();
+    auto* result = context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName).value();
+    result->setDatabaseSearchResultName("Whole");
+    ImportMark mark = SearchResultImportMark::place(*control->dataLibrary(), result->objectID()).value();
+    result->setIdTag(mark.witness());
+    ASSERT_TRUE(context.save().has_value());
+  }
+  finishOperations();
+  control.reset();
+  shell.alerts.clear();
+  shell.viewerShown = 0;
+
+  startUp();
+  (void)MainQueue::shared().runUntil([&] { return !shell.alerts.empty(); }, std::chrono::seconds(10));
+  ASSERT_EQ(shell.alerts.size(), 1u);
+  EXPECT_EQ(shell.alerts[0].messageText, "Imports of the last session ended before the application heard of their end.");
+  EXPECT_EQ(shell.alerts[0].informativeText,
+            "Imported completely before the import ended, and kept: the search result \"Whole\".");
 }
 
 TEST_F(ApplicationStartUpTest, TheIntroductionIsNotShownOnceTheUserTurnedItOff) {
@@ -304,36 +359,46 @@ TEST_F(ApplicationStartUpTest, AnUnwritableHomeEndsTheProgramAfterItsAlert) {
 }
 
 // A second copy of the application on the same store, or one that cannot take the store folder's
-// lock, says so and ends without making or opening the store.
+// lock (its place taken, or a disk on which nothing can be written), says so and ends without
+// making or opening the store.
 TEST_F(ApplicationStartUpTest, AStoreFolderLockedElsewhereEndsTheProgramWithTheStoreUntouched) {
   const fs::path lockFile = libraryFolder() / ApplicationControl::applicationLockFileName;
+  enum class Obstacle { runningCopy, folderInItsPlace, fullDisk };
   struct Case {
     const char* what;
-    bool heldByARunningCopy;
+    Obstacle obstacle;
     const char* messageText;
     std::string informativePart;
   };
   const Case cases[] = {
-      {"held by a running copy", true, "The store is in use by another running copy of Tessivane.",
+      {"held by a running copy", Obstacle::runningCopy, "The store is in use by another running copy of Tessivane.",
        "Tessivane (process " + std::to_string(::getpid()) + ") has the store in"},
-      {"a folder in the lock file's place", false, "The store could not be locked for this copy of Tessivane.",
-       lockFile.string()},
+      {"a folder in the lock file's place", Obstacle::folderInItsPlace,
+       "The store could not be locked for this copy of Tessivane.", lockFile.string()},
+      {"a full disk", Obstacle::fullDisk, "The store could not be locked for this copy of Tessivane.",
+       lockFile.string() + "\" cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<ProcessLockFile> runningCopy;
-    if (c.heldByARunningCopy) {
-      fs::create_directories(libraryFolder());
+    fs::remove_all(lockFile);
+    fs::create_directories(libraryFolder());
+    if (c.obstacle == Obstacle::runningCopy) {
       Expected<ProcessLockFile::Outcome> held = ProcessLockFile::acquire(lockFile);
       ASSERT_TRUE(held && std::holds_alternative<ProcessLockFile>(*held));
       runningCopy.emplace(std::move(std::get<ProcessLockFile>(*held)));
-    } else {
-      fs::remove(lockFile);
+    } else if (c.obstacle == Obstacle::folderInItsPlace) {
       fs::create_directories(lockFile);
     }
     shell.alerts.clear();
     shell.exitCodes.clear();
-    startUp();
+    if (c.obstacle == Obstacle::fullDisk) {
+      // No byte of a file may be written while the program starts, as on a full disk.
+      NoFileGrowth full;
+      startUp();
+    } else {
+      startUp();
+    }
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].style, ReportStyle::critical);
     EXPECT_EQ(shell.alerts[0].messageText, c.messageText);
@@ -344,6 +409,51 @@ TEST_F(ApplicationStartUpTest, AStoreFolderLockedElsewhereEndsTheProgramWithTheS
     EXPECT_EQ(control->storeOperation(), nullptr);
     control.reset();
   }
+}
+
+// A copy whose store's script socket cannot be served (no socket folder, or the socket's lock file
+// cannot be taken, as on a full disk) works on and says so in a warning, not only in the log.
+TEST_F(ApplicationStartUpTest, ACopyThatCannotServeScriptsSaysSoAndWorksOn) {
+  const std::optional<std::string> previousRuntime =
+      std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR"))
+                                                : std::nullopt;
+  const fs::path runtime = home.path() / "run";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"a file in the socket folder's place", [&] { writeText(runtime / "tessivane", "not a folder"); }},
+      {"the socket's lock file cannot be taken",
+       [&] {
+         fs::create_directories(runtime / "tessivane");
+         fs::permissions(runtime / "tessivane", fs::perms::owner_all, fs::perm_options::replace);
+         fs::path lockFile = ScriptSocketProtocol::socketPath(runtime / "tessivane", home.path()).value();
+         lockFile += ".lock";
+         fs::create_directories(lockFile);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(runtime);
+    fs::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    c.spoil();
+    shell.alerts.clear();
+    shell.viewerShown = 0;
+    startUp();
+    EXPECT_EQ(shell.viewerShown, 1);
+    EXPECT_TRUE(shell.exitCodes.empty());
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(shell.alerts[0].style, ReportStyle::warning);
+    EXPECT_EQ(shell.alerts[0].messageText, "Scripts cannot reach this copy of Tessivane.");
+    EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr(home.path().string()));
+    EXPECT_NE(control->persistentStore(), nullptr) << "the store is open all the same";
+    finishOperations();
+    control.reset();
+  }
+  if (previousRuntime) ::setenv("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(ApplicationStartUpTest, ALockLeftByACopyThatEndedIsTakenOver) {

@@ -113,8 +113,8 @@ TEST_F(ScriptChromatogramElementsTest, NameReferencesFindTheSpectrumOfThatName) 
   EXPECT_EQ(errorNumber(call("scriptingSpecifierDescriptor", otherList)), ScriptCommand::objectNotFound);
 }
 
-// Acquired spectra are refused with their texts, an index past the end deletes nothing, and a
-// derived spectrum goes, its data file once the deletion is saved.
+// Acquired spectra are refused with their texts, an index past the end or a list the run deletes
+// nothing from is an error, and a derived spectrum goes, its data file once the deletion is saved.
 TEST_F(ScriptChromatogramElementsTest, ScriptedDeletionRefusesAcquiredSpectraAndRemovesDerivedOnes) {
   struct Case {
     std::string_view key;
@@ -125,6 +125,9 @@ TEST_F(ScriptChromatogramElementsTest, ScriptedDeletionRefusesAcquiredSpectraAnd
       {"sortedSpectra", 0, ScriptChromatogramElements::acquiredSpectraMessage},
       {"sortedFragmentSpectra", 0, ScriptChromatogramElements::acquiredFragmentSpectraMessage},
       {"sortedDerivedSpectra", 1, "The list sortedDerivedSpectra has no element 1: it has 1."},
+      {"sortedPeptides", 0,
+       "A run has no list \"sortedPeptides\" whose elements a script deletes; it deletes those of "
+       "sortedChromatogramSpectra and sortedDerivedSpectra."},
   };
   for (const Case& c : refusals) {
     const Value refused = call("removeValueAtIndex:fromPropertyWithKey:", runReference, {{"key", c.key}, {"index", c.index}});

@@ -1,7 +1,7 @@
-// The data library's own commands as scripts send them: make (attributes only, the store flag, the
-// announcements, the refusals that make nothing) and delete of the four kinds of group (the
-// collections let go first, the deletion announced; nothing for other lists; an index outside the
-// list refused), by index and by reference.
+// The data library's own commands as scripts send them: make (the classes of the lists, attributes
+// only, the store flag, the announcements, the refusals that make nothing) and delete of the four
+// kinds of group (the collections let go first, the deletion announced; other lists and an index
+// outside the list refused), by index and by reference.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -108,7 +108,8 @@ TEST_F(ScriptDataLibraryCommandsTest, AMadeCollectionGoesToTheAnnouncerOfCollect
 }
 
 // Refused makes create nothing: unknown classes and keys, relationships, values of the wrong type,
-// and an object that has no reference (-10000 with the exact text).
+// places in the library, values that are not single, and classes outside the data library's lists,
+// whose objects have no reference (-10000 with the exact text).
 TEST_F(ScriptDataLibraryCommandsTest, RefusedMakesCreateNothing) {
   struct Case {
     std::string_view request;
@@ -122,6 +123,15 @@ TEST_F(ScriptDataLibraryCommandsTest, RefusedMakesCreateNothing) {
       {R"({"command": "make", "class": "IonGroup", "properties": {"ionGroupName": [1, 2]}})", "IonGroup"},
       {R"({"command": "make", "class": "IonGroup", "properties": {"ionGroupName": 7}})", "IonGroup"},
       {R"({"command": "make", "class": "Protein"})", "Protein"},
+      {R"({"command": "make", "class": "ManagedCachedData", "properties": {"content": "x"}})", "ManagedCachedData"},
+      {R"({"command": "make", "class": "PrecursorListGroup"})", "PrecursorListGroup"},
+      {R"({"command": "make", "class": "Chromatogram", "properties": {"dataFolderRelativePath": "/../../../etc"}})",
+       "Chromatogram"},
+      {R"({"command": "make", "class": "SpectrumSingle", "properties": {"dataFileRelativePath": "/x.specData"}})",
+       "SpectrumSingle"},
+      {R"({"command": "make", "class": "Chromatogram", "properties": {"dataFolderURL": "file:///etc"}})",
+       "Chromatogram"},
+      {R"({"command": "make", "class": "Chromatogram", "properties": {"spectrumModelData": "AAAA"}})", "Chromatogram"},
   };
   for (const Case& c : cases) {
     const Value refused = reply(c.request);
@@ -131,6 +141,8 @@ TEST_F(ScriptDataLibraryCommandsTest, RefusedMakesCreateNothing) {
   EXPECT_EQ(*reply(R"({"command": "make", "class": "Protein"})").find("error")->find("message")->stringValue(),
             "Could not create the object of class \"Protein\". The object does not implement an AppleScript object "
             "specifier.");
+  const Value made = reply(R"({"command": "make", "class": "Chromatogram", "properties": {"chromatogramName": "R"}})");
+  EXPECT_EQ(errorNumber(made), std::nullopt) << "a run with a name is made: " << encodeJsonText(made);
 }
 
 TEST_F(ScriptDataLibraryCommandsTest, DeleteRemovesAGroupAndAnnouncesItsID) {
@@ -154,17 +166,19 @@ TEST_F(ScriptDataLibraryCommandsTest, DeleteRemovesAGroupAndAnnouncesItsID) {
   EXPECT_TRUE(collection->ionGroups().empty());
 }
 
-// By reference as by index; a list that is not of groups deletes nothing; a bad index or key is an
-// error and deletes nothing.
+// By reference as by index; a list that is not of groups, a bad index or a bad key is an error and
+// deletes nothing.
 TEST_F(ScriptDataLibraryCommandsTest, DeleteByReferenceAndItsRefusals) {
   ManagedObject* group = insert("ChromatogramGroup", "chromatogramGroupName", "Group");
-  insert("Chromatogram", "chromatogramName", "Run");
+  ManagedObject* run = insert("Chromatogram", "chromatogramName", "Run");
   struct Case {
     std::string request;
     std::optional<std::int64_t> number;
   };
   const Case cases[] = {
-      {R"({"command": "delete", "key": "sortedChromatograms", "index": 0})", std::nullopt},
+      {R"({"command": "delete", "key": "sortedChromatograms", "index": 0})", ScriptCommand::commandFailed},
+      {fmt::format(R"({{"command": "delete", "to": {{"uri": "{}"}}}})", run->objectID().uriRepresentation()),
+       ScriptCommand::commandFailed},
       {R"({"command": "delete", "key": "sortedChromatogramGroups", "index": 1})", ScriptCommand::commandFailed},
       {R"({"command": "delete", "key": "sortedChromatogramGroups", "index": 9223372036854775807})",
        ScriptCommand::commandFailed},
@@ -177,6 +191,11 @@ TEST_F(ScriptDataLibraryCommandsTest, DeleteByReferenceAndItsRefusals) {
     EXPECT_EQ(count("ChromatogramGroup"), 1u) << c.request;
     EXPECT_EQ(count("Chromatogram"), 1u) << c.request;
   }
+  EXPECT_EQ(errorMessage(reply(R"({"command": "delete", "key": "sortedPeptides", "index": 0})")),
+            "The data library has no element list \"sortedPeptides\"; its lists are sortedChromatograms, "
+            "sortedIonSpectra, sortedDataCollections, sortedIonGroups, sortedProteinGroups, sortedMarkerGroups, "
+            "sortedChromatogramGroups, sortedDatabaseSearchResults, sortedDatabaseSearchGroups.");
+  EXPECT_FALSE(run->isDeleted());
   const std::string uri = group->objectID().uriRepresentation();
   EXPECT_EQ(errorNumber(reply(fmt::format(R"({{"command": "delete", "to": {{"uri": "{}"}}}})", uri))), std::nullopt);
   EXPECT_TRUE(group->isDeleted());

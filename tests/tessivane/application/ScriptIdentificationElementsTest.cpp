@@ -128,17 +128,18 @@ TEST_F(ScriptIdentificationElementsTest, JoinedIdentificationsAreReachedThroughT
   EXPECT_EQ(elements->sortedElements(*result, "sortedProteins"), ObjectList{later}) << "made again once empty";
 }
 
-TEST_F(ScriptIdentificationElementsTest, ARemovalDeletesTheElementOrFailsOutsideTheListAndDeletesNothing) {
+TEST_F(ScriptIdentificationElementsTest, ARemovalDeletesTheElementOrFailsOutsideTheListOrItsKeysAndDeletesNothing) {
   auto* group = insert<ProteinGroup>("ProteinGroup");
   protein(group, "A");
   protein(group, "B");
   ASSERT_TRUE(context().save().has_value());
-  for (std::int64_t outside : {std::int64_t{-1}, std::int64_t{2}, std::int64_t{1} << 40}) {
-    const auto refused = elements->removeValueAtIndex(*group, outside, "sortedProteins");
-    ASSERT_FALSE(refused.has_value()) << outside;
+  const std::pair<std::int64_t, std::string_view> refusals[] = {
+      {-1, "sortedProteins"}, {2, "sortedProteins"}, {std::int64_t{1} << 40, "sortedProteins"}, {0, "sortedPeptides"}};
+  for (const auto& [index, key] : refusals) {
+    const auto refused = elements->removeValueAtIndex(*group, index, key);
+    ASSERT_FALSE(refused.has_value()) << key << " " << index;
     EXPECT_EQ(refused.error().number, ScriptCommand::commandFailed);
   }
-  EXPECT_TRUE(elements->removeValueAtIndex(*group, 0, "sortedPeptides").has_value()) << "another key does nothing";
   EXPECT_EQ(group->proteins().size(), 2u);
   ManagedObject* first = elements->sortedElements(*group, "sortedProteins").front();
   ASSERT_TRUE(elements->removeValueAtIndex(*group, 0, "sortedProteins").has_value());

@@ -89,12 +89,14 @@ TEST_F(ScriptIonGroupElementsTest, RecordsMakeIonsOrAddNoneAndRemovalsStayInside
     EXPECT_EQ(group->ionSet().size(), 5u) << c.name << ": nothing added";
   }
 
-  for (std::int64_t outside : {std::int64_t{-1}, std::int64_t{5}}) {
-    auto refused = ScriptIonGroupElements::removeValueAtIndex(*group, outside, "sortedChromatographicIons");
-    ASSERT_FALSE(refused.has_value()) << outside;
+  const std::pair<std::int64_t, std::string_view> refusals[] = {
+      {-1, "sortedChromatographicIons"}, {5, "sortedChromatographicIons"}, {0, "sortedProteins"}};
+  for (const auto& [index, key] : refusals) {
+    auto refused = ScriptIonGroupElements::removeValueAtIndex(*group, index, key);
+    ASSERT_FALSE(refused.has_value()) << key << " " << index;
     EXPECT_EQ(refused.error().number, ScriptCommand::commandFailed);
+    EXPECT_EQ(group->ionSet().size(), 5u) << key << " " << index << ": nothing removed";
   }
-  EXPECT_TRUE(ScriptIonGroupElements::removeValueAtIndex(*group, 0, "sortedProteins").has_value()) << "another key";
   const std::shared_ptr<ChromatographicIon> lowest = group->sortedChromatographicIons().front();
   ASSERT_TRUE(ScriptIonGroupElements::removeValueAtIndex(*group, 0, "sortedChromatographicIons").has_value());
   EXPECT_EQ(group->ionSet().size(), 4u);

@@ -59,14 +59,15 @@ TEST(ScriptMainQueueBridge, RequestsRunOnTheMainThreadAndTheirRepliesGoBack) {
     served.push_back(request);
     return Value(Value::Dictionary{{"result", static_cast<std::int64_t>(served.size())}});
   });
-  Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(folder.path(), bridge.responder());
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(folder.path(), folder.path(), bridge.responder());
   ASSERT_TRUE(server.has_value());
 
   std::vector<Value> replies;
   std::atomic<bool> done = false;
   std::thread client([&] {
     Expected<std::unique_ptr<ScriptClientConnection>> connection =
-        ScriptClientConnection::connect(folder.path() / "script.sock");
+        ScriptClientConnection::connect((*server)->socketPath());
     for (int n = 1; connection && n <= 2; ++n) {
       Expected<Value> reply = (*connection)->exchange(Value::Dictionary{{"n", n}});
       if (reply) replies.push_back(*reply);
@@ -88,13 +89,14 @@ TEST(ScriptMainQueueBridge, ClosingAnswersAWaitingRequestByClosingItsConnection)
     ++responses;
     return Value();
   });
-  Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(folder.path(), bridge->responder());
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(folder.path(), folder.path(), bridge->responder());
   ASSERT_TRUE(server.has_value());
 
   Expected<Value> reply = Value();
   std::thread client([&] {
     Expected<std::unique_ptr<ScriptClientConnection>> connection =
-        ScriptClientConnection::connect(folder.path() / "script.sock");
+        ScriptClientConnection::connect((*server)->socketPath());
     reply = connection ? (*connection)->exchange(Value::Dictionary{{"n", 1}}) : unexpected(connection.error());
   });
   ASSERT_TRUE(mainQueue.waitForTask());

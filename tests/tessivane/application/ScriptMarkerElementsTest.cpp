@@ -86,9 +86,13 @@ TEST_F(ScriptMarkerElementsTest, RecordsMakeMarkersSetsAndFragmentsThatNameThems
 
   ASSERT_TRUE(ScriptMarkerElements::removeValueAtIndex(*marker, 0, "sortedMarkerFragments").has_value());
   EXPECT_EQ(marker->markerFragmentGroup()->numberOfFragments(), 1);
-  const auto refused = ScriptMarkerElements::removeValueAtIndex(*group, 4, "sortedMolecularMarkers");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().number, ScriptCommand::commandFailed);
+  const std::pair<ManagedObject*, std::string_view> refusals[] = {
+      {group, "sortedMolecularMarkers"}, {group, "sortedProteins"}, {marker, "sortedMarkers"}};
+  for (const auto& [container, key] : refusals) {
+    const auto refused = ScriptMarkerElements::removeValueAtIndex(*container, 4, key);
+    ASSERT_FALSE(refused.has_value()) << key;
+    EXPECT_EQ(refused.error().number, ScriptCommand::commandFailed) << key;
+  }
 }
 
 TEST_F(ScriptMarkerElementsTest, ABadRecordLeavesNothingMade) {

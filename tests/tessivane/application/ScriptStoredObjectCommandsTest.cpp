@@ -178,6 +178,7 @@ TEST_F(ScriptStoredObjectCommandsTest,
   EXPECT_EQ(storedObjects->referencedFragment(fragmentSpecifier), marker->sortedMarkerFragments()[1]);
 }
 
+// A key the container lacks is answered with the lists it has.
 TEST_F(ScriptStoredObjectCommandsTest, BadReceiversKeysAndIndicesAreRefusedWithTheirErrorNumbers) {
   auto* deleted = insert<ProteinGroup>("ProteinGroup");
   const Value deletedReference = reference(*deleted);
@@ -247,6 +248,10 @@ TEST_F(ScriptStoredObjectCommandsTest, BadReceiversKeysAndIndicesAreRefusedWithT
   EXPECT_EQ(countOf("Protein"), proteins);
   EXPECT_EQ(countOf("MolecularMarker"), markers);
   EXPECT_EQ(ionGroup->sortedChromatographicIons().size(), 3u);
+  const Value unknown = send("elements", reference(*markerGroup), {{"key", "sortedProteins"}});
+  EXPECT_EQ(*unknown.find("error")->find("message")->stringValue(),
+            "A MolecularMarkerGroup has no element list \"sortedProteins\"; its lists are sortedMolecularMarkers, "
+            "sortedMarkerSets.");
 }
 
 TEST_F(ScriptStoredObjectCommandsTest, RemovalsAndRecordsChangeEachFamilyAndAnswerTheNewElementsReferences) {
@@ -367,7 +372,7 @@ TEST_F(ScriptStoredObjectCommandsTest, AnObjectsDescriptorIsItsReferenceThroughI
 TEST_F(ScriptStoredObjectCommandsTest, TheClientReachesTheElementsThroughTheApplicationsInterface) {
   testing::TemporaryFolder folder{"tessivane-script-elements"};
   ScriptInterface interface(delegate, MainQueue::shared(), delayedTasks);
-  interface.startServing(folder.path());
+  ASSERT_TRUE(interface.startServing(folder.path(), folder.path()).has_value());
   ASSERT_TRUE(interface.isServing());
   const auto runClient = [&](std::vector<std::string> arguments, std::string& output) {
     std::ostringstream out, errors;
@@ -375,7 +380,7 @@ TEST_F(ScriptStoredObjectCommandsTest, TheClientReachesTheElementsThroughTheAppl
     std::atomic<bool> finished = false;
     std::thread client([&] {
       std::vector<std::string_view> views(arguments.begin(), arguments.end());
-      exitCode = ScriptClient::run(views, folder.path() / ScriptClient::socketFileName, out, errors);
+      exitCode = ScriptClient::run(views, {folder.path(), folder.path()}, out, errors);
       finished = true;
     });
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return finished.load(); }, 60s));

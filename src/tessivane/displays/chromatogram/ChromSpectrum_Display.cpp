@@ -91,6 +91,8 @@ std::vector<AssistantEntry> ChromSpectrum_Display::generateAssistantInfoText() {
       {region, control + "+\u2192, " + control + "+\u2190", "Shifts chromatogram"},
       {region, "Mouse scroll", "Scrolls the chromatogram"},
       {region, "Shift Mouse scroll", "Scrolls the chromatogram horizontally"},
+      // The pinch of a touchpad, for a mouse.
+      {region, command + " Mouse scroll", "Zooms the chromatogram about the pointer"},
       {"x-Axis region", "Drag mouse", "Zooms the chromatogram"},
       {"x-Axis region", "Double click", "Zooms to full view"},
       {"y-Axis region", "Double click", "Auto-normalizes"},

@@ -132,6 +132,8 @@ std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
       {"Map", arrows(option), "Moves a zoomed map into the chosen direction"},
       {"Map", arrows(control), shiftsZoomedMap},
       {"Map", "Scroll wheel", shiftsZoomedMap},
+      // The pinch of a touchpad, for a mouse.
+      {"Map", command + " Scroll wheel", "Zooms the map about the pointer"},
       {"Map", "Click on an precursor ion selection marker", "Displays the fragment spectrum"},
       {"Map", "Click on an ion selection marker", "Displays the ion chromatogram"},
       {"Map", "Click on an peptide selection marker", "Displays the fragment spectrum linked to the sequence"},
@@ -238,9 +240,13 @@ void Map_Display::layoutMapPane() {
   xAxis.view()->zoomXAxisToDataBounds(shown, Rect{frames.map.x - frames.xAxis.x, 0.0, frames.map.width, 0.0});
   const double mapBottomInYAxis = frames.yAxis.maxY() - frames.map.maxY();
   yAxis.view()->zoomYAxisToDataBounds(shown, Rect{0.0, mapBottomInYAxis, 0.0, frames.map.height});
-  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.width, xLabelSpacing(xLabels)), xAxis.maximumNumberOfLabels()))
+  // Besides the band of label counts, an axis drawn while its view had another size (before the
+  // pane was laid out) is drawn again once other labels fit.
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.width, xLabelSpacing(xLabels)), xAxis.maximumNumberOfLabels()) ||
+      xAxis.labelsFittingView() != xAxis.maximumNumberOfLabels())
     xAxis.drawAxis();
-  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()))
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()) ||
+      yAxis.labelsFittingView() != yAxis.maximumNumberOfLabels())
     yAxis.drawAxis();
   moveLabelsToLocations();
 }

@@ -171,12 +171,12 @@ public:
   void labelsChanged() override;
 
   // ---- Measuring
-  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread with
-  // the sum once it has been computed and was not cancelled. Answers the running sum, or nullptr
-  // when none can start.
-  using IntensitySumStarter =
-      std::function<std::shared_ptr<Operation>(const MapRect& dataRect, std::function<void(double)> deliver)>;
-  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread once
+  // the sum has ended: with the sum, or with none when it was cancelled. Answers the running sum,
+  // or nullptr when none can start (deliver is then never called).
+  using SumDelivery = std::function<void(std::optional<double> intensitySum)>;
+  using IntensitySumStarter = std::function<std::shared_ptr<Operation>(const MapRect& dataRect, SumDelivery deliver)>;
+  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, SumDelivery deliver);
   // Replaces how sums start (tests); nullptr goes back to the stored map's sum operation.
   void setIntensitySumStarter(IntensitySumStarter starter) { intensitySumStarter_ = std::move(starter); }
   // Whether the pane has a stored map to sum.
@@ -263,6 +263,13 @@ public:
   // nothing without a stored map.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
+  // The pinch (the touchpad's, or the wheel's with Command) zooms the data window as the steps do,
+  // rather than magnifying the picture: while it lasts the map's picture is scaled about the
+  // pointer; once it ends the map is drawn for the window the pinch scaled (MapZoomSteps::pinched),
+  // and the map data go onto the history, as after an Option-drag. A pinch begun outside the map
+  // does nothing.
+  void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
+  bool pinchesByWheel() const override { return true; }
 
   bool respondsToAction(std::string_view selector) const override;
   // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
@@ -328,7 +335,7 @@ private:
   // The selection layer takes the map view's data-to-view transform.
   void followMapTransform();
   void pushMapDataToMapDataStack();
-  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver);
   void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);
@@ -347,6 +354,11 @@ private:
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
+  // A pinch under way: its magnification so far, where in the map region it began and the data
+  // point there.
+  double pinchMagnification_ = 0.0;
+  std::optional<QPointF> pinchAnchor_;
+  QPointF pinchAnchorData_;
 };
 
 }  // namespace tessivane

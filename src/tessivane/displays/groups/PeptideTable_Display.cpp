@@ -28,11 +28,7 @@
 namespace tessivane {
 namespace {
 
-struct PaneMenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr PaneMenuItem paneMenuItems[] = {
+constexpr MenuCommand peptideTableCommands[] = {
     {"Peptide Chromatogram", PeptideTable_DisplayManager::displayPeptideChromatogramSelector},
     {"m/z Chromatogram", PeptideTable_DisplayManager::displayMZChromatogramSelector},
     {"De Novo Retention Times", PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector},
@@ -212,18 +208,12 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
-  addManagerItem(*menu, QStringLiteral("Show Isotope Distribution"), PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector);
-  QPointer<PeptideTable_Display> self(this);
-  addActionItem(*menu, QStringLiteral("Replace Amino Acids..."), replaceAminoAcidsSelector, [self] { return self.data(); });
+  addCommandItems(*menu, peptideTableCommands);
+  if (const std::vector<MenuCommand> own = paneCommands(); !own.empty()) {
+    menu->addSeparator();
+    addCommandItems(*menu, own);
+  }
   return DisplayPane::addToContextMenu(menu);
-}
-
-QAction* PeptideTable_Display::addManagerItem(QMenu& menu, const QString& title, std::string_view selector) {
-  QPointer<PeptideTable_Display> self(this);
-  return addActionItem(menu, title, selector, [self]() -> Responder* {
-    return self != nullptr ? self->peptideTableManager() : nullptr;
-  });
 }
 
 // ---- Events

@@ -466,9 +466,7 @@ std::uint32_t ChroGroupAlignment_Display::draggingEntered(const DragInfo& info) 
                : run == alignment->alignedChromatogram() ? DroppedRunRole::aligned
                                                          : DroppedRunRole::other;
   } else {
-    const QByteArray bytes = info.mimeData->data(pasteboardType(alignmentRowsDropType));
-    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ownGroup = payload && alignment->chromatogramGroup() != nullptr &&
                objectOfURI(payload->chromatogramGroupURI) == alignment->chromatogramGroup();
   }
@@ -499,9 +497,7 @@ bool ChroGroupAlignment_Display::performDragOperation(const DragInfo& info) {
     if (run != nullptr) runs.push_back(run);
     outcome = alignmentMapDropOutcome(otherWindow, run != nullptr ? std::optional(roleOf(run)) : std::nullopt);
   } else {
-    const QByteArray bytes = info.mimeData->data(pasteboardType(alignmentRowsDropType));
-    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ChromatogramGroup* group = alignment->chromatogramGroup();
     const bool ownGroup = payload && group != nullptr && objectOfURI(payload->chromatogramGroupURI) == group;
     std::vector<DroppedRunRole> roles;

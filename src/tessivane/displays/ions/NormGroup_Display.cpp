@@ -553,6 +553,16 @@ void NormGroup_Display::generateContextMenu() {
   menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), recalculate);
 }
 
+std::vector<MenuCommand> NormGroup_Display::paneCommands() const { return menuCommands(); }
+
+std::vector<MenuCommand> NormGroup_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Recalculate Norm Values", recalculateNormValuesSelector},
+                                    {"Apply Norm Values", applyNormValuesSelector},
+                                    {"Reset Norm Values", resetNormValuesSelector}};
+  commands.insert(commands.end(), ionGroupCommands().begin(), ionGroupCommands().end());
+  return commands;
+}
+
 bool NormGroup_Display::respondsToAction(std::string_view selector) const {
   return selector == recalculateNormValuesSelector || selector == applyNormValuesSelector ||
          selector == resetNormValuesSelector || IonGroup_Display::respondsToAction(selector);

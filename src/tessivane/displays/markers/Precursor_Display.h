@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QProgressBar>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,15 +18,13 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/ui/RestorableResponder.h"
-
-class QProgressBar;
 
 namespace tessivane {
 
 class ArrayControllerModel;
 class MarkerFragmentGroup;
-class Precursor_DisplayFilter;
 class Precursor_DisplayManager;
 class RestorableTableView;
 struct DragInfo;
@@ -88,7 +87,10 @@ public:
 
   CreationInfo creationInfo() const override;
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  void generateContextMenu() override;
+  // "Precursor Chromatogram" and "Filter", then the base items.
+  QMenu* addToContextMenu(QMenu* menu) override;
+  // "Filter", which the View menu offers as well.
+  std::vector<MenuCommand> paneCommands() const override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;
   void resetToolTipRects() override;

@@ -54,11 +54,12 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   const std::vector<PeptideID*> peptides = result->peptideID();
   const std::vector<PeptideID*> poor = peptidesBeyondThreshold(peptides, *threshold, *chosen);
   const std::vector<IonVolumeGroup*> groups = result->ionVolumeGroups();
-  const std::size_t unlinked = unlinkPeptidesFromFragmentSpectra(poor, groups);
+  const std::size_t unlinkedSpectra = unlinkPeptidesFromFragmentSpectra(poor, groups);
   deleteEmptiedIonVolumeGroups(context, groups);
   for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
     for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
-  const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
+  const ThresholdUnlinkingReport report =
+      thresholdUnlinkingReport(unlinkedSpectra, peptidesAssignedToFragmentSpectra(peptides));
   // A failed save is told before the report, so that the user knows the unlinking is not stored yet.
   if (Expected<void> saved = context.save(); !saved) {
     logError(displaysLogCategory, "Could not save file after unlining peptides from their fragment spectrum. Reason: " +

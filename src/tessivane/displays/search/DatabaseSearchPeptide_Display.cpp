@@ -54,6 +54,19 @@ constexpr PaneMenuItem paneMenuItems[] = {
     {"De Novo Retention Times", DatabaseSearchPeptide_Display::deNovoRetentionTimeDeterminationSelector, false},
 };
 
+// The pane's actions on the result as a whole, after the row items and in the View menu.
+struct ResultMenuItem {
+  const char* title;
+  std::string_view selector;
+};
+constexpr ResultMenuItem resultMenuItems[] = {
+    {"Unlink Fragment Spectra\u2026", DatabaseSearchPeptide_Display::unlinkFragmentSpectraSelector},
+    {"Replace Amino Acids\u2026", DatabaseSearchPeptide_Display::replaceAminoAcidsSelector},
+    {"Isotope Distribution", DatabaseSearchPeptide_Display::displayIsotopeDistributionWindowSelector},
+    {"New Protein Group from Sequences", DatabaseSearchPeptide_Display::createProteinGroupViewSelector},
+    {"New Molecular Marker Group from Sequences\u2026", DatabaseSearchPeptide_Display::createMarkerGroupViewSelector},
+};
+
 // The actions the pane hands to its manager as they are.
 bool isForwardedAction(std::string_view selector) {
   return selector == DatabaseSearchPeptide_Display::displayPeptideChromatogramSelector ||
@@ -161,6 +174,7 @@ void DatabaseSearchPeptide_Display::showTable(DatabaseSearchPeptide_DisplayManag
   model_->setColumns(manager.peptideColumns());
   showArrangedObjects(*model_, rows);
   peptideIDTable_->setModel(model_.get());
+  peptideIDTable_->fitColumnsToTitles();
   mirrorSelection(rows, *peptideIDTable_->selectionModel(), [this] {
     invalidateRestorableState(*this);
   });
@@ -245,19 +259,31 @@ void DatabaseSearchPeptide_Display::generateContextMenu() {
   });
 }
 
+const std::vector<MainMenu::ViewCommand>& DatabaseSearchPeptide_Display::menuCommands() {
+  static const std::vector<MainMenu::ViewCommand> commands = [] {
+    std::vector<MainMenu::ViewCommand> made;
+    for (const ResultMenuItem& item : resultMenuItems) made.push_back({item.title, std::string(item.selector)});
+    return made;
+  }();
+  return commands;
+}
+
 QMenu* DatabaseSearchPeptide_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   QPointer<DatabaseSearchPeptide_Display> self(this);
-  for (const PaneMenuItem& item : paneMenuItems) {
-    QAction* action = menu->addAction(qString(item.title));
-    action->setProperty(paneItemSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
-    action->setProperty("toManager", item.toManager);
-    connect(action, &QAction::triggered, this, [self, item] {
+  const auto addItem = [&](std::string_view title, std::string_view selector, bool toManager) {
+    QAction* action = menu->addAction(qString(title));
+    action->setProperty(paneItemSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+    action->setProperty("toManager", toManager);
+    connect(action, &QAction::triggered, this, [self, selector, toManager] {
       if (self == nullptr) return;
-      Responder* target = item.toManager ? static_cast<Responder*>(self->peptideDisplayManager()) : self.data();
-      if (target != nullptr) sendAction(item.selector, target, nullptr);
+      Responder* target = toManager ? static_cast<Responder*>(self->peptideDisplayManager()) : self.data();
+      if (target != nullptr) sendAction(selector, target, nullptr);
     });
-  }
+  };
+  for (const PaneMenuItem& item : paneMenuItems) addItem(item.title, item.selector, item.toManager);
+  menu->addSeparator();
+  for (const ResultMenuItem& item : resultMenuItems) addItem(item.title, item.selector, false);
   return DisplayPane::addToContextMenu(menu);
 }
 

@@ -5,9 +5,10 @@
 // When made it shows the quantity columns of the chromatograms of the result's chromatogram group
 // (else of its chromatogram), sorts by score (highest first), lays the pane control over the
 // table, describes its regions to the assistant, and carries the table's context menu ("Fragment
-// Spectrum", "Peptide Chromatogram", "m/z Chromatogram", "De Novo Retention Times", then the pane's
-// items). Tool tips over the sequence column and the quantity columns of the result's chromatograms
-// point to the assistant, while "displayInfoMessages" is on. A right click on a quantity cell opens
+// Spectrum", "Peptide Chromatogram", "m/z Chromatogram", "De Novo Retention Times", the actions on
+// the result as a whole, then the pane's items). Tool tips over the sequence column and the
+// quantity columns of the result's chromatograms point to the assistant, while
+// "displayInfoMessages" is on. A right click on a quantity cell opens
 // the cell's menu. The table's selection is kept in the window state ("peptideTableSelectedRow").
 //
 // On the result as a whole (DatabaseSearchResultPaneActions.cpp): the residue replacement sheet, the
@@ -32,6 +33,7 @@
 
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QDialog;
@@ -108,7 +110,12 @@ public:
   static std::vector<AssistantEntry> peptideTableAssistantEntries();
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
+  // The table's four row items ("Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
+  // "De Novo Retention Times"), then the actions on the result (menuCommands), then the pane's.
   QMenu* addToContextMenu(QMenu* menu) override;
+  // The actions on the result as a whole that the context menu and the View menu's submenu offer:
+  // unlinking, residue replacement, the isotope distribution window, new protein and marker groups.
+  static const std::vector<MainMenu::ViewCommand>& menuCommands();
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;

@@ -51,24 +51,23 @@ constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
 constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
 
-// The protein mass, export and centroiding commands, each with the pane's method.
+// The protein mass, export, centroiding and ion chromatogram commands, each with the pane's method.
 struct PaneCommand {
-  const char* title;
   std::string_view selector;
   void (Spectrum_Display::*perform)();
 };
 constexpr PaneCommand spectrumCommands[] = {
-    {"Calculate Protein Mass", "calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
-    {"Project Protein Mass...", "defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
-    {"Delete Projected Protein Masses", "deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
-    {"Reconstruct Protein Spectrum...", "defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
-    {"Stop Reconstruction", "stopReconstruction:", &Spectrum_Display::stopReconstruction},
-    {"Reset Normalisation Protein", "resetNormProtein:", &Spectrum_Display::resetNormProtein},
-    {"Centroid Spectrum", "centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
-    {"Export Spectrum as Text...", "saveSpectrum:", &Spectrum_Display::saveSpectrum},
-    {"Save Spectrum Description...", "saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
-    {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
-    {"Multiple Ion Chromatogram", Spectrum_Display::multipleIonChromatogramSelector, &Spectrum_Display::multipleIonChromatogram},
+    {"calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
+    {"defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
+    {"deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
+    {"defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
+    {"stopReconstruction:", &Spectrum_Display::stopReconstruction},
+    {"resetNormProtein:", &Spectrum_Display::resetNormProtein},
+    {"centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
+    {"saveSpectrum:", &Spectrum_Display::saveSpectrum},
+    {"saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
+    {"exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
+    {Spectrum_Display::multipleIonChromatogramSelector, &Spectrum_Display::multipleIonChromatogram},
 };
 
 const PaneCommand* spectrumCommand(std::string_view selector) {
@@ -102,6 +101,33 @@ constexpr MenuItem spectrumMenuItems[] = {
     {"Chromatogram...", "displayChromatogramPanel:"},
 };
 
+// The commands of the View menu's spectrum submenu, in groups.
+struct ViewMenuItem {
+  const char* title;
+  std::string_view selector;
+  bool startsGroup;
+};
+constexpr ViewMenuItem viewMenuItems[] = {
+    {"Zoom...", zoomPanelSelector, false},
+    {"Select and Scale...", selectScalePanelSelector, false},
+    {"Smooth Spectrum", smoothSpectrumSelector, true},
+    {"Calibrate Spectrum...", Spectrum_Display::calibrateSpectrumSelector, false},
+    {"Centroid Spectrum", "centroidSpectrum:", false},
+    {"Subview of Selection", createSubviewSelector, true},
+    {"Data Table of Selections", createDataDisplaySelector, false},
+    {"Multiple Ion Chromatogram", Spectrum_Display::multipleIonChromatogramSelector, false},
+    {"Calculate Protein Mass", "calculateProteinMass:", true},
+    {"Project Protein Mass...", "defineProjectedProteinMass:", false},
+    {"Delete Projected Protein Masses", "deleteProjectedProteinMasses:", false},
+    {"Reconstruct Protein Spectrum...", "defineProteinMassReconstruction:", false},
+    {"Stop Reconstruction", "stopReconstruction:", false},
+    {"Reset Normalisation Protein", "resetNormProtein:", false},
+    {"Export Spectrum as Text...", "saveSpectrum:", true},
+    {"Save Spectrum Description...", "saveSpectrumModel:", false},
+    {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", false},
+    {"Export Chromatogram as mzML...", exportMZMLSelector, false},
+};
+
 // The selector of an item: the pane's own, or one of the base's.
 std::string selectorOfItem(const QAction* action) {
   for (const char* property : {commandSelectorProperty, "selector"})
@@ -132,10 +158,11 @@ std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& argu
 
 // ---- The context menu and enabling
 
-const std::vector<Spectrum_Display::ContextMenuItem>& Spectrum_Display::menuCommands() {
-  static const std::vector<ContextMenuItem> commands = [] {
-    std::vector<ContextMenuItem> made;
-    for (const PaneCommand& command : spectrumCommands) made.push_back({command.title, std::string(command.selector)});
+const std::vector<MainMenu::ViewCommand>& Spectrum_Display::menuCommands() {
+  static const std::vector<MainMenu::ViewCommand> commands = [] {
+    std::vector<MainMenu::ViewCommand> made;
+    for (const ViewMenuItem& item : viewMenuItems)
+      made.push_back({item.title, std::string(item.selector), item.startsGroup});
     return made;
   }();
   return commands;

@@ -71,6 +71,7 @@
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
 
@@ -213,9 +214,9 @@ public:
     std::string selector;
   };
   void installContextMenu(const std::vector<ContextMenuItem>& items);
-  // The protein mass, export and centroiding commands as the application's menu offers them (title,
-  // selector sent along the responder chain).
-  static const std::vector<ContextMenuItem>& menuCommands();
+  // The commands of the View menu's spectrum submenu: the sheets, smoothing, calibration and
+  // centroiding, the panes made of the selections, the protein masses and the exports.
+  static const std::vector<MainMenu::ViewCommand>& menuCommands();
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -419,7 +420,8 @@ public:
   // The strip's scroll slider moved: the shown range centred on its value. Released, the slider is
   // aimed at the pane grid's set-up of its own spectrum slider.
   void shiftXFromStripSlider(QObject* sender);
-  enum class PinchPhase { began, changed, ended, cancelled };
+  void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
+  bool pinchesByWheel() const override { return true; }
   // The pinch, magnification being its total so far (0: unchanged). While it lasts the curve and the
   // layers that follow it are only scaled in x about the fingers; when it ends having changed the
   // size, the shown range goes onto the view history and the range the scaled bounds showed is drawn.

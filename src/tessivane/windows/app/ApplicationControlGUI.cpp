@@ -64,6 +64,12 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/displays/markers/MolecularMarkerSet_Display.h"
+#include "tessivane/displays/markers/Precursor_Display.h"
+#include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
@@ -77,6 +83,7 @@
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
@@ -90,6 +97,7 @@
 #include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/MenuController.h"
+#include "tessivane/windows/app/OnScreenWindowPlacement.h"
 #include "tessivane/windows/app/PrecursorDeterminationDisplay.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
@@ -232,6 +240,7 @@ ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
 
 ApplicationControlGUI::ApplicationControlGUI(Services services)
     : services_(std::move(services)),
+      windowPlacement_(std::make_unique<OnScreenWindowPlacement>()),
       menu_(std::make_unique<MainMenu>()),
       mainMenuController_(std::make_unique<MenuController>(*menu_, &MenuController::activeCollectionWindowContent)),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
@@ -294,6 +303,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   });
   menu_->setHandler(MainMenu::hideSelector, [this] { hide(); });
   menu_->setHandler(MainMenu::unhideAllSelector, [this] { unhideAll(); });
+  menu_->setHandler(MainMenu::chooseSuperAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::super); });
+  menu_->setHandler(MainMenu::chooseAltAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::alt); });
   menu_->setHandler(MainMenu::showOnlineSiteSelector, [this] {
     if (control_ != nullptr) control_->showOnlineSite();
   });
@@ -320,8 +331,13 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
   menu_->viewMenu()->addSeparator();
-  for (const Spectrum_Display::ContextMenuItem& command : Spectrum_Display::menuCommands())
-    menu_->addViewMenuItem(command.title, command.selector);
+  menu_->addViewSubmenu(spectrumMenuTitle, Spectrum_Display::menuCommands());
+  menu_->addViewSubmenu(searchResultMenuTitle, DatabaseSearchPeptide_Display::menuCommands());
+  menu_->addViewSubmenu(searchGroupMenuTitle, DatabaseSearchJoin_Display::menuCommands());
+  menu_->addViewSubmenu(proteinGroupMenuTitle, ProteinGroup_Display::menuCommands());
+  menu_->addViewSubmenu(molecularMarkerMenuTitle, MolecularMarkerSet_Display::menuCommands());
+  menu_->addViewSubmenu(ionGroupMenuTitle, NormGroup_Display::menuCommands());
+  menu_->addViewMenuItem(filterMenuTitle, Precursor_Display::createFilterViewSelector);
   menu_->viewMenu()->addSeparator();
   for (const PaneExports::ExportItem& item : PaneExports::exportItems())
     menu_->addViewMenuItem(std::string(item.title).c_str(), item.selector);
@@ -595,6 +611,15 @@ void ApplicationControlGUI::unhideAll() {
   }
 }
 
+void ApplicationControlGUI::chooseOptionKey(OptionKey key) {
+  ModifierMap::setOptionKey(key);
+  if (Expected<void> kept = UserDefaults::standard().setObject(optionKeySettingKey, Value(std::string(optionKeySettingText(key))));
+      !kept)
+    logWarning(windowsLogCategory, "The choice of the Option key is not kept for the next start: " + kept.error().description());
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* pane = dynamic_cast<DisplayPane*>(widget)) pane->generateAssistantInfoText();
+}
+
 void ApplicationControlGUI::countElements() {
   if (control_ == nullptr || control_->persistentStore() == nullptr) return;
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> panes = currentCollectionPanes();
@@ -650,6 +675,7 @@ void ApplicationControlGUI::importDataFiles() {
       .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
       .storeFile = [control = control_] { return control->URLForStore(); },
       .shippedDescriptionsFolder = services_.spectrumDescriptionsFolder,
+      .services = control_->services(),
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
   };

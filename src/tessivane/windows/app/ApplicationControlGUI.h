@@ -27,6 +27,7 @@
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
+#include "tessivane/ui/rules/OptionKeyChoice.h"
 #include "tessivane/windows/app/ExchangeImportActions.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 #include "tessivane/windows/import/SearchImportAction.h"
@@ -40,6 +41,7 @@ namespace tessivane {
 
 class ApplicationControl;
 class ApplicationExportActions;
+class OnScreenWindowPlacement;
 class ExportPanels;
 class ProcessServices;
 class ColorManager;
@@ -96,6 +98,16 @@ public:
   static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
   static constexpr std::string_view collectionRemovalReason = "Removed data collections wait for the save";
+  // The View menu's submenus of the commands of the spectrum, search result, search group, protein
+  // group, molecular marker and ion group panes.
+  static constexpr const char* spectrumMenuTitle = "Spectrum";
+  static constexpr const char* searchResultMenuTitle = "Search Result";
+  static constexpr const char* searchGroupMenuTitle = "Search Group";
+  static constexpr const char* proteinGroupMenuTitle = "Protein Group";
+  static constexpr const char* molecularMarkerMenuTitle = "Molecular Marker";
+  static constexpr const char* ionGroupMenuTitle = "Ion Group";
+  // The precursor pane's filter strip: View > Filter.
+  static constexpr const char* filterMenuTitle = "Filter";
 
   // Alert sheets on the viewer (application-modal without it), application-modal alerts for
   // questions, the desktop's opener, and the event loop's exit.
@@ -141,6 +153,9 @@ public:
   void hide();
   // Brings back the windows hide() minimised.
   void unhideAll();
+  // View > Option Key: maps Option to key from now on, keeps the choice in the user defaults and
+  // has every pane name the keys anew in its assistant text.
+  void chooseOptionKey(OptionKey key);
   // The diagnostics of the Debug menu, written to the log: the spectra and points of the run the
   // first pane of the collection in front shows; the store environment of the active pane's
   // object; the responder chain of the viewer's focus.
@@ -246,6 +261,8 @@ private:
 
   Services services_;
   ApplicationControl* control_ = nullptr;
+  // First, so that every window the application shows lies on the screen.
+  std::unique_ptr<OnScreenWindowPlacement> windowPlacement_;
   std::unique_ptr<MainMenu> menu_;
   std::unique_ptr<MenuController> mainMenuController_;
   std::unique_ptr<ColorManager> colorManager_;

@@ -3,19 +3,18 @@
 
 #include <QtWidgets/QWidget>
 
-#include "foundations/ErrorDomains.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
-#include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/SearchImportConnection.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
@@ -31,33 +30,9 @@ const Value& searchReplyValue(const Value::Array& reply, std::size_t index) {
   return index < reply.size() ? reply[index] : none;
 }
 
-// What the service's reply to an import holds, as the alert tells it.
-struct SearchImportOutcome {
-  std::vector<std::string> errorDescriptions;
-  bool cancelled = false;
-};
-
-// The errors of the reply; an import cancelled after some results is told as a cancellation that
-// made them, not as an error.
-SearchImportOutcome outcomeOf(const Value& errors, bool cancelled) {
-  SearchImportOutcome outcome{.errorDescriptions = {}, .cancelled = cancelled};
-  if (errors.arrayValue() == nullptr) return outcome;
-  for (const Value& value : *errors.arrayValue()) {
-    Expected<Error> error = errorFromValue(value);
-    if (!error) {
-      outcome.errorDescriptions.emplace_back("The import service reported an unreadable error.");
-    } else if (error->domain() == rawforgeErrorDomain &&
-               error->code() == IdforgeProtocol::cancelledAfterResultsErrorCode) {
-      outcome.cancelled = true;
-    } else {
-      outcome.errorDescriptions.push_back(error->description());
-    }
-  }
-  return outcome;
-}
-
 struct ImportedSearches {
   std::vector<ManagedObjectID> objectIDs;  // those the main context finds
+  std::vector<ManagedObject*> objects;
   std::size_t peptides = 0;
   std::size_t proteins = 0;
 };
@@ -81,6 +56,7 @@ ImportedSearches importedSearches(const Value::Array* uris, const ProcessService
       found.proteins += search->proteinID().size();
     }
     found.objectIDs.push_back(*id);
+    found.objects.push_back(*object);
   }
   return found;
 }
@@ -246,11 +222,11 @@ void XMLSearchImportController::importReplied(const Expected<Value::Array>& repl
   const Value::Array* results = searchReplyValue(*reply, 0).arrayValue();
   const ImportedSearches imported = importedSearches(results, services_);
   enqueueDataLibraryChangedWhenIdle(services_.dataLibrary(), imported.objectIDs);
-  const SearchImportOutcome outcome =
-      outcomeOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false));
-  const ImportResultText text =
-      ImportResultText::forSearchImport(results != nullptr ? results->size() : 0, imported.peptides, imported.proteins,
-                                        outcome.errorDescriptions, outcome.cancelled);
+  // The announced results need their import marks no more.
+  if (services_.dataLibrary() != nullptr) AbandonedImportRemoval::settleAnnounced(imported.objects, *services_.dataLibrary());
+  const ImportResultText text = ImportResultText::forSearchImport(
+      results != nullptr ? results->size() : 0, imported.peptides, imported.proteins,
+      ImportResultText::replyOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false)));
   panels().presentAlert(
       AlertRequest{.style = text.style, .messageText = text.messageText, .informativeText = text.informativeText},
       nullptr, {});

@@ -84,7 +84,7 @@ private:
 // A sum of the test's own: it never runs; the test delivers its result when it chooses.
 struct FakeSum {
   MapRect rect;
-  std::function<void(double)> deliver;
+  Map_Display::SumDelivery deliver;
   std::shared_ptr<Operation> operation;
 };
 
@@ -160,7 +160,7 @@ protected:
   }
   Alert* shownAlert() const { return dynamic_cast<Alert*>(SheetQueue::forWindow(pane_->window()).currentSheet()); }
   void useFakeSums() {
-    pane_->setIntensitySumStarter([this](const MapRect& rect, std::function<void(double)> deliver) {
+    pane_->setIntensitySumStarter([this](const MapRect& rect, Map_Display::SumDelivery deliver) {
       auto operation = std::make_shared<BlockOperation>([] {});
       sums_.push_back(FakeSum{rect, std::move(deliver), operation});
       return operation;
@@ -328,17 +328,16 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
   DrawContainer& front = *pane_->viewOfFrontSelection();
   auto foreign = std::make_shared<DrawPrimitive>();
   front.setDrawElements({foreign});
-  const Rect region = pane_->mapRegionInPaneView();
-
   struct Case {
     const char* what;
     Qt::KeyboardModifiers keys;
-    double ratio;  // of the frame; 0: as dragged
+    bool keepsProportions;  // the frame has the map region's; else as dragged
   };
-  const Case cases[] = {{"Option", Qt::AltModifier, 0.0},
-                        {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, region.width / region.height}};
+  const Case cases[] = {{"Option", Qt::AltModifier, false}, {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The region of now: the axes of a zoomed map take the room their labels need.
+    const Rect region = pane_->mapRegionInPaneView();
     now_ += 10.0;
     const QPointF from = inMap(0.1, 0.2);
     const QPointF to = inMap(0.7, 0.4);
@@ -356,8 +355,8 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
     EXPECT_FALSE(outline->fillBezierPath());
     EXPECT_EQ(outline->color(), Color::sRGB(0.2, 0.2, 0.2, 0.6));
     const QRectF frame = std::get<BezierPath>(outline->graphic()).path.boundingRect();
-    if (c.ratio > 0.0) {
-      EXPECT_NEAR(frame.width() / frame.height(), c.ratio, 1e-9);
+    if (c.keepsProportions) {
+      EXPECT_NEAR(frame.width() / frame.height(), region.width / region.height, 1e-9);
     } else {
       EXPECT_NEAR(frame.width(), 0.6 * pane_->mapDisplayRegion().width(), 1.0);
     }
@@ -415,25 +414,27 @@ TEST_F(MapPaneGesturesTest, MeasuringShowsItsLabelsAndASumOnlyForTheRectangleSti
   ASSERT_NE(sumLabel(), nullptr);
   EXPECT_EQ(textOf(sumLabel()), calculating);
 
-  // A sum that takes two seconds while the pointer keeps moving: every move makes it stale.
+  // A sum that takes seconds while the pointer keeps moving: every move makes it stale, and the
+  // next starts only once the cancelled one has ended.
   checkAt(1.0);
   ASSERT_EQ(sums_.size(), 1u) << "the pointer rested 0.8 s";
   EXPECT_EQ(sums_[0].rect, (MapRect{measured.x, measured.y, measured.width, measured.height}));
   moveTo(1.3, 0.6);
-  EXPECT_TRUE(sums_[0].operation->isCancelled()) << "a move cancels the running sum and does not wait";
+  EXPECT_TRUE(sums_[0].operation->isCancelled()) << "a move cancels the running sum";
   checkAt(1.5);
   EXPECT_EQ(sums_.size(), 1u) << "0.2 s of rest is not enough";
   checkAt(2.0);
-  ASSERT_EQ(sums_.size(), 2u);
+  EXPECT_EQ(sums_.size(), 1u) << "the cancelled sum has not ended: no second one runs beside it";
+  now_ = 2.2;
+  sums_[0].deliver(std::nullopt);
+  ASSERT_EQ(sums_.size(), 2u) << "the sum due starts once the cancelled one has ended";
   moveTo(2.4, 0.7);
   EXPECT_TRUE(sums_[1].operation->isCancelled());
   now_ = 3.0;
-  sums_[0].deliver(111.0);
-  EXPECT_EQ(textOf(sumLabel()), calculating) << "the stale first sum is not shown";
+  sums_[1].deliver(111.0);
+  EXPECT_EQ(textOf(sumLabel()), calculating) << "a stale sum is not shown";
   checkAt(3.0);
   ASSERT_EQ(sums_.size(), 3u);
-  sums_[1].deliver(222.0);
-  EXPECT_EQ(textOf(sumLabel()), calculating) << "nor the second";
   sums_[2].deliver(12345678.0);
   EXPECT_EQ(textOf(sumLabel()), QString::fromUtf8("\u2211: 1.2346e7"));
   checkAt(5.0);
@@ -480,7 +481,7 @@ TEST_F(MapPaneGesturesTest, ASumEndingAfterTheReleaseOrWithoutAMapIsNeverShown) 
   ASSERT_EQ(sums_.size(), 2u);
   mouse(QEvent::MouseButtonRelease, inMap(0.6, 0.6), command);
   EXPECT_TRUE(sums_[1].operation->isCancelled());
-  sums_[1].deliver(7.0);
+  sums_[1].deliver(std::nullopt);
   EXPECT_EQ(sumLabel(), nullptr);
   EXPECT_TRUE(pane_->viewOfFrontSelection()->drawElements().empty());
 

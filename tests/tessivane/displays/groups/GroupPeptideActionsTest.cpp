@@ -6,11 +6,9 @@
 // isotope distributions, isotope patterns and marker groups of both panes.
 #include <gtest/gtest.h>
 
-#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 #include <any>
@@ -25,9 +23,9 @@
 #include "operations/peptides/RetentionTimeDeterminationOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/identifications/PeptideQuantification.h"
-#include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
@@ -81,9 +79,7 @@ public:
 
 class RecordedConversionSheet final : public PaneSheetOpener {
 public:
-  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject* container, std::function<void()>) override {
-    replacementFor = container;
-  }
+  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject*, std::function<void()>) override {}
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
   void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
                                   std::function<void(int)> ended) override {
@@ -92,7 +88,6 @@ public:
   }
   std::shared_ptr<SequenceToMarkerConversion> conversion;
   std::function<void(int)> completion;
-  ManagedObject* replacementFor = nullptr;
 };
 
 class KeptConversion final : public SequenceToMarkerConversion {
@@ -127,23 +122,6 @@ protected:
   ProcessServices services() { return *ProcessServices::of(context()); }
 
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
-  // The item titled title of pane's menu, enabled as the menu opens.
-  static QAction* menuItem(DisplayPane& pane, const char* title) {
-    pane.generateContextMenu();
-    QMenu* menu = pane.contextMenu();
-    if (menu == nullptr) return nullptr;
-    Q_EMIT menu->aboutToShow();
-    for (QAction* item : menu->actions())
-      if (item->text() == QString::fromUtf8(title)) return item;
-    return nullptr;
-  }
-  // Chooses the enabled item titled title of pane's menu.
-  static void choose(DisplayPane& pane, const char* title) {
-    QAction* item = menuItem(pane, title);
-    ASSERT_NE(item, nullptr) << title;
-    ASSERT_TRUE(item->isEnabled()) << title;
-    item->trigger();
-  }
   QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }
   // The alert in front: the window's, else the application's.
   QDialog* frontSheet() const { return paneSheet() != nullptr ? paneSheet() : appModalSheet(); }
@@ -502,13 +480,14 @@ TEST_F(GroupPeptideActionsTest, UnlinksRemoveTheColumnsOfWhatWasUnlinked) {
   EXPECT_EQ(frontSheet(), nullptr);
 }
 
-TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgressFromFiftyOne) {
+TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsFragmentSpectraAndShowsProgressFromFiftyOne) {
   showJoin();
   auto* protein = joined->proteinIDJoined();
   const auto addScored = [&](double score) {
     PeptideIDJoined* made = joinedPeptide("SCORED", protein);
     made->setScore(score);
-    EXPECT_TRUE(made->mutableFragmentSpectrum().insert(fragment).has_value());
+    auto* spectrum = context().insertNewObject<FragmentSpectrum>("FragmentSpectrum").value_or(nullptr);
+    EXPECT_TRUE(made->mutableFragmentSpectrum().insert(spectrum).has_value());
     return made;
   };
   for (PeptideIDJoined* each : join->peptideIDsJoined()) ASSERT_TRUE(context().deleteObject(each).has_value());
@@ -526,7 +505,7 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgre
   score->setText("30");
   qobject_cast<QPushButton*>(findByTag(sheet, PeptideUnlinkingSheet::unlinkByThresholdButtonTag))->click();
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "2 fragment spectra unlinked.");
   EXPECT_EQ(informativeOf(paneSheet()), "3 peptides remained assigned to fragment spectra.");
   EXPECT_TRUE(scored[2]->fragmentSpectrum().size() == 1 && scored[3]->fragmentSpectrum().empty());
   EXPECT_EQ(progressWindows, 0);
@@ -540,7 +519,7 @@ TEST_F(GroupPeptideActionsTest, UnlinkingByThresholdCountsPeptidesAndShowsProgre
     progressWindows = 0;
     joinPane->unlinkPeptidesWithThresholdOfType("3", "databaseThreshold");
     EXPECT_EQ(progressWindows, count == 51 ? 1 : 0) << count;
-    EXPECT_EQ(messageOf(paneSheet()).toStdString(), std::to_string(count) + " peptides unlinked from their fragment spectra.");
+    EXPECT_EQ(messageOf(paneSheet()).toStdString(), std::to_string(count) + " fragment spectra unlinked.");
     for (PeptideIDJoined* each : poor) each->setScore(100.0);  // out of the next round
     closeSheets();
   }
@@ -561,7 +540,7 @@ TEST_F(GroupPeptideActionsTest, AFailedSaveAfterUnlinkingIsToldWithItsReason) {
   EXPECT_TRUE(informativeOf(paneSheet()).startsWith("Reason: "));
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "2 peptides unlinked from their fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "1 fragment spectrum unlinked.") << "LONELYK was linked to none";
 }
 
 TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogramsAndShowOnePatternBelow) {
@@ -569,14 +548,14 @@ TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogram
   WindowServices::shared()->setIsotopeDistributionWindows(&windows);
   showKinases();
   groupPane->peptideTableController().setSelectionIndexes({rowOf(*groupPane, member)});
-  choose(*groupPane->view(), "Show Isotope Distribution");
+  groupPane->performAction(PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector, nullptr);
   EXPECT_EQ(started, nullptr) << "one pair is measured at once";
   EXPECT_EQ(windows.shownFor, kinases);
   EXPECT_EQ(windows.shownRows.size(), 1u);
   EXPECT_EQ(windows.shownBy.lock().get(), static_cast<IsotopeClusterDisplay*>(groupPane.get()));
   // Without a selection every row, in both runs of the search group's chromatogram group.
   showJoin();
-  choose(*joinPane->view(), "Show Isotope Distribution");
+  joinPane->showIsotopeDistributionWindowForPeptides();
   EXPECT_EQ(windows.shownFor, join);
   EXPECT_EQ(windows.shownRows.size(), joinPane->numberOfRowsInTableView());
 
@@ -605,13 +584,13 @@ TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableC
   DatabaseSearchJoinPeptide_Display* pane = joinPane->peptideDisplay();
   ChromatogramGroup* linked = join->chromatogramGroup();
   join->setChromatogramGroup(nullptr);
-  choose(*pane, "Create Molecular Marker Group");
+  pane->createMolecularMarkerGroupFromSequences();
   EXPECT_EQ(messageOf(appModalSheet()), "Could not generate a Molecular Marker Group");
   EXPECT_EQ(sheets.conversion, nullptr) << "no sheet";
   closeSheets();
 
   join->setChromatogramGroup(linked);
-  choose(*pane, "Create Molecular Marker Group");
+  pane->performAction(DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequencesSelector, nullptr);
   ASSERT_NE(sheets.conversion, nullptr);
   EXPECT_EQ(sheets.conversion->databaseSearchGroupID(), join->objectID());
   EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
@@ -619,31 +598,6 @@ TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableC
   sheets.completion(PaneSheetOpener::conversionConfirmed + 1);
   EXPECT_EQ(started, nullptr);
   WindowServices::shared()->setPaneSheets(before);
-}
-
-TEST_F(GroupPeptideActionsTest, TheGroupPanesMenusReplaceAminoAcidsAndMakeAProteinGroupOfASearchGroup) {
-  RecordedConversionSheet sheets;
-  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
-  WindowServices::shared()->setPaneSheets(&sheets);
-  showKinases();
-  choose(*groupPane->view(), "Replace Amino Acids...");
-  EXPECT_EQ(sheets.replacementFor, kinases);
-  EXPECT_EQ(menuItem(*groupPane->view(), "Create Protein Group"), nullptr) << "a protein group's pane makes none";
-  showJoin();
-  choose(*joinPane->view(), "Replace Amino Acids...");
-  EXPECT_EQ(sheets.replacementFor, join);
-  WindowServices::shared()->setPaneSheets(before);
-
-  const std::size_t panes = arrangement->allViewControllers().size();
-  choose(*joinPane->view(), "Create Protein Group");
-  QApplication::processEvents();
-  ASSERT_EQ(arrangement->allViewControllers().size(), panes + 1);
-  ProteinGroup* made = nullptr;
-  for (const auto& manager : arrangement->allViewControllers())
-    if (auto* shown = dynamic_cast<ProteinGroup*>(manager->representedObject().storedObject.get()); shown != nullptr && shown != kinases)
-      made = shown;
-  ASSERT_NE(made, nullptr) << "the new pane shows a new protein group";
-  EXPECT_FALSE(made->proteins().empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "stored/Sequence.h"
 #include "stored/SpectrumView.h"
 #include "stored/markers/MarkerFragment.h"
+#include "support/gui/MenuProbes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -165,12 +166,7 @@ TEST_F(MarkerSpectra, TheIsotopeWindowListsTheSelectedMarkersAndAClusterIsSummed
   WindowServices::shared()->setIsotopeDistributionWindows(&windows);
   openPane();
   manager->molecularMarkersController().setSelectionIndexes({0, 1});
-  // The marker table's menu item.
-  QAction* item = nullptr;
-  for (QAction* each : pane->markerTableMenu()->actions())
-    if (each->text() == QStringLiteral("Show Isotope Distribution")) item = each;
-  ASSERT_NE(item, nullptr);
-  item->trigger();
+  ASSERT_TRUE(chooseMenuItem(*pane->markerTableMenu(), MolecularMarker_Display::displayIsotopeDistributionWindowSelector));
   EXPECT_EQ(windows.shownFor, group);
   EXPECT_EQ(windows.shownRows.size(), 2u);
   EXPECT_EQ(windows.shownBy.lock().get(), static_cast<IsotopeClusterDisplay*>(manager.get()));

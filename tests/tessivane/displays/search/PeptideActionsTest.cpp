@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 #include <any>
 #include <chrono>
@@ -30,11 +31,15 @@
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/groups/GroupPaneKinds.h"
+#include "tessivane/displays/markers/MarkerPaneKinds.h"
+#include "tessivane/displays/search/DatabaseSearch_Display.h"
 #include "tessivane/displays/search/PeptideQuantityWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
@@ -54,7 +59,10 @@ public:
 
 class RecordedSheets final : public PaneSheetOpener {
 public:
-  void beginAminoAcidReplacementSheet(QWidget*, ManagedObject*, std::function<void()>) override {}
+  void beginAminoAcidReplacementSheet(QWidget* onWindow, ManagedObject* container, std::function<void()>) override {
+    replacementWindow = onWindow;
+    replacedIn = container;
+  }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
   void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
                                   std::function<void(int)> ended) override {
@@ -63,6 +71,8 @@ public:
   }
   std::shared_ptr<SequenceToMarkerConversion> conversion;
   std::function<void(int)> completion;
+  QWidget* replacementWindow = nullptr;
+  ManagedObject* replacedIn = nullptr;
 };
 
 class KeptConversion final : public SequenceToMarkerConversion {
@@ -77,6 +87,8 @@ class PeptideActionsTest : public PeptideQuantityWorld {
 protected:
   void SetUp() override {
     PeptideQuantityWorld::SetUp();
+    registerGroupPaneKinds(PaneKindRegistry::shared());
+    registerMarkerPaneKinds(PaneKindRegistry::shared());
     DatabaseSearchPeptide_DisplayManager::setOperationStarter(
         [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
           started = std::move(operation);
@@ -130,6 +142,34 @@ protected:
     return group;
   }
   ProcessServices services() { return *ProcessServices::of(context()); }
+  // The object of entity that a pane of the collection shows, or nullptr.
+  ManagedObject* shownPaneOf(std::string_view entity) const {
+    for (const auto& shown : arrangement->allViewControllers()) {
+      ManagedObject* object = shown->representedObject().storedObject.get();
+      if (object != nullptr && object->entity().name() == entity) return object;
+    }
+    return nullptr;
+  }
+  // The item titled title of shown's peptide table menu, enabled as when the menu opens.
+  static QAction* menuItem(DatabaseSearchPeptide_Display& shown, const char* title) {
+    QMenu* menu = shown.contextMenu();
+    if (menu == nullptr) return nullptr;
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+      if (action->text() == QString::fromUtf8(title)) return action;
+    return nullptr;
+  }
+  // The item of selector in the View menu's search result submenu as the application makes it,
+  // enabled as when the submenu opens over the peptide table in the active window.
+  QAction* viewMenuItem(MainMenu& menu, std::string_view selector) {
+    QMenu* submenu = menu.addViewSubmenu("Search Result", DatabaseSearchPeptide_Display::menuCommands());
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    pane->peptideIDTable()->setFocus();
+    emit submenu->aboutToShow();
+    return menu.action(selector);
+  }
 
   std::shared_ptr<Operation> started;
   std::shared_ptr<Operation> completionOfStarted;
@@ -222,6 +262,28 @@ TEST_F(PeptideActionsTest, MissingChargesAndChromatogramsAreToldAndDrawNothing) 
   }
 }
 
+TEST_F(PeptideActionsTest, FragmentSpectrumTellsWhyAPeptideHasNone) {
+  const struct {
+    const char* name;
+    Chromatogram* linkedRun;
+    QString informative;
+  } cases[] = {
+      {"a result linked to no run", nullptr, QStringLiteral("Its database search result is not linked to a chromatogram.")},
+      {"a peptide the link assigned none", run, QStringLiteral("None of the fragment spectra of the chromatogram \"Run 1\"")},
+  };
+  for (const auto& each : cases) {
+    result->setChromatogram(each.linkedRun);
+    manager->setClickedRow(rowOf(lonely));
+    QAction* item = menuItem(*pane, "Fragment Spectrum");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(messageOf(paneSheet()), QStringLiteral("The peptide \"LONELYK\" has no fragment spectrum.")) << each.name;
+    EXPECT_TRUE(informativeOf(paneSheet()).startsWith(each.informative)) << informativeOf(paneSheet()).toStdString();
+    EXPECT_EQ(linkCount(LinkKind::PrecursorLink), 0u) << "no spectrum pane is made";
+    closeSheets();
+  }
+}
+
 TEST_F(PeptideActionsTest, AnEmptyTableActsOnNoRow) {
   auto* empty = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
   empty->setChromatogram(run);
@@ -266,9 +328,13 @@ TEST_F(PeptideActionsTest, AChromatogramGroupIsAlwaysPickedFromAPopoverBelowTheR
 }
 
 TEST_F(PeptideActionsTest, TheUnlinkingSheetUnlinksByOneThresholdOrAll) {
-  pane->unlinkFragmentSpectra();
+  QAction* unlink = menuItem(*pane, "Unlink Fragment Spectra\u2026");
+  ASSERT_NE(unlink, nullptr);
+  ASSERT_TRUE(unlink->isEnabled());
+  unlink->trigger();
   QDialog* sheet = pane->unlinkingSheet();
   ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   auto* score = qobject_cast<QLineEdit*>(findByTag(sheet, DatabaseSearchPeptide_Display::scoreThresholdFieldTag));
   auto* significance = qobject_cast<QLineEdit*>(findByTag(sheet, DatabaseSearchPeptide_Display::significanceLevelFieldTag));
@@ -295,14 +361,14 @@ TEST_F(PeptideActionsTest, TheUnlinkingSheetUnlinksByOneThresholdOrAll) {
   closeSheets();
   EXPECT_EQ(peptide->fragmentSpectrum().size(), 1u);
 
-  // Score 50: LONELYK (20, never linked) counts as unlinked, PEPTIDEK (90) keeps its spectrum.
+  // Score 50: LONELYK (20) is unlinked, but was linked to no spectrum; PEPTIDEK (90) keeps its spectrum.
   pane->unlinkFragmentSpectra();
   score->clear();
   QTest::keyClicks(score, "50");
   sheet->done(DatabaseSearchPeptide_Display::unlinkByThreshold);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
-  EXPECT_EQ(informativeOf(paneSheet()), "1 peptides remained assigned to fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "No fragment spectrum found to unlink.");
+  EXPECT_EQ(informativeOf(paneSheet()), "1 peptides are assigned to fragment spectra.");
   closeSheets();
   EXPECT_EQ(peptide->fragmentSpectrum().size(), 1u);
   EXPECT_FALSE(context().hasChanges());
@@ -316,7 +382,11 @@ TEST_F(PeptideActionsTest, TheUnlinkingSheetUnlinksByOneThresholdOrAll) {
 }
 
 TEST_F(PeptideActionsTest, IsotopeDistributionsAreMeasuredAtOnceUpToSixtyPairs) {
-  manager->showIsotopeDistributionWindowForPeptides();
+  MainMenu menu;
+  QAction* isotopes = viewMenuItem(menu, DatabaseSearchPeptide_Display::displayIsotopeDistributionWindowSelector);
+  ASSERT_NE(isotopes, nullptr);
+  ASSERT_TRUE(isotopes->isEnabled());
+  isotopes->trigger();
   EXPECT_EQ(started, nullptr);
   EXPECT_EQ(isotopeWindows.shownFor, result);
   EXPECT_EQ(isotopeWindows.shownRows.size(), 2u);
@@ -366,8 +436,10 @@ TEST_F(PeptideActionsTest, AnIsotopePatternIsSummedIntoASpectrumPaneBelow) {
 }
 
 TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationLeavesNoGroup) {
+  QAction* markers = menuItem(*pane, "New Molecular Marker Group from Sequences\u2026");
+  ASSERT_NE(markers, nullptr);
   result->setChromatogram(nullptr);
-  pane->createMolecularMarkerGroupFromSequences();
+  markers->trigger();
   EXPECT_EQ(messageOf(appModalSheet()), "Could not generate a Molecular Marker Group");
   closeSheets();
   result->setChromatogram(run);
@@ -375,7 +447,7 @@ TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationL
 
   services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
       [this] { return std::make_shared<KeptConversion>(services()); });
-  pane->createMolecularMarkerGroupFromSequences();
+  markers->trigger();
   ASSERT_NE(sheets.conversion, nullptr);
   EXPECT_EQ(sheets.conversion->databaseSearchID(), result->objectID());
   EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
@@ -390,8 +462,8 @@ TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationL
   EXPECT_FALSE(context().existingObjectWithID(groupID).has_value());
   closeSheets();
 
-  // A generation that ends without errors tells the new group's size.
-  pane->createMolecularMarkerGroupFromSequences();
+  // A generation that ends without errors tells the new group's size, and shows it in a pane.
+  markers->trigger();
   sheets.completion(PaneSheetOpener::conversionConfirmed);
   ASSERT_TRUE(MainQueue::shared().addOperation(completionOfStarted).has_value());
   ASSERT_TRUE(MainQueue::shared().addOperation(started).has_value());
@@ -400,14 +472,36 @@ TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationL
   EXPECT_TRUE(MainQueue::shared().runUntil([&idle] { return idle; }, std::chrono::seconds(10)));
   EXPECT_TRUE(messageOf(paneSheet()).startsWith("The Molecular Marker Group \""));
   EXPECT_EQ(informativeOf(paneSheet()), "It contains 0 markers with a total of 0 fragment ions");
+  EXPECT_NE(shownPaneOf("MolecularMarkerGroup"), nullptr);
 }
 
-TEST_F(PeptideActionsTest, AProteinGroupIsMadeFromTheIdentifications) {
-  pane->createProteinGroupViewFromSequences();
+TEST_F(PeptideActionsTest, AProteinGroupOfTheIdentificationsOpensInAPaneAndTheResidueSheetOnThePanesWindow) {
+  QAction* proteins = menuItem(*pane, "New Protein Group from Sequences");
+  ASSERT_NE(proteins, nullptr);
+  ASSERT_TRUE(proteins->isEnabled());
+  proteins->trigger();
   Expected<ObjectList> groups = context().executeFetchRequest(FetchRequest{.entityName = "ProteinGroup"});
   ASSERT_TRUE(groups.has_value());
-  EXPECT_EQ(groups->size(), 1u);
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ(shownPaneOf("ProteinGroup"), groups->front());
   EXPECT_EQ(appModalSheet(), nullptr);
+
+  // The search result pane's peptide table offers the same actions.
+  auto resultPane = std::dynamic_pointer_cast<DatabaseSearchPeptide_DisplayManager>(
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = result}, {}));
+  ASSERT_NE(resultPane, nullptr);
+  ASSERT_NE(dynamic_cast<DatabaseSearch_Display*>(resultPane->view()), nullptr);
+  QAction* replace = menuItem(*resultPane->peptideDisplay(), "Replace Amino Acids\u2026");
+  ASSERT_NE(replace, nullptr);
+  ASSERT_TRUE(replace->isEnabled());
+  replace->trigger();
+  EXPECT_EQ(sheets.replacedIn, result);
+  EXPECT_EQ(sheets.replacementWindow, resultPane->view()->window());
+
+  // Without a result nothing is offered.
+  manager->setSearchResult(nullptr);
+  for (const MainMenu::ViewCommand& command : DatabaseSearchPeptide_Display::menuCommands())
+    EXPECT_FALSE(menuItem(*pane, command.title)->isEnabled()) << command.title;
 }
 
 // A store that cannot be saved stops the determination before it starts, and is told before the
@@ -426,7 +520,7 @@ TEST_F(PeptideActionsTest, FailedSavesAreToldAndNeverOnlyLogged) {
   EXPECT_EQ(messageOf(paneSheet()), "Could not save the store after unlinking peptides from their fragment spectra.");
   paneSheet()->done(Alert::firstButtonReturn);
   QApplication::processEvents();
-  EXPECT_EQ(messageOf(paneSheet()), "1 peptide unlinked from its fragment spectra.");
+  EXPECT_EQ(messageOf(paneSheet()), "No fragment spectrum found to unlink.");
   EXPECT_TRUE(context().hasChanges());
 
   // An unknown type changes nothing and tells nothing.

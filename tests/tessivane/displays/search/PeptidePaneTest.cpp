@@ -242,6 +242,16 @@ TEST_F(PeptidePaneTest, RowsStartSortedByScoreAndSequenceCellsFollowTheirFragmen
   EXPECT_TRUE(pane->tableModel()->cellMenu(cell(1, sequence)).empty());
 }
 
+TEST_F(PeptidePaneTest, AScoreShowsItsFractionAndNoColumnTitleIsCut) {
+  lvn->setScore(33.85);
+  EXPECT_EQ(cell(rowOf(lvn), std::string(DatabaseSearchPeptide_DisplayManager::scoreColumn)).data(Qt::DisplayRole).toString(),
+            QStringLiteral("33.85"));
+  const QHeaderView* header = pane->peptideIDTable()->horizontalHeader();
+  for (int column = 0; column < header->count(); ++column)
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+}
+
 TEST_F(PeptidePaneTest, ProteinCellsNameProteinsByAccessionElseDescription) {
   EXPECT_EQ(DatabaseSearchPeptide_DisplayManager::proteinTitle(*lvn->proteinID().front()), "P02769");
   const std::string protein(DatabaseSearchPeptide_DisplayManager::proteinColumn);
@@ -401,15 +411,19 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
 
   QMenu* menu = pane->contextMenu();
   ASSERT_NE(menu, nullptr);
+  std::vector<QAction*> items;
   std::vector<std::string> titles;
   for (QAction* action : menu->actions())
-    if (!action->isSeparator()) titles.push_back(action->text().toStdString());
-  ASSERT_GE(titles.size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+    if (!action->isSeparator()) items.push_back(action), titles.push_back(action->text().toStdString());
+  ASSERT_GE(titles.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 10),
             (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
-                                      "De Novo Retention Times", "Export as ruvXML..."}));
+                                      "De Novo Retention Times", "Unlink Fragment Spectra\u2026",
+                                      "Replace Amino Acids\u2026", "Isotope Distribution",
+                                      "New Protein Group from Sequences",
+                                      "New Molecular Marker Group from Sequences\u2026", "Export as ruvXML..."}));
   emit menu->aboutToShow();
-  for (int index = 0; index < 4; ++index) EXPECT_TRUE(menu->actions()[index]->isEnabled()) << titles[static_cast<std::size_t>(index)];
+  for (std::size_t index = 0; index < 9; ++index) EXPECT_TRUE(items[index]->isEnabled()) << titles[index];
 
   EXPECT_EQ(pane->creationInfo().dataObject, manager->representedObject());
   EXPECT_EQ(*pane->creationInfo().context.at("typeOfView").stringValue(), "DatabaseSearchPeptideView");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -21,8 +22,10 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/MainMenu.h"
 
 namespace tessivane::testing {
 
@@ -86,7 +89,24 @@ protected:
     return manager;
   }
 
+  // The item of selector in the View menu's spectrum submenu as the application makes it, enabled
+  // as when the submenu opens while pane has the focus in the active window.
+  QAction* viewMenuItem(Spectrum_Display& pane, std::string_view selector) {
+    if (viewMenu_ == nullptr) {
+      viewMenu_ = std::make_unique<MainMenu>();
+      spectrumMenu_ = viewMenu_->addViewSubmenu("Spectrum", Spectrum_Display::menuCommands());
+    }
+    pane.window()->show();
+    pane.window()->activateWindow();
+    QApplication::processEvents();
+    pane.setFocus();
+    emit spectrumMenu_->aboutToShow();
+    return viewMenu_->action(selector);
+  }
+
 private:
+  std::unique_ptr<MainMenu> viewMenu_;
+  QMenu* spectrumMenu_ = nullptr;
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
   std::optional<ScopedMainContext> mainContext_;

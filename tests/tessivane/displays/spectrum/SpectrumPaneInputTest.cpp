@@ -387,14 +387,19 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
 
   // Two selections: the subview is disabled, and asked anyway it alerts and keeps both.
-  EXPECT_FALSE(pane.validateAction("createSubviewFromSelection:"));
+  QAction* subviewItem = viewMenuItem(pane, "createSubviewFromSelection:");
+  ASSERT_NE(subviewItem, nullptr);
+  EXPECT_FALSE(subviewItem->isEnabled());
   pane.createSubviewFromSelection();
   EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
   EXPECT_TRUE(grid_.added.empty());
   EXPECT_NE(pane.findChild<Alert*>(), nullptr);
 
   // A data table of both, newer points first, left of the pane; the selections stay.
-  pane.createDataDisplayFromSelection();
+  QAction* tableItem = viewMenuItem(pane, "createDataDisplayFromSelection:");
+  ASSERT_NE(tableItem, nullptr);
+  ASSERT_TRUE(tableItem->isEnabled());
+  tableItem->trigger();
   ASSERT_EQ(grid_.added.size(), 1u);
   EXPECT_EQ(grid_.added[0].as, "column");
   EXPECT_EQ(grid_.added[0].column, 1u);
@@ -409,8 +414,8 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 
   // One selection: a pane of that range in the row below; the selections go.
   pane.setSelectionFromXToX(450.0, 470.0);
-  EXPECT_TRUE(pane.validateAction("createSubviewFromSelection:"));
-  pane.createSubviewFromSelection();
+  ASSERT_TRUE(viewMenuItem(pane, "createSubviewFromSelection:")->isEnabled());
+  subviewItem->trigger();
   ASSERT_EQ(grid_.added.size(), 2u);
   EXPECT_EQ(grid_.added[1].as, "row");
   EXPECT_EQ(grid_.added[1].row, 3u);
@@ -419,7 +424,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   EXPECT_GE(subview->spectrum()->startX().value_or(0.0), 450.0 - 0.1);
   EXPECT_LE(subview->spectrum()->endX().value_or(1e9), 470.0 + 0.1);
   EXPECT_TRUE(pane.getSelectionRanges().empty());
-  EXPECT_FALSE(pane.validateAction("createDataDisplayFromSelection:"));
+  EXPECT_FALSE(viewMenuItem(pane, "createDataDisplayFromSelection:")->isEnabled());
 
   // A pane outside the grid: the subview goes below the last row, the table first in the first row.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
@@ -547,17 +552,25 @@ public:
   std::vector<PaneResolver> scaled;
 };
 
-TEST_F(SpectrumPaneInputTest, CalibrationStartsTheWorkFlowOverThePaneWhileThePanelsAreRegistered) {
+TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileThePanelsAreRegistered) {
   Spectrum_Display& pane = shownPane();
   PanelsOnlyServices services;
   RecordingPanels panels;
   ScopedWindowServices scoped(&services);
-  EXPECT_FALSE(pane.validateAction(Spectrum_Display::calibrateSpectrumSelector)) << "no panels registered yet";
+  QAction* calibrate = viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector);
+  ASSERT_NE(calibrate, nullptr);
+  EXPECT_FALSE(calibrate->isEnabled()) << "no panels registered yet";
+  EXPECT_FALSE(viewMenuItem(pane, "selectScalePanel:")->isEnabled());
   services.setSpectrumPanels(&panels);
-  EXPECT_TRUE(pane.validateAction(Spectrum_Display::calibrateSpectrumSelector));
-  pane.performAction(Spectrum_Display::calibrateSpectrumSelector, nullptr);
+  ASSERT_TRUE(viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector)->isEnabled());
+  calibrate->trigger();
   ASSERT_EQ(panels.calibrated.size(), 1u);
   EXPECT_EQ(panels.calibrated.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+  QAction* selectAndScale = viewMenuItem(pane, "selectScalePanel:");
+  ASSERT_TRUE(selectAndScale->isEnabled());
+  selectAndScale->trigger();
+  ASSERT_EQ(panels.scaled.size(), 1u);
+  EXPECT_EQ(panels.scaled.front()(), static_cast<SpectrumPaneAccess*>(&pane));
 
   // The pane gone, the work flow's resolver answers nothing.
   manager_.reset();

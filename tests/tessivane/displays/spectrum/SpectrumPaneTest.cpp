@@ -38,6 +38,7 @@
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
@@ -53,6 +54,7 @@
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -314,8 +316,9 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
 
   const std::vector<AssistantEntry>& rows = pane.assistantInfo();
-  ASSERT_EQ(rows.size(), 21u);
+  ASSERT_EQ(rows.size(), 22u);
   EXPECT_EQ(rows.front().region, "View");
+  EXPECT_EQ(rows[11].action, ModifierMap::keyNameOfCommand().toStdString() + " Mouse scroll") << "the pinch, for a mouse";
   EXPECT_EQ(rows[1].infoText, "Defines a selection");
   EXPECT_EQ(rows.back().region, "Label");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AssistantEntry& row) { return row.region == "y-Axis"; }), 3);
@@ -712,6 +715,44 @@ TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
   EXPECT_NEAR(copy->dataArray()[150].y, once[150].y, 1e-3 * std::abs(once[150].y) + 1e-6);
 }
 
+TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsTheSpectrum) {
+  struct RecordedExports final : ExportActions {
+    void exportChromatogramInMZMLFormat(Chromatogram* run) override { runs.push_back(run); }
+    void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult*) override {}
+    void exportIonGroupInTextFormat(IonGroup*) override {}
+    void exportSpectrumInTextFormat(SpectrumSingle*) override {}
+    std::vector<Chromatogram*> runs;
+  } exports;
+  ExportActions* before = ExportActions::shared();
+  ExportActions::setShared(&exports);
+  Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 403.0, 0.01, {401.0})));
+  EXPECT_FALSE(viewMenuItem(alone, "exportChromatogramMZMLFile:")->isEnabled()) << "a spectrum of no run";
+
+  const testing::SyntheticRun built = acquiredRun();
+  Spectrum* acquired = built.spectra[2];
+  const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
+  Spectrum_Display& pane = shownPane(*acquired);
+  QAction* mzML = viewMenuItem(pane, "exportChromatogramMZMLFile:");
+  ASSERT_NE(mzML, nullptr);
+  ASSERT_TRUE(mzML->isEnabled());
+  mzML->trigger();
+  ExportActions::setShared(before);
+  EXPECT_EQ(exports.runs, std::vector<Chromatogram*>{built.run});
+
+  QAction* smooth = viewMenuItem(pane, "smoothSpectrum:");
+  ASSERT_NE(smooth, nullptr);
+  ASSERT_TRUE(smooth->isEnabled());
+  smooth->trigger();
+  SpectrumSingle* smoothed = manager_->spectrum();
+  ASSERT_NE(smoothed, acquired) << "a display-only copy is smoothed";
+  const std::vector<XYPoint> shown = smoothed->dataArray();
+  ASSERT_EQ(shown.size(), acquiredPoints.size());
+  double change = 0.0;
+  for (std::size_t index = 0; index < shown.size(); ++index)
+    change += std::abs(shown[index].y - acquiredPoints[index].y);
+  EXPECT_GT(change, 0.0);
+}
+
 TEST_F(SpectrumPaneTest, ASpectrumShorterThanTheSmoothingBoxIsReportedAndKept) {
   RecordingSink sink;
   UndoManager undo;
@@ -838,7 +879,10 @@ TEST_F(SpectrumPaneTest, TheZoomSheetShowsTheTypedRangesAndRefusesText) {
       {"abc", "490", "", "", 480.0, 490.0, 800.0},     // text: the range stays
   };
   for (const Case& c : cases) {
-    sendAction("zoomPanel:", &pane, nullptr);
+    QAction* zoom = viewMenuItem(pane, "zoomPanel:");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_TRUE(zoom->isEnabled());
+    zoom->trigger();
     QDialog* sheet = SheetQueue::forWindow(&pane).currentSheet();
     ASSERT_NE(sheet, nullptr);
     fieldTagged(sheet, SharedSheets::fromXTag)->setText(c.x1);

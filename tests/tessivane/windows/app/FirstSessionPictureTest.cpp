@@ -368,7 +368,8 @@ TEST_F(FirstSessionPicture, ARunAndItsSearchAreImportedLinkedQuantifiedAndExport
 
   // The file's first table: a line per protein, with the run's column of quantities.
   std::ifstream in(exported);
-  const QStringList lines = QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {})).split(QLatin1Char('\r'));
+  const QStringList lines = QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}))
+                                .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   const QStringList headers = lines.value(0).split(QLatin1Char('\t'));
   const qsizetype run = headers.indexOf(QStringLiteral("linked-run"));
   ASSERT_GE(run, 0) << lines.value(0).toStdString();

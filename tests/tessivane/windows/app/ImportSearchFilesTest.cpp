@@ -229,8 +229,12 @@ TEST_F(TESSIVANE_IMPORT_SEARCH_FILES_SUITE, SearchFilesAndAMaxQuantFolderAreImpo
   folders->importFiles();
   ASSERT_TRUE(waitForImportAlert(2));
   const AlertRequest second = panels->alerts[1].alert;
-  EXPECT_EQ(second.messageText, "Database search files successfully imported.") << second.informativeText;
+  // Most raw files of the folder keep no identification: a note names them.
+  EXPECT_EQ(second.messageText, "Database search files imported with a note.") << second.informativeText;
   EXPECT_EQ(second.informativeText.substr(0, 13), "13 searches w") << second.informativeText;
+  EXPECT_NE(second.informativeText.find("\rNote: The MaxQuant search results of 11 of the 13 raw files"),
+            std::string::npos)
+      << second.informativeText;
   EXPECT_TRUE(gui->importWindowControllers().empty());
   EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(control->terminationActivityCounter().isIdle());

@@ -3,7 +3,7 @@
 // pane. The panel at level 2 with two records calibrates on Continue (the saved model changes, undo
 // restores it); the info text area has the height of the panel's rules; the sheet's Cancel restores
 // the magnifiers. Screenshots calibration-work-flow.png and select-and-scale-sheet.png. The same
-// calibration started from a real spectrum pane's command, with its peaks selected in the pane:
+// calibration started from the View menu over a real spectrum pane, with its peaks selected in the pane:
 // calibration-on-spectrum-pane.png; then its select-and-scale sheet: select-and-scale-on-spectrum-pane.png.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
@@ -29,6 +30,7 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/TextRunLayout.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/panels/SelectAndScaleWindowController.h"
 #include "tessivane/windows/panels/SpectrumPanels.h"
 #include "tessivane/windows/panels/WorkFlowViewController.h"
@@ -184,7 +186,7 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationAndSelectAndScaleSheet) {
   EXPECT_EQ(panels.selectAndScaleWindowController(), nullptr);
 }
 
-TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromItsCommand) {
+TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   // Two single peaks at 402.0 and 406.0 on the run's known axis.
   std::vector<SyntheticIon> peaks;
   for (double mz : {402.0, 406.0})
@@ -217,8 +219,20 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromItsCommand) {
   SpectrumPanels panels([] { return true; });
   WindowServices* before = WindowServices::setShared(&services);
   services.setSpectrumPanels(&panels);
-  EXPECT_TRUE(pane->validateAction(Spectrum_Display::calibrateSpectrumSelector)) << "the menu item is enabled";
-  pane->performAction(Spectrum_Display::calibrateSpectrumSelector, nullptr);
+  // The View menu's spectrum submenu as the application makes it, opened over the focused pane.
+  MainMenu menu;
+  QMenu* spectrumMenu = menu.addViewSubmenu("Spectrum", Spectrum_Display::menuCommands());
+  const auto viewMenuItem = [&](std::string_view selector) {
+    paneWindow.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&paneWindow, guiWaitLimitMs));
+    pane->setFocus();
+    emit spectrumMenu->aboutToShow();
+    return menu.action(selector);
+  };
+  QAction* calibrate = viewMenuItem(Spectrum_Display::calibrateSpectrumSelector);
+  ASSERT_NE(calibrate, nullptr);
+  ASSERT_TRUE(calibrate->isEnabled());
+  calibrate->trigger();
   WorkFlowWindowController* panel = panels.workFlowWindowController();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window(), guiWaitLimitMs));
@@ -268,8 +282,9 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromItsCommand) {
   pane->setMagnifiers({Rect{401.8, 0.0, 0.4, 3.0}});
   const std::vector<Rect> opening = pane->magnifiers();
   ASSERT_EQ(opening.size(), 1u);
-  ASSERT_TRUE(pane->validateAction("selectScalePanel:"));
-  pane->performAction("selectScalePanel:", nullptr);
+  QAction* selectAndScale = viewMenuItem("selectScalePanel:");
+  ASSERT_TRUE(selectAndScale->isEnabled());
+  selectAndScale->trigger();
   SelectAndScaleWindowController* sheet = panels.selectAndScaleWindowController();
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->window(), guiWaitLimitMs));

@@ -25,9 +25,7 @@ std::size_t clampedPeakCount(std::int64_t requested, std::size_t evaluated) {
 }
 
 std::size_t peakCountForSimilarity(std::span<const double> curveDistances, double value) {
-  // A count, not the index of the last qualifying distance: every peak at or below value is shown.
-  return static_cast<std::size_t>(std::upper_bound(curveDistances.begin(), curveDistances.end(), value) -
-                                  curveDistances.begin());
+  return bisectioningFloatData(curveDistances, value, wholeData);
 }
 
 std::vector<XYPoint> rebuiltPeaks(std::vector<Interval> extensions, const RebuildSource& source) {

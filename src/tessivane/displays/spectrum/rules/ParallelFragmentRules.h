@@ -33,8 +33,9 @@ std::vector<XYPoint> emptyDisplayPoints(SpectrumSpan span);
 // A requested number of peaks kept within 0 ... evaluated.
 std::size_t clampedPeakCount(std::int64_t requested, std::size_t evaluated);
 
-// The number of peaks the similarity slider's value stands for: how many curve distances
-// (ascending) are not above value, 0 when value lies below all of them or there are none.
+// The number of peaks the similarity slider's value stands for: the index (not the count) of the
+// last curve distance (ascending) not above value, found by a bisection that never compares the
+// first distance; 0 below the second distance and without distances.
 std::size_t peakCountForSimilarity(std::span<const double> curveDistances, double value);
 
 // What the rebuild reads of the evaluated spectrum.

@@ -37,17 +37,17 @@ TEST(ParallelFragmentRules, CountsAreKeptWithinTheEvaluatedPeaks) {
   for (const Case& c : cases) EXPECT_EQ(ParallelRules::clampedPeakCount(c.requested, c.evaluated), c.shown) << c.requested;
 }
 
-TEST(ParallelFragmentRules, TheSliderShowsEveryPeakWhoseDistanceIsNotAboveIt) {
+TEST(ParallelFragmentRules, TheSliderShowsTheIndexOfTheLastDistanceNotAboveIt) {
   const std::vector<double> distances{0.1, 0.4, 0.7, 1.0};
   struct Case {
     double value;
     std::size_t count;
   };
-  const Case cases[] = {{0.0, 0}, {0.05, 0}, {0.1, 1}, {0.2, 1}, {0.5, 2}, {0.7, 3}, {0.99, 3}, {1.0, 4}};
+  const Case cases[] = {{0.0, 0}, {0.05, 0}, {0.2, 0}, {0.4, 1}, {0.5, 1}, {0.7, 2}, {0.99, 2}, {1.0, 3}, {7.0, 3}};
   for (const Case& c : cases) EXPECT_EQ(ParallelRules::peakCountForSimilarity(distances, c.value), c.count) << c.value;
   EXPECT_EQ(ParallelRules::peakCountForSimilarity({}, 0.5), 0U);
-  const std::vector<double> above{0.3, 1.0};
-  EXPECT_EQ(ParallelRules::peakCountForSimilarity(above, 0.1), 0U);
+  const std::vector<double> one{0.3};
+  EXPECT_EQ(ParallelRules::peakCountForSimilarity(one, 0.9), 0U);
 }
 
 // A spectrum from 100 to 200 with a point every 0.1 of intensity 10 and an uncertainty of 0.05.

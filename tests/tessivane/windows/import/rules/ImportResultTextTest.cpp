@@ -1,6 +1,10 @@
 // Tests of the texts of the alert that ends an import of mass data files or of search results.
 #include <gtest/gtest.h>
 
+#include "foundations/ErrorDomains.h"
+#include "foundations/protocols/IdforgeProtocol.h"
+#include "foundations/protocols/ImportRemarks.h"
+#include "platform/ipc/ErrorValue.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
 
 namespace tessivane {
@@ -31,7 +35,9 @@ TEST(ImportResultText, FirstMatchingCaseDecides) {
        {"Multiple errors occurred while importing mass data files.", "1 : first\r2 : second\r", ReportStyle::warning}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ImportResultText::forMassDataImport(c.spectra, c.chromatograms, c.errors, c.cancelled), c.expected)
+    EXPECT_EQ(ImportResultText::forMassDataImport(c.spectra, c.chromatograms,
+                                                  {.errorDescriptions = c.errors, .cancelled = c.cancelled}),
+              c.expected)
         << c.what;
 }
 
@@ -62,8 +68,43 @@ TEST(ImportResultText, SearchImportFirstMatchingCaseDecides) {
         ReportStyle::warning}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ImportResultText::forSearchImport(c.searches, c.peptides, c.proteins, c.errors, c.cancelled), c.expected)
+    EXPECT_EQ(ImportResultText::forSearchImport(c.searches, c.peptides, c.proteins,
+                                                {.errorDescriptions = c.errors, .cancelled = c.cancelled}),
+              c.expected)
         << c.what;
+}
+
+// Remarks of the services' replies (a run too short for its separation to be characterised,
+// search results left without identifications) are the notes of an import that succeeded; an
+// import of search results that holds no identification is no success.
+TEST(ImportResultText, RemarksAreNotesOfASuccessAndEmptySearchResultsNoSuccess) {
+  const Value::Array errors{
+      errorToValue(Error(std::string(rawforgeErrorDomain), ImportRemarks::separationNotCharacterizedCode,
+                         "The separation of \"run\" could not be characterized.")),
+      errorToValue(Error(std::string(rawforgeErrorDomain), IdforgeProtocol::cancelledAfterResultsErrorCode, "stop")),
+      errorToValue(Error(std::string(rawforgeErrorDomain), 13, "not saved")), Value("unreadable")};
+  const ImportResultText::Reply reply = ImportResultText::replyOf(Value(errors), false);
+  EXPECT_EQ(reply.remarkDescriptions, std::vector<std::string>{"The separation of \"run\" could not be characterized."});
+  EXPECT_EQ(reply.errorDescriptions,
+            (std::vector<std::string>{"not saved", "The import service reported an unreadable error."}));
+  EXPECT_TRUE(reply.cancelled);
+
+  const ImportResultText::Reply oneNote{.remarkDescriptions = {"too short"}};
+  const ImportResultText::Reply twoNotes{.remarkDescriptions = {"a", "b"}};
+  EXPECT_EQ(ImportResultText::forMassDataImport(375, 1, oneNote),
+            (ImportResultText{"Mass data files imported with a note.",
+                              "One chromatogram and 375 spectra created.\rNote: too short"}));
+  EXPECT_EQ(ImportResultText::forMassDataImport(0, 2, twoNotes),
+            (ImportResultText{"Mass data files imported with notes.", "2 chromatograms created.\rNotes:\r1 : a\r2 : b\r"}));
+  EXPECT_EQ(ImportResultText::forMassDataImport(0, 1, {.errorDescriptions = {"failed"}, .remarkDescriptions = {"short"}}),
+            (ImportResultText{"An error occurred while importing mass data files.", "Reason: failed\rNote: short",
+                              ReportStyle::warning}));
+  EXPECT_EQ(ImportResultText::forSearchImport(13, 2, 2, oneNote),
+            (ImportResultText{"Database search files imported with a note.",
+                              "13 searches with 2 peptides for 2 proteins created.\rNote: too short"}));
+  EXPECT_EQ(ImportResultText::forSearchImport(2, 0, 0, {}),
+            (ImportResultText{"The imported search results hold no identifications.",
+                              "2 searches with 0 peptides for 0 proteins created.", ReportStyle::warning}));
 }
 
 TEST(ImportResultText, ErrorListEndsAfterTheSixthLine) {

@@ -1,0 +1,27 @@
+// ImportRemarks - the errors of an import's reply that are remarks on what was imported, not
+// failures: the file was imported, and the remark says what of it was left as it was (a run too
+// short for its separation to be characterised, spectra left out for their MS level, spectra whose
+// times the file does not know, what was done with the lines of a text spectrum, search results
+// left without identifications). The services
+// reply them among the import's errors, known by domain and code; the application tells them as
+// notes of an import that succeeded.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+struct ImportRemarks {
+  // The codes, in rawforgeErrorDomain, of the remarks of the two services.
+  static constexpr std::int64_t separationNotCharacterizedCode = 27;
+  static constexpr std::int64_t spectraLeftOutCode = 31;
+  static constexpr std::int64_t textSpectrumRemarkCode = 32;
+  static constexpr std::int64_t timesUnknownCode = 33;
+  static constexpr std::int64_t maxQuantResultsWithoutIdentificationsCode = 50;
+
+  static bool isRemark(const Error& error);
+};
+
+}  // namespace tessivane
