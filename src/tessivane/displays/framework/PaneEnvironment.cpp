@@ -1,5 +1,8 @@
 #include "tessivane/displays/framework/PaneEnvironment.h"
 
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
 #include "foundations/ProcessServices.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
@@ -28,6 +31,11 @@ Expected<void> PaneEnvironment::startOperation(const ProcessServices& services, 
     return added;
   }
   return {};
+}
+
+void PaneEnvironment::openURL(const QUrl& url) const {
+  if (urlOpener) urlOpener(url);
+  else QDesktopServices::openUrl(url);
 }
 
 ManagedObject* PaneEnvironment::objectOfURI(std::string_view uri) const {

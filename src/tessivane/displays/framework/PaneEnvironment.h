@@ -1,7 +1,7 @@
 // PaneEnvironment - what the application lends every display manager: the main context whose saves
 // the managers follow and in which the URIs of archives and drags resolve, the kinds of display
-// from which a manager makes or reads back the displays it holds, and the starter through which a
-// pane runs its operations. The pane-kind registry's factory hands it to each manager it makes, and
+// from which a manager makes or reads back the displays it holds, the starter through which a pane
+// runs its operations and the opener of the web addresses it shows. The pane-kind registry's factory hands it to each manager it makes, and
 // a manager hands its own to the managers it makes itself; the application builds one when it opens
 // its store, each test one for its fixture.
 //
@@ -17,6 +17,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
+class QUrl;
+
 namespace tessivane {
 
 class DisplayPane_DisplayManager;
@@ -29,6 +31,7 @@ struct RepresentedObject;
 
 struct PaneEnvironment {
   using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
+  using URLOpener = std::function<void(const QUrl& url)>;
 
   // The main context; nullptr for displays outside a store.
   ManagedObjectContext* mainContext = nullptr;
@@ -37,6 +40,8 @@ struct PaneEnvironment {
   // Queues an operation and its completion (tests keep them); none: startOperation queues them on
   // the main queue and the program's default queue.
   OperationStarter operationStarter{};
+  // Opens a web address (tests keep them); none: openURL hands it to the desktop's browser.
+  URLOpener urlOpener{};
 
   const PaneKindRegistry& kinds() const;
   // Starts operation with completion after it: through operationStarter when there is one, else
@@ -44,6 +49,7 @@ struct PaneEnvironment {
   // when the dependency cannot be added or a queue refuses (operation is then cancelled).
   Expected<void> startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                                 const std::shared_ptr<Operation>& completion) const;
+  void openURL(const QUrl& url) const;
   // The object of the main context that uri names, or nullptr (StoredObjectURI).
   ManagedObject* objectOfURI(std::string_view uri) const;
   // A manager read back from its archive, in this environment; never nullptr (PaneKindRegistry::decode).
