@@ -11,6 +11,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane {
 
@@ -36,6 +37,16 @@ Expected<void> PaneEnvironment::startOperation(const ProcessServices& services, 
 void PaneEnvironment::openURL(const QUrl& url) const {
   if (urlOpener) urlOpener(url);
   else QDesktopServices::openUrl(url);
+}
+
+void PaneEnvironment::runSavePanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) const {
+  if (savePanelRunner) savePanelRunner(panel, std::move(ended));
+  else openSavePanelAsSheet(panel, std::move(ended));
+}
+
+void PaneEnvironment::openSavePanelAsSheet(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
+  QObject::connect(&panel, &QDialog::finished, &panel, [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
+  panel.open();
 }
 
 ManagedObject* PaneEnvironment::objectOfURI(std::string_view uri) const {

@@ -1,7 +1,8 @@
 // PaneEnvironment - what the application lends every display manager: the main context whose saves
 // the managers follow and in which the URIs of archives and drags resolve, the kinds of display
 // from which a manager makes or reads back the displays it holds, the starter through which a pane
-// runs its operations and the opener of the web addresses it shows. The pane-kind registry's factory hands it to each manager it makes, and
+// runs its operations, the runner of its exports' save panels and the opener of the web addresses
+// it shows. The pane-kind registry's factory hands it to each manager it makes, and
 // a manager hands its own to the managers it makes itself; the application builds one when it opens
 // its store, each test one for its fixture.
 //
@@ -27,11 +28,13 @@ class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
 class ProcessServices;
+class SavePanelWithAccessory;
 struct RepresentedObject;
 
 struct PaneEnvironment {
   using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
   using URLOpener = std::function<void(const QUrl& url)>;
+  using SavePanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
 
   // The main context; nullptr for displays outside a store.
   ManagedObjectContext* mainContext = nullptr;
@@ -42,6 +45,8 @@ struct PaneEnvironment {
   OperationStarter operationStarter{};
   // Opens a web address (tests keep them); none: openURL hands it to the desktop's browser.
   URLOpener urlOpener{};
+  // Runs a save panel of an export (tests answer them); none: runSavePanel opens it as a sheet.
+  SavePanelRunner savePanelRunner{};
 
   const PaneKindRegistry& kinds() const;
   // Starts operation with completion after it: through operationStarter when there is one, else
@@ -50,6 +55,9 @@ struct PaneEnvironment {
   Expected<void> startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                                 const std::shared_ptr<Operation>& completion) const;
   void openURL(const QUrl& url) const;
+  // Runs panel through savePanelRunner, or opens it as a sheet on its window; ended(ok) follows.
+  void runSavePanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) const;
+  static void openSavePanelAsSheet(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended);
   // The object of the main context that uri names, or nullptr (StoredObjectURI).
   ManagedObject* objectOfURI(std::string_view uri) const;
   // A manager read back from its archive, in this environment; never nullptr (PaneKindRegistry::decode).

@@ -281,7 +281,7 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
   };
   for (const Case& test : {Case{2, "serum.xml", "<?xml"}, Case{1, "serum.txt", "Table 1: Molecular Markers"}}) {
     SavePanelWithAccessory* shown = nullptr;
-    MolecularMarker_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+    answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
       shown = &panel;
       EXPECT_EQ(panel.allowedFileTypes(), (QStringList{"txt", "xml"}));
       panel.clickAccessoryChoice(test.choice == 1 ? 2 : 1);
@@ -291,7 +291,7 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
       EXPECT_EQ(panel.allowedFileTypes(), QStringList{test.choice == 2 ? "xml" : "txt"});
       panel.selectFile(QString::fromStdString((folder.path() / test.file).string()));
       ended(true);
-    });
+    };
     ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::exportMolecularMarkerGroupSelector));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(fileText(folder.path() / test.file).rfind(test.beginning, 0), 0U) << test.file;
@@ -304,10 +304,10 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
                       {"Marker C", {720.4, {120.1, 220.2, 320.3, 420.4}}}}));
   EXPECT_EQ(frontSheet(), nullptr);
   // A folder that cannot be written tells why, and nothing is written.
-  MolecularMarker_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+  answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
     panel.selectFile(QString::fromStdString((folder.path() / "missing" / "serum.txt").string()));
     ended(true);
-  });
+  };
   markerPane->exportMolecularMarkerGroup();
   QApplication::processEvents();
   auto* alert = dynamic_cast<Alert*>(frontSheet());

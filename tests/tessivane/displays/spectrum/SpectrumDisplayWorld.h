@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ protected:
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     paneEnvironment = testPaneEnvironment(&context());
     paneEnvironment.operationStarter = operationStarter();
+    paneEnvironment.savePanelRunner = [this](SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
+      if (answerSavePanel) answerSavePanel(panel, std::move(ended));
+      else PaneEnvironment::openSavePanelAsSheet(panel, std::move(ended));
+    };
     registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
@@ -63,6 +68,8 @@ protected:
 
   // Where the fixture's panes start their operations; none: on the program's queues.
   virtual PaneEnvironment::OperationStarter operationStarter() { return {}; }
+  // Answers the panes' save panels while set; unset, a panel opens as a sheet.
+  PaneEnvironment::SavePanelRunner answerSavePanel;
 
   // A spectrum of entity with points written to its own data file, encoded on model (one without
   // coefficients when none is given).
