@@ -186,10 +186,9 @@ public:
     ended.wait(lock, [this] { return unfinished.empty(); });
   }
 
-  // Writes queued later do not hold the caller up, so that workers that keep queueing files do not
-  // keep each other waiting.
-  void waitForQueuedSoFar(std::unique_lock<std::mutex>& lock) {
-    const std::uint64_t queuedSoFar = nextTicket;
+  // Waits for the writes with a ticket below queuedSoFar. Writes queued later do not hold the caller
+  // up, so that workers that keep queueing files do not keep each other waiting.
+  void waitForWritesBefore(std::uint64_t queuedSoFar, std::unique_lock<std::mutex>& lock) {
     ended.wait(lock, [&] { return unfinished.empty() || *unfinished.begin() >= queuedSoFar; });
   }
 };
@@ -272,10 +271,20 @@ std::vector<DataFileBatch::FailedFile> DataFileBatch::finishBatch() {
   std::vector<std::string> written;
   std::vector<FailedFile> failed;
   std::uint64_t pass = 0;
-  handOnGathered();
+  // The writes queued so far are counted in the same step as the gathered ones are taken: a write
+  // that another worker gathered in between would stay gathered until that worker or the batch's
+  // end hands it on, which a cancelled worker never does, and this call would wait for it for ever.
+  std::uint64_t queuedSoFar = 0;
+  std::vector<Gathered> gathered;
+  {
+    std::lock_guard lock(writes_->mutex);
+    queuedSoFar = writes_->nextTicket;
+    gathered = writes_->takeGathered();
+  }
+  handOn(std::move(gathered));
   {
     std::unique_lock lock(writes_->mutex);
-    writes_->waitForQueuedSoFar(lock);
+    writes_->waitForWritesBefore(queuedSoFar, lock);
     written = std::exchange(writes_->written, {});
     failed = std::exchange(writes_->failed, {});
     pass = writes_->nextPass++;

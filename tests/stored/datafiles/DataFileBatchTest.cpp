@@ -1,11 +1,18 @@
 // Files of a run written in bulk: written under their own names into the folder, never over an
-// existing file, failures answered by name, and nothing written once the batch is drained.
+// existing file, failures answered by name, a finish held up by no write queued after it began, and
+// nothing written once the batch is drained.
 #include "stored/datafiles/DataFileBatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/ops/OperationQueue.h"
 #include "support/TemporaryFolder.h"
@@ -80,6 +87,49 @@ TEST(DataFileBatchTest, NamesAreTakenByTheFolderAsFirstListedAndByTheBatchsOwnWr
   EXPECT_EQ(failed.front().name, "before");
   EXPECT_TRUE(DataFileBatch(folder.path() / "missing", nullptr).isNameTaken("x") == false)
       << "a folder that cannot be listed takes no names";
+}
+
+// Each round a writer gathers one file, lets a finish begin, queues one more just as the finish hands
+// the first on, and then queues nothing until that finish has returned, as a worker that is
+// cancelled stops: the later write must not be one the finish waits for, since nobody would hand
+// it on.
+TEST(DataFileBatchTest, AFinishNeverWaitsForAWriteGatheredAfterItBegan) {
+  using namespace std::chrono_literals;
+  testing::TemporaryFolder folder("file-batch");
+  OperationQueue queue;
+  DataFileBatch batch(folder.path(), &queue);
+  constexpr int rounds = 400;
+  std::atomic<int> gathered = -1;
+  std::atomic<int> begun = -1;
+  std::atomic<int> ended = -1;
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (int round = 0; round < rounds && !stop.load(); ++round) {
+      batch.write("first-" + std::to_string(round), Data{1});
+      gathered.store(round);
+      while (begun.load() < round && !stop.load()) std::this_thread::yield();
+      batch.write("second-" + std::to_string(round), Data{2});
+      while (ended.load() < round && !stop.load()) std::this_thread::yield();
+    }
+  });
+  std::future<void> finishing = std::async(std::launch::async, [&] {
+    for (int round = 0; round < rounds && !stop.load(); ++round) {
+      while (gathered.load() < round && !stop.load()) std::this_thread::yield();
+      begun.store(round);
+      EXPECT_TRUE(batch.finishBatch().empty());
+      ended.store(round);
+    }
+  });
+  // Only a guard: the rounds take milliseconds. Draining hands the stranded write on, which ends
+  // the finish that waits for it.
+  const bool finishedAll = finishing.wait_for(120s) == std::future_status::ready;
+  if (!finishedAll) {
+    stop = true;
+    batch.cancelAndDrain();
+  }
+  finishing.get();
+  writer.join();
+  EXPECT_TRUE(finishedAll) << "a finish waited for a write queued after it had begun";
 }
 
 TEST(DataFileBatchTest, NothingIsWrittenAfterTheBatchIsDrained) {
