@@ -9,6 +9,7 @@ beside this script; that list may only shrink.
 
     scripts/check-member-definitions.py [source root]     the check
     scripts/check-member-definitions.py --figures [root]  member definitions and files per class
+    scripts/check-member-definitions.py --prune [root]    drops the exceptions that no longer occur
     scripts/check-member-definitions.py --cases           the parser on a table of snippets
 
 Prints each file that defines members of a class it does not own and exits 1 if there is any
@@ -191,15 +192,39 @@ def listed_exceptions(path):
     return listed
 
 
+def foreign_classes(source_root):
+    """{path: the classes declared elsewhere whose members the file defines}"""
+    breaking = {}
+    for path, members, owned in scan(source_root):
+        foreign = {owner for owner in members if owner not in owned}
+        if foreign:
+            breaking[path] = foreign
+    return breaking
+
+
+def prune(source_root, exceptions_path):
+    breaking = foreign_classes(source_root)
+    kept = []
+    with open(exceptions_path, encoding="utf-8") as file:
+        for line in file:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                kept.append(line)
+                continue
+            owners = [owner for owner in words[1:] if owner in breaking.get(words[0], set())]
+            if owners:
+                kept.append(" ".join([words[0]] + owners) + "\n")
+    with open(exceptions_path, "w", encoding="utf-8") as file:
+        file.writelines(kept)
+    return check(source_root, exceptions_path)
+
+
 def check(source_root, exceptions_path):
     listed = listed_exceptions(exceptions_path)
     failed = False
-    breaking = {}
-    for path, members, owned in scan(source_root):
-        foreign = sorted(owner for owner in members if owner not in owned)
-        if not foreign:
-            continue
-        breaking[path] = set(foreign)
+    breaking = foreign_classes(source_root)
+    for path in sorted(breaking):
+        foreign = sorted(breaking[path])
         unlisted = [owner for owner in foreign if owner not in listed.get(path, set())]
         if unlisted:
             failed = True
@@ -274,13 +299,14 @@ def main():
     arguments = sys.argv[1:]
     if arguments[:1] == ["--cases"]:
         return run_cases()
-    show_figures = arguments[:1] == ["--figures"]
-    if show_figures:
-        arguments = arguments[1:]
+    mode = arguments.pop(0) if arguments[:1] in (["--figures"], ["--prune"]) else "--check"
     source_root = os.path.abspath(arguments[0] if arguments else os.path.join(here, "..", "src"))
-    if show_figures:
+    exceptions = os.path.join(here, "member-definition-exceptions.txt")
+    if mode == "--figures":
         return figures(source_root)
-    return check(source_root, os.path.join(here, "member-definition-exceptions.txt"))
+    if mode == "--prune":
+        return prune(source_root, exceptions)
+    return check(source_root, exceptions)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
@@ -84,16 +85,11 @@ private:
 
 // The x origin and width of a view rectangle in data units.
 Interval xInData(const DrawContainer& view, const Rect& rect) {
-  const QTransform toData = view.viewToDataTransformation();
-  return Interval{toData.map(QPointF(rect.x, rect.y)).x(), transformSize(toData, QSizeF(rect.width, rect.height)).width()};
+  const Rect data = transformOriginAndSize(view.viewToDataTransformation(), rect);
+  return Interval{data.x, data.width};
 }
 
-Rect rectInData(const DrawContainer& view, const Rect& rect) {
-  const QTransform toData = view.viewToDataTransformation();
-  const QPointF origin = toData.map(QPointF(rect.x, rect.y));
-  const QSizeF size = transformSize(toData, QSizeF(rect.width, rect.height));
-  return Rect{origin.x(), origin.y(), size.width(), size.height()};
-}
+Rect rectInData(const DrawContainer& view, const Rect& rect) { return transformOriginAndSize(view.viewToDataTransformation(), rect); }
 
 }  // namespace
 
@@ -112,54 +108,6 @@ void Spectrum_Display::pushShownRange() {
 }
 
 // ---- The curve
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
-  struct Drag {
-    DrawContainer::Drawables former;
-    DrawContainer::Drawables remaining;
-    Point anchor;
-    double halfHeight = 1.0;
-    Rect feedback;
-    std::optional<Interval> range;
-  };
-  auto drag = std::make_shared<Drag>();
-  drag->former = selectionView_->drawElements();
-  drag->anchor = viewPointIn(*selectionView_, press.position);
-  drag->halfHeight = selectionBandHalfHeight();
-  if (press.modifiers.shift)
-    drag->remaining = drag->former;
-  else
-    removeAllSelections();
-
-  QPointer<Spectrum_Display> self(this);
-  const double pressTime = press.time;
-  SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, drag](const GestureEvent& event) {
-    if (self == nullptr) return;
-    DrawContainer& layer = *self->selectionView_;
-    const Point at = self->viewPointIn(layer, event.position);
-    const Rect band{std::min(drag->anchor.x, at.x), 0.0, std::abs(at.x - drag->anchor.x), layer.viewBounds().height};
-    const Interval range = xInData(layer, band);
-    drag->range = range;
-    DrawContainer::Drawables bands{self->selectionBand(range.location, range.end(), drag->halfHeight)};
-    bands.insert(bands.end(), drag->remaining.begin(), drag->remaining.end());
-    layer.setDrawElements(std::move(bands));
-    const Rect dirty = unionRect(drag->feedback, band);
-    layer.update(layer.widgetRectFromView(insetRect(dirty, -feedbackMargin, -feedbackMargin)).toAlignedRect());
-    drag->feedback = insetRect(band, -feedbackMargin, -feedbackMargin);
-  };
-  handlers.released = [self, drag, pressTime](const GestureEvent& event) {
-    if (self == nullptr) return;
-    const bool click = isClickDuration(pressTime, event.time);
-    if (click) {
-      self->selectionView_->setDrawElements(drag->former);
-      self->selectionView_->update();
-    }
-    self->selectionsChanged(zeroRect);
-    if (!click && drag->range) self->selectionDragEnded(drag->range->location, drag->range->end());
-  };
-  return std::make_unique<SpectrumDragGesture>(std::move(handlers));
-}
 
 std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
   struct Drag {

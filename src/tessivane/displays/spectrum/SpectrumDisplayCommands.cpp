@@ -21,6 +21,8 @@
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumCommandEnabling.h"
@@ -209,11 +211,11 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
   if (selector == selectScalePanelSelector) return spectrumPanels() != nullptr;
   const SpectrumSingle* shown = manager_.spectrum();
   const SpectrumCommandEnabling::PaneFacts facts{
-      .selections = selectionView_->drawElements().size(),
+      .selections = selections_->count(),
       .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
       .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
       .reconstructionRunning = manager_.reconstructionOperation() != nullptr && !manager_.reconstructionOperation()->isFinished(),
-      .hasLabels = !labels().empty(),
+      .hasLabels = !labels_->all().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
       .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
@@ -225,9 +227,9 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
 
 void Spectrum_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == fullRangeSelector) manager_.drawSpectrum();
-  else if (selector == selectAllSelector) selectAll();
-  else if (selector == createSubviewSelector) createSubviewFromSelection();
-  else if (selector == createDataDisplaySelector) createDataDisplayFromSelection();
+  else if (selector == selectAllSelector) selections_->selectAll();
+  else if (selector == createSubviewSelector) selections_->createSubviewFromSelection();
+  else if (selector == createDataDisplaySelector) selections_->createDataDisplayFromSelection();
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
   else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
@@ -237,8 +239,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == zoomPanelSelector) zoomPanel();
   else if (selector == selectScalePanelSelector) selectScalePanel();
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
-  else if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
-  else if (selector == removeAllLabelsSelector) removeAllLabels();
+  else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
+  else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
   else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
   else if (selector == shiftXSelector) shiftXFromStripSlider(sender);
@@ -292,7 +294,7 @@ void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
     layer->setHidden(true);
   }
   // The movable labels lose their background.
-  for (SpectrumLabel* label : labels()) {
+  for (SpectrumLabel* label : labels_->all()) {
     QPointer<SpectrumLabel> held(label);
     undo.registerUndo(this, [held, background = label->backgroundColor()] {
       if (held != nullptr) held->setBackgroundColor(background);
@@ -347,14 +349,14 @@ void Spectrum_Display::addSelection(const Value::Dictionary& arguments) {
       logInfo(displaysLogCategory, "A selection asked by a script was skipped: its range lacks \"location\" or \"length\".");
       continue;
     }
-    addSelectionFromXToX(*location, *location + *length);
+    selections_->addSelectionFromXToX(*location, *location + *length);
   }
 }
 
 void Spectrum_Display::addLabel(const Value::Dictionary& arguments) {
-  removeAllSelections();
+  selections_->removeAllSelections();
   addSelection(arguments);
-  labelSelectedPeaks();
+  labels_->labelSelectedPeaks();
 }
 
 void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
@@ -365,7 +367,11 @@ void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;
   }
-  addTextLabel(*text, *x);
+  labels_->addTextLabel(*text, *x);
 }
+
+void Spectrum_Display::removeLabels() { labels_->removeAllLabels(); }
+
+void Spectrum_Display::removeSelections() { selections_->removeAllSelections(); }
 
 }  // namespace tessivane

@@ -18,6 +18,7 @@
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -126,7 +127,7 @@ void Spectrum_Display::displayCorrespondingFragmentSpectrum() {
 void Spectrum_Display::displayFragmentSpectrumForSelectedPrecursor() {
   Chromatogram* run = chromatogramOfShownSpectrum();
   if (!hasParallelFragmentation(run)) return;
-  const std::vector<Interval> ranges = getSelectionRanges();
+  const std::vector<Interval> ranges = selections_->getSelectionRanges();
   if (ranges.size() != 1) {
     presentCriticalAlert(*this, exactlyOnePrecursorText);
     return;

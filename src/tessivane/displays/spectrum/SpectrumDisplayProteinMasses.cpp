@@ -13,6 +13,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ProteinChargeSeries.h"
@@ -45,7 +46,7 @@ std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
   std::vector<XYPoint> ions;
   const SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return ions;
-  for (const Interval& range : getSelectionRanges()) {
+  for (const Interval& range : selections_->getSelectionRanges()) {
     const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), SpectrumSingle::drawingPurpose);
     if (extrema.size() == 2) {
       ions.push_back(extrema[1]);
@@ -59,7 +60,7 @@ std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
 
 void Spectrum_Display::calculateProteinMass() {
   std::vector<XYPoint> ions;
-  if (getSelectionRanges().size() < 2) {
+  if (selections_->getSelectionRanges().size() < 2) {
     warnApplicationModal(massRefusal, QStringLiteral("At least two peaks have to be selected to calculate a protein mass "
                                                      "from multiply charged ions."));
   } else {
@@ -68,7 +69,7 @@ void Spectrum_Display::calculateProteinMass() {
       warnApplicationModal(massRefusal, QStringLiteral("At least two different peaks have to be selected to calculate a "
                                                        "protein mass from multiply charged ions."));
   }
-  removeAllSelections();
+  selections_->removeAllSelections();
   if (ions.size() < 2) return;
   manager_.projectProteinMassFromIons(ions);
   manager_.infoDisplayManager().drawInfoLabels();
@@ -98,7 +99,7 @@ void Spectrum_Display::resetNormProtein() {
 }
 
 void Spectrum_Display::defineProteinMassReconstruction() {
-  const std::vector<Interval> ranges = getSelectionRanges();
+  const std::vector<Interval> ranges = selections_->getSelectionRanges();
   if (ranges.size() != 1) {
     warnApplicationModal(spectrumRefusal,
                          ranges.empty() ? QStringLiteral("The data range the protein spectrum should be reconstructed "

@@ -4,27 +4,24 @@
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
+#include <typeinfo>
 #include <cmath>
 #include <utility>
 
-#include "platform/archive/ArchiveValue.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
-#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
-#include "tessivane/drawing/DrawPrimitive.h"
-#include "tessivane/drawing/MutableDrawElementSet.h"
 #include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
@@ -62,6 +59,8 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   setAcceptDrops(true);
   gestureTracker().setScheduler(&scheduler);
   stackLayers();
+  selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, *selectionView_);
+  labels_ = std::make_unique<SpectrumDisplayLabels>(*this, manager, *selections_);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -72,7 +71,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   displayTitleOfContent();
   // Overlays restored with the pane lie over it in plain views: none is movable yet.
   for (const auto& overlay : manager_.overlays()) addViewOfOverlay(*overlay);
-  insertLabels(manager_.takeStoredLabels());
+  labels_->insertLabels(manager_.takeStoredLabels());
 }
 
 // The layers go with the pane; the manager makes new ones when it is shown again.
@@ -123,7 +122,7 @@ void Spectrum_Display::layoutSpectrumPane() {
   fitCurve(frames);
   followCurve(frames);
   placeOverlayViewsAndControls();
-  moveLabelsToLocations();
+  labels_->moveLabelsToLocations();
 }
 
 void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
@@ -354,38 +353,30 @@ void Spectrum_Display::setBackgroundColor(const QColor& color) {
   if (color == backgroundColor()) return;
   DisplayPane::setBackgroundColor(color);
   manager_.infoDisplayManager().adjustBackgroundColor(color);
-  for (SpectrumLabel* label : labels()) label->setBackgroundColor(color);
+  for (SpectrumLabel* label : labels_->all()) label->setBackgroundColor(color);
 }
 
-// ---- Restorable state
+// ---- Restorable state: the selections
 
-Value::Dictionary Spectrum_Display::encodeRestorableState() const {
-  ArchiveValue::Array selections;
-  for (const std::shared_ptr<Drawable>& selection : selectionView_->drawElements()) selections.emplace_back(selection);
-  return Value::Dictionary{
-      {std::string(selectionViewDrawElementsKey), Value(KeyedArchiver::archivedData(ArchiveValue(std::move(selections))))}};
+Value::Dictionary Spectrum_Display::encodeRestorableState() const { return selections_->encodeRestorableState(); }
+
+void Spectrum_Display::restoreState(const Value::Dictionary& state) { selections_->restoreState(state); }
+
+// ---- Labels and selections
+
+SpectrumLabelPane Spectrum_Display::labelPaneKind() const {
+  return typeid(*this) == typeid(Spectrum_Display) ? SpectrumLabelPane::spectrum : SpectrumLabelPane::other;
 }
 
-void Spectrum_Display::restoreState(const Value::Dictionary& state) {
-  const auto entry = state.find(std::string(selectionViewDrawElementsKey));
-  if (entry == state.end()) return;
-  const auto refuse = [](const std::string& why) {
-    logWarning(displaysLogCategory, "The selections of a spectrum pane were not restored: " + why);
-  };
-  const Data* bytes = entry->second.dataValue();
-  if (bytes == nullptr) return refuse("the saved state holds no archive of them.");
-  Expected<ArchiveValue> list = KeyedUnarchiver::unarchivedValue(
-      *bytes, {DrawPrimitive::typeName, DrawElement::typeName, MutableDrawElementSet::typeName});
-  if (!list) return refuse(list.error().message());
-  const ArchiveValue::Array* elements = list->arrayValue();
-  if (elements == nullptr) return refuse("the saved state holds no list.");
-  DrawContainer::Drawables selections;
-  for (const ArchiveValue& element : *elements) {
-    std::shared_ptr<Drawable> selection = element.objectAs<Drawable>();
-    if (selection == nullptr) return refuse("the list holds something that is no drawing.");
-    selections.push_back(std::move(selection));
-  }
-  selectionView_->setDrawElements(std::move(selections));
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
+  QPointer<Spectrum_Display> self(this);
+  return selections_->selectionDrag(press, [self](double x1, double x2) {
+    if (self != nullptr) self->selectionDragEnded(x1, x2);
+  });
 }
+
+void Spectrum_Display::setSelectionFromXToX(double x1, double x2) { selections_->setSelectionFromXToX(x1, x2); }
+
+std::vector<Rect> Spectrum_Display::selectionDataBounds() const { return selections_->selectionDataBounds(); }
 
 }  // namespace tessivane

@@ -36,13 +36,13 @@
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
 // routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
 // SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
-// SpectrumDisplaySelections.cpp the selections and the panes made of them;
 // SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
-// SpectrumDisplayLabels.cpp the movable labels of peaks and free text (graph/SpectrumLabel);
 // SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
 // smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls;
 // Spectrum_DisplayZoomSteps.cpp the zoom steps, the pinch and the strip's items;
-// SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms. Main thread only.
+// SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms. Roles of their own, owned by
+// the pane: SpectrumDisplaySelections (the selections and the panes made of them) and
+// SpectrumDisplayLabels (the movable labels of peaks and free text). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +66,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
-#include "tessivane/displays/graph/LabelHost.h"
+#include "tessivane/displays/graph/rules/LabelDataScan.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
@@ -90,14 +90,15 @@ class Link;
 class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
+class SpectrumDisplayLabels;
+class SpectrumDisplaySelections;
 class SpectrumSingle;
 class SpectrumGraph_DisplayManager;
 class SpectrumLabel;
 class Spectrum_DisplayManager;
 
-class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess, public LabelHost {
+class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
 public:
-  static constexpr std::string_view selectionViewDrawElementsKey = "selectionViewDrawElements";
   // How long resizing must rest before the labels are drawn again.
   static constexpr double resizeRestSeconds = 0.2;
   // How long after entering a window the view entity is given its data collection.
@@ -121,6 +122,19 @@ public:
   DrawContainer* viewOfFrontSelection() const { return frontView_; }
   DrawContainer* viewOfInfoText() const { return infoTextView_; }
   Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
+
+  // A point of the pane's widget in the pane's coordinates (y up).
+  Point panePointOf(QPointF widgetPosition) const;
+  // A point of the pane's widget in container's view coordinates.
+  Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
+  // A rectangle of one layer's view coordinates in another's.
+  Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
+
+  // ---- The roles the pane owns
+  SpectrumDisplaySelections& selections() const { return *selections_; }
+  SpectrumDisplayLabels& labels() const { return *labels_; }
+  // The selections or labels changed: the window writes its restorable state soon.
+  void restorableStateChanged() { invalidateRestorableState(*this); }
   // A sequence pane's linker ("LabelFragmentIons"), dragged from inside the application only, is
   // accepted while it offers copy or link; its drop links the sequence pane to this one both ways
   // ("SequenceLink"), so that its selected ions are labelled here.
@@ -183,24 +197,6 @@ public:
   void setSpectrumSummer(SpectrumSummer summer) { summer_ = std::move(summer); }
   // Smooths the shown spectrum with the undo manager of the pane's window.
   void smoothSpectrum();
-
-  // ---- Selections (SpectrumDisplaySelections.cpp): bands in the selection layer, newest first,
-  // each over an m/z range and -2 to +2 times the spectrum's largest intensity magnitude (at least 1)
-  void addSelectionFromXToX(double x1, double x2);
-  void setSelectionFromXToX(double x1, double x2) override;
-  void removeAllSelections();
-  void selectAll();
-  // (lowest m/z, width in m/z) of each selection, newest first.
-  std::vector<Interval> getSelectionRanges() const;
-  // With exactly one selection: a new spectrum pane of its range in the row below, the selections
-  // emptied; with more an alert says so and nothing changes; with none nothing happens.
-  void createSubviewFromSelection();
-  // The manager of a pane showing the shown spectrum's points from a to b (a new display-only
-  // spectrum), or nullptr when none could be made (logged).
-  std::shared_ptr<Spectrum_DisplayManager> generateSubviewFromXToX(double a, double b);
-  // A data table pane of the selected points (newest selection first) left of the pane; the
-  // selections stay.
-  void createDataDisplayFromSelection();
 
   // ---- Commands (SpectrumDisplayCommands.cpp)
   static constexpr std::string_view calibrateSpectrumSelector = "calibrateSpectrum:";
@@ -297,32 +293,13 @@ public:
   void displayRange(const Value::Dictionary& arguments);
   // Adds a selection for each record with both fields; the others are skipped (logged).
   void addSelection(const Value::Dictionary& arguments);
-  void removeSelections() { removeAllSelections(); }
+  void removeSelections();
 
-  // ---- Labels (SpectrumDisplayLabels.cpp): SpectrumLabel children of the pane over the info layer
-  // One label at the highest point of each selected range that has points (its m/z, and with
-  // "ManualYLabeling" "(m/z; intensity)"), anchored on the magnified curve; the selections go.
-  void labelSelectedPeaks();
-  // A label of text at x, three quarters up the displayed intensities; nothing for an empty text.
-  void addTextLabel(const std::string& text, double x);
-  void removeAllLabels();
-  std::vector<SpectrumLabel*> labels() const;
-  LabelRecords collectLabels() const;
-  // Labels for the records, each on the pane's background, placed and following the curve.
-  void insertLabels(const LabelRecords& records);
-  // Places every label again (after a layout).
-  void moveLabelsToLocations();
-  // The script commands: "xRange" a record or a list of them; "info" and "xPosition".
+  // ---- Labels (SpectrumDisplayLabels): the script commands, "xRange" a record or a list of them;
+  // "info" and "xPosition"
   void addLabel(const Value::Dictionary& arguments);
   void addTextLabel(const Value::Dictionary& arguments);
-  void removeLabels() { removeAllLabels(); }
-  // What the labels ask of their pane.
-  const void* labelCoordinateMaster() const override;
-  QTransform labelDataToViewTransformation() const override;
-  DrawContainer* labelPlacementLayer() const override;
-  Rect labelDataRange() const override;
-  LabelDataPoint labelDataPointOfText(std::string_view text) const override;
-  void labelsChanged() override;
+  void removeLabels();
   // What the first number of a label's text means: the m/z here (exactly this class), the time on a
   // chromatogram-spectrum pane.
   virtual SpectrumLabelPane labelPaneKind() const;
@@ -356,6 +333,7 @@ public:
   // What the calibration work flow and the select-and-scale sheet ask: the selections oldest first,
   // each from -2 to +2 times the band height; the shown range, magnifiers and points of the curve.
   std::vector<Rect> selectionDataBounds() const override;
+  void setSelectionFromXToX(double x1, double x2) override;
   void drawSpectrumFromXToX(double x1, double x2, bool consideringLabels) override;
   void redrawSpectrum() override;
   std::vector<Rect> magnifiers() const override;
@@ -514,12 +492,6 @@ protected:
   // and drag, which go on as before.
   bool handlePaneDrag(QEvent* event);
 
-  // A point of the pane's widget in the pane's coordinates (y up).
-  Point panePointOf(QPointF widgetPosition) const;
-  // A point of the pane's widget in container's view coordinates.
-  Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
-  // A rectangle of one layer's view coordinates in another's.
-  Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
 
 private:
   // A drag over an axis region: the band between the press and the pointer follows it; a release
@@ -545,9 +517,6 @@ private:
   void finishSum(std::uint64_t generation, std::optional<Interval> focus);
   void abandonSum();
   void setFrontTint(bool tinted);
-  double selectionBandHalfHeight() const;
-  std::shared_ptr<DrawElement> selectionBand(double x1, double x2, double halfHeight) const;
-  void selectionsChanged(const Rect& viewArea);
   void pushShownRange();
   std::vector<DrawContainer*> scrolledLayers() const;
   void slideScrolledLayers(Point slide);
@@ -599,6 +568,8 @@ private:
   Subscription movableAlphaObservation_;
   ContextSave contextSave_;
   bool pointerOverOverlayControls_ = false;
+  std::unique_ptr<SpectrumDisplaySelections> selections_;
+  std::unique_ptr<SpectrumDisplayLabels> labels_;
 };
 
 }  // namespace tessivane

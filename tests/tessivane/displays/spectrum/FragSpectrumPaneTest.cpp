@@ -35,6 +35,7 @@
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
@@ -446,15 +447,15 @@ TEST_F(FragSpectrumPaneTest, TheSelectedPrecursorsFragmentSpectrumNeedsExactlyOn
   };
   for (const Case& c : {Case{"no selection", {}}, Case{"two selections", {{410.0, 413.0}, {420.0, 421.0}}},
                         Case{"a range without points", {{1300.0, 1301.0}}}}) {
-    pane.removeAllSelections();
-    for (const auto& [from, to] : c.selections) pane.addSelectionFromXToX(from, to);
+    pane.selections().removeAllSelections();
+    for (const auto& [from, to] : c.selections) pane.selections().addSelectionFromXToX(from, to);
     pane.performAction("displayFragmentSpectrumForSelectedPrecursor:", nullptr);
     EXPECT_EQ(alertText(), onePrecursor) << c.what;
     EXPECT_TRUE(grid_.added.empty()) << c.what;
   }
 
-  pane.removeAllSelections();
-  pane.addSelectionFromXToX(410.0, 415.0);
+  pane.selections().removeAllSelections();
+  pane.selections().addSelectionFromXToX(410.0, 415.0);
   pane.performAction("displayFragmentSpectrumForSelectedPrecursor:", nullptr);
   ASSERT_EQ(grid_.added, (std::vector<std::string>{"row before 0"}));
   auto* fragmentPane = dynamic_cast<FragSpectrum_Display*>(grid_.managerAt(0, 0)->view());

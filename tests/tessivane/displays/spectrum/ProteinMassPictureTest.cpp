@@ -18,6 +18,7 @@
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -76,8 +77,8 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   const QImage plain = picture(pane, "protein-envelope");
 
   // The series from two peaks, then a typed second mass laid beside it.
-  pane.addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
-  pane.addSelectionFromXToX(mzAtCharge(12) - 0.5, mzAtCharge(12) + 0.5);
+  pane.selections().addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
+  pane.selections().addSelectionFromXToX(mzAtCharge(12) - 0.5, mzAtCharge(12) + 0.5);
   pane.calculateProteinMass();
   std::vector<ProjectedProteinMass> masses = manager_->projectedProteinMasses().value_or(std::vector<ProjectedProteinMass>{});
   ASSERT_EQ(masses.size(), 1u);

@@ -37,6 +37,8 @@
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -155,7 +157,7 @@ protected:
 
   // The selection ranges to whole m/z: drags land on whole points of the view.
   static std::vector<Interval> roundedRanges(const Spectrum_Display& pane) {
-    std::vector<Interval> ranges = pane.getSelectionRanges();
+    std::vector<Interval> ranges = pane.selections().getSelectionRanges();
     for (Interval& range : ranges) range = Interval{std::round(range.location), std::round(range.length)};
     return ranges;
   }
@@ -189,7 +191,7 @@ TEST_F(SpectrumPaneInputTest, SelectionDragsFollowTheClickOrDragRule) {
   };
   for (const Case& c : cases) {
     drag(pane, b, c.to, c.seconds, c.keys);
-    EXPECT_EQ(pane.getSelectionRanges().size(), c.selections) << c.what;
+    EXPECT_EQ(pane.selections().getSelectionRanges().size(), c.selections) << c.what;
   }
   // A long drag makes 450..500; a Shift drag puts 500..550 in front of it.
   drag(pane, a, b, 0.5);
@@ -281,7 +283,7 @@ TEST_F(SpectrumPaneInputTest, AxisDragsZoomOnlyWhenHeldAndAxisDoubleClicksFitOrR
 TEST_F(SpectrumPaneInputTest, TheWheelSlidesLayersAndBandsAndDrawsOnceAtRest) {
   Spectrum_Display& pane = shownPane();
   manager_->drawSpectrumFromXToX(450.0, 550.0);
-  pane.addSelectionFromXToX(480.0, 490.0);
+  pane.selections().addSelectionFromXToX(480.0, 490.0);
   const Rect before = manager_->displayedDataBounds();
   const QTransform curveBefore = pane.viewOfSpectrum()->dataToViewTransformation();
   const double mzPerPoint = before.width / pane.viewOfSpectrum()->width();
@@ -379,19 +381,19 @@ TEST_F(SpectrumPaneInputTest, MeasuringMovesLeaveNothingOfTheirEarlierDrawingOnS
 
 TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   Spectrum_Display& pane = shownPane();
-  pane.addSelectionFromXToX(500.0, 400.0);
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 100.0}}));
-  pane.addSelectionFromXToX(520.0, 530.0);
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{520.0, 10.0}, {400.0, 100.0}}));
-  pane.addSelectionFromXToX(std::nan(""), 530.0);  // refused
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  pane.selections().addSelectionFromXToX(500.0, 400.0);
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 100.0}}));
+  pane.selections().addSelectionFromXToX(520.0, 530.0);
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{520.0, 10.0}, {400.0, 100.0}}));
+  pane.selections().addSelectionFromXToX(std::nan(""), 530.0);  // refused
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // Two selections: the subview is disabled, and asked anyway it alerts and keeps both.
   QAction* subviewItem = viewMenuItem(pane, "createSubviewFromSelection:");
   ASSERT_NE(subviewItem, nullptr);
   EXPECT_FALSE(subviewItem->isEnabled());
-  pane.createSubviewFromSelection();
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  pane.selections().createSubviewFromSelection();
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
   EXPECT_TRUE(grid_.added.empty());
   EXPECT_NE(pane.findChild<Alert*>(), nullptr);
 
@@ -410,7 +412,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   ASSERT_FALSE(points.empty());
   EXPECT_GE(points.front()->xValue(), 520.0);
   EXPECT_LT(points.back()->xValue(), 500.0 + 1e-9);
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // One selection: a pane of that range in the row below; the selections go.
   pane.setSelectionFromXToX(450.0, 470.0);
@@ -423,23 +425,23 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   ASSERT_NE(subview, nullptr);
   EXPECT_GE(subview->spectrum()->startX().value_or(0.0), 450.0 - 0.1);
   EXPECT_LE(subview->spectrum()->endX().value_or(1e9), 470.0 + 0.1);
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
   EXPECT_FALSE(viewMenuItem(pane, "createDataDisplayFromSelection:")->isEnabled());
 
   // A pane outside the grid: the subview goes below the last row, the table first in the first row.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   pane.setSelectionFromXToX(450.0, 470.0);
-  pane.createDataDisplayFromSelection();
-  pane.createSubviewFromSelection();
+  pane.selections().createDataDisplayFromSelection();
+  pane.selections().createSubviewFromSelection();
   ASSERT_EQ(grid_.added.size(), 4u);
   EXPECT_EQ(grid_.added[2].column, 0u);
   EXPECT_EQ(grid_.added[2].row, 0u);
   EXPECT_EQ(grid_.added[3].row, 4u);  // as many as the grid has visible panes
 
-  pane.selectAll();
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
+  pane.selections().selectAll();
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
   pane.removeSelections();
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
@@ -448,7 +450,7 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
   pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
-  pane.addSelectionFromXToX(1000.0, 1100.0);
+  pane.selections().addSelectionFromXToX(1000.0, 1100.0);
   pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
   pane.shiftX(1500.0, true);
@@ -469,11 +471,11 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
 
   pane.removeSelections();
   pane.addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
   pane.addSelection({{"xRange", record(50.0, 1.0)}});
-  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
   pane.addSelection({});
-  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
   EXPECT_FALSE(pane.dataObject().empty());
 }
 
@@ -494,21 +496,21 @@ TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWh
   pane.cutPane();
   EXPECT_EQ(grid_.removals, 1) << "without overlays the pane goes";
 
-  pane.addSelectionFromXToX(450.0, 460.0);
-  pane.addTextLabel("A note", 455.0);
-  ASSERT_EQ(pane.labels().size(), 1u);
-  const QColor labelBackground = pane.labels().front()->backgroundColor();
+  pane.selections().addSelectionFromXToX(450.0, 460.0);
+  pane.labels().addTextLabel("A note", 455.0);
+  ASSERT_EQ(pane.labels().all().size(), 1u);
+  const QColor labelBackground = pane.labels().all().front()->backgroundColor();
   UndoManager undo;
   undo.beginUndoGrouping();
   pane.prepareViewForCopyWithUndo(undo);
   undo.endUndoGrouping();
   EXPECT_TRUE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_TRUE(pane.viewOfFrontSelection()->isHidden());
-  EXPECT_EQ(pane.labels().front()->backgroundColor().alpha(), 0) << "labels lose their background";
+  EXPECT_EQ(pane.labels().all().front()->backgroundColor().alpha(), 0) << "labels lose their background";
   undo.undo();
   EXPECT_FALSE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_FALSE(pane.viewOfFrontSelection()->isHidden());
-  EXPECT_EQ(pane.labels().front()->backgroundColor(), labelBackground);
+  EXPECT_EQ(pane.labels().all().front()->backgroundColor(), labelBackground);
 }
 
 TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheTable) {
@@ -580,8 +582,8 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
 TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeRangeMagnifiersAndModel) {
   Spectrum_Display& pane = shownPane();
   SpectrumPaneAccess& access = pane;
-  pane.addSelectionFromXToX(449.8, 450.2);
-  pane.addSelectionFromXToX(519.8, 520.2);
+  pane.selections().addSelectionFromXToX(449.8, 450.2);
+  pane.selections().addSelectionFromXToX(519.8, 520.2);
   const std::vector<Rect> bounds = access.selectionDataBounds();
   ASSERT_EQ(bounds.size(), 2u);
   EXPECT_NEAR(bounds[0].x, 449.8, 1e-9) << "the oldest selection first";

@@ -28,6 +28,7 @@
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -204,8 +205,8 @@ TEST_F(SpectrumPanePicture, TwoBandsAMeasurementAndARubberBand) {
   double now = 50.0;
   pane.gestureTracker().setClock([&now] { return now; });
   manager_->drawSpectrumFromXToX(400.0, 600.0);
-  pane.addSelectionFromXToX(430.0, 460.0);
-  pane.addSelectionFromXToX(540.0, 550.0);
+  pane.selections().addSelectionFromXToX(430.0, 460.0);
+  pane.selections().addSelectionFromXToX(540.0, 550.0);
   DrawContainer* curve = pane.viewOfSpectrum();
   const auto widgetAt = [&pane, curve](double mz, double intensity) {
     const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));

@@ -29,6 +29,7 @@
 #include "tessivane/displays/spectrum/RowsGrid.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -114,13 +115,13 @@ protected:
 TEST_F(SpectrumProteinMassTest, SelectedPeaksOfAChargeSeriesProjectTheirMassWithAReport) {
   Spectrum_Display& pane = placedPane(proteinSpectrum());
   Spectrum_DisplayManager& manager = pane.spectrumDisplayManager();
-  pane.addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
-  pane.addSelectionFromXToX(mzAtCharge(10) - 0.5, mzAtCharge(10) + 0.5);
-  pane.addSelectionFromXToX(1599.5, 1600.5);  // the stray peak, which belongs to no series
+  pane.selections().addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
+  pane.selections().addSelectionFromXToX(mzAtCharge(10) - 0.5, mzAtCharge(10) + 0.5);
+  pane.selections().addSelectionFromXToX(1599.5, 1600.5);  // the stray peak, which belongs to no series
   ASSERT_TRUE(pane.validateAction("calculateProteinMass:"));
   pane.performAction("calculateProteinMass:", nullptr);
 
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
   ASSERT_TRUE(manager.projectedProteinMasses().has_value());
   ASSERT_EQ(manager.projectedProteinMasses()->size(), 1u);
   const ProjectedProteinMass& found = manager.projectedProteinMasses()->front();
@@ -174,12 +175,12 @@ TEST_F(SpectrumProteinMassTest, TooFewOrEqualPeaksAreRefusedAndTheSelectionsGoAl
        QStringLiteral("At least two different peaks have to be selected to calculate a protein mass from multiply charged ions.")},
   };
   for (const Case& c : cases) {
-    for (const auto& [from, to] : c.ranges) pane.addSelectionFromXToX(from, to);
+    for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
     pane.calculateProteinMass();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein mass can not be calculated.")) << c.what;
     EXPECT_EQ(informative, c.informative) << c.what;
-    EXPECT_TRUE(pane.getSelectionRanges().empty()) << c.what;
+    EXPECT_TRUE(pane.selections().getSelectionRanges().empty()) << c.what;
     EXPECT_EQ(manager.projectedProteinMasses(), earlier) << c.what;
   }
 }
@@ -217,7 +218,7 @@ TEST_F(SpectrumProteinMassTest, ATypedMassReplacesTheProjectionsAndCancelKeepsTh
 TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModelGrid) {
   SpectrumSingle& shown = proteinSpectrum();
   Spectrum_Display& pane = placedPane(shown);
-  pane.addSelectionFromXToX(1420.0, 2540.0);
+  pane.selections().addSelectionFromXToX(1420.0, 2540.0);
   pane.performAction("defineProteinMassReconstruction:", nullptr);
   QDialog* sheet = sheetOf(pane);
   ASSERT_NE(sheet, nullptr);
@@ -244,7 +245,7 @@ TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModel
   EXPECT_NEAR(points[1].x - points[0].x, 0.02, 1e-6) << "the model's grid";
   const XYPoint highest = *std::max_element(points.begin(), points.end(), [](const XYPoint& a, const XYPoint& b) { return a.y < b.y; });
   EXPECT_NEAR(highest.x, ProteinEnvelope::mass, 0.5);
-  EXPECT_FALSE(pane.getSelectionRanges().empty()) << "the selection stays";
+  EXPECT_FALSE(pane.selections().getSelectionRanges().empty()) << "the selection stays";
 
   // The same masses and ranges in the other order give the same spectrum.
   Expected<SpectrumSingle*> again = pane.spectrumDisplayManager().reconstructProteinSpectrum(19'900.0, 20'100.0, 2540.0, 1420.0);
@@ -266,8 +267,8 @@ TEST_F(SpectrumProteinMassTest, ARangeMustBeSelectedOnceAndTheMassesMustBeNumber
        QStringLiteral("Only one data range must be selected for the reconstruction of a protein spectrum.")},
   };
   for (const Case& c : cases) {
-    pane.removeAllSelections();
-    for (const auto& [from, to] : c.ranges) pane.addSelectionFromXToX(from, to);
+    pane.selections().removeAllSelections();
+    for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
     pane.defineProteinMassReconstruction();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein spectrum can not be reconstructed.")) << c.what;
