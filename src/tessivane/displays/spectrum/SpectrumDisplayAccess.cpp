@@ -7,8 +7,8 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "tessivane/displays/framework/rules/GestureTiming.h"
-#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"

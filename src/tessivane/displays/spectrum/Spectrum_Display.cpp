@@ -1,6 +1,7 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
 #include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
@@ -12,14 +13,15 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
-#include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -61,6 +63,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   stackLayers();
   selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, *selectionView_);
   labels_ = std::make_unique<SpectrumDisplayLabels>(*this, manager, *selections_);
+  overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, *frontView_);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -70,7 +73,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
                           QStringLiteral(" Drag links the x-axis and the y-axis."));
   displayTitleOfContent();
   // Overlays restored with the pane lie over it in plain views: none is movable yet.
-  for (const auto& overlay : manager_.overlays()) addViewOfOverlay(*overlay);
+  for (const auto& overlay : manager_.overlays()) overlays_->addViewOfOverlay(*overlay);
   labels_->insertLabels(manager_.takeStoredLabels());
 }
 
@@ -121,7 +124,7 @@ void Spectrum_Display::layoutSpectrumPane() {
   placeLayers(frames);
   fitCurve(frames);
   followCurve(frames);
-  placeOverlayViewsAndControls();
+  overlays_->placeOverlayViewsAndControls();
   labels_->moveLabelsToLocations();
 }
 
@@ -131,9 +134,7 @@ void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
     viewOfSpectrum()->setGeometry(widgetRectOf(frames.curve));
     selectionView_->setGeometry(widgetRectOf(frames.curve));
     manager_.infoDisplayManager().view()->setGeometry(widgetRectOf(frames.infoLayer));
-    for (const auto& overlay : manager_.overlays())
-      if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == this)
-        curve->setGeometry(widgetRectOf(frames.curve));
+    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->setGeometry(widgetRectOf(frames.curve));
   }
   manager_.xAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.xAxis));
   manager_.yAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.yAxis));
@@ -160,9 +161,7 @@ void Spectrum_Display::followCurve(const Layout::Frames& frames) {
   DrawContainer* info = manager_.infoDisplayManager().view();
   selectionView_->linkCoordinates(*curve);
   info->linkCoordinates(*curve);
-  for (const auto& overlay : manager_.overlays())
-    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded(); overlayCurve != nullptr && overlayCurve->parent() == this)
-      overlayCurve->linkCoordinates(*curve);
+  for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->linkCoordinates(*curve);
   if (!resizing_) manager_.infoDisplayManager().drawInfoLabels();
 
   const Rect curveFrame = spectrumRegion_;
@@ -201,8 +200,7 @@ void Spectrum_Display::beginLiveResize() {
   if (!resizing_) {
     resizing_ = true;
     manager_.infoDisplayManager().view()->hide();
-    for (const auto& overlay : manager_.overlays())
-      if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == this) curve->hide();
+    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->hide();
   }
   scheduleResizeRestCheck();
 }
@@ -221,12 +219,7 @@ void Spectrum_Display::endLiveResize() {
   info->update();
   manager_.xAxisDisplayManager().drawAxis();
   manager_.xAxisDisplayManager().view()->update();
-  for (const auto& overlay : manager_.overlays()) {
-    DrawContainer* curve = overlay->curveViewIfLoaded();
-    if (curve == nullptr || curve->parent() != this) continue;
-    curve->show();
-    overlay->redrawSpectrum();
-  }
+  overlays_->showAndRedrawViews();
 }
 
 // ---- Entering a window: the view entity takes the manager's collection a little later
@@ -366,6 +359,18 @@ void Spectrum_Display::restoreState(const Value::Dictionary& state) { selections
 
 SpectrumLabelPane Spectrum_Display::labelPaneKind() const {
   return typeid(*this) == typeid(Spectrum_Display) ? SpectrumLabelPane::spectrum : SpectrumLabelPane::other;
+}
+
+// ---- The pointer over the overlay controls
+
+void Spectrum_Display::mouseMoveEvent(QMouseEvent* event) {
+  overlays_->overlayControlsHover(event->position());
+  DisplayPane::mouseMoveEvent(event);
+}
+
+void Spectrum_Display::leaveEvent(QEvent* event) {
+  overlays_->setPointerOverOverlayControls(false);
+  DisplayPane::leaveEvent(event);
 }
 
 std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {

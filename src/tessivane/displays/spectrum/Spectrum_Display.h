@@ -38,11 +38,12 @@
 // SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
 // SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
 // SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
-// smoothing; SpectrumDisplayOverlays.cpp the overlays' views and controls;
+// smoothing;
 // Spectrum_DisplayZoomSteps.cpp the zoom steps, the pinch and the strip's items;
 // SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms. Roles of their own, owned by
 // the pane: SpectrumDisplaySelections (the selections and the panes made of them) and
-// SpectrumDisplayLabels (the movable labels of peaks and free text). Main thread only.
+// SpectrumDisplayLabels (the movable labels of peaks and free text) and SpectrumDisplayOverlays (the
+// overlays' views and controls). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -55,12 +56,9 @@
 #include <vector>
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QSlider>
-#include <QtWidgets/QToolButton>
 #include <QtGui/QTransform>
 
 #include "foundations/Interval.h"
-#include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -91,9 +89,9 @@ class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
 class SpectrumDisplayLabels;
+class SpectrumDisplayOverlays;
 class SpectrumDisplaySelections;
 class SpectrumSingle;
-class SpectrumGraph_DisplayManager;
 class SpectrumLabel;
 class Spectrum_DisplayManager;
 
@@ -123,8 +121,10 @@ public:
   DrawContainer* viewOfInfoText() const { return infoTextView_; }
   Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
 
-  // A point of the pane's widget in the pane's coordinates (y up).
+  // A point of the pane's widget in the pane's coordinates (y up), and a rectangle of the pane's
+  // coordinates in its widget's.
   Point panePointOf(QPointF widgetPosition) const;
+  QRect widgetRectOf(const Rect& paneRect) const;
   // A point of the pane's widget in container's view coordinates.
   Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
   // A rectangle of one layer's view coordinates in another's.
@@ -133,6 +133,7 @@ public:
   // ---- The roles the pane owns
   SpectrumDisplaySelections& selections() const { return *selections_; }
   SpectrumDisplayLabels& labels() const { return *labels_; }
+  SpectrumDisplayOverlays& overlays() const { return *overlays_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
   // A sequence pane's linker ("LabelFragmentIons"), dragged from inside the application only, is
@@ -348,26 +349,6 @@ public:
   QWidget* paneWindow() const override;
   UndoManager* windowUndoManager() const override;
 
-  // ---- Overlays (SpectrumDisplayOverlays.cpp)
-  static constexpr const char* setTopOverlayTitle = "Set Top Overlay";
-  static constexpr const char* noOverlayTitle = "None";
-  static constexpr const char* untitledOverlayTitle = "Spectrum";
-  static constexpr int transparencySteps = 1000;
-  // Takes every overlay out, with undo on the collection's undo manager.
-  void removeAllOverlays();
-  // The overlay's view over the curve and its item in the pull-down (the controls made with the
-  // first), or both taken out.
-  void addViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
-  void removeViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
-  // Gives the overlay a draggable Overlay view (movable) or a plain container, in the same place.
-  void exchangeViewOfOverlay(SpectrumGraph_DisplayManager& overlay, bool movable);
-  // The slider follows the movable overlay's opacity, or rests without one.
-  void movableOverlayChanged();
-  QToolButton* overlayPopUpButton() const { return overlayPopUpButton_; }
-  QSlider* overlayTransparencySlider() const { return overlayTransparencySlider_; }
-  // Over the controls' area the controls show; elsewhere they hide.
-  void setPointerOverOverlayControls(bool over);
-
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
   void actionMouseDownInXAxisRegion(const GestureEvent& press);
@@ -503,7 +484,6 @@ private:
   void placeLayers(const SpectrumPaneLayout::Frames& frames);
   void fitCurve(const SpectrumPaneLayout::Frames& frames);
   void followCurve(const SpectrumPaneLayout::Frames& frames);
-  QRect widgetRectOf(const Rect& paneRect) const;
   Rect widgetRegion(const Rect& paneRegion) const;
   void beginLiveResize();
   void endLiveResize();
@@ -557,19 +537,10 @@ private:
   std::optional<SpectrumWheelScroll> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
   std::uint64_t wheelScrollGeneration_ = 0;
-  void attachViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
-  void detachViewOfOverlay(SpectrumGraph_DisplayManager& overlay);
-  void overlayControlsHover(QPointF widgetPosition);
-  void setupOverlayControlElements();
-  void removeOverlayControlElements();
-  void placeOverlayViewsAndControls();
-  QPointer<QToolButton> overlayPopUpButton_;
-  QPointer<QSlider> overlayTransparencySlider_;
-  Subscription movableAlphaObservation_;
   ContextSave contextSave_;
-  bool pointerOverOverlayControls_ = false;
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
+  std::unique_ptr<SpectrumDisplayOverlays> overlays_;
 };
 
 }  // namespace tessivane

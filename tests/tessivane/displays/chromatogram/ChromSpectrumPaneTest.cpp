@@ -38,8 +38,8 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
-#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
 

@@ -17,9 +17,9 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
-#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
-#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 

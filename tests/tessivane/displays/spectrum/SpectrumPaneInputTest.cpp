@@ -26,6 +26,8 @@
 #include <QtWidgets/QToolButton>
 
 #include "platform/core/UndoManager.h"
+#include "stored/DataPointsObject.h"
+#include "stored/Spectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -35,19 +37,18 @@
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
-#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
-#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/NamedColors.h"
-#include "stored/DataPointsObject.h"
-#include "stored/Spectrum.h"
 
 namespace tessivane::testing {
 namespace {
@@ -630,7 +631,7 @@ TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeR
 using Overlays = std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>;
 
 QAction* menuItemTitled(const Spectrum_Display& pane, const QString& title) {
-  for (QAction* item : pane.overlayPopUpButton()->menu()->actions())
+  for (QAction* item : pane.overlays().overlayPopUpButton()->menu()->actions())
     if (item->text() == title) return item;
   return nullptr;
 }
@@ -662,7 +663,7 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   ASSERT_EQ(manager_->overlays().size(), 50u);
   const std::size_t n = stack.size();
   EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
-  EXPECT_EQ(pane.overlayPopUpButton()->menu()->actions().size(), 52) << "\"Set Top Overlay\" title, \"None\" and fifty";
+  EXPECT_EQ(pane.overlays().overlayPopUpButton()->menu()->actions().size(), 52) << "\"Set Top Overlay\" title, \"None\" and fifty";
   EXPECT_DOUBLE_EQ(manager_->overlays()[49]->alpha(), 0.75) << "the default opacity";
 }
 
@@ -672,9 +673,9 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   first.setSpectrumName("First");
   manager_->addOverlayWithSpectrum(&first, std::nullopt);
   manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
-  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
-  ASSERT_NE(pane.overlayTransparencySlider(), nullptr);
-  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
+  ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
+  ASSERT_NE(pane.overlays().overlayTransparencySlider(), nullptr);
+  EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
   const std::shared_ptr<SpectrumGraph_DisplayManager> chosen = manager_->overlays().front();
 
   QAction* item = menuItemTitled(pane, QString::fromStdString(first.descriptiveName()));
@@ -686,17 +687,17 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   ASSERT_NE(draggable, nullptr);
   EXPECT_EQ(draggable->parent(), &pane);
   EXPECT_EQ(draggable->geometry(), pane.viewOfSpectrum()->geometry());
-  EXPECT_TRUE(pane.overlayTransparencySlider()->isEnabled());
-  EXPECT_EQ(pane.overlayTransparencySlider()->value(), 750);
-  pane.overlayTransparencySlider()->setValue(400);
+  EXPECT_TRUE(pane.overlays().overlayTransparencySlider()->isEnabled());
+  EXPECT_EQ(pane.overlays().overlayTransparencySlider()->value(), 750);
+  pane.overlays().overlayTransparencySlider()->setValue(400);
   EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4);
 
   menuItemTitled(pane, "None")->trigger();
   EXPECT_EQ(manager_->movableOverlay(), nullptr);
   EXPECT_EQ(dynamic_cast<Overlay*>(chosen->curveViewIfLoaded()), nullptr) << "a plain container again";
   EXPECT_EQ(chosen->curveViewIfLoaded()->parent(), &pane);
-  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled());
-  pane.overlayTransparencySlider()->setValue(900);
+  EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled());
+  pane.overlays().overlayTransparencySlider()->setValue(900);
   EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4) << "the slider is unbound";
 }
 
@@ -706,13 +707,13 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   manager_->addOverlayWithSpectrum(&laid, 2.5);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
   manager_->setMovableOverlay(overlay);
-  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
+  ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 
   pane.cutPane();
   EXPECT_TRUE(manager_->overlays().empty());
   EXPECT_EQ(manager_->movableOverlay(), nullptr);
-  EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
-  EXPECT_EQ(pane.overlayTransparencySlider(), nullptr);
+  EXPECT_EQ(pane.overlays().overlayPopUpButton(), nullptr);
+  EXPECT_EQ(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_EQ(grid_.undo.undoActionName(), "Remove Overlay");
   manager_->removeOverlay(overlay, &grid_.undo);
   EXPECT_TRUE(manager_->overlays().empty()) << "removing it twice does nothing";
@@ -721,7 +722,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   ASSERT_EQ(manager_->overlays().size(), 1u);
   EXPECT_EQ(manager_->overlays().front()->spectrum(), &laid);
   EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
-  EXPECT_NE(pane.overlayPopUpButton(), nullptr) << "the controls come back";
+  EXPECT_NE(pane.overlays().overlayPopUpButton(), nullptr) << "the controls come back";
   grid_.undo.redo();
   EXPECT_TRUE(manager_->overlays().empty());
 
@@ -745,7 +746,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   ASSERT_FALSE(rebuilt->dataArray().empty());
   EXPECT_EQ(highest(rebuilt->dataArray()), highest(points));
   EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
-  EXPECT_NE(pane.overlayPopUpButton(), nullptr);
+  EXPECT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 }
 
 TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOnesTakesAllWithIt) {
@@ -955,15 +956,15 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
     EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
     EXPECT_EQ(dynamic_cast<Overlay*>(overlay->curveViewIfLoaded()), nullptr);
   }
-  ASSERT_NE(restored->overlayPopUpButton(), nullptr);
-  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+  ASSERT_NE(restored->overlays().overlayPopUpButton(), nullptr);
+  EXPECT_EQ(restored->overlays().overlayPopUpButton()->menu()->actions().size(), 4);
 
   // The end of a zoom lays the overlays' views anew: the same overlays, views and items.
   const Overlays before = decoded->overlays();
   decoded->zoomOfViewDidEnd();
   EXPECT_EQ(decoded->overlays(), before);
   for (const auto& overlay : decoded->overlays()) EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
-  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+  EXPECT_EQ(restored->overlays().overlayPopUpButton()->menu()->actions().size(), 4);
 }
 }  // namespace
 }  // namespace tessivane::testing

@@ -24,14 +24,15 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
-#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
@@ -326,7 +327,7 @@ TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   }
   const double shiftedApex = 520.0 + top->xShift();
   EXPECT_NEAR(top->xShift(), 60.0 * view->viewToDataTransformation().m11(), 1e-9);
-  pane.setPointerOverOverlayControls(true);
+  pane.overlays().setPointerOverOverlayControls(true);
   const QImage image = picture(pane, "spectrum-overlays-dragged", false);
   const QColor background = image.pixelColor(pane.width() - 3, pane.height() / 2);
 
@@ -354,8 +355,8 @@ TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   // The fields at the overlay's top left, the controls at the pane's top right.
   EXPECT_TRUE(view->xShiftField()->isVisible());
   EXPECT_NE(view->xShiftField()->text(), QStringLiteral("0.0"));
-  EXPECT_TRUE(pane.overlayPopUpButton()->isVisible());
-  EXPECT_TRUE(pane.overlayTransparencySlider()->isVisible());
+  EXPECT_TRUE(pane.overlays().overlayPopUpButton()->isVisible());
+  EXPECT_TRUE(pane.overlays().overlayTransparencySlider()->isVisible());
 }
 // The pane with a sheet hung from its top edge, centred, as a sheet shows over its window.
 QImage paneWithSheet(Spectrum_Display& pane, QDialog& sheet) {
