@@ -5,21 +5,28 @@
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
-#include <typeinfo>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
+#include "foundations/ProcessReportSink.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -53,6 +60,15 @@ DrawContainer* stackedLayer(DrawContainer* layer, QWidget* pane) {
   return layer;
 }
 
+// The manager at the other end of the first link of kind, or none.
+DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manager, LinkKind kind) {
+  const ViewLinks& links = manager.viewLinks();
+  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
+  if (found == links.end() || found->second.empty()) return nullptr;
+  const Link& link = *found->second.front();
+  return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -64,6 +80,8 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, *selectionView_);
   labels_ = std::make_unique<SpectrumDisplayLabels>(*this, manager, *selections_);
   overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, *frontView_);
+  measuring_ = std::make_unique<SpectrumDisplayMeasuring>(*this, *frontView_);
+  sums_ = std::make_unique<SpectrumDisplaySums>(*this, manager, *frontView_);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -378,6 +396,48 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
   return selections_->selectionDrag(press, [self](double x1, double x2) {
     if (self != nullptr) self->selectionDragEnded(x1, x2);
   });
+}
+
+// ---- What the pane shows
+
+void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
+  sums_->abandonSum();
+  manager_.displaySpectrum(spectrum);
+  displayTitleOfContent();
+}
+
+void Spectrum_Display::displayNullSpectrum() {
+  sums_->abandonSum();
+  manager_.displayNullSpectrum();
+  displayTitleOfContent();
+}
+
+void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
+  sums_->sumSpectraFromTimeToTime(t0, t1, focus);
+}
+
+void Spectrum_Display::redrawLinkedMarkers() {
+  for (const LinkKind kind : {LinkKind::ChromSpec, LinkKind::SpectrumMap})
+    if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(partnerOfFirstLink(manager_, kind))) drawer->redrawLinkMarkers();
+}
+
+void Spectrum_Display::smoothSpectrum() {
+  PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
+  const SpectrumSingle* shown = manager_.spectrum();
+  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
+                          reportSinkOf(shown != nullptr ? shown->managedObjectContext() : nullptr));
+}
+
+// ---- Measuring
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
+  return measuring_->measuringDrag(press);
+}
+
+Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (viewOfSpectrum() == nullptr || shown == nullptr) return {};
+  return SpectrumDisplayMeasuring::spectrumValues(*viewOfSpectrum(), *shown, inSpectrumView);
 }
 
 void Spectrum_Display::setSelectionFromXToX(double x1, double x2) { selections_->setSelectionFromXToX(x1, x2); }

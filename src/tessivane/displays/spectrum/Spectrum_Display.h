@@ -35,15 +35,13 @@
 //
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
 // routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
-// SpectrumDisplayMeasuring.cpp the measuring; SpectrumDisplayScrolling.cpp the wheel;
-// SpectrumDisplayCommands.cpp the context menu, the commands and the script commands;
-// SpectrumDisplayShownSpectrum.cpp what the pane shows, the summed spectrum with its tint and
-// smoothing;
-// Spectrum_DisplayZoomSteps.cpp the zoom steps, the pinch and the strip's items;
-// SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms. Roles of their own, owned by
-// the pane: SpectrumDisplaySelections (the selections and the panes made of them) and
-// SpectrumDisplayLabels (the movable labels of peaks and free text) and SpectrumDisplayOverlays (the
-// overlays' views and controls). Main thread only.
+// SpectrumDisplayScrolling.cpp the wheel; SpectrumDisplayCommands.cpp the context menu, the
+// commands and the script commands; Spectrum_DisplayZoomSteps.cpp the zoom steps, the
+// pinch and the strip's items; SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms.
+// Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
+// made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
+// SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
+// Command drag) and SpectrumDisplaySums (the spectra summed over a time range). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +87,10 @@ class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
 class SpectrumDisplayLabels;
+class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
 class SpectrumDisplaySelections;
+class SpectrumDisplaySums;
 class SpectrumSingle;
 class SpectrumLabel;
 class Spectrum_DisplayManager;
@@ -101,11 +101,6 @@ public:
   static constexpr double resizeRestSeconds = 0.2;
   // How long after entering a window the view entity is given its data collection.
   static constexpr double dataCollectionDelaySeconds = 0.5;
-
-  // The start of a sum of the run's spectra from t1 to t2: the display block gets the points (on the
-  // main queue), completion runs on the main queue after the work; the answer can be cancelled.
-  using SpectrumSummer = std::function<std::shared_ptr<SpectrumAdding>(
-      Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion)>;
 
   // scheduler: where the pane's delayed work runs; it must outlive the pane.
   Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
@@ -134,6 +129,7 @@ public:
   SpectrumDisplaySelections& selections() const { return *selections_; }
   SpectrumDisplayLabels& labels() const { return *labels_; }
   SpectrumDisplayOverlays& overlays() const { return *overlays_; }
+  SpectrumDisplaySums& sums() const { return *sums_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
   // A sequence pane's linker ("LabelFragmentIons"), dragged from inside the application only, is
@@ -184,7 +180,7 @@ public:
   Value::Dictionary encodeRestorableState() const override;
   void restoreState(const Value::Dictionary& state) override;
 
-  // ---- What the pane shows (SpectrumDisplayShownSpectrum.cpp)
+  // ---- What the pane shows
   void displaySpectrum(SpectrumSingle* spectrum);
   virtual void displayNullSpectrum();
   // Sums the shown spectrum's run from t0 to t1 into a display-only spectrum and shows it as it
@@ -193,9 +189,8 @@ public:
   // sums nothing. A newer request, another spectrum shown meanwhile, or the pane going, drops the
   // results of an older one.
   virtual void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus);
-  bool isSumming() const { return sumInFlight_; }
-  // How sums are started; the run's summing by default. Tests put their own.
-  void setSpectrumSummer(SpectrumSummer summer) { summer_ = std::move(summer); }
+  // The markers of the linked chromatogram and map panes drawn anew (after a sum).
+  virtual void redrawLinkedMarkers();
   // Smooths the shown spectrum with the undo manager of the pane's window.
   void smoothSpectrum();
 
@@ -305,15 +300,16 @@ public:
   // chromatogram-spectrum pane.
   virtual SpectrumLabelPane labelPaneKind() const;
 
-  // ---- Measuring (SpectrumDisplayMeasuring.cpp)
+  // ---- Measuring
   struct MeasurementValues {
     float deltaX = 0.0F;
     float deltaY = 0.0F;
     float integral = 0.0F;
     float ySum = 0.0F;
   };
-  // The values of a rectangle in the curve's view points: its width in m/z, its height in
-  // intensity, the integral and the sum of intensities over its m/z range.
+  // The values of a rectangle in the curve's view points that the Command drag shows
+  // (SpectrumDisplayMeasuring): its width in m/z, its height in intensity, the integral and the sum
+  // of intensities over its m/z range.
   virtual MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const;
   // ---- What the collection window asks of the pane (SpectrumDisplayAccess.cpp)
   Rect displayedDataBounds() const override;
@@ -444,20 +440,6 @@ protected:
   virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
   Spectrum_Display* insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder);
 
-  // ---- Sums (SpectrumDisplayShownSpectrum.cpp)
-  // Starts a sum: display gets the points, completion runs after them (both on the main queue); the
-  // answer can be cancelled, none when the sum ran at once or did not start.
-  using SumStarter = std::function<std::shared_ptr<Operation>(SpectrumDisplayBlock display, std::shared_ptr<Operation> completion)>;
-  // The spectrum of entity a sum of run goes into: the shown one when it is a display-only spectrum
-  // of that entity; an acquired spectrum is kept as it is and a new display-only spectrum of the run
-  // is shown instead. nullptr, presented, when none could be made.
-  SpectrumSingle* containerForSum(Chromatogram& run, std::string_view entity);
-  // Tints the front layer, shows the title of container (the shown spectrum) and starts the sum,
-  // whose points go into container; at its end the tint goes, focus is shown and the linked markers
-  // are redrawn. A newer request, another spectrum shown meanwhile, or the pane going, drops it.
-  void startSum(SpectrumSingle& container, const SumStarter& start, std::optional<Interval> focus);
-  // The markers of the linked chromatogram and map panes drawn anew (after a sum).
-  virtual void redrawLinkedMarkers();
   void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
   Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
 
@@ -492,11 +474,6 @@ private:
   void keyDown(QKeyEvent& event);
   void walkSpectra(bool forward, const GestureEvent& press);
   void moveShownRange(double fraction, bool toTheRight);
-  void showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
-                        const std::vector<double>& intensities);
-  void finishSum(std::uint64_t generation, std::optional<Interval> focus);
-  void abandonSum();
-  void setFrontTint(bool tinted);
   void pushShownRange();
   std::vector<DrawContainer*> scrolledLayers() const;
   void slideScrolledLayers(Point slide);
@@ -513,11 +490,6 @@ private:
   Rect yAxisRegion_;
   bool resizing_ = false;
   std::uint64_t resizeGeneration_ = 0;
-  SpectrumSummer summer_;
-  std::shared_ptr<Operation> runningSum_;
-  std::uint64_t sumGeneration_ = 0;
-  std::optional<ManagedObjectID> sumContainer_;
-  bool sumInFlight_ = false;
   // A pinch under way: the curve's size, the fingers' x in it, and each scaled layer with its
   // transform at the start.
   struct Pinch {
@@ -541,6 +513,8 @@ private:
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
   std::unique_ptr<SpectrumDisplayOverlays> overlays_;
+  std::unique_ptr<SpectrumDisplayMeasuring> measuring_;
+  std::unique_ptr<SpectrumDisplaySums> sums_;
 };
 
 }  // namespace tessivane

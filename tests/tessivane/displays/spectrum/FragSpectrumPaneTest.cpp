@@ -36,6 +36,7 @@
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
@@ -285,7 +286,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   EXPECT_EQ(container->precursorSelections(), std::vector<PrecursorSelection*>{precursor});
   EXPECT_EQ(container->startX2(), static_cast<double>(static_cast<float>(t0)));
   EXPECT_TRUE(container->parallelFragmentation());
-  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.isSumming(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   EXPECT_FALSE(container->dataArray().empty());
   EXPECT_NEAR(pane.spectrumDisplayManager().displayedDataBounds().x, 200.0, 1e-9);
   EXPECT_NEAR(pane.spectrumDisplayManager().displayedDataBounds().maxX(), 201.0, 1e-9);
@@ -293,7 +294,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   // A second sum goes into the same display-only spectrum; the acquired one is untouched.
   pane.displaySpectrumFromTimeToTime(t0, t1, std::nullopt);
   EXPECT_EQ(pane.spectrumDisplayManager().spectrum(), container);
-  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.isSumming(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   EXPECT_EQ(acquired.precursorSelections(), acquiredPrecursors);
   EXPECT_FALSE(acquired.isDeleted());
   EXPECT_EQ(acquired.dataFileRelativePath(), acquiredFile);
@@ -303,7 +304,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   auto& selectedIonPane =
       placedPane<FragSpectrum_Display>(*selectedIon.fragmentSpectra[2], Spectrum_DisplayManager::fragSpectrumViewNib, 0, 1);
   selectedIonPane.displaySpectrumFromTimeToTime(1.0, 1.5, std::nullopt);
-  EXPECT_FALSE(selectedIonPane.isSumming());
+  EXPECT_FALSE(selectedIonPane.sums().isSumming());
   EXPECT_EQ(selectedIonPane.spectrumDisplayManager().spectrum(), selectedIon.fragmentSpectra[2]);
 }
 

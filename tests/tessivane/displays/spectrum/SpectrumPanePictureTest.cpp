@@ -29,6 +29,7 @@
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -174,7 +175,7 @@ TEST_F(SpectrumPanePicture, ARunningSumTintsThePane) {
   built->spectra[2]->setIsPermanent(true);
   Spectrum_Display& pane = shownPane(*built->spectra[2]);
   const QImage before = picture(pane, "spectrum-pane-before-sum");
-  pane.setSpectrumSummer([](Chromatogram&, double, double, SpectrumDisplayBlock, std::shared_ptr<Operation>) {
+  pane.sums().setSpectrumSummer([](Chromatogram&, double, double, SpectrumDisplayBlock, std::shared_ptr<Operation>) {
     return std::shared_ptr<SpectrumAdding>();
   });
   pane.displaySpectrumFromTimeToTime(1.0, 3.0, std::nullopt);

@@ -1,7 +1,6 @@
-// Spectrum_Display - what the pane shows: another spectrum, the placeholder, a spectrum summed over
-// a time range under the tinted front layer, and smoothing.
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+
 #include <cmath>
-#include <typeinfo>
 
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
@@ -16,10 +15,6 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/framework/Link.h"
-#include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/framework/rules/LinkKinds.h"
-#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
@@ -37,31 +32,12 @@ ReportSink& reportSinkOfSpectrum(const SpectrumSingle* spectrum) {
   return reportSinkOf(spectrum != nullptr ? spectrum->managedObjectContext() : nullptr);
 }
 
-// The manager at the other end of the first link of kind, or none.
-DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manager, LinkKind kind) {
-  const ViewLinks& links = manager.viewLinks();
-  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
-  if (found == links.end() || found->second.empty()) return nullptr;
-  const Link& link = *found->second.front();
-  return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
-}
-
 }  // namespace
 
-void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
-  abandonSum();
-  manager_.displaySpectrum(spectrum);
-  displayTitleOfContent();
-}
+SpectrumDisplaySums::SpectrumDisplaySums(Spectrum_Display& pane, Spectrum_DisplayManager& manager, DrawContainer& frontLayer)
+    : pane_(pane), manager_(manager), frontLayer_(frontLayer) {}
 
-void Spectrum_Display::displayNullSpectrum() {
-  abandonSum();
-  manager_.displayNullSpectrum();
-  displayTitleOfContent();
-}
-
-// Another spectrum is shown: a running sum's results have no place any more.
-void Spectrum_Display::abandonSum() {
+void SpectrumDisplaySums::abandonSum() {
   if (!sumInFlight_) return;
   ++sumGeneration_;
   if (runningSum_ != nullptr) runningSum_->cancel();
@@ -71,9 +47,7 @@ void Spectrum_Display::abandonSum() {
   setFrontTint(false);
 }
 
-// ---- The summed spectrum
-
-void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
+void SpectrumDisplaySums::sumSpectraFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
   SpectrumSingle* shown = manager_.spectrum();
   Chromatogram* run = shown != nullptr ? shown->chromatogram() : nullptr;
   if (run == nullptr) {
@@ -102,26 +76,26 @@ void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::
            focus);
 }
 
-void Spectrum_Display::startSum(SpectrumSingle& container, const SumStarter& start, std::optional<Interval> focus) {
+void SpectrumDisplaySums::startSum(SpectrumSingle& container, const SumStarter& start, std::optional<Interval> focus) {
   sumContainer_ = container.objectID();
-  displayTitleOfContent();
+  pane_.displayTitleOfContent();
   setFrontTint(true);
 
   const std::uint64_t generation = ++sumGeneration_;
   if (runningSum_ != nullptr) runningSum_->cancel();
   sumInFlight_ = true;
-  QPointer<Spectrum_Display> pane(this);
-  SpectrumDisplayBlock display = [pane, generation](const std::string& name, const std::vector<double>& mzValues,
+  QPointer<Spectrum_Display> pane(&pane_);
+  SpectrumDisplayBlock display = [this, pane, generation](const std::string& name, const std::vector<double>& mzValues,
                                                     const std::vector<double>& intensities) {
-    if (pane != nullptr) pane->showSummedPoints(generation, name, mzValues, intensities);
+    if (pane != nullptr) showSummedPoints(generation, name, mzValues, intensities);
   };
-  auto completion = std::make_shared<BlockOperation>([pane, generation, focus] {
-    if (pane != nullptr) pane->finishSum(generation, focus);
+  auto completion = std::make_shared<BlockOperation>([this, pane, generation, focus] {
+    if (pane != nullptr) finishSum(generation, focus);
   });
   runningSum_ = start(std::move(display), std::move(completion));
 }
 
-SpectrumSingle* Spectrum_Display::containerForSum(Chromatogram& run, std::string_view entity) {
+SpectrumSingle* SpectrumDisplaySums::containerForSum(Chromatogram& run, std::string_view entity) {
   SpectrumSingle* shown = manager_.spectrum();
   // A spectrum its run acquired is never a container, even where no import marked it permanent.
   if (!shown->isPermanent() && !shown->isAcquired() && shown->entity().name() == entity) return shown;
@@ -142,7 +116,7 @@ SpectrumSingle* Spectrum_Display::containerForSum(Chromatogram& run, std::string
   return container;
 }
 
-void Spectrum_Display::showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
+void SpectrumDisplaySums::showSummedPoints(std::uint64_t generation, const std::string& name, const std::vector<double>& mzValues,
                                         const std::vector<double>& intensities) {
   if (generation != sumGeneration_) {
     logInfo(displaysLogCategory, "The points of an earlier sum were dropped: a newer one was asked for.");
@@ -156,7 +130,7 @@ void Spectrum_Display::showSummedPoints(std::uint64_t generation, const std::str
   if (!replaced) presentErrorWithMessage(replaced.error(), "The summed spectrum could not be shown.", reportSinkOfSpectrum(shown));
 }
 
-void Spectrum_Display::finishSum(std::uint64_t generation, std::optional<Interval> focus) {
+void SpectrumDisplaySums::finishSum(std::uint64_t generation, std::optional<Interval> focus) {
   if (generation != sumGeneration_) {
     logInfo(displaysLogCategory, "The completion of an earlier sum was dropped: a newer one was asked for.");
     return;
@@ -168,24 +142,12 @@ void Spectrum_Display::finishSum(std::uint64_t generation, std::optional<Interva
   if (focus)
     if (const std::optional<FocusRange> range = focusRange(focus->location, focus->length))
       manager_.drawSpectrumFromXToX(range->from, range->to);
-  redrawLinkedMarkers();
+  pane_.redrawLinkedMarkers();
 }
 
-void Spectrum_Display::setFrontTint(bool tinted) {
-  frontView_->setBackgroundColor(tinted ? sumTint : clearFront);
-  frontView_->update();
-}
-
-void Spectrum_Display::redrawLinkedMarkers() {
-  for (const LinkKind kind : {LinkKind::ChromSpec, LinkKind::SpectrumMap})
-    if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(partnerOfFirstLink(manager_, kind))) drawer->redrawLinkMarkers();
-}
-
-// ---- Smoothing
-
-void Spectrum_Display::smoothSpectrum() {
-  PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
-  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr, reportSinkOfSpectrum(manager_.spectrum()));
+void SpectrumDisplaySums::setFrontTint(bool tinted) {
+  frontLayer_.setBackgroundColor(tinted ? sumTint : clearFront);
+  frontLayer_.update();
 }
 
 }  // namespace tessivane
