@@ -20,7 +20,9 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -52,23 +54,23 @@ constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
 constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
 
-// The protein mass, export, centroiding and ion chromatogram commands, each with the pane's method.
+// The protein mass, export, centroiding and ion chromatogram commands, each with what it does.
 struct PaneCommand {
   std::string_view selector;
-  void (Spectrum_Display::*perform)();
+  void (*perform)(Spectrum_Display& pane);
 };
 constexpr PaneCommand spectrumCommands[] = {
-    {"calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
-    {"defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
-    {"deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
-    {"defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
-    {"stopReconstruction:", &Spectrum_Display::stopReconstruction},
-    {"resetNormProtein:", &Spectrum_Display::resetNormProtein},
-    {"centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
-    {"saveSpectrum:", &Spectrum_Display::saveSpectrum},
-    {"saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
-    {"exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
-    {Spectrum_Display::multipleIonChromatogramSelector, &Spectrum_Display::multipleIonChromatogram},
+    {"calculateProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().calculateProteinMass(); }},
+    {"defineProjectedProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProjectedProteinMass(); }},
+    {"deleteProjectedProteinMasses:", [](Spectrum_Display& pane) { pane.proteinMasses().deleteProjectedProteinMasses(); }},
+    {"defineProteinMassReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProteinMassReconstruction(); }},
+    {"stopReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().stopReconstruction(); }},
+    {"resetNormProtein:", [](Spectrum_Display& pane) { pane.proteinMasses().resetNormProtein(); }},
+    {"centroidSpectrum:", [](Spectrum_Display& pane) { pane.centroidSpectrum(); }},
+    {"saveSpectrum:", [](Spectrum_Display& pane) { pane.saveSpectrum(); }},
+    {"saveSpectrumModel:", [](Spectrum_Display& pane) { pane.saveSpectrumModel(); }},
+    {"exportMascotMGFFile:", [](Spectrum_Display& pane) { pane.exportMascotMGFFile(); }},
+    {Spectrum_Display::multipleIonChromatogramSelector, [](Spectrum_Display& pane) { pane.multipleIonChromatogram(); }},
 };
 
 const PaneCommand* spectrumCommand(std::string_view selector) {
@@ -242,10 +244,10 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
-  else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
+  else if (selector == selectedPrecursorFragmentSpectrumSelector) fragments_->displayFragmentSpectrumForSelectedPrecursor();
   else if (selector == shiftXSelector) shiftXFromStripSlider(sender);
   else if (selector == cutSelector) cutPane();
-  else if (const PaneCommand* command = spectrumCommand(selector)) (this->*(command->perform))();
+  else if (const PaneCommand* command = spectrumCommand(selector)) command->perform(*this);
   else DisplayPane::performAction(selector, sender);
 }
 

@@ -16,21 +16,28 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
@@ -82,6 +89,10 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, *frontView_);
   measuring_ = std::make_unique<SpectrumDisplayMeasuring>(*this, *frontView_);
   sums_ = std::make_unique<SpectrumDisplaySums>(*this, manager, *frontView_);
+  drops_ = std::make_unique<SpectrumDisplayDrops>(*this, manager);
+  proteinMasses_ = std::make_unique<SpectrumDisplayProteinMasses>(*this, manager, *selections_);
+  fragments_ = std::make_unique<SpectrumDisplayFragments>(*this, manager, *selections_);
+  ionChromatograms_ = std::make_unique<SpectrumDisplayIonChromatograms>(*this, manager, *selectionView_);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -398,6 +409,41 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
   });
 }
 
+// ---- Drops
+
+bool Spectrum_Display::handlePaneDrag(QEvent* event) {
+  return routePaneDragEvent(*event, *this,
+                            PaneDropHandlers{
+                                .offersPaneType = [this](const DragInfo& info) { return offersDropType(info); },
+                                .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+                                .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+                                .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
+                            });
+}
+
+void Spectrum_Display::scaleSpectrumViewsToDataBounds(const Rect& bounds) {
+  DrawContainer* curve = viewOfSpectrum();
+  if (curve == nullptr) return;
+  curve->zoomToDataBounds(bounds);
+  if (DrawContainer* xAxis = viewOfXAxis())
+    xAxis->zoomXAxisToDataBounds(bounds, Rect{static_cast<double>(curve->x() - xAxis->x()), 0.0,
+                                              static_cast<double>(curve->width()), 0.0});
+  if (DrawContainer* yAxis = viewOfYAxis()) {
+    const double curveBottomInYAxis = (yAxis->y() + yAxis->height()) - (curve->y() + curve->height());
+    yAxis->zoomYAxisToDataBounds(bounds, Rect{0.0, curveBottomInYAxis, 0.0, static_cast<double>(curve->height())});
+  }
+  if (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay = manager_.movableOverlay())
+    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded()) overlayCurve->zoomToDataBounds(bounds);
+}
+
+bool Spectrum_Display::offersDropType(const DragInfo& info) const { return SpectrumDisplayDrops::offersDropType(info); }
+
+std::uint32_t Spectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+bool Spectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+void Spectrum_Display::concludeDragOperation(const DragInfo& info) { drops_->concludeDragOperation(info); }
+
 // ---- What the pane shows
 
 void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
@@ -426,6 +472,35 @@ void Spectrum_Display::smoothSpectrum() {
   const SpectrumSingle* shown = manager_.spectrum();
   manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
                           reportSinkOf(shown != nullptr ? shown->managedObjectContext() : nullptr));
+}
+
+// ---- Linked panes shown from the pane
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) {
+  return fragments_->chromatogramDrag(press, *frontView_);
+}
+
+void Spectrum_Display::multipleIonChromatogram() { ionChromatograms_->multipleIonChromatogram(); }
+
+void Spectrum_Display::displayCorrespondingFragmentSpectrum() { fragments_->displayCorrespondingFragmentSpectrum(); }
+
+Interval Spectrum_Display::dataRangeOfFrontViewRect(const Rect& frontViewRect) const {
+  DrawContainer* front = viewOfFrontSelection();
+  DrawContainer* curve = viewOfSpectrum();
+  if (front == nullptr || curve == nullptr) return Interval{};
+  const QRectF inFront = front->widgetRectFromView(frontViewRect);
+  const QRectF inCurve = inFront.translated(curve->mapFromGlobal(front->mapToGlobal(QPointF(0.0, 0.0))));
+  const Rect curveRect = curve->viewRectFromWidget(inCurve);
+  const QRectF data = curve->viewToDataTransformation().mapRect(QRectF(curveRect.x, curveRect.y, curveRect.width, curveRect.height));
+  return Interval{data.x(), data.width()};
+}
+
+void Spectrum_Display::presentWarning(const QString& message, const QString& informative) {
+  auto* alert = new Alert(parentWidget() != nullptr ? window() : nullptr);
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(message);
+  alert->setInformativeText(informative);
+  alert->beginSheetModalForWindow(parentWidget() != nullptr ? window() : nullptr, [](int) {});
 }
 
 // ---- Measuring

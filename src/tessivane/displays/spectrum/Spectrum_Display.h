@@ -37,11 +37,14 @@
 // routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
 // SpectrumDisplayScrolling.cpp the wheel; SpectrumDisplayCommands.cpp the context menu, the
 // commands and the script commands; Spectrum_DisplayZoomSteps.cpp the zoom steps, the
-// pinch and the strip's items; SpectrumDisplayIonChromatograms.cpp the multiple-ion chromatograms.
+// pinch and the strip's items.
 // Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
-// Command drag) and SpectrumDisplaySums (the spectra summed over a time range). Main thread only.
+// Command drag), SpectrumDisplaySums (the spectra summed over a time range), SpectrumDisplayDrops
+// (drops of panes and protein rows), SpectrumDisplayProteinMasses (the protein masses),
+// SpectrumDisplayFragments (fragment spectra and chromatograms from a click) and
+// SpectrumDisplayIonChromatograms (the multiple-ion chromatograms). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -86,9 +89,13 @@ class Link;
 class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
+class SpectrumDisplayDrops;
+class SpectrumDisplayFragments;
+class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
 class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
+class SpectrumDisplayProteinMasses;
 class SpectrumDisplaySelections;
 class SpectrumDisplaySums;
 class SpectrumSingle;
@@ -130,23 +137,19 @@ public:
   SpectrumDisplayLabels& labels() const { return *labels_; }
   SpectrumDisplayOverlays& overlays() const { return *overlays_; }
   SpectrumDisplaySums& sums() const { return *sums_; }
+  SpectrumDisplayDrops& drops() const { return *drops_; }
+  SpectrumDisplayProteinMasses& proteinMasses() const { return *proteinMasses_; }
+  SpectrumDisplayFragments& fragments() const { return *fragments_; }
+  SpectrumDisplayIonChromatograms& ionChromatograms() const { return *ionChromatograms_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
-  // A sequence pane's linker ("LabelFragmentIons"), dragged from inside the application only, is
-  // accepted while it offers copy or link; its drop links the sequence pane to this one both ways
-  // ("SequenceLink"), so that its selected ions are labelled here.
-  bool acceptsSequenceDrag(const DragInfo& info) const;
-  bool performSequenceDrop(const DragInfo& info);
-
-  // ---- Drops (SpectrumDisplayDrops.cpp)
-  // Whether the drag offers one of the pane's drop types; the subclasses take their own.
+  // ---- Drops (SpectrumDisplayDrops here; the subclasses take their own first)
+  // Whether the drag offers one of the pane's drop types.
   virtual bool offersDropType(const DragInfo& info) const;
-  // The link operation when the drop would be taken, else none; the info popover says what it does.
+  // The link operation when the drop would be taken, else none.
   virtual std::uint32_t draggingEntered(const DragInfo& info);
-  // Links the dragged pane, or sets the references, norm protein or markers of the shown spectrum's
-  // run; true when it took effect.
+  // true when the drop took effect.
   bool performDragOperation(const DragInfo& info) override;
-  // After a spectrum or sequence pane's drag: the cursors of this pane and the source are reset.
   virtual void concludeDragOperation(const DragInfo& info);
   // The curve, both axes and a movable overlay zoomed to bounds (m/z and intensity).
   void scaleSpectrumViewsToDataBounds(const Rect& bounds);
@@ -222,24 +225,6 @@ public:
   SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
   void exportChromatogramMZMLFile();
-
-  // ---- Protein masses (SpectrumDisplayProteinMasses.cpp)
-  // The ions of the selected ranges, in the order of the selections: each range's highest drawn
-  // point, else the drawn point closest to its middle (none where that is the zero point).
-  std::vector<XYPoint> ionsOfSelections() const;
-  // Projects the protein masses of the charge series among the selected ions (at least two ranges of
-  // two different peaks, else an alert says so); the selections go in every case.
-  void calculateProteinMass();
-  void deleteProjectedProteinMasses();
-  // The sheet of a typed mass to project.
-  void defineProjectedProteinMass();
-  // The shown spectrum's run forgets its normalisation protein.
-  void resetNormProtein();
-  // The sheet of the mass range of a protein spectrum from the one selected range (none or several:
-  // an alert); its OK rebuilds the protein spectrum in a new pane below.
-  void defineProteinMassReconstruction();
-  // Cancels the running reconstruction of the shown trace.
-  void stopReconstruction();
 
   // ---- Exports and centroiding (SpectrumDisplayExports.cpp)
   // The MGF list of the fragment spectra of the shown spectrum's run, the spectrum as text, its models
@@ -384,38 +369,18 @@ public:
   // The bounds of the curve's view during a pinch; none outside one.
   std::optional<Rect> pinchBounds() const;
 
-  // ---- Multiple-ion chromatograms (SpectrumDisplayIonChromatograms.cpp)
+  // ---- Linked panes shown from the pane: the multiple-ion chromatogram of the selections
+  // (SpectrumDisplayIonChromatograms) and the fragment spectrum of the shown spectrum's time
+  // (SpectrumDisplayFragments)
   static constexpr std::string_view multipleIonChromatogramSelector = "multipleIonChromatogram:";
-  static constexpr const char* noSelectionsMessage = "No selections in spectrum found";
-  static constexpr const char* noSelectionsInformation =
-      "Multiple ion chromatograms are constructed from several m/z ranges. These ranges can be chosen by pressing the "
-      "shift-key when selecting regions.";
-  // The chromatogram of all selected m/z ranges together in the linked "IonChromatogram" pane, made
-  // right of the first pane of the first row when there is none. No selections: an alert.
   virtual void multipleIonChromatogram();
-
-  // ---- Fragment spectra and chromatograms from a click (SpectrumDisplayFragments.cpp)
-  // The fragment spectrum of the shown spectrum's time, for a spectrum of a run with parallel
-  // fragmentation, in the pane linked "FragSpec" (made above this one when missing).
   virtual void displayCorrespondingFragmentSpectrum();
-  // The fragment spectrum, nearest the shown spectrum's time, of the precursor closest to the
-  // highest point of the one selected range; an alert when not exactly one range with points is
-  // selected or no precursor is found.
-  void displayFragmentSpectrumForSelectedPrecursor();
-  // The extracted ion chromatogram of fromX to toX around the shown spectrum's time in the pane
-  // linked "ChromSpec" (made above this one when missing); nothing for a spectrum of no run.
-  void displayChromatogramOfMzRange(double fromX, double toX);
   // The m/z range (start, width) of a rectangle of the front layer's view coordinates.
   Interval dataRangeOfFrontViewRect(const Rect& frontViewRect) const;
-
-protected:
-  // The m/z ranges of the selected regions whose drawing is a path, in the selection layer's order;
-  // none when the layer holds something that is no drawn primitive or checks (the subclass's own,
-  // run before anything is said) fail. No selections: the alert, and none.
-  std::optional<std::vector<Interval>> ionChromatogramRanges(const std::function<bool()>& checks);
   // A warning alert as a sheet of the pane's window, application-modal without one.
   void presentWarning(const QString& message, const QString& informative);
 
+protected:
   // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
   // the region until the release; nothing when the action is over at once. Empty here.
   virtual std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
@@ -515,6 +480,10 @@ private:
   std::unique_ptr<SpectrumDisplayOverlays> overlays_;
   std::unique_ptr<SpectrumDisplayMeasuring> measuring_;
   std::unique_ptr<SpectrumDisplaySums> sums_;
+  std::unique_ptr<SpectrumDisplayDrops> drops_;
+  std::unique_ptr<SpectrumDisplayProteinMasses> proteinMasses_;
+  std::unique_ptr<SpectrumDisplayFragments> fragments_;
+  std::unique_ptr<SpectrumDisplayIonChromatograms> ionChromatograms_;
 };
 
 }  // namespace tessivane

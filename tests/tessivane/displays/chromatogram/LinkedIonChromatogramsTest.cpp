@@ -23,6 +23,7 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -94,7 +95,7 @@ TEST_F(LinkedIonChromatogramsTest, SelectedRegionsMakeOneChromatogramInTheLinked
   EXPECT_FALSE(pane.validateAction(Spectrum_Display::multipleIonChromatogramSelector));
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   QApplication::processEvents();
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{Spectrum_Display::noSelectionsMessage});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{SpectrumDisplayIonChromatograms::noSelectionsMessage});
   closeAlerts();
   EXPECT_TRUE(grid_.added.empty());
 

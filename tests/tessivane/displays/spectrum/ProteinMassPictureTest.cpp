@@ -16,6 +16,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/spectrum/ProteinEnvelope.h"
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -79,7 +80,7 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   // The series from two peaks, then a typed second mass laid beside it.
   pane.selections().addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
   pane.selections().addSelectionFromXToX(mzAtCharge(12) - 0.5, mzAtCharge(12) + 0.5);
-  pane.calculateProteinMass();
+  pane.proteinMasses().calculateProteinMass();
   std::vector<ProjectedProteinMass> masses = manager_->projectedProteinMasses().value_or(std::vector<ProjectedProteinMass>{});
   ASSERT_EQ(masses.size(), 1u);
   masses.push_back({.proteinMass = 16'500.0, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt});

@@ -27,6 +27,7 @@
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -176,7 +177,7 @@ TEST_F(SpectrumProteinMassTest, TooFewOrEqualPeaksAreRefusedAndTheSelectionsGoAl
   };
   for (const Case& c : cases) {
     for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
-    pane.calculateProteinMass();
+    pane.proteinMasses().calculateProteinMass();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein mass can not be calculated.")) << c.what;
     EXPECT_EQ(informative, c.informative) << c.what;
@@ -269,7 +270,7 @@ TEST_F(SpectrumProteinMassTest, ARangeMustBeSelectedOnceAndTheMassesMustBeNumber
   for (const Case& c : cases) {
     pane.selections().removeAllSelections();
     for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
-    pane.defineProteinMassReconstruction();
+    pane.proteinMasses().defineProteinMassReconstruction();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein spectrum can not be reconstructed.")) << c.what;
     EXPECT_EQ(informative, c.informative) << c.what;
