@@ -24,6 +24,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -245,7 +246,7 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
   else if (selector == selectedPrecursorFragmentSpectrumSelector) fragments_->displayFragmentSpectrumForSelectedPrecursor();
-  else if (selector == shiftXSelector) shiftXFromStripSlider(sender);
+  else if (selector == shiftXSelector) zoomSteps_->shiftXFromStripSlider(sender);
   else if (selector == cutSelector) cutPane();
   else if (const PaneCommand* command = spectrumCommand(selector)) command->perform(*this);
   else DisplayPane::performAction(selector, sender);

@@ -29,9 +29,12 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -39,10 +42,12 @@
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
 
 namespace Layout = SpectrumPaneLayout;
+namespace ids = TouchBarIdentifiers;
 
 namespace {
 
@@ -93,6 +98,9 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   proteinMasses_ = std::make_unique<SpectrumDisplayProteinMasses>(*this, manager, *selections_);
   fragments_ = std::make_unique<SpectrumDisplayFragments>(*this, manager, *selections_);
   ionChromatograms_ = std::make_unique<SpectrumDisplayIonChromatograms>(*this, manager, *selectionView_);
+  scrolling_ = std::make_unique<SpectrumDisplayScrolling>(*this, manager, scheduler);
+  pinch_ = std::make_unique<SpectrumDisplayPinch>(*this, manager);
+  zoomSteps_ = std::make_unique<SpectrumDisplayZoomSteps>(*this, manager);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -501,6 +509,43 @@ void Spectrum_Display::presentWarning(const QString& message, const QString& inf
   alert->setMessageText(message);
   alert->setInformativeText(informative);
   alert->beginSheetModalForWindow(parentWidget() != nullptr ? window() : nullptr, [](int) {});
+}
+
+// ---- The wheel, the pinch, the zoom steps and the strip
+
+std::vector<DrawContainer*> Spectrum_Display::scrolledLayers() const {
+  std::vector<DrawContainer*> layers{viewOfSpectrum(), viewOfSpectrumInfo()};
+  for (const auto& overlay : manager_.overlays())
+    if (DrawContainer* curve = overlay->curveViewIfLoaded(); overlay->drawsAsTopOverlay() && curve != nullptr && curve->parent() == this)
+      layers.push_back(curve);
+  if (!selectionView_->isHidden()) layers.push_back(selectionView_);
+  std::erase(layers, nullptr);
+  return layers;
+}
+
+void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers) {
+  scrolling_->scrollWheel(deltaInPoints, modifiers);
+}
+
+void Spectrum_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { pinch_->pinch(phase, delta, widgetPosition); }
+
+void Spectrum_Display::zoomXIn(QObject* /*sender*/) { zoomSteps_->zoomXIn(); }
+
+void Spectrum_Display::zoomXOut(QObject* /*sender*/) { zoomSteps_->zoomXOut(); }
+
+std::optional<TouchBarItem> Spectrum_Display::touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) {
+  if (identifier == ids::displayPaneGroup) {
+    std::optional<TouchBarItem> group = DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+    static constexpr std::string_view own[] = {ids::shiftX};
+    if (group) appendOwnItems(*group, own);
+    return group;
+  }
+  if (identifier == ids::shiftX) {
+    std::optional<TouchBarItem> slider = ids::itemFromTable(identifier);
+    if (slider) zoomSteps_->configureShiftSlider(*slider);
+    return slider;
+  }
+  return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
 }
 
 // ---- Measuring

@@ -35,16 +35,17 @@
 //
 // Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
 // routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
-// SpectrumDisplayScrolling.cpp the wheel; SpectrumDisplayCommands.cpp the context menu, the
-// commands and the script commands; Spectrum_DisplayZoomSteps.cpp the zoom steps, the
-// pinch and the strip's items.
+// SpectrumDisplayCommands.cpp the context menu, the
+// commands and the script commands.
 // Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
 // Command drag), SpectrumDisplaySums (the spectra summed over a time range), SpectrumDisplayDrops
 // (drops of panes and protein rows), SpectrumDisplayProteinMasses (the protein masses),
 // SpectrumDisplayFragments (fragment spectra and chromatograms from a click) and
-// SpectrumDisplayIonChromatograms (the multiple-ion chromatograms). Main thread only.
+// SpectrumDisplayIonChromatograms (the multiple-ion chromatograms), SpectrumDisplayScrolling (the
+// wheel), SpectrumDisplayPinch (the pinch) and SpectrumDisplayZoomSteps (the zoom steps and the
+// strip's scroll slider). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,6 @@
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
-#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
@@ -95,9 +95,12 @@ class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
 class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
+class SpectrumDisplayPinch;
 class SpectrumDisplayProteinMasses;
+class SpectrumDisplayScrolling;
 class SpectrumDisplaySelections;
 class SpectrumDisplaySums;
+class SpectrumDisplayZoomSteps;
 class SpectrumSingle;
 class SpectrumLabel;
 class Spectrum_DisplayManager;
@@ -141,6 +144,8 @@ public:
   SpectrumDisplayProteinMasses& proteinMasses() const { return *proteinMasses_; }
   SpectrumDisplayFragments& fragments() const { return *fragments_; }
   SpectrumDisplayIonChromatograms& ionChromatograms() const { return *ionChromatograms_; }
+  SpectrumDisplayPinch& pinching() const { return *pinch_; }
+  SpectrumDisplayZoomSteps& zoomSteps() const { return *zoomSteps_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
   // ---- Drops (SpectrumDisplayDrops here; the subclasses take their own first)
@@ -344,30 +349,18 @@ public:
   virtual void actionForAltLeftArrowFunctionKey();
   virtual void actionForControlRightArrowFunctionKey();
   virtual void actionForControlLeftArrowFunctionKey();
-  // ---- Zoom steps, the pinch and the strip (Spectrum_DisplayZoomSteps.cpp): the shown range
-  // zoomed in data coordinates, so that axes, labels and points are drawn anew for it
+  // ---- Zoom steps, the pinch and the strip (SpectrumDisplayZoomSteps, SpectrumDisplayPinch): the
+  // shown range zoomed in data coordinates, so that axes, labels and points are drawn anew for it
   static constexpr std::string_view shiftXSelector = "shiftX:";
   // The base pane's items, with the scroll slider ("shiftX") after the pane group's own.
   std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
-  // In: the middle 70 % of the shown range, no narrower than twice the x uncertainty at the
-  // spectrum's end. Out: 0.2143 of the width more on each side, within the spectrum. Both place the
-  // labels and leave the view history alone; nothing without a spectrum.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
-  // The scroll slider's range (the spectrum's x range) and value (the middle of the shown range),
-  // read once as the item is made; unchanged without a spectrum.
-  void configureShiftSlider(TouchBarItem& slider) const;
-  // The strip's scroll slider moved: the shown range centred on its value. Released, the slider is
-  // aimed at the pane grid's set-up of its own spectrum slider.
-  void shiftXFromStripSlider(QObject* sender);
   void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
   bool pinchesByWheel() const override { return true; }
-  // The pinch, magnification being its total so far (0: unchanged). While it lasts the curve and the
-  // layers that follow it are only scaled in x about the fingers; when it ends having changed the
-  // size, the shown range goes onto the view history and the range the scaled bounds showed is drawn.
-  void handleMagnification(PinchPhase phase, double magnification, QPointF widgetPosition);
-  // The bounds of the curve's view during a pinch; none outside one.
-  std::optional<Rect> pinchBounds() const;
+  // The layers that slide with the wheel and scale with a pinch: the curve, the info layer, the top
+  // overlay on the pane and the selections while they show.
+  std::vector<DrawContainer*> scrolledLayers() const;
 
   // ---- Linked panes shown from the pane: the multiple-ion chromatogram of the selections
   // (SpectrumDisplayIonChromatograms) and the fragment spectrum of the shown spectrum's time
@@ -397,7 +390,7 @@ protected:
   // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
   virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
   // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
-  // range they slid to is drawn once it rests (SpectrumDisplayScrolling.cpp).
+  // range they slid to is drawn once it rests (SpectrumDisplayScrolling).
   virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
 
   // The pane that shows the spectrum sheet's sum of run: this pane when it is exactly a spectrum
@@ -440,10 +433,6 @@ private:
   void walkSpectra(bool forward, const GestureEvent& press);
   void moveShownRange(double fraction, bool toTheRight);
   void pushShownRange();
-  std::vector<DrawContainer*> scrolledLayers() const;
-  void slideScrolledLayers(Point slide);
-  void wheelScrollTick();
-  void scheduleWheelScrollTick();
 
   Spectrum_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
@@ -455,25 +444,7 @@ private:
   Rect yAxisRegion_;
   bool resizing_ = false;
   std::uint64_t resizeGeneration_ = 0;
-  // A pinch under way: the curve's size, the fingers' x in it, and each scaled layer with its
-  // transform at the start.
-  struct Pinch {
-    double width = 0.0;
-    double height = 0.0;
-    double x0 = 0.0;
-    std::vector<std::pair<QPointer<DrawContainer>, QTransform>> layers;
-  };
-  std::optional<Pinch> pinch_;
-  double pinchMagnification_ = 0.0;
-  void beginPinch(QPointF widgetPosition);
-  void scalePinchedLayers(double magnification, QPointF widgetPosition);
-  void restorePinchedLayers();
-  void endPinch(double magnification);
   bool restoredFromWindow_ = false;
-  // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
-  std::optional<SpectrumWheelScroll> wheelScroll_;
-  std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
-  std::uint64_t wheelScrollGeneration_ = 0;
   ContextSave contextSave_;
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
@@ -484,6 +455,9 @@ private:
   std::unique_ptr<SpectrumDisplayProteinMasses> proteinMasses_;
   std::unique_ptr<SpectrumDisplayFragments> fragments_;
   std::unique_ptr<SpectrumDisplayIonChromatograms> ionChromatograms_;
+  std::unique_ptr<SpectrumDisplayScrolling> scrolling_;
+  std::unique_ptr<SpectrumDisplayPinch> pinch_;
+  std::unique_ptr<SpectrumDisplayZoomSteps> zoomSteps_;
 };
 
 }  // namespace tessivane

@@ -45,6 +45,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -466,10 +467,10 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
 
   // A pinch pushes the range shown onto the view history once per gesture and narrows it at its end.
   const QPointF fingers = widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
   EXPECT_EQ(manager_->displayedDataBounds(), before);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::ended, 1.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::ended, 1.0, fingers);
   EXPECT_EQ(manager_->axisIntervalStack().front(), before);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 50.0, 1e-6);
   EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
