@@ -1,8 +1,11 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -34,7 +38,10 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWalking.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -46,6 +53,7 @@
 
 namespace tessivane {
 
+namespace Dispatch = SpectrumInputDispatch;
 namespace Layout = SpectrumPaneLayout;
 namespace ids = TouchBarIdentifiers;
 
@@ -81,6 +89,17 @@ DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manag
   return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
 }
 
+
+Dispatch::Keys keysOf(LogicalModifiers modifiers) {
+  return Dispatch::Keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
+}
+
+Dispatch::ArrowKey arrowKeyOf(int key) {
+  if (key == Qt::Key_Left) return Dispatch::ArrowKey::left;
+  if (key == Qt::Key_Right) return Dispatch::ArrowKey::right;
+  return Dispatch::ArrowKey::other;
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -101,6 +120,8 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   scrolling_ = std::make_unique<SpectrumDisplayScrolling>(*this, manager, scheduler);
   pinch_ = std::make_unique<SpectrumDisplayPinch>(*this, manager);
   zoomSteps_ = std::make_unique<SpectrumDisplayZoomSteps>(*this, manager);
+  zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, *frontView_);
+  walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -147,6 +168,16 @@ QRect Spectrum_Display::widgetRectOf(const Rect& paneRect) const {
 
 Point Spectrum_Display::panePointOf(QPointF widgetPosition) const {
   return Point{widgetPosition.x(), height() - widgetPosition.y()};
+}
+
+Point Spectrum_Display::viewPointIn(const DrawContainer& container, QPointF widgetPosition) const {
+  const QPointF point = container.viewPointFromWidget(container.mapFrom(this, widgetPosition));
+  return Point{point.x(), point.y()};
+}
+
+Rect Spectrum_Display::convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const {
+  const QRectF inPane = from.widgetRectFromView(rect).translated(from.pos());
+  return to.viewRectFromWidget(inPane.translated(-QPointF(to.pos())));
 }
 
 Rect Spectrum_Display::widgetRegion(const Rect& paneRegion) const {
@@ -416,6 +447,152 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(cons
     if (self != nullptr) self->selectionDragEnded(x1, x2);
   });
 }
+
+// ---- Presses
+
+bool Spectrum_Display::mouseDown(const GestureEvent& press) {
+  switch (Dispatch::regionOfPoint(panePointOf(press.position), xAxisRegion_, yAxisRegion_, spectrumRegion_)) {
+    case Dispatch::Region::xAxis: actionMouseDownInXAxisRegion(press); return true;
+    case Dispatch::Region::yAxis: actionMouseDownInYAxisRegion(press); return true;
+    case Dispatch::Region::spectrum: actionMouseDownInSpectrumRegion(press); return true;
+    case Dispatch::Region::none: return false;
+  }
+  return false;
+}
+
+void Spectrum_Display::actionMouseDownInXAxisRegion(const GestureEvent& press) {
+  if (Dispatch::mouseAction(Dispatch::Region::xAxis, press.clickCount, keysOf(press.modifiers)) == Dispatch::MouseAction::xAxisDrag)
+    trackIn(actionMouseDownInXAxisRegion_(press), press, xAxisRegion_);
+  else
+    actionMouseDownInXAxisRegion_DoubleClick(press);
+}
+
+void Spectrum_Display::actionMouseDownInYAxisRegion(const GestureEvent& press) {
+  switch (Dispatch::mouseAction(Dispatch::Region::yAxis, press.clickCount, keysOf(press.modifiers))) {
+    case Dispatch::MouseAction::yAxisOptionDoubleClick: actionMouseDownInYAxisRegion_AltDoubleClick(press); return;
+    case Dispatch::MouseAction::yAxisDoubleClick: actionMouseDownInYAxisRegion_DoubleClick(press); return;
+    default: trackIn(actionMouseDownInYAxisRegion_(press), press, yAxisRegion_); return;
+  }
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
+  switch (Dispatch::mouseAction(Dispatch::Region::spectrum, press.clickCount, keysOf(press.modifiers))) {
+    case Dispatch::MouseAction::spectrumOptionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
+    case Dispatch::MouseAction::spectrumOptionCommand:
+      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumRegion_);
+      return;
+    // The zoom and the measuring draw into the front layer, over the whole pane.
+    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
+    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
+    case Dispatch::MouseAction::spectrumDoubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
+    default: trackIn(actionMouseDownInSpectrumRegion_(press), press, spectrumRegion_); return;
+  }
+}
+
+void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion) {
+  if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, widgetRegion(paneRegion));
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
+  displayCorrespondingFragmentSpectrum();
+}
+
+// ---- The wheel
+
+void Spectrum_Display::wheelEvent(QWheelEvent* event) {
+  if (magnification() != 1.0) {
+    DisplayPane::wheelEvent(event);
+    return;
+  }
+  if (!rectContainsPoint(spectrumRegion_, panePointOf(event->position()))) {
+    event->ignore();
+    return;
+  }
+  actionScrollWheelInSpectrumRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()));
+  event->accept();
+}
+
+// ---- Keys
+
+void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
+  if (gestureTracker().keyPress(*event)) {
+    event->accept();
+    return;
+  }
+  if (SpectrumDragGesture::isModifierKey(event->key())) {
+    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
+    event->accept();
+    return;
+  }
+  keyDown(*event);
+}
+
+void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
+  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
+    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
+    event->accept();
+    return;
+  }
+  DisplayPane::keyReleaseEvent(event);
+}
+
+void Spectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
+  const bool overSpectrum = rectContainsPoint(spectrumRegion_, panePointOf(widgetPosition));
+  const SpectrumSingle* shown = manager_.spectrum();
+  const bool hasRun = shown != nullptr && shown->chromatogram() != nullptr;
+  switch (Dispatch::cursorForKeys(overSpectrum, keysOf(modifiers), hasRun)) {
+    case Dispatch::Cursor::unchanged: return;
+    case Dispatch::Cursor::pointingHand: setCursor(Qt::PointingHandCursor); return;
+    case Dispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
+    case Dispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
+  }
+}
+
+void Spectrum_Display::keyDown(QKeyEvent& event) {
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (shown == nullptr || shown->dataArray().empty()) {
+    DisplayPane::keyPressEvent(&event);
+    return;
+  }
+  const GestureEvent press = gestureTracker().keyEvent(event);
+  switch (Dispatch::keyAction(arrowKeyOf(event.key()), keysOf(press.modifiers))) {
+    case Dispatch::KeyAction::passOn: DisplayPane::keyPressEvent(&event); return;
+    case Dispatch::KeyAction::nextSpectrum: actionForRightArrowFunctionKey(press); break;
+    case Dispatch::KeyAction::previousSpectrum: actionForLeftArrowFunctionKey(press); break;
+    case Dispatch::KeyAction::slideRight: actionForAltRightArrowFunctionKey(); break;
+    case Dispatch::KeyAction::slideLeft: actionForAltLeftArrowFunctionKey(); break;
+    case Dispatch::KeyAction::shiftRight: actionForControlRightArrowFunctionKey(); break;
+    case Dispatch::KeyAction::shiftLeft: actionForControlLeftArrowFunctionKey(); break;
+  }
+  event.accept();
+}
+
+// ---- The arrow actions
+
+void Spectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(true, press); }
+void Spectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(false, press); }
+void Spectrum_Display::actionForAltRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, true); }
+void Spectrum_Display::actionForAltLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, false); }
+void Spectrum_Display::actionForControlRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, true); }
+void Spectrum_Display::actionForControlLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, false); }
+
+// ---- The zooming presses
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
+  return zoomDrags_->rubberBandDrag(press);
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFormerView(); }
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) { return zoomDrags_->xAxisDrag(press); }
+
+void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFullView(); }
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) { return zoomDrags_->yAxisDrag(press); }
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->autoNormalize(); }
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) { zoomDrags_->normalizeToZero(); }
 
 // ---- Drops
 

@@ -33,8 +33,7 @@
 // it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
 // go with the last and show while the pointer is over them.
 //
-// Files: layers, layout, title, tool tips, state and lifecycle here; SpectrumDisplayInput.cpp the
-// routing of input and the arrow actions; SpectrumDisplayActions.cpp the drags and double clicks;
+// Files: layers, layout, title, tool tips, state, lifecycle and the routing of input here;
 // SpectrumDisplayCommands.cpp the context menu, the
 // commands and the script commands.
 // Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
@@ -44,8 +43,9 @@
 // (drops of panes and protein rows), SpectrumDisplayProteinMasses (the protein masses),
 // SpectrumDisplayFragments (fragment spectra and chromatograms from a click) and
 // SpectrumDisplayIonChromatograms (the multiple-ion chromatograms), SpectrumDisplayScrolling (the
-// wheel), SpectrumDisplayPinch (the pinch) and SpectrumDisplayZoomSteps (the zoom steps and the
-// strip's scroll slider). Main thread only.
+// wheel), SpectrumDisplayPinch (the pinch), SpectrumDisplayZoomSteps (the zoom steps and the
+// strip's scroll slider), SpectrumDisplayZoomDrags (the zooming drags and double clicks) and
+// SpectrumDisplayWalking (the arrow keys). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +100,8 @@ class SpectrumDisplayProteinMasses;
 class SpectrumDisplayScrolling;
 class SpectrumDisplaySelections;
 class SpectrumDisplaySums;
+class SpectrumDisplayWalking;
+class SpectrumDisplayZoomDrags;
 class SpectrumDisplayZoomSteps;
 class SpectrumSingle;
 class SpectrumLabel;
@@ -415,11 +417,6 @@ protected:
 
 
 private:
-  // A drag over an axis region: the band between the press and the pointer follows it; a release
-  // later than a click commits the band.
-  using AxisBand = std::function<Rect(const Spectrum_Display& pane, Point anchor, Point at)>;
-  using AxisBandCommit = std::function<void(Spectrum_Display& pane, const Rect& band)>;
-  std::unique_ptr<Gesture> axisDragGesture(const GestureEvent& press, AxisBand bandBetween, AxisBandCommit commit);
   void stackLayers();
   void placeLayers(const SpectrumPaneLayout::Frames& frames);
   void fitCurve(const SpectrumPaneLayout::Frames& frames);
@@ -430,9 +427,6 @@ private:
   void scheduleResizeRestCheck();
   void scheduleDataCollection();
   void keyDown(QKeyEvent& event);
-  void walkSpectra(bool forward, const GestureEvent& press);
-  void moveShownRange(double fraction, bool toTheRight);
-  void pushShownRange();
 
   Spectrum_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
@@ -458,6 +452,8 @@ private:
   std::unique_ptr<SpectrumDisplayScrolling> scrolling_;
   std::unique_ptr<SpectrumDisplayPinch> pinch_;
   std::unique_ptr<SpectrumDisplayZoomSteps> zoomSteps_;
+  std::unique_ptr<SpectrumDisplayZoomDrags> zoomDrags_;
+  std::unique_ptr<SpectrumDisplayWalking> walking_;
 };
 
 }  // namespace tessivane

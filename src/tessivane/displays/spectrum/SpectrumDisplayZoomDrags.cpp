@@ -1,14 +1,10 @@
-// Spectrum_Display - the actions of presses in the curve and along the axes: the selection drag (a
-// drag of more than 0.3 s makes a band, with Shift one more; a press held as long without a drag
-// clears them; anything quicker leaves them), the Option drag zoom with its rubber band, the double
-// click back through the view history, the axis drags and the axis double clicks. Every zoom pushes
-// the range it leaves onto the manager's view history. Feedback is repainted over the union of its
-// old and new areas grown by 2 points.
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
+
+#include <QtCore/QPointer>
 #include <QtGui/QPainterPath>
 #include <memory>
 
 #include "tessivane/displays/framework/rules/GestureTiming.h"
-#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -93,44 +89,37 @@ Rect rectInData(const DrawContainer& view, const Rect& rect) { return transformO
 
 }  // namespace
 
-Point Spectrum_Display::viewPointIn(const DrawContainer& container, QPointF widgetPosition) const {
-  const QPointF point = container.viewPointFromWidget(container.mapFrom(this, widgetPosition));
-  return Point{point.x(), point.y()};
-}
+SpectrumDisplayZoomDrags::SpectrumDisplayZoomDrags(Spectrum_Display& pane, Spectrum_DisplayManager& manager, DrawContainer& frontLayer)
+    : pane_(pane), manager_(manager), frontLayer_(frontLayer) {}
 
-Rect Spectrum_Display::convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const {
-  const QRectF inPane = from.widgetRectFromView(rect).translated(from.pos());
-  return to.viewRectFromWidget(inPane.translated(-QPointF(to.pos())));
-}
-
-void Spectrum_Display::pushShownRange() {
+void SpectrumDisplayZoomDrags::pushShownRange() {
   manager_.setAxisIntervalStack(Dispatch::pushedViewHistory(manager_.axisIntervalStack(), manager_.displayedDataBounds()));
 }
 
 // ---- The curve
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
+std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::rubberBandDrag(const GestureEvent& press) {
   struct Drag {
     LayerFeedback feedback;
     Point anchor;
     Rect rect;
   };
-  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
-  QPointer<Spectrum_Display> self(this);
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.viewPointIn(frontLayer_, press.position), zeroRect});
+  QPointer<Spectrum_Display> self(&pane_);
   SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, drag](const GestureEvent& event) {
+  handlers.moved = [this, self, drag](const GestureEvent& event) {
     if (self == nullptr) return;
-    drag->rect = Rules::rectSpanning(drag->anchor, self->viewPointIn(*self->frontView_, event.position));
+    drag->rect = Rules::rectSpanning(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
     drag->feedback.show(rubberBand(drag->rect), drag->rect);
   };
   // An Option click without a drag spans no rectangle and zooms nothing.
-  handlers.released = [self, drag](const GestureEvent&) {
+  handlers.released = [this, self, drag](const GestureEvent&) {
     if (self == nullptr) return;
     if (!isEmptyRect(drag->rect)) {
-      self->pushShownRange();
-      const Rect inCurve = self->convertRect(drag->rect, *self->frontView_, *self->viewOfSpectrum());
-      const Rect data = rectInData(*self->viewOfSpectrum(), inCurve);
-      self->manager_.drawSpectrumFromXToXFromYToYConsideringLabels(data.x, data.maxX(), data.y, data.maxY(), true);
+      pushShownRange();
+      const Rect inCurve = pane_.convertRect(drag->rect, frontLayer_, *pane_.viewOfSpectrum());
+      const Rect data = rectInData(*pane_.viewOfSpectrum(), inCurve);
+      manager_.drawSpectrumFromXToXFromYToYConsideringLabels(data.x, data.maxX(), data.y, data.maxY(), true);
     }
     drag->feedback.remove();
   };
@@ -138,7 +127,7 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(c
   return std::make_unique<SpectrumDragGesture>(std::move(handlers));
 }
 
-void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
+void SpectrumDisplayZoomDrags::zoomToFormerView() {
   const Dispatch::FormerView former = Dispatch::poppedViewHistory(manager_.axisIntervalStack());
   if (former.view) {
     manager_.setAxisIntervalStack(former.history);
@@ -147,74 +136,72 @@ void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const Gesture
   } else {
     manager_.drawSpectrum();
   }
-  layoutSpectrumPane();
+  pane_.layoutSpectrumPane();
 }
 
 // ---- The axes
 
-std::unique_ptr<Gesture> Spectrum_Display::axisDragGesture(const GestureEvent& press, AxisBand bandBetween,
+std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::axisDragGesture(const GestureEvent& press, AxisBand bandBetween,
                                                           AxisBandCommit commit) {
   struct Drag {
     LayerFeedback feedback;
     Point anchor;
     Rect band;
   };
-  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(frontView_), viewPointIn(*frontView_, press.position), zeroRect});
-  QPointer<Spectrum_Display> self(this);
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.viewPointIn(frontLayer_, press.position), zeroRect});
+  QPointer<Spectrum_Display> self(&pane_);
   const double pressTime = press.time;
   SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, drag, bandBetween](const GestureEvent& event) {
+  handlers.moved = [this, self, drag, bandBetween](const GestureEvent& event) {
     if (self == nullptr) return;
-    drag->band = bandBetween(*self, drag->anchor, self->viewPointIn(*self->frontView_, event.position));
+    drag->band = bandBetween(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
     drag->feedback.show(rubberBand(drag->band), drag->band);
   };
   handlers.released = [self, drag, pressTime, commit](const GestureEvent& event) {
     if (self == nullptr) return;
-    if (!isClickDuration(pressTime, event.time) && !isZeroRect(drag->band)) commit(*self, drag->band);
+    if (!isClickDuration(pressTime, event.time) && !isZeroRect(drag->band)) commit(drag->band);
     drag->feedback.remove();
   };
   return std::make_unique<SpectrumDragGesture>(std::move(handlers));
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) {
+std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::xAxisDrag(const GestureEvent& press) {
   return axisDragGesture(
-      press,
-      [](const Spectrum_Display& pane, Point anchor, Point at) { return Rules::xAxisBand(anchor.x, at.x, pane.xAxisRegion_); },
-      [](Spectrum_Display& pane, const Rect& band) {
-        DrawContainer* axis = pane.viewOfXAxis();
+      press, [this](Point anchor, Point at) { return Rules::xAxisBand(anchor.x, at.x, pane_.xAxisDisplayRegion()); },
+      [this](const Rect& band) {
+        DrawContainer* axis = pane_.viewOfXAxis();
         if (axis == nullptr) return;
-        pane.pushShownRange();
-        const Interval range = xInData(*axis, pane.convertRect(band, *pane.frontView_, *axis));
-        pane.manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
+        pushShownRange();
+        const Interval range = xInData(*axis, pane_.convertRect(band, frontLayer_, *axis));
+        manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
       });
 }
 
-void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) {
+void SpectrumDisplayZoomDrags::zoomToFullView() {
   pushShownRange();
   manager_.drawSpectrum();
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) {
+std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::yAxisDrag(const GestureEvent& press) {
   return axisDragGesture(
-      press,
-      [](const Spectrum_Display& pane, Point anchor, Point at) { return Rules::yAxisBand(anchor.y, at.y, pane.yAxisRegion_); },
-      [](Spectrum_Display& pane, const Rect& band) {
-        DrawContainer* axis = pane.viewOfYAxis();
+      press, [this](Point anchor, Point at) { return Rules::yAxisBand(anchor.y, at.y, pane_.yAxisDisplayRegion()); },
+      [this](const Rect& band) {
+        DrawContainer* axis = pane_.viewOfYAxis();
         if (axis == nullptr) return;
-        const Rect shown = pane.manager_.displayedDataBounds();
-        pane.pushShownRange();
-        const Rect data = rectInData(*axis, pane.convertRect(band, *pane.frontView_, *axis));
-        pane.manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
+        const Rect shown = manager_.displayedDataBounds();
+        pushShownRange();
+        const Rect data = rectInData(*axis, pane_.convertRect(band, frontLayer_, *axis));
+        manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
       });
 }
 
-void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) {
+void SpectrumDisplayZoomDrags::autoNormalize() {
   const Rect shown = manager_.displayedDataBounds();
   pushShownRange();
   manager_.drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
 }
 
-void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) {
+void SpectrumDisplayZoomDrags::normalizeToZero() {
   const Rect shown = manager_.displayedDataBounds();
   pushShownRange();
   manager_.drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), true);
