@@ -14,12 +14,12 @@
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
@@ -67,10 +67,10 @@ constexpr PaneCommand spectrumCommands[] = {
     {"defineProteinMassReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProteinMassReconstruction(); }},
     {"stopReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().stopReconstruction(); }},
     {"resetNormProtein:", [](Spectrum_Display& pane) { pane.proteinMasses().resetNormProtein(); }},
-    {"centroidSpectrum:", [](Spectrum_Display& pane) { pane.centroidSpectrum(); }},
-    {"saveSpectrum:", [](Spectrum_Display& pane) { pane.saveSpectrum(); }},
-    {"saveSpectrumModel:", [](Spectrum_Display& pane) { pane.saveSpectrumModel(); }},
-    {"exportMascotMGFFile:", [](Spectrum_Display& pane) { pane.exportMascotMGFFile(); }},
+    {"centroidSpectrum:", [](Spectrum_Display& pane) { pane.exports().centroidSpectrum(); }},
+    {"saveSpectrum:", [](Spectrum_Display& pane) { pane.exports().saveSpectrum(); }},
+    {"saveSpectrumModel:", [](Spectrum_Display& pane) { pane.exports().saveSpectrumModel(); }},
+    {"exportMascotMGFFile:", [](Spectrum_Display& pane) { pane.exports().exportMascotMGFFile(); }},
     {Spectrum_Display::multipleIonChromatogramSelector, [](Spectrum_Display& pane) { pane.multipleIonChromatogram(); }},
 };
 
@@ -241,7 +241,7 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == spectrumPanelSelector) displaySpectrumPanel();
   else if (selector == zoomPanelSelector) zoomPanel();
   else if (selector == selectScalePanelSelector) selectScalePanel();
-  else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
+  else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
   else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
@@ -319,14 +319,7 @@ void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
   info->update();
 }
 
-// ---- Export and script commands
-
-void Spectrum_Display::exportChromatogramMZMLFile() {
-  SpectrumSingle* shown = manager_.spectrum();
-  ExportActions* actions = ExportActions::shared();
-  if (shown == nullptr || shown->chromatogram() == nullptr || actions == nullptr) return;
-  actions->exportChromatogramInMZMLFormat(shown->chromatogram());
-}
+// ---- Script commands
 
 std::string Spectrum_Display::dataObject() const {
   const SpectrumSingle* shown = manager_.spectrum();

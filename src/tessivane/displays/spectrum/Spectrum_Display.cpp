@@ -28,6 +28,7 @@
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
@@ -122,6 +123,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   zoomSteps_ = std::make_unique<SpectrumDisplayZoomSteps>(*this, manager);
   zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, *frontView_);
   walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
+  exports_ = std::make_unique<SpectrumDisplayExports>(*this, manager);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();

@@ -45,11 +45,11 @@
 // SpectrumDisplayIonChromatograms (the multiple-ion chromatograms), SpectrumDisplayScrolling (the
 // wheel), SpectrumDisplayPinch (the pinch), SpectrumDisplayZoomSteps (the zoom steps and the
 // strip's scroll slider), SpectrumDisplayZoomDrags (the zooming drags and double clicks) and
-// SpectrumDisplayWalking (the arrow keys). Main thread only.
+// SpectrumDisplayWalking (the arrow keys) and SpectrumDisplayExports (the exports and the
+// centroided copy). Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +90,7 @@ class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
 class SpectrumDisplayDrops;
+class SpectrumDisplayExports;
 class SpectrumDisplayFragments;
 class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
@@ -148,6 +149,7 @@ public:
   SpectrumDisplayIonChromatograms& ionChromatograms() const { return *ionChromatograms_; }
   SpectrumDisplayPinch& pinching() const { return *pinch_; }
   SpectrumDisplayZoomSteps& zoomSteps() const { return *zoomSteps_; }
+  SpectrumDisplayExports& exports() const { return *exports_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
   // ---- Drops (SpectrumDisplayDrops here; the subclasses take their own first)
@@ -231,24 +233,7 @@ public:
   // Answers the pane while it lives, then nullptr.
   SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
-  void exportChromatogramMZMLFile();
 
-  // ---- Exports and centroiding (SpectrumDisplayExports.cpp)
-  // The MGF list of the fragment spectra of the shown spectrum's run, the spectrum as text, its models
-  // as a spectrum description file, each after a save panel.
-  void exportMascotMGFFile();
-  void saveSpectrum();
-  void saveSpectrumModel();
-  // The models of the spectrum shown now into file: its run's MS1 and fragment models, or its own.
-  bool saveSpectrumModelTo(const std::filesystem::path& file);
-  // Centroids the shown spectrum into a new stored spectrum (see centroidedCopyOfSpectrum) opened in a
-  // pane right of this one. An already centroided spectrum is told so; a failed centroiding is
-  // presented as error 99; a spectrum without centroids gives nothing; a failed save takes the new
-  // spectrum and its file back and is told.
-  void centroidSpectrum();
-  // How the centroided spectrum's context is saved; the context's own save by default.
-  using ContextSave = std::function<Expected<void>(ManagedObjectContext& context)>;
-  void setContextSave(ContextSave save) { contextSave_ = std::move(save); }
 
   // ---- The shared sheets (SpectrumDisplaySheets.cpp)
   // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum
@@ -439,7 +424,6 @@ private:
   bool resizing_ = false;
   std::uint64_t resizeGeneration_ = 0;
   bool restoredFromWindow_ = false;
-  ContextSave contextSave_;
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
   std::unique_ptr<SpectrumDisplayOverlays> overlays_;
@@ -454,6 +438,7 @@ private:
   std::unique_ptr<SpectrumDisplayZoomSteps> zoomSteps_;
   std::unique_ptr<SpectrumDisplayZoomDrags> zoomDrags_;
   std::unique_ptr<SpectrumDisplayWalking> walking_;
+  std::unique_ptr<SpectrumDisplayExports> exports_;
 };
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 // and keys, the arrow walk with the marker in a linked pane, the summed spectrum under its tint
 // (an acquired spectrum is never overwritten, late results are dropped) and smoothing with undo.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>

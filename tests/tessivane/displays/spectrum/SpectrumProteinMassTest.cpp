@@ -27,6 +27,7 @@
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
@@ -308,12 +309,12 @@ TEST_F(SpectrumProteinMassTest, CentroidingMakesANamedDisplayOnlySpectrumRightOf
   EXPECT_GE(centroided->dataArray().size(), 7u);
 
   // Centroiding again makes a second spectrum with a file of its own; a centroided one is told so.
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   ASSERT_EQ(grid_.rows.front().size(), 3u);
   SpectrumSingle* second = dynamic_cast<Spectrum_DisplayManager&>(*grid_.managerAt(1, 0)).spectrum();
   EXPECT_NE(second->dataFileRelativePath(), centroided->dataFileRelativePath());
   Spectrum_Display& centroidedPane = *dynamic_cast<Spectrum_Display*>(grid_.managerAt(1, 0)->view());
-  centroidedPane.centroidSpectrum();
+  centroidedPane.exports().centroidSpectrum();
   auto* told = dynamic_cast<Alert*>(SheetQueue::forWindow(&centroidedPane).currentSheet());
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->messageText(), QStringLiteral("The spectrum is already centroided."));
@@ -326,12 +327,12 @@ TEST_F(SpectrumProteinMassTest, AFailedSaveTakesTheCentroidedSpectrumAndItsFileB
   shown.setSpectrumName(std::nullopt);
   Spectrum_Display& pane = placedPane(shown);
   std::optional<std::filesystem::path> written;
-  pane.setContextSave([&written](ManagedObjectContext& context) -> Expected<void> {
+  pane.exports().setContextSave([&written](ManagedObjectContext& context) -> Expected<void> {
     for (SpectrumSingle* spectrum : spectraIn(context))
       if (spectrum->spectrumName() == "Spectrum-c") written = spectrum->dataFileURL();
     return unexpected(Error::internal("the disk is full"));
   });
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   const auto [message, informative] = takeApplicationAlert();
   EXPECT_EQ(message, QStringLiteral("The spectrum has not been centroided !"));
   EXPECT_EQ(informative, QStringLiteral("The centroided spectrum could not be saved."));
@@ -350,7 +351,7 @@ TEST_F(SpectrumProteinMassTest, ACentroidedFragmentSpectrumKeepsItsPrecursorsAnd
   precursor->setMz(801.4);
   ASSERT_TRUE(fragment.mutablePrecursorSelections().insert(precursor).has_value());
   Spectrum_Display& pane = placedPane(fragment, "FragSpectrumView");
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   ASSERT_EQ(grid_.added, (std::vector<std::string>{"column 1 of row 0"}));
   auto* copy = dynamic_cast<FragmentSpectrum*>(dynamic_cast<Spectrum_DisplayManager&>(*grid_.managerAt(1, 0)).spectrum());
   ASSERT_NE(copy, nullptr);
@@ -366,7 +367,7 @@ TEST_F(SpectrumProteinMassTest, ExportsOfASpectrumWithoutRunAndToAnUnwritablePla
   SpectrumSingle& shown = proteinSpectrum();
   Spectrum_Display& pane = placedPane(shown);
   EXPECT_FALSE(pane.validateAction("exportMascotMGFFile:")) << "a spectrum of no run";
-  pane.exportMascotMGFFile();
+  pane.exports().exportMascotMGFFile();
   auto* refused = dynamic_cast<Alert*>(sheetOf(pane));
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->messageText(), QStringLiteral("The fragment spectrum list can not be exported."));
@@ -377,14 +378,14 @@ TEST_F(SpectrumProteinMassTest, ExportsOfASpectrumWithoutRunAndToAnUnwritablePla
 
   // The description file holds the spectrum's own model; a folder in its place is refused.
   const std::filesystem::path file = library().URLforLibraryFolder() / "shown.dataModel";
-  ASSERT_TRUE(pane.saveSpectrumModelTo(file));
+  ASSERT_TRUE(pane.exports().saveSpectrumModelTo(file));
   const Expected<SpectrumModelFileContents> read = SpectrumModelFile::read(file);
   ASSERT_TRUE(read.has_value()) << read.error().description();
   EXPECT_TRUE(read->spectrumModel.has_value());
   EXPECT_FALSE(read->fragmentSpectrumModel.has_value());
   const std::filesystem::path folder = library().URLforLibraryFolder() / "a folder.dataModel";
   std::filesystem::create_directories(folder);
-  EXPECT_FALSE(pane.saveSpectrumModelTo(folder));
+  EXPECT_FALSE(pane.exports().saveSpectrumModelTo(folder));
   auto* failed = dynamic_cast<Alert*>(sheetOf(pane));
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->messageText(), QStringLiteral("Could not save the spectrum description."));
