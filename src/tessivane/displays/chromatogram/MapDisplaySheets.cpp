@@ -21,6 +21,8 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/SheetFieldRules.h"
 #include "tessivane/ui/FindByTag.h"
 
@@ -85,7 +87,7 @@ void Map_Display::displaySpectrumPanel() {
         auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
         if (chosen == nullptr) return;
         if (Spectrum_Display* pane = linkedOrNewPane<Spectrum_Display>(*map, LinkKind::SpectrumMap, nullSpectrum(*chosen)))
-          pane->displaySpectrumFromPanelWithChromatogram(chosen, sheet);
+          pane->sheets().displaySpectrumFromPanelWithChromatogram(chosen, sheet);
       });
 }
 

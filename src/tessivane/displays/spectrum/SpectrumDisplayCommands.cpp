@@ -24,6 +24,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -236,11 +237,11 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
   else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
-  else if (selector == chromatogramPanelSelector) displayChromatogramPanel(false);
-  else if (selector == fragmentChromatogramPanelSelector) displayChromatogramPanel(true);
-  else if (selector == spectrumPanelSelector) displaySpectrumPanel();
-  else if (selector == zoomPanelSelector) zoomPanel();
-  else if (selector == selectScalePanelSelector) selectScalePanel();
+  else if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
+  else if (selector == selectScalePanelSelector) sheets_->selectScalePanel();
   else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
   else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();

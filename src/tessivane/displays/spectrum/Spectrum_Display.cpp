@@ -16,6 +16,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -38,6 +39,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWalking.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
@@ -124,6 +126,7 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, *frontView_);
   walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
   exports_ = std::make_unique<SpectrumDisplayExports>(*this, manager);
+  sheets_ = std::make_unique<SpectrumDisplaySheets>(*this, manager);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -595,6 +598,18 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const G
 void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->autoNormalize(); }
 
 void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) { zoomDrags_->normalizeToZero(); }
+
+// ---- The shown spectrum's run and the sheets
+
+Chromatogram* Spectrum_Display::chromatogramOfShownSpectrum() const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? shown->chromatogram() : nullptr;
+}
+
+Spectrum_Display* Spectrum_Display::spectrumSheetTarget(Chromatogram& run) {
+  if (typeid(*this) == typeid(Spectrum_Display)) return this;
+  return sheets_->insertSpectrumPaneBelowActivePane(nullSpectrum(run));
+}
 
 // ---- Drops
 

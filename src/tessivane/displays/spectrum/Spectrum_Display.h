@@ -45,8 +45,8 @@
 // SpectrumDisplayIonChromatograms (the multiple-ion chromatograms), SpectrumDisplayScrolling (the
 // wheel), SpectrumDisplayPinch (the pinch), SpectrumDisplayZoomSteps (the zoom steps and the
 // strip's scroll slider), SpectrumDisplayZoomDrags (the zooming drags and double clicks) and
-// SpectrumDisplayWalking (the arrow keys) and SpectrumDisplayExports (the exports and the
-// centroided copy). Main thread only.
+// SpectrumDisplayWalking (the arrow keys), SpectrumDisplayExports (the exports and the centroided
+// copy) and SpectrumDisplaySheets (the shared sheets). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +100,7 @@ class SpectrumDisplayPinch;
 class SpectrumDisplayProteinMasses;
 class SpectrumDisplayScrolling;
 class SpectrumDisplaySelections;
+class SpectrumDisplaySheets;
 class SpectrumDisplaySums;
 class SpectrumDisplayWalking;
 class SpectrumDisplayZoomDrags;
@@ -150,6 +151,7 @@ public:
   SpectrumDisplayPinch& pinching() const { return *pinch_; }
   SpectrumDisplayZoomSteps& zoomSteps() const { return *zoomSteps_; }
   SpectrumDisplayExports& exports() const { return *exports_; }
+  SpectrumDisplaySheets& sheets() const { return *sheets_; }
   // The selections or labels changed: the window writes its restorable state soon.
   void restorableStateChanged() { invalidateRestorableState(*this); }
   // ---- Drops (SpectrumDisplayDrops here; the subclasses take their own first)
@@ -235,26 +237,10 @@ public:
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
 
 
-  // ---- The shared sheets (SpectrumDisplaySheets.cpp)
-  // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum
-  // of no run (or, for the fragment form, of a run without it) gets alert B1 instead.
-  void displayChromatogramPanel(bool fragment);
-  // The spectrum sheet; a spectrum of no run or of a run without MS1 spectra gets alert B2 instead.
-  void displaySpectrumPanel();
-  void zoomPanel();
-  void selectScalePanel();
-  // Shows the x range typed into the zoom sheet (blank fields: the shown range's ends, in the order
-  // typed), and its y range when both y fields are filled; a field that is no number changes nothing.
-  void zoomSpectrumFromPanel(const QDialog& sheet);
-  // Sums run's MS1 spectra over the time range typed into the spectrum sheet (blank start: the first
-  // spectrum; blank end: 1.8 spacings later; clamped to the run). A run without MS1 spectra leaves
-  // the pane as it is and gets alert B2.
-  void displaySpectrumFromPanelWithChromatogram(Chromatogram* run, const QDialog& sheet);
-  // Shows the chromatogram sheet's choice (its return code, the fragment form or not) of run for the
-  // pane that asked: the chromatogram panes set it when they are registered.
-  using ChromatogramSheetResult = std::function<void(Spectrum_Display& requester, Chromatogram& run, int returnCode,
-                                                     bool fragment, const QDialog& sheet)>;
-  static void setChromatogramSheetResult(ChromatogramSheetResult result);
+  // ---- The shared sheets (SpectrumDisplaySheets)
+  // The pane that shows the spectrum sheet's sum of run: this pane when it is exactly a spectrum
+  // pane, else a new spectrum pane in the row below the active pane; nullptr when none was made.
+  virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
   // The run of the shown spectrum, or nullptr.
   Chromatogram* chromatogramOfShownSpectrum() const;
 
@@ -380,10 +366,6 @@ protected:
   // range they slid to is drawn once it rests (SpectrumDisplayScrolling).
   virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
 
-  // The pane that shows the spectrum sheet's sum of run: this pane when it is exactly a spectrum
-  // pane, else a new spectrum pane in the row below the active pane; nullptr when none was made.
-  virtual Spectrum_Display* spectrumSheetTarget(Chromatogram& run);
-  Spectrum_Display* insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder);
 
   void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
   Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
@@ -439,6 +421,7 @@ private:
   std::unique_ptr<SpectrumDisplayZoomDrags> zoomDrags_;
   std::unique_ptr<SpectrumDisplayWalking> walking_;
   std::unique_ptr<SpectrumDisplayExports> exports_;
+  std::unique_ptr<SpectrumDisplaySheets> sheets_;
 };
 
 }  // namespace tessivane

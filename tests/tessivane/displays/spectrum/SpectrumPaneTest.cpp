@@ -47,6 +47,7 @@
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -945,7 +946,7 @@ TEST_F(SpectrumPaneTest, TheSpectrumSheetSumsTheTypedTimesAndSpectraWithoutRunGe
   ASSERT_TRUE(empty.has_value());
   SpectrumSingle* shownBefore = manager_->spectrum();
   QDialog blank;
-  pane.displaySpectrumFromPanelWithChromatogram(empty->run, blank);
+  pane.sheets().displaySpectrumFromPanelWithChromatogram(empty->run, blank);
   EXPECT_EQ(manager_->spectrum(), shownBefore);
   EXPECT_EQ(sums_.size(), std::size(cases));
   auto* noSpectra = dynamic_cast<Alert*>(SheetQueue::forWindow(&pane).currentSheet());
