@@ -7,6 +7,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
+#include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/ExportActions.h"
@@ -39,10 +40,10 @@ bool Map_Display::respondsToAction(std::string_view selector) const {
 }
 
 void Map_Display::performAction(std::string_view selector, QObject* sender) {
-  if (selector == chromatogramPanelSelector) displayChromatogramPanel(false);
-  else if (selector == fragmentChromatogramPanelSelector) displayChromatogramPanel(true);
-  else if (selector == spectrumPanelSelector) displaySpectrumPanel();
-  else if (selector == zoomPanelSelector) zoomPanel();
+  if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
   else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
   else if (selector == saveSpectrumModelSelector) saveSpectrumModel();
   else if (selector == exportMGFSelector) exportMascotMGFFile();

@@ -14,6 +14,7 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapSelectionGesture.h"
@@ -79,6 +80,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   frontView_->setHandleMouseDownEvent(false);
   frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
+  sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   insertLabels(manager.takeStoredLabels());

@@ -23,6 +23,8 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
+// The pane owns the role of its shared sheets (MapDisplaySheets).
+//
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
 // touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
 //
@@ -63,6 +65,7 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
+class MapDisplaySheets;
 class MapLabel;
 class MapMarkerClickTarget;
 class MapView;
@@ -285,18 +288,10 @@ public:
   void displayIonGroupMapLink(const GestureEvent& press);
   void displayMarkerMapLink(const GestureEvent& press);
 
-  // ---- The shared sheets (MapDisplaySheets.cpp)
-  // The chromatogram sheet, in its fragment form for the fragment traces of a run with parallel
-  // fragmentation (a map without run, or fragment form without it: an alert instead); its choice
-  // shows in the linked chromatogram pane, else in a new one below the map, linked to it.
-  void displayChromatogramPanel(bool fragment);
-  // The spectrum sheet (a run without spectra: an alert instead); the sum shows in the linked
-  // spectrum pane, else in a new one below the map, linked to it.
-  void displaySpectrumPanel();
-  void zoomPanel();
-  // Shows the m/z and time ranges typed into the zoom sheet: a blank field keeps its end of the
-  // shown range, reversed entries are turned round, a field that is no number changes nothing.
-  void zoomFromPanel(const QDialog& sheet);
+  // ---- The shared sheets (MapDisplaySheets)
+  MapDisplaySheets& sheets() const { return *sheets_; }
+  // A sheet's alert on the pane's window: critical or a warning.
+  void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
 
 protected:
   // The actions a press in the map starts. Those that follow the mouse answer their gesture, which
@@ -336,7 +331,6 @@ private:
   void followMapTransform();
   void pushMapDataToMapDataStack();
   std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver);
-  void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);
   void scrollMap(MapScrollDirection direction, double fraction);
@@ -359,6 +353,7 @@ private:
   double pinchMagnification_ = 0.0;
   std::optional<QPointF> pinchAnchor_;
   QPointF pinchAnchorData_;
+  std::unique_ptr<MapDisplaySheets> sheets_;
 };
 
 }  // namespace tessivane
