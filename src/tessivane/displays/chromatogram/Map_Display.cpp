@@ -14,6 +14,8 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
+#include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
@@ -30,6 +32,7 @@
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/MapLabel.h"
+#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SentAction.h"
@@ -54,6 +57,14 @@ QRect widgetRect(const Rect& rect) {
   return QRect(static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
                static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height)));
 }
+
+constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view chromatogramPanelSelector = "displayChromatogramPanel:";
+constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
+constexpr std::string_view zoomPanelSelector = "zoomPanel:";
+constexpr std::string_view saveSpectrumModelSelector = "saveSpectrumModel:";
+constexpr std::string_view exportMGFSelector = "exportMascotMGFFile:";
 
 }  // namespace
 
@@ -81,6 +92,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
   sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
+  exports_ = std::make_unique<MapDisplayExports>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   insertLabels(manager.takeStoredLabels());
@@ -188,7 +200,7 @@ void Map_Display::generateContextMenu() {
   connectRunCommandItems(*menu, items[6], items[7]);
   // The run's mzML file, through the application's export and its save panel.
   items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
-  QObject::connect(items[8], &QAction::triggered, this, [this] { exportChromatogramMZMLFile(); });
+  QObject::connect(items[8], &QAction::triggered, this, [this] { exports_->exportChromatogramMZMLFile(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }
@@ -369,6 +381,33 @@ void Map_Display::checkWheelRest() {
   mapInfoView_->move(0, 0);
   selectionView_->move(0, 0);
   manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
+}
+
+// ---- The actions the pane answers
+
+void Map_Display::showAlertOnWindow(const QString& message, const QString& informative, bool critical) {
+  RunExportSheets::showAlert(window(), message, informative, critical);
+}
+
+bool Map_Display::respondsToAction(std::string_view selector) const {
+  return selector == exportMZMLSelector || selector == saveSpectrumModelSelector || selector == exportMGFSelector ||
+         selector == chromatogramPanelSelector || selector == fragmentChromatogramPanelSelector ||
+         selector == spectrumPanelSelector || selector == zoomPanelSelector ||
+         selector == changeStainingLevelSelector || ChromatogramRunCommands::isRunCommand(selector, true) ||
+         DisplayPane::respondsToAction(selector);
+}
+
+void Map_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
+  else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
+  else if (selector == saveSpectrumModelSelector) exports_->saveSpectrumModel();
+  else if (selector == exportMGFSelector) exports_->exportMascotMGFFile();
+  else if (selector == changeStainingLevelSelector) changeStainingLevel(sender);
+  else if (ChromatogramRunCommands::isRunCommand(selector, true)) ChromatogramRunCommands(*this, manager_.chromatogram()).perform(selector);
+  else DisplayPane::performAction(selector, sender);
 }
 
 }  // namespace tessivane

@@ -23,7 +23,8 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
-// The pane owns the role of its shared sheets (MapDisplaySheets).
+// The pane owns the roles of its shared sheets (MapDisplaySheets) and its exports
+// (MapDisplayExports).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
 // touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
@@ -65,6 +66,7 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
+class MapDisplayExports;
 class MapDisplaySheets;
 class MapLabel;
 class MapMarkerClickTarget;
@@ -195,17 +197,8 @@ public:
   // computed at once on the calling thread: for small rectangles only.
   SelectionDataValues calculateDataValuesFromSelection(const Rect& mapViewRect) const;
 
-  // ---- Exports
-  void exportChromatogramMZMLFile();
-  // The save panel for a spectrum description file; on OK the run's models are written.
-  void saveSpectrumModel();
-  // Writes the spectrum models of the pane's run to file; a failure is told in a critical alert.
-  bool saveSpectrumModelTo(const std::filesystem::path& file);
-  // The fragment spectra as an MGF list: refused with an alert without a run or without fragment
-  // spectra, else after the save panel with a progress window.
-  void exportMascotMGFFile();
-  // The MGF export to file once the panel was answered.
-  void exportMascotMGFFileTo(const std::filesystem::path& file);
+  // ---- Exports (MapDisplayExports)
+  MapDisplayExports& exports() const { return *exports_; }
 
   // ---- Walking the run (MapDisplayWalking.cpp)
   // The end of an Option-Command line over paneViewRange (the pane's view coordinates): a sideways
@@ -354,6 +347,7 @@ private:
   std::optional<QPointF> pinchAnchor_;
   QPointF pinchAnchorData_;
   std::unique_ptr<MapDisplaySheets> sheets_;
+  std::unique_ptr<MapDisplayExports> exports_;
 };
 
 }  // namespace tessivane

@@ -21,6 +21,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -552,7 +553,7 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   EXPECT_EQ(exportActions_->exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
 
   // A run without fragment spectra: the alert names it in quotes and no panel opens.
-  pane_->exportMascotMGFFile();
+  pane_->exports().exportMascotMGFFile();
   Alert* alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->alertStyle(), Alert::Style::critical);
@@ -564,7 +565,7 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   // An export that cannot start: the progress window closes before the warning comes.
   const std::filesystem::path unwritable = folder_.path() / "missing" / "run.mgf";
   sheets.setSheetShownHandler([this](QDialog*) { log_.push_back("alert"); });
-  pane_->exportMascotMGFFileTo(unwritable);
+  pane_->exports().exportMascotMGFFileTo(unwritable);
   EXPECT_EQ(log_, (std::vector<std::string>{"progress shown", "progress closed", "alert"}));
   alert = shownAlert();
   ASSERT_NE(alert, nullptr);
@@ -586,7 +587,7 @@ TEST_F(MapPaneGesturesTest, TheSpectrumDescriptionIsWrittenOnOkAndAFailureIsTold
   const std::filesystem::path folder = folder_.path();
 
   // A cancelled panel writes nothing.
-  pane_->saveSpectrumModel();
+  pane_->exports().saveSpectrumModel();
   auto* panel = qobject_cast<QFileDialog*>(sheets.currentSheet());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("dataModel"));
@@ -595,12 +596,12 @@ TEST_F(MapPaneGesturesTest, TheSpectrumDescriptionIsWrittenOnOkAndAFailureIsTold
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 
   const std::filesystem::path file = folder / "models.dataModel";
-  EXPECT_TRUE(pane_->saveSpectrumModelTo(file));
+  EXPECT_TRUE(pane_->exports().saveSpectrumModelTo(file));
   Expected<SpectrumModelFileContents> read = SpectrumModelFile::read(file);
   ASSERT_TRUE(read.has_value()) << read.error().description();
   EXPECT_EQ(read->spectrumModel.has_value(), run->spectrumModel() != nullptr);
 
-  EXPECT_FALSE(pane_->saveSpectrumModelTo(folder / "missing" / "models.dataModel"));
+  EXPECT_FALSE(pane_->exports().saveSpectrumModelTo(folder / "missing" / "models.dataModel"));
   Alert* alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->alertStyle(), Alert::Style::critical);
@@ -650,7 +651,7 @@ TEST_F(MapPaneGesturesTest, TheMGFPanelProposesTheRunsNameAndACancelExportsNothi
   ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
-  pane_->exportMascotMGFFile();
+  pane_->exports().exportMascotMGFFile();
   auto* panel = dynamic_cast<QFileDialog*>(sheets.currentSheet());
   ASSERT_NE(panel, nullptr) << "a run with fragment spectra gets the panel";
   EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("mgf"));
