@@ -16,6 +16,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
+#include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
@@ -93,6 +94,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   gestureTracker().setScheduler(&scheduler);
   sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
   exports_ = std::make_unique<MapDisplayExports>(*this, manager);
+  markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   insertLabels(manager.takeStoredLabels());
@@ -382,6 +384,8 @@ void Map_Display::checkWheelRest() {
   selectionView_->move(0, 0);
   manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
 }
+
+void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press) { markerClicks_->click(press); }
 
 // ---- The actions the pane answers
 

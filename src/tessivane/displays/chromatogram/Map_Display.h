@@ -23,8 +23,8 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
-// The pane owns the roles of its shared sheets (MapDisplaySheets) and its exports
-// (MapDisplayExports).
+// The pane owns the roles of its shared sheets (MapDisplaySheets), its exports
+// (MapDisplayExports) and the clicks on the markers of linked displays (MapDisplayMarkerClicks).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
 // touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
@@ -67,9 +67,9 @@ class DrawContainer;
 class DrawElement;
 class Gesture;
 class MapDisplayExports;
+class MapDisplayMarkerClicks;
 class MapDisplaySheets;
 class MapLabel;
-class MapMarkerClickTarget;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
@@ -272,14 +272,11 @@ public:
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
-  // A click on a marker of a linked display (MapMarkerClicks.cpp): the first kind with a link,
+  // A click on a marker of a linked display (MapDisplayMarkerClicks): the first kind with a link,
   // "PrecursorMap", "DatabaseSearchMap", "IonGroupMap" then "MarkerMap", asks its display to show
   // the object under the click.
   virtual void actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press);
-  void displayPrecursorMapLink(const GestureEvent& press);
-  void displayDatabaseSearchMapLink(const GestureEvent& press);
-  void displayIonGroupMapLink(const GestureEvent& press);
-  void displayMarkerMapLink(const GestureEvent& press);
+  MapDisplayMarkerClicks& markerClicks() const { return *markerClicks_; }
 
   // ---- The shared sheets (MapDisplaySheets)
   MapDisplaySheets& sheets() const { return *sheets_; }
@@ -312,9 +309,6 @@ private:
   // answerWhenLinked then); else the registration's answer.
   bool linkStep(DisplayPane_DisplayManager& source, LinkKind kind, bool answerWhenLinked);
 
-  // The data rectangle a marker click hits: an identified precursor's marker centred on the press.
-  Rect markerHitRect(const GestureEvent& press) const;
-  MapMarkerClickTarget* markerClickTarget(LinkKind kind) const;
   Rect mapRegionRect() const;
   void trackInMapRegion(std::unique_ptr<Gesture> gesture, const GestureEvent& press);
   void checkWheelRest();
@@ -348,6 +342,7 @@ private:
   QPointF pinchAnchorData_;
   std::unique_ptr<MapDisplaySheets> sheets_;
   std::unique_ptr<MapDisplayExports> exports_;
+  std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,5 @@
-// Map_Display: a click on a marker that a linked display draws into the map. The first marking kind
-// with a link decides which display is asked; the object under the click is searched among the
-// objects that display shows, in a rectangle as large as an identified precursor's marker.
+#include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
+
 #include <set>
 
 #include "stored/Chromatogram.h"
@@ -69,7 +68,10 @@ PeptideID* anyIdentificationOf(const FragmentSpectrum& spectrum) {
 
 }  // namespace
 
-void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press) {
+MapDisplayMarkerClicks::MapDisplayMarkerClicks(Map_Display& pane, Map_DisplayManager& manager)
+    : pane_(pane), manager_(manager) {}
+
+void MapDisplayMarkerClicks::click(const GestureEvent& press) {
   if (hasLinkOfKind(manager_, LinkKind::PrecursorMap)) {
     displayPrecursorMapLink(press);
   } else if (hasLinkOfKind(manager_, LinkKind::DatabaseSearchMap)) {
@@ -81,30 +83,30 @@ void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& pr
   }
 }
 
-Rect Map_Display::markerHitRect(const GestureEvent& press) const {
-  const QPointF inFront = frontView_->viewPointFromWidget(press.position);
-  const Point inMap = mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
-  const QPointF data = mapView_->viewToDataTransformation().map(QPointF(inMap.x, inMap.y));
+Rect MapDisplayMarkerClicks::markerHitRect(const GestureEvent& press) const {
+  const QPointF inFront = pane_.viewOfFrontSelection()->viewPointFromWidget(press.position);
+  const Point inMap = pane_.mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
+  const QPointF data = pane_.viewOfMap()->viewToDataTransformation().map(QPointF(inMap.x, inMap.y));
   const DataExtent size = manager_.infoDisplayManager().dataExtentOfPoints(MapInfo_DisplayManager::sizeOfIdentifiedPrecursorMarker);
   return Rect{data.x() - size.width / 2.0, data.y() - size.height / 2.0, size.width, size.height};
 }
 
-MapMarkerClickTarget* Map_Display::markerClickTarget(LinkKind kind) const {
+MapMarkerClickTarget* MapDisplayMarkerClicks::markerClickTarget(LinkKind kind) const {
   return dynamic_cast<MapMarkerClickTarget*>(firstLinkedDisplay(manager_, kind));
 }
 
-void Map_Display::displayPrecursorMapLink(const GestureEvent& press) {
+void MapDisplayMarkerClicks::displayPrecursorMapLink(const GestureEvent& press) {
   MapMarkerClickTarget* target = markerClickTarget(LinkKind::PrecursorMap);
   if (target == nullptr) return;
   const std::vector<FragmentSpectrum*> listed = target->listedFragmentSpectra();
   if (listed.empty()) return;
   FragmentSpectrum* hit = manager_.firstChromatographicObject(listed, markerHitRect(press));
   if (hit == nullptr) return;
-  target->displayFragmentSpectrum(*hit, anyIdentificationOf(*hit), viewOfMap());
+  target->displayFragmentSpectrum(*hit, anyIdentificationOf(*hit), pane_.viewOfMap());
   target->selectListedFragmentSpectrum(*hit);
 }
 
-void Map_Display::displayDatabaseSearchMapLink(const GestureEvent& press) {
+void MapDisplayMarkerClicks::displayDatabaseSearchMapLink(const GestureEvent& press) {
   auto* display = firstLinkedDisplay(manager_, LinkKind::DatabaseSearchMap);
   auto* target = dynamic_cast<MapMarkerClickTarget*>(display);
   if (target == nullptr) return;
@@ -128,7 +130,7 @@ void Map_Display::displayDatabaseSearchMapLink(const GestureEvent& press) {
   FragmentSpectrum* hit = candidates.empty() ? nullptr : manager_.firstChromatographicObject(candidates, markerHitRect(press));
   if (hit == nullptr) return;
   PeptideID* identification = anyIdentificationOf(*hit);
-  target->displayFragmentSpectrum(*hit, identification, viewOfMap());
+  target->displayFragmentSpectrum(*hit, identification, pane_.viewOfMap());
   if (identification == nullptr || !target->showsProteinTable()) return;
   const std::vector<ProteinID*> proteins = identification->proteinID();
   // The peptide is selected only where its protein could be.
@@ -136,7 +138,7 @@ void Map_Display::displayDatabaseSearchMapLink(const GestureEvent& press) {
     target->selectPeptide(*identification);
 }
 
-void Map_Display::displayIonGroupMapLink(const GestureEvent& press) {
+void MapDisplayMarkerClicks::displayIonGroupMapLink(const GestureEvent& press) {
   auto* display = firstLinkedDisplay(manager_, LinkKind::IonGroupMap);
   auto* target = dynamic_cast<MapMarkerClickTarget*>(display);
   auto* group = display != nullptr ? representedAs<IonGroup>(*display) : nullptr;
@@ -145,7 +147,7 @@ void Map_Display::displayIonGroupMapLink(const GestureEvent& press) {
   if (hit != nullptr) target->displayMZChromatogramForIon(*hit, manager_.chromatogram());
 }
 
-void Map_Display::displayMarkerMapLink(const GestureEvent& press) {
+void MapDisplayMarkerClicks::displayMarkerMapLink(const GestureEvent& press) {
   auto* display = firstLinkedDisplay(manager_, LinkKind::MarkerMap);
   auto* target = dynamic_cast<MapMarkerClickTarget*>(display);
   if (target == nullptr) return;
@@ -157,7 +159,7 @@ void Map_Display::displayMarkerMapLink(const GestureEvent& press) {
   MolecularMarker* hit = manager_.firstChromatographicObject(markers, markerHitRect(press), run);
   if (hit == nullptr) return;
   target->displayMarkerFragmentCorrelation(*hit, run, true);
-  target->displayMultipleSelectionFragmentSpectrum(*hit, run, this);
+  target->displayMultipleSelectionFragmentSpectrum(*hit, run, &pane_);
 }
 
 }  // namespace tessivane
