@@ -125,7 +125,7 @@ public:
   // application's export) saves the run's mzML file.
   void generateContextMenu() override;
   // The menu's Show Normalization and Reset Norm-Protein items send their commands, enabled as the
-  // run allows them when menu opens (MapDisplayRunCommands.cpp).
+  // run allows them when menu opens.
   void connectRunCommandItems(QMenu& menu, QAction* showNormalization, QAction* resetNormProtein);
 
   // ---- The mouse in the map
@@ -268,7 +268,7 @@ public:
   bool pinchesByWheel() const override { return true; }
 
   bool respondsToAction(std::string_view selector) const override;
-  // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
+  // The commands on the whole run as the run allows them.
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
