@@ -18,6 +18,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
+#include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
@@ -96,6 +97,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
   exports_ = std::make_unique<MapDisplayExports>(*this, manager);
   markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
+  measuring_ = std::make_unique<MapDisplayMeasuring>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   insertLabels(manager.takeStoredLabels());

@@ -24,7 +24,8 @@
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
 // The pane owns the roles of its shared sheets (MapDisplaySheets), its exports
-// (MapDisplayExports) and the clicks on the markers of linked displays (MapDisplayMarkerClicks).
+// (MapDisplayExports), the clicks on the markers of linked displays (MapDisplayMarkerClicks) and
+// the sums of its measuring drag (MapDisplayMeasuring).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
 // touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
@@ -68,6 +69,7 @@ class DrawElement;
 class Gesture;
 class MapDisplayExports;
 class MapDisplayMarkerClicks;
+class MapDisplayMeasuring;
 class MapDisplaySheets;
 class MapLabel;
 class MapView;
@@ -75,7 +77,6 @@ class Map_DisplayManager;
 class ChromSpectrum_Display;
 class FragSpectrum_Display;
 class MarkerFragmentGroup;
-class Operation;
 class PrecursorSelection;
 class Spectrum_Display;
 
@@ -175,27 +176,8 @@ public:
   LabelDataPoint labelDataPointOfText(std::string_view text) const override;
   void labelsChanged() override;
 
-  // ---- Measuring
-  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread once
-  // the sum has ended: with the sum, or with none when it was cancelled. Answers the running sum,
-  // or nullptr when none can start (deliver is then never called).
-  using SumDelivery = std::function<void(std::optional<double> intensitySum)>;
-  using IntensitySumStarter = std::function<std::shared_ptr<Operation>(const MapRect& dataRect, SumDelivery deliver)>;
-  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, SumDelivery deliver);
-  // Replaces how sums start (tests); nullptr goes back to the stored map's sum operation.
-  void setIntensitySumStarter(IntensitySumStarter starter) { intensitySumStarter_ = std::move(starter); }
-  // Whether the pane has a stored map to sum.
-  bool canSumIntensities() const;
-  // Puts the sum in place of "calculating" in a running measurement; nothing without one.
-  void drawDeferredIntensitySum(double intensitySum);
-  struct SelectionDataValues {
-    float deltaX = 0.0F;
-    float deltaY = 0.0F;
-    float intensitySum = 0.0F;
-  };
-  // The extents of a map view rectangle in data coordinates and the summed intensity inside it,
-  // computed at once on the calling thread: for small rectangles only.
-  SelectionDataValues calculateDataValuesFromSelection(const Rect& mapViewRect) const;
+  // ---- Measuring (MapDisplayMeasuring)
+  MapDisplayMeasuring& measuring() const { return *measuring_; }
 
   // ---- Exports (MapDisplayExports)
   MapDisplayExports& exports() const { return *exports_; }
@@ -317,7 +299,6 @@ private:
   // The selection layer takes the map view's data-to-view transform.
   void followMapTransform();
   void pushMapDataToMapDataStack();
-  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver);
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);
   void scrollMap(MapScrollDirection direction, double fraction);
@@ -330,7 +311,6 @@ private:
   QPointer<DrawContainer> selectionView_;
   QPointer<DrawContainer> frontView_;
   Subscription mapTransformObservation_;
-  IntensitySumStarter intensitySumStarter_;
   QLabel* titleStrip_ = nullptr;
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
@@ -343,6 +323,7 @@ private:
   std::unique_ptr<MapDisplaySheets> sheets_;
   std::unique_ptr<MapDisplayExports> exports_;
   std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
+  std::unique_ptr<MapDisplayMeasuring> measuring_;
 };
 
 }  // namespace tessivane

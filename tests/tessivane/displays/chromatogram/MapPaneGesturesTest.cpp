@@ -22,6 +22,7 @@
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
+#include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -85,7 +86,7 @@ private:
 // A sum of the test's own: it never runs; the test delivers its result when it chooses.
 struct FakeSum {
   MapRect rect;
-  Map_Display::SumDelivery deliver;
+  MapDisplayMeasuring::SumDelivery deliver;
   std::shared_ptr<Operation> operation;
 };
 
@@ -161,7 +162,7 @@ protected:
   }
   Alert* shownAlert() const { return dynamic_cast<Alert*>(SheetQueue::forWindow(pane_->window()).currentSheet()); }
   void useFakeSums() {
-    pane_->setIntensitySumStarter([this](const MapRect& rect, Map_Display::SumDelivery deliver) {
+    pane_->measuring().setIntensitySumStarter([this](const MapRect& rect, MapDisplayMeasuring::SumDelivery deliver) {
       auto operation = std::make_shared<BlockOperation>([] {});
       sums_.push_back(FakeSum{rect, std::move(deliver), operation});
       return operation;
@@ -489,7 +490,7 @@ TEST_F(MapPaneGesturesTest, ASumEndingAfterTheReleaseOrWithoutAMapIsNeverShown) 
   // A pane without a stored map measures but never sums.
   auto empty = shownPane(nullptr);
   useFakeSums();
-  ASSERT_FALSE(pane_->canSumIntensities());
+  ASSERT_FALSE(pane_->measuring().canSumIntensities());
   now_ = 20.0;
   mouse(QEvent::MouseButtonPress, inMap(0.2, 0.2), command);
   now_ = 20.1;
@@ -520,7 +521,7 @@ TEST_F(MapPaneGesturesTest, TheStoredSumIsComputedInTheBackgroundAndShown) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(sumLabel()) != QString::fromUtf8("\u2211: calculating"); },
                               guiWaitLimitMs));
   // The same rectangle summed at once on this thread gives the number shown (to its 5 digits).
-  const float expected = pane_->calculateDataValuesFromSelection(
+  const float expected = pane_->measuring().calculateDataValuesFromSelection(
       pane_->mapViewRectFromPaneView(pane_->viewOfFrontSelection()->viewRectFromWidget(
           QRectF(inMap(0.01, 0.01), inMap(0.99, 0.99))))).intensitySum;
   EXPECT_GT(expected, 0.0F) << "the three ions lie inside";
