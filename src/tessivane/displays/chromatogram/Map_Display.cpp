@@ -17,6 +17,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
@@ -34,7 +35,6 @@
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
-#include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -95,12 +95,13 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
   sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
+  labels_ = std::make_unique<MapDisplayLabels>(*this, manager);
   exports_ = std::make_unique<MapDisplayExports>(*this, manager);
   markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
   measuring_ = std::make_unique<MapDisplayMeasuring>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
-  insertLabels(manager.takeStoredLabels());
+  labels_->insertLabels(manager.takeStoredLabels());
 }
 
 Map_Display::~Map_Display() = default;
@@ -199,9 +200,9 @@ void Map_Display::generateContextMenu() {
     });
   }
   items[2]->setEnabled(!selectionView_->drawElements().empty());
-  QObject::connect(items[2], &QAction::triggered, this, [this] { labelSelectedPeaks(); });
-  items[3]->setEnabled(!labels().empty());
-  QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
+  QObject::connect(items[2], &QAction::triggered, this, [this] { labels_->labelSelectedPeaks(); });
+  items[3]->setEnabled(!labels_->all().empty());
+  QObject::connect(items[3], &QAction::triggered, this, [this] { labels_->removeAllLabels(); });
   connectRunCommandItems(*menu, items[6], items[7]);
   // The run's mzML file, through the application's export and its save panel.
   items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
@@ -267,7 +268,7 @@ void Map_Display::layoutMapPane() {
   if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()) ||
       yAxis.labelsFittingView() != yAxis.maximumNumberOfLabels())
     yAxis.drawAxis();
-  moveLabelsToLocations();
+  labels_->moveLabelsToLocations();
 }
 
 bool Map_Display::mouseDown(const GestureEvent& press) {

@@ -23,8 +23,8 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
-// The pane owns the roles of its shared sheets (MapDisplaySheets), its exports
-// (MapDisplayExports), the clicks on the markers of linked displays (MapDisplayMarkerClicks) and
+// The pane owns the roles of its shared sheets (MapDisplaySheets), its labels (MapDisplayLabels),
+// its exports (MapDisplayExports), the clicks on the markers of linked displays (MapDisplayMarkerClicks) and
 // the sums of its measuring drag (MapDisplayMeasuring).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
@@ -50,8 +50,6 @@
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
-#include "tessivane/displays/graph/LabelHost.h"
-#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/ui/ModifierMap.h"
 
 class QAction;
@@ -68,10 +66,10 @@ class DrawContainer;
 class DrawElement;
 class Gesture;
 class MapDisplayExports;
+class MapDisplayLabels;
 class MapDisplayMarkerClicks;
 class MapDisplayMeasuring;
 class MapDisplaySheets;
-class MapLabel;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
@@ -80,7 +78,7 @@ class MarkerFragmentGroup;
 class PrecursorSelection;
 class Spectrum_Display;
 
-class Map_Display : public DisplayPane, public LabelHost {
+class Map_Display : public DisplayPane {
 public:
   // scheduler: where the wheel's rest checks run; it must outlive the pane.
   Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler);
@@ -158,23 +156,8 @@ public:
   // A selection area over dataRect: filled in the selected-text colour at alpha 0.6.
   std::shared_ptr<DrawElement> makeSelectionArea(const Rect& dataRect) const;
 
-  // ---- Labels (MapDisplayLabels.cpp): MapLabel children of the pane over the info layer
-  // A fixed label at the most intense point of each selection area that has one, "(m/z; time)" (with
-  // "ManualYLabeling" "(m/z; intensity; time)"); the areas go.
-  void labelSelectedPeaks();
-  // A movable label of text at mz, three quarters up the displayed times; nothing for an empty text.
-  void addTextLabel(const std::string& text, double mz);
-  void removeAllLabels();
-  std::vector<MapLabel*> labels() const;
-  LabelRecords collectLabels() const;
-  void insertLabels(const LabelRecords& records);
-  void moveLabelsToLocations();
-  const void* labelCoordinateMaster() const override;
-  QTransform labelDataToViewTransformation() const override;
-  DrawContainer* labelPlacementLayer() const override { return mapInfoView_; }
-  Rect labelDataRange() const override;
-  LabelDataPoint labelDataPointOfText(std::string_view text) const override;
-  void labelsChanged() override;
+  // ---- Labels (MapDisplayLabels): MapLabel children of the pane over the info layer
+  MapDisplayLabels& labels() const { return *labels_; }
 
   // ---- Measuring (MapDisplayMeasuring)
   MapDisplayMeasuring& measuring() const { return *measuring_; }
@@ -321,6 +304,7 @@ private:
   std::optional<QPointF> pinchAnchor_;
   QPointF pinchAnchorData_;
   std::unique_ptr<MapDisplaySheets> sheets_;
+  std::unique_ptr<MapDisplayLabels> labels_;
   std::unique_ptr<MapDisplayExports> exports_;
   std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
   std::unique_ptr<MapDisplayMeasuring> measuring_;
