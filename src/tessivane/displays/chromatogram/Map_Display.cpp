@@ -21,6 +21,7 @@
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
+#include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapSelectionGesture.h"
@@ -39,8 +40,11 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SentAction.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
+
+namespace ids = TouchBarIdentifiers;
 
 namespace {
 
@@ -99,6 +103,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   exports_ = std::make_unique<MapDisplayExports>(*this, manager);
   markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
   measuring_ = std::make_unique<MapDisplayMeasuring>(*this, manager);
+  zoomSteps_ = std::make_unique<MapDisplayZoomSteps>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   labels_->insertLabels(manager.takeStoredLabels());
@@ -391,6 +396,25 @@ void Map_Display::checkWheelRest() {
 
 void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press) { markerClicks_->click(press); }
 
+// ---- The staining slider on the strip and the zoom steps
+
+std::optional<TouchBarItem> Map_Display::touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) {
+  if (identifier == ids::displayPaneGroup) {
+    std::optional<TouchBarItem> group = DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+    static constexpr std::string_view own[] = {ids::stainingLevel};
+    if (group) appendOwnItems(*group, own);
+    return group;
+  }
+  if (identifier == ids::stainingLevel) return zoomSteps_->stainingLevelItem();
+  return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+}
+
+void Map_Display::zoomXIn(QObject* /*sender*/) { zoomSteps_->zoomXIn(); }
+
+void Map_Display::zoomXOut(QObject* /*sender*/) { zoomSteps_->zoomXOut(); }
+
+void Map_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { zoomSteps_->pinch(phase, delta, widgetPosition); }
+
 // ---- The actions the pane answers
 
 void Map_Display::showAlertOnWindow(const QString& message, const QString& informative, bool critical) {
@@ -413,7 +437,7 @@ void Map_Display::performAction(std::string_view selector, QObject* sender) {
   else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
   else if (selector == saveSpectrumModelSelector) exports_->saveSpectrumModel();
   else if (selector == exportMGFSelector) exports_->exportMascotMGFFile();
-  else if (selector == changeStainingLevelSelector) changeStainingLevel(sender);
+  else if (selector == changeStainingLevelSelector) zoomSteps_->changeStainingLevel(sender);
   else if (ChromatogramRunCommands::isRunCommand(selector, true)) ChromatogramRunCommands(*this, manager_.chromatogram()).perform(selector);
   else DisplayPane::performAction(selector, sender);
 }

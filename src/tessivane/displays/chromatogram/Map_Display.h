@@ -28,7 +28,7 @@
 // the sums of its measuring drag (MapDisplayMeasuring).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
-// touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
+// touch strip ends with a staining slider that moves the map's own (MapDisplayZoomSteps).
 //
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
@@ -70,6 +70,7 @@ class MapDisplayLabels;
 class MapDisplayMarkerClicks;
 class MapDisplayMeasuring;
 class MapDisplaySheets;
+class MapDisplayZoomSteps;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
@@ -144,6 +145,10 @@ public:
   Rect dataRectFromMapView(const Rect& rect) const;
 
   // ---- Zoom
+  // The map data go onto the pane's history (undone by a double click).
+  void pushMapDataToMapDataStack();
+  // Whether the wheel is panning the map's picture, which is drawn anew once the wheel rests.
+  bool isWheelPanning() const { return wheelPan_.has_value(); }
   // The end of a zoom gesture over rect (the pane's view coordinates): the map data goes onto the
   // history of this map and of every linked map, then the map is drawn over the rectangle's data
   // range (the display manager orders and widens it).
@@ -211,24 +216,16 @@ public:
   // The cursor over the map for the modifier keys held with the pointer at widgetPosition.
   void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
 
-  // ---- The staining level on the strip and the zoom steps (Map_DisplayZoomSteps.cpp)
+  // ---- The staining level on the strip and the zoom steps (MapDisplayZoomSteps)
   static constexpr std::string_view changeStainingLevelSelector = "changeStainingLevel:";
+  MapDisplayZoomSteps& zoomSteps() const { return *zoomSteps_; }
   // The base pane's items, with the staining slider ("stainingLevel") after the pane group's own;
   // the slider copies the range and value of the map's own staining slider as the bar is made.
   std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
-  // The strip's staining slider moved: the map's own slider takes its value and the map is stained
-  // as when that slider moves. Nothing from a sender that is no slider.
-  void changeStainingLevel(QObject* sender);
-  // In: the middle 70 % of the shown m/z and time ranges, down to the m/z uncertainty at the centre
-  // and one scan interval. Out: 0.2143 of each extent more on every side within the map's extent;
-  // nothing without a stored map.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
   // The pinch (the touchpad's, or the wheel's with Command) zooms the data window as the steps do,
-  // rather than magnifying the picture: while it lasts the map's picture is scaled about the
-  // pointer; once it ends the map is drawn for the window the pinch scaled (MapZoomSteps::pinched),
-  // and the map data go onto the history, as after an Option-drag. A pinch begun outside the map
-  // does nothing.
+  // rather than magnifying the picture.
   void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
   bool pinchesByWheel() const override { return true; }
 
@@ -281,7 +278,6 @@ private:
   void placeAxis(DrawContainer* axisView, const Rect& frame);
   // The selection layer takes the map view's data-to-view transform.
   void followMapTransform();
-  void pushMapDataToMapDataStack();
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);
   void scrollMap(MapScrollDirection direction, double fraction);
@@ -298,16 +294,12 @@ private:
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
-  // A pinch under way: its magnification so far, where in the map region it began and the data
-  // point there.
-  double pinchMagnification_ = 0.0;
-  std::optional<QPointF> pinchAnchor_;
-  QPointF pinchAnchorData_;
   std::unique_ptr<MapDisplaySheets> sheets_;
   std::unique_ptr<MapDisplayLabels> labels_;
   std::unique_ptr<MapDisplayExports> exports_;
   std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
   std::unique_ptr<MapDisplayMeasuring> measuring_;
+  std::unique_ptr<MapDisplayZoomSteps> zoomSteps_;
 };
 
 }  // namespace tessivane

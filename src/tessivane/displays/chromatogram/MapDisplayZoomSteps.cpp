@@ -1,5 +1,5 @@
-// Map_Display - the staining slider on the touch strip, the zoom steps and the pinch of the map:
-// the manager draws the map anew for each new data window rather than magnifying its picture.
+#include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
+
 #include <QtCore/QVariant>
 #include <QtWidgets/QSlider>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/MapZoomSteps.h"
+#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/TouchStrip.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
@@ -39,82 +40,82 @@ MapZoomSteps::SmallestWindow smallestWindow(Chromatogram* run, double centreMz) 
 
 }  // namespace
 
-std::optional<TouchBarItem> Map_Display::touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) {
-  if (identifier == ids::displayPaneGroup) {
-    std::optional<TouchBarItem> group = DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
-    static constexpr std::string_view own[] = {ids::stainingLevel};
-    if (group) appendOwnItems(*group, own);
-    return group;
+MapDisplayZoomSteps::MapDisplayZoomSteps(Map_Display& pane, Map_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+std::optional<TouchBarItem> MapDisplayZoomSteps::stainingLevelItem() const {
+  std::optional<TouchBarItem> slider = ids::itemFromTable(ids::stainingLevel);
+  const MapView* map = pane_.viewOfMap();
+  const NormalizationSlider* staining = map != nullptr ? map->normalizationSlider() : nullptr;
+  if (slider && staining != nullptr) {
+    slider->minimumValue = staining->doubleMinimum();
+    slider->maximumValue = staining->doubleMaximum();
+    slider->value = static_cast<float>(staining->doubleValue());
   }
-  if (identifier == ids::stainingLevel) {
-    std::optional<TouchBarItem> slider = ids::itemFromTable(identifier);
-    const NormalizationSlider* staining = mapView_ != nullptr ? mapView_->normalizationSlider() : nullptr;
-    if (slider && staining != nullptr) {
-      slider->minimumValue = staining->doubleMinimum();
-      slider->maximumValue = staining->doubleMaximum();
-      slider->value = static_cast<float>(staining->doubleValue());
-    }
-    return slider;
-  }
-  return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+  return slider;
 }
 
-void Map_Display::changeStainingLevel(QObject* sender) {
-  if (qobject_cast<QSlider*>(sender) == nullptr || mapView_ == nullptr) return;
-  NormalizationSlider* staining = mapView_->normalizationSlider();
+void MapDisplayZoomSteps::changeStainingLevel(QObject* sender) {
+  MapView* map = pane_.viewOfMap();
+  if (qobject_cast<QSlider*>(sender) == nullptr || map == nullptr) return;
+  NormalizationSlider* staining = map->normalizationSlider();
   if (staining == nullptr) return;
   staining->setDoubleValue(static_cast<float>(sender->property(TouchStrip::sliderValueProperty).toDouble()));
-  mapView_->normalizeMap();
+  map->normalizeMap();
 }
 
-void Map_Display::zoomXIn(QObject* /*sender*/) {
+void MapDisplayZoomSteps::zoomXIn() {
   const Rect shown = manager_.displayedDataBounds();
   const MapZoomSteps::Window window =
       MapZoomSteps::zoomedIn(shown, smallestWindow(manager_.chromatogram(), shown.x + shown.width / 2.0));
   manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
 }
 
-void Map_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+void MapDisplayZoomSteps::pinch(DisplayPane::PinchPhase phase, double delta, QPointF widgetPosition) {
+  using PinchPhase = DisplayPane::PinchPhase;
+  const MapView* map = pane_.viewOfMap();
+  const QRect region = pane_.mapDisplayRegion();
   if (phase == PinchPhase::began) {
     pinchMagnification_ = 0.0;
     pinchAnchor_.reset();
-    if (!mapDisplayRegion().contains(widgetPosition.toPoint()) || mapView_ == nullptr) return;
-    pinchAnchor_ = widgetPosition - QPointF(mapRegion_->pos());
+    if (!region.contains(widgetPosition.toPoint()) || map == nullptr) return;
+    pinchAnchor_ = widgetPosition - QPointF(region.topLeft());
     // The data point under the pointer, in the map view's coordinates (y up) before it is scaled.
-    pinchAnchorData_ = mapView_->viewToDataTransformation().map(QPointF(pinchAnchor_->x(), mapView_->height() - pinchAnchor_->y()));
+    pinchAnchorData_ = map->viewToDataTransformation().map(QPointF(pinchAnchor_->x(), map->height() - pinchAnchor_->y()));
     return;
   }
-  if (!pinchAnchor_ || wheelPan_) return;
+  if (!pinchAnchor_ || pane_.isWheelPanning()) return;
   const QPointF anchor = *pinchAnchor_;
   if (phase == PinchPhase::changed) {
     // The picture scaled about the anchor, the layers with it, until the map is drawn anew.
     pinchMagnification_ += delta;
     const double scale = MapZoomSteps::pinchScale(pinchMagnification_);
-    const QRectF scaled(anchor.x() * (1.0 - scale), anchor.y() * (1.0 - scale), mapRegion_->width() * scale,
-                        mapRegion_->height() * scale);
-    for (QWidget* layer : {static_cast<QWidget*>(mapView_.data()), static_cast<QWidget*>(mapInfoView_.data()),
-                           static_cast<QWidget*>(selectionView_.data())})
-      if (layer != nullptr) layer->setGeometry(scaled.toAlignedRect());
+    const QRectF scaled(anchor.x() * (1.0 - scale), anchor.y() * (1.0 - scale), region.width() * scale,
+                        region.height() * scale);
+    placeMapLayers(scaled.toAlignedRect());
     return;
   }
   const double magnification = std::exchange(pinchMagnification_, 0.0);
   pinchAnchor_.reset();
   const Rect shown = manager_.displayedDataBounds();
   const QPointF anchorData = pinchAnchorData_;
-  for (QWidget* layer : {static_cast<QWidget*>(mapView_.data()), static_cast<QWidget*>(mapInfoView_.data()),
-                         static_cast<QWidget*>(selectionView_.data())})
-    if (layer != nullptr) layer->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
-  const ChromatogramMap* map = manager_.chromatogramMap();
-  if (phase != PinchPhase::ended || magnification == 0.0 || !std::isfinite(magnification) || map == nullptr) return;
+  placeMapLayers(QRect(0, 0, region.width(), region.height()));
+  const ChromatogramMap* stored = manager_.chromatogramMap();
+  if (phase != PinchPhase::ended || magnification == 0.0 || !std::isfinite(magnification) || stored == nullptr) return;
   const MapZoomSteps::Window window = MapZoomSteps::pinched(
       shown, Point{anchorData.x(), anchorData.y()}, MapZoomSteps::pinchScale(magnification),
-      smallestWindow(manager_.chromatogram(), anchorData.x()), map->mzRange(), map->timeRange());
-  pushMapDataToMapDataStack();
+      smallestWindow(manager_.chromatogram(), anchorData.x()), stored->mzRange(), stored->timeRange());
+  pane_.pushMapDataToMapDataStack();
   manager_.pushMapDataToMapDataStackOfLinkedMapViews();
   manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
 }
 
-void Map_Display::zoomXOut(QObject* /*sender*/) {
+void MapDisplayZoomSteps::placeMapLayers(const QRect& geometry) {
+  for (QWidget* layer : {static_cast<QWidget*>(pane_.viewOfMap()), static_cast<QWidget*>(pane_.viewOfMapInfo()),
+                         static_cast<QWidget*>(pane_.viewOfMapSelection())})
+    if (layer != nullptr) layer->setGeometry(geometry);
+}
+
+void MapDisplayZoomSteps::zoomXOut() {
   const ChromatogramMap* map = manager_.chromatogramMap();
   if (map == nullptr) return;
   const MapZoomSteps::Window window = MapZoomSteps::zoomedOut(manager_.displayedDataBounds(), map->mzRange(), map->timeRange());
