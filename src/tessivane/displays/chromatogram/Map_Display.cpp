@@ -16,6 +16,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
+#include "tessivane/displays/chromatogram/MapDisplayDrops.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
@@ -32,12 +33,14 @@
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SentAction.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
@@ -99,6 +102,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
   sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
+  drops_ = std::make_unique<MapDisplayDrops>(*this, manager);
   labels_ = std::make_unique<MapDisplayLabels>(*this, manager);
   exports_ = std::make_unique<MapDisplayExports>(*this, manager);
   markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
@@ -110,6 +114,8 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
 }
 
 Map_Display::~Map_Display() = default;
+
+MapView* Map_Display::viewOfMap() const { return mapView_; }
 
 DrawContainer* Map_Display::xAxisView() const {
   return manager_.xAxisDisplayManager().viewIfLoaded();
@@ -395,6 +401,22 @@ void Map_Display::checkWheelRest() {
 }
 
 void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press) { markerClicks_->click(press); }
+
+// ---- Drops
+
+bool Map_Display::event(QEvent* event) {
+  const bool handled = routePaneDragEvent(
+      *event, *this,
+      PaneDropHandlers{
+          .offersPaneType = [](const DragInfo& info) { return MapDisplayDrops::offersDrop(info); },
+          .draggingEntered = [this](const DragInfo& info) { return drops_->draggingEntered(info); },
+          .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+          .concludeDragOperation = [this](const DragInfo& info) { drops_->concludeDragOperation(info); },
+      });
+  return handled || DisplayPane::event(event);
+}
+
+bool Map_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
 
 // ---- The staining slider on the strip and the zoom steps
 

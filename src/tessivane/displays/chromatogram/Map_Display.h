@@ -23,9 +23,9 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
-// The pane owns the roles of its shared sheets (MapDisplaySheets), its labels (MapDisplayLabels),
-// its exports (MapDisplayExports), the clicks on the markers of linked displays (MapDisplayMarkerClicks) and
-// the sums of its measuring drag (MapDisplayMeasuring).
+// The pane owns the roles of its drops (MapDisplayDrops), its shared sheets (MapDisplaySheets), its
+// labels (MapDisplayLabels), its exports (MapDisplayExports), the clicks on the markers of linked
+// displays (MapDisplayMarkerClicks) and the sums of its measuring drag (MapDisplayMeasuring).
 //
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
 // touch strip ends with a staining slider that moves the map's own (MapDisplayZoomSteps).
@@ -65,6 +65,7 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
+class MapDisplayDrops;
 class MapDisplayExports;
 class MapDisplayLabels;
 class MapDisplayMarkerClicks;
@@ -87,7 +88,7 @@ public:
 
   static constexpr std::string_view intensitySumKey = "intensitySum";
 
-  MapView* viewOfMap() const { return mapView_; }
+  MapView* viewOfMap() const;
   // The layer of the markers of linked displays, over the map.
   DrawContainer* viewOfMapInfo() const { return mapInfoView_; }
   // The layer of the selection areas, over the map in the map view's coordinates; hidden until an
@@ -102,16 +103,11 @@ public:
   // The map's region in the pane (widget coordinates).
   QRect mapDisplayRegion() const;
 
-  // ---- Drops (MapDisplayDrops.cpp): other panes linked or showing their run here, search
-  // results, protein groups and ion groups quantified, markers characterised, precursors determined,
+  // ---- Drops (MapDisplayDrops): other panes linked or showing their run here, search results,
+  // protein groups and ion groups quantified, markers characterised, precursors determined,
   // references, norm proteins and precursor lists set on the map's run.
-  // The link operation when the drop would be taken, else none; the info popover says what it does.
-  std::uint32_t draggingEntered(const DragInfo& info);
+  MapDisplayDrops& drops() const { return *drops_; }
   bool performDragOperation(const DragInfo& info) override;
-  // After the drag of a pane: the cursors of this pane and the source are reset.
-  void concludeDragOperation(const DragInfo& info);
-  // The map shows another run from its start: no history, the whole run, a new title.
-  void showRunInMap(Chromatogram* run);
 
   // Places the parts for the pane's size and brings the axes to the displayed range.
   void layoutMapPane();
@@ -264,13 +260,6 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-  // The drop of a search result, search group or protein group: the raw file names, then the
-  // retention time question, then the link.
-  bool quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option);
-  // Links the source pane by kind unless a link of kind has it at an end already (answering
-  // answerWhenLinked then); else the registration's answer.
-  bool linkStep(DisplayPane_DisplayManager& source, LinkKind kind, bool answerWhenLinked);
-
   Rect mapRegionRect() const;
   void trackInMapRegion(std::unique_ptr<Gesture> gesture, const GestureEvent& press);
   void checkWheelRest();
@@ -295,6 +284,7 @@ private:
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
   std::unique_ptr<MapDisplaySheets> sheets_;
+  std::unique_ptr<MapDisplayDrops> drops_;
   std::unique_ptr<MapDisplayLabels> labels_;
   std::unique_ptr<MapDisplayExports> exports_;
   std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
