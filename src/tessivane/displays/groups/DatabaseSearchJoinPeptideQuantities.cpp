@@ -15,10 +15,10 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 

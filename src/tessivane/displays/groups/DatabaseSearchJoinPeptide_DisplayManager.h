@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/observe/Subscription.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 

@@ -11,8 +11,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QSplitter>
 
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane::GroupTableParts {
 namespace {

@@ -11,12 +11,12 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"

@@ -15,13 +15,13 @@
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnPlacement.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/PeptideTable_Display.h"
 #include "tessivane/displays/search/PeptideRowSort.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {

@@ -27,9 +27,9 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 

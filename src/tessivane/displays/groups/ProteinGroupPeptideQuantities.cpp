@@ -13,13 +13,13 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/QuantificationType.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/displays/search/FragmentSpectrumOpener.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/text/AttributedText.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"

@@ -20,8 +20,8 @@
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 

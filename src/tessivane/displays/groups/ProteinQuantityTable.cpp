@@ -4,7 +4,7 @@
 #include <QtWidgets/QHeaderView>
 
 #include "platform/settings/UserDefaults.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 

@@ -17,11 +17,11 @@
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 

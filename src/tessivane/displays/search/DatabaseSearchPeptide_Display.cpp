@@ -22,7 +22,7 @@
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/ResultTableColumns.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 

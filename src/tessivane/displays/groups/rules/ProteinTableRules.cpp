@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 

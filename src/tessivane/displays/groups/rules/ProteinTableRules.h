@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/text/NumberFormatter.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 
 namespace tessivane {
 

@@ -1,5 +1,5 @@
 // QuantityColumnResolution - quantity columns resolved in the store.
-#include "tessivane/displays/search/QuantityColumnResolution.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
 
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -14,7 +14,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/PeptideIonVolumes.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 

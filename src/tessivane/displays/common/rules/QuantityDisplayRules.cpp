@@ -1,4 +1,4 @@
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 
 #include <fmt/format.h>
 

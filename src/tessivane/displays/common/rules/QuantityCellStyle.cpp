@@ -1,5 +1,5 @@
 // QuantityCellStyle - text and colour of quantity cells.
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
 
 namespace tessivane {
 

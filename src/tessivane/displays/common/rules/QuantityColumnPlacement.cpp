@@ -1,5 +1,5 @@
 // QuantityColumnPlacement - the positions of a chromatogram's new quantity columns.
-#include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
+#include "tessivane/displays/common/rules/QuantityColumnPlacement.h"
 
 #include <algorithm>
 

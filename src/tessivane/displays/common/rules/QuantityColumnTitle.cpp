@@ -1,5 +1,5 @@
 // QuantityColumnTitle - headers of quantity columns.
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 
 namespace tessivane {
 

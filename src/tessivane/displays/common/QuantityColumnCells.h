@@ -17,7 +17,7 @@
 #include <QtGui/QColor>
 
 #include "platform/text/NumberFormatter.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 
 namespace tessivane {

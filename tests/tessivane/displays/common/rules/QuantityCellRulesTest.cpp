@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
-#include "tessivane/displays/search/rules/QuantityOrder.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityOrder.h"
 
 namespace tessivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "tessivane/displays/spectrum/RunExportSheets.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>

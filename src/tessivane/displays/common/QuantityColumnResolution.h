@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
 
 namespace tessivane {
 

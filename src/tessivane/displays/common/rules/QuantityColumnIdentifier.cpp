@@ -1,5 +1,5 @@
 // QuantityColumnIdentifier - reading and making the identifiers of chromatogram columns.
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 #include "tessivane/displays/tables/rules/ObjectTableColumnOrder.h"
 

@@ -1,5 +1,5 @@
 // QuantityOrder - comparing quantities with missing ones.
-#include "tessivane/displays/search/rules/QuantityOrder.h"
+#include "tessivane/displays/common/rules/QuantityOrder.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // QuantityColumnCells - descriptors of quantity columns.
-#include "tessivane/displays/search/QuantityColumnCells.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
 
 #include <QtGui/QGuiApplication>
 
 #include "stored/groups/IonVolume.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {

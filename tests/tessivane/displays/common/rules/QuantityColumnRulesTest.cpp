@@ -2,9 +2,9 @@
 // chromatogram's columns go.
 #include <gtest/gtest.h>
 
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnPlacement.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 
 namespace tessivane {
 namespace {
