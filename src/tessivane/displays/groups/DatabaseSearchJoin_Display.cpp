@@ -17,8 +17,8 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "stored/DatabaseSearchJoin.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -38,7 +38,7 @@ constexpr int joinPaneControlOffset = 22;
 DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent)
     : DatabaseSearchJoinPeptide_Display(parent),
       split_(new QSplitter(Qt::Vertical, this)),
-      searchTable_(GroupTableParts::makeTable(split_, QStringLiteral("databaseSearchTable"))),
+      searchTable_(TablePaneParts::makeTable(split_, QStringLiteral("databaseSearchTable"))),
       proteins_(split_, QStringLiteral("proteinIDTable"),
                 [self = QPointer<DatabaseSearchJoin_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
                   DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
@@ -53,7 +53,7 @@ DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent)
   split_->addWidget(searchTable_);
   split_->addWidget(proteinTable_);
   split_->addWidget(peptideTable());
-  GroupTableParts::clampDivider(*split_, [self] {
+  TablePaneParts::clampDivider(*split_, [self] {
     if (self != nullptr) self->placePaneControl();
   });
   connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
@@ -287,14 +287,14 @@ void DatabaseSearchJoin_Display::placePaneControl() {
 Value::Dictionary DatabaseSearchJoin_Display::encodeRestorableState() const {
   Value::Dictionary state = DatabaseSearchJoinPeptide_Display::encodeRestorableState();
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
-    state[std::string(databaseSearchTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->databaseSearchTableController());
+    state[std::string(databaseSearchTableSelectedRowKey)] = TablePaneParts::encodeSelection(manager->databaseSearchTableController());
   return state;
 }
 
 void DatabaseSearchJoin_Display::restoreState(const Value::Dictionary& state) {
   DatabaseSearchJoinPeptide_Display::restoreState(state);
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
-    GroupTableParts::restoreSelection(manager->databaseSearchTableController(), state, databaseSearchTableSelectedRowKey);
+    TablePaneParts::restoreSelection(manager->databaseSearchTableController(), state, databaseSearchTableSelectedRowKey);
 }
 
 bool DatabaseSearchJoin_Display::eventFilter(QObject* watched, QEvent* event) {

@@ -11,11 +11,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -106,7 +106,7 @@ void PeptideTable_Display::showTable(PeptideTable_DisplayManager& manager) {
 }
 
 void PeptideTable_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ != nullptr) GroupTableParts::insertColumn(*peptideTable_, *model_, std::move(column), position);
+  if (model_ != nullptr) TablePaneParts::insertColumn(*peptideTable_, *model_, std::move(column), position);
 }
 
 void PeptideTable_Display::removeColumn(const std::string& identifier) {
@@ -114,7 +114,7 @@ void PeptideTable_Display::removeColumn(const std::string& identifier) {
 }
 
 std::vector<int> PeptideTable_Display::indexSetOfColumnsWithQuantityValues() const {
-  return model_ != nullptr ? GroupTableParts::quantityColumnIndexes(*model_) : std::vector<int>{};
+  return model_ != nullptr ? TablePaneParts::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 void PeptideTable_Display::updateTables() {
@@ -195,12 +195,12 @@ void PeptideTable_Display::setBackgroundColor(const QColor& color) {
 Value::Dictionary PeptideTable_Display::encodeRestorableState() const {
   PeptideTable_DisplayManager* manager = peptideTableManager();
   if (manager == nullptr) return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(Value::Array{})}};
-  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), GroupTableParts::encodeSelection(manager->peptideTableController())}};
+  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), TablePaneParts::encodeSelection(manager->peptideTableController())}};
 }
 
 void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
   if (PeptideTable_DisplayManager* manager = peptideTableManager())
-    GroupTableParts::restoreSelection(manager->peptideTableController(), state, peptideTableSelectedRowKey);
+    TablePaneParts::restoreSelection(manager->peptideTableController(), state, peptideTableSelectedRowKey);
 }
 
 // ---- Menu

@@ -27,6 +27,7 @@
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -35,7 +36,6 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -79,7 +79,7 @@ ProteinGroup_Display::ProteinGroup_Display(QWidget* parent)
   proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
   split_->addWidget(proteinTable_);
   split_->addWidget(peptideTable());
-  GroupTableParts::clampDivider(*split_, [self] {
+  TablePaneParts::clampDivider(*split_, [self] {
     if (self != nullptr) self->placePaneControl();
   });
   connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
@@ -158,14 +158,14 @@ CreationInfo ProteinGroup_Display::creationInfo() const {
 Value::Dictionary ProteinGroup_Display::encodeRestorableState() const {
   Value::Dictionary state = ProteinGroupPeptide_Display::encodeRestorableState();
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
-    state[std::string(proteinTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->proteinTableController());
+    state[std::string(proteinTableSelectedRowKey)] = TablePaneParts::encodeSelection(manager->proteinTableController());
   return state;
 }
 
 void ProteinGroup_Display::restoreState(const Value::Dictionary& state) {
   ProteinGroupPeptide_Display::restoreState(state);
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
-    GroupTableParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
+    TablePaneParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
 }
 
 // ---- Assistant, menus and tool tips
@@ -332,7 +332,7 @@ void ProteinGroup_Display::add(const RestorableTableView* focused) {
   manager->setProteinGroup(group);  // the peptide rows are read anew
   manager->readProteinRows();
   PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
-  if (const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(rows, *peptide)) rows.setSelectionIndexes({*row});
+  if (const std::optional<std::size_t> row = TablePaneParts::arrangedRowOf(rows, *peptide)) rows.setSelectionIndexes({*row});
   displayTitleOfContent();
 }
 

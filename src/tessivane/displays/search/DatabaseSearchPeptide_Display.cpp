@@ -21,7 +21,7 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
-#include "tessivane/displays/search/ResultTableColumns.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -195,7 +195,7 @@ void DatabaseSearchPeptide_Display::addQuantityColumnsOfResult(DatabaseSearchPep
 }
 
 void DatabaseSearchPeptide_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ != nullptr) ResultTableColumns::insertColumn(*peptideIDTable_, *model_, std::move(column), position);
+  if (model_ != nullptr) TablePaneParts::insertColumn(*peptideIDTable_, *model_, std::move(column), position);
 }
 
 void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) {
@@ -203,7 +203,7 @@ void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) 
 }
 
 std::vector<int> DatabaseSearchPeptide_Display::indexSetOfColumnsWithQuantityValues() const {
-  return model_ != nullptr ? ResultTableColumns::quantityColumnIndexes(*model_) : std::vector<int>{};
+  return model_ != nullptr ? TablePaneParts::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 CreationInfo DatabaseSearchPeptide_Display::creationInfo() const {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 
@@ -75,7 +76,7 @@ public:
   std::vector<std::string> proteinColumnIdentifiersInOrder() const;
   // The split's divider, kept away from either end.
   static double constrainSplitPosition(double proposed, double splitHeight) {
-    return constrainedSplitPosition(proposed, splitHeight);
+    return tessivane::constrainSplitPosition(proposed, splitHeight);
   }
 
   // ---- Column operations reaching both tables

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 
 namespace tessivane {

@@ -1,5 +1,4 @@
-// GroupTableParts - the shared parts of the group table panes.
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 
 #include <algorithm>
 #include <set>
@@ -8,13 +7,15 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtGui/QDrag>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QSplitter>
 
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 
-namespace tessivane::GroupTableParts {
+namespace tessivane::TablePaneParts {
 namespace {
 
 constexpr int headerFontPixelSize = 11;
@@ -62,6 +63,25 @@ RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter w
   table->horizontalHeader()->setSectionsMovable(true);
   table->setWordWrap(false);
   return table;
+}
+
+void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position) {
+  QFont font = table.font();
+  font.setPixelSize(headerFontPixelSize);
+  const int titleWidth = QFontMetrics(font).horizontalAdvance(column.title);
+  const int logical = model.appendColumn(std::move(column));
+  QHeaderView* header = table.horizontalHeader();
+  header->resizeSection(logical, titleWidth);
+  header->moveSection(header->visualIndex(logical), std::clamp(position, 0, header->count() - 1));
+  model.reloadColumn(logical);
+}
+
+std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model) {
+  std::vector<int> indexes;
+  const std::vector<ColumnDescriptor>& columns = model.columns();
+  for (std::size_t index = 0; index < columns.size(); ++index)
+    if (parseQuantityColumnIdentifier(columns[index].identifier)) indexes.push_back(static_cast<int>(index));
+  return indexes;
 }
 
 void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model) {
@@ -126,4 +146,4 @@ Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, b
   return Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare};
 }
 
-}  // namespace tessivane::GroupTableParts
+}  // namespace tessivane::TablePaneParts

@@ -1,8 +1,9 @@
-// GroupTableParts - what the table panes of groups share beyond one peptide table: a table whose
-// rows drag as what a writer makes of them, columns inserted at a place and quantity columns kept
-// wide enough for their numbers, the table's selected rows kept in the window's state (only rows
-// that still exist come back), and a split between tables whose divider stays within 20 % and
-// 80 % of its height. Main thread only.
+// TablePaneParts - what the table panes (of search results, groups and markers) share: a table
+// whose rows drag as what a writer makes of them, columns inserted at a place in the column order
+// and sized to their titles, the columns that are quantity columns kept wide enough for their
+// numbers, the table's selected rows kept in the window's state (only rows that still exist come
+// back), a split between tables whose divider stays within 20 % and 80 % of its height, and sorts
+// by stored values. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,6 @@
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/displays/search/ResultTableColumns.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
 class QMimeData;
@@ -28,7 +28,7 @@ class QSplitter;
 
 namespace tessivane {
 
-namespace GroupTableParts {
+namespace TablePaneParts {
 
 using Rows = ArrangedObjects<ManagedObjectHandle>;
 using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
@@ -37,8 +37,10 @@ using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std
 std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
 // A table of rows selected whole; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
-using ResultTableColumns::insertColumn;
-using ResultTableColumns::quantityColumnIndexes;
+// Adds column to model and moves it to position in table's column order (clamped to the end).
+void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
+// The model indexes of the columns whose identifiers name quantity columns.
+std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model);
 // Quantity columns narrower than a number in the millions are widened to it.
 void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model);
 // The divider of split stays within its limits whenever the user moves it; moved runs after.
@@ -62,5 +64,5 @@ Rows::SortDescriptor storedQuantitySort(const Rows& rows, const std::string& key
   });
 }
 
-}  // namespace GroupTableParts
+}  // namespace TablePaneParts
 }  // namespace tessivane
