@@ -19,7 +19,8 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 class QWidget;
 
@@ -165,7 +166,9 @@ protected:
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;
-  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::searchGroup; }
+  PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const override {
+    return GroupPeptideActionRules::unlinkedGroupAlert(GroupPeptideActionRules::GroupKind::searchGroup, action);
+  }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
     displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);

@@ -25,7 +25,8 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
 
@@ -158,7 +159,9 @@ protected:
   std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
-  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::proteinGroup; }
+  PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const override {
+    return GroupPeptideActionRules::unlinkedGroupAlert(GroupPeptideActionRules::GroupKind::proteinGroup, action);
+  }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   Chromatogram* groupChromatogram() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {

@@ -45,12 +45,12 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view determinationBeganReason = "Determination of retention times";
-constexpr std::string_view determinationEndedReason = "Retention time determination completed";
+constexpr std::string_view resultDeterminationBeganReason = "Determination of retention times";
+constexpr std::string_view resultDeterminationEndedReason = "Retention time determination completed";
 constexpr const char* peptideChromatogramNotGenerated = "The peptide chromatogram could not be generated.";
 constexpr const char* chromatogramNotGenerated = "The chromatogram could not be generated.";
 
-DatabaseSearchPeptide_DisplayManager::OperationStarter& installedStarter() {
+DatabaseSearchPeptide_DisplayManager::OperationStarter& installedResultStarter() {
   static DatabaseSearchPeptide_DisplayManager::OperationStarter starter;
   return starter;
 }
@@ -64,7 +64,7 @@ void showWarning(const QString& message, const QString& informative) {
   alert->beginSheetModalForWindow(nullptr, nullptr);
 }
 
-QString storeNotSavedText(const Error& error) {
+QString resultStoreNotSavedText(const Error& error) {
   QString text = QStringLiteral("The store could not be saved.");
   if (!error.description().empty()) text += QStringLiteral(" Reason: %1").arg(QString::fromStdString(error.description()));
   return text;
@@ -73,7 +73,7 @@ QString storeNotSavedText(const Error& error) {
 }  // namespace
 
 void DatabaseSearchPeptide_DisplayManager::setOperationStarter(OperationStarter starter) {
-  installedStarter() = std::move(starter);
+  installedResultStarter() = std::move(starter);
 }
 
 void DatabaseSearchPeptide_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
@@ -82,8 +82,8 @@ void DatabaseSearchPeptide_DisplayManager::startWithCompletion(const ProcessServ
     logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + depends.error().description());
     return;
   }
-  if (installedStarter()) {
-    installedStarter()(operation, completion);
+  if (installedResultStarter()) {
+    installedResultStarter()(operation, completion);
     return;
   }
   if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
@@ -133,7 +133,7 @@ void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSel
     auto* alert = new Alert();
     alert->setAlertStyle(Alert::Style::critical);
     alert->setMessageText(QStringLiteral("Retention time determination could not be initiated."));
-    alert->setInformativeText(storeNotSavedText(saved.error()));
+    alert->setInformativeText(resultStoreNotSavedText(saved.error()));
     alert->addButtonWithTitle(QStringLiteral("Ok"));
     alert->beginSheetModalForWindow(nullptr, nullptr);
     return;
@@ -152,7 +152,7 @@ void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSel
   std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
   progress->setMessageText(std::string(retentionTimeProgressMessage));
   operation->setProgressManager(progress);
-  auto hold = std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
+  auto hold = std::make_shared<TerminationHold>(services->delegate(), resultDeterminationBeganReason, resultDeterminationEndedReason);
   QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
   std::weak_ptr<RetentionTimeDeterminationOperation> ran(operation);
   auto completion = std::make_shared<BlockOperation>([self, ran, selectedRows, hold]() mutable {
@@ -176,7 +176,7 @@ void DatabaseSearchPeptide_DisplayManager::finishRetentionTimeDetermination(cons
         auto* alert = new Alert();
         alert->setAlertStyle(Alert::Style::warning);
         alert->setMessageText(QStringLiteral("Error when finishing retention time determination."));
-        alert->setInformativeText(storeNotSavedText(saved.error()));
+        alert->setInformativeText(resultStoreNotSavedText(saved.error()));
         alert->addButtonWithTitle(QStringLiteral("Ok"));
         alert->beginSheetModalForWindow(window, nullptr);
         return;

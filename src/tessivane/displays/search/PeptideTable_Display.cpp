@@ -1,5 +1,5 @@
 // PeptideTable_Display - the peptide panes of groups.
-#include "tessivane/displays/groups/PeptideTable_Display.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
 
 #include <algorithm>
 #include <set>
@@ -16,7 +16,7 @@
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"

@@ -8,8 +8,8 @@
 #include "stored/Chromatogram.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/groups/PeptideTable_Display.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 

@@ -7,7 +7,7 @@
 
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/framework/DisplayPane.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
 

@@ -1,5 +1,5 @@
 // PeptideTable_DisplayManager - the peptide tables of groups: rows, quantity columns, sort, archive.
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 #include <algorithm>
 
@@ -20,8 +20,8 @@
 #include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
-#include "tessivane/displays/groups/PeptideTable_Display.h"
 #include "tessivane/displays/search/PeptideRowSort.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {

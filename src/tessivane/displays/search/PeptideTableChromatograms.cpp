@@ -26,8 +26,8 @@
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
-#include "tessivane/displays/groups/PeptideTable_Display.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -119,9 +119,9 @@ void PeptideTable_DisplayManager::chooseChromatogramForRow(bool peptideChromatog
     if (peptideChromatogram) displayPeptideChromatogramOfRow(row, chromatogram);
     else displayMZChromatogramOfRow(row, chromatogram);
   } else {
-    const GroupPeptideActionRules::AlertTexts texts = GroupPeptideActionRules::unlinkedGroupAlert(
-        groupKind(), peptideChromatogram ? GroupPeptideActionRules::ChromatogramAction::peptideChromatogram
-                                         : GroupPeptideActionRules::ChromatogramAction::mzChromatogram);
+    const PeptideActionRules::AlertTexts texts =
+        unlinkedChromatogramAlert(peptideChromatogram ? PeptideActionRules::ChromatogramAction::peptideChromatogram
+                                                      : PeptideActionRules::ChromatogramAction::mzChromatogram);
     showWarning(texts.messageText, texts.informativeText);
   }
 }

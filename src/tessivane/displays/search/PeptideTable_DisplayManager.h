@@ -24,12 +24,12 @@
 #include <QtCore/QPointer>
 
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
-#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
-#include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
-#include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
@@ -218,7 +218,8 @@ protected:
   ManagedObject* rowObject(std::size_t row) const;
 
   // ---- What the actions ask of the two kinds of pane
-  virtual GroupPeptideActionRules::GroupKind groupKind() const = 0;
+  // What a chromatogram action says when the group is linked to no chromatogram.
+  virtual PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const = 0;
   // The chromatograms of the group's chromatogram group (empty without one), and the group's own
   // chromatogram (a search group has none).
   virtual std::vector<Chromatogram*> chromatogramGroupChromatograms() const = 0;
