@@ -178,11 +178,6 @@ bool DatabaseSearchJoinPeptide_DisplayManager::rowCountsInColumn(const ManagedOb
   return joined != nullptr && peptideCountsInColumn(*joined, column);
 }
 
-bool DatabaseSearchJoinPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                              ProteinGroup* group, int position) {
-  return addProteinReferenceColumn(chromatogram, group, position);
-}
-
 // ---- Cells
 
 std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideColumns() {

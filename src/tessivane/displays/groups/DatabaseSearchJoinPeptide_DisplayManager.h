@@ -73,10 +73,6 @@ public:
   // Deletes the selected peptides from the join (nothing is saved).
   void removeSelectedPeptides();
 
-  using PeptideTable_DisplayManager::addIonTableColumnForChromatogram;
-  // The column of chromatogram relative to its reference protein group, at position.
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
-
   // ---- Fragment spectra
   // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" and peptide's sequence (also
   // stored in a new Sequence) beside it; the table takes the focus back. The spectrum pane, or

@@ -71,9 +71,7 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
     alert->addButtonWithTitle(QStringLiteral("OK"));
     alert->beginSheetModalForWindow(window, nullptr);
   }
-  std::vector<std::size_t> all(rows_.count());
-  for (std::size_t row = 0; row < all.size(); ++row) all[row] = row;
-  reloadRowsInColumns(all, {sequenceColumn});
+  reloadRowsInColumns({sequenceColumn});
   showReport(window, report);
 }
 

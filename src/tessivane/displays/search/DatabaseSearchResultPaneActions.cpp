@@ -65,20 +65,6 @@ bool isOfPartnerKind(const DisplayPane* pane, PartnerPaneKind kind) {
 
 // ---- Residue replacement and exports
 
-void DatabaseSearchPeptide_Display::replaceAminoAcids() {
-  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
-  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
-  WindowServices* services = WindowServices::shared();
-  PaneSheetOpener* sheets = services != nullptr ? services->paneSheets() : nullptr;
-  if (result == nullptr || sheets == nullptr) return;
-  QPointer<DatabaseSearchPeptide_Display> self(this);
-  sheets->beginAminoAcidReplacementSheet(window(), result, [self] {
-    if (self == nullptr || self->tableModel() == nullptr) return;
-    if (DatabaseSearchPeptide_DisplayManager* owner = self->peptideDisplayManager()) owner->beginRedraw();
-    self->tableModel()->reloadData();
-  });
-}
-
 void DatabaseSearchPeptide_Display::exportPeptideList() {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   if (manager == nullptr || manager->searchResult() == nullptr) return;

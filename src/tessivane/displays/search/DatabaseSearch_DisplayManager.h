@@ -79,14 +79,6 @@ public:
     return tessivane::constrainSplitPosition(proposed, splitHeight);
   }
 
-  // ---- Column operations reaching both tables
-  void addIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group,
-                                        int position) override;
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position) override;
-  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-
   // ---- Overrides that update the protein table after the peptide pane's work
   bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView) override;
   void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
@@ -104,6 +96,11 @@ public:
 protected:
   DisplayPane* makeView() override;
   void readRows() override;
+  // The protein table follows the quantity columns of the peptide table.
+  void quantityColumnAdded(const std::string& identifier, const QString& title, QuantityReferenceKind reference,
+                           int position) override;
+  void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;
+  void quantityColumnsLaidOut() override;
 
 private:
   bool addProteinQuantityColumn(const std::string& identifier, const QString& title, int position);

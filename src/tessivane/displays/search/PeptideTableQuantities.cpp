@@ -1,4 +1,4 @@
-// PeptideTable_DisplayManager - the quantity cells of the group peptide tables: which cell was
+// PeptideTable_DisplayManager - the quantity cells of the peptide tables: which cell was
 // clicked, which quantities count in the proteins' quantities, a stored quantity's cell redrawn, and
 // the actions of the tables' menus handed on.
 #include <algorithm>

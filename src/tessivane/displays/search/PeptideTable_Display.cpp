@@ -1,4 +1,4 @@
-// PeptideTable_Display - the peptide panes of groups.
+// PeptideTable_Display - the peptide panes of search results and groups.
 #include "tessivane/displays/search/PeptideTable_Display.h"
 
 #include <algorithm>

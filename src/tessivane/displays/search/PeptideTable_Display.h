@@ -1,12 +1,12 @@
-// PeptideTable_Display - the peptide pane of a search group or a protein group: a title strip (the
-// group's title, tag 2) over the peptide table, a RestorableTableView whose rows and cells its
-// manager serves.
+// PeptideTable_Display - the peptide pane of a search result, a search group or a protein group: a
+// title strip (the group's title, tag 2) over the peptide table, a RestorableTableView whose rows
+// and cells its manager serves.
 //
 // When made it shows its manager's rows and columns, lets the manager add the quantity columns of
 // the group, lays the pane control over the table and carries the pane's context menu. A click in
 // the table makes the pane the active one; a right click on a quantity cell opens the cell's menu;
 // a selection change makes the window save the pane's state, in which the selected rows are kept
-// ("peptideTableSelectedRow"). The two kinds of pane name their view type and add their columns.
+// ("peptideTableSelectedRow"). The kinds of pane name their view type and add their columns.
 // Main thread only.
 #pragma once
 
@@ -75,6 +75,7 @@ public:
 
 protected:
   PeptideTable_Display(std::string_view viewType, const QString& tableName, QWidget* parent);
+  QLabel* titleStrip() const { return title_; }
   // The quantity columns the pane shows from the start.
   virtual void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) = 0;
   // An edit of a cell ended in editor (a sequence field, say), unless it was cancelled.

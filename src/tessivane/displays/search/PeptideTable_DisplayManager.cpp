@@ -1,4 +1,4 @@
-// PeptideTable_DisplayManager - the peptide tables of groups: rows, quantity columns, sort, archive.
+// PeptideTable_DisplayManager - the peptide tables: rows, quantity columns, sort, archive.
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ void PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram*
     if (insertion.identifier == request.plainIdentifier) addChromatogramIonTableColumnForChromatogram(chromatogram);
     else if (insertion.identifier == request.molecularReferenceIdentifier)
       addIonTableColumnForChromatogram(chromatogram, molecular, position);
-    else addProteinReferenceColumn(chromatogram, proteinGroup, position);
+    else addIonTableColumnForChromatogram(chromatogram, proteinGroup, position);
   }
   RestorableTableView* table = pane->peptideTable();
   const std::string autosave = table->autosaveName().empty() ? std::string(autosaveName_) : table->autosaveName();
@@ -130,8 +130,8 @@ bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram*
                            position);
 }
 
-bool PeptideTable_DisplayManager::addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group,
-                                                            int position) {
+bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group,
+                                                                 int position) {
   if (chromatogram == nullptr || group == nullptr) return false;
   const std::string title =
       quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::proteinGroup, group->name());
@@ -272,7 +272,8 @@ Expected<void> PeptideTable_DisplayManager::decodeState(KeyedUnarchiver& unarchi
     ManagedObject* object = objectOfURI(uri->absoluteString);
     if (isRepresentableGroup(object)) group = dynamic_cast<StoredObject*>(object);
     if (group == nullptr) {
-      logWarning(displaysLogCategory, "A peptide pane names the group \"" + uri->absoluteString +
+      logWarning(displaysLogCategory, "A peptide pane names the " + std::string(representedKind()) + " \"" +
+                                          uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");
       setCouldNotBeRestored(true);
     }

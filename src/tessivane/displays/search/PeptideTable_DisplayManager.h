@@ -1,8 +1,8 @@
-// PeptideTable_DisplayManager - what the managers of the peptide panes of search groups and protein
-// groups share: the represented group (a DatabaseSearchJoin or a ProteinGroup) named by URI in the
-// pane's archive and its drag, its peptides as the rows of a table, and one quantity column per
-// chromatogram the group is quantified in, with the columns of the chromatogram's reference groups
-// right after it.
+// PeptideTable_DisplayManager - what the managers of the peptide panes of search results, search
+// groups and protein groups share: the represented group (a DatabaseSearchResult, a
+// DatabaseSearchJoin or a ProteinGroup) named by URI in the pane's archive and its drag, its
+// peptides as the rows of a table, and one quantity column per chromatogram the group is quantified
+// in, with the columns of the chromatogram's reference groups right after it.
 //
 // Rows are held by guarded handles (a deleted peptide shows as an empty row until the rows are read
 // again). Quantity columns are the shared ones of result tables (QuantityColumnCells), placed by the
@@ -65,6 +65,8 @@ public:
   // Each adds one column at its place; false when an argument is missing or the column exists.
   bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
   bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
+  // The column of chromatogram relative to its reference protein group group, at position.
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
   // Deletes the group's quantities in chromatogram and removes all its columns.
   void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
   // Removes all columns of chromatogram and leaves the quantities as they are (what the store's
@@ -111,6 +113,7 @@ public:
   // a column that is no quantity column or a chromatogram that is gone.
   virtual void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) = 0;
   // The clicked quantity counts (or not) in its protein's quantity, which is computed again.
+  void setClickedQuantityAcceptable(bool acceptable);
   void eliminatePeptideFromQuantityCalculation() { setClickedQuantityAcceptable(false); }
   void includePeptideInQuantityCalculation() { setClickedQuantityAcceptable(true); }
 
@@ -177,7 +180,9 @@ protected:
   // Shows group (or nothing) without marking the saved state stale; then showsGroup runs.
   void showGroup(StoredObject* group);
   // Reads the group's peptides anew as the rows.
-  void readRows();
+  virtual void readRows();
+  // What the pane's archive names when its group cannot be found ("group").
+  virtual std::string_view representedKind() const { return "group"; }
 
   // ---- What the two kinds of group answer ----
   virtual bool isRepresentableGroup(const ManagedObject* object) const = 0;
@@ -203,8 +208,6 @@ protected:
   virtual SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const = 0;
   // Called after every showGroup (observations of the group, say).
   virtual void showsGroup() {}
-  // The column of chromatogram relative to its reference protein group group, at position.
-  bool addProteinReferenceColumn(Chromatogram* chromatogram, ProteinGroup* group, int position);
   bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
                          const std::string& title, QuantityReferenceKind reference, int position);
   // A pane that shows the group's proteins too follows the peptide table's quantity columns: each
@@ -238,8 +241,8 @@ protected:
   std::optional<std::size_t> rowOfClickedCell();
   // The clicked column resolved, with its chromatogram; nullptr for none.
   const ResolvedQuantityColumn* clickedQuantityColumn();
+  const std::optional<std::size_t>& clickedRow() const { return clickedRow_; }
   const std::string& clickedColumn() const { return clickedColumn_; }
-  void setClickedQuantityAcceptable(bool acceptable);
   // Redraws the cell of peptide in the column named identifier.
   void redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide);
   // The chromatogram pane linked "IonChromatogram" (made at the second place of the first row,
