@@ -23,7 +23,7 @@ constexpr std::int64_t mzDataSpectraPerReport = 20;
 
 }  // namespace
 
-MZDataParserImporter::MZDataParserImporter() : SpectrumWindowImporter("mzData", mzDataSpectraPerReport) {}
+MZDataParserImporter::MZDataParserImporter() : SpectrumWindowImporter("mzData", "data", mzDataSpectraPerReport) {}
 
 void MZDataParserImporter::documentStarted() {
   spectrumOpen_ = false;

@@ -35,7 +35,7 @@ std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { retur
 
 }  // namespace
 
-MZMLParserImporter::MZMLParserImporter() : SpectrumWindowImporter("mzML", mzMLSpectraPerReport) {}
+MZMLParserImporter::MZMLParserImporter() : SpectrumWindowImporter("mzML", "binary", mzMLSpectraPerReport) {}
 
 void MZMLParserImporter::documentStarted() {
   spectrumOpen_ = false;

@@ -23,7 +23,7 @@ constexpr double mzXMLWideSelection = 3.5;
 
 }  // namespace
 
-MZXMLParserImporter::MZXMLParserImporter() : SpectrumWindowImporter("mzXML", mzXMLSpectraPerReport) {}
+MZXMLParserImporter::MZXMLParserImporter() : SpectrumWindowImporter("mzXML", "peaks", mzXMLSpectraPerReport) {}
 
 void MZXMLParserImporter::documentStarted() {
   openScans_.clear();

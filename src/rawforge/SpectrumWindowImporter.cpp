@@ -34,8 +34,9 @@ SpectrumWindowImporter::MeasuredPart::~MeasuredPart() {
   if (importer_.phaseTimes != nullptr) importer_.phaseTimes->add(phase_, spent);
 }
 
-SpectrumWindowImporter::SpectrumWindowImporter(std::string_view rootElement, std::int64_t spectraPerReport)
-    : rootElement_(rootElement), spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
+SpectrumWindowImporter::SpectrumWindowImporter(std::string_view rootElement, std::string_view arrayElement,
+                                               std::int64_t spectraPerReport)
+    : rootElement_(rootElement), arrayElement_(arrayElement), spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
 
 Expected<void> SpectrumWindowImporter::parseWindow(std::string_view window) {
   return parseWindow([window](const WindowPieceTaker& take) { return take(window); }, window.size());
@@ -51,7 +52,7 @@ Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::
   documentStarted();
 
   const std::string open = fmt::format("<{}>", rootElement_);
-  XMLParser parser(*this, {.encoding = documentEncoding});
+  XMLParser parser(*this, {.encoding = documentEncoding, .plainTextElements = {std::string(arrayElement_)}});
   bool parserFailed = false;
   auto parse = [&](std::string_view bytes) {
     Expected<void> parsed = parser.parseChunk(bytes);

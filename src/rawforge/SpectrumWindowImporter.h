@@ -106,7 +106,9 @@ protected:
   };
 
   // spectraPerReport: a progress report goes out when either counter reaches a multiple of it.
-  SpectrumWindowImporter(std::string_view rootElement, std::int64_t spectraPerReport);
+  // arrayElement: the element of the format that holds an encoded array as its text, which the
+  // parser hands on without reading it byte by byte (XMLParser::Options::plainTextElements).
+  SpectrumWindowImporter(std::string_view rootElement, std::string_view arrayElement, std::int64_t spectraPerReport);
 
   // The start of a window's document.
   virtual void documentStarted() {}
@@ -147,6 +149,7 @@ private:
   void reportProgress();
 
   std::string_view rootElement_;
+  std::string_view arrayElement_;
   std::int64_t spectraPerReport_;
   std::int64_t spectrumCounter_ = 0;
   std::int64_t numberOfUnreportedSpectra_ = 0;

@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   using namespace tessivane;
   // Before any thread starts: the home of the store and its folders, the same for every part and child.
   resolveApplicationDataFolderAtStart();
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
   // allows; the offscreen platform of the tests is kept.
