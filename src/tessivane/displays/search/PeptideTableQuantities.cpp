@@ -71,7 +71,9 @@ void PeptideTable_DisplayManager::setClickedCell(std::optional<std::size_t> row,
   clickedColumn_ = std::move(column);
 }
 
-void PeptideTable_DisplayManager::quantityCellClicked(std::size_t row, std::string_view selector, bool withOption) {
+void PeptideTable_DisplayManager::quantityCellClicked(const std::string& identifier, std::size_t row,
+                                                      std::string_view selector, bool withOption) {
+  clickedColumn_ = identifier;
   clickedRow_ = row;
   if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(withOption, nullptr);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);

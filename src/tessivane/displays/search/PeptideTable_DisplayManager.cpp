@@ -6,31 +6,21 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
-#include "stored/MolecularReferenceGroup.h"
-#include "stored/ProteinGroup.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/common/rules/QuantityColumnPlacement.h"
-#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/PeptideRowSort.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
-#include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
 PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
                                                          std::string_view autosaveName)
-    : DisplayPane_DisplayManager(std::move(nibName)),
-      groupURIKey_(groupURIKey),
-      autosaveName_(autosaveName),
-      quantityFormatter_(quantityValueFormatter(userDecimalSeparator())) {}
+    : DisplayPane_DisplayManager(std::move(nibName)), groupURIKey_(groupURIKey), quantityColumns_(*this, autosaveName) {}
 
 PeptideTable_DisplayManager::~PeptideTable_DisplayManager() {
   // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
@@ -49,7 +39,7 @@ StoredObject* PeptideTable_DisplayManager::representedGroup() const {
 
 void PeptideTable_DisplayManager::showGroup(StoredObject* group) {
   setRepresentedObject(RepresentedObject{.storedObject = group});
-  resolvedColumns_.clear();
+  quantityColumns_.forgetResolvedColumns();
   readRows();
   showsGroup();
 }
@@ -81,95 +71,6 @@ void PeptideTable_DisplayManager::mouseClickedInTable() {
 
 // ---- Quantity columns
 
-std::vector<std::string> PeptideTable_DisplayManager::columnIdentifiersInOrder() const {
-  PeptideTable_Display* pane = peptideTableDisplay();
-  if (pane == nullptr) return {};
-  const RestorableTableView* table = pane->peptideTable();
-  std::vector<std::string> identifiers;
-  for (int position = 0; position < table->columnCountInOrder(); ++position)
-    identifiers.push_back(table->columnIdentifierAt(position));
-  return identifiers;
-}
-
-void PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  PeptideTable_Display* pane = peptideTableDisplay();
-  if (chromatogram == nullptr || pane == nullptr) return;
-  const std::string uri = uriOfObject(*chromatogram);
-  MolecularReferenceGroup* molecular = chromatogram->molecularReferenceGroup();
-  ProteinGroup* proteinGroup = hasProteinReferenceColumns() ? chromatogram->referenceProteinGroup() : nullptr;
-  ChromatogramColumnRequest request{.plainIdentifier = quantityColumnIdentifier(uri)};
-  if (molecular != nullptr) request.molecularReferenceIdentifier = quantityColumnIdentifier(uri, uriOfObject(*molecular));
-  if (proteinGroup != nullptr) request.proteinGroupIdentifier = quantityColumnIdentifier(uri, uriOfObject(*proteinGroup));
-  for (const ColumnInsertion& insertion : quantityColumnInsertions(columnIdentifiersInOrder(), request)) {
-    const int position = static_cast<int>(insertion.position);
-    if (insertion.identifier == request.plainIdentifier) addChromatogramIonTableColumnForChromatogram(chromatogram);
-    else if (insertion.identifier == request.molecularReferenceIdentifier)
-      addIonTableColumnForChromatogram(chromatogram, molecular, position);
-    else addIonTableColumnForChromatogram(chromatogram, proteinGroup, position);
-  }
-  RestorableTableView* table = pane->peptideTable();
-  const std::string autosave = table->autosaveName().empty() ? std::string(autosaveName_) : table->autosaveName();
-  table->setColumnAutosave(&UserDefaults::standard(), autosave);
-  table->resizeTable();
-  quantityColumnsLaidOut();
-}
-
-bool PeptideTable_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  if (chromatogram == nullptr) return false;
-  const std::string title = quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::none);
-  return addQuantityColumn(chromatogram, std::nullopt, title, QuantityReferenceKind::none,
-                           static_cast<int>(plainQuantityColumnPosition));
-}
-
-bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                 MolecularReferenceGroup* group, int position) {
-  if (chromatogram == nullptr || group == nullptr) return false;
-  const std::string title =
-      quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::molecularReferenceGroup, group->name());
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, QuantityReferenceKind::molecularReferenceGroup,
-                           position);
-}
-
-bool PeptideTable_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group,
-                                                                 int position) {
-  if (chromatogram == nullptr || group == nullptr) return false;
-  const std::string title =
-      quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::proteinGroup, group->name());
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, QuantityReferenceKind::proteinGroup, position);
-}
-
-bool PeptideTable_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
-                                                    const std::optional<std::string>& referenceURI,
-                                                    const std::string& title, QuantityReferenceKind reference,
-                                                    int position) {
-  PeptideTable_Display* pane = peptideTableDisplay();
-  if (pane == nullptr) return false;
-  const std::string identifier = quantityColumnIdentifier(
-      uriOfObject(*chromatogram), referenceURI ? std::optional<std::string_view>(*referenceURI) : std::nullopt);
-  if (pane->tableModel()->columnIndex(identifier) >= 0) return false;
-  QuantityColumnSource source{
-      .identifier = identifier,
-      .title = QString::fromStdString(title),
-      .plain = reference == QuantityReferenceKind::none,
-      .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
-      .click =
-          [this, identifier](std::size_t row, bool changing) {
-            clickedColumn_ = identifier;
-            quantityCellClicked(row, displayQuantitativeChromatogramSelector, changing);
-          },
-      .menuChoice =
-          [this, identifier](std::size_t row, std::string_view selector, bool withOption) {
-            clickedColumn_ = identifier;
-            quantityCellClicked(row, selector, withOption);
-          },
-      .validate = [this](std::string_view selector) { return validateAction(selector); },
-      .formatter = &quantityFormatter_};
-  const QString columnTitle = source.title;
-  pane->insertColumn(quantityColumnDescriptor(std::move(source)), position);
-  quantityColumnAdded(identifier, columnTitle, reference, position);
-  return true;
-}
-
 ColumnDescriptor PeptideTable_DisplayManager::quantityColumnDescriptor(QuantityColumnSource source) {
   return makeQuantityColumnDescriptor(std::move(source));
 }
@@ -178,17 +79,6 @@ void PeptideTable_DisplayManager::removeIonTableColumnForChromatogram(Chromatogr
   if (chromatogram == nullptr) return;
   if (representedGroup() != nullptr) removeQuantitiesOfGroup(*chromatogram);
   removeColumnsOfChromatogram(chromatogram);
-}
-
-void PeptideTable_DisplayManager::removeColumnsOfChromatogram(Chromatogram* chromatogram) {
-  if (chromatogram == nullptr) return;
-  const std::string uri = uriOfObject(*chromatogram);
-  std::erase_if(resolvedColumns_, [&uri](const auto& entry) { return isColumnOfChromatogram(entry.first, uri); });
-  PeptideTable_Display* pane = peptideTableDisplay();
-  if (pane == nullptr) return;
-  for (const std::string& identifier : columnIdentifiersInOrder())
-    if (isColumnOfChromatogram(identifier, uri)) pane->removeColumn(identifier);
-  quantityColumnsOfChromatogramRemoved(uri);
 }
 
 void PeptideTable_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
@@ -203,19 +93,9 @@ void PeptideTable_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vec
 
 // ---- Cells
 
-const ResolvedQuantityColumn* PeptideTable_DisplayManager::resolvedColumn(const std::string& identifier) {
+ManagedObjectContext* PeptideTable_DisplayManager::quantityContext() const {
   StoredObject* group = representedGroup();
-  ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
-  if (context == nullptr) return nullptr;
-  CachedColumn& cached = resolvedColumns_[identifier];
-  if (cached.generation != redrawGeneration_) {
-    cached.column = resolveQuantityColumn(identifier, *context, nullptr);
-    if (cached.column)
-      if (Chromatogram* chromatogram = cached.column->chromatogramObject())
-        cached.column->ionVolumeGroup = ionVolumeGroupOf(*chromatogram);
-    cached.generation = redrawGeneration_;
-  }
-  return cached.column ? &*cached.column : nullptr;
+  return group != nullptr ? group->managedObjectContext() : nullptr;
 }
 
 std::shared_ptr<IonVolume> PeptideTable_DisplayManager::ionVolumeInColumn(std::string_view identifier, std::size_t row) {

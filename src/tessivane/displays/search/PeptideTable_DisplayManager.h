@@ -5,16 +5,16 @@
 // in, with the columns of the chromatogram's reference groups right after it.
 //
 // Rows are held by guarded handles (a deleted peptide shows as an empty row until the rows are read
-// again). Quantity columns are the shared ones of result tables (QuantityColumnCells), placed by the
-// shared placement rule (a new chromatogram at the second position), and resolve their chromatogram
-// once per redraw. Removing a chromatogram's columns deletes the group's quantities there, also when
-// the table shows no column for it. Main thread only.
+// again). Quantity columns (PeptideQuantityColumns) are the shared ones of result tables
+// (QuantityColumnCells), placed by the shared placement rule (a new chromatogram at the second
+// position), and resolve their chromatogram once per redraw. Removing a chromatogram's columns
+// deletes the group's quantities there, also when the table shows no column for it. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +29,7 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
+#include "tessivane/displays/search/PeptideQuantityColumns.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -45,7 +46,9 @@ class PeptideTable_Display;
 class ProteinGroup;
 class StoredObject;
 
-class PeptideTable_DisplayManager : public DisplayPane_DisplayManager, public IsotopeClusterDisplay {
+class PeptideTable_DisplayManager : public DisplayPane_DisplayManager,
+                                    public IsotopeClusterDisplay,
+                                    public PeptideQuantityColumns::Owner {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -56,32 +59,38 @@ public:
   Rows& peptideTableController() { return rows_; }
   const Rows& peptideTableController() const { return rows_; }
   std::size_t numberOfRowsInTableView() const { return rows_.count(); }
-  PeptideTable_Display* peptideTableDisplay() const;
+  PeptideTable_Display* peptideTableDisplay() const override;
 
   // ---- Quantity columns (need the pane; each does nothing before it is made) ----
   // The plain column of chromatogram and those of its reference groups, then the layout is saved
   // under the table's autosave name (one set in advance is kept) and the columns sized to fit.
-  void addIonTableColumnForChromatogram(Chromatogram* chromatogram);
+  void addIonTableColumnForChromatogram(Chromatogram* chromatogram) { quantityColumns_.addColumnsOfChromatogram(chromatogram); }
   // Each adds one column at its place; false when an argument is missing or the column exists.
-  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
+  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+    return quantityColumns_.addPlainColumn(chromatogram);
+  }
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position) {
+    return quantityColumns_.addReferenceColumn(chromatogram, group, position);
+  }
   // The column of chromatogram relative to its reference protein group group, at position.
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
+  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position) {
+    return quantityColumns_.addReferenceColumn(chromatogram, group, position);
+  }
   // Deletes the group's quantities in chromatogram and removes all its columns.
   void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
   // Removes all columns of chromatogram and leaves the quantities as they are (what the store's
   // own unlinking keeps stays kept).
-  void removeColumnsOfChromatogram(Chromatogram* chromatogram);
-  std::vector<std::string> columnIdentifiersInOrder() const;
+  void removeColumnsOfChromatogram(Chromatogram* chromatogram) { quantityColumns_.removeColumnsOfChromatogram(chromatogram); }
+  std::vector<std::string> columnIdentifiersInOrder() const { return quantityColumns_.identifiersInOrder(); }
 
   // ---- Cells ----
   // The quantity of the peptide at row in the column named identifier; nullptr for none (also for
   // a column that is no quantity column or whose chromatogram cannot be found).
-  std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row);
+  std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row) override;
   // The table is about to be drawn: quantity columns resolve their chromatogram again.
-  void beginRedraw() { ++redrawGeneration_; }
-  std::uint64_t redrawGeneration() const { return redrawGeneration_; }
-  const NumberFormatter& quantityFormatter() const { return quantityFormatter_; }
+  void beginRedraw() { quantityColumns_.beginRedraw(); }
+  std::uint64_t redrawGeneration() const { return quantityColumns_.redrawGeneration(); }
+  const NumberFormatter& quantityFormatter() const { return quantityColumns_.formatter(); }
   // The columns of the table that are no quantity columns, in their order.
   virtual std::vector<ColumnDescriptor> peptideColumns() = 0;
   // Sorts the rows by the column whose sort key is key (a quantity column's is its identifier).
@@ -190,16 +199,14 @@ protected:
   // The chromatograms whose deletion takes columns away: the group's own and its chromatogram group's.
   virtual std::vector<Chromatogram*> linkedChromatograms() const = 0;
   virtual void removeQuantitiesOfGroup(Chromatogram& chromatogram) = 0;
-  // The group's quantities in chromatogram, for resolved columns; nullptr for none.
-  virtual ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const = 0;
   // The quantity of the row's peptide in a resolved column.
   virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) = 0;
   // Whether the row counts in a protein group column (rows that do not sort after those that do).
   virtual bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const;
   // The cells of a quantity column made from source; the shared cells unless a table differs.
-  virtual ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source);
+  ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
   // The protein reference group column of chromatogram's reference protein group, when the table has one.
-  virtual bool hasProteinReferenceColumns() const { return false; }
+  bool hasProteinReferenceColumns() const override { return false; }
   // What sortRows reads of a row for a column that is no quantity column.
   struct SortValue {
     std::optional<double> number{};
@@ -208,16 +215,16 @@ protected:
   virtual SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const = 0;
   // Called after every showGroup (observations of the group, say).
   virtual void showsGroup() {}
-  bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
-                         const std::string& title, QuantityReferenceKind reference, int position);
   // A pane that shows the group's proteins too follows the peptide table's quantity columns: each
   // runs after the peptide table's change is made.
-  virtual void quantityColumnAdded(const std::string& /*identifier*/, const QString& /*title*/,
-                                   QuantityReferenceKind /*reference*/, int /*position*/) {}
-  virtual void quantityColumnsOfChromatogramRemoved(const std::string& /*chromatogramURI*/) {}
-  virtual void quantityColumnsLaidOut() {}
+  void quantityColumnAdded(const std::string& /*identifier*/, const QString& /*title*/,
+                           QuantityReferenceKind /*reference*/, int /*position*/) override {}
+  void quantityColumnsOfChromatogramRemoved(const std::string& /*chromatogramURI*/) override {}
+  void quantityColumnsLaidOut() override {}
   // The column named identifier resolved for this redraw; nullptr for none.
-  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
+  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier) {
+    return quantityColumns_.resolvedColumn(identifier);
+  }
   ManagedObject* rowObject(std::size_t row) const;
 
   // ---- What the actions ask of the two kinds of pane
@@ -263,22 +270,17 @@ protected:
                                   const std::shared_ptr<Operation>& completion);
 
 private:
+  ManagedObjectContext* quantityContext() const override;
+  void quantityCellClicked(const std::string& identifier, std::size_t row, std::string_view selector,
+                           bool withOption) override;
 
   std::string_view groupURIKey_;
-  std::string_view autosaveName_;
   Rows rows_;
-  NumberFormatter quantityFormatter_;
-  std::uint64_t redrawGeneration_ = 1;
-  struct CachedColumn {
-    std::uint64_t generation = 0;
-    std::optional<ResolvedQuantityColumn> column;
-  };
-  std::map<std::string, CachedColumn, std::less<>> resolvedColumns_;
+  PeptideQuantityColumns quantityColumns_;
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
   QPointer<QWidget> chromatogramSelector_;
 
-  void quantityCellClicked(std::size_t row, std::string_view selector, bool withOption);
   void chooseChromatogramForRow(bool peptideChromatogram);
   void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed);
 };
