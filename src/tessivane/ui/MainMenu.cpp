@@ -12,6 +12,7 @@
 
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -47,6 +48,8 @@ MainMenu::MainMenu()
   addResponderAction(*edit_, "Paste", pasteSelector)->setShortcut(QKeySequence::Paste);
   addResponderAction(*edit_, "Copy Window", copyWindowSelector);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
+  // No shortcut: the tables and text fields keep theirs.
+  addResponderAction(*edit_, "Select All", selectAllSelector);
   followResponderChain(*edit_);
   followResponderChain(*view_);
   QMenu* run = view_->addMenu(QStringLiteral("Chromatogram"));
@@ -161,7 +164,7 @@ void MainMenu::addOptionKeyMenu() {
 
 QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   added->setEnabled(false);
   QObject::connect(added, &QAction::triggered, [this, key = std::string(selector)] {
     auto found = handlers_.find(key);
@@ -173,12 +176,9 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
 
 QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   // The selector is read when the item is chosen: some items change theirs.
-  QObject::connect(added, &QAction::triggered, [added] {
-    const QByteArray selector = added->property("selector").toByteArray();
-    sendAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size())), nullptr, added);
-  });
+  QObject::connect(added, &QAction::triggered, [added] { sendAction(sentAction(*added), nullptr, added); });
   actions_.emplace(std::string(selector), added);
   return added;
 }
@@ -211,8 +211,7 @@ void MainMenu::followResponderChain(QMenu& menu) {
 void MainMenu::validateResponderMenu(const QMenu& menu) {
   for (QAction* action : menu.actions()) {
     if (action->isSeparator() || action->menu() != nullptr) continue;  // a submenu validates its own items
-    const QByteArray selector = action->property("selector").toByteArray();
-    action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    action->setEnabled(validateAction(sentAction(*action)));
   }
 }
 

@@ -1,7 +1,7 @@
 // MainMenu - the application's menus, made once; they appear in the menu bar of every window.
 // Each action carries the selector of the command it sends ("showTessivaneViewer:") as its
 // property "selector". Triggering an action calls the handler set for its selector; an action
-// without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete) go along
+// without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete, Select All) go along
 // the responder chain instead: they are enabled as the first responder that answers them
 // validates them, checked when the menu opens and again when a shortcut sends them. So do the items
 // of the View menu, which the windows add. Main thread only.
@@ -40,6 +40,7 @@ public:
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view pasteSelector = "paste:";
   static constexpr std::string_view deleteSelector = "delete:";
+  static constexpr std::string_view selectAllSelector = "selectAll:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
   static constexpr std::string_view importDatabaseSearchFilesSelector = "importDatabaseSearchFiles:";
   static constexpr std::string_view importIonGroupsSelector = "importIonGroups:";

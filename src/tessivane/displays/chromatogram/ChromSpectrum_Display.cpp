@@ -17,13 +17,14 @@
 #include "tessivane/drawing/rules/Rects.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
 // The property by which the pane's menu items name their action (the pane framework validates them).
-constexpr const char* menuSelectorProperty = "selector";
+constexpr const char* menuSelectorProperty = sentActionProperty;
 
 }  // namespace
 
@@ -113,6 +114,7 @@ void ChromSpectrum_Display::generateContextMenu() {
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   QList<QAction*> items;
   auto* fullRange = new QAction(QStringLiteral("Full Range"), menu);
+  setSentAction(*fullRange, "drawSpectrum");
   QObject::connect(fullRange, &QAction::triggered, this,
                    [manager = QPointer<Spectrum_DisplayManager>(&spectrumDisplayManager())] {
                      if (manager != nullptr) manager->drawSpectrum();

@@ -114,9 +114,10 @@ public:
   // The base pane's rows, then the map's: the mouse actions in the map, its keys, the staining
   // controls and the labels, with the keys named as the user presses them.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  // The map's eight items, then the base pane's. "Full Range" shows the whole run, "Label Peaks"
-  // (with selection areas) and "Remove Labels" (with labels) act on the labels; the others stay
-  // disabled until the map's sheets and normalisation are built.
+  // The map's nine items, then the base pane's. "Full Range" shows the whole run, "Label Peaks"
+  // (with selection areas) and "Remove Labels" (with labels) act on the labels, the three sheets
+  // open, the normalisation items follow the run, and "Export as mzML..." (with a run and the
+  // application's export) saves the run's mzML file.
   void generateContextMenu() override;
   // The menu's Show Normalization and Reset Norm-Protein items send their commands, enabled as the
   // run allows them when menu opens (MapDisplayRunCommands.cpp).

@@ -114,7 +114,8 @@ public:
   virtual void generateContextMenu();
   // The menu generateContextMenu made last, or nullptr.
   QMenu* contextMenu() const;
-  // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
+  // Appends the exports the pane answers and the base items (after a separator when the menu has
+  // items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
   // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
   // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
@@ -122,7 +123,7 @@ public:
   // Appends an item per command to menu. Each carries its selector (property "selector"), is
   // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
   void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);
-  // menu's items that carry a selector are enabled, whenever it opens, as validateCommand says.
+  // menu's items of addCommandItems are enabled, whenever it opens, as validateCommand says.
   void validateItemsOnShow(QMenu& menu);
   // A command of the pane's items, sent along the responder chain from this pane (so that the pane
   // or its manager answers it); enabled exactly as the one who answers it validates it.
@@ -190,6 +191,9 @@ public:
   // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
   // or a window.
   bool exportsFor(std::string_view selector) const;
+  // Whether the export of the selector's format would open its save panel now: the kind has one,
+  // and there are a manager, an object of the member's entity and a window.
+  bool exportCanAct(std::string_view selector) const;
   void exportShownObject(std::string_view selector);
   // The save panel of the selector's export; chosen gets the file and the window once the user
   // confirmed one. False when the export does nothing (no manager, object or window).

@@ -45,6 +45,7 @@
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

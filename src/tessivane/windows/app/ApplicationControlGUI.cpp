@@ -50,6 +50,8 @@
 #include "tessivane/application/ScriptInterface.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/application/TidekeeperLaunch.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -336,6 +338,11 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->addViewSubmenu(molecularMarkerMenuTitle, MolecularMarkerSet_Display::menuCommands());
   menu_->addViewSubmenu(ionGroupMenuTitle, NormGroup_Display::menuCommands());
   menu_->addViewMenuItem(filterMenuTitle, Precursor_Display::createFilterViewSelector);
+  menu_->viewMenu()->addSeparator();
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems())
+    menu_->addViewMenuItem(std::string(item.title).c_str(), item.selector);
+  menu_->addViewMenuItem(std::string(RestorableTableView::sortObjectTableColumnsTitle).c_str(),
+                         RestorableTableView::sortObjectTableColumnsSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }

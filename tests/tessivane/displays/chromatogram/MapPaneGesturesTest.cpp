@@ -3,7 +3,9 @@
 // measuring with its labels and the intensity sum computed after rest (a sum of the test's own
 // that ends when the test says), the exports' alerts and panels, and pictures of the gestures.
 #include <QtGui/QMouseEvent>
+#include <QtGui/QAction>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -541,7 +543,12 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
-  pane_->exportChromatogramMZMLFile();
+  // The menu's "Export as mzML..." hands the run to the application's export.
+  pane_->generateContextMenu();
+  QAction* mzML = pane_->contextMenu()->actions().at(8);
+  ASSERT_EQ(mzML->text(), QStringLiteral("Export as mzML..."));
+  ASSERT_TRUE(mzML->isEnabled());
+  mzML->trigger();
   EXPECT_EQ(exportActions_->exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
 
   // A run without fragment spectra: the alert names it in quotes and no panel opens.

@@ -355,7 +355,7 @@ TEST_F(MapPaneTest, WithMarkersOnTheMapAPlainPressWaitsForItsReleaseToClickAMark
   link->unregister();
 }
 
-TEST_F(MapPaneTest, TheContextMenuListsTheMapsEightItemsBeforeThePanesAndFullRangeShowsTheWholeRun) {
+TEST_F(MapPaneTest, TheContextMenuListsTheMapsNineItemsBeforeThePanesAndFullRangeShowsTheWholeRun) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
@@ -371,7 +371,7 @@ TEST_F(MapPaneTest, TheContextMenuListsTheMapsEightItemsBeforeThePanesAndFullRan
   QStringList titles;
   for (QAction* action : menu->actions()) titles.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
   const QStringList expected{"Zoom...", "Full Range", "Label Peaks", "Remove Labels", "Chromatogram...",
-                             "Spectrum...", "Show Normalization", "Reset Norm-Protein", "-", "Hide", "Focus",
+                             "Spectrum...", "Show Normalization", "Reset Norm-Protein", "Export as mzML...", "-", "Hide", "Focus",
                              "Unfocus", "New Collection Window", "Delete"};
   EXPECT_EQ(titles, expected);
   QAction* fullRange = menu->actions().at(1);
