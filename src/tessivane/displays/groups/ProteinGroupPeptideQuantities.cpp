@@ -85,16 +85,11 @@ void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide
                                                           Chromatogram& chromatogram, MolecularReferenceGroup* group) {
   const std::optional<ManagedObjectID> reference =
       group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
-  redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram),
-                                              group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt),
-                     peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
+  quantityStored(stored, peptide, chromatogram,
+                 quantityColumnIdentifier(uriOfObject(chromatogram),
+                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
 }
 
 DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram) {

@@ -77,30 +77,22 @@ void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, Pepti
                                                             Chromatogram& chromatogram, MolecularReferenceGroup* group) {
   const std::optional<ManagedObjectID> reference =
       group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
-  redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram),
-                                              group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt),
-                     peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
+  quantityStored(stored, peptide, chromatogram,
+                 quantityColumnIdentifier(uriOfObject(chromatogram),
+                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
 }
 
 void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
                                                             Chromatogram& chromatogram, Peptide& reference) {
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference.objectID());
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference.objectID());
   const Protein* protein = reference.protein();
   const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
-  if (group != nullptr) redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group)), peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  quantityStored(stored, peptide, chromatogram,
+                 group != nullptr ? std::optional<std::string>(quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group)))
+                                  : std::nullopt);
 }
 
 void DatabaseSearchPeptide_DisplayManager::recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) {

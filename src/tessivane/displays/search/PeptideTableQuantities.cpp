@@ -1,5 +1,5 @@
 // PeptideTable_DisplayManager - the quantity cells of the peptide tables: which cell was
-// clicked, which quantities count in the proteins' quantities, a stored quantity's cell redrawn, and
+// clicked, which quantities count in the proteins' quantities, what follows a stored quantity, and
 // the actions of the tables' menus handed on.
 #include <algorithm>
 #include <iterator>
@@ -111,6 +111,17 @@ void PeptideTable_DisplayManager::setClickedQuantityAcceptable(bool acceptable) 
   if (std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *column)) volume->setAcceptableQuality(acceptable);
   // The cell takes its colour when it is next drawn.
   recalculateProteinOf(*peptide, *chromatogram);
+}
+
+void PeptideTable_DisplayManager::quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored,
+                                                 ManagedObject& peptide, Chromatogram& chromatogram,
+                                                 const std::optional<std::string>& identifier) {
+  if (!stored) {
+    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
+    return;
+  }
+  if (identifier) redrawQuantityCell(*identifier, peptide);
+  recalculateProteinOf(peptide, chromatogram);
 }
 
 void PeptideTable_DisplayManager::redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide) {

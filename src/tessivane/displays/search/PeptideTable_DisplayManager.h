@@ -252,6 +252,11 @@ protected:
   const std::string& clickedColumn() const { return clickedColumn_; }
   // Redraws the cell of peptide in the column named identifier.
   void redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide);
+  // What follows storing a quantity of peptide in chromatogram: a refusal is logged and ends it;
+  // else the cell in the column named identifier (none: no cell) is redrawn and the peptide's
+  // protein computes its quantity there again.
+  void quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored, ManagedObject& peptide,
+                      Chromatogram& chromatogram, const std::optional<std::string>& identifier);
   // The chromatogram pane linked "IonChromatogram" (made at the second place of the first row,
   // showing chromatogram's empty trace, when missing).
   DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
