@@ -251,21 +251,9 @@ std::vector<ColumnDescriptor> DatabaseSearchPeptide_DisplayManager::peptideColum
           [spectraOf](std::size_t row) {
             return spectraOf(row).empty() ? QColor() : NamedColors::color(NamedColor::systemBlue);
           },
-      .menu =
-          [this, spectraOf, sequenceOf](std::size_t row) {
-            std::vector<CellMenuItem> items;
-            const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
-            if (spectra.size() < 2) return items;
-            // Every item reads the sequence; they differ in the spectrum they open.
-            for (FragmentSpectrum* spectrum : spectra) {
-              ManagedObjectHandle shown(spectrum);
-              items.push_back(CellMenuItem{
-                  .title = sequenceOf(row),
-                  .action = [this, row, shown] { showFragmentSpectrum(row, shown.as<FragmentSpectrum>()); },
-                  .enabled = validateAction(displayFragmentSpectrumSelector)});
-            }
-            return items;
-          }});
+      .menu = fragmentSpectrumMenu(
+          spectraOf, sequenceOf, [this](std::size_t row, FragmentSpectrum* spectrum) { showFragmentSpectrum(row, spectrum); },
+          displayFragmentSpectrumSelector)});
   columns.push_back(ColumnDescriptor{
       .identifier = std::string(proteinColumn),
       .title = QStringLiteral("Protein"),

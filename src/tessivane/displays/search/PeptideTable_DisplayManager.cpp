@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
@@ -189,6 +190,25 @@ ColumnDescriptor PeptideTable_DisplayManager::numberColumn(std::string_view iden
                                 return value ? CellValue::ofNumber(*value) : CellValue::nil();
                               },
                           .sortKey = std::string(identifier)};
+}
+
+std::function<std::vector<CellMenuItem>(std::size_t)> PeptideTable_DisplayManager::fragmentSpectrumMenu(
+    std::function<std::vector<FragmentSpectrum*>(std::size_t)> spectraOf, std::function<QString(std::size_t)> sequenceOf,
+    std::function<void(std::size_t, FragmentSpectrum*)> open, std::string_view selector) {
+  return [this, spectraOf = std::move(spectraOf), sequenceOf = std::move(sequenceOf), open = std::move(open),
+          selector](std::size_t row) {
+    std::vector<CellMenuItem> items;
+    const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
+    if (spectra.size() < 2) return items;
+    // Every item reads the sequence; they differ in the spectrum they open.
+    for (FragmentSpectrum* spectrum : spectra) {
+      ManagedObjectHandle shown(spectrum);
+      items.push_back(CellMenuItem{.title = sequenceOf(row),
+                                   .action = [open, row, shown] { open(row, shown.as<FragmentSpectrum>()); },
+                                   .enabled = validateAction(selector)});
+    }
+    return items;
+  };
 }
 
 }  // namespace tessivane

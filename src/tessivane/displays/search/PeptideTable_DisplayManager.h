@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
@@ -183,6 +184,13 @@ protected:
   // (which outlives the column) writes it; sorted by identifier.
   static ColumnDescriptor numberColumn(std::string_view identifier, const char* title, const NumberFormatter* formatter,
                                        std::function<std::optional<double>(std::size_t)> valueOf);
+  // The menu of a sequence cell whose peptide has several fragment spectra (none for fewer): an
+  // item a spectrum, each titled with the row's sequence, that open shows; each enabled as the
+  // pane validates selector.
+  std::function<std::vector<CellMenuItem>(std::size_t row)> fragmentSpectrumMenu(
+      std::function<std::vector<FragmentSpectrum*>(std::size_t row)> spectraOf,
+      std::function<QString(std::size_t row)> sequenceOf,
+      std::function<void(std::size_t row, FragmentSpectrum* spectrum)> open, std::string_view selector);
 
   // The represented group; nullptr for none or once it is gone.
   StoredObject* representedGroup() const;
