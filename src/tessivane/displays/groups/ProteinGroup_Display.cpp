@@ -24,6 +24,7 @@
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
+#include "tessivane/displays/common/GroupRuns.h"
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/Link.h"
@@ -418,13 +419,7 @@ ProteinGroup_Display::ScriptOutcome ProteinGroup_Display::showPeptideQuantificat
                                    .hasChromatogram = run != nullptr};
   if (run != nullptr) {
     facts.chromatogramName = run->chromatogramName().value_or(std::string());
-    if (group != nullptr) {
-      facts.chromatogramLinked = group->chromatogram() == run;
-      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
-        const std::vector<Chromatogram*> members = runs->chromatograms();
-        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
-      }
-    }
+    if (group != nullptr) facts.chromatogramLinked = isGroupRun(group->chromatogram(), group->chromatogramGroup(), run);
   }
   if (std::optional<std::string> error = peptideQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};

@@ -23,6 +23,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "tessivane/displays/common/GroupRuns.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
@@ -567,13 +568,7 @@ IonGroup_Display::ScriptOutcome IonGroup_Display::showIonQuantificationChromatog
   IonQuantityScriptFacts facts{.hasIon = ionGiven, .isIon = ion != nullptr, .hasChromatogram = run != nullptr};
   if (run != nullptr) {
     facts.chromatogramName = run->chromatogramName().value_or(std::string());
-    if (group != nullptr) {
-      facts.chromatogramLinked = group->chromatogram() == run;
-      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
-        const std::vector<Chromatogram*> members = runs->chromatograms();
-        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
-      }
-    }
+    if (group != nullptr) facts.chromatogramLinked = isGroupRun(group->chromatogram(), group->chromatogramGroup(), run);
   }
   if (std::optional<std::string> error = ionQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};

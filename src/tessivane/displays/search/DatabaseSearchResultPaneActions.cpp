@@ -16,6 +16,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/common/GroupRuns.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
@@ -251,12 +252,7 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogra
   }
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
-  bool allowed = result != nullptr && result->chromatogram() == chromatogram;
-  if (!allowed && result != nullptr && result->chromatogramGroup() != nullptr) {
-    const std::vector<Chromatogram*> members = result->chromatogramGroup()->chromatograms();
-    allowed = std::find(members.begin(), members.end(), chromatogram) != members.end();
-  }
-  if (!allowed) {
+  if (result == nullptr || !isGroupRun(result->chromatogram(), result->chromatogramGroup(), chromatogram)) {
     error =
         "No peptide quantification spectrum could be displayed since the database search  is not linked to the "
         "chromatogram \"" +
