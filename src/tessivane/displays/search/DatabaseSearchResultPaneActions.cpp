@@ -17,6 +17,7 @@
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/common/GroupRuns.h"
+#include "tessivane/displays/common/ProteinGroupRelation.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
@@ -184,25 +185,7 @@ bool DatabaseSearchPeptide_Display::performDragOperation(const DragInfo& info) {
   if (result == nullptr || group == nullptr) return false;
   // With Option the group's charges and times are cleared first, but only once the user has
   // answered the relation's question without cancelling it.
-  const bool resetFirst = info.sourceOperationMask == DragOperation::copy;
-  ManagedObjectHandle relating(group);
-  std::function<void()> answered;
-  if (resetFirst)
-    answered = [relating] {
-      if (auto* held = relating.as<ProteinGroup>()) held->resetChargeStateAndRetentionTime();
-    };
-  QPointer<QWidget> sourcePane(info.sourcePane);
-  group->relateSequencesToDatabaseSearchWithCompletionHandler(
-      result,
-      [sourcePane] {
-        auto* pane = dynamic_cast<DisplayPane*>(sourcePane.data());
-        auto* table = pane != nullptr ? pane->findChild<RestorableTableView*>(QStringLiteral("peptideTable")) : nullptr;
-        auto* model = table != nullptr ? dynamic_cast<ArrayControllerModel*>(table->model()) : nullptr;
-        if (model == nullptr) return;
-        for (std::string_view column : {"chargeState", "retentionTime"})
-          if (const int index = model->columnIndex(column); index >= 0) model->reloadColumn(index);
-      },
-      std::move(answered));
+  relateDroppedProteinGroup(*group, result, info.sourceOperationMask == DragOperation::copy, info.sourcePane);
   return true;
 }
 
