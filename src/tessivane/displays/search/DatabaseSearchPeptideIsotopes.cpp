@@ -29,7 +29,8 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
   PeptideIsotopeActions::createMolecularMarkerGroup(*result, false, viewIfLoaded(), std::move(completion),
-                                                    &PeptideTable_DisplayManager::startWithCompletion);
+                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 }  // namespace tessivane

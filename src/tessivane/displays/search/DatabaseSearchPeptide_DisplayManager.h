@@ -28,7 +28,6 @@
 #include <vector>
 
 #include <QtCore/QPointer>
-#include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
 #include "platform/core/Error.h"
@@ -141,17 +140,15 @@ public:
   // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
   static constexpr int urlFieldTag = 1;
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
-  // The result's URL opened (http and https only, through the opener); with optionHeld, without
-  // URL or for another kind of address the editor opens instead, the last with a message.
+  // The result's URL opened (http and https only, through the environment's opener); with
+  // optionHeld, without URL or for another kind of address the editor opens instead, the last with
+  // a message.
   void openResultURL(bool optionHeld);
   // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
   void openSearchResultURLEditor(const QString& message = {});
   QDialog* searchResultURLEditor() const { return urlEditor_; }
   void acceptNewSearchResultURL();
   void cancelNewSearchResultURL();
-  using URLOpener = std::function<void(const QUrl& url)>;
-  // Where web addresses go; the desktop's browser when none is set. Tests put their own.
-  static void setResultURLOpener(URLOpener opener);
   // Links the result to chromatogram (its quantities there deleted first with deleting): the old
   // chromatogram's columns go at once, the new one's come when the started operation ends without
   // being cancelled. False, with the result's error in error, when no operation started.
