@@ -47,7 +47,7 @@
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
-#include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -280,7 +280,7 @@ private:
   QPointer<DrawContainer> frontView_;
   Subscription mapTransformObservation_;
   QLabel* titleStrip_ = nullptr;
-  std::optional<MapWheelPan> wheelPan_;
+  std::optional<WheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
   std::unique_ptr<MapDisplaySheets> sheets_;

@@ -13,7 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QTransform>
 
-#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
@@ -41,7 +41,7 @@ private:
   Spectrum_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
   // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
-  std::optional<SpectrumWheelScroll> wheelScroll_;
+  std::optional<WheelPan> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
   std::uint64_t wheelScrollGeneration_ = 0;
 };
