@@ -30,6 +30,12 @@ QSizeF transformSize(const QTransform& transform, QSizeF size) {
                 transform.m12() * size.width() + transform.m22() * size.height());
 }
 
+Rect transformOriginAndSize(const QTransform& transform, const Rect& rect) {
+  const QPointF origin = transform.map(QPointF(rect.x, rect.y));
+  const QSizeF size = transformSize(transform, QSizeF(rect.width, rect.height));
+  return Rect{origin.x(), origin.y(), size.width(), size.height()};
+}
+
 QTransform transformFromScaleAndOffset(const ScaleAndOffset& map) {
   return QTransform(map.sx, 0.0, 0.0, map.sy, map.tx, map.ty);
 }

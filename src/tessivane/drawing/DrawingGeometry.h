@@ -24,6 +24,9 @@ QTransform invertedOrIdentity(const QTransform& transform);
 
 // The size mapped by the linear part only (components may come out negative).
 QSizeF transformSize(const QTransform& transform, QSizeF size);
+// rect with its origin mapped by transform and its size by the linear part only (a view rectangle in
+// data units: the width and height may come out negative).
+Rect transformOriginAndSize(const QTransform& transform, const Rect& rect);
 
 QTransform transformFromScaleAndOffset(const ScaleAndOffset& map);
 

@@ -26,7 +26,7 @@
 
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
@@ -148,7 +148,6 @@ public:
   void displayFragmentChromatogramFromPanelWithChromatogram(Chromatogram* run, const QWidget& sheet);
   // Asks for the m/z range in the shared chromatogram sheet over the pane's window; its choice is
   // shown for run as showChromatogramSheetResult says.
-  using Spectrum_Display::displayChromatogramPanel;
   void displayChromatogramPanel(Chromatogram* run, bool fragment);
   // The chromatogram sheet's choice for run: OK (1) the typed m/z range, 2 the base peak and 3 the
   // total ion trace, of the fragment spectra in the fragment form; anything else nothing.

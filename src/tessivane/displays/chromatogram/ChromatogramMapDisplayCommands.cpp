@@ -18,6 +18,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/graph/MapLabel.h"
@@ -134,7 +135,7 @@ void ChromatogramMap_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
     info->update();
   }
   // The labels lose their background and are drawn opaque.
-  for (MapLabel* label : labels()) {
+  for (MapLabel* label : labels().all()) {
     QPointer<MapLabel> held(label);
     undo.registerUndo(this, [held, background = label->backgroundColor(), opacity = label->opacityOfLabel()] {
       if (held == nullptr) return;
@@ -183,8 +184,10 @@ void ChromatogramMap_Display::addSelection(const Value::Dictionary& arguments) {
 
 void ChromatogramMap_Display::addLabel(const Value::Dictionary& arguments) {
   addSelection(arguments);
-  labelSelectedPeaks();
+  labels().labelSelectedPeaks();
 }
+
+void ChromatogramMap_Display::removeLabels() { labels().removeAllLabels(); }
 
 void ChromatogramMap_Display::addTextLabel(const Value::Dictionary& arguments) {
   const auto info = arguments.find("info");
@@ -194,7 +197,7 @@ void ChromatogramMap_Display::addTextLabel(const Value::Dictionary& arguments) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;
   }
-  Map_Display::addTextLabel(*text, *mz);
+  labels().addTextLabel(*text, *mz);
 }
 
 ChromSpectrum_Display* ChromatogramMap_Display::displayChromatogramSpectrum(const Value::Dictionary& arguments) {

@@ -103,9 +103,8 @@ public:
   // The selections of "rect", then a label on the selected peaks.
   void addLabel(const Value::Dictionary& arguments);
   // A text label of "info" at the m/z "xPosition"; nothing without both.
-  using Map_Display::addTextLabel;
   void addTextLabel(const Value::Dictionary& arguments);
-  void removeLabels() { removeAllLabels(); }
+  void removeLabels();
   // The new pane, or nullptr when the arguments name no complete range: "xRange" one m/z range or
   // a list of them.
   ChromSpectrum_Display* displayChromatogramSpectrum(const Value::Dictionary& arguments);

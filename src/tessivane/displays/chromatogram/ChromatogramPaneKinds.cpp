@@ -11,6 +11,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
@@ -54,7 +55,7 @@ PaneKind::Manager makeChromatogramMap(const PaneEnvironment& environment, const 
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
   // The chromatogram sheet of a spectrum pane shows its choice in a chromatogram pane.
-  Spectrum_Display::setChromatogramSheetResult(
+  SpectrumDisplaySheets::setChromatogramSheetResult(
       [](Spectrum_Display& requester, Chromatogram& run, int returnCode, bool fragment, const QDialog& sheet) {
         if (ChromSpectrum_Display* pane = ChromSpectrum_Display::chromatogramPaneForSheet(requester, run, fragment))
           pane->showChromatogramSheetResult(&run, returnCode, fragment, sheet);

@@ -1,11 +1,5 @@
-// Map_Display - drops onto the map: another pane of the map's run is linked (its chromatogram,
-// spectrum, precursors or map ranges), a chromatogram or spectrum of another run makes the map show
-// that run; search results, search groups and protein groups are quantified after the raw file
-// names were checked and the retention time question answered, ion groups at once; marker groups
-// are characterised, a marker fragment group starts the precursor determination after the number
-// entry; references, norm proteins (removed with Option) and precursor lists get the map's run.
-// Everything comes from panes and rows of this application; scripted links reach the same code
-// with the mask 8 and without a hover first.
+#include "tessivane/displays/chromatogram/MapDisplayDrops.h"
+
 #include <QtCore/QMimeData>
 
 #include "stored/Chromatogram.h"
@@ -56,36 +50,28 @@ bool linkOnce(DisplayPane_DisplayManager& own, DisplayPane_DisplayManager& other
 }
 }  // namespace
 
-bool Map_Display::event(QEvent* event) {
-  const bool handled = routePaneDragEvent(
-      *event, *this,
-      PaneDropHandlers{
-          .offersPaneType = [](const DragInfo& info) { return firstMapType(info, MapDrops::dropOrder()).has_value(); },
-          .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
-          .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
-          .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
-      });
-  return handled || DisplayPane::event(event);
-}
+MapDisplayDrops::MapDisplayDrops(Map_Display& pane, Map_DisplayManager& manager) : pane_(pane), manager_(manager) {}
 
-std::uint32_t Map_Display::draggingEntered(const DragInfo& info) {
+bool MapDisplayDrops::offersDrop(const DragInfo& info) { return firstMapType(info, MapDrops::dropOrder()).has_value(); }
+
+std::uint32_t MapDisplayDrops::draggingEntered(const DragInfo& info) {
   const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::hoverOrder());
   DisplayPane* source = sourcePaneOf(info);
   const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
   Chromatogram* run = manager_.chromatogram();
   const MapDrops::HoverFacts facts{
       .sourceShowsMapsRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
-      .sourceIsThisPane = source == this,
+      .sourceIsThisPane = source == &pane_,
       .mapHasFragmentSpectra = run != nullptr && !run->fragmentSpectrum().empty(),
       .mapHasParallelFragmentation = ChromatogramDropFlows::hasParallelFragmentation(run),
   };
   // Everything the map takes comes from inside the application.
   return ChromatogramDropFlows::answerHover(
-      *this, type && source != nullptr ? MapDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
+      pane_, type && source != nullptr ? MapDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
 }
 
-bool Map_Display::performDragOperation(const DragInfo& info) {
-  closePopover();
+bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
+  pane_.closePopover();
   const std::optional<MapDrops::DropType> type = firstMapType(info, MapDrops::dropOrder());
   DisplayPane* source = sourcePaneOf(info);
   DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
@@ -121,11 +107,11 @@ bool Map_Display::performDragOperation(const DragInfo& info) {
       auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
       if (!option && group == nullptr) return false;
       run->setMolecularReferenceGroup(option ? nullptr : group);
-      displayTitleOfContent();
+      pane_.displayTitleOfContent();
       return !option;
     }
     case MapDrops::DropType::mapLinkage: {
-      if (source == this) return false;
+      if (source == &pane_) return false;
       const Rect range = sourceManager->displayedDataBounds();
       manager_.drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
       return linkSource(*type);
@@ -136,11 +122,11 @@ bool Map_Display::performDragOperation(const DragInfo& info) {
                                                     *type == MapDrops::DropType::proteinIDObjects
                                                         ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                         : ChromatogramDropFlows::NormProteinKind::protein,
-                                                    info.mimeData, option, this);
+                                                    info.mimeData, option, &pane_);
     case MapDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
-      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, dataCollection());
+      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, pane_.dataCollection());
       return true;
     }
     case MapDrops::DropType::precursorListGroup: {
@@ -156,7 +142,7 @@ bool Map_Display::performDragOperation(const DragInfo& info) {
 }
 
 // The raw file names first; then the retention time question.
-bool Map_Display::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option) {
+bool MapDisplayDrops::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option) {
   DisplayPane_DisplayManager* sourceManager = source.displayManager();
   Chromatogram* run = manager_.chromatogram();
   ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
@@ -165,7 +151,7 @@ bool Map_Display::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNa
   if (auto* result = dynamic_cast<DatabaseSearchResult*>(dragged); result != nullptr && checkRawFileNames) {
     const std::optional<std::string> runRawFile = run != nullptr ? run->rawFileName() : std::nullopt;
     if (!ChromatogramDropRules::rawFileNamesMatch(result->rawFileName(), runRawFile)) {
-      ChromatogramDropFlows::showRawFileNameMismatch(window(), result->databaseSearchResultName(),
+      ChromatogramDropFlows::showRawFileNameMismatch(pane_.window(), result->databaseSearchResultName(),
                                                      run != nullptr ? run->chromatogramName().value_or("") : std::string());
       return false;
     }
@@ -174,7 +160,7 @@ bool Map_Display::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNa
       ChromatogramDropFlows::currentLinkOf(*linkedRun, run), run != nullptr, option);
   auto answer = std::make_shared<bool>(false);
   const bool asked = ChromatogramDropFlows::askRetentionTimes(
-      window(), [answer, pane = QPointer<Map_Display>(this), sourcePane = QPointer<DisplayPane>(&source),
+      pane_.window(), [this, answer, pane = QPointer<Map_Display>(&pane_), sourcePane = QPointer<DisplayPane>(&source),
                  target = ManagedObjectHandle(run), deleting](bool keepStatic) {
         auto* chromatogram = static_cast<Chromatogram*>(target.get());
         if (pane == nullptr || sourcePane == nullptr || sourcePane->displayManager() == nullptr ||
@@ -183,12 +169,12 @@ bool Map_Display::quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNa
         DisplayPane_DisplayManager& linked = *sourcePane->displayManager();
         const Expected<bool> started = linkQuantitiesOfSourceToChromatogram(linked, chromatogram, deleting, keepStatic);
         if (!started) return ChromatogramDropFlows::reportLinkFailure(started.error());
-        *answer = *started && linkOnce(pane->manager_, linked, LinkKind::DatabaseSearchMap, true);
+        *answer = *started && linkOnce(manager_, linked, LinkKind::DatabaseSearchMap, true);
       });
   return asked && *answer;
 }
 
-void Map_Display::showRunInMap(Chromatogram* run) {
+void MapDisplayDrops::showRunInMap(Chromatogram* run) {
   ChromatogramMap* map = manager_.chromatogramMap();
   if (map == nullptr || run == nullptr) return;
   map->setChromatogram(run);
@@ -197,15 +183,15 @@ void Map_Display::showRunInMap(Chromatogram* run) {
   // without a usable transform until the new map arrives, so the whole run stands in for it.
   manager_.setDisplayedDataBounds(manager_.wholeRunBounds());
   manager_.drawMap();
-  displayTitleOfContent();
-  resizeSubviewsWithOldSize(boundsSize());
+  pane_.displayTitleOfContent();
+  pane_.resizeSubviewsWithOldSize(pane_.boundsSize());
 }
 
-void Map_Display::concludeDragOperation(const DragInfo& info) {
+void MapDisplayDrops::concludeDragOperation(const DragInfo& info) {
   for (const MapDrops::DropType type : MapDrops::dropOrder()) {
     if (!MapDrops::resetsCursorsAfterDrag(type) || !offersMapType(info, type)) continue;
     // Qt keeps no cursor rectangles: the cursors go back to the default until the pointer moves.
-    unsetCursor();
+    pane_.unsetCursor();
     if (DisplayPane* source = sourcePaneOf(info)) source->unsetCursor();
     return;
   }

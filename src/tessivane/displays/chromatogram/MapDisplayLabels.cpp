@@ -1,5 +1,5 @@
-// Map_Display - the movable labels: fixed labels of the selected peaks and movable text labels,
-// kept as MapLabel children of the pane and placed over the info layer by the map's coordinates.
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+
 #include <string>
 #include <variant>
 
@@ -46,11 +46,14 @@ Rect dataRectOfArea(const Drawable& area) {
 
 }  // namespace
 
-void Map_Display::labelSelectedPeaks() {
-  if (selectionView_->drawElements().empty()) return;
+MapDisplayLabels::MapDisplayLabels(Map_Display& pane, Map_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+void MapDisplayLabels::labelSelectedPeaks() {
+  DrawContainer* selection = pane_.viewOfMapSelection();
+  if (selection->drawElements().empty()) return;
   Chromatogram* run = manager_.chromatogram();
   LabelRecords made;
-  for (const std::shared_ptr<Drawable>& area : selectionView_->drawElements()) {
+  for (const std::shared_ptr<Drawable>& area : selection->drawElements()) {
     if (run == nullptr) break;
     const Rect data = dataRectOfArea(*area);
     const ChromatographicDataPoint peak = intensityMaxfromXToXBetweenTimeAndTime(*run, data.x, data.maxX(), data.y, data.maxY());
@@ -59,18 +62,18 @@ void Map_Display::labelSelectedPeaks() {
   }
   insertLabels(made);
   manager_.invalidateState();
-  removeAllSelections();
+  pane_.removeAllSelections();
 }
 
-void Map_Display::addTextLabel(const std::string& text, double mz) {
+void MapDisplayLabels::addTextLabel(const std::string& text, double mz) {
   if (text.empty()) return;
   const Rect shown = manager_.displayedDataBounds();
   insertLabels({LabelRecord{Point{mz, shown.y + 0.75 * shown.height}, MapLabel::labelText(text), true}});
   manager_.invalidateState();
 }
 
-void Map_Display::removeAllLabels() {
-  const std::vector<MapLabel*> present = labels();
+void MapDisplayLabels::removeAllLabels() {
+  const std::vector<MapLabel*> present = all();
   if (present.empty()) return;
   for (MapLabel* label : present) {
     label->hide();
@@ -80,45 +83,48 @@ void Map_Display::removeAllLabels() {
   manager_.invalidateState();
 }
 
-std::vector<MapLabel*> Map_Display::labels() const {
+std::vector<MapLabel*> MapDisplayLabels::all() const {
   std::vector<MapLabel*> found;
-  for (QObject* child : children())
+  for (QObject* child : pane_.children())
     if (auto* label = dynamic_cast<MapLabel*>(child)) found.push_back(label);
   return found;
 }
 
-LabelRecords Map_Display::collectLabels() const {
+LabelRecords MapDisplayLabels::collectLabels() const {
   LabelRecords records;
-  for (const MapLabel* label : labels()) records.push_back(label->record());
+  for (const MapLabel* label : all()) records.push_back(label->record());
   return records;
 }
 
-void Map_Display::insertLabels(const LabelRecords& records) {
+void MapDisplayLabels::insertLabels(const LabelRecords& records) {
   for (const LabelRecord& record : records) {
-    auto* label = new MapLabel(this);
+    auto* label = new MapLabel(&pane_);
     label->setMobile(record.mobile);
     label->setText(record.text);
     label->setLocation(record.location);
-    label->insertInto(*this);
+    label->insertInto(*this, pane_);
   }
   // The gestures' feedback stays over the labels.
-  if (frontView_ != nullptr) frontView_->raise();
+  if (DrawContainer* front = pane_.viewOfFrontSelection()) front->raise();
 }
 
-void Map_Display::moveLabelsToLocations() {
-  for (MapLabel* label : labels()) label->moveToLocation();
+void MapDisplayLabels::moveLabelsToLocations() {
+  for (MapLabel* label : all()) label->moveToLocation();
 }
 
-const void* Map_Display::labelCoordinateMaster() const { return mapView_.data(); }
+const void* MapDisplayLabels::labelCoordinateMaster() const { return pane_.viewOfMap(); }
 
-QTransform Map_Display::labelDataToViewTransformation() const {
-  return mapView_ != nullptr ? mapView_->dataToViewTransformation() : QTransform();
+QTransform MapDisplayLabels::labelDataToViewTransformation() const {
+  const MapView* map = pane_.viewOfMap();
+  return map != nullptr ? map->dataToViewTransformation() : QTransform();
 }
 
-Rect Map_Display::labelDataRange() const { return manager_.displayedDataBounds(); }
+Rect MapDisplayLabels::labelDataRange() const { return manager_.displayedDataBounds(); }
 
-LabelDataPoint Map_Display::labelDataPointOfText(std::string_view text) const { return mapLabelDataPoint(text); }
+DrawContainer* MapDisplayLabels::labelPlacementLayer() const { return pane_.viewOfMapInfo(); }
 
-void Map_Display::labelsChanged() { manager_.invalidateState(); }
+LabelDataPoint MapDisplayLabels::labelDataPointOfText(std::string_view text) const { return mapLabelDataPoint(text); }
+
+void MapDisplayLabels::labelsChanged() { manager_.invalidateState(); }
 
 }  // namespace tessivane

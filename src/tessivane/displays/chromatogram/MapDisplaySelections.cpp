@@ -1,21 +1,10 @@
-// Map_Display: the coordinates its gestures use, the selection areas, the zoom and its history,
-// and the measured intensity sum.
+// Map_Display: the coordinates its gestures use, the selection areas, the zoom and its history.
 #include <QtGui/QColor>
 
 #include "foundations/Color.h"
-#include "foundations/ProcessDelegateProtocol.h"
-#include "foundations/ProcessServices.h"
-#include "operations/MapSumCalculationOperation.h"
-#include "platform/core/Fatal.h"
-#include "platform/core/ResultIntent.h"
 #include "platform/observe/NotificationCenter.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
-#include "platform/text/NumberFormatter.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
-#include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/runs/MapDataFilling.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -24,7 +13,6 @@
 #include "tessivane/drawing/BezierPath.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
-#include "tessivane/drawing/TextRunLayout.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
@@ -32,26 +20,10 @@ namespace tessivane {
 namespace {
 
 constexpr double selectionAlpha = 0.6;
-constexpr std::string_view sumReason = "Calculating ion intensities";
-constexpr std::string_view sumDoneReason = "Ion intensities calculated";
 
 Rect rectOfQt(const QRectF& rect) { return Rect{rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 bool isEmptyEntry(const ChromatogramMapDataDictionary& entry) { return entry == ChromatogramMapDataDictionary{}; }
-
-// Keeps sudden and automatic termination off while a sum runs.
-class SumTerminationHold {
-public:
-  explicit SumTerminationHold(ProcessDelegateProtocol& delegate) : delegate_(delegate) {
-    delegate_.disableSuddenAndAutomaticTermination(sumReason);
-  }
-  ~SumTerminationHold() { delegate_.enableSuddenAndAutomaticTermination(sumReason, sumDoneReason); }
-  SumTerminationHold(const SumTerminationHold&) = delete;
-  SumTerminationHold& operator=(const SumTerminationHold&) = delete;
-
-private:
-  ProcessDelegateProtocol& delegate_;
-};
 
 }  // namespace
 
@@ -151,74 +123,6 @@ void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*p
   stack.back() = {};
   manager_.setMapDataStack(std::move(stack));
   manager_.drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
-}
-
-// ---- The intensity sum
-
-bool Map_Display::canSumIntensities() const { return manager_.chromatogramMap() != nullptr; }
-
-std::shared_ptr<Operation> Map_Display::startIntensitySum(const MapRect& dataRect, SumDelivery deliver) {
-  if (intensitySumStarter_) return intensitySumStarter_(dataRect, std::move(deliver));
-  return startStoredIntensitySum(dataRect, std::move(deliver));
-}
-
-std::shared_ptr<Operation> Map_Display::startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver) {
-  ChromatogramMap* map = manager_.chromatogramMap();
-  const std::optional<ProcessServices> services =
-      map != nullptr ? ProcessServices::of(map->managedObjectContext()) : std::nullopt;
-  if (!services) return nullptr;
-  auto sum = std::make_shared<MapSumCalculationOperation>(*services);
-  sum->setChromatogramMapID(map->objectID());
-  sum->setDataRect(dataRect);
-  auto hold = std::make_shared<SumTerminationHold>(services->delegate());
-  auto shown = std::make_shared<BlockOperation>([sum, hold, deliver = std::move(deliver)]() mutable {
-    deliver(sum->isCancelled() ? std::nullopt : std::optional<double>(sum->intensitySum()));
-    hold.reset();
-  });
-  if (!shown->addDependency(sum)) fatalError("a map's intensity sum cannot be waited for");
-  ignoreResult(MainQueue::shared().addOperation(shown), "the main queue refuses operations only while the process ends");
-  if (!services->defaultQueue().addOperation(sum)) fatalError("a map's intensity sum cannot be queued");
-  return sum;
-}
-
-void Map_Display::drawDeferredIntensitySum(double intensitySum) {
-  auto& managed = frontView_->managedDrawElements();
-  const auto found = managed.find(intensitySumKey);
-  if (found == managed.end()) return;
-  const auto* single = std::get_if<std::shared_ptr<Drawable>>(&found->second);
-  const auto calculating = single != nullptr ? std::dynamic_pointer_cast<DrawPrimitive>(*single) : nullptr;
-  const QString* oldText = calculating != nullptr ? std::get_if<QString>(&calculating->graphic()) : nullptr;
-  if (oldText == nullptr) return;
-  NumberFormatter scientific;
-  scientific.setStyle(NumberFormatter::Style::scientific);
-  scientific.setExponentSymbol("e");
-  scientific.setMaximumFractionDigits(4);
-  const QString text = QString::fromUtf8("\u2211: ") + QString::fromStdString(scientific.stringFromNumber(intensitySum));
-  const TextAttributes& attributes = calculating->textAttributes();
-  const double oldWidth = TextRunLayout(*oldText, attributes).size().width();
-  const QSizeF size = TextRunLayout(text, attributes).size();
-  const Point origin = recentredTextOrigin(Point{calculating->viewX(), calculating->viewY()}, oldWidth, size.width());
-  auto shown = std::make_shared<DrawPrimitive>();
-  shown->setGraphic(text);
-  shown->setTextAttributes(attributes);
-  shown->setColor(calculating->color());
-  shown->setViewX(origin.x);
-  shown->setViewY(origin.y);
-  shown->setDrawView(frontView_);
-  const Rect dirty = unionRect(calculating->bounds(), Rect{origin.x, origin.y, size.width(), size.height()});
-  found->second = std::shared_ptr<Drawable>(std::move(shown));
-  frontView_->update(frontView_->widgetRectFromView(insetRect(dirty, -1.0, -1.0)).toAlignedRect());
-}
-
-Map_Display::SelectionDataValues Map_Display::calculateDataValuesFromSelection(const Rect& mapViewRect) const {
-  const Rect data = dataRectFromMapView(mapViewRect);
-  Chromatogram* run = manager_.chromatogram();
-  const double sum =
-      run != nullptr ? ySumFromXToXBetweenTimeAndTimeForOperation(*run, data.x, data.maxX(), data.y, data.maxY(), nullptr)
-                     : 0.0;
-  return SelectionDataValues{.deltaX = static_cast<float>(data.width),
-                             .deltaY = static_cast<float>(data.height),
-                             .intensitySum = static_cast<float>(sum)};
 }
 
 }  // namespace tessivane

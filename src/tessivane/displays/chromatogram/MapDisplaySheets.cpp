@@ -1,8 +1,5 @@
-// Map_Display - the shared sheets of the map pane: the chromatogram of an m/z range (or the base
-// peak or total ion trace) and the spectrum of a time range, each shown in the pane linked to the
-// map ("ChromMap", "SpectrumMap") or in a new one below it, linked to it; and the zoom to typed
-// m/z and time ranges. The map that asked receives the sheet's return code; a map removed while
-// its sheet was open receives nothing.
+#include "tessivane/displays/chromatogram/MapDisplaySheets.h"
+
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 
@@ -21,6 +18,8 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/SheetFieldRules.h"
 #include "tessivane/ui/FindByTag.h"
 
@@ -48,17 +47,19 @@ Pane* linkedOrNewPane(Map_Display& map, LinkKind kind, SpectrumSingle* placehold
 
 }  // namespace
 
-void Map_Display::displayChromatogramPanel(bool fragment) {
+MapDisplaySheets::MapDisplaySheets(Map_Display& pane, Map_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+void MapDisplaySheets::displayChromatogramPanel(bool fragment) {
   Chromatogram* run = manager_.chromatogram();
   if (run == nullptr || run->managedObjectContext() == nullptr ||
       (fragment && !run->parallelFragmentation().value_or(false))) {
-    showAlertOnWindow(QStringLiteral("Can not display the underlying chromatogram."),
+    pane_.showAlertOnWindow(QStringLiteral("Can not display the underlying chromatogram."),
                       QStringLiteral("No chromatogram could be found."), false);
     return;
   }
   SharedSheets::shared().begin(
-      Sheet::chromatogram, window(), showsToolTips(),
-      [map = QPointer<Map_Display>(this), context = run->managedObjectContext(), runID = run->objectID(), fragment](
+      Sheet::chromatogram, pane_.window(), showsToolTips(),
+      [map = QPointer<Map_Display>(&pane_), context = run->managedObjectContext(), runID = run->objectID(), fragment](
           int returnCode, const QDialog& sheet) {
         if (map == nullptr || returnCode == SharedSheets::cancelCode) return;
         auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
@@ -70,33 +71,33 @@ void Map_Display::displayChromatogramPanel(bool fragment) {
       fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::map);
 }
 
-void Map_Display::displaySpectrumPanel() {
+void MapDisplaySheets::displaySpectrumPanel() {
   Chromatogram* run = manager_.chromatogram();
   if (run == nullptr || run->managedObjectContext() == nullptr || firstSpectrum(*run) == nullptr) {
-    showAlertOnWindow(QStringLiteral("Can not display underlying spectra."),
+    pane_.showAlertOnWindow(QStringLiteral("Can not display underlying spectra."),
                       QStringLiteral("No chromatogram with spectra could be found."), false);
     return;
   }
   SharedSheets::shared().begin(
-      Sheet::spectrum, window(), showsToolTips(),
-      [map = QPointer<Map_Display>(this), context = run->managedObjectContext(), runID = run->objectID()](
+      Sheet::spectrum, pane_.window(), showsToolTips(),
+      [map = QPointer<Map_Display>(&pane_), context = run->managedObjectContext(), runID = run->objectID()](
           int returnCode, const QDialog& sheet) {
         if (map == nullptr || returnCode != SharedSheets::executeCode) return;
         auto* chosen = dynamic_cast<Chromatogram*>(context->existingObjectWithID(runID).value_or(nullptr));
         if (chosen == nullptr) return;
         if (Spectrum_Display* pane = linkedOrNewPane<Spectrum_Display>(*map, LinkKind::SpectrumMap, nullSpectrum(*chosen)))
-          pane->displaySpectrumFromPanelWithChromatogram(chosen, sheet);
+          pane->sheets().displaySpectrumFromPanelWithChromatogram(chosen, sheet);
       });
 }
 
-void Map_Display::zoomPanel() {
-  SharedSheets::shared().begin(Sheet::zoom, window(), showsToolTips(),
-                               [map = QPointer<Map_Display>(this)](int returnCode, const QDialog& sheet) {
-                                 if (map != nullptr && returnCode == SharedSheets::executeCode) map->zoomFromPanel(sheet);
+void MapDisplaySheets::zoomPanel() {
+  SharedSheets::shared().begin(Sheet::zoom, pane_.window(), showsToolTips(),
+                               [this, map = QPointer<Map_Display>(&pane_)](int returnCode, const QDialog& sheet) {
+                                 if (map != nullptr && returnCode == SharedSheets::executeCode) zoomFromPanel(sheet);
                                });
 }
 
-void Map_Display::zoomFromPanel(const QDialog& sheet) {
+void MapDisplaySheets::zoomFromPanel(const QDialog& sheet) {
   const SheetFieldRules::ZoomFields fields{fieldOf(sheet, SharedSheets::fromXTag), fieldOf(sheet, SharedSheets::toXTag),
                                            fieldOf(sheet, SharedSheets::fromYTag), fieldOf(sheet, SharedSheets::toYTag)};
   const std::optional<Rect> zoom = SheetFieldRules::mapZoom(fields, manager_.displayedDataBounds());

@@ -11,6 +11,7 @@
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
+#include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
@@ -154,7 +155,7 @@ Gesture::Progress MapMeasuringGesture::move(const GestureEvent& event) {
 }
 
 Gesture::Progress MapMeasuringGesture::timer(double now) {
-  if (const std::optional<IntensitySumSchedule::SumNumber> number = schedule_->check(now, pane_.canSumIntensities()))
+  if (const std::optional<IntensitySumSchedule::SumNumber> number = schedule_->check(now, pane_.measuring().canSumIntensities()))
     startSum(*number);
   return Progress::tracking;
 }
@@ -168,12 +169,12 @@ void MapMeasuringGesture::startSum(IntensitySumSchedule::SumNumber number) {
   std::weak_ptr<IntensitySumSchedule> schedule = schedule_;
   QPointer<Map_Display> pane(&pane_);
   // The schedule lives exactly as long as this gesture: while it can be locked, so can this be used.
-  sum_ = pane_.startIntensitySum(schedule_->rect(), [this, schedule, pane, number](std::optional<double> intensitySum) {
+  sum_ = pane_.measuring().startIntensitySum(schedule_->rect(), [this, schedule, pane, number](std::optional<double> intensitySum) {
     const std::shared_ptr<IntensitySumSchedule> running = schedule.lock();
     if (running == nullptr || pane == nullptr) return;
     const bool current = intensitySum && running->accepts(number);
     const std::optional<IntensitySumSchedule::SumNumber> next = running->finished(number);
-    if (current) pane->drawDeferredIntensitySum(*intensitySum);
+    if (current) pane->measuring().drawDeferredIntensitySum(*intensitySum);
     if (next) startSum(*next);
   });
   if (sum_ == nullptr)

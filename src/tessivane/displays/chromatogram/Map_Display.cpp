@@ -1,5 +1,6 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
@@ -14,6 +15,14 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
+#include "tessivane/displays/chromatogram/MapDisplayDrops.h"
+#include "tessivane/displays/chromatogram/MapDisplayExports.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+#include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
+#include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
+#include "tessivane/displays/chromatogram/MapDisplaySheets.h"
+#include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapSelectionGesture.h"
@@ -22,18 +31,23 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
-#include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SentAction.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
+
+namespace ids = TouchBarIdentifiers;
 
 namespace {
 
@@ -53,6 +67,14 @@ QRect widgetRect(const Rect& rect) {
   return QRect(static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
                static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height)));
 }
+
+constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view chromatogramPanelSelector = "displayChromatogramPanel:";
+constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
+constexpr std::string_view zoomPanelSelector = "zoomPanel:";
+constexpr std::string_view saveSpectrumModelSelector = "saveSpectrumModel:";
+constexpr std::string_view exportMGFSelector = "exportMascotMGFFile:";
 
 }  // namespace
 
@@ -79,12 +101,21 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   frontView_->setHandleMouseDownEvent(false);
   frontView_->raise();
   gestureTracker().setScheduler(&scheduler);
+  sheets_ = std::make_unique<MapDisplaySheets>(*this, manager);
+  drops_ = std::make_unique<MapDisplayDrops>(*this, manager);
+  labels_ = std::make_unique<MapDisplayLabels>(*this, manager);
+  exports_ = std::make_unique<MapDisplayExports>(*this, manager);
+  markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
+  measuring_ = std::make_unique<MapDisplayMeasuring>(*this, manager);
+  zoomSteps_ = std::make_unique<MapDisplayZoomSteps>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
-  insertLabels(manager.takeStoredLabels());
+  labels_->insertLabels(manager.takeStoredLabels());
 }
 
 Map_Display::~Map_Display() = default;
+
+MapView* Map_Display::viewOfMap() const { return mapView_; }
 
 DrawContainer* Map_Display::xAxisView() const {
   return manager_.xAxisDisplayManager().viewIfLoaded();
@@ -180,13 +211,13 @@ void Map_Display::generateContextMenu() {
     });
   }
   items[2]->setEnabled(!selectionView_->drawElements().empty());
-  QObject::connect(items[2], &QAction::triggered, this, [this] { labelSelectedPeaks(); });
-  items[3]->setEnabled(!labels().empty());
-  QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
+  QObject::connect(items[2], &QAction::triggered, this, [this] { labels_->labelSelectedPeaks(); });
+  items[3]->setEnabled(!labels_->all().empty());
+  QObject::connect(items[3], &QAction::triggered, this, [this] { labels_->removeAllLabels(); });
   connectRunCommandItems(*menu, items[6], items[7]);
   // The run's mzML file, through the application's export and its save panel.
   items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
-  QObject::connect(items[8], &QAction::triggered, this, [this] { exportChromatogramMZMLFile(); });
+  QObject::connect(items[8], &QAction::triggered, this, [this] { exports_->exportChromatogramMZMLFile(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }
@@ -248,7 +279,7 @@ void Map_Display::layoutMapPane() {
   if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()) ||
       yAxis.labelsFittingView() != yAxis.maximumNumberOfLabels())
     yAxis.drawAxis();
-  moveLabelsToLocations();
+  labels_->moveLabelsToLocations();
 }
 
 bool Map_Display::mouseDown(const GestureEvent& press) {
@@ -367,6 +398,96 @@ void Map_Display::checkWheelRest() {
   mapInfoView_->move(0, 0);
   selectionView_->move(0, 0);
   manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
+}
+
+void Map_Display::actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press) { markerClicks_->click(press); }
+
+// ---- Drops
+
+bool Map_Display::event(QEvent* event) {
+  const bool handled = routePaneDragEvent(
+      *event, *this,
+      PaneDropHandlers{
+          .offersPaneType = [](const DragInfo& info) { return MapDisplayDrops::offersDrop(info); },
+          .draggingEntered = [this](const DragInfo& info) { return drops_->draggingEntered(info); },
+          .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+          .concludeDragOperation = [this](const DragInfo& info) { drops_->concludeDragOperation(info); },
+      });
+  return handled || DisplayPane::event(event);
+}
+
+bool Map_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+// ---- The staining slider on the strip and the zoom steps
+
+std::optional<TouchBarItem> Map_Display::touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) {
+  if (identifier == ids::displayPaneGroup) {
+    std::optional<TouchBarItem> group = DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+    static constexpr std::string_view own[] = {ids::stainingLevel};
+    if (group) appendOwnItems(*group, own);
+    return group;
+  }
+  if (identifier == ids::stainingLevel) return zoomSteps_->stainingLevelItem();
+  return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+}
+
+void Map_Display::zoomXIn(QObject* /*sender*/) { zoomSteps_->zoomXIn(); }
+
+void Map_Display::zoomXOut(QObject* /*sender*/) { zoomSteps_->zoomXOut(); }
+
+void Map_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { zoomSteps_->pinch(phase, delta, widgetPosition); }
+
+// ---- The actions the pane answers
+
+void Map_Display::showAlertOnWindow(const QString& message, const QString& informative, bool critical) {
+  RunExportSheets::showAlert(window(), message, informative, critical);
+}
+
+bool Map_Display::respondsToAction(std::string_view selector) const {
+  return selector == exportMZMLSelector || selector == saveSpectrumModelSelector || selector == exportMGFSelector ||
+         selector == chromatogramPanelSelector || selector == fragmentChromatogramPanelSelector ||
+         selector == spectrumPanelSelector || selector == zoomPanelSelector ||
+         selector == changeStainingLevelSelector || ChromatogramRunCommands::isRunCommand(selector, true) ||
+         DisplayPane::respondsToAction(selector);
+}
+
+void Map_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
+  else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
+  else if (selector == saveSpectrumModelSelector) exports_->saveSpectrumModel();
+  else if (selector == exportMGFSelector) exports_->exportMascotMGFFile();
+  else if (selector == changeStainingLevelSelector) zoomSteps_->changeStainingLevel(sender);
+  else if (ChromatogramRunCommands::isRunCommand(selector, true)) ChromatogramRunCommands(*this, manager_.chromatogram()).perform(selector);
+  else DisplayPane::performAction(selector, sender);
+}
+
+bool Map_Display::validateAction(std::string_view selector) const {
+  if (ChromatogramRunCommands::isRunCommand(selector, true) &&
+      !ChromatogramRunCommands(*const_cast<Map_Display*>(this), manager_.chromatogram()).isEnabled(selector))
+    return false;
+  return DisplayPane::validateAction(selector);
+}
+
+void Map_Display::connectRunCommandItems(QMenu& menu, QAction* showNormalization, QAction* resetNormProtein) {
+  const std::pair<QAction*, std::string_view> items[] = {
+      {showNormalization, ChromatogramRunCommands::showNormalizationSelector},
+      {resetNormProtein, ChromatogramRunCommands::resetNormProteinSelector}};
+  QPointer<Map_Display> self(this);
+  for (const auto& entry : items) {
+    const std::string_view selector = entry.second;
+    QObject::connect(entry.first, &QAction::triggered, this, [self, selector] {
+      if (self != nullptr && self->validateAction(selector)) self->performAction(selector, nullptr);
+    });
+    entry.first->setEnabled(validateAction(selector));
+  }
+  QObject::connect(&menu, &QMenu::aboutToShow, this, [self, showNormalization, resetNormProtein] {
+    if (self == nullptr) return;
+    showNormalization->setEnabled(self->validateAction(ChromatogramRunCommands::showNormalizationSelector));
+    resetNormProtein->setEnabled(self->validateAction(ChromatogramRunCommands::resetNormProteinSelector));
+  });
 }
 
 }  // namespace tessivane

@@ -23,8 +23,12 @@
 // spectrum of its time range in the linked pane (made below the map when missing); the arrow keys
 // walk those linked panes while held, and with Option or Control scroll the map.
 //
+// The pane owns the roles of its drops (MapDisplayDrops), its shared sheets (MapDisplaySheets), its
+// labels (MapDisplayLabels), its exports (MapDisplayExports), the clicks on the markers of linked
+// displays (MapDisplayMarkerClicks) and the sums of its measuring drag (MapDisplayMeasuring).
+//
 // The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
-// touch strip ends with a staining slider that moves the map's own (Map_DisplayZoomSteps.cpp).
+// touch strip ends with a staining slider that moves the map's own (MapDisplayZoomSteps).
 //
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
@@ -43,11 +47,9 @@
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
-#include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
-#include "tessivane/displays/graph/LabelHost.h"
-#include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/ui/ModifierMap.h"
 
 class QAction;
@@ -63,18 +65,22 @@ class DelayedTaskScheduler;
 class DrawContainer;
 class DrawElement;
 class Gesture;
-class MapLabel;
-class MapMarkerClickTarget;
+class MapDisplayDrops;
+class MapDisplayExports;
+class MapDisplayLabels;
+class MapDisplayMarkerClicks;
+class MapDisplayMeasuring;
+class MapDisplaySheets;
+class MapDisplayZoomSteps;
 class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
 class FragSpectrum_Display;
 class MarkerFragmentGroup;
-class Operation;
 class PrecursorSelection;
 class Spectrum_Display;
 
-class Map_Display : public DisplayPane, public LabelHost {
+class Map_Display : public DisplayPane {
 public:
   // scheduler: where the wheel's rest checks run; it must outlive the pane.
   Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler);
@@ -82,7 +88,7 @@ public:
 
   static constexpr std::string_view intensitySumKey = "intensitySum";
 
-  MapView* viewOfMap() const { return mapView_; }
+  MapView* viewOfMap() const;
   // The layer of the markers of linked displays, over the map.
   DrawContainer* viewOfMapInfo() const { return mapInfoView_; }
   // The layer of the selection areas, over the map in the map view's coordinates; hidden until an
@@ -97,16 +103,11 @@ public:
   // The map's region in the pane (widget coordinates).
   QRect mapDisplayRegion() const;
 
-  // ---- Drops (MapDisplayDrops.cpp): other panes linked or showing their run here, search
-  // results, protein groups and ion groups quantified, markers characterised, precursors determined,
+  // ---- Drops (MapDisplayDrops): other panes linked or showing their run here, search results,
+  // protein groups and ion groups quantified, markers characterised, precursors determined,
   // references, norm proteins and precursor lists set on the map's run.
-  // The link operation when the drop would be taken, else none; the info popover says what it does.
-  std::uint32_t draggingEntered(const DragInfo& info);
+  MapDisplayDrops& drops() const { return *drops_; }
   bool performDragOperation(const DragInfo& info) override;
-  // After the drag of a pane: the cursors of this pane and the source are reset.
-  void concludeDragOperation(const DragInfo& info);
-  // The map shows another run from its start: no history, the whole run, a new title.
-  void showRunInMap(Chromatogram* run);
 
   // Places the parts for the pane's size and brings the axes to the displayed range.
   void layoutMapPane();
@@ -120,7 +121,7 @@ public:
   // application's export) saves the run's mzML file.
   void generateContextMenu() override;
   // The menu's Show Normalization and Reset Norm-Protein items send their commands, enabled as the
-  // run allows them when menu opens (MapDisplayRunCommands.cpp).
+  // run allows them when menu opens.
   void connectRunCommandItems(QMenu& menu, QAction* showNormalization, QAction* resetNormProtein);
 
   // ---- The mouse in the map
@@ -140,6 +141,10 @@ public:
   Rect dataRectFromMapView(const Rect& rect) const;
 
   // ---- Zoom
+  // The map data go onto the pane's history (undone by a double click).
+  void pushMapDataToMapDataStack();
+  // Whether the wheel is panning the map's picture, which is drawn anew once the wheel rests.
+  bool isWheelPanning() const { return wheelPan_.has_value(); }
   // The end of a zoom gesture over rect (the pane's view coordinates): the map data goes onto the
   // history of this map and of every linked map, then the map is drawn over the rectangle's data
   // range (the display manager orders and widens it).
@@ -152,57 +157,14 @@ public:
   // A selection area over dataRect: filled in the selected-text colour at alpha 0.6.
   std::shared_ptr<DrawElement> makeSelectionArea(const Rect& dataRect) const;
 
-  // ---- Labels (MapDisplayLabels.cpp): MapLabel children of the pane over the info layer
-  // A fixed label at the most intense point of each selection area that has one, "(m/z; time)" (with
-  // "ManualYLabeling" "(m/z; intensity; time)"); the areas go.
-  void labelSelectedPeaks();
-  // A movable label of text at mz, three quarters up the displayed times; nothing for an empty text.
-  void addTextLabel(const std::string& text, double mz);
-  void removeAllLabels();
-  std::vector<MapLabel*> labels() const;
-  LabelRecords collectLabels() const;
-  void insertLabels(const LabelRecords& records);
-  void moveLabelsToLocations();
-  const void* labelCoordinateMaster() const override;
-  QTransform labelDataToViewTransformation() const override;
-  DrawContainer* labelPlacementLayer() const override { return mapInfoView_; }
-  Rect labelDataRange() const override;
-  LabelDataPoint labelDataPointOfText(std::string_view text) const override;
-  void labelsChanged() override;
+  // ---- Labels (MapDisplayLabels): MapLabel children of the pane over the info layer
+  MapDisplayLabels& labels() const { return *labels_; }
 
-  // ---- Measuring
-  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread once
-  // the sum has ended: with the sum, or with none when it was cancelled. Answers the running sum,
-  // or nullptr when none can start (deliver is then never called).
-  using SumDelivery = std::function<void(std::optional<double> intensitySum)>;
-  using IntensitySumStarter = std::function<std::shared_ptr<Operation>(const MapRect& dataRect, SumDelivery deliver)>;
-  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, SumDelivery deliver);
-  // Replaces how sums start (tests); nullptr goes back to the stored map's sum operation.
-  void setIntensitySumStarter(IntensitySumStarter starter) { intensitySumStarter_ = std::move(starter); }
-  // Whether the pane has a stored map to sum.
-  bool canSumIntensities() const;
-  // Puts the sum in place of "calculating" in a running measurement; nothing without one.
-  void drawDeferredIntensitySum(double intensitySum);
-  struct SelectionDataValues {
-    float deltaX = 0.0F;
-    float deltaY = 0.0F;
-    float intensitySum = 0.0F;
-  };
-  // The extents of a map view rectangle in data coordinates and the summed intensity inside it,
-  // computed at once on the calling thread: for small rectangles only.
-  SelectionDataValues calculateDataValuesFromSelection(const Rect& mapViewRect) const;
+  // ---- Measuring (MapDisplayMeasuring)
+  MapDisplayMeasuring& measuring() const { return *measuring_; }
 
-  // ---- Exports
-  void exportChromatogramMZMLFile();
-  // The save panel for a spectrum description file; on OK the run's models are written.
-  void saveSpectrumModel();
-  // Writes the spectrum models of the pane's run to file; a failure is told in a critical alert.
-  bool saveSpectrumModelTo(const std::filesystem::path& file);
-  // The fragment spectra as an MGF list: refused with an alert without a run or without fragment
-  // spectra, else after the save panel with a progress window.
-  void exportMascotMGFFile();
-  // The MGF export to file once the panel was answered.
-  void exportMascotMGFFileTo(const std::filesystem::path& file);
+  // ---- Exports (MapDisplayExports)
+  MapDisplayExports& exports() const { return *exports_; }
 
   // ---- Walking the run (MapDisplayWalking.cpp)
   // The end of an Option-Command line over paneViewRange (the pane's view coordinates): a sideways
@@ -250,53 +212,34 @@ public:
   // The cursor over the map for the modifier keys held with the pointer at widgetPosition.
   void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
 
-  // ---- The staining level on the strip and the zoom steps (Map_DisplayZoomSteps.cpp)
+  // ---- The staining level on the strip and the zoom steps (MapDisplayZoomSteps)
   static constexpr std::string_view changeStainingLevelSelector = "changeStainingLevel:";
+  MapDisplayZoomSteps& zoomSteps() const { return *zoomSteps_; }
   // The base pane's items, with the staining slider ("stainingLevel") after the pane group's own;
   // the slider copies the range and value of the map's own staining slider as the bar is made.
   std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
-  // The strip's staining slider moved: the map's own slider takes its value and the map is stained
-  // as when that slider moves. Nothing from a sender that is no slider.
-  void changeStainingLevel(QObject* sender);
-  // In: the middle 70 % of the shown m/z and time ranges, down to the m/z uncertainty at the centre
-  // and one scan interval. Out: 0.2143 of each extent more on every side within the map's extent;
-  // nothing without a stored map.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
   // The pinch (the touchpad's, or the wheel's with Command) zooms the data window as the steps do,
-  // rather than magnifying the picture: while it lasts the map's picture is scaled about the
-  // pointer; once it ends the map is drawn for the window the pinch scaled (MapZoomSteps::pinched),
-  // and the map data go onto the history, as after an Option-drag. A pinch begun outside the map
-  // does nothing.
+  // rather than magnifying the picture.
   void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
   bool pinchesByWheel() const override { return true; }
 
   bool respondsToAction(std::string_view selector) const override;
-  // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
+  // The commands on the whole run as the run allows them.
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
-  // A click on a marker of a linked display (MapMarkerClicks.cpp): the first kind with a link,
+  // A click on a marker of a linked display (MapDisplayMarkerClicks): the first kind with a link,
   // "PrecursorMap", "DatabaseSearchMap", "IonGroupMap" then "MarkerMap", asks its display to show
   // the object under the click.
   virtual void actionClickInMapRegionWithIonsDisplayed(const GestureEvent& press);
-  void displayPrecursorMapLink(const GestureEvent& press);
-  void displayDatabaseSearchMapLink(const GestureEvent& press);
-  void displayIonGroupMapLink(const GestureEvent& press);
-  void displayMarkerMapLink(const GestureEvent& press);
+  MapDisplayMarkerClicks& markerClicks() const { return *markerClicks_; }
 
-  // ---- The shared sheets (MapDisplaySheets.cpp)
-  // The chromatogram sheet, in its fragment form for the fragment traces of a run with parallel
-  // fragmentation (a map without run, or fragment form without it: an alert instead); its choice
-  // shows in the linked chromatogram pane, else in a new one below the map, linked to it.
-  void displayChromatogramPanel(bool fragment);
-  // The spectrum sheet (a run without spectra: an alert instead); the sum shows in the linked
-  // spectrum pane, else in a new one below the map, linked to it.
-  void displaySpectrumPanel();
-  void zoomPanel();
-  // Shows the m/z and time ranges typed into the zoom sheet: a blank field keeps its end of the
-  // shown range, reversed entries are turned round, a field that is no number changes nothing.
-  void zoomFromPanel(const QDialog& sheet);
+  // ---- The shared sheets (MapDisplaySheets)
+  MapDisplaySheets& sheets() const { return *sheets_; }
+  // A sheet's alert on the pane's window: critical or a warning.
+  void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
 
 protected:
   // The actions a press in the map starts. Those that follow the mouse answer their gesture, which
@@ -317,16 +260,6 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-  // The drop of a search result, search group or protein group: the raw file names, then the
-  // retention time question, then the link.
-  bool quantifyAfterQuestion(DisplayPane& source, bool checkRawFileNames, bool option);
-  // Links the source pane by kind unless a link of kind has it at an end already (answering
-  // answerWhenLinked then); else the registration's answer.
-  bool linkStep(DisplayPane_DisplayManager& source, LinkKind kind, bool answerWhenLinked);
-
-  // The data rectangle a marker click hits: an identified precursor's marker centred on the press.
-  Rect markerHitRect(const GestureEvent& press) const;
-  MapMarkerClickTarget* markerClickTarget(LinkKind kind) const;
   Rect mapRegionRect() const;
   void trackInMapRegion(std::unique_ptr<Gesture> gesture, const GestureEvent& press);
   void checkWheelRest();
@@ -334,9 +267,6 @@ private:
   void placeAxis(DrawContainer* axisView, const Rect& frame);
   // The selection layer takes the map view's data-to-view transform.
   void followMapTransform();
-  void pushMapDataToMapDataStack();
-  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver);
-  void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);
   void scrollMap(MapScrollDirection direction, double fraction);
@@ -349,16 +279,17 @@ private:
   QPointer<DrawContainer> selectionView_;
   QPointer<DrawContainer> frontView_;
   Subscription mapTransformObservation_;
-  IntensitySumStarter intensitySumStarter_;
   QLabel* titleStrip_ = nullptr;
-  std::optional<MapWheelPan> wheelPan_;
+  std::optional<WheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
-  // A pinch under way: its magnification so far, where in the map region it began and the data
-  // point there.
-  double pinchMagnification_ = 0.0;
-  std::optional<QPointF> pinchAnchor_;
-  QPointF pinchAnchorData_;
+  std::unique_ptr<MapDisplaySheets> sheets_;
+  std::unique_ptr<MapDisplayDrops> drops_;
+  std::unique_ptr<MapDisplayLabels> labels_;
+  std::unique_ptr<MapDisplayExports> exports_;
+  std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
+  std::unique_ptr<MapDisplayMeasuring> measuring_;
+  std::unique_ptr<MapDisplayZoomSteps> zoomSteps_;
 };
 
 }  // namespace tessivane

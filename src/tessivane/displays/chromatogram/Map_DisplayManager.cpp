@@ -11,6 +11,7 @@
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/rules/LinkedMapBounds.h"
@@ -165,7 +166,7 @@ Rect Map_DisplayManager::desiredDataBoundsAccordingToLinkedMap(const MapView_Dis
 }
 
 LabelRecords Map_DisplayManager::labelRecords() const {
-  if (const auto* pane = dynamic_cast<const Map_Display*>(viewIfLoaded())) return pane->collectLabels();
+  if (const auto* pane = dynamic_cast<const Map_Display*>(viewIfLoaded())) return pane->labels().collectLabels();
   return storedLabels_;
 }
 

@@ -84,9 +84,17 @@ QPlainTextEdit* SpectrumLabel::editor() const { return editor_; }
 QString SpectrumLabel::plainText() const { return QString::fromStdString(text_.string()); }
 
 void SpectrumLabel::insertInto(QWidget& host, QWidget* parentWidget) {
-  host_ = dynamic_cast<LabelHost*>(&host);
-  hostWidget_ = &host;
-  setParent(parentWidget != nullptr ? parentWidget : &host);
+  insertInto(dynamic_cast<LabelHost*>(&host), host, parentWidget);
+}
+
+void SpectrumLabel::insertInto(LabelHost& host, QWidget& hostWidget, QWidget* parentWidget) {
+  insertInto(&host, hostWidget, parentWidget);
+}
+
+void SpectrumLabel::insertInto(LabelHost* host, QWidget& hostWidget, QWidget* parentWidget) {
+  host_ = host;
+  hostWidget_ = &hostWidget;
+  setParent(parentWidget != nullptr ? parentWidget : &hostWidget);
   coordinateFollowing_ = {};
   if (host_ != nullptr && host_->labelCoordinateMaster() != nullptr) {
     QPointer<SpectrumLabel> self(this);

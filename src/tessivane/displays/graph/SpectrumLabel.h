@@ -71,6 +71,8 @@ public:
   // Puts the label on host (a widget that implements LabelHost; the label becomes its child, or the
   // child of parentWidget when given), follows host's coordinate master and places itself.
   void insertInto(QWidget& host, QWidget* parentWidget = nullptr);
+  // The same for a host that is no widget itself but answers for hostWidget.
+  void insertInto(LabelHost& host, QWidget& hostWidget, QWidget* parentWidget = nullptr);
   LabelHost* host() const;
   // Places the frame for the location by the class's rule; a location that is not finite hides it.
   virtual void moveToLocation();
@@ -115,6 +117,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void insertInto(LabelHost* host, QWidget& hostWidget, QWidget* parentWidget);
   Point pointerInLayer(QPointF labelPosition) const;
   void startOptionDrag();
   void editorTextChanged();

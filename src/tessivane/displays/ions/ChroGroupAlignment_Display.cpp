@@ -29,6 +29,7 @@
 #include "stored/groups/AlignmentFits.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -420,13 +421,13 @@ void ChroGroupAlignment_Display::showShiftValues() {
 
 void ChroGroupAlignment_Display::labelSelectedPeaks() {
   for (Map_Display* map : {manager_->alignedMapDisplay(), manager_->referenceMapDisplay()})
-    if (map != nullptr) map->labelSelectedPeaks();
+    if (map != nullptr) map->labels().labelSelectedPeaks();
   manager_->invalidateState();
 }
 
 void ChroGroupAlignment_Display::removeAllLabels() {
   for (Map_Display* map : {manager_->alignedMapDisplay(), manager_->referenceMapDisplay()})
-    if (map != nullptr) map->removeAllLabels();
+    if (map != nullptr) map->labels().removeAllLabels();
   manager_->invalidateState();
 }
 
@@ -568,7 +569,7 @@ bool ChroGroupAlignment_Display::validateMenuItem(std::string_view selector) con
       return map != nullptr && map->viewOfMapSelection() != nullptr && !map->viewOfMapSelection()->allDrawElements().empty();
     });
   if (selector == removeAllLabelsSelector)
-    return std::any_of(maps.begin(), maps.end(), [](Map_Display* map) { return map != nullptr && !map->labels().empty(); });
+    return std::any_of(maps.begin(), maps.end(), [](Map_Display* map) { return map != nullptr && !map->labels().all().empty(); });
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "stored/ChromatogramMap.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapDisplayDrops.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
@@ -308,7 +309,7 @@ void ChroGroupAlignment_DisplayManager::replaceAlignedChromatogramWithChromatogr
   if (!current->chromatogramAxisTransformation())
     if (Expected<void> deleted = context->deleteObject(current); !deleted)
       logWarning(displaysLogCategory, "The former alignment could not be deleted: " + deleted.error().description());
-  if (Map_Display* map = alignedMapDisplay()) map->showRunInMap(chromatogram);
+  if (Map_Display* map = alignedMapDisplay()) map->drops().showRunInMap(chromatogram);
   else if (alignedMap_ != nullptr && alignedMap_->chromatogramMap() != nullptr) alignedMap_->chromatogramMap()->setChromatogram(chromatogram);
   composeInfoViewDrawElements();
   if (ChroGroupAlignment_Display* pane = alignmentDisplay()) pane->addStaticConstraints();

@@ -35,6 +35,7 @@
 #include "tessivane/displays/markers/MarkerChromatogramPanes.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -143,7 +144,7 @@ ChromSpectrum_Display* MolecularMarker_DisplayManager::displayMarkerFragmentCorr
     auto* shownRun = run.as<Chromatogram>();
     if (held == nullptr || shownRun == nullptr) return;
     ChromatogramSpectrum* trace = held->shownTrace();
-    if (deletingOld) held->removeAllOverlays();
+    if (deletingOld) held->overlays().removeAllOverlays();
     if (trace == nullptr) return;
     const double t0 = trace->startX().value_or(span.location);
     const double t1 = trace->endX().value_or(span.end());
@@ -272,7 +273,7 @@ void MolecularMarker_DisplayManager::displayMarkerChromatogramForChromatogram(Ch
       const ChromatogramSpectrum* shown = pane->shownTrace();
       if (shown == nullptr || pane->chromatogram() != chromatogram || shown->isFragmentChromatogram().value_or(false))
         if (SpectrumView* view = pane->spectrumDisplayManager().spectrumView()) view->setSpectrum(nullChromatogram(*chromatogram));
-      pane->removeAllOverlays();
+      pane->overlays().removeAllOverlays();
       pane->displayChromatogramFromXToX(window.location, window.end(), std::nullopt);
     }
   }
@@ -296,7 +297,7 @@ void MolecularMarker_DisplayManager::displayFragmentChromatogramForChromatogram(
       if (shown == nullptr || pane->chromatogram() != chromatogram || !shown->isFragmentChromatogram().value_or(false))
         if (SpectrumView* view = pane->spectrumDisplayManager().spectrumView())
           view->setSpectrum(nullFragmentChromatogram(*chromatogram));
-      pane->removeAllOverlays();
+      pane->overlays().removeAllOverlays();
       pane->displayFragmentChromatogramFromXToX(window.location, window.end(), selection, std::nullopt);
     }
   }
@@ -323,7 +324,7 @@ void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool o
   ChromSpectrum_Display* shownIn =
       Panes::chromatogramPaneLinked(*this, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
   if (shownIn == nullptr) return;
-  shownIn->removeAllOverlays();
+  shownIn->overlays().removeAllOverlays();
   if (SpectrumView* view = shownIn->spectrumDisplayManager().spectrumView()) view->setSpectrum(correlation);
   shownIn->spectrumDisplayManager().drawSpectrum();
 }
@@ -379,7 +380,7 @@ void MolecularMarker_DisplayManager::displayFragmentIonOverlayFromChromatogram(C
       if (!points) return;
       ChromatogramSpectrum* fragmentTrace = storeFragmentTrace(*shownRun, *points, fragmentMzWindow);
       if (fragmentTrace == nullptr) return;
-      if (deletingOldOverlays) held->removeAllOverlays();
+      if (deletingOldOverlays) held->overlays().removeAllOverlays();
       held->addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace}, ChromatogramRules::singleFragmentOverlayScale);
       zoomTo(held, span, fragmentTime);
     });

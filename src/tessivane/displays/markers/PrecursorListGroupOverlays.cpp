@@ -27,6 +27,7 @@
 #include "tessivane/displays/markers/MarkerChromatogramPanes.h"
 #include "tessivane/displays/markers/PrecursorListGroup_Display.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
@@ -101,7 +102,7 @@ ChromSpectrum_Display* PrecursorListGroup_DisplayManager::showIonChromatogram(co
   ChromSpectrum_Display* pane = chromatogramPaneLinked(*this, LinkKind::IonChromatogram, chromatogram, &nullChromatogram);
   const Interval window = windowOfModel(chromatogram.spectrumModel(), precursorMZ);
   const Interval shown = shownWindow(pane);
-  if (removingOverlays && pane != nullptr) pane->removeAllOverlays();
+  if (removingOverlays && pane != nullptr) pane->overlays().removeAllOverlays();
 
   QPointer<ChromSpectrum_Display> held(pane);
   QPointer<PrecursorListGroup_DisplayManager> self(this);

@@ -21,12 +21,13 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneGridRows.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -161,7 +162,7 @@ void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, 
   const std::vector<PrecursorSelection*> precursors =
       precursor != nullptr ? std::vector<PrecursorSelection*>{precursor}
                            : (atMiddle != nullptr ? atMiddle->precursorSelections() : std::vector<PrecursorSelection*>{});
-  auto* container = dynamic_cast<FragmentSpectrum*>(containerForSum(*run, FragmentSpectrum::entityName));
+  auto* container = dynamic_cast<FragmentSpectrum*>(sums().containerForSum(*run, FragmentSpectrum::entityName));
   if (container == nullptr) return;
   container->setChromatogramDerived(run);
   const FragmentSpectrum* first = firstFragmentSpectrum(*run);
@@ -182,15 +183,16 @@ void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, 
     if (ManagedObjectContext* context = run->managedObjectContext(); context != nullptr && !context->processPendingChanges())
       logWarning(displaysLogCategory, "The changes of a summed fragment spectrum could not be processed.");
 
-  startSum(*container,
-           [run, precursor, t0, t1](SpectrumDisplayBlock display, std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
-             if (precursor != nullptr)
-               return precursor->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t0, t1, std::move(display),
-                                                                                                          std::move(completion));
-             return fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, t0, t1, std::move(display),
-                                                                                              std::move(completion));
-           },
-           focus);
+  sums().startSum(
+      *container,
+      [run, precursor, t0, t1](SpectrumDisplayBlock display, std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
+        if (precursor != nullptr)
+          return precursor->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t0, t1, std::move(display),
+                                                                                                     std::move(completion));
+        return fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, t0, t1, std::move(display),
+                                                                                         std::move(completion));
+      },
+      focus);
 }
 
 void FragSpectrum_Display::redrawLinkedMarkers() {

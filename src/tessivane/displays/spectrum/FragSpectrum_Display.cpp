@@ -2,7 +2,9 @@
 // cursor. What the pane shows and opens is in FragSpectrumSums.cpp.
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 
+#include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -86,6 +88,21 @@ void FragSpectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widg
     case SpectrumInputDispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
     case SpectrumInputDispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
   }
+}
+
+void FragSpectrum_Display::multipleIonChromatogram() {
+  const auto checks = [this] {
+    const auto* fragment = dynamic_cast<const FragmentSpectrum*>(spectrumDisplayManager().spectrum());
+    const Chromatogram* run = fragment != nullptr ? fragment->chromatogram() : nullptr;
+    if (run == nullptr || !run->parallelFragmentation().value_or(false)) return false;
+    const std::size_t selections = fragment->precursorSelections().size();
+    if (selections == 0) return false;
+    if (selections > 1)
+      presentWarning(QString::fromUtf8(severalPrecursorsMessage), QString::fromUtf8(severalPrecursorsInformation));
+    return true;
+  };
+  if (const std::optional<std::vector<Interval>> ranges = ionChromatograms().ionChromatogramRanges(checks))
+    spectrumDisplayManager().showLinkedFragmentChromatograms(*ranges);
 }
 
 }  // namespace tessivane

@@ -11,6 +11,7 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrumLinkView.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ParallelFragmentRules.h"
@@ -141,7 +142,7 @@ void ParallelFragSpectrum_Display::setBackgroundColor(const QColor& color) {
 
 void ParallelFragSpectrum_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == cutSelector && spectrumView_ != nullptr && spectrumView_->spectrumDisplayManager().movableOverlay() != nullptr)
-    spectrumView_->removeAllOverlays();
+    spectrumView_->overlays().removeAllOverlays();
   DisplayPane::performAction(selector, sender);
 }
 

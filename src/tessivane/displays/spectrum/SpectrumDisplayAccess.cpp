@@ -7,13 +7,14 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
@@ -61,7 +62,7 @@ void Spectrum_Display::shiftX(double centre, bool /*released*/) {
 
 void Spectrum_Display::scaleX(double width, bool /*released*/) {
   // Around the one selection when there is exactly one, else around the middle of the range shown.
-  const std::vector<Interval> ranges = getSelectionRanges();
+  const std::vector<Interval> ranges = selections_->getSelectionRanges();
   const Rect shown = manager_.displayedDataBounds();
   const double centre =
       ranges.size() == 1 ? ranges.front().location + ranges.front().length / 2.0 : shown.x + shown.width / 2.0;

@@ -14,12 +14,18 @@
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -51,23 +57,23 @@ constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
 constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
 constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
 
-// The protein mass, export, centroiding and ion chromatogram commands, each with the pane's method.
+// The protein mass, export, centroiding and ion chromatogram commands, each with what it does.
 struct PaneCommand {
   std::string_view selector;
-  void (Spectrum_Display::*perform)();
+  void (*perform)(Spectrum_Display& pane);
 };
 constexpr PaneCommand spectrumCommands[] = {
-    {"calculateProteinMass:", &Spectrum_Display::calculateProteinMass},
-    {"defineProjectedProteinMass:", &Spectrum_Display::defineProjectedProteinMass},
-    {"deleteProjectedProteinMasses:", &Spectrum_Display::deleteProjectedProteinMasses},
-    {"defineProteinMassReconstruction:", &Spectrum_Display::defineProteinMassReconstruction},
-    {"stopReconstruction:", &Spectrum_Display::stopReconstruction},
-    {"resetNormProtein:", &Spectrum_Display::resetNormProtein},
-    {"centroidSpectrum:", &Spectrum_Display::centroidSpectrum},
-    {"saveSpectrum:", &Spectrum_Display::saveSpectrum},
-    {"saveSpectrumModel:", &Spectrum_Display::saveSpectrumModel},
-    {"exportMascotMGFFile:", &Spectrum_Display::exportMascotMGFFile},
-    {Spectrum_Display::multipleIonChromatogramSelector, &Spectrum_Display::multipleIonChromatogram},
+    {"calculateProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().calculateProteinMass(); }},
+    {"defineProjectedProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProjectedProteinMass(); }},
+    {"deleteProjectedProteinMasses:", [](Spectrum_Display& pane) { pane.proteinMasses().deleteProjectedProteinMasses(); }},
+    {"defineProteinMassReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProteinMassReconstruction(); }},
+    {"stopReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().stopReconstruction(); }},
+    {"resetNormProtein:", [](Spectrum_Display& pane) { pane.proteinMasses().resetNormProtein(); }},
+    {"centroidSpectrum:", [](Spectrum_Display& pane) { pane.exports().centroidSpectrum(); }},
+    {"saveSpectrum:", [](Spectrum_Display& pane) { pane.exports().saveSpectrum(); }},
+    {"saveSpectrumModel:", [](Spectrum_Display& pane) { pane.exports().saveSpectrumModel(); }},
+    {"exportMascotMGFFile:", [](Spectrum_Display& pane) { pane.exports().exportMascotMGFFile(); }},
+    {Spectrum_Display::multipleIonChromatogramSelector, [](Spectrum_Display& pane) { pane.multipleIonChromatogram(); }},
 };
 
 const PaneCommand* spectrumCommand(std::string_view selector) {
@@ -210,11 +216,11 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
   if (selector == selectScalePanelSelector) return spectrumPanels() != nullptr;
   const SpectrumSingle* shown = manager_.spectrum();
   const SpectrumCommandEnabling::PaneFacts facts{
-      .selections = selectionView_->drawElements().size(),
+      .selections = selections_->count(),
       .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
       .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
       .reconstructionRunning = manager_.reconstructionOperation() != nullptr && !manager_.reconstructionOperation()->isFinished(),
-      .hasLabels = !labels().empty(),
+      .hasLabels = !labels_->all().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
       .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
@@ -226,25 +232,25 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
 
 void Spectrum_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == fullRangeSelector) manager_.drawSpectrum();
-  else if (selector == selectAllSelector) selectAll();
-  else if (selector == createSubviewSelector) createSubviewFromSelection();
-  else if (selector == createDataDisplaySelector) createDataDisplayFromSelection();
+  else if (selector == selectAllSelector) selections_->selectAll();
+  else if (selector == createSubviewSelector) selections_->createSubviewFromSelection();
+  else if (selector == createDataDisplaySelector) selections_->createDataDisplayFromSelection();
   else if (selector == smoothSpectrumSelector) smoothSpectrum();
   else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
   else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
-  else if (selector == chromatogramPanelSelector) displayChromatogramPanel(false);
-  else if (selector == fragmentChromatogramPanelSelector) displayChromatogramPanel(true);
-  else if (selector == spectrumPanelSelector) displaySpectrumPanel();
-  else if (selector == zoomPanelSelector) zoomPanel();
-  else if (selector == selectScalePanelSelector) selectScalePanel();
-  else if (selector == exportMZMLSelector) exportChromatogramMZMLFile();
-  else if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
-  else if (selector == removeAllLabelsSelector) removeAllLabels();
+  else if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
+  else if (selector == selectScalePanelSelector) sheets_->selectScalePanel();
+  else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
+  else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
+  else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
   else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
-  else if (selector == selectedPrecursorFragmentSpectrumSelector) displayFragmentSpectrumForSelectedPrecursor();
-  else if (selector == shiftXSelector) shiftXFromStripSlider(sender);
+  else if (selector == selectedPrecursorFragmentSpectrumSelector) fragments_->displayFragmentSpectrumForSelectedPrecursor();
+  else if (selector == shiftXSelector) zoomSteps_->shiftXFromStripSlider(sender);
   else if (selector == cutSelector) cutPane();
-  else if (const PaneCommand* command = spectrumCommand(selector)) (this->*(command->perform))();
+  else if (const PaneCommand* command = spectrumCommand(selector)) command->perform(*this);
   else DisplayPane::performAction(selector, sender);
 }
 
@@ -293,7 +299,7 @@ void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
     layer->setHidden(true);
   }
   // The movable labels lose their background.
-  for (SpectrumLabel* label : labels()) {
+  for (SpectrumLabel* label : labels_->all()) {
     QPointer<SpectrumLabel> held(label);
     undo.registerUndo(this, [held, background = label->backgroundColor()] {
       if (held != nullptr) held->setBackgroundColor(background);
@@ -315,14 +321,7 @@ void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
   info->update();
 }
 
-// ---- Export and script commands
-
-void Spectrum_Display::exportChromatogramMZMLFile() {
-  SpectrumSingle* shown = manager_.spectrum();
-  ExportActions* actions = ExportActions::shared();
-  if (shown == nullptr || shown->chromatogram() == nullptr || actions == nullptr) return;
-  actions->exportChromatogramInMZMLFormat(shown->chromatogram());
-}
+// ---- Script commands
 
 std::string Spectrum_Display::dataObject() const {
   const SpectrumSingle* shown = manager_.spectrum();
@@ -348,14 +347,14 @@ void Spectrum_Display::addSelection(const Value::Dictionary& arguments) {
       logInfo(displaysLogCategory, "A selection asked by a script was skipped: its range lacks \"location\" or \"length\".");
       continue;
     }
-    addSelectionFromXToX(*location, *location + *length);
+    selections_->addSelectionFromXToX(*location, *location + *length);
   }
 }
 
 void Spectrum_Display::addLabel(const Value::Dictionary& arguments) {
-  removeAllSelections();
+  selections_->removeAllSelections();
   addSelection(arguments);
-  labelSelectedPeaks();
+  labels_->labelSelectedPeaks();
 }
 
 void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
@@ -366,7 +365,11 @@ void Spectrum_Display::addTextLabel(const Value::Dictionary& arguments) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;
   }
-  addTextLabel(*text, *x);
+  labels_->addTextLabel(*text, *x);
 }
+
+void Spectrum_Display::removeLabels() { labels_->removeAllLabels(); }
+
+void Spectrum_Display::removeSelections() { selections_->removeAllSelections(); }
 
 }  // namespace tessivane

@@ -1,15 +1,15 @@
-// Spectrum_Display - drops of other panes and of protein rows: spectrum, chromatogram, map and
-// sequence panes are linked, a reference group or a norm protein is set on the shown spectrum's run
-// (removed with Option), and a marker group is characterised in that run. Linkage types come from
-// panes of this application only, and so do protein rows; scripted links reach the same code with
-// the mask 8. Also the zoom of the pane's views to new data bounds.
+#include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
+
 #include <QtCore/QMimeData>
+#include <optional>
+#include <string_view>
 
 #include "stored/Chromatogram.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
@@ -17,7 +17,6 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneDropRules.h"
-#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 
@@ -36,28 +35,31 @@ std::optional<SpectrumDrops::DropType> firstSpectrumPaneType(const DragInfo& inf
 bool isRangeLinkage(SpectrumDrops::DropType type) {
   return type == SpectrumDrops::DropType::spectrumLinkage || type == SpectrumDrops::DropType::fragmentLinkage;
 }
-}  // namespace
 
-bool Spectrum_Display::handlePaneDrag(QEvent* event) {
-  return routePaneDragEvent(*event, *this,
-                            PaneDropHandlers{
-                                .offersPaneType = [this](const DragInfo& info) { return offersDropType(info); },
-                                .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
-                                .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
-                                .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
-                            });
+constexpr std::string_view labelFragmentIonsType = "LabelFragmentIons";
+
+// The manager of the sequence pane the drag comes from; nullptr for a drag from elsewhere (another
+// program) or from a pane that offers no fragment ion labels.
+DisplayPane_DisplayManager* sequenceSourceOf(const DragInfo& info) {
+  auto* pane = dynamic_cast<DisplayPane*>(info.sourcePane.data());
+  DisplayPane_DisplayManager* manager = pane != nullptr ? pane->displayManager() : nullptr;
+  return manager != nullptr && manager->linkageType() == labelFragmentIonsType ? manager : nullptr;
 }
 
-bool Spectrum_Display::offersDropType(const DragInfo& info) const { return firstSpectrumPaneType(info).has_value(); }
+}  // namespace
 
-std::uint32_t Spectrum_Display::draggingEntered(const DragInfo& info) {
+SpectrumDisplayDrops::SpectrumDisplayDrops(Spectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+bool SpectrumDisplayDrops::offersDropType(const DragInfo& info) { return firstSpectrumPaneType(info).has_value(); }
+
+std::uint32_t SpectrumDisplayDrops::draggingEntered(const DragInfo& info) {
   const std::optional<SpectrumDrops::DropType> type = firstSpectrumPaneType(info);
   DisplayPane* source = sourcePaneOf(info);
   DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
-  Chromatogram* run = chromatogramOfShownSpectrum();
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   const SpectrumDrops::HoverFacts facts{
       .sourceIsSpectrumPaneOtherThanThis =
-          source != nullptr && source != this && (isExactlySpectrumPane(source) || isFragmentSpectrumPane(source)),
+          source != nullptr && source != &pane_ && (isExactlySpectrumPane(source) || isFragmentSpectrumPane(source)),
       .sourceSpectrumInThisRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
       .sourceMapOfThisRun = run != nullptr && runOfDraggedMap(sourceManager) == run,
       .hasChromatogram = run != nullptr,
@@ -65,16 +67,16 @@ std::uint32_t Spectrum_Display::draggingEntered(const DragInfo& info) {
   };
   // Everything the pane takes comes from inside the application.
   return ChromatogramDropFlows::answerHover(
-      *this, type && source != nullptr ? SpectrumDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
+      pane_, type && source != nullptr ? SpectrumDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
 }
 
-bool Spectrum_Display::performDragOperation(const DragInfo& info) {
-  closePopover();
+bool SpectrumDisplayDrops::performDragOperation(const DragInfo& info) {
+  pane_.closePopover();
   const std::optional<SpectrumDrops::DropType> type = firstSpectrumPaneType(info);
   DisplayPane* source = sourcePaneOf(info);
   DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
   if (!type || sourceManager == nullptr) return false;
-  Chromatogram* run = chromatogramOfShownSpectrum();
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
   switch (*type) {
     case SpectrumDrops::DropType::labelFragmentIons: return performSequenceDrop(info);
@@ -83,7 +85,7 @@ bool Spectrum_Display::performDragOperation(const DragInfo& info) {
       auto* group = dynamic_cast<MolecularReferenceGroup*>(ChromatogramDropFlows::shownStoredObject(*sourceManager));
       if (!option && group == nullptr) return false;
       run->setMolecularReferenceGroup(option ? nullptr : group);
-      displayTitleOfContent();
+      pane_.displayTitleOfContent();
       return !option;
     }
     case SpectrumDrops::DropType::proteinIDObjects:
@@ -92,13 +94,13 @@ bool Spectrum_Display::performDragOperation(const DragInfo& info) {
                                                     *type == SpectrumDrops::DropType::proteinIDObjects
                                                         ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                         : ChromatogramDropFlows::NormProteinKind::protein,
-                                                    info.mimeData, option, this);
+                                                    info.mimeData, option, &pane_);
     case SpectrumDrops::DropType::molecularMarkerGroupLinkage:
       return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option);
     default: break;
   }
   // The links of other panes.
-  if (source == this) return false;
+  if (source == &pane_) return false;
   const bool sourceOfThisRun = run != nullptr && (*type == SpectrumDrops::DropType::mapLinkage ? runOfDraggedMap(sourceManager) == run
                                                                                 : runOfDraggedPane(sourceManager) == run);
   const std::optional<LinkKind> kind = SpectrumDrops::linkKind(*type, info.sourceOperationMask, sourceOfThisRun);
@@ -113,30 +115,24 @@ bool Spectrum_Display::performDragOperation(const DragInfo& info) {
   return true;
 }
 
-void Spectrum_Display::concludeDragOperation(const DragInfo& info) {
+void SpectrumDisplayDrops::concludeDragOperation(const DragInfo& info) {
   if (info.mimeData == nullptr) return;
   for (const SpectrumDrops::DropType type : SpectrumDrops::order()) {
     if (!SpectrumDrops::resetsCursorsAfterDrag(type) || !info.mimeData->hasFormat(pasteboardType(SpectrumDrops::typeName(type)))) continue;
     // Qt keeps no cursor rectangles: the cursors go back to the default until the pointer moves.
-    unsetCursor();
+    pane_.unsetCursor();
     if (DisplayPane* source = sourcePaneOf(info)) source->unsetCursor();
     return;
   }
 }
 
-void Spectrum_Display::scaleSpectrumViewsToDataBounds(const Rect& bounds) {
-  DrawContainer* curve = viewOfSpectrum();
-  if (curve == nullptr) return;
-  curve->zoomToDataBounds(bounds);
-  if (DrawContainer* xAxis = viewOfXAxis())
-    xAxis->zoomXAxisToDataBounds(bounds, Rect{static_cast<double>(curve->x() - xAxis->x()), 0.0,
-                                              static_cast<double>(curve->width()), 0.0});
-  if (DrawContainer* yAxis = viewOfYAxis()) {
-    const double curveBottomInYAxis = (yAxis->y() + yAxis->height()) - (curve->y() + curve->height());
-    yAxis->zoomYAxisToDataBounds(bounds, Rect{0.0, curveBottomInYAxis, 0.0, static_cast<double>(curve->height())});
-  }
-  if (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay = manager_.movableOverlay())
-    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded()) overlayCurve->zoomToDataBounds(bounds);
+bool SpectrumDisplayDrops::acceptsSequenceDrag(const DragInfo& info) const {
+  return sequenceSourceOf(info) != nullptr && (info.sourceOperationMask & (DragOperation::copy | DragOperation::link)) != 0;
+}
+
+bool SpectrumDisplayDrops::performSequenceDrop(const DragInfo& info) {
+  if (!acceptsSequenceDrag(info)) return false;
+  return Link::make(sequenceSourceOf(info), &manager_)->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true);
 }
 
 }  // namespace tessivane

@@ -1,6 +1,5 @@
-// Spectrum_Display - the exports of the shown spectrum (its run's fragment spectra as MGF, the
-// spectrum as text, its models as a spectrum description file) and centroiding it into a new stored
-// spectrum opened beside the pane.
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
 #include <filesystem>
@@ -25,10 +24,10 @@
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
@@ -76,41 +75,51 @@ std::size_t gridIndex(double coordinate) { return coordinate > 0.0 ? static_cast
 
 }  // namespace
 
-void Spectrum_Display::exportMascotMGFFile() {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+SpectrumDisplayExports::SpectrumDisplayExports(Spectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+void SpectrumDisplayExports::exportChromatogramMZMLFile() {
+  SpectrumSingle* shown = manager_.spectrum();
+  ExportActions* actions = ExportActions::shared();
+  if (shown == nullptr || shown->chromatogram() == nullptr || actions == nullptr) return;
+  actions->exportChromatogramInMZMLFormat(shown->chromatogram());
+}
+
+void SpectrumDisplayExports::exportMascotMGFFile() {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   RunExportSheets::RunAgain again = [] { return static_cast<Chromatogram*>(nullptr); };
   if (run != nullptr)
     again = [context = run->managedObjectContext(), runID = run->objectID()] { return existingRun(context, runID); };
-  RunExportSheets::exportFragmentSpectraAsMGF(window(), run, std::move(again));
+  RunExportSheets::exportFragmentSpectraAsMGF(pane_.window(), run, std::move(again));
 }
 
-void Spectrum_Display::saveSpectrum() {
+void SpectrumDisplayExports::saveSpectrum() {
   SpectrumSingle* shown = manager_.spectrum();
   if (shown != nullptr && ExportActions::shared() != nullptr) ExportActions::shared()->exportSpectrumInTextFormat(shown);
 }
 
-void Spectrum_Display::saveSpectrumModel() {
-  QFileDialog* panel = RunExportSheets::makeSavePanel(window(), QStringLiteral("Save the spectrum description."),
+void SpectrumDisplayExports::saveSpectrumModel() {
+  QFileDialog* panel = RunExportSheets::makeSavePanel(pane_.window(), QStringLiteral("Save the spectrum description."),
                                                       QStringLiteral("dataModel"), QString());
-  RunExportSheets::runSavePanel(window(), panel, [self = QPointer<Spectrum_Display>(this)](const std::filesystem::path& file) {
-    if (self != nullptr) self->saveSpectrumModelTo(file);
-  });
+  RunExportSheets::runSavePanel(pane_.window(), panel,
+                                [this, self = QPointer<Spectrum_Display>(&pane_)](const std::filesystem::path& file) {
+                                  if (self != nullptr) saveSpectrumModelTo(file);
+                                });
 }
 
-bool Spectrum_Display::saveSpectrumModelTo(const std::filesystem::path& file) {
+bool SpectrumDisplayExports::saveSpectrumModelTo(const std::filesystem::path& file) {
   const SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return false;
   const Chromatogram* run = shown->chromatogram();
   const std::shared_ptr<const SpectrumModel> model = run != nullptr ? run->spectrumModel() : shown->spectrumModel();
   const std::shared_ptr<const SpectrumModel> fragmentModel = run != nullptr ? run->fragmentSpectrumModel() : nullptr;
-  return RunExportSheets::saveSpectrumModels(window(), file, model.get(), fragmentModel.get());
+  return RunExportSheets::saveSpectrumModels(pane_.window(), file, model.get(), fragmentModel.get());
 }
 
-void Spectrum_Display::centroidSpectrum() {
+void SpectrumDisplayExports::centroidSpectrum() {
   SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr || shown->managedObjectContext() == nullptr) return;
   if (shown->centroided().value_or(false)) {
-    informAlreadyCentroided(window());
+    informAlreadyCentroided(pane_.window());
     return;
   }
   const bool fragment = shown->entity().name() == "FragmentSpectrum";
@@ -149,7 +158,7 @@ void Spectrum_Display::centroidSpectrum() {
   }
   PaneGridHost* host = manager_.parentViewController();
   if (host == nullptr) return;
-  const Point location = viewLocationInWindow();
+  const Point location = pane_.viewLocationInWindow();
   const bool located = !PaneGeometry::isNotFound(location) && location.x >= 0.0;
   const std::string_view nib = dynamic_cast<FragmentSpectrum*>(*made) != nullptr ? Spectrum_DisplayManager::fragSpectrumViewNib
                                                                                 : Spectrum_DisplayManager::spectrumViewNib;

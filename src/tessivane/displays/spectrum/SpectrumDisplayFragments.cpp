@@ -1,7 +1,5 @@
-// Spectrum_Display - fragment spectra and chromatograms from a click: the Option-Command line that
-// extracts the ion chromatogram of an m/z range into the linked chromatogram pane, the fragment
-// spectrum of the same time and the fragment spectrum of the selected precursor in the linked
-// fragment spectrum pane.
+#include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+
 #include <QtCore/QPointer>
 
 #include "platform/core/Log.h"
@@ -14,10 +12,11 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -70,29 +69,22 @@ void showInFragmentPartner(Spectrum_Display& pane, FragmentSpectrum& spectrum) {
 
 }  // namespace
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
-  if (chromatogramOfShownSpectrum() == nullptr || frontView_ == nullptr) return nullptr;
-  return std::make_unique<RangeLineGesture>(*this, *frontView_, RangeLineGesture::Lines::sidewaysOnly,
-                                            [pane = QPointer<Spectrum_Display>(this)](const Rect& range, bool) {
+SpectrumDisplayFragments::SpectrumDisplayFragments(Spectrum_Display& pane, Spectrum_DisplayManager& manager,
+                                                   SpectrumDisplaySelections& selections)
+    : pane_(pane), manager_(manager), selections_(selections) {}
+
+std::unique_ptr<Gesture> SpectrumDisplayFragments::chromatogramDrag(const GestureEvent& /*press*/, DrawContainer& frontLayer) {
+  if (pane_.chromatogramOfShownSpectrum() == nullptr) return nullptr;
+  return std::make_unique<RangeLineGesture>(pane_, frontLayer, RangeLineGesture::Lines::sidewaysOnly,
+                                            [this, pane = QPointer<Spectrum_Display>(&pane_)](const Rect& range, bool) {
                                               if (pane == nullptr) return;
-                                              const Interval mz = pane->dataRangeOfFrontViewRect(range);
-                                              pane->displayChromatogramOfMzRange(mz.location, mz.end());
+                                              const Interval mz = pane_.dataRangeOfFrontViewRect(range);
+                                              displayChromatogramOfMzRange(mz.location, mz.end());
                                             });
 }
 
-Interval Spectrum_Display::dataRangeOfFrontViewRect(const Rect& frontViewRect) const {
-  DrawContainer* front = viewOfFrontSelection();
-  DrawContainer* curve = viewOfSpectrum();
-  if (front == nullptr || curve == nullptr) return Interval{};
-  const QRectF inFront = front->widgetRectFromView(frontViewRect);
-  const QRectF inCurve = inFront.translated(curve->mapFromGlobal(front->mapToGlobal(QPointF(0.0, 0.0))));
-  const Rect curveRect = curve->viewRectFromWidget(inCurve);
-  const QRectF data = curve->viewToDataTransformation().mapRect(QRectF(curveRect.x, curveRect.y, curveRect.width, curveRect.height));
-  return Interval{data.x(), data.width()};
-}
-
-void Spectrum_Display::displayChromatogramOfMzRange(double fromX, double toX) {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+void SpectrumDisplayFragments::displayChromatogramOfMzRange(double fromX, double toX) {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   if (run == nullptr) return;
   ChromatogramSpectrum* emptyTrace = nullChromatogram(*run);
   if (emptyTrace == nullptr) {
@@ -106,39 +98,39 @@ void Spectrum_Display::displayChromatogramOfMzRange(double fromX, double toX) {
     logWarning(displaysLogCategory, "The spectrum's chromatogram link leads to no chromatogram pane; nothing was extracted.");
     return;
   } else {
-    partner = insertLinkedPaneAbove(*this, emptyTrace, LinkKind::ChromSpec);
+    partner = insertLinkedPaneAbove(pane_, emptyTrace, LinkKind::ChromSpec);
   }
   if (ChromatogramTracePane* target = chromatogramPaneOf(partner))
     target->displayChromatogramFromXToX(fromX, toX, shownStartTime(manager_.spectrum()), nullptr);
 }
 
-void Spectrum_Display::displayCorrespondingFragmentSpectrum() {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+void SpectrumDisplayFragments::displayCorrespondingFragmentSpectrum() {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   if (!hasParallelFragmentation(run)) return;
   FragmentSpectrum* fragment = fragmentSpectrumAtTimePoint(*run, shownStartTime(manager_.spectrum()).value_or(0.0));
   if (fragment == nullptr) {
     logInfo(displaysLogCategory, "No fragment spectrum was shown: the run has none at the spectrum's time.");
     return;
   }
-  showInFragmentPartner(*this, *fragment);
+  showInFragmentPartner(pane_, *fragment);
 }
 
-void Spectrum_Display::displayFragmentSpectrumForSelectedPrecursor() {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+void SpectrumDisplayFragments::displayFragmentSpectrumForSelectedPrecursor() {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   if (!hasParallelFragmentation(run)) return;
-  const std::vector<Interval> ranges = getSelectionRanges();
+  const std::vector<Interval> ranges = selections_.getSelectionRanges();
   if (ranges.size() != 1) {
-    presentCriticalAlert(*this, exactlyOnePrecursorText);
+    presentCriticalAlert(pane_, exactlyOnePrecursorText);
     return;
   }
   const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*manager_.spectrum(), ranges.front().location, ranges.front().end());
   if (extrema.size() < 2) {
-    presentCriticalAlert(*this, exactlyOnePrecursorText);
+    presentCriticalAlert(pane_, exactlyOnePrecursorText);
     return;
   }
   PrecursorSelection* precursor = closestPrecursorTo(*run, extrema[1].x);
   if (precursor == nullptr) {
-    presentCriticalAlert(*this, noFragmentedPrecursorText);
+    presentCriticalAlert(pane_, noFragmentedPrecursorText);
     return;
   }
   FragmentSpectrum* fragment =
@@ -147,7 +139,7 @@ void Spectrum_Display::displayFragmentSpectrumForSelectedPrecursor() {
     logInfo(displaysLogCategory, "No fragment spectrum was shown: the selected precursor has none.");
     return;
   }
-  showInFragmentPartner(*this, *fragment);
+  showInFragmentPartner(pane_, *fragment);
 }
 
 }  // namespace tessivane

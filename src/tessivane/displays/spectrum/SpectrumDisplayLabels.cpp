@@ -1,8 +1,7 @@
-// Spectrum_Display - the movable labels: peaks of the selections and free text, kept as
-// SpectrumLabel children of the pane, placed over the info layer by the curve's coordinates.
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+
 #include <algorithm>
 #include <string>
-#include <typeinfo>
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/settings/UserDefaults.h"
@@ -10,6 +9,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -30,12 +30,16 @@ std::string selectedPeakLabelText(const XYPoint& peak) {
 
 }  // namespace
 
-void Spectrum_Display::labelSelectedPeaks() {
-  if (selectionView_->drawElements().empty()) return;
+SpectrumDisplayLabels::SpectrumDisplayLabels(Spectrum_Display& pane, Spectrum_DisplayManager& manager,
+                                             SpectrumDisplaySelections& selections)
+    : pane_(pane), manager_(manager), selections_(selections) {}
+
+void SpectrumDisplayLabels::labelSelectedPeaks() {
+  if (selections_.count() == 0) return;
   const SpectrumSingle* shown = manager_.spectrum();
   LabelRecords made;
   std::size_t magnifier = 0;
-  for (const Interval& range : getSelectionRanges()) {
+  for (const Interval& range : selections_.getSelectionRanges()) {
     if (shown == nullptr) break;
     const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), labelDrawingPurpose);
     if (extrema.empty()) continue;
@@ -45,20 +49,20 @@ void Spectrum_Display::labelSelectedPeaks() {
     made.push_back(LabelRecord{Point{peak.x, peak.y}, SpectrumLabel::labelText(text), true});
   }
   insertLabels(made);
-  removeAllSelections();
+  selections_.removeAllSelections();
   manager_.invalidateState();
 }
 
-void Spectrum_Display::addTextLabel(const std::string& text, double x) {
+void SpectrumDisplayLabels::addTextLabel(const std::string& text, double x) {
   if (text.empty()) return;
   const Rect shown = manager_.displayedDataBounds();
   insertLabels({LabelRecord{Point{x, shown.y + 0.75 * shown.height}, SpectrumLabel::labelText(text), true}});
-  invalidateRestorableState(*this);
+  pane_.restorableStateChanged();
   manager_.invalidateState();
 }
 
-void Spectrum_Display::removeAllLabels() {
-  const std::vector<SpectrumLabel*> present = labels();
+void SpectrumDisplayLabels::removeAllLabels() {
+  const std::vector<SpectrumLabel*> present = all();
   if (present.empty()) return;
   for (SpectrumLabel* label : present) {
     label->hide();
@@ -68,44 +72,44 @@ void Spectrum_Display::removeAllLabels() {
   manager_.invalidateState();
 }
 
-std::vector<SpectrumLabel*> Spectrum_Display::labels() const {
+std::vector<SpectrumLabel*> SpectrumDisplayLabels::all() const {
   std::vector<SpectrumLabel*> found;
-  for (QObject* child : children())
+  for (QObject* child : pane_.children())
     if (auto* label = dynamic_cast<SpectrumLabel*>(child)) found.push_back(label);
   return found;
 }
 
-LabelRecords Spectrum_Display::collectLabels() const {
+LabelRecords SpectrumDisplayLabels::collectLabels() const {
   LabelRecords records;
-  for (const SpectrumLabel* label : labels()) records.push_back(label->record());
+  for (const SpectrumLabel* label : all()) records.push_back(label->record());
   return records;
 }
 
-void Spectrum_Display::insertLabels(const LabelRecords& records) {
+void SpectrumDisplayLabels::insertLabels(const LabelRecords& records) {
   SpectrumGraph_DisplayManager* movable = manager_.movableOverlay().get();
   QWidget* movableView = movable != nullptr ? movable->curveViewIfLoaded() : nullptr;
   for (const LabelRecord& record : records) {
-    auto* label = new SpectrumLabel(this);
+    auto* label = new SpectrumLabel(&pane_);
     label->setText(record.text);
-    label->setBackgroundColor(backgroundColor());
+    label->setBackgroundColor(pane_.backgroundColor());
     label->setLocation(record.location);
-    label->insertInto(*this);
+    label->insertInto(*this, pane_);
     // The draggable overlay stays on top of the labels.
-    if (movableView != nullptr && movableView->parentWidget() == this) label->stackUnder(movableView);
+    if (movableView != nullptr && movableView->parentWidget() == &pane_) label->stackUnder(movableView);
   }
 }
 
-void Spectrum_Display::moveLabelsToLocations() {
-  for (SpectrumLabel* label : labels()) label->moveToLocation();
+void SpectrumDisplayLabels::moveLabelsToLocations() {
+  for (SpectrumLabel* label : all()) label->moveToLocation();
 }
 
-const void* Spectrum_Display::labelCoordinateMaster() const { return viewOfSpectrum(); }
+const void* SpectrumDisplayLabels::labelCoordinateMaster() const { return manager_.graphView(); }
 
-QTransform Spectrum_Display::labelDataToViewTransformation() const { return viewOfSpectrum()->dataToViewTransformation(); }
+QTransform SpectrumDisplayLabels::labelDataToViewTransformation() const { return manager_.graphView()->dataToViewTransformation(); }
 
-DrawContainer* Spectrum_Display::labelPlacementLayer() const { return viewOfSpectrumInfo(); }
+DrawContainer* SpectrumDisplayLabels::labelPlacementLayer() const { return pane_.viewOfSpectrumInfo(); }
 
-Rect Spectrum_Display::labelDataRange() const {
+Rect SpectrumDisplayLabels::labelDataRange() const {
   const SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return zeroRect;
   const double startX = shown->startX().value_or(0.0);
@@ -113,17 +117,13 @@ Rect Spectrum_Display::labelDataRange() const {
   return Rect{startX, yMin, shown->endX().value_or(startX) - startX, yMaxWithContext(*shown, labelDrawingPurpose) - yMin};
 }
 
-SpectrumLabelPane Spectrum_Display::labelPaneKind() const {
-  return typeid(*this) == typeid(Spectrum_Display) ? SpectrumLabelPane::spectrum : SpectrumLabelPane::other;
-}
-
-LabelDataPoint Spectrum_Display::labelDataPointOfText(std::string_view text) const {
+LabelDataPoint SpectrumDisplayLabels::labelDataPointOfText(std::string_view text) const {
   const auto* shown = dynamic_cast<const Spectrum*>(manager_.spectrum());
   const float t0 = shown != nullptr ? static_cast<float>(shown->startX2().value_or(0.0)) : 0.0F;
   const float t1 = shown != nullptr ? static_cast<float>(shown->endX2().value_or(0.0)) : 0.0F;
-  return spectrumLabelDataPoint(text, labelPaneKind(), t0, t1);
+  return spectrumLabelDataPoint(text, pane_.labelPaneKind(), t0, t1);
 }
 
-void Spectrum_Display::labelsChanged() { manager_.invalidateState(); }
+void SpectrumDisplayLabels::labelsChanged() { manager_.invalidateState(); }
 
 }  // namespace tessivane

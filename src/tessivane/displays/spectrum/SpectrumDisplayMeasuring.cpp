@@ -1,7 +1,5 @@
-// Spectrum_Display - measuring with the Command drag: while the button is held, an L-shaped line from
-// the press to the pointer, a faint band over the measured m/z range and four labels (the m/z and
-// intensity differences, the integral and the sum of intensities over the range) in the front
-// layer; at the release all of it goes and nothing else changes.
+#include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
+
 #include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
 #include <array>
@@ -70,29 +68,30 @@ std::shared_ptr<DrawPrimitive> measuringText(const std::string& text, const Meas
 
 }  // namespace
 
-Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
-  const DrawContainer* curve = viewOfSpectrum();
-  const SpectrumSingle* shown = manager_.spectrum();
-  if (curve == nullptr || shown == nullptr) return {};
-  const QTransform toData = curve->viewToDataTransformation();
+SpectrumDisplayMeasuring::SpectrumDisplayMeasuring(Spectrum_Display& pane, DrawContainer& frontLayer)
+    : pane_(pane), frontLayer_(frontLayer) {}
+
+Spectrum_Display::MeasurementValues SpectrumDisplayMeasuring::spectrumValues(const DrawContainer& curve, const SpectrumSingle& spectrum,
+                                                                            const Rect& inSpectrumView) {
+  const QTransform toData = curve.viewToDataTransformation();
   const double x = toData.map(QPointF(inSpectrumView.x, inSpectrumView.y)).x();
   const QSizeF size = transformSize(toData, QSizeF(inSpectrumView.width, inSpectrumView.height));
   const double width = std::abs(size.width());
-  return MeasurementValues{.deltaX = static_cast<float>(width),
-                           .deltaY = static_cast<float>(std::abs(size.height())),
-                           .integral = static_cast<float>(integrateBetweenXAndX(*shown, x, x + width)),
-                           .ySum = static_cast<float>(ySumBetweenXAndX(*shown, x, x + width))};
+  return Spectrum_Display::MeasurementValues{.deltaX = static_cast<float>(width),
+                                             .deltaY = static_cast<float>(std::abs(size.height())),
+                                             .integral = static_cast<float>(integrateBetweenXAndX(spectrum, x, x + width)),
+                                             .ySum = static_cast<float>(ySumBetweenXAndX(spectrum, x, x + width))};
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
+std::unique_ptr<Gesture> SpectrumDisplayMeasuring::measuringDrag(const GestureEvent& press) {
   struct Measuring {
     MeasuringLook look;
     Point anchor;
     DrawContainer::Drawables shown;
     std::optional<MeasuringLabels::Drawn> drawn;  // where the shown feedback lies
   };
-  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), viewPointIn(*frontView_, press.position), {}, std::nullopt});
-  QPointer<Spectrum_Display> self(this);
+  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), pane_.viewPointIn(frontLayer_, press.position), {}, std::nullopt});
+  QPointer<Spectrum_Display> self(&pane_);
   const auto withoutFeedback = [measuring](const DrawContainer& layer) {
     DrawContainer::Drawables others;
     for (const std::shared_ptr<Drawable>& element : layer.drawElements())
@@ -100,13 +99,14 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(c
     return others;
   };
   SpectrumDragGesture::Handlers handlers;
-  handlers.moved = [self, measuring, withoutFeedback](const GestureEvent& event) {
+  handlers.moved = [this, self, measuring, withoutFeedback](const GestureEvent& event) {
     if (self == nullptr) return;
-    DrawContainer& front = *self->frontView_;
+    DrawContainer& front = frontLayer_;
     const Point at = self->viewPointIn(front, event.position);
     const Point& anchor = measuring->anchor;
     const Rect measured = SpectrumSelectionRules::rectSpanning(anchor, at);
-    const MeasurementValues values = self->calculateDataValuesFromSelection(self->convertRect(measured, front, *self->viewOfSpectrum()));
+    const Spectrum_Display::MeasurementValues values =
+        self->calculateDataValuesFromSelection(self->convertRect(measured, front, *self->viewOfSpectrum()));
     const MeasuringLook& look = measuring->look;
 
     DrawContainer::Drawables feedback;
@@ -158,9 +158,9 @@ std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(c
     measuring->drawn = std::move(drawn);
     front.update(changed);
   };
-  handlers.released = [self, measuring, withoutFeedback](const GestureEvent&) {
+  handlers.released = [this, self, measuring, withoutFeedback](const GestureEvent&) {
     if (self == nullptr || measuring->shown.empty()) return;
-    DrawContainer& front = *self->frontView_;
+    DrawContainer& front = frontLayer_;
     front.setDrawElements(withoutFeedback(front), zeroRect);
     measuring->shown.clear();
     QRegion shown;

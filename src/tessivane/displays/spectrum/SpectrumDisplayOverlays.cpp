@@ -1,14 +1,11 @@
-// Spectrum_Display - the overlays' views over the curve: each overlay's container following the
-// curve's coordinates above the selections, the movable overlay's draggable view, and the overlay
-// controls at the top right (the pull-down that chooses the movable overlay, "None" resetting it,
-// and the slider of its opacity), made with the first overlay, removed with the last and shown
-// while the pointer is over them.
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
 
 #include "stored/SpectrumSingle.h"
@@ -32,7 +29,7 @@ const char* const overlayItemProperty = "overlayManager";
 QString titleOfOverlay(const SpectrumGraph_DisplayManager& overlay) {
   const SpectrumSingle* laid = overlay.spectrum();
   const std::string name = laid != nullptr ? laid->descriptiveName() : std::string();
-  return QString::fromStdString(name.empty() ? std::string(Spectrum_Display::untitledOverlayTitle) : name);
+  return QString::fromStdString(name.empty() ? std::string(SpectrumDisplayOverlays::untitledOverlayTitle) : name);
 }
 
 bool draggableIsDragging(const DrawContainer* curve) {
@@ -46,12 +43,31 @@ QColor colourOfItem(const SpectrumGraph_DisplayManager& overlay) {
 
 }  // namespace
 
-void Spectrum_Display::removeAllOverlays() {
-  PaneGridHost* host = gridHost();
+SpectrumDisplayOverlays::SpectrumDisplayOverlays(Spectrum_Display& pane, Spectrum_DisplayManager& manager, DrawContainer& frontLayer)
+    : pane_(pane), manager_(manager), frontLayer_(frontLayer) {}
+
+std::vector<DrawContainer*> SpectrumDisplayOverlays::viewsOnPane() const {
+  std::vector<DrawContainer*> views;
+  for (const auto& overlay : manager_.overlays())
+    if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == &pane_) views.push_back(curve);
+  return views;
+}
+
+void SpectrumDisplayOverlays::showAndRedrawViews() {
+  for (const auto& overlay : manager_.overlays()) {
+    DrawContainer* curve = overlay->curveViewIfLoaded();
+    if (curve == nullptr || curve->parent() != &pane_) continue;
+    curve->show();
+    overlay->redrawSpectrum();
+  }
+}
+
+void SpectrumDisplayOverlays::removeAllOverlays() {
+  PaneGridHost* host = pane_.gridHost();
   manager_.removeAllOverlays(host != nullptr ? &host->undoManager() : nullptr);
 }
 
-void Spectrum_Display::addViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
+void SpectrumDisplayOverlays::addViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
   attachViewOfOverlay(overlay);
   if (overlayPopUpButton_ == nullptr) setupOverlayControlElements();
   QMenu* menu = overlayPopUpButton_->menu();
@@ -63,7 +79,7 @@ void Spectrum_Display::addViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
   item->setData(colourOfItem(overlay));
   const QList<QAction*> items = menu->actions();
   menu->insertAction(items.size() > 2 ? items.at(2) : nullptr, item);
-  QObject::connect(item, &QAction::triggered, this, [this, chosen = QPointer<QObject>(&overlay)] {
+  QObject::connect(item, &QAction::triggered, &pane_, [this, chosen = QPointer<QObject>(&overlay)] {
     std::shared_ptr<SpectrumGraph_DisplayManager> laid;
     for (const auto& candidate : manager_.overlays())
       if (candidate.get() == chosen.data()) laid = candidate;
@@ -72,17 +88,17 @@ void Spectrum_Display::addViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
   placeOverlayViewsAndControls();
 }
 
-void Spectrum_Display::attachViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
+void SpectrumDisplayOverlays::attachViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
   DrawContainer* curve = overlay.curveView();
-  curve->setParent(this);
+  curve->setParent(&pane_);
   curve->setHandleMouseDownEvent(dynamic_cast<Overlay*>(curve) != nullptr);
-  viewOfSpectrum()->setIsMasterView(true);
-  curve->followCoordinatesOf(viewOfSpectrum());
-  curve->stackUnder(frontView_);
+  manager_.graphView()->setIsMasterView(true);
+  curve->followCoordinatesOf(manager_.graphView());
+  curve->stackUnder(&frontLayer_);
   curve->show();
 }
 
-void Spectrum_Display::removeViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
+void SpectrumDisplayOverlays::removeViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
   detachViewOfOverlay(overlay);
   if (overlayPopUpButton_ != nullptr) {
     QMenu* menu = overlayPopUpButton_->menu();
@@ -96,29 +112,29 @@ void Spectrum_Display::removeViewOfOverlay(SpectrumGraph_DisplayManager& overlay
   if (manager_.overlays().size() <= 1) removeOverlayControlElements();
 }
 
-void Spectrum_Display::detachViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
-  if (DrawContainer* curve = overlay.curveViewIfLoaded(); curve != nullptr && curve->parent() == this) {
+void SpectrumDisplayOverlays::detachViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
+  if (DrawContainer* curve = overlay.curveViewIfLoaded(); curve != nullptr && curve->parent() == &pane_) {
     curve->followCoordinatesOf(nullptr);
     curve->hide();
     curve->setParent(nullptr);
   }
 }
 
-void Spectrum_Display::exchangeViewOfOverlay(SpectrumGraph_DisplayManager& overlay, bool movable) {
+void SpectrumDisplayOverlays::exchangeViewOfOverlay(SpectrumGraph_DisplayManager& overlay, bool movable) {
   DrawContainer* former = overlay.curveViewIfLoaded();
-  const QRect frame = former != nullptr ? former->geometry() : viewOfSpectrum()->geometry();
+  const QRect frame = former != nullptr ? former->geometry() : manager_.graphView()->geometry();
   DrawContainer* replacement = nullptr;
   if (movable) {
-    auto* draggable = new Overlay(this);
+    auto* draggable = new Overlay(&pane_);
     draggable->setOverlayManager(&overlay);
     replacement = draggable;
   } else {
-    replacement = new DrawContainer(this);
+    replacement = new DrawContainer(&pane_);
     replacement->setDisplayManager(&overlay);
   }
   replacement->setGeometry(frame);
-  replacement->setDataToViewTransformation(viewOfSpectrum()->dataToViewTransformation());
-  if (former != nullptr && former->parent() == this) detachViewOfOverlay(overlay);
+  replacement->setDataToViewTransformation(manager_.graphView()->dataToViewTransformation());
+  if (former != nullptr && former->parent() == &pane_) detachViewOfOverlay(overlay);
   overlay.adoptCurveView(replacement);
   attachViewOfOverlay(overlay);
   placeOverlayViewsAndControls();
@@ -126,7 +142,7 @@ void Spectrum_Display::exchangeViewOfOverlay(SpectrumGraph_DisplayManager& overl
   overlay.redrawSpectrum();
 }
 
-void Spectrum_Display::movableOverlayChanged() {
+void SpectrumDisplayOverlays::movableOverlayChanged() {
   movableAlphaObservation_ = Subscription();
   if (overlayTransparencySlider_ == nullptr) return;
   const std::shared_ptr<SpectrumGraph_DisplayManager>& movable = manager_.movableOverlay();
@@ -137,8 +153,8 @@ void Spectrum_Display::movableOverlayChanged() {
   if (overlayPopUpButton_ != nullptr) overlayPopUpButton_->setText(titleOfOverlay(*movable));
 }
 
-void Spectrum_Display::setupOverlayControlElements() {
-  overlayPopUpButton_ = new QToolButton(this);
+void SpectrumDisplayOverlays::setupOverlayControlElements() {
+  overlayPopUpButton_ = new QToolButton(&pane_);
   QFont font = overlayPopUpButton_->font();
   font.setPixelSize(miniFontPixelSize);
   overlayPopUpButton_->setFont(font);
@@ -148,15 +164,15 @@ void Spectrum_Display::setupOverlayControlElements() {
   TintedMenuStyle::applyTo(*menu);
   menu->addAction(QString::fromUtf8(setTopOverlayTitle))->setEnabled(false);
   QAction* none = menu->addAction(QString::fromUtf8(noOverlayTitle));
-  QObject::connect(none, &QAction::triggered, this, [this] { manager_.setMovableOverlay(nullptr); });
+  QObject::connect(none, &QAction::triggered, &pane_, [this] { manager_.setMovableOverlay(nullptr); });
   overlayPopUpButton_->setMenu(menu);
 
-  overlayTransparencySlider_ = new QSlider(Qt::Horizontal, this);
+  overlayTransparencySlider_ = new QSlider(Qt::Horizontal, &pane_);
   overlayTransparencySlider_->setRange(0, transparencySteps);
   overlayTransparencySlider_->setTickPosition(QSlider::TicksBelow);
   overlayTransparencySlider_->setTickInterval(transparencySteps);
   overlayTransparencySlider_->setEnabled(false);
-  QObject::connect(overlayTransparencySlider_.data(), &QSlider::valueChanged, this, [this](int step) {
+  QObject::connect(overlayTransparencySlider_.data(), &QSlider::valueChanged, &pane_, [this](int step) {
     const std::shared_ptr<SpectrumGraph_DisplayManager>& movable = manager_.movableOverlay();
     if (movable == nullptr) return;
     movable->setAlpha(static_cast<double>(step) / transparencySteps);
@@ -165,51 +181,40 @@ void Spectrum_Display::setupOverlayControlElements() {
   placeOverlayViewsAndControls();
 }
 
-void Spectrum_Display::removeOverlayControlElements() {
+void SpectrumDisplayOverlays::removeOverlayControlElements() {
   movableAlphaObservation_ = Subscription();
   delete overlayPopUpButton_.data();
   delete overlayTransparencySlider_.data();
   pointerOverOverlayControls_ = false;
 }
 
-void Spectrum_Display::placeOverlayViewsAndControls() {
-  const Size pane{static_cast<double>(width()), static_cast<double>(height())};
-  for (const auto& overlay : manager_.overlays())
-    if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == this) {
-      if (auto* draggable = dynamic_cast<Overlay*>(curve)) draggable->setDragArea(viewOfSpectrum()->geometry());
-      if (!draggableIsDragging(curve)) curve->setGeometry(viewOfSpectrum()->geometry());
-    }
+void SpectrumDisplayOverlays::placeOverlayViewsAndControls() {
+  const Size pane{static_cast<double>(pane_.width()), static_cast<double>(pane_.height())};
+  for (DrawContainer* curve : viewsOnPane()) {
+    if (auto* draggable = dynamic_cast<Overlay*>(curve)) draggable->setDragArea(manager_.graphView()->geometry());
+    if (!draggableIsDragging(curve)) curve->setGeometry(manager_.graphView()->geometry());
+  }
   if (overlayPopUpButton_ == nullptr || overlayTransparencySlider_ == nullptr) return;
-  overlayPopUpButton_->setGeometry(widgetRectOf(OverlayLayout::overlayPopUpFrame(pane)));
+  overlayPopUpButton_->setGeometry(pane_.widgetRectOf(OverlayLayout::overlayPopUpFrame(pane)));
   overlayTransparencySlider_->setGeometry(
-      widgetRectOf(OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width())));
-  const bool shown = pointerOverOverlayControls_ && OverlayLayout::showsOverlayPopUp(spectrumRegion_);
+      pane_.widgetRectOf(OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width())));
+  const bool shown = pointerOverOverlayControls_ && OverlayLayout::showsOverlayPopUp(pane_.spectrumDisplayRegion());
   for (QWidget* control : {static_cast<QWidget*>(overlayPopUpButton_.data()), static_cast<QWidget*>(overlayTransparencySlider_.data())}) {
     control->setVisible(shown);
     if (shown) control->raise();
   }
 }
 
-void Spectrum_Display::mouseMoveEvent(QMouseEvent* event) {
-  overlayControlsHover(event->position());
-  DisplayPane::mouseMoveEvent(event);
-}
-
-void Spectrum_Display::leaveEvent(QEvent* event) {
-  setPointerOverOverlayControls(false);
-  DisplayPane::leaveEvent(event);
-}
-
-void Spectrum_Display::setPointerOverOverlayControls(bool over) {
+void SpectrumDisplayOverlays::setPointerOverOverlayControls(bool over) {
   if (over == pointerOverOverlayControls_) return;
   pointerOverOverlayControls_ = over;
   placeOverlayViewsAndControls();
 }
 
-void Spectrum_Display::overlayControlsHover(QPointF widgetPosition) {
+void SpectrumDisplayOverlays::overlayControlsHover(QPointF widgetPosition) {
   if (overlayPopUpButton_ == nullptr) return;
-  const Size pane{static_cast<double>(width()), static_cast<double>(height())};
-  const Point at{widgetPosition.x(), height() - widgetPosition.y()};
+  const Size pane{static_cast<double>(pane_.width()), static_cast<double>(pane_.height())};
+  const Point at = pane_.panePointOf(widgetPosition);
   const Rect slider = OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width());
   setPointerOverOverlayControls(rectContainsPoint(OverlayLayout::overlayPopUpHoverArea(OverlayLayout::overlayPopUpFrame(pane)), at) ||
                                 rectContainsPoint(slider, at));

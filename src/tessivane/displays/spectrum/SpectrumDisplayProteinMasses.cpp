@@ -1,6 +1,5 @@
-// Spectrum_Display - the protein mass commands: the charge series of the selected peaks, a typed
-// mass, deleting the projected masses, the protein spectrum of the one selected range, and the run's
-// normalisation protein reset.
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
@@ -12,6 +11,7 @@
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -41,11 +41,15 @@ constexpr const char* spectrumRefusal = "The protein spectrum can not be reconst
 
 }  // namespace
 
-std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
+SpectrumDisplayProteinMasses::SpectrumDisplayProteinMasses(Spectrum_Display& pane, Spectrum_DisplayManager& manager,
+                                                           SpectrumDisplaySelections& selections)
+    : pane_(pane), manager_(manager), selections_(selections) {}
+
+std::vector<XYPoint> SpectrumDisplayProteinMasses::ionsOfSelections() const {
   std::vector<XYPoint> ions;
   const SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return ions;
-  for (const Interval& range : getSelectionRanges()) {
+  for (const Interval& range : selections_.getSelectionRanges()) {
     const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*shown, range.location, range.end(), SpectrumSingle::drawingPurpose);
     if (extrema.size() == 2) {
       ions.push_back(extrema[1]);
@@ -57,9 +61,9 @@ std::vector<XYPoint> Spectrum_Display::ionsOfSelections() const {
   return ions;
 }
 
-void Spectrum_Display::calculateProteinMass() {
+void SpectrumDisplayProteinMasses::calculateProteinMass() {
   std::vector<XYPoint> ions;
-  if (getSelectionRanges().size() < 2) {
+  if (selections_.getSelectionRanges().size() < 2) {
     warnApplicationModal(massRefusal, QStringLiteral("At least two peaks have to be selected to calculate a protein mass "
                                                      "from multiply charged ions."));
   } else {
@@ -68,37 +72,37 @@ void Spectrum_Display::calculateProteinMass() {
       warnApplicationModal(massRefusal, QStringLiteral("At least two different peaks have to be selected to calculate a "
                                                        "protein mass from multiply charged ions."));
   }
-  removeAllSelections();
+  selections_.removeAllSelections();
   if (ions.size() < 2) return;
   manager_.projectProteinMassFromIons(ions);
   manager_.infoDisplayManager().drawInfoLabels();
 }
 
-void Spectrum_Display::deleteProjectedProteinMasses() {
+void SpectrumDisplayProteinMasses::deleteProjectedProteinMasses() {
   manager_.setProjectedProteinMasses(std::nullopt);
   manager_.infoDisplayManager().drawInfoLabels();
 }
 
-void Spectrum_Display::defineProjectedProteinMass() {
+void SpectrumDisplayProteinMasses::defineProjectedProteinMass() {
   QDialog* sheet = ProteinMassSheets::makeProteinMassSheet(showsSheetToolTips());
-  SheetQueue::forWindow(window()).enqueue(
-      sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet)](int returnCode) {
+  SheetQueue::forWindow(pane_.window()).enqueue(
+      sheet, [this, pane = QPointer<Spectrum_Display>(&pane_), sheet = QPointer<QDialog>(sheet)](int returnCode) {
         if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;
         const std::optional<double> mass = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::massTag);
         if (!mass) {
           logInfo(displaysLogCategory, "The typed protein mass is no number; the projected masses stay.");
           return;
         }
-        pane->manager_.projectTypedProteinMass(*mass);
+        manager_.projectTypedProteinMass(*mass);
       });
 }
 
-void Spectrum_Display::resetNormProtein() {
-  if (Chromatogram* run = chromatogramOfShownSpectrum()) run->setNormProteinID(nullptr);
+void SpectrumDisplayProteinMasses::resetNormProtein() {
+  if (Chromatogram* run = pane_.chromatogramOfShownSpectrum()) run->setNormProteinID(nullptr);
 }
 
-void Spectrum_Display::defineProteinMassReconstruction() {
-  const std::vector<Interval> ranges = getSelectionRanges();
+void SpectrumDisplayProteinMasses::defineProteinMassReconstruction() {
+  const std::vector<Interval> ranges = selections_.getSelectionRanges();
   if (ranges.size() != 1) {
     warnApplicationModal(spectrumRefusal,
                          ranges.empty() ? QStringLiteral("The data range the protein spectrum should be reconstructed "
@@ -109,8 +113,8 @@ void Spectrum_Display::defineProteinMassReconstruction() {
   }
   const Interval range = ranges.front();
   QDialog* sheet = ProteinMassSheets::makeReconstructionSheet(ProteinSpectrumAxis::lowestMass(range.location), showsSheetToolTips());
-  SheetQueue::forWindow(window()).enqueue(
-      sheet, [pane = QPointer<Spectrum_Display>(this), sheet = QPointer<QDialog>(sheet), range](int returnCode) {
+  SheetQueue::forWindow(pane_.window()).enqueue(
+      sheet, [this, pane = QPointer<Spectrum_Display>(&pane_), sheet = QPointer<QDialog>(sheet), range](int returnCode) {
         if (pane == nullptr || sheet == nullptr || returnCode != ProteinMassSheets::executeCode) return;
         const std::optional<double> lower = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::lowerMassTag);
         const std::optional<double> upper = ProteinMassSheets::fieldNumber(*sheet, ProteinMassSheets::upperMassTag);
@@ -118,13 +122,12 @@ void Spectrum_Display::defineProteinMassReconstruction() {
           warnApplicationModal(spectrumRefusal, QStringLiteral("Both masses of the range must be numbers."));
           return;
         }
-        const Expected<SpectrumSingle*> made =
-            pane->manager_.reconstructProteinSpectrum(*lower, *upper, range.location, range.end());
+        const Expected<SpectrumSingle*> made = manager_.reconstructProteinSpectrum(*lower, *upper, range.location, range.end());
         if (!made) warnApplicationModal(spectrumRefusal, QString::fromStdString(made.error().description()));
       });
 }
 
-void Spectrum_Display::stopReconstruction() {
+void SpectrumDisplayProteinMasses::stopReconstruction() {
   if (const std::shared_ptr<Operation>& running = manager_.reconstructionOperation()) running->cancel();
 }
 

@@ -1,14 +1,12 @@
-// Spectrum_Display - scrolling with the wheel: the curve, the info layer, the top overlay and the
-// shown selection bands slide together while the wheel turns (their transforms moved, nothing
-// recomputed), and the spectrum is drawn once for the range they slid to when the wheel has rested
-// a full period. The view history is not touched.
+#include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
+
 #include <QtCore/QPointer>
 #include <chrono>
 #include <cmath>
 #include <utility>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
-#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -16,25 +14,19 @@
 
 namespace tessivane {
 
-std::vector<DrawContainer*> Spectrum_Display::scrolledLayers() const {
-  std::vector<DrawContainer*> layers{viewOfSpectrum(), viewOfSpectrumInfo()};
-  for (const auto& overlay : manager_.overlays())
-    if (DrawContainer* curve = overlay->curveViewIfLoaded(); overlay->drawsAsTopOverlay() && curve != nullptr && curve->parent() == this)
-      layers.push_back(curve);
-  if (!selectionView_->isHidden()) layers.push_back(selectionView_);
-  std::erase(layers, nullptr);
-  return layers;
-}
+SpectrumDisplayScrolling::SpectrumDisplayScrolling(Spectrum_Display& pane, Spectrum_DisplayManager& manager,
+                                                   DelayedTaskScheduler& scheduler)
+    : pane_(pane), manager_(manager), scheduler_(scheduler) {}
 
-void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers) {
+void SpectrumDisplayScrolling::scrollWheel(QPointF deltaInPoints, LogicalModifiers modifiers) {
   if (!wheelScroll_) {
     const Rect shown = manager_.displayedDataBounds();
-    DrawContainer* curve = viewOfSpectrum();
+    DrawContainer* curve = pane_.viewOfSpectrum();
     if (isZeroRect(shown) || curve == nullptr) return;
     const QSizeF perPoint = transformSize(curve->viewToDataTransformation(), QSizeF(1.0, 1.0));
-    wheelScroll_.emplace(shown, Size{std::abs(perPoint.width()), std::abs(perPoint.height())}, gestureTracker().now());
+    wheelScroll_.emplace(shown, Size{std::abs(perPoint.width()), std::abs(perPoint.height())}, pane_.gestureTracker().now());
     wheelScrolledLayers_.clear();
-    for (DrawContainer* layer : scrolledLayers()) wheelScrolledLayers_.emplace_back(layer, layer->dataToViewTransformation());
+    for (DrawContainer* layer : pane_.scrolledLayers()) wheelScrolledLayers_.emplace_back(layer, layer->dataToViewTransformation());
     ++wheelScrollGeneration_;
     scheduleWheelScrollTick();
   }
@@ -42,8 +34,7 @@ void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, 
     slideScrolledLayers(*slide);
 }
 
-// The drawings move right by slide.x and down by slide.y points.
-void Spectrum_Display::slideScrolledLayers(Point slide) {
+void SpectrumDisplayScrolling::slideScrolledLayers(Point slide) {
   const QTransform moved = QTransform::fromTranslate(slide.x, -slide.y);
   for (const auto& [layer, noted] : wheelScrolledLayers_) {
     if (layer == nullptr) continue;
@@ -52,15 +43,15 @@ void Spectrum_Display::slideScrolledLayers(Point slide) {
   }
 }
 
-void Spectrum_Display::scheduleWheelScrollTick() {
-  const double wait = std::max(0.0, wheelScroll_->nextTickTime() - gestureTracker().now());
+void SpectrumDisplayScrolling::scheduleWheelScrollTick() {
+  const double wait = std::max(0.0, wheelScroll_->nextTickTime() - pane_.gestureTracker().now());
   scheduler_.scheduleAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(wait)),
-                           [pane = QPointer<Spectrum_Display>(this), generation = wheelScrollGeneration_] {
-                             if (pane != nullptr && generation == pane->wheelScrollGeneration_) pane->wheelScrollTick();
+                           [this, pane = QPointer<Spectrum_Display>(&pane_), generation = wheelScrollGeneration_] {
+                             if (pane != nullptr && generation == wheelScrollGeneration_) wheelScrollTick();
                            });
 }
 
-void Spectrum_Display::wheelScrollTick() {
+void SpectrumDisplayScrolling::wheelScrollTick() {
   if (!wheelScroll_) return;
   const std::optional<Rect> rested = wheelScroll_->tick();
   if (!rested) {

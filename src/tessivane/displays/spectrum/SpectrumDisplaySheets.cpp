@@ -1,14 +1,12 @@
-// Spectrum_Display - the shared sheets the pane asks with: the chromatogram of an m/z range (or the
-// base peak or total ion trace) for a chromatogram pane, the spectrum summed over a time range, the
-// zoom to typed ranges, and the select-and-scale sheet. The pane that asked receives the sheet's
-// return code; a pane removed while its sheet was open receives nothing.
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+
 #include <QtCore/QLocale>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
-#include <typeinfo>
 
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -31,8 +29,8 @@ namespace {
 
 using Sheet = SharedSheets::Sheet;
 
-Spectrum_Display::ChromatogramSheetResult& chromatogramSheetResult() {
-  static Spectrum_Display::ChromatogramSheetResult result;
+SpectrumDisplaySheets::ChromatogramSheetResult& chromatogramSheetResult() {
+  static SpectrumDisplaySheets::ChromatogramSheetResult result;
   return result;
 }
 
@@ -69,28 +67,25 @@ Chromatogram* runAgain(ManagedObjectContext* context, const ManagedObjectID& run
 
 }  // namespace
 
-void Spectrum_Display::setChromatogramSheetResult(ChromatogramSheetResult result) {
+void SpectrumDisplaySheets::setChromatogramSheetResult(ChromatogramSheetResult result) {
   chromatogramSheetResult() = std::move(result);
 }
 
-Chromatogram* Spectrum_Display::chromatogramOfShownSpectrum() const {
-  const SpectrumSingle* shown = manager_.spectrum();
-  return shown != nullptr ? shown->chromatogram() : nullptr;
-}
+SpectrumDisplaySheets::SpectrumDisplaySheets(Spectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
 
 // ---- The chromatogram sheet
 
-void Spectrum_Display::displayChromatogramPanel(bool fragment) {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+void SpectrumDisplaySheets::displayChromatogramPanel(bool fragment) {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   if (run == nullptr || (fragment && !run->parallelFragmentation().value_or(false))) {
-    noChromatogramAlert(window());
+    noChromatogramAlert(pane_.window());
     return;
   }
   const SharedSheets::ChromatogramForm form =
       fragment ? SharedSheets::ChromatogramForm::fragment : SharedSheets::ChromatogramForm::chromatogram;
   SharedSheets::shared().begin(
-      Sheet::chromatogram, window(), showsToolTips(),
-      [pane = QPointer<Spectrum_Display>(this), context = run->managedObjectContext(), runID = run->objectID(),
+      Sheet::chromatogram, pane_.window(), showsToolTips(),
+      [pane = QPointer<Spectrum_Display>(&pane_), context = run->managedObjectContext(), runID = run->objectID(),
        fragment](int returnCode, const QDialog& sheet) {
         if (pane == nullptr || returnCode == SharedSheets::cancelCode) return;
         Chromatogram* chosen = runAgain(context, runID);
@@ -106,29 +101,24 @@ void Spectrum_Display::displayChromatogramPanel(bool fragment) {
 
 // ---- The spectrum sheet
 
-void Spectrum_Display::displaySpectrumPanel() {
-  Chromatogram* run = chromatogramOfShownSpectrum();
+void SpectrumDisplaySheets::displaySpectrumPanel() {
+  Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   if (run == nullptr || firstSpectrum(*run) == nullptr) {
-    noSpectraAlert(window());
+    noSpectraAlert(pane_.window());
     return;
   }
-  SharedSheets::shared().begin(Sheet::spectrum, window(), showsToolTips(),
-                               [pane = QPointer<Spectrum_Display>(this), context = run->managedObjectContext(),
+  SharedSheets::shared().begin(Sheet::spectrum, pane_.window(), showsToolTips(),
+                               [pane = QPointer<Spectrum_Display>(&pane_), context = run->managedObjectContext(),
                                 runID = run->objectID()](int returnCode, const QDialog& sheet) {
                                  if (pane == nullptr || returnCode != SharedSheets::executeCode) return;
                                  Chromatogram* chosen = runAgain(context, runID);
                                  if (chosen == nullptr) return;
                                  if (Spectrum_Display* target = pane->spectrumSheetTarget(*chosen))
-                                   target->displaySpectrumFromPanelWithChromatogram(chosen, sheet);
+                                   target->sheets().displaySpectrumFromPanelWithChromatogram(chosen, sheet);
                                });
 }
 
-Spectrum_Display* Spectrum_Display::spectrumSheetTarget(Chromatogram& run) {
-  if (typeid(*this) == typeid(Spectrum_Display)) return this;
-  return insertSpectrumPaneBelowActivePane(nullSpectrum(run));
-}
-
-Spectrum_Display* Spectrum_Display::insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder) {
+Spectrum_Display* SpectrumDisplaySheets::insertSpectrumPaneBelowActivePane(SpectrumSingle* placeholder) {
   PaneGridHost* host = manager_.parentViewController();
   if (host == nullptr) {
     logWarning(displaysLogCategory, "No spectrum pane was made for the spectrum sheet: the pane is in no window.");
@@ -145,31 +135,30 @@ Spectrum_Display* Spectrum_Display::insertSpectrumPaneBelowActivePane(SpectrumSi
   return dynamic_cast<Spectrum_Display*>(made->view());
 }
 
-void Spectrum_Display::displaySpectrumFromPanelWithChromatogram(Chromatogram* run, const QDialog& sheet) {
+void SpectrumDisplaySheets::displaySpectrumFromPanelWithChromatogram(Chromatogram* run, const QDialog& sheet) {
   if (run == nullptr) return;
   const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run);
   if (index == nullptr || index->empty()) {
     // The pane keeps what it shows.
-    noSpectraAlert(window());
+    noSpectraAlert(pane_.window());
     return;
   }
   const SheetFieldRules::TimeRange range = SheetFieldRules::spectrumSheetTimeRange(
       fieldOf(sheet, SharedSheets::startTimeTag), fieldOf(sheet, SharedSheets::endTimeTag), index->timeIndex.front(),
       index->timeIndex.back(), run->deltaTimeMin().value_or(0.0));
-  displaySpectrumFromTimeToTime(range.from, range.to, std::nullopt);
+  pane_.displaySpectrumFromTimeToTime(range.from, range.to, std::nullopt);
 }
 
 // ---- The zoom sheet
 
-void Spectrum_Display::zoomPanel() {
-  SharedSheets::shared().begin(Sheet::zoom, window(), showsToolTips(),
-                               [pane = QPointer<Spectrum_Display>(this)](int returnCode, const QDialog& sheet) {
-                                 if (pane != nullptr && returnCode == SharedSheets::executeCode)
-                                   pane->zoomSpectrumFromPanel(sheet);
+void SpectrumDisplaySheets::zoomPanel() {
+  SharedSheets::shared().begin(Sheet::zoom, pane_.window(), showsToolTips(),
+                               [this, pane = QPointer<Spectrum_Display>(&pane_)](int returnCode, const QDialog& sheet) {
+                                 if (pane != nullptr && returnCode == SharedSheets::executeCode) zoomSpectrumFromPanel(sheet);
                                });
 }
 
-void Spectrum_Display::zoomSpectrumFromPanel(const QDialog& sheet) {
+void SpectrumDisplaySheets::zoomSpectrumFromPanel(const QDialog& sheet) {
   const SheetFieldRules::ZoomFields fields{fieldOf(sheet, SharedSheets::fromXTag), fieldOf(sheet, SharedSheets::toXTag),
                                            fieldOf(sheet, SharedSheets::fromYTag), fieldOf(sheet, SharedSheets::toYTag)};
   const std::optional<SheetFieldRules::SpectrumZoom> zoom = SheetFieldRules::spectrumZoom(fields, manager_.displayedDataBounds());
@@ -185,9 +174,9 @@ void Spectrum_Display::zoomSpectrumFromPanel(const QDialog& sheet) {
 
 // ---- The select-and-scale sheet
 
-void Spectrum_Display::selectScalePanel() {
-  if (SpectrumPanelOpener* panels = spectrumPanels())
-    panels->beginSelectAndScaleSheet(paneResolver());
+void SpectrumDisplaySheets::selectScalePanel() {
+  if (SpectrumPanelOpener* panels = Spectrum_Display::spectrumPanels())
+    panels->beginSelectAndScaleSheet(pane_.paneResolver());
   else
     logWarning(displaysLogCategory, "The select-and-scale sheet is not available.");
 }

@@ -15,6 +15,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumOverlayRules.h"
@@ -58,7 +59,7 @@ void Spectrum_DisplayManager::addOverlay(std::shared_ptr<SpectrumGraph_DisplayMa
   }
   overlay->setAlpha(PaneOverlayRules::clampedOpacity(opacity));
   overlays_.push_back(overlay);
-  if (Spectrum_Display* pane = loadedPane()) pane->addViewOfOverlay(*overlay);
+  if (Spectrum_Display* pane = loadedPane()) pane->overlays().addViewOfOverlay(*overlay);
   invalidateState();
 }
 
@@ -68,12 +69,12 @@ void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGr
   if (movableOverlay_ != nullptr) setMovableOverlay(nullptr);
   for (const auto& overlay : overlays_) {
     stopFollowingByOverlay(*overlay);
-    if (pane != nullptr) pane->removeViewOfOverlay(*overlay);
+    if (pane != nullptr) pane->overlays().removeViewOfOverlay(*overlay);
   }
   overlays_ = std::move(overlays);
   for (const auto& overlay : overlays_) {
     followByOverlay(overlay);
-    if (pane != nullptr) pane->addViewOfOverlay(*overlay);
+    if (pane != nullptr) pane->overlays().addViewOfOverlay(*overlay);
   }
   invalidateState();
 }
@@ -96,7 +97,7 @@ void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_Di
   if (const std::shared_ptr<SpectrumGraph_DisplayManager> former = movableOverlay_) {
     movableOverlay_ = nullptr;
     former->setDrawsAsTopOverlay(false);
-    if (pane != nullptr) pane->exchangeViewOfOverlay(*former, false);
+    if (pane != nullptr) pane->overlays().exchangeViewOfOverlay(*former, false);
   }
   movableOverlay_ = overlay;
   if (overlay != nullptr) {
@@ -104,9 +105,9 @@ void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_Di
       std::erase(overlays_, overlay);
       overlays_.push_back(overlay);
     }
-    if (pane != nullptr) pane->exchangeViewOfOverlay(*overlay, true);
+    if (pane != nullptr) pane->overlays().exchangeViewOfOverlay(*overlay, true);
   }
-  if (pane != nullptr) pane->movableOverlayChanged();
+  if (pane != nullptr) pane->overlays().movableOverlayChanged();
   invalidateState();
 }
 
@@ -122,7 +123,7 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
   }
   if (movableOverlay_ == overlay) setMovableOverlay(nullptr);
   Spectrum_Display* pane = loadedPane();
-  if (pane != nullptr) pane->removeViewOfOverlay(*overlay);
+  if (pane != nullptr) pane->overlays().removeViewOfOverlay(*overlay);
   stopFollowingByOverlay(*overlay);
   if (SpectrumView* view = overlay->spectrumView(); view != nullptr && view->managedObjectContext() != nullptr) {
     ManagedObjectContext* context = view->managedObjectContext();

@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <cmath>
+#include <filesystem>
 
 #include <fmt/format.h>
 

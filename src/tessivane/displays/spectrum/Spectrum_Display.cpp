@@ -1,35 +1,64 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
-#include "platform/archive/ArchiveValue.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
+#include "foundations/ProcessReportSink.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
-#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayWalking.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
+#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
+#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
-#include "tessivane/drawing/DrawPrimitive.h"
-#include "tessivane/drawing/MutableDrawElementSet.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
 
+namespace Dispatch = SpectrumInputDispatch;
 namespace Layout = SpectrumPaneLayout;
+namespace ids = TouchBarIdentifiers;
 
 namespace {
 
@@ -54,6 +83,26 @@ DrawContainer* stackedLayer(DrawContainer* layer, QWidget* pane) {
   return layer;
 }
 
+// The manager at the other end of the first link of kind, or none.
+DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manager, LinkKind kind) {
+  const ViewLinks& links = manager.viewLinks();
+  const auto found = links.find(std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))));
+  if (found == links.end() || found->second.empty()) return nullptr;
+  const Link& link = *found->second.front();
+  return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
+}
+
+
+Dispatch::Keys keysOf(LogicalModifiers modifiers) {
+  return Dispatch::Keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
+}
+
+Dispatch::ArrowKey arrowKeyOf(int key) {
+  if (key == Qt::Key_Left) return Dispatch::ArrowKey::left;
+  if (key == Qt::Key_Right) return Dispatch::ArrowKey::right;
+  return Dispatch::ArrowKey::other;
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -62,6 +111,22 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   setAcceptDrops(true);
   gestureTracker().setScheduler(&scheduler);
   stackLayers();
+  selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, *selectionView_);
+  labels_ = std::make_unique<SpectrumDisplayLabels>(*this, manager, *selections_);
+  overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, *frontView_);
+  measuring_ = std::make_unique<SpectrumDisplayMeasuring>(*this, *frontView_);
+  sums_ = std::make_unique<SpectrumDisplaySums>(*this, manager, *frontView_);
+  drops_ = std::make_unique<SpectrumDisplayDrops>(*this, manager);
+  proteinMasses_ = std::make_unique<SpectrumDisplayProteinMasses>(*this, manager, *selections_);
+  fragments_ = std::make_unique<SpectrumDisplayFragments>(*this, manager, *selections_);
+  ionChromatograms_ = std::make_unique<SpectrumDisplayIonChromatograms>(*this, manager, *selectionView_);
+  scrolling_ = std::make_unique<SpectrumDisplayScrolling>(*this, manager, scheduler);
+  pinch_ = std::make_unique<SpectrumDisplayPinch>(*this, manager);
+  zoomSteps_ = std::make_unique<SpectrumDisplayZoomSteps>(*this, manager);
+  zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, *frontView_);
+  walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
+  exports_ = std::make_unique<SpectrumDisplayExports>(*this, manager);
+  sheets_ = std::make_unique<SpectrumDisplaySheets>(*this, manager);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -71,8 +136,8 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
                           QStringLiteral(" Drag links the x-axis and the y-axis."));
   displayTitleOfContent();
   // Overlays restored with the pane lie over it in plain views: none is movable yet.
-  for (const auto& overlay : manager_.overlays()) addViewOfOverlay(*overlay);
-  insertLabels(manager_.takeStoredLabels());
+  for (const auto& overlay : manager_.overlays()) overlays_->addViewOfOverlay(*overlay);
+  labels_->insertLabels(manager_.takeStoredLabels());
 }
 
 // The layers go with the pane; the manager makes new ones when it is shown again.
@@ -110,6 +175,16 @@ Point Spectrum_Display::panePointOf(QPointF widgetPosition) const {
   return Point{widgetPosition.x(), height() - widgetPosition.y()};
 }
 
+Point Spectrum_Display::viewPointIn(const DrawContainer& container, QPointF widgetPosition) const {
+  const QPointF point = container.viewPointFromWidget(container.mapFrom(this, widgetPosition));
+  return Point{point.x(), point.y()};
+}
+
+Rect Spectrum_Display::convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const {
+  const QRectF inPane = from.widgetRectFromView(rect).translated(from.pos());
+  return to.viewRectFromWidget(inPane.translated(-QPointF(to.pos())));
+}
+
 Rect Spectrum_Display::widgetRegion(const Rect& paneRegion) const {
   return Rect{paneRegion.x, height() - paneRegion.maxY(), paneRegion.width, paneRegion.height};
 }
@@ -122,8 +197,8 @@ void Spectrum_Display::layoutSpectrumPane() {
   placeLayers(frames);
   fitCurve(frames);
   followCurve(frames);
-  placeOverlayViewsAndControls();
-  moveLabelsToLocations();
+  overlays_->placeOverlayViewsAndControls();
+  labels_->moveLabelsToLocations();
 }
 
 void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
@@ -132,9 +207,7 @@ void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
     viewOfSpectrum()->setGeometry(widgetRectOf(frames.curve));
     selectionView_->setGeometry(widgetRectOf(frames.curve));
     manager_.infoDisplayManager().view()->setGeometry(widgetRectOf(frames.infoLayer));
-    for (const auto& overlay : manager_.overlays())
-      if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == this)
-        curve->setGeometry(widgetRectOf(frames.curve));
+    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->setGeometry(widgetRectOf(frames.curve));
   }
   manager_.xAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.xAxis));
   manager_.yAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.yAxis));
@@ -161,9 +234,7 @@ void Spectrum_Display::followCurve(const Layout::Frames& frames) {
   DrawContainer* info = manager_.infoDisplayManager().view();
   selectionView_->linkCoordinates(*curve);
   info->linkCoordinates(*curve);
-  for (const auto& overlay : manager_.overlays())
-    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded(); overlayCurve != nullptr && overlayCurve->parent() == this)
-      overlayCurve->linkCoordinates(*curve);
+  for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->linkCoordinates(*curve);
   if (!resizing_) manager_.infoDisplayManager().drawInfoLabels();
 
   const Rect curveFrame = spectrumRegion_;
@@ -202,8 +273,7 @@ void Spectrum_Display::beginLiveResize() {
   if (!resizing_) {
     resizing_ = true;
     manager_.infoDisplayManager().view()->hide();
-    for (const auto& overlay : manager_.overlays())
-      if (DrawContainer* curve = overlay->curveViewIfLoaded(); curve != nullptr && curve->parent() == this) curve->hide();
+    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->hide();
   }
   scheduleResizeRestCheck();
 }
@@ -222,12 +292,7 @@ void Spectrum_Display::endLiveResize() {
   info->update();
   manager_.xAxisDisplayManager().drawAxis();
   manager_.xAxisDisplayManager().view()->update();
-  for (const auto& overlay : manager_.overlays()) {
-    DrawContainer* curve = overlay->curveViewIfLoaded();
-    if (curve == nullptr || curve->parent() != this) continue;
-    curve->show();
-    overlay->redrawSpectrum();
-  }
+  overlays_->showAndRedrawViews();
 }
 
 // ---- Entering a window: the view entity takes the manager's collection a little later
@@ -354,38 +419,343 @@ void Spectrum_Display::setBackgroundColor(const QColor& color) {
   if (color == backgroundColor()) return;
   DisplayPane::setBackgroundColor(color);
   manager_.infoDisplayManager().adjustBackgroundColor(color);
-  for (SpectrumLabel* label : labels()) label->setBackgroundColor(color);
+  for (SpectrumLabel* label : labels_->all()) label->setBackgroundColor(color);
 }
 
-// ---- Restorable state
+// ---- Restorable state: the selections
 
-Value::Dictionary Spectrum_Display::encodeRestorableState() const {
-  ArchiveValue::Array selections;
-  for (const std::shared_ptr<Drawable>& selection : selectionView_->drawElements()) selections.emplace_back(selection);
-  return Value::Dictionary{
-      {std::string(selectionViewDrawElementsKey), Value(KeyedArchiver::archivedData(ArchiveValue(std::move(selections))))}};
+Value::Dictionary Spectrum_Display::encodeRestorableState() const { return selections_->encodeRestorableState(); }
+
+void Spectrum_Display::restoreState(const Value::Dictionary& state) { selections_->restoreState(state); }
+
+// ---- Labels and selections
+
+SpectrumLabelPane Spectrum_Display::labelPaneKind() const {
+  return typeid(*this) == typeid(Spectrum_Display) ? SpectrumLabelPane::spectrum : SpectrumLabelPane::other;
 }
 
-void Spectrum_Display::restoreState(const Value::Dictionary& state) {
-  const auto entry = state.find(std::string(selectionViewDrawElementsKey));
-  if (entry == state.end()) return;
-  const auto refuse = [](const std::string& why) {
-    logWarning(displaysLogCategory, "The selections of a spectrum pane were not restored: " + why);
-  };
-  const Data* bytes = entry->second.dataValue();
-  if (bytes == nullptr) return refuse("the saved state holds no archive of them.");
-  Expected<ArchiveValue> list = KeyedUnarchiver::unarchivedValue(
-      *bytes, {DrawPrimitive::typeName, DrawElement::typeName, MutableDrawElementSet::typeName});
-  if (!list) return refuse(list.error().message());
-  const ArchiveValue::Array* elements = list->arrayValue();
-  if (elements == nullptr) return refuse("the saved state holds no list.");
-  DrawContainer::Drawables selections;
-  for (const ArchiveValue& element : *elements) {
-    std::shared_ptr<Drawable> selection = element.objectAs<Drawable>();
-    if (selection == nullptr) return refuse("the list holds something that is no drawing.");
-    selections.push_back(std::move(selection));
+// ---- The pointer over the overlay controls
+
+void Spectrum_Display::mouseMoveEvent(QMouseEvent* event) {
+  overlays_->overlayControlsHover(event->position());
+  DisplayPane::mouseMoveEvent(event);
+}
+
+void Spectrum_Display::leaveEvent(QEvent* event) {
+  overlays_->setPointerOverOverlayControls(false);
+  DisplayPane::leaveEvent(event);
+}
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
+  QPointer<Spectrum_Display> self(this);
+  return selections_->selectionDrag(press, [self](double x1, double x2) {
+    if (self != nullptr) self->selectionDragEnded(x1, x2);
+  });
+}
+
+// ---- Presses
+
+bool Spectrum_Display::mouseDown(const GestureEvent& press) {
+  switch (Dispatch::regionOfPoint(panePointOf(press.position), xAxisRegion_, yAxisRegion_, spectrumRegion_)) {
+    case Dispatch::Region::xAxis: actionMouseDownInXAxisRegion(press); return true;
+    case Dispatch::Region::yAxis: actionMouseDownInYAxisRegion(press); return true;
+    case Dispatch::Region::spectrum: actionMouseDownInSpectrumRegion(press); return true;
+    case Dispatch::Region::none: return false;
   }
-  selectionView_->setDrawElements(std::move(selections));
+  return false;
 }
+
+void Spectrum_Display::actionMouseDownInXAxisRegion(const GestureEvent& press) {
+  if (Dispatch::mouseAction(Dispatch::Region::xAxis, press.clickCount, keysOf(press.modifiers)) == Dispatch::MouseAction::xAxisDrag)
+    trackIn(actionMouseDownInXAxisRegion_(press), press, xAxisRegion_);
+  else
+    actionMouseDownInXAxisRegion_DoubleClick(press);
+}
+
+void Spectrum_Display::actionMouseDownInYAxisRegion(const GestureEvent& press) {
+  switch (Dispatch::mouseAction(Dispatch::Region::yAxis, press.clickCount, keysOf(press.modifiers))) {
+    case Dispatch::MouseAction::yAxisOptionDoubleClick: actionMouseDownInYAxisRegion_AltDoubleClick(press); return;
+    case Dispatch::MouseAction::yAxisDoubleClick: actionMouseDownInYAxisRegion_DoubleClick(press); return;
+    default: trackIn(actionMouseDownInYAxisRegion_(press), press, yAxisRegion_); return;
+  }
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
+  switch (Dispatch::mouseAction(Dispatch::Region::spectrum, press.clickCount, keysOf(press.modifiers))) {
+    case Dispatch::MouseAction::spectrumOptionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
+    case Dispatch::MouseAction::spectrumOptionCommand:
+      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumRegion_);
+      return;
+    // The zoom and the measuring draw into the front layer, over the whole pane.
+    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
+    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
+    case Dispatch::MouseAction::spectrumDoubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
+    default: trackIn(actionMouseDownInSpectrumRegion_(press), press, spectrumRegion_); return;
+  }
+}
+
+void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion) {
+  if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, widgetRegion(paneRegion));
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
+  displayCorrespondingFragmentSpectrum();
+}
+
+// ---- The wheel
+
+void Spectrum_Display::wheelEvent(QWheelEvent* event) {
+  if (magnification() != 1.0) {
+    DisplayPane::wheelEvent(event);
+    return;
+  }
+  if (!rectContainsPoint(spectrumRegion_, panePointOf(event->position()))) {
+    event->ignore();
+    return;
+  }
+  actionScrollWheelInSpectrumRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()));
+  event->accept();
+}
+
+// ---- Keys
+
+void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
+  if (gestureTracker().keyPress(*event)) {
+    event->accept();
+    return;
+  }
+  if (SpectrumDragGesture::isModifierKey(event->key())) {
+    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
+    event->accept();
+    return;
+  }
+  keyDown(*event);
+}
+
+void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
+  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
+    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
+    event->accept();
+    return;
+  }
+  DisplayPane::keyReleaseEvent(event);
+}
+
+void Spectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
+  const bool overSpectrum = rectContainsPoint(spectrumRegion_, panePointOf(widgetPosition));
+  const SpectrumSingle* shown = manager_.spectrum();
+  const bool hasRun = shown != nullptr && shown->chromatogram() != nullptr;
+  switch (Dispatch::cursorForKeys(overSpectrum, keysOf(modifiers), hasRun)) {
+    case Dispatch::Cursor::unchanged: return;
+    case Dispatch::Cursor::pointingHand: setCursor(Qt::PointingHandCursor); return;
+    case Dispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
+    case Dispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
+  }
+}
+
+void Spectrum_Display::keyDown(QKeyEvent& event) {
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (shown == nullptr || shown->dataArray().empty()) {
+    DisplayPane::keyPressEvent(&event);
+    return;
+  }
+  const GestureEvent press = gestureTracker().keyEvent(event);
+  switch (Dispatch::keyAction(arrowKeyOf(event.key()), keysOf(press.modifiers))) {
+    case Dispatch::KeyAction::passOn: DisplayPane::keyPressEvent(&event); return;
+    case Dispatch::KeyAction::nextSpectrum: actionForRightArrowFunctionKey(press); break;
+    case Dispatch::KeyAction::previousSpectrum: actionForLeftArrowFunctionKey(press); break;
+    case Dispatch::KeyAction::slideRight: actionForAltRightArrowFunctionKey(); break;
+    case Dispatch::KeyAction::slideLeft: actionForAltLeftArrowFunctionKey(); break;
+    case Dispatch::KeyAction::shiftRight: actionForControlRightArrowFunctionKey(); break;
+    case Dispatch::KeyAction::shiftLeft: actionForControlLeftArrowFunctionKey(); break;
+  }
+  event.accept();
+}
+
+// ---- The arrow actions
+
+void Spectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(true, press); }
+void Spectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(false, press); }
+void Spectrum_Display::actionForAltRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, true); }
+void Spectrum_Display::actionForAltLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, false); }
+void Spectrum_Display::actionForControlRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, true); }
+void Spectrum_Display::actionForControlLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, false); }
+
+// ---- The zooming presses
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
+  return zoomDrags_->rubberBandDrag(press);
+}
+
+void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFormerView(); }
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) { return zoomDrags_->xAxisDrag(press); }
+
+void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFullView(); }
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) { return zoomDrags_->yAxisDrag(press); }
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->autoNormalize(); }
+
+void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) { zoomDrags_->normalizeToZero(); }
+
+// ---- The shown spectrum's run and the sheets
+
+Chromatogram* Spectrum_Display::chromatogramOfShownSpectrum() const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  return shown != nullptr ? shown->chromatogram() : nullptr;
+}
+
+Spectrum_Display* Spectrum_Display::spectrumSheetTarget(Chromatogram& run) {
+  if (typeid(*this) == typeid(Spectrum_Display)) return this;
+  return sheets_->insertSpectrumPaneBelowActivePane(nullSpectrum(run));
+}
+
+// ---- Drops
+
+bool Spectrum_Display::handlePaneDrag(QEvent* event) {
+  return routePaneDragEvent(*event, *this,
+                            PaneDropHandlers{
+                                .offersPaneType = [this](const DragInfo& info) { return offersDropType(info); },
+                                .draggingEntered = [this](const DragInfo& info) { return draggingEntered(info); },
+                                .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
+                                .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
+                            });
+}
+
+void Spectrum_Display::scaleSpectrumViewsToDataBounds(const Rect& bounds) {
+  DrawContainer* curve = viewOfSpectrum();
+  if (curve == nullptr) return;
+  curve->zoomToDataBounds(bounds);
+  if (DrawContainer* xAxis = viewOfXAxis())
+    xAxis->zoomXAxisToDataBounds(bounds, Rect{static_cast<double>(curve->x() - xAxis->x()), 0.0,
+                                              static_cast<double>(curve->width()), 0.0});
+  if (DrawContainer* yAxis = viewOfYAxis()) {
+    const double curveBottomInYAxis = (yAxis->y() + yAxis->height()) - (curve->y() + curve->height());
+    yAxis->zoomYAxisToDataBounds(bounds, Rect{0.0, curveBottomInYAxis, 0.0, static_cast<double>(curve->height())});
+  }
+  if (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay = manager_.movableOverlay())
+    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded()) overlayCurve->zoomToDataBounds(bounds);
+}
+
+bool Spectrum_Display::offersDropType(const DragInfo& info) const { return SpectrumDisplayDrops::offersDropType(info); }
+
+std::uint32_t Spectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+bool Spectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+void Spectrum_Display::concludeDragOperation(const DragInfo& info) { drops_->concludeDragOperation(info); }
+
+// ---- What the pane shows
+
+void Spectrum_Display::displaySpectrum(SpectrumSingle* spectrum) {
+  sums_->abandonSum();
+  manager_.displaySpectrum(spectrum);
+  displayTitleOfContent();
+}
+
+void Spectrum_Display::displayNullSpectrum() {
+  sums_->abandonSum();
+  manager_.displayNullSpectrum();
+  displayTitleOfContent();
+}
+
+void Spectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
+  sums_->sumSpectraFromTimeToTime(t0, t1, focus);
+}
+
+void Spectrum_Display::redrawLinkedMarkers() {
+  for (const LinkKind kind : {LinkKind::ChromSpec, LinkKind::SpectrumMap})
+    if (auto* drawer = dynamic_cast<LinkedMarkerDrawer*>(partnerOfFirstLink(manager_, kind))) drawer->redrawLinkMarkers();
+}
+
+void Spectrum_Display::smoothSpectrum() {
+  PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
+  const SpectrumSingle* shown = manager_.spectrum();
+  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
+                          reportSinkOf(shown != nullptr ? shown->managedObjectContext() : nullptr));
+}
+
+// ---- Linked panes shown from the pane
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) {
+  return fragments_->chromatogramDrag(press, *frontView_);
+}
+
+void Spectrum_Display::multipleIonChromatogram() { ionChromatograms_->multipleIonChromatogram(); }
+
+void Spectrum_Display::displayCorrespondingFragmentSpectrum() { fragments_->displayCorrespondingFragmentSpectrum(); }
+
+Interval Spectrum_Display::dataRangeOfFrontViewRect(const Rect& frontViewRect) const {
+  DrawContainer* front = viewOfFrontSelection();
+  DrawContainer* curve = viewOfSpectrum();
+  if (front == nullptr || curve == nullptr) return Interval{};
+  const QRectF inFront = front->widgetRectFromView(frontViewRect);
+  const QRectF inCurve = inFront.translated(curve->mapFromGlobal(front->mapToGlobal(QPointF(0.0, 0.0))));
+  const Rect curveRect = curve->viewRectFromWidget(inCurve);
+  const QRectF data = curve->viewToDataTransformation().mapRect(QRectF(curveRect.x, curveRect.y, curveRect.width, curveRect.height));
+  return Interval{data.x(), data.width()};
+}
+
+void Spectrum_Display::presentWarning(const QString& message, const QString& informative) {
+  auto* alert = new Alert(parentWidget() != nullptr ? window() : nullptr);
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(message);
+  alert->setInformativeText(informative);
+  alert->beginSheetModalForWindow(parentWidget() != nullptr ? window() : nullptr, [](int) {});
+}
+
+// ---- The wheel, the pinch, the zoom steps and the strip
+
+std::vector<DrawContainer*> Spectrum_Display::scrolledLayers() const {
+  std::vector<DrawContainer*> layers{viewOfSpectrum(), viewOfSpectrumInfo()};
+  for (const auto& overlay : manager_.overlays())
+    if (DrawContainer* curve = overlay->curveViewIfLoaded(); overlay->drawsAsTopOverlay() && curve != nullptr && curve->parent() == this)
+      layers.push_back(curve);
+  if (!selectionView_->isHidden()) layers.push_back(selectionView_);
+  std::erase(layers, nullptr);
+  return layers;
+}
+
+void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers) {
+  scrolling_->scrollWheel(deltaInPoints, modifiers);
+}
+
+void Spectrum_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { pinch_->pinch(phase, delta, widgetPosition); }
+
+void Spectrum_Display::zoomXIn(QObject* /*sender*/) { zoomSteps_->zoomXIn(); }
+
+void Spectrum_Display::zoomXOut(QObject* /*sender*/) { zoomSteps_->zoomXOut(); }
+
+std::optional<TouchBarItem> Spectrum_Display::touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) {
+  if (identifier == ids::displayPaneGroup) {
+    std::optional<TouchBarItem> group = DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+    static constexpr std::string_view own[] = {ids::shiftX};
+    if (group) appendOwnItems(*group, own);
+    return group;
+  }
+  if (identifier == ids::shiftX) {
+    std::optional<TouchBarItem> slider = ids::itemFromTable(identifier);
+    if (slider) zoomSteps_->configureShiftSlider(*slider);
+    return slider;
+  }
+  return DisplayPane::touchBarMakeItemForIdentifier(bar, identifier);
+}
+
+// ---- Measuring
+
+std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
+  return measuring_->measuringDrag(press);
+}
+
+Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
+  const SpectrumSingle* shown = manager_.spectrum();
+  if (viewOfSpectrum() == nullptr || shown == nullptr) return {};
+  return SpectrumDisplayMeasuring::spectrumValues(*viewOfSpectrum(), *shown, inSpectrumView);
+}
+
+void Spectrum_Display::setSelectionFromXToX(double x1, double x2) { selections_->setSelectionFromXToX(x1, x2); }
+
+std::vector<Rect> Spectrum_Display::selectionDataBounds() const { return selections_->selectionDataBounds(); }
 
 }  // namespace tessivane

@@ -21,6 +21,7 @@
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -227,14 +228,14 @@ void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
 }
 
 LabelRecords Spectrum_DisplayManager::labelRecords() const {
-  if (const auto* pane = dynamic_cast<const Spectrum_Display*>(viewIfLoaded())) return pane->collectLabels();
+  if (const auto* pane = dynamic_cast<const Spectrum_Display*>(viewIfLoaded())) return pane->labels().collectLabels();
   return storedLabels_;
 }
 
 void Spectrum_DisplayManager::setStoredLabels(LabelRecords labels) {
   if (auto* pane = dynamic_cast<Spectrum_Display*>(viewIfLoaded())) {
-    pane->removeAllLabels();
-    pane->insertLabels(labels);
+    pane->labels().removeAllLabels();
+    pane->labels().insertLabels(labels);
     return;
   }
   storedLabels_ = std::move(labels);
@@ -243,7 +244,7 @@ void Spectrum_DisplayManager::setStoredLabels(LabelRecords labels) {
 std::vector<PlacedLabel> Spectrum_DisplayManager::placedLabels() const {
   std::vector<PlacedLabel> placed;
   if (const auto* pane = dynamic_cast<const Spectrum_Display*>(viewIfLoaded()))
-    for (const SpectrumLabel* label : pane->labels())
+    for (const SpectrumLabel* label : pane->labels().all())
       placed.push_back(PlacedLabel{label->location(), label->viewFrame().width, label->viewFrame().height});
   return placed;
 }

@@ -32,13 +32,14 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
-#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SheetQueue.h"
 
@@ -214,7 +215,7 @@ TEST_F(ChromSpectrumPaneTest, AnOptionDraggedLabelOffersItsFirstNumberAsTheTime)
   ASSERT_NE(timed, nullptr);
   const double middle = (static_cast<double>(static_cast<float>(timed->startX2().value_or(0.0))) +
                          static_cast<double>(static_cast<float>(timed->endX2().value_or(0.0)))) * 0.5;
-  EXPECT_EQ(pane.labelDataPointOfText("t 12.5\nI 300"), (LabelDataPoint{middle, 300.0, 12.5}));
+  EXPECT_EQ(pane.labels().labelDataPointOfText("t 12.5\nI 300"), (LabelDataPoint{middle, 300.0, 12.5}));
 }
 
 TEST_F(ChromSpectrumPaneTest, StoredTracesOfThePanesRunOrOfAGivenOne) {

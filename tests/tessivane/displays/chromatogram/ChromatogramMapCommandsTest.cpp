@@ -13,6 +13,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
@@ -157,14 +158,14 @@ TEST_F(ChromatogramMapCommandsTest, ScriptSelectionsAndLabelsTakeCompleteRecords
   EXPECT_EQ(selections(), 0u);
 
   pane.addLabel({{"rect", rectRecord(404.0, 8.0, 2.0, 4.0)}});
-  EXPECT_EQ(pane.labels().size(), 1u) << "the peak at 405 m/z, 10 min is labelled";
+  EXPECT_EQ(pane.labels().all().size(), 1u) << "the peak at 405 m/z, 10 min is labelled";
   pane.addTextLabel({{"info", Value(std::string("no place"))}});
   pane.addTextLabel({{"xPosition", Value(406.0)}});
-  EXPECT_EQ(pane.labels().size(), 1u) << "a text label needs its text and its m/z";
+  EXPECT_EQ(pane.labels().all().size(), 1u) << "a text label needs its text and its m/z";
   pane.addTextLabel({{"info", Value(std::string("marked"))}, {"xPosition", Value(406.0)}});
-  ASSERT_EQ(pane.labels().size(), 2u);
+  ASSERT_EQ(pane.labels().all().size(), 2u);
   pane.removeLabels();
-  EXPECT_TRUE(pane.labels().empty());
+  EXPECT_TRUE(pane.labels().all().empty());
 }
 
 TEST_F(ChromatogramMapCommandsTest, PaneOpeningCommandsAnswerTheNewPaneOrNothingForIncompleteArguments) {
@@ -250,9 +251,9 @@ TEST_F(ChromatogramMapCommandsTest, ACopyShowsNoSelectionsNorStainingControlsAnd
   useScriptedFills();
   ChromatogramMap_Display& pane = shownMapOf(run);
   pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
-  pane.addTextLabel("marked", 406.0);
-  ASSERT_EQ(pane.labels().size(), 1u);
-  MapLabel& label = *pane.labels().front();
+  pane.labels().addTextLabel("marked", 406.0);
+  ASSERT_EQ(pane.labels().all().size(), 1u);
+  MapLabel& label = *pane.labels().all().front();
   MapView& map = *pane.viewOfMap();
   const std::vector<QWidget*> hidden{pane.viewOfMapSelection(), pane.viewOfFrontSelection(), map.normalizationSlider(),
                                      map.upperNormalizationField(), map.lowerNormalizationField()};

@@ -25,6 +25,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -154,7 +155,7 @@ TEST_F(FragmentPanePicture, AParallelFragmentationPaneShowsAPrecursorsSummedFrag
 
   // Around the first precursor's apex, its fragments at 300.15, 512.27 and 641.31 stand out.
   pane.displaySpectrumFromTimeToTimeForPrecursor(0.75, 0.85, built->windows[0], Interval{290.0, 360.0});
-  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.isSumming(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   pane.spectrumDisplayManager().drawSpectrumFromXToX(290.0, 660.0);
   const QImage image = renderedPane(pane);
   saveScreenshot(image, "fragment-parallel-summed");

@@ -23,6 +23,8 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
@@ -93,12 +95,12 @@ TEST_F(LinkedIonChromatogramsTest, SelectedRegionsMakeOneChromatogramInTheLinked
   EXPECT_FALSE(pane.validateAction(Spectrum_Display::multipleIonChromatogramSelector));
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   QApplication::processEvents();
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{Spectrum_Display::noSelectionsMessage});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{SpectrumDisplayIonChromatograms::noSelectionsMessage});
   closeAlerts();
   EXPECT_TRUE(grid_.added.empty());
 
-  pane.addSelectionFromXToX(407.0, 410.0);
-  pane.addSelectionFromXToX(401.0, 403.0);
+  pane.selections().addSelectionFromXToX(407.0, 410.0);
+  pane.selections().addSelectionFromXToX(401.0, 403.0);
   EXPECT_TRUE(pane.validateAction(Spectrum_Display::multipleIonChromatogramSelector)) << "two regions enable it";
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   ASSERT_EQ(grid_.added, std::vector<std::string>{"column 1 of row 0"});
@@ -115,7 +117,7 @@ TEST_F(LinkedIonChromatogramsTest, SelectedRegionsMakeOneChromatogramInTheLinked
   EXPECT_TRUE(alertMessages().empty());
 
   // Again with three regions: the same pane shows them.
-  pane.addSelectionFromXToX(404.0, 405.0);
+  pane.selections().addSelectionFromXToX(404.0, 405.0);
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   EXPECT_EQ(grid_.added.size(), 1U);
   EXPECT_EQ(made->shownTrace()->spectrumName(), "3 location(s) chrom.");
@@ -138,8 +140,8 @@ TEST_F(LinkedIonChromatogramsTest, FragmentPanesMakeOneChromatogramPerPrecursorS
   ASSERT_TRUE(Link::make(&pane.spectrumDisplayManager(), &linked.spectrumDisplayManager())
                   ->registerForLink(LinkKinds::value(LinkKind::IonChromatogram), true));
 
-  pane.addSelectionFromXToX(120.0, 121.0);
-  pane.addSelectionFromXToX(130.0, 131.0);
+  pane.selections().addSelectionFromXToX(120.0, 121.0);
+  pane.selections().addSelectionFromXToX(130.0, 131.0);
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   QApplication::processEvents();
   EXPECT_EQ(alertMessages(), std::vector<std::string>{FragSpectrum_Display::severalPrecursorsMessage}) << "told once";
@@ -166,8 +168,8 @@ TEST_F(LinkedIonChromatogramsTest, FragmentPanesOfRunsWithoutParallelFragmentati
   ASSERT_FALSE(built.fragmentSpectra.empty());
   auto& pane = placedPane<FragSpectrum_Display>(built.fragmentSpectra.front(), Spectrum_DisplayManager::fragSpectrumViewNib);
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
-  pane.addSelectionFromXToX(120.0, 121.0);
-  pane.addSelectionFromXToX(130.0, 131.0);
+  pane.selections().addSelectionFromXToX(120.0, 121.0);
+  pane.selections().addSelectionFromXToX(130.0, 131.0);
   pane.performAction(Spectrum_Display::multipleIonChromatogramSelector, nullptr);
   QApplication::processEvents();
   EXPECT_TRUE(alertMessages().empty()) << "not even the alert about no selections";

@@ -14,6 +14,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -95,7 +96,7 @@ TEST_F(MapLabelsTest, SelectionAreasGiveFixedLabelsAndTextLabelsAreMovable) {
   manager_->setHasChanges(false);
   labelPeaks->trigger();
 
-  std::vector<MapLabel*> labels = pane.labels();
+  std::vector<MapLabel*> labels = pane.labels().all();
   ASSERT_GE(labels.size(), 2u);
   EXPECT_EQ(labels[0]->location(), labels[1]->location());
   EXPECT_NEAR(labels[0]->location().x, 405.0, 0.02);
@@ -110,9 +111,9 @@ TEST_F(MapLabelsTest, SelectionAreasGiveFixedLabelsAndTextLabelsAreMovable) {
   EXPECT_TRUE(manager_->hasChanges());
 
   const Rect shown = manager_->displayedDataBounds();
-  pane.addTextLabel("", 403.0);
-  pane.addTextLabel("spot", 403.0);
-  labels = pane.labels();
+  pane.labels().addTextLabel("", 403.0);
+  pane.labels().addTextLabel("spot", 403.0);
+  labels = pane.labels().all();
   const auto text = std::ranges::find_if(labels, [](const MapLabel* label) { return label->plainText() == "spot"; });
   ASSERT_NE(text, labels.end());
   EXPECT_TRUE((*text)->isMobile());
@@ -121,17 +122,17 @@ TEST_F(MapLabelsTest, SelectionAreasGiveFixedLabelsAndTextLabelsAreMovable) {
   QAction* remove = menuItem(pane, "Remove Labels");
   EXPECT_TRUE(remove->isEnabled());
   remove->trigger();
-  EXPECT_TRUE(pane.labels().empty());
+  EXPECT_TRUE(pane.labels().all().empty());
 }
 
 TEST_F(MapLabelsTest, LabelsFollowTheMapAndComeBackFromItsArchive) {
   Map_Display& pane = shownRun();
-  pane.insertLabels({LabelRecord{Point{405.0, 10.0}, MapLabel::labelText("(405.0; 10)"), false},
+  pane.labels().insertLabels({LabelRecord{Point{405.0, 10.0}, MapLabel::labelText("(405.0; 10)"), false},
                      LabelRecord{Point{402.0, 5.0}, MapLabel::labelText("note"), true}});
-  for (const MapLabel* label : pane.labels()) expectCentredAbove(pane, *label);
+  for (const MapLabel* label : pane.labels().all()) expectCentredAbove(pane, *label);
   manager_->drawMapFromXToXFromYToY(403.0, 409.0, 6.0, 16.0);
   ASSERT_TRUE(extractionsDone(*manager_));
-  for (const MapLabel* label : pane.labels()) expectCentredAbove(pane, *label);  // the one at 402 lies left of the map
+  for (const MapLabel* label : pane.labels().all()) expectCentredAbove(pane, *label);  // the one at 402 lies left of the map
 
   const LabelRecords before = manager_->labelRecords();
   auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(
@@ -155,14 +156,14 @@ TEST_F(MapLabelsTest, LabelsFollowTheMapAndComeBackFromItsArchive) {
 TEST_F(MapLabelsTest, PictureOfAFixedAndAMovableLabelBeforeAndAfterAZoom) {
   Map_Display& pane = shownRun();
   pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
-  pane.labelSelectedPeaks();
-  pane.addTextLabel("movable", 407.0);
-  ASSERT_EQ(pane.labels().size(), 2u);
+  pane.labels().labelSelectedPeaks();
+  pane.labels().addTextLabel("movable", 407.0);
+  ASSERT_EQ(pane.labels().all().size(), 2u);
   const auto picture = [&](std::string_view name) {
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
-    for (const MapLabel* label : pane.labels()) {
+    for (const MapLabel* label : pane.labels().all()) {
       if (!label->isVisibleTo(&pane)) continue;
       expectCentredAbove(pane, *label);
       int dark = 0;

@@ -21,6 +21,8 @@
 #include "support/TemporaryFolder.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDisplayExports.h"
+#include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -84,7 +86,7 @@ private:
 // A sum of the test's own: it never runs; the test delivers its result when it chooses.
 struct FakeSum {
   MapRect rect;
-  Map_Display::SumDelivery deliver;
+  MapDisplayMeasuring::SumDelivery deliver;
   std::shared_ptr<Operation> operation;
 };
 
@@ -160,7 +162,7 @@ protected:
   }
   Alert* shownAlert() const { return dynamic_cast<Alert*>(SheetQueue::forWindow(pane_->window()).currentSheet()); }
   void useFakeSums() {
-    pane_->setIntensitySumStarter([this](const MapRect& rect, Map_Display::SumDelivery deliver) {
+    pane_->measuring().setIntensitySumStarter([this](const MapRect& rect, MapDisplayMeasuring::SumDelivery deliver) {
       auto operation = std::make_shared<BlockOperation>([] {});
       sums_.push_back(FakeSum{rect, std::move(deliver), operation});
       return operation;
@@ -488,7 +490,7 @@ TEST_F(MapPaneGesturesTest, ASumEndingAfterTheReleaseOrWithoutAMapIsNeverShown) 
   // A pane without a stored map measures but never sums.
   auto empty = shownPane(nullptr);
   useFakeSums();
-  ASSERT_FALSE(pane_->canSumIntensities());
+  ASSERT_FALSE(pane_->measuring().canSumIntensities());
   now_ = 20.0;
   mouse(QEvent::MouseButtonPress, inMap(0.2, 0.2), command);
   now_ = 20.1;
@@ -519,7 +521,7 @@ TEST_F(MapPaneGesturesTest, TheStoredSumIsComputedInTheBackgroundAndShown) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(sumLabel()) != QString::fromUtf8("\u2211: calculating"); },
                               guiWaitLimitMs));
   // The same rectangle summed at once on this thread gives the number shown (to its 5 digits).
-  const float expected = pane_->calculateDataValuesFromSelection(
+  const float expected = pane_->measuring().calculateDataValuesFromSelection(
       pane_->mapViewRectFromPaneView(pane_->viewOfFrontSelection()->viewRectFromWidget(
           QRectF(inMap(0.01, 0.01), inMap(0.99, 0.99))))).intensitySum;
   EXPECT_GT(expected, 0.0F) << "the three ions lie inside";
@@ -552,7 +554,7 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   EXPECT_EQ(exportActions_->exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
 
   // A run without fragment spectra: the alert names it in quotes and no panel opens.
-  pane_->exportMascotMGFFile();
+  pane_->exports().exportMascotMGFFile();
   Alert* alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->alertStyle(), Alert::Style::critical);
@@ -564,7 +566,7 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   // An export that cannot start: the progress window closes before the warning comes.
   const std::filesystem::path unwritable = folder_.path() / "missing" / "run.mgf";
   sheets.setSheetShownHandler([this](QDialog*) { log_.push_back("alert"); });
-  pane_->exportMascotMGFFileTo(unwritable);
+  pane_->exports().exportMascotMGFFileTo(unwritable);
   EXPECT_EQ(log_, (std::vector<std::string>{"progress shown", "progress closed", "alert"}));
   alert = shownAlert();
   ASSERT_NE(alert, nullptr);
@@ -586,7 +588,7 @@ TEST_F(MapPaneGesturesTest, TheSpectrumDescriptionIsWrittenOnOkAndAFailureIsTold
   const std::filesystem::path folder = folder_.path();
 
   // A cancelled panel writes nothing.
-  pane_->saveSpectrumModel();
+  pane_->exports().saveSpectrumModel();
   auto* panel = qobject_cast<QFileDialog*>(sheets.currentSheet());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("dataModel"));
@@ -595,12 +597,12 @@ TEST_F(MapPaneGesturesTest, TheSpectrumDescriptionIsWrittenOnOkAndAFailureIsTold
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 
   const std::filesystem::path file = folder / "models.dataModel";
-  EXPECT_TRUE(pane_->saveSpectrumModelTo(file));
+  EXPECT_TRUE(pane_->exports().saveSpectrumModelTo(file));
   Expected<SpectrumModelFileContents> read = SpectrumModelFile::read(file);
   ASSERT_TRUE(read.has_value()) << read.error().description();
   EXPECT_EQ(read->spectrumModel.has_value(), run->spectrumModel() != nullptr);
 
-  EXPECT_FALSE(pane_->saveSpectrumModelTo(folder / "missing" / "models.dataModel"));
+  EXPECT_FALSE(pane_->exports().saveSpectrumModelTo(folder / "missing" / "models.dataModel"));
   Alert* alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->alertStyle(), Alert::Style::critical);
@@ -650,7 +652,7 @@ TEST_F(MapPaneGesturesTest, TheMGFPanelProposesTheRunsNameAndACancelExportsNothi
   ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
-  pane_->exportMascotMGFFile();
+  pane_->exports().exportMascotMGFFile();
   auto* panel = dynamic_cast<QFileDialog*>(sheets.currentSheet());
   ASSERT_NE(panel, nullptr) << "a run with fragment spectra gets the panel";
   EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("mgf"));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/UndoManager.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
@@ -22,14 +23,13 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
-#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
+#include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
@@ -39,8 +39,9 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
-#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -519,7 +520,7 @@ TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramTo
   spectrumPane->resize(800, 300);
   spectrumPane->show();
   auto& spectrumManager = spectrumPane->spectrumDisplayManager();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !spectrumPane->isSumming(); }, guiWaitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !spectrumPane->sums().isSumming(); }, guiWaitLimitMs));
   ASSERT_NE(spectrumManager.spectrum(), nullptr);
   const auto* first = dynamic_cast<Spectrum*>(spectrumManager.spectrum());
   ASSERT_NE(first, nullptr);

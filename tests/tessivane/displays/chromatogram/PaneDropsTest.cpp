@@ -25,6 +25,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDisplayDrops.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
@@ -212,7 +213,7 @@ TEST_F(PaneDropsTest, TheMapLinksPanesOfItsRunOnceAndShowsTheRunOfAnother) {
   DisplayPane_DisplayManager& mapManager = *map.displayManager();
   DisplayPane_DisplayManager& ownTrace = *chromatogramPaneOf(run).displayManager();
 
-  EXPECT_EQ(map.draggingEntered(paneDrag(&ownTrace, plainMask)), DragOperation::link);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&ownTrace, plainMask)), DragOperation::link);
   EXPECT_EQ(popoverText(map), "Linking spectrum and map");
   EXPECT_TRUE(map.performDragOperation(paneDrag(&ownTrace, plainMask)));
   EXPECT_EQ(popoverText(map), "") << "the drop closes the popover";
@@ -222,10 +223,10 @@ TEST_F(PaneDropsTest, TheMapLinksPanesOfItsRunOnceAndShowsTheRunOfAnother) {
 
   // A spectrum of another run is refused while hovering; a scripted link shows its run.
   DisplayPane_DisplayManager& otherSpectrum = *firstSpectrumPaneOf(other).displayManager();
-  EXPECT_EQ(map.draggingEntered(paneDrag(&otherSpectrum, plainMask)), DragOperation::none);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&otherSpectrum, plainMask)), DragOperation::none);
   EXPECT_EQ(popoverText(map), "");
   DisplayPane_DisplayManager& otherTrace = *chromatogramPaneOf(other).displayManager();
-  EXPECT_EQ(map.draggingEntered(paneDrag(&otherTrace, plainMask)), DragOperation::link);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&otherTrace, plainMask)), DragOperation::link);
   EXPECT_EQ(popoverText(map), "Replacing the displayed map with the dropped chromatogram map");
   EXPECT_TRUE(map.performDragOperation(paneDrag(&otherSpectrum, scriptedMask)));
   auto& shown = static_cast<MapView_DisplayManager&>(mapManager);
@@ -236,7 +237,7 @@ TEST_F(PaneDropsTest, TheMapLinksPanesOfItsRunOnceAndShowsTheRunOfAnother) {
 
   // A map dropped on itself is refused; another map of the run links the ranges after taking its.
   DragInfo itself = paneDrag(&mapManager, plainMask);
-  EXPECT_EQ(map.draggingEntered(itself), DragOperation::none);
+  EXPECT_EQ(map.drops().draggingEntered(itself), DragOperation::none);
   EXPECT_FALSE(map.performDragOperation(itself));
   Map_Display& second = mapOf(other);
   static_cast<MapView_DisplayManager*>(second.displayManager())->drawMapFromXToXFromYToY(403, 407, 6, 12);
@@ -268,10 +269,10 @@ TEST_F(PaneDropsTest, DropsOfObjectsSetTheRunsReferencesAndPrecursorListsAndOpti
   }
   // Without parallel fragmentation, precursor lists and marker fragment groups are refused, and a
   // refused precursor list leaves the popover open.
-  EXPECT_EQ(map.draggingEntered(paneDrag(&referencePane, plainMask)), DragOperation::link);
-  EXPECT_EQ(map.draggingEntered(paneDrag(&listPane, plainMask)), DragOperation::none);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&referencePane, plainMask)), DragOperation::link);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&listPane, plainMask)), DragOperation::none);
   EXPECT_EQ(popoverText(map), "Assigning references to the chromatogram");
-  EXPECT_EQ(map.draggingEntered(paneDrag(&fragmentPane, plainMask)), DragOperation::none);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&fragmentPane, plainMask)), DragOperation::none);
   EXPECT_EQ(popoverText(map), "");
   EXPECT_FALSE(map.performDragOperation(paneDrag(&listPane, scriptedMask)));
   EXPECT_FALSE(trace.performDragOperation(paneDrag(&fragmentPane, scriptedMask)));
@@ -373,7 +374,7 @@ TEST_F(PaneDropsTest, ASearchResultIsLinkedAfterTheRawFileCheckAndTheQuestionOrA
 
   // Under a script: no hover (the run has no fragment spectra), Static at once, the link's answer,
   // and a failure set on the command.
-  EXPECT_EQ(map.draggingEntered(paneDrag(&searchPane, plainMask)), DragOperation::none);
+  EXPECT_EQ(map.drops().draggingEntered(paneDrag(&searchPane, plainMask)), DragOperation::none);
   {
     ScriptCommand command("linkView:", delegate_);
     EXPECT_TRUE(map.performDragOperation(paneDrag(&searchPane, scriptedMask)));

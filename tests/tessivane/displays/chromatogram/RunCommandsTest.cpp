@@ -54,6 +54,7 @@
 #include "tessivane/displays/markers/MolecularReference_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
@@ -467,7 +468,7 @@ TEST_F(RunCommandsTest, TheMatchedSpectrumIsRefusedWithTheTitleOfItsTraceAndNeed
     ASSERT_NE(pane, nullptr);
     pane->resize(600, 300);
     pane->setReportSink(&sink_);
-    for (const auto& [from, to] : c.selections) pane->addSelectionFromXToX(from, to);
+    for (const auto& [from, to] : c.selections) pane->selections().addSelectionFromXToX(from, to);
     const std::size_t panesBefore = arrangement_->allViewControllers().size();
     pane->performAction(ChromSpectrum_Display::showMatchedSpectrumSelector, nullptr);
     if (c.alert.empty()) {
@@ -500,7 +501,7 @@ TEST_F(RunCommandsTest, TheSpectrumBeforeAFragmentPeaksApexOpensBeforeThePaneWit
   ASSERT_NE(pane, nullptr);
   pane->resize(600, 300);
   pane->setReportSink(&sink_);
-  pane->addSelectionFromXToX(8.0, 12.0);
+  pane->selections().addSelectionFromXToX(8.0, 12.0);
   pane->performAction(ChromSpectrum_Display::showMatchedSpectrumSelector, nullptr);
   EXPECT_EQ(appModalSheet(), nullptr);
   EXPECT_TRUE(sink_.reports.empty());

@@ -27,6 +27,7 @@
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -158,7 +159,7 @@ TEST_F(PeptideQuantityDisplayTest, ARangeDraggedOverTheTraceStoresItsIntegral) {
   now += 0.3;
   send(QEvent::MouseButtonRelease, at(0.6));
 
-  const std::vector<Interval> selected = chromatogram->getSelectionRanges();
+  const std::vector<Interval> selected = chromatogram->selections().getSelectionRanges();
   ASSERT_EQ(selected.size(), 1u);
   const double integral = integrateBetweenXAndX(*chromatogram->shownTrace(), selected.front().location, selected.front().end());
   EXPECT_NEAR(quantity()->value().value_or(0.0), static_cast<float>(integral), 1e-3);

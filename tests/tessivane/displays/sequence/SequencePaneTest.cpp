@@ -18,16 +18,17 @@
 #include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/sequence/SequencePaneKinds.h"
+#include "tessivane/displays/sequence/SequencePaneWorld.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
-#include "tessivane/displays/sequence/SequencePaneWorld.h"
 
 namespace tessivane::testing {
 namespace {
@@ -279,8 +280,8 @@ TEST_F(SequencePane, ASequenceLinkerDroppedOnASpectrumPaneLinksThemOnlyFromInsid
   for (const Case& c : cases) {
     const DragInfo info{.sourceManager = nullptr, .sourcePane = c.source, .mimeData = data.get(), .sourceOperationMask = c.mask,
                         .location = QPointF(10.0, 10.0), .destinationWindow = nullptr};
-    EXPECT_EQ(target->acceptsSequenceDrag(info), c.linked) << c.what;
-    EXPECT_EQ(target->performSequenceDrop(info), c.linked) << c.what;
+    EXPECT_EQ(target->drops().acceptsSequenceDrag(info), c.linked) << c.what;
+    EXPECT_EQ(target->drops().performSequenceDrop(info), c.linked) << c.what;
     EXPECT_EQ(spectrumPane->spectrumView()->sequences().size(), c.linked ? 1u : 0u) << c.what;
     manager->unlinkAllViewsWithUndo(nullptr);
   }

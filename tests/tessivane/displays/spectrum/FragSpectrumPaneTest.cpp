@@ -28,13 +28,15 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/SyntheticRun.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumLinkWiring.h"
@@ -284,7 +286,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   EXPECT_EQ(container->precursorSelections(), std::vector<PrecursorSelection*>{precursor});
   EXPECT_EQ(container->startX2(), static_cast<double>(static_cast<float>(t0)));
   EXPECT_TRUE(container->parallelFragmentation());
-  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.isSumming(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   EXPECT_FALSE(container->dataArray().empty());
   EXPECT_NEAR(pane.spectrumDisplayManager().displayedDataBounds().x, 200.0, 1e-9);
   EXPECT_NEAR(pane.spectrumDisplayManager().displayedDataBounds().maxX(), 201.0, 1e-9);
@@ -292,7 +294,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   // A second sum goes into the same display-only spectrum; the acquired one is untouched.
   pane.displaySpectrumFromTimeToTime(t0, t1, std::nullopt);
   EXPECT_EQ(pane.spectrumDisplayManager().spectrum(), container);
-  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.isSumming(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   EXPECT_EQ(acquired.precursorSelections(), acquiredPrecursors);
   EXPECT_FALSE(acquired.isDeleted());
   EXPECT_EQ(acquired.dataFileRelativePath(), acquiredFile);
@@ -302,7 +304,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   auto& selectedIonPane =
       placedPane<FragSpectrum_Display>(*selectedIon.fragmentSpectra[2], Spectrum_DisplayManager::fragSpectrumViewNib, 0, 1);
   selectedIonPane.displaySpectrumFromTimeToTime(1.0, 1.5, std::nullopt);
-  EXPECT_FALSE(selectedIonPane.isSumming());
+  EXPECT_FALSE(selectedIonPane.sums().isSumming());
   EXPECT_EQ(selectedIonPane.spectrumDisplayManager().spectrum(), selectedIon.fragmentSpectra[2]);
 }
 
@@ -446,15 +448,15 @@ TEST_F(FragSpectrumPaneTest, TheSelectedPrecursorsFragmentSpectrumNeedsExactlyOn
   };
   for (const Case& c : {Case{"no selection", {}}, Case{"two selections", {{410.0, 413.0}, {420.0, 421.0}}},
                         Case{"a range without points", {{1300.0, 1301.0}}}}) {
-    pane.removeAllSelections();
-    for (const auto& [from, to] : c.selections) pane.addSelectionFromXToX(from, to);
+    pane.selections().removeAllSelections();
+    for (const auto& [from, to] : c.selections) pane.selections().addSelectionFromXToX(from, to);
     pane.performAction("displayFragmentSpectrumForSelectedPrecursor:", nullptr);
     EXPECT_EQ(alertText(), onePrecursor) << c.what;
     EXPECT_TRUE(grid_.added.empty()) << c.what;
   }
 
-  pane.removeAllSelections();
-  pane.addSelectionFromXToX(410.0, 415.0);
+  pane.selections().removeAllSelections();
+  pane.selections().addSelectionFromXToX(410.0, 415.0);
   pane.performAction("displayFragmentSpectrumForSelectedPrecursor:", nullptr);
   ASSERT_EQ(grid_.added, (std::vector<std::string>{"row before 0"}));
   auto* fragmentPane = dynamic_cast<FragSpectrum_Display*>(grid_.managerAt(0, 0)->view());

@@ -16,6 +16,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/spectrum/ProteinEnvelope.h"
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -77,9 +79,9 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   const QImage plain = picture(pane, "protein-envelope");
 
   // The series from two peaks, then a typed second mass laid beside it.
-  pane.addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
-  pane.addSelectionFromXToX(mzAtCharge(12) - 0.5, mzAtCharge(12) + 0.5);
-  pane.calculateProteinMass();
+  pane.selections().addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
+  pane.selections().addSelectionFromXToX(mzAtCharge(12) - 0.5, mzAtCharge(12) + 0.5);
+  pane.proteinMasses().calculateProteinMass();
   std::vector<ProjectedProteinMass> masses = manager_->projectedProteinMasses().value_or(std::vector<ProjectedProteinMass>{});
   ASSERT_EQ(masses.size(), 1u);
   masses.push_back({.proteinMass = 16'500.0, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt});

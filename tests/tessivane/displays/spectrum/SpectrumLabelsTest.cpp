@@ -17,6 +17,8 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -77,7 +79,7 @@ protected:
   // The labels' anchors in ascending m/z match expected (m/z as the stored points keep it).
   static void expectAnchors(const Spectrum_Display& pane, const std::vector<Point>& expected) {
     std::vector<Point> found;
-    for (const SpectrumLabel* label : pane.labels()) found.push_back(label->location());
+    for (const SpectrumLabel* label : pane.labels().all()) found.push_back(label->location());
     std::ranges::sort(found, [](Point a, Point b) { return a.x < b.x; });
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -107,9 +109,9 @@ TEST_F(SpectrumLabelsTest, SelectedPeaksAreLabelledOnTheMagnifiedCurve) {
   manager_->setMagnifiers({Rect{650.0, 100.0, 100.0, 3.0}});  // factor 3 about 100 from 650 to 750
   EXPECT_FALSE(pane.validateAction("labelSelectedPeaks:"));
   EXPECT_FALSE(pane.validateAction("removeAllLabels:"));
-  pane.addSelectionFromXToX(490.0, 510.0);
-  pane.addSelectionFromXToX(690.0, 710.0);
-  pane.addSelectionFromXToX(1100.0, 1200.0);  // beyond the spectrum: no points, no label
+  pane.selections().addSelectionFromXToX(490.0, 510.0);
+  pane.selections().addSelectionFromXToX(690.0, 710.0);
+  pane.selections().addSelectionFromXToX(1100.0, 1200.0);  // beyond the spectrum: no points, no label
   EXPECT_TRUE(pane.validateAction("labelSelectedPeaks:"));
   manager_->setHasChanges(false);
   pane.performAction("labelSelectedPeaks:", nullptr);
@@ -119,24 +121,24 @@ TEST_F(SpectrumLabelsTest, SelectedPeaksAreLabelledOnTheMagnifiedCurve) {
   EXPECT_TRUE(manager_->hasChanges());
   EXPECT_TRUE(pane.validateAction("removeAllLabels:"));
   std::vector<std::string> texts;
-  for (const SpectrumLabel* label : pane.labels()) texts.push_back(label->plainText().toStdString());
+  for (const SpectrumLabel* label : pane.labels().all()) texts.push_back(label->plainText().toStdString());
   std::ranges::sort(texts);
   EXPECT_EQ(texts, (std::vector<std::string>{formattedX(500.0), formattedX(700.0)}));
-  EXPECT_EQ(pane.labels().front()->text().runs().front().attributes.fontSize, 11.0);
+  EXPECT_EQ(pane.labels().all().front()->text().runs().front().attributes.fontSize, 11.0);
 
   mustSucceed(UserDefaults::standard().setObject("ManualYLabeling", Value(true)));
-  pane.addSelectionFromXToX(490.0, 510.0);
-  pane.labelSelectedPeaks();
-  EXPECT_EQ(pane.labels().size(), 3u);
-  const std::vector<SpectrumLabel*> labels = pane.labels();
+  pane.selections().addSelectionFromXToX(490.0, 510.0);
+  pane.labels().labelSelectedPeaks();
+  EXPECT_EQ(pane.labels().all().size(), 3u);
+  const std::vector<SpectrumLabel*> labels = pane.labels().all();
   const auto manual = std::ranges::find_if(labels, [](const SpectrumLabel* label) { return label->plainText().startsWith("("); });
   ASSERT_NE(manual, labels.end());
   EXPECT_EQ((*manual)->plainText().toStdString(), "(" + formattedX(500.0) + "; " + formattedY(1000.0) + ")");
 
   // Without selections nothing happens.
   manager_->setHasChanges(false);
-  pane.labelSelectedPeaks();
-  EXPECT_EQ(pane.labels().size(), 3u);
+  pane.labels().labelSelectedPeaks();
+  EXPECT_EQ(pane.labels().all().size(), 3u);
   EXPECT_FALSE(manager_->hasChanges());
 }
 
@@ -145,18 +147,18 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 1000.0, 0.0, 4000.0, false);
   ASSERT_EQ(manager_->displayedDataBounds().height, 4000.0);
   EXPECT_EQ(pane.labelPaneKind(), SpectrumLabelPane::spectrum);
-  pane.addTextLabel("", 600.0);
-  EXPECT_TRUE(pane.labels().empty());
-  pane.addTextLabel("note", 600.0);
+  pane.labels().addTextLabel("", 600.0);
+  EXPECT_TRUE(pane.labels().all().empty());
+  pane.labels().addTextLabel("note", 600.0);
   expectAnchors(pane, {{600.0, 3000.0}});
 
   manager_->setHasChanges(false);
   pane.performAction("removeAllLabels:", nullptr);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(pane.labels().empty());
+  EXPECT_TRUE(pane.labels().all().empty());
   EXPECT_TRUE(manager_->hasChanges());
   manager_->setHasChanges(false);
-  pane.removeAllLabels();  // none there: the state stays as it is
+  pane.labels().removeAllLabels();  // none there: the state stays as it is
   EXPECT_FALSE(manager_->hasChanges());
 
   pane.addLabel(Value::Dictionary{{"xRange", Value(Value::Dictionary{{"location", Value(690.0)}, {"length", Value(20.0)}})}});
@@ -166,21 +168,21 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   expectAnchors(pane, {{500.0, 1000.0}, {700.0, 1000.0}});
   pane.addTextLabel(Value::Dictionary{{"info", Value("script")}, {"xPosition", Value(800.0)}});
   pane.addTextLabel(Value::Dictionary{{"info", Value("no position")}});
-  EXPECT_EQ(pane.labels().size(), 3u);
+  EXPECT_EQ(pane.labels().all().size(), 3u);
   pane.removeLabels();
-  EXPECT_TRUE(pane.labels().empty());
+  EXPECT_TRUE(pane.labels().all().empty());
 }
 
 TEST_F(SpectrumLabelsTest, LabelsFollowTheZoomAndComeBackFromThePanesArchive) {
   Spectrum_Display& pane = shownPane(twoPeaks());
-  pane.addSelectionFromXToX(490.0, 510.0);
-  pane.addSelectionFromXToX(690.0, 710.0);
-  pane.labelSelectedPeaks();
-  pane.addTextLabel("m/z 612.3\nI 850", 612.3);
-  ASSERT_EQ(pane.labels().size(), 3u);
-  for (const SpectrumLabel* label : pane.labels()) expectCentredOverAnchor(pane, *label);
+  pane.selections().addSelectionFromXToX(490.0, 510.0);
+  pane.selections().addSelectionFromXToX(690.0, 710.0);
+  pane.labels().labelSelectedPeaks();
+  pane.labels().addTextLabel("m/z 612.3\nI 850", 612.3);
+  ASSERT_EQ(pane.labels().all().size(), 3u);
+  for (const SpectrumLabel* label : pane.labels().all()) expectCentredOverAnchor(pane, *label);
   manager_->drawSpectrumFromXToX(450.0, 650.0);
-  for (const SpectrumLabel* label : pane.labels())
+  for (const SpectrumLabel* label : pane.labels().all())
     if (label->location().x < 650.0) expectCentredOverAnchor(pane, *label);
   // The y range makes room for the labels inside the x range; the labels take the pane's background.
   ASSERT_EQ(manager_->placedLabels().size(), 3u);
@@ -189,7 +191,7 @@ TEST_F(SpectrumLabelsTest, LabelsFollowTheZoomAndComeBackFromThePanesArchive) {
   manager_->drawSpectrumFromXToXConsideringLabels(450.0, 650.0, true);
   EXPECT_GT(manager_->displayedDataBounds().maxY(), withoutLabels);
   pane.setBackgroundColor(QColor(10, 20, 30));
-  for (const SpectrumLabel* label : pane.labels()) EXPECT_EQ(label->backgroundColor(), QColor(10, 20, 30));
+  for (const SpectrumLabel* label : pane.labels().all()) EXPECT_EQ(label->backgroundColor(), QColor(10, 20, 30));
 
   const LabelRecords before = manager_->labelRecords();
   const Data archive = PaneKindRegistry::shared().encode(*manager_);
@@ -197,9 +199,9 @@ TEST_F(SpectrumLabelsTest, LabelsFollowTheZoomAndComeBackFromThePanesArchive) {
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->labelRecords(), before);
   Spectrum_Display& restored = shownPane(*decoded);
-  EXPECT_EQ(restored.labels().size(), 3u);
-  EXPECT_EQ(restored.collectLabels().size(), 3u);
-  for (const SpectrumLabel* label : restored.labels()) expectCentredOverAnchor(restored, *label);
+  EXPECT_EQ(restored.labels().all().size(), 3u);
+  EXPECT_EQ(restored.labels().collectLabels().size(), 3u);
+  for (const SpectrumLabel* label : restored.labels().all()) expectCentredOverAnchor(restored, *label);
 }
 
 TEST_F(SpectrumLabelsTest, OlderLabelDataIsReadAndDamagedLabelsAreLeftOut) {
@@ -233,17 +235,17 @@ TEST_F(SpectrumLabelsTest, OlderLabelDataIsReadAndDamagedLabelsAreLeftOut) {
 
 TEST_F(SpectrumLabelsTest, PictureOfPeakAndTextLabelsBeforeAndAfterAZoom) {
   Spectrum_Display& pane = shownPane(twoPeaks());
-  pane.addSelectionFromXToX(490.0, 510.0);
-  pane.addSelectionFromXToX(690.0, 710.0);
-  pane.labelSelectedPeaks();
-  pane.addTextLabel("free text", 600.0);
+  pane.selections().addSelectionFromXToX(490.0, 510.0);
+  pane.selections().addSelectionFromXToX(690.0, 710.0);
+  pane.labels().labelSelectedPeaks();
+  pane.labels().addTextLabel("free text", 600.0);
   const auto picture = [&](std::string_view name) {
     pane.layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
     // Text pixels inside every shown label: something darker than the background in its middle.
-    for (const SpectrumLabel* label : pane.labels()) {
+    for (const SpectrumLabel* label : pane.labels().all()) {
       if (!label->isVisibleTo(&pane) || !label->geometry().intersects(image.rect())) continue;  // off the range shown
       int dark = 0;
       const QRect rect = label->geometry().intersected(image.rect());

@@ -26,6 +26,8 @@
 #include <QtWidgets/QToolButton>
 
 #include "platform/core/UndoManager.h"
+#include "stored/DataPointsObject.h"
+#include "stored/Spectrum.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -35,17 +37,18 @@
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
-#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/NamedColors.h"
-#include "stored/DataPointsObject.h"
-#include "stored/Spectrum.h"
 
 namespace tessivane::testing {
 namespace {
@@ -156,7 +159,7 @@ protected:
 
   // The selection ranges to whole m/z: drags land on whole points of the view.
   static std::vector<Interval> roundedRanges(const Spectrum_Display& pane) {
-    std::vector<Interval> ranges = pane.getSelectionRanges();
+    std::vector<Interval> ranges = pane.selections().getSelectionRanges();
     for (Interval& range : ranges) range = Interval{std::round(range.location), std::round(range.length)};
     return ranges;
   }
@@ -190,7 +193,7 @@ TEST_F(SpectrumPaneInputTest, SelectionDragsFollowTheClickOrDragRule) {
   };
   for (const Case& c : cases) {
     drag(pane, b, c.to, c.seconds, c.keys);
-    EXPECT_EQ(pane.getSelectionRanges().size(), c.selections) << c.what;
+    EXPECT_EQ(pane.selections().getSelectionRanges().size(), c.selections) << c.what;
   }
   // A long drag makes 450..500; a Shift drag puts 500..550 in front of it.
   drag(pane, a, b, 0.5);
@@ -282,7 +285,7 @@ TEST_F(SpectrumPaneInputTest, AxisDragsZoomOnlyWhenHeldAndAxisDoubleClicksFitOrR
 TEST_F(SpectrumPaneInputTest, TheWheelSlidesLayersAndBandsAndDrawsOnceAtRest) {
   Spectrum_Display& pane = shownPane();
   manager_->drawSpectrumFromXToX(450.0, 550.0);
-  pane.addSelectionFromXToX(480.0, 490.0);
+  pane.selections().addSelectionFromXToX(480.0, 490.0);
   const Rect before = manager_->displayedDataBounds();
   const QTransform curveBefore = pane.viewOfSpectrum()->dataToViewTransformation();
   const double mzPerPoint = before.width / pane.viewOfSpectrum()->width();
@@ -380,19 +383,19 @@ TEST_F(SpectrumPaneInputTest, MeasuringMovesLeaveNothingOfTheirEarlierDrawingOnS
 
 TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   Spectrum_Display& pane = shownPane();
-  pane.addSelectionFromXToX(500.0, 400.0);
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 100.0}}));
-  pane.addSelectionFromXToX(520.0, 530.0);
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{520.0, 10.0}, {400.0, 100.0}}));
-  pane.addSelectionFromXToX(std::nan(""), 530.0);  // refused
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  pane.selections().addSelectionFromXToX(500.0, 400.0);
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 100.0}}));
+  pane.selections().addSelectionFromXToX(520.0, 530.0);
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{520.0, 10.0}, {400.0, 100.0}}));
+  pane.selections().addSelectionFromXToX(std::nan(""), 530.0);  // refused
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // Two selections: the subview is disabled, and asked anyway it alerts and keeps both.
   QAction* subviewItem = viewMenuItem(pane, "createSubviewFromSelection:");
   ASSERT_NE(subviewItem, nullptr);
   EXPECT_FALSE(subviewItem->isEnabled());
-  pane.createSubviewFromSelection();
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  pane.selections().createSubviewFromSelection();
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
   EXPECT_TRUE(grid_.added.empty());
   EXPECT_NE(pane.findChild<Alert*>(), nullptr);
 
@@ -411,7 +414,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   ASSERT_FALSE(points.empty());
   EXPECT_GE(points.front()->xValue(), 520.0);
   EXPECT_LT(points.back()->xValue(), 500.0 + 1e-9);
-  EXPECT_EQ(pane.getSelectionRanges().size(), 2u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // One selection: a pane of that range in the row below; the selections go.
   pane.setSelectionFromXToX(450.0, 470.0);
@@ -424,23 +427,23 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   ASSERT_NE(subview, nullptr);
   EXPECT_GE(subview->spectrum()->startX().value_or(0.0), 450.0 - 0.1);
   EXPECT_LE(subview->spectrum()->endX().value_or(1e9), 470.0 + 0.1);
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
   EXPECT_FALSE(viewMenuItem(pane, "createDataDisplayFromSelection:")->isEnabled());
 
   // A pane outside the grid: the subview goes below the last row, the table first in the first row.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   pane.setSelectionFromXToX(450.0, 470.0);
-  pane.createDataDisplayFromSelection();
-  pane.createSubviewFromSelection();
+  pane.selections().createDataDisplayFromSelection();
+  pane.selections().createSubviewFromSelection();
   ASSERT_EQ(grid_.added.size(), 4u);
   EXPECT_EQ(grid_.added[2].column, 0u);
   EXPECT_EQ(grid_.added[2].row, 0u);
   EXPECT_EQ(grid_.added[3].row, 4u);  // as many as the grid has visible panes
 
-  pane.selectAll();
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
+  pane.selections().selectAll();
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
   pane.removeSelections();
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
@@ -449,7 +452,7 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
   pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
-  pane.addSelectionFromXToX(1000.0, 1100.0);
+  pane.selections().addSelectionFromXToX(1000.0, 1100.0);
   pane.scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
   pane.shiftX(1500.0, true);
@@ -470,11 +473,11 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
 
   pane.removeSelections();
   pane.addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
-  EXPECT_EQ(pane.getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
+  EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
   pane.addSelection({{"xRange", record(50.0, 1.0)}});
-  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
   pane.addSelection({});
-  EXPECT_EQ(pane.getSelectionRanges().size(), 3u);
+  EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
   EXPECT_FALSE(pane.dataObject().empty());
 }
 
@@ -495,21 +498,21 @@ TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWh
   pane.cutPane();
   EXPECT_EQ(grid_.removals, 1) << "without overlays the pane goes";
 
-  pane.addSelectionFromXToX(450.0, 460.0);
-  pane.addTextLabel("A note", 455.0);
-  ASSERT_EQ(pane.labels().size(), 1u);
-  const QColor labelBackground = pane.labels().front()->backgroundColor();
+  pane.selections().addSelectionFromXToX(450.0, 460.0);
+  pane.labels().addTextLabel("A note", 455.0);
+  ASSERT_EQ(pane.labels().all().size(), 1u);
+  const QColor labelBackground = pane.labels().all().front()->backgroundColor();
   UndoManager undo;
   undo.beginUndoGrouping();
   pane.prepareViewForCopyWithUndo(undo);
   undo.endUndoGrouping();
   EXPECT_TRUE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_TRUE(pane.viewOfFrontSelection()->isHidden());
-  EXPECT_EQ(pane.labels().front()->backgroundColor().alpha(), 0) << "labels lose their background";
+  EXPECT_EQ(pane.labels().all().front()->backgroundColor().alpha(), 0) << "labels lose their background";
   undo.undo();
   EXPECT_FALSE(pane.viewOfSpectrumSelection()->isHidden());
   EXPECT_FALSE(pane.viewOfFrontSelection()->isHidden());
-  EXPECT_EQ(pane.labels().front()->backgroundColor(), labelBackground);
+  EXPECT_EQ(pane.labels().all().front()->backgroundColor(), labelBackground);
 }
 
 TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheTable) {
@@ -585,8 +588,8 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
 TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeRangeMagnifiersAndModel) {
   Spectrum_Display& pane = shownPane();
   SpectrumPaneAccess& access = pane;
-  pane.addSelectionFromXToX(449.8, 450.2);
-  pane.addSelectionFromXToX(519.8, 520.2);
+  pane.selections().addSelectionFromXToX(449.8, 450.2);
+  pane.selections().addSelectionFromXToX(519.8, 520.2);
   const std::vector<Rect> bounds = access.selectionDataBounds();
   ASSERT_EQ(bounds.size(), 2u);
   EXPECT_NEAR(bounds[0].x, 449.8, 1e-9) << "the oldest selection first";
@@ -633,7 +636,7 @@ TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeR
 using Overlays = std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>;
 
 QAction* menuItemTitled(const Spectrum_Display& pane, const QString& title) {
-  for (QAction* item : pane.overlayPopUpButton()->menu()->actions())
+  for (QAction* item : pane.overlays().overlayPopUpButton()->menu()->actions())
     if (item->text() == title) return item;
   return nullptr;
 }
@@ -665,7 +668,7 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   ASSERT_EQ(manager_->overlays().size(), 50u);
   const std::size_t n = stack.size();
   EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
-  EXPECT_EQ(pane.overlayPopUpButton()->menu()->actions().size(), 52) << "\"Set Top Overlay\" title, \"None\" and fifty";
+  EXPECT_EQ(pane.overlays().overlayPopUpButton()->menu()->actions().size(), 52) << "\"Set Top Overlay\" title, \"None\" and fifty";
   EXPECT_DOUBLE_EQ(manager_->overlays()[49]->alpha(), 0.75) << "the default opacity";
 }
 
@@ -675,9 +678,9 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   first.setSpectrumName("First");
   manager_->addOverlayWithSpectrum(&first, std::nullopt);
   manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
-  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
-  ASSERT_NE(pane.overlayTransparencySlider(), nullptr);
-  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
+  ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
+  ASSERT_NE(pane.overlays().overlayTransparencySlider(), nullptr);
+  EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
   const std::shared_ptr<SpectrumGraph_DisplayManager> chosen = manager_->overlays().front();
 
   QAction* item = menuItemTitled(pane, QString::fromStdString(first.descriptiveName()));
@@ -689,17 +692,17 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   ASSERT_NE(draggable, nullptr);
   EXPECT_EQ(draggable->parent(), &pane);
   EXPECT_EQ(draggable->geometry(), pane.viewOfSpectrum()->geometry());
-  EXPECT_TRUE(pane.overlayTransparencySlider()->isEnabled());
-  EXPECT_EQ(pane.overlayTransparencySlider()->value(), 750);
-  pane.overlayTransparencySlider()->setValue(400);
+  EXPECT_TRUE(pane.overlays().overlayTransparencySlider()->isEnabled());
+  EXPECT_EQ(pane.overlays().overlayTransparencySlider()->value(), 750);
+  pane.overlays().overlayTransparencySlider()->setValue(400);
   EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4);
 
   menuItemTitled(pane, "None")->trigger();
   EXPECT_EQ(manager_->movableOverlay(), nullptr);
   EXPECT_EQ(dynamic_cast<Overlay*>(chosen->curveViewIfLoaded()), nullptr) << "a plain container again";
   EXPECT_EQ(chosen->curveViewIfLoaded()->parent(), &pane);
-  EXPECT_FALSE(pane.overlayTransparencySlider()->isEnabled());
-  pane.overlayTransparencySlider()->setValue(900);
+  EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled());
+  pane.overlays().overlayTransparencySlider()->setValue(900);
   EXPECT_DOUBLE_EQ(chosen->alpha(), 0.4) << "the slider is unbound";
 }
 
@@ -709,13 +712,13 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   manager_->addOverlayWithSpectrum(&laid, 2.5);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
   manager_->setMovableOverlay(overlay);
-  ASSERT_NE(pane.overlayPopUpButton(), nullptr);
+  ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 
   pane.cutPane();
   EXPECT_TRUE(manager_->overlays().empty());
   EXPECT_EQ(manager_->movableOverlay(), nullptr);
-  EXPECT_EQ(pane.overlayPopUpButton(), nullptr);
-  EXPECT_EQ(pane.overlayTransparencySlider(), nullptr);
+  EXPECT_EQ(pane.overlays().overlayPopUpButton(), nullptr);
+  EXPECT_EQ(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_EQ(grid_.undo.undoActionName(), "Remove Overlay");
   manager_->removeOverlay(overlay, &grid_.undo);
   EXPECT_TRUE(manager_->overlays().empty()) << "removing it twice does nothing";
@@ -724,7 +727,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   ASSERT_EQ(manager_->overlays().size(), 1u);
   EXPECT_EQ(manager_->overlays().front()->spectrum(), &laid);
   EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
-  EXPECT_NE(pane.overlayPopUpButton(), nullptr) << "the controls come back";
+  EXPECT_NE(pane.overlays().overlayPopUpButton(), nullptr) << "the controls come back";
   grid_.undo.redo();
   EXPECT_TRUE(manager_->overlays().empty());
 
@@ -748,7 +751,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   ASSERT_FALSE(rebuilt->dataArray().empty());
   EXPECT_EQ(highest(rebuilt->dataArray()), highest(points));
   EXPECT_DOUBLE_EQ(manager_->overlays().front()->dynamicScaleValue(), 2.5);
-  EXPECT_NE(pane.overlayPopUpButton(), nullptr);
+  EXPECT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 }
 
 TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOnesTakesAllWithIt) {
@@ -959,15 +962,15 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
     EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
     EXPECT_EQ(dynamic_cast<Overlay*>(overlay->curveViewIfLoaded()), nullptr);
   }
-  ASSERT_NE(restored->overlayPopUpButton(), nullptr);
-  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+  ASSERT_NE(restored->overlays().overlayPopUpButton(), nullptr);
+  EXPECT_EQ(restored->overlays().overlayPopUpButton()->menu()->actions().size(), 4);
 
   // The end of a zoom lays the overlays' views anew: the same overlays, views and items.
   const Overlays before = decoded->overlays();
   decoded->zoomOfViewDidEnd();
   EXPECT_EQ(decoded->overlays(), before);
   for (const auto& overlay : decoded->overlays()) EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), restored);
-  EXPECT_EQ(restored->overlayPopUpButton()->menu()->actions().size(), 4);
+  EXPECT_EQ(restored->overlays().overlayPopUpButton()->menu()->actions().size(), 4);
 }
 }  // namespace
 }  // namespace tessivane::testing

@@ -24,13 +24,16 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
-#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
@@ -173,7 +176,7 @@ TEST_F(SpectrumPanePicture, ARunningSumTintsThePane) {
   built->spectra[2]->setIsPermanent(true);
   Spectrum_Display& pane = shownPane(*built->spectra[2]);
   const QImage before = picture(pane, "spectrum-pane-before-sum");
-  pane.setSpectrumSummer([](Chromatogram&, double, double, SpectrumDisplayBlock, std::shared_ptr<Operation>) {
+  pane.sums().setSpectrumSummer([](Chromatogram&, double, double, SpectrumDisplayBlock, std::shared_ptr<Operation>) {
     return std::shared_ptr<SpectrumAdding>();
   });
   pane.displaySpectrumFromTimeToTime(1.0, 3.0, std::nullopt);
@@ -205,8 +208,8 @@ TEST_F(SpectrumPanePicture, TwoBandsAMeasurementAndARubberBand) {
   double now = 50.0;
   pane.gestureTracker().setClock([&now] { return now; });
   manager_->drawSpectrumFromXToX(400.0, 600.0);
-  pane.addSelectionFromXToX(430.0, 460.0);
-  pane.addSelectionFromXToX(540.0, 550.0);
+  pane.selections().addSelectionFromXToX(430.0, 460.0);
+  pane.selections().addSelectionFromXToX(540.0, 550.0);
   DrawContainer* curve = pane.viewOfSpectrum();
   const auto widgetAt = [&pane, curve](double mz, double intensity) {
     const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
@@ -326,7 +329,7 @@ TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   }
   const double shiftedApex = 520.0 + top->xShift();
   EXPECT_NEAR(top->xShift(), 60.0 * view->viewToDataTransformation().m11(), 1e-9);
-  pane.setPointerOverOverlayControls(true);
+  pane.overlays().setPointerOverOverlayControls(true);
   const QImage image = picture(pane, "spectrum-overlays-dragged", false);
   const QColor background = image.pixelColor(pane.width() - 3, pane.height() / 2);
 
@@ -354,8 +357,8 @@ TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   // The fields at the overlay's top left, the controls at the pane's top right.
   EXPECT_TRUE(view->xShiftField()->isVisible());
   EXPECT_NE(view->xShiftField()->text(), QStringLiteral("0.0"));
-  EXPECT_TRUE(pane.overlayPopUpButton()->isVisible());
-  EXPECT_TRUE(pane.overlayTransparencySlider()->isVisible());
+  EXPECT_TRUE(pane.overlays().overlayPopUpButton()->isVisible());
+  EXPECT_TRUE(pane.overlays().overlayTransparencySlider()->isVisible());
 }
 // The pane with a sheet hung from its top edge, centred, as a sheet shows over its window.
 QImage paneWithSheet(Spectrum_Display& pane, QDialog& sheet) {

@@ -4,6 +4,7 @@
 // and keys, the arrow walk with the marker in a linked pane, the summed spectrum under its tint
 // (an acquired spectrum is never overwritten, late results are dropped) and smoothing with undo.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -26,8 +27,8 @@
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/core/ReportSink.h"
-#include "platform/core/UndoManager.h"
 #include "platform/core/ResultIntent.h"
+#include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "stored/Chromatogram.h"
@@ -45,6 +46,9 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -165,7 +169,7 @@ protected:
     pane->resize(width, height);
     pane->show();
     scheduler_.runWaiting();
-    pane->setSpectrumSummer([this](Chromatogram&, double t1, double t2, SpectrumDisplayBlock display,
+    pane->sums().setSpectrumSummer([this](Chromatogram&, double t1, double t2, SpectrumDisplayBlock display,
                                    std::shared_ptr<Operation> completion) -> std::shared_ptr<SpectrumAdding> {
       sums_.push_back(HeldSum{std::move(display), std::move(completion), t1, t2});
       return nullptr;
@@ -467,10 +471,10 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
 
   // A pinch pushes the range shown onto the view history once per gesture and narrows it at its end.
   const QPointF fingers = widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
   EXPECT_EQ(manager_->displayedDataBounds(), before);
-  pane.handleMagnification(Spectrum_Display::PinchPhase::ended, 1.0, fingers);
+  pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::ended, 1.0, fingers);
   EXPECT_EQ(manager_->axisIntervalStack().front(), before);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 50.0, 1e-6);
   EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
@@ -602,7 +606,7 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
   EXPECT_FALSE(container->isPermanent());
   EXPECT_EQ(container->chromatogram(), built.run);
   EXPECT_EQ(container->startX2(), 1.5);
-  EXPECT_TRUE(pane.isSumming());
+  EXPECT_TRUE(pane.sums().isSumming());
   EXPECT_GT(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
 
   // A newer request: the older one's points and completion are dropped when they come.
@@ -612,14 +616,14 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
   sums_[0].display("spectrum-100", {400.5, 401.2, 401.9}, {10.0, 20.0, 30.0});
   sums_[0].complete();
   EXPECT_TRUE(container->dataArray().empty());
-  EXPECT_TRUE(pane.isSumming());
+  EXPECT_TRUE(pane.sums().isSumming());
 
   sums_[1].display("spectrum-125", {400.5, 401.0, 401.2, 401.9}, {10.0, 50.0, 20.0, 30.0});
   ASSERT_EQ(container->dataArray().size(), 4u);
   EXPECT_TRUE(container->dataFileRelativePath().value_or("").ends_with(derivedDataFileName("spectrum-125", *container)))
       << container->dataFileRelativePath().value_or("");
   sums_[1].complete();
-  EXPECT_FALSE(pane.isSumming());
+  EXPECT_FALSE(pane.sums().isSumming());
   EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
   EXPECT_EQ(marker->redraws, 1);
 
@@ -638,7 +642,7 @@ TEST_F(SpectrumPaneTest, ASpectrumShownWhileASumRunsNeverTakesItsPoints) {
   pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
   ASSERT_EQ(sums_.size(), 1u);
   pane.displaySpectrum(next);  // the arrow key, before the sum has come
-  EXPECT_FALSE(pane.isSumming());
+  EXPECT_FALSE(pane.sums().isSumming());
   EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
   sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
   sums_[0].complete();
@@ -664,7 +668,7 @@ TEST_F(SpectrumPaneTest, AFinishedSumFocusesOnAtLeastOneUnitAndAGonePaneDropsIts
   sums_.back().display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
   sums_.back().complete();
   EXPECT_EQ(manager_->displayedDataBounds(), focused);
-  EXPECT_FALSE(pane.isSumming());
+  EXPECT_FALSE(pane.sums().isSumming());
 
   pane.displaySpectrumFromTimeToTime(1.5, 2.5, std::nullopt);
   HeldSum late = sums_.back();
@@ -677,7 +681,7 @@ TEST_F(SpectrumPaneTest, AFinishedSumFocusesOnAtLeastOneUnitAndAGonePaneDropsIts
   Spectrum_Display& lone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0})));
   lone.displaySpectrumFromTimeToTime(1.0, 2.0, std::nullopt);
   EXPECT_TRUE(sums_.empty());
-  EXPECT_FALSE(lone.isSumming());
+  EXPECT_FALSE(lone.sums().isSumming());
 }
 
 TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
@@ -944,7 +948,7 @@ TEST_F(SpectrumPaneTest, TheSpectrumSheetSumsTheTypedTimesAndSpectraWithoutRunGe
   ASSERT_TRUE(empty.has_value());
   SpectrumSingle* shownBefore = manager_->spectrum();
   QDialog blank;
-  pane.displaySpectrumFromPanelWithChromatogram(empty->run, blank);
+  pane.sheets().displaySpectrumFromPanelWithChromatogram(empty->run, blank);
   EXPECT_EQ(manager_->spectrum(), shownBefore);
   EXPECT_EQ(sums_.size(), std::size(cases));
   auto* noSpectra = dynamic_cast<Alert*>(SheetQueue::forWindow(&pane).currentSheet());

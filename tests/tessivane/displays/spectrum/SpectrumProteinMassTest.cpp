@@ -27,6 +27,9 @@
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/ProteinMassSheets.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -114,13 +117,13 @@ protected:
 TEST_F(SpectrumProteinMassTest, SelectedPeaksOfAChargeSeriesProjectTheirMassWithAReport) {
   Spectrum_Display& pane = placedPane(proteinSpectrum());
   Spectrum_DisplayManager& manager = pane.spectrumDisplayManager();
-  pane.addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
-  pane.addSelectionFromXToX(mzAtCharge(10) - 0.5, mzAtCharge(10) + 0.5);
-  pane.addSelectionFromXToX(1599.5, 1600.5);  // the stray peak, which belongs to no series
+  pane.selections().addSelectionFromXToX(mzAtCharge(11) - 0.5, mzAtCharge(11) + 0.5);
+  pane.selections().addSelectionFromXToX(mzAtCharge(10) - 0.5, mzAtCharge(10) + 0.5);
+  pane.selections().addSelectionFromXToX(1599.5, 1600.5);  // the stray peak, which belongs to no series
   ASSERT_TRUE(pane.validateAction("calculateProteinMass:"));
   pane.performAction("calculateProteinMass:", nullptr);
 
-  EXPECT_TRUE(pane.getSelectionRanges().empty());
+  EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
   ASSERT_TRUE(manager.projectedProteinMasses().has_value());
   ASSERT_EQ(manager.projectedProteinMasses()->size(), 1u);
   const ProjectedProteinMass& found = manager.projectedProteinMasses()->front();
@@ -174,12 +177,12 @@ TEST_F(SpectrumProteinMassTest, TooFewOrEqualPeaksAreRefusedAndTheSelectionsGoAl
        QStringLiteral("At least two different peaks have to be selected to calculate a protein mass from multiply charged ions.")},
   };
   for (const Case& c : cases) {
-    for (const auto& [from, to] : c.ranges) pane.addSelectionFromXToX(from, to);
-    pane.calculateProteinMass();
+    for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
+    pane.proteinMasses().calculateProteinMass();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein mass can not be calculated.")) << c.what;
     EXPECT_EQ(informative, c.informative) << c.what;
-    EXPECT_TRUE(pane.getSelectionRanges().empty()) << c.what;
+    EXPECT_TRUE(pane.selections().getSelectionRanges().empty()) << c.what;
     EXPECT_EQ(manager.projectedProteinMasses(), earlier) << c.what;
   }
 }
@@ -217,7 +220,7 @@ TEST_F(SpectrumProteinMassTest, ATypedMassReplacesTheProjectionsAndCancelKeepsTh
 TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModelGrid) {
   SpectrumSingle& shown = proteinSpectrum();
   Spectrum_Display& pane = placedPane(shown);
-  pane.addSelectionFromXToX(1420.0, 2540.0);
+  pane.selections().addSelectionFromXToX(1420.0, 2540.0);
   pane.performAction("defineProteinMassReconstruction:", nullptr);
   QDialog* sheet = sheetOf(pane);
   ASSERT_NE(sheet, nullptr);
@@ -244,7 +247,7 @@ TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModel
   EXPECT_NEAR(points[1].x - points[0].x, 0.02, 1e-6) << "the model's grid";
   const XYPoint highest = *std::max_element(points.begin(), points.end(), [](const XYPoint& a, const XYPoint& b) { return a.y < b.y; });
   EXPECT_NEAR(highest.x, ProteinEnvelope::mass, 0.5);
-  EXPECT_FALSE(pane.getSelectionRanges().empty()) << "the selection stays";
+  EXPECT_FALSE(pane.selections().getSelectionRanges().empty()) << "the selection stays";
 
   // The same masses and ranges in the other order give the same spectrum.
   Expected<SpectrumSingle*> again = pane.spectrumDisplayManager().reconstructProteinSpectrum(19'900.0, 20'100.0, 2540.0, 1420.0);
@@ -266,9 +269,9 @@ TEST_F(SpectrumProteinMassTest, ARangeMustBeSelectedOnceAndTheMassesMustBeNumber
        QStringLiteral("Only one data range must be selected for the reconstruction of a protein spectrum.")},
   };
   for (const Case& c : cases) {
-    pane.removeAllSelections();
-    for (const auto& [from, to] : c.ranges) pane.addSelectionFromXToX(from, to);
-    pane.defineProteinMassReconstruction();
+    pane.selections().removeAllSelections();
+    for (const auto& [from, to] : c.ranges) pane.selections().addSelectionFromXToX(from, to);
+    pane.proteinMasses().defineProteinMassReconstruction();
     const auto [message, informative] = takeApplicationAlert();
     EXPECT_EQ(message, QStringLiteral("The protein spectrum can not be reconstructed.")) << c.what;
     EXPECT_EQ(informative, c.informative) << c.what;
@@ -306,12 +309,12 @@ TEST_F(SpectrumProteinMassTest, CentroidingMakesANamedDisplayOnlySpectrumRightOf
   EXPECT_GE(centroided->dataArray().size(), 7u);
 
   // Centroiding again makes a second spectrum with a file of its own; a centroided one is told so.
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   ASSERT_EQ(grid_.rows.front().size(), 3u);
   SpectrumSingle* second = dynamic_cast<Spectrum_DisplayManager&>(*grid_.managerAt(1, 0)).spectrum();
   EXPECT_NE(second->dataFileRelativePath(), centroided->dataFileRelativePath());
   Spectrum_Display& centroidedPane = *dynamic_cast<Spectrum_Display*>(grid_.managerAt(1, 0)->view());
-  centroidedPane.centroidSpectrum();
+  centroidedPane.exports().centroidSpectrum();
   auto* told = dynamic_cast<Alert*>(SheetQueue::forWindow(&centroidedPane).currentSheet());
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->messageText(), QStringLiteral("The spectrum is already centroided."));
@@ -324,12 +327,12 @@ TEST_F(SpectrumProteinMassTest, AFailedSaveTakesTheCentroidedSpectrumAndItsFileB
   shown.setSpectrumName(std::nullopt);
   Spectrum_Display& pane = placedPane(shown);
   std::optional<std::filesystem::path> written;
-  pane.setContextSave([&written](ManagedObjectContext& context) -> Expected<void> {
+  pane.exports().setContextSave([&written](ManagedObjectContext& context) -> Expected<void> {
     for (SpectrumSingle* spectrum : spectraIn(context))
       if (spectrum->spectrumName() == "Spectrum-c") written = spectrum->dataFileURL();
     return unexpected(Error::internal("the disk is full"));
   });
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   const auto [message, informative] = takeApplicationAlert();
   EXPECT_EQ(message, QStringLiteral("The spectrum has not been centroided !"));
   EXPECT_EQ(informative, QStringLiteral("The centroided spectrum could not be saved."));
@@ -348,7 +351,7 @@ TEST_F(SpectrumProteinMassTest, ACentroidedFragmentSpectrumKeepsItsPrecursorsAnd
   precursor->setMz(801.4);
   ASSERT_TRUE(fragment.mutablePrecursorSelections().insert(precursor).has_value());
   Spectrum_Display& pane = placedPane(fragment, "FragSpectrumView");
-  pane.centroidSpectrum();
+  pane.exports().centroidSpectrum();
   ASSERT_EQ(grid_.added, (std::vector<std::string>{"column 1 of row 0"}));
   auto* copy = dynamic_cast<FragmentSpectrum*>(dynamic_cast<Spectrum_DisplayManager&>(*grid_.managerAt(1, 0)).spectrum());
   ASSERT_NE(copy, nullptr);
@@ -364,7 +367,7 @@ TEST_F(SpectrumProteinMassTest, ExportsOfASpectrumWithoutRunAndToAnUnwritablePla
   SpectrumSingle& shown = proteinSpectrum();
   Spectrum_Display& pane = placedPane(shown);
   EXPECT_FALSE(pane.validateAction("exportMascotMGFFile:")) << "a spectrum of no run";
-  pane.exportMascotMGFFile();
+  pane.exports().exportMascotMGFFile();
   auto* refused = dynamic_cast<Alert*>(sheetOf(pane));
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->messageText(), QStringLiteral("The fragment spectrum list can not be exported."));
@@ -375,14 +378,14 @@ TEST_F(SpectrumProteinMassTest, ExportsOfASpectrumWithoutRunAndToAnUnwritablePla
 
   // The description file holds the spectrum's own model; a folder in its place is refused.
   const std::filesystem::path file = library().URLforLibraryFolder() / "shown.dataModel";
-  ASSERT_TRUE(pane.saveSpectrumModelTo(file));
+  ASSERT_TRUE(pane.exports().saveSpectrumModelTo(file));
   const Expected<SpectrumModelFileContents> read = SpectrumModelFile::read(file);
   ASSERT_TRUE(read.has_value()) << read.error().description();
   EXPECT_TRUE(read->spectrumModel.has_value());
   EXPECT_FALSE(read->fragmentSpectrumModel.has_value());
   const std::filesystem::path folder = library().URLforLibraryFolder() / "a folder.dataModel";
   std::filesystem::create_directories(folder);
-  EXPECT_FALSE(pane.saveSpectrumModelTo(folder));
+  EXPECT_FALSE(pane.exports().saveSpectrumModelTo(folder));
   auto* failed = dynamic_cast<Alert*>(sheetOf(pane));
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->messageText(), QStringLiteral("Could not save the spectrum description."));

@@ -17,6 +17,7 @@
 #include <QtWidgets/QSlider>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -134,11 +135,11 @@ TEST_F(SpectrumZoomStepsTest, APinchScalesTheCurveWhileItLastsAndDrawsOnceAtItsE
   const QPointF data = before.inverted().map(xAtMiddle);
   EXPECT_NEAR(curve.dataToViewTransformation().map(data).x(), xAtMiddle.x(), 1e-6) << "the point under the fingers stays";
   EXPECT_NEAR(curve.dataToViewTransformation().m11(), 2.0 * before.m11(), 1e-9) << "x scaled by 1 + 0.5 + 0.5";
-  ASSERT_TRUE(pane.pinchBounds().has_value());
-  EXPECT_NEAR(pane.pinchBounds()->width, curve.width() / 2.0, 1e-9);
+  ASSERT_TRUE(pane.pinching().pinchBounds().has_value());
+  EXPECT_NEAR(pane.pinching().pinchBounds()->width, curve.width() / 2.0, 1e-9);
 
   pinch(pane, Qt::EndNativeGesture, 0.0, middle);
-  EXPECT_FALSE(pane.pinchBounds().has_value());
+  EXPECT_FALSE(pane.pinching().pinchBounds().has_value());
   EXPECT_NEAR(shown().width, 50.0, 1e-6);
   EXPECT_NEAR(shown().x + shown().width / 2.0, data.x(), 0.05) << "about the fingers";
   EXPECT_NEAR(manager_->axisIntervalStack()[0].x, 400.0, 1e-6) << "one entry: the range before";
@@ -156,9 +157,9 @@ TEST_F(SpectrumZoomStepsTest, TheWheelWithCommandPinchesAndEndsOnceItRests) {
     QApplication::sendEvent(&pane, &wheel);
   }
   expectShown(400.0, 500.0);  // nothing drawn while the wheel turns
-  ASSERT_TRUE(pane.pinchBounds().has_value());
+  ASSERT_TRUE(pane.pinching().pinchBounds().has_value());
   for (const auto& task : std::exchange(scheduler_.tasks, {})) task();  // only the last turn's rest check ends it
-  EXPECT_FALSE(pane.pinchBounds().has_value());
+  EXPECT_FALSE(pane.pinching().pinchBounds().has_value());
   EXPECT_NEAR(shown().width, 100.0 / 1.5, 1e-6);
   EXPECT_NEAR(manager_->axisIntervalStack()[0].x, 400.0, 1e-6) << "the range before is the history's";
 }
@@ -168,9 +169,9 @@ TEST_F(SpectrumZoomStepsTest, PinchesOutOfRangeOrWithoutBeginOrEndStayWithinTheS
   const QPointF middle = curveMiddle(pane);
   // No begin: the first step begins it. Far below -1 the scale stops at 0.05: the whole spectrum.
   pinch(pane, Qt::ZoomNativeGesture, -3.0, middle);
-  ASSERT_TRUE(pane.pinchBounds().has_value());
-  EXPECT_TRUE(std::isfinite(pane.pinchBounds()->x));
-  EXPECT_GT(pane.pinchBounds()->width, 0.0);
+  ASSERT_TRUE(pane.pinching().pinchBounds().has_value());
+  EXPECT_TRUE(std::isfinite(pane.pinching().pinchBounds()->x));
+  EXPECT_GT(pane.pinching().pinchBounds()->width, 0.0);
   pinch(pane, Qt::EndNativeGesture, 0.0, middle);
   expectShown(300.0, 2000.0);
   // An end without a begin, and a pinch that ends where it began, change nothing.

@@ -27,6 +27,7 @@
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/TextRunLayout.h"
@@ -224,8 +225,8 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   paneWindow.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&paneWindow, guiWaitLimitMs));
   manager->drawSpectrumFromXToX(400.0, 407.0);
-  pane->addSelectionFromXToX(401.95, 402.05);
-  pane->addSelectionFromXToX(405.95, 406.05);
+  pane->selections().addSelectionFromXToX(401.95, 402.05);
+  pane->selections().addSelectionFromXToX(405.95, 406.05);
 
   PanelsOnlyServices services;
   SpectrumPanels panels([] { return true; });
