@@ -522,6 +522,8 @@ protected:
   Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
 
 private:
+  // The store of the shown objects holds at least one run, so that the run dialogs have one to offer.
+  bool storeHoldsAChromatogram() const;
   // A drag over an axis region: the band between the press and the pointer follows it; a release
   // later than a click commits the band.
   using AxisBand = std::function<Rect(const Spectrum_Display& pane, Point anchor, Point at)>;

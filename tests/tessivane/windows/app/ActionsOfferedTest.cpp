@@ -48,9 +48,8 @@ namespace fs = std::filesystem;
 
 // Answered actions that no control the test can see sends, each with its reason: sent by a control
 // that exists only in a state the test does not reach (a zoom window, an open side pane, the rows
-// of a linked run), a method that another action calls rather than an action, or an action still to
-// be wired by the lane named. owners: the pane view classes or window responder classes, blank
-// separated; "*" for every one that answers it.
+// of a linked run), or a method that another action calls rather than an action. owners: the pane
+// view classes or window responder classes, blank separated; "*" for every one that answers it.
 struct Unsent {
   std::string_view owners;
   std::string_view selector;
@@ -58,7 +57,6 @@ struct Unsent {
 };
 
 constexpr std::string_view spectrumPanes = "Spectrum_Display FragSpectrum_Display ChromSpectrum_Display ParallelFragSpectrum_Display";
-constexpr std::string_view resultPeptidePanes = "DatabaseSearchPeptide_Display DatabaseSearch_Display";
 constexpr std::string_view peptideTablePanes =
     "DatabaseSearchPeptide_Display DatabaseSearch_Display DatabaseSearchJoinPeptide_Display DatabaseSearchJoin_Display "
     "ProteinGroupPeptide_Display ProteinGroup_Display";
@@ -93,15 +91,9 @@ constexpr Unsent unsentActions[] = {
     {"DatabaseSearchJoin_Display", "displayFragmentSpectrum:", "a click on a peptide's sequence cell"},
     {ionPanes, "zeroOutQuantityOfIon:", "the third item of an ion quantity cell's menu"},
     {"DatabaseSearchJoin_Display", "removeSelectedPeptides", "a method the pane's cut and delete call for its peptide table"},
-    // To be wired by the lane that offers the spectrum and search result peptide panes' actions.
-    {spectrumPanes, "calibrationFlow:", "spectra lane"},
-    {spectrumPanes, "displayFragmentSpectrumForSelectedPrecursor:", "spectra lane"},
-    {"Spectrum_Display FragSpectrum_Display ParallelFragSpectrum_Display", "displaySpectrumPanel:", "spectra lane"},
-    {"FragSpectrum_Display ChromSpectrum_Display", "displayChromatogramPanel:", "spectra lane"},
-    {"FragSpectrum_Display ChromSpectrum_Display", "displayCorrespondingFragmentSpectrum:", "spectra lane"},
-    {resultPeptidePanes, "resetDeterminedRetentionTimes:", "spectra lane"},
-    // To be wired by the lane that offers the marker and protein group panes' actions.
-    {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "groups lane"},
+    {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "the last item of a peptide quantity cell's menu"},
+    // Not actions of their own.
+    {spectrumPanes, "calibrationFlow:", "the display manager's calibration work flow, which \"Calibrate Spectrum...\" starts"},
 };
 
 std::vector<std::string_view> ownersOf(const Unsent& unsent) {
