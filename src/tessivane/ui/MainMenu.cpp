@@ -186,6 +186,11 @@ QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::strin
   return added;
 }
 
+bool MainMenu::mayTake(const QAction& item, const Responder& responder) const {
+  const auto filter = responderFilters_.find(&item);
+  return filter == responderFilters_.end() || filter->second(responder);
+}
+
 Responder* MainMenu::targetOf(const QAction& item) const {
   const std::string selector = sentAction(item);
   const auto filter = responderFilters_.find(&item);

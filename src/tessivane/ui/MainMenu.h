@@ -104,6 +104,8 @@ public:
 
   // The action of selector, or nullptr.
   QAction* action(std::string_view selector) const;
+  // Whether item's action may go to responder: every item's may, but one given a filter.
+  bool mayTake(const QAction& item, const Responder& responder) const;
   // Calls handler when the action of selector is triggered, and enables it; none disables it.
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.

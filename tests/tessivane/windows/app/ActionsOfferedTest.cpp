@@ -6,7 +6,8 @@
 //
 // What a responder answers is listed by asking it about every selector the application's sources
 // name (its respondsToAction is a predicate); what the controls send is read from them: menu items
-// and buttons carry their selector (SentAction), strip items name their action. An answered action
+// and buttons carry their selector (SentAction), strip items name their action; a main menu item
+// that keeps its action from some responders counts only for the others. An answered action
 // that nothing sends fails, unless the list below names it with its reason; the list may only
 // shrink, so an entry whose action is sent, or no longer answered, fails too.
 #include <gtest/gtest.h>
@@ -206,7 +207,20 @@ protected:
   void collectMainMenu() {
     for (QMenu* menu : {gui->mainMenu().fileMenu(), gui->mainMenu().editMenu(), gui->mainMenu().viewMenu(),
                         gui->mainMenu().windowMenu(), gui->mainMenu().helpMenu(), gui->mainMenu().msmsChromatogramMenu()})
-      addSentByMenu(*menu, menuSent);
+      addItemsOf(*menu);
+  }
+
+  void addItemsOf(const QMenu& menu) {
+    for (const QAction* item : menu.actions()) {
+      if (item->menu() != nullptr) addItemsOf(*item->menu());
+      menuItems.push_back(item);
+    }
+  }
+
+  // What the main menu's items send to responder: an item may keep its action from some responders.
+  void addMenuSentTo(const Responder& responder, std::set<std::string>& sent) const {
+    for (const QAction* item : menuItems)
+      if (gui->mainMenu().mayTake(*item, responder)) addSentBy(*item, sent);
   }
 
   // A collection window with a pane for an object of every entity (and view type) that the
@@ -254,7 +268,7 @@ protected:
       return std::any_of(panes.begin(), panes.end(), [widget](DisplayPane* pane) { return isInside(widget, pane); });
     };
     openTableMenus(window);
-    std::set<std::string> sent = menuSent;
+    std::set<std::string> sent;
     std::vector<Responder*> responders;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
       if (inAPane(widget)) continue;
@@ -273,6 +287,7 @@ protected:
       Offer& offer = offers[className(typeid(*responder))];
       offer.answered.merge(answeredBy(*responder));
       offer.sent.insert(sent.begin(), sent.end());
+      addMenuSentTo(*responder, offer.sent);
     }
     for (DisplayPane* pane : panes) addOfferOfPane(*pane, sent);
     aroundPanes.insert(sent.begin(), sent.end());
@@ -282,6 +297,7 @@ protected:
     pane.generateContextMenu();
     Offer& offer = offers[className(typeid(pane))];
     offer.sent.insert(sentAround.begin(), sentAround.end());
+    addMenuSentTo(pane, offer.sent);
     std::vector<DisplayPane*> parts{&pane};
     for (DisplayPane* inner : panesUnder(pane)) parts.push_back(inner);
     openTableMenus(pane);
@@ -308,7 +324,7 @@ protected:
     }
   }
 
-  std::set<std::string> menuSent;
+  std::vector<const QAction*> menuItems;
   std::set<std::string> aroundPanes;
   std::map<std::string, Offer> offers;
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> standalone;
