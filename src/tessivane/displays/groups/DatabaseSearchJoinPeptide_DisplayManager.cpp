@@ -124,7 +124,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::createMolecularMarkerGroupWithCom
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
   PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), std::move(completion),
-                                                    &PeptideTable_DisplayManager::startWithCompletion);
+                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {

@@ -17,6 +17,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "stored/DatabaseSearchJoin.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
 #include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
@@ -148,7 +149,7 @@ void DatabaseSearchJoin_Display::exportPeptideList() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<DatabaseSearchJoin_Display> self(this);
-  ProteinGroup_Display::runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
     DatabaseSearchJoin* join = owner != nullptr ? owner->searchJoin() : nullptr;
@@ -171,7 +172,7 @@ void DatabaseSearchJoin_Display::saveProteinQuantitation() {
   DatabaseSearchJoin* join = manager != nullptr ? manager->searchJoin() : nullptr;
   if (join == nullptr) return;
   QPointer<DatabaseSearchJoin_Display> self(this);
-  ProteinGroup_Display::askProteinQuantitationExport(window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
+  ProteinGroup_Display::askProteinQuantitationExport(paneEnvironment(), window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
     DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
     DatabaseSearchJoin* chosen = owner != nullptr ? owner->searchJoin() : nullptr;
     if (chosen == nullptr) return {};

@@ -39,11 +39,6 @@ namespace {
 constexpr std::string_view determinationBeganReason = "Determination of retention times";
 constexpr std::string_view determinationEndedReason = "Retention time determination completed";
 
-PeptideTable_DisplayManager::OperationStarter& installedStarter() {
-  static PeptideTable_DisplayManager::OperationStarter starter;
-  return starter;
-}
-
 QString storeNotSavedText(const Error& error) {
   QString text = QStringLiteral("The store could not be saved.");
   if (!error.description().empty()) text += QStringLiteral(" Reason: %1").arg(QString::fromStdString(error.description()));
@@ -61,27 +56,10 @@ void showAlert(QWidget* window, Alert::Style style, const QString& message, cons
 
 }  // namespace
 
-void PeptideTable_DisplayManager::setOperationStarter(OperationStarter starter) { installedStarter() = std::move(starter); }
-
-void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& services,
-                                                      const std::shared_ptr<Operation>& operation,
-                                                      const std::shared_ptr<Operation>& completion) {
-  if (Expected<void> depends = completion->addDependency(operation); !depends) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + depends.error().description());
-    return;
-  }
-  if (installedStarter()) {
-    installedStarter()(operation, completion);
-    return;
-  }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + added.error().description());
-    return;
-  }
-  if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + added.error().description());
-    operation->cancel();
-  }
+void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                                      const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
 }
 
 void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
@@ -169,11 +147,12 @@ DisplayPane* PeptideTable_DisplayManager::chromatogramPaneFor(Chromatogram& chro
   ManagedObjectHandle run(&chromatogram);
   return LinkedPaneLocator::locate(
              *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-             [run]() -> std::shared_ptr<DisplayPane_DisplayManager> {
+             [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
                auto* shown = run.as<Chromatogram>();
                ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
                if (placeholder == nullptr) return nullptr;
-               return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
+               return makeManager<Spectrum_DisplayManager>(
+                   environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
              },
              LinkedPaneLocator::Placement::secondColumnOfFirstRow)
       .pane;

@@ -29,7 +29,8 @@ void PeptideTable_DisplayManager::showIsotopeDistributionWindowForPeptides() {
     if (std::find(chromatograms.begin(), chromatograms.end(), member) == chromatograms.end()) chromatograms.push_back(member);
   const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, peptides, chromatograms, opener, viewIfLoaded(),
-                                                       &PeptideTable_DisplayManager::startWithCompletion);
+                                                       [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 bool PeptideTable_DisplayManager::isShownInWindow() const {

@@ -269,7 +269,7 @@ Expected<void> PeptideTable_DisplayManager::decodeState(KeyedUnarchiver& unarchi
   if (unarchiver.containsValueForKey(groupURIKey_)) {
     Expected<Url> uri = unarchiver.decodeUrl(groupURIKey_);
     if (!uri) return unexpected(uri.error());
-    ManagedObject* object = objectOfURI(uri->absoluteString);
+    ManagedObject* object = environment().objectOfURI(uri->absoluteString);
     if (isRepresentableGroup(object)) group = dynamic_cast<StoredObject*>(object);
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A peptide pane names the group \"" + uri->absoluteString +

@@ -129,10 +129,6 @@ public:
   // ---- Retention times (PeptideTableChromatograms.cpp)
   static constexpr std::string_view retentionTimeColumn = "retentionTime";
   static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
-  // Where the actions' operations go with their completions (the default queue and the main queue
-  // unless set); tests keep them.
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
 
   // ---- The actions both panes have on their group (in the two panes' files)
   // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
@@ -254,9 +250,9 @@ protected:
   // on the pane's window.
   void determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram, bool consider18OLabel);
   static void showWarning(const std::string& message, const std::string& informative);
-  // Queues completion after operation (or hands both to the installed starter).
-  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                                  const std::shared_ptr<Operation>& completion);
+  // Starts operation with completion after it, through the environment's starter.
+  void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                           const std::shared_ptr<Operation>& completion) const;
 
 private:
 

@@ -29,6 +29,7 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -52,11 +53,6 @@ namespace {
 
 constexpr double proteinPaneControlInset = 2.0;
 constexpr double proteinPaneControlOffset = 22.0;
-
-ProteinGroup_Display::PanelRunner& panelRunner() {
-  static ProteinGroup_Display::PanelRunner runner;
-  return runner;
-}
 
 constexpr MenuCommand proteinTableCommands[] = {
     {"Recalculate Protein Quantities", ProteinGroup_Display::recalculateProteinQuantitiesSelector},
@@ -348,18 +344,6 @@ void ProteinGroup_Display::displayPeptideView() {
 
 // ---- Exports
 
-void ProteinGroup_Display::setPanelRunner(PanelRunner runner) { panelRunner() = std::move(runner); }
-
-void ProteinGroup_Display::runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
-  if (panelRunner()) {
-    panelRunner()(panel, std::move(ended));
-    return;
-  }
-  QObject::connect(&panel, &QDialog::finished, &panel,
-                   [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
-  panel.open();
-}
-
 namespace {
 
 void showExportFailure(QWidget* window, std::string_view message, const Error& error) {
@@ -379,7 +363,7 @@ void ProteinGroup_Display::exportProteinGroup() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the protein group."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<ProteinGroup_Display> self(this);
-  runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
@@ -396,7 +380,7 @@ void ProteinGroup_Display::exportPeptideList() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<ProteinGroup_Display> self(this);
-  runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
@@ -407,8 +391,8 @@ void ProteinGroup_Display::exportPeptideList() {
   });
 }
 
-void ProteinGroup_Display::askProteinQuantitationExport(QWidget* window, const std::optional<std::string>& name,
-                                                        QuantitationWriter write) {
+void ProteinGroup_Display::askProteinQuantitationExport(const PaneEnvironment& environment, QWidget* window,
+                                                        const std::optional<std::string>& name, QuantitationWriter write) {
   auto* panel = new SavePanelWithAccessory(window, QStringLiteral("Export the protein quantifications."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   if (name && !name->empty()) panel->setNameFieldStringValue(QString::fromStdString(*name));
@@ -417,7 +401,7 @@ void ProteinGroup_Display::askProteinQuantitationExport(QWidget* window, const s
   for (int tag : {1, 2, 3}) types.emplace_back(tag, QString::fromStdString(*quantitationFileType(tag)));
   panel->allowedTypesFollowChoices(std::move(types));
   QPointer<QWidget> shownOn(window);
-  runPanel(*panel, [shownOn, panel, write = std::move(write)](bool ok) {
+  environment.runSavePanel(*panel, [shownOn, panel, write = std::move(write)](bool ok) {
     // The choice is no longer followed however the panel ended.
     panel->stopFollowingChoices();
     panel->deleteLater();
@@ -435,7 +419,7 @@ void ProteinGroup_Display::saveProteinQuantitation() {
   ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
   if (group == nullptr) return;
   QPointer<ProteinGroup_Display> self(this);
-  askProteinQuantitationExport(window(), group->name(), [self](int tag, const std::string& file) -> Expected<void> {
+  askProteinQuantitationExport(paneEnvironment(), window(), group->name(), [self](int tag, const std::string& file) -> Expected<void> {
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* chosenGroup = owner != nullptr ? owner->proteinGroup() : nullptr;
     if (chosenGroup == nullptr) return {};

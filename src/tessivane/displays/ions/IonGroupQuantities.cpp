@@ -543,12 +543,12 @@ void IonGroup_DisplayManager::displayMZChromatogramForIon(ChromatographicIon* io
   ManagedObjectHandle run(chromatogram);
   DisplayPane* pane = LinkedPaneLocator::locate(
                           *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-                          [run]() -> std::shared_ptr<DisplayPane_DisplayManager> {
+                          [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
                             auto* shown = run.as<Chromatogram>();
                             ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
                             if (placeholder == nullptr) return nullptr;
-                            return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                                        placeholder);
+                            return makeManager<Spectrum_DisplayManager>(
+                                environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
                           },
                           LinkedPaneLocator::Placement::secondColumnOfFirstRow)
                           .pane;

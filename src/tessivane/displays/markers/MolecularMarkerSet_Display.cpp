@@ -279,7 +279,7 @@ void MolecularMarkerSet_Display::restoreState(const Value::Dictionary& state) {
   if (manager == nullptr) return;
   // The very set named, when it is a row; a set gone (or of another store) selects nothing.
   if (const auto entry = state.find(std::string(selectedMarkerSetURIKey)); entry != state.end() && entry->second.stringValue() != nullptr) {
-    const auto* set = dynamic_cast<const MarkerSet*>(objectOfURI(*entry->second.stringValue()));
+    const auto* set = dynamic_cast<const MarkerSet*>(paneEnvironment().objectOfURI(*entry->second.stringValue()));
     if (const std::optional<std::size_t> row = manager->rowOfMarkerSet(set))
       manager->markerSetsController().setSelectionIndexes({*row});
   }

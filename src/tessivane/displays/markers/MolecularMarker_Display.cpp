@@ -29,6 +29,7 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -53,20 +54,6 @@ namespace {
 constexpr int markerControlInset = 2;
 constexpr int menuFontPixelSize = 13;
 constexpr int markerDetectionIconSide = 18;
-
-MolecularMarker_Display::PanelRunner& markerExportPanelRunner() {
-  static MolecularMarker_Display::PanelRunner runner;
-  return runner;
-}
-
-void runMarkerExportPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
-  if (markerExportPanelRunner()) {
-    markerExportPanelRunner()(panel, std::move(ended));
-    return;
-  }
-  QObject::connect(&panel, &QDialog::finished, &panel, [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
-  panel.open();
-}
 
 Value::Array markerPanePosition(Point place) { return Value::Array{Value(place.x), Value(place.y)}; }
 
@@ -347,7 +334,6 @@ void MolecularMarker_Display::displayMarkerSetView(QObject* sender) {
 
 // ---- Export
 
-void MolecularMarker_Display::setPanelRunner(PanelRunner runner) { markerExportPanelRunner() = std::move(runner); }
 
 void MolecularMarker_Display::exportMolecularMarkerGroup() {
   MolecularMarker_DisplayManager* manager = markerManager();
@@ -362,7 +348,7 @@ void MolecularMarker_Display::exportMolecularMarkerGroup() {
   panel->allowedTypesFollowChoices({{textChoiceTag, QString::fromUtf8(fileTypeOf(ExportFormat::text).data())},
                                     {xmlChoiceTag, QString::fromUtf8(fileTypeOf(ExportFormat::xml).data())}});
   QPointer<MolecularMarker_Display> self(this);
-  runMarkerExportPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->stopFollowingChoices();
     panel->deleteLater();
     MolecularMarker_DisplayManager* owner = self != nullptr ? self->markerManager() : nullptr;
@@ -577,7 +563,8 @@ void MolecularMarker_Display::restoreState(const Value::Dictionary& state) {
   if (manager == nullptr) return;
   // The very marker named, when it is a row; a marker gone (or of another store) selects nothing.
   if (const auto entry = state.find(std::string(selectedMarkerURIKey)); entry != state.end() && entry->second.stringValue() != nullptr) {
-    const auto* marker = dynamic_cast<const MolecularMarker*>(objectOfURI(*entry->second.stringValue()));
+    const auto* marker =
+        dynamic_cast<const MolecularMarker*>(paneEnvironment().objectOfURI(*entry->second.stringValue()));
     if (const std::optional<std::size_t> row = manager->rowOfMarker(marker))
       manager->molecularMarkersController().setSelectionIndexes({*row});
   }

@@ -51,8 +51,8 @@ void Precursor_DisplayManager::displayPrecursorChromatogram(std::size_t row) {
               "No precursor chromatogram was shown: the precursor table has no place in a window.");
       return;
     }
-    auto manager =
-        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+    auto manager = makeManager<Spectrum_DisplayManager>(
+        environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
     manager->setParentViewController(host);
     if (place.kind == FragmentPaneRules::PanePlace::Kind::newFirstRow)
       host->addViewOfViewControllerAsRowBeforeRow(manager, 0);

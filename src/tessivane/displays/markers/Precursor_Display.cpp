@@ -190,7 +190,7 @@ void Precursor_Display::applyStoredFilterToStrip() {
     controls->setIntensityThreshold(filter.threshold);
     controls->setThresholdQuality(filter.quality);
   } else if (filter.kind == Filter::Kind::precursorSelection) {
-    if (const auto* selection = dynamic_cast<const PrecursorSelection*>(objectOfURI(filter.uri)))
+    if (const auto* selection = dynamic_cast<const PrecursorSelection*>(paneEnvironment().objectOfURI(filter.uri)))
       controls->setPrecursorMZ(selection->mz());
   }
 }

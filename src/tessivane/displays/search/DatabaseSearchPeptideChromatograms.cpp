@@ -50,11 +50,6 @@ constexpr std::string_view determinationEndedReason = "Retention time determinat
 constexpr const char* peptideChromatogramNotGenerated = "The peptide chromatogram could not be generated.";
 constexpr const char* chromatogramNotGenerated = "The chromatogram could not be generated.";
 
-DatabaseSearchPeptide_DisplayManager::OperationStarter& installedStarter() {
-  static DatabaseSearchPeptide_DisplayManager::OperationStarter starter;
-  return starter;
-}
-
 void showWarning(const QString& message, const QString& informative) {
   auto* alert = new Alert();
   alert->setAlertStyle(Alert::Style::warning);
@@ -72,28 +67,10 @@ QString storeNotSavedText(const Error& error) {
 
 }  // namespace
 
-void DatabaseSearchPeptide_DisplayManager::setOperationStarter(OperationStarter starter) {
-  installedStarter() = std::move(starter);
-}
-
 void DatabaseSearchPeptide_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                         const std::shared_ptr<Operation>& completion) {
-  if (Expected<void> depends = completion->addDependency(operation); !depends) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + depends.error().description());
-    return;
-  }
-  if (installedStarter()) {
-    installedStarter()(operation, completion);
-    return;
-  }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + added.error().description());
-    return;
-  }
-  if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) {
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + added.error().description());
-    operation->cancel();
-  }
+                                                               const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
 }
 
 // ---- Retention times
@@ -279,11 +256,12 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::chromatogramPaneFor(Chromatog
   ManagedObjectHandle run(&chromatogram);
   return LinkedPaneLocator::locate(
              *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-             [run]() -> std::shared_ptr<DisplayPane_DisplayManager> {
+             [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
                auto* shown = run.as<Chromatogram>();
                ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
                if (placeholder == nullptr) return nullptr;
-               return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
+               return makeManager<Spectrum_DisplayManager>(
+                   environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
              },
              LinkedPaneLocator::Placement::secondColumnOfFirstRow)
       .pane;

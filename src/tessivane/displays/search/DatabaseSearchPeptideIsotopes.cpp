@@ -41,7 +41,8 @@ void DatabaseSearchPeptide_DisplayManager::showIsotopeDistributionWindowForPepti
   }
   const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
   PeptideIsotopeActions::showIsotopeDistributionWindow(*result, peptides, isotopeChromatograms(), opener, viewIfLoaded(),
-                                                       &DatabaseSearchPeptide_DisplayManager::startWithCompletion);
+                                                       [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 bool DatabaseSearchPeptide_DisplayManager::isShownInWindow() const {
@@ -68,7 +69,8 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
   PeptideIsotopeActions::createMolecularMarkerGroup(*result, false, viewIfLoaded(), std::move(completion),
-                                                    &DatabaseSearchPeptide_DisplayManager::startWithCompletion);
+                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 }  // namespace tessivane

@@ -486,7 +486,7 @@ Expected<void> DatabaseSearchPeptide_DisplayManager::decodeState(KeyedUnarchiver
   if (unarchiver.containsValueForKey(searchResultURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(searchResultURIKey);
     if (!uri) return unexpected(uri.error());
-    result = dynamic_cast<DatabaseSearchResult*>(objectOfURI(uri->absoluteString));
+    result = dynamic_cast<DatabaseSearchResult*>(environment().objectOfURI(uri->absoluteString));
     if (result == nullptr) {
       logWarning(displaysLogCategory, "A peptide pane names the database search \"" + uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include <QtCore/QPointer>
-#include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
 #include "platform/core/Error.h"
@@ -183,17 +182,15 @@ public:
   // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
   static constexpr int urlFieldTag = 1;
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
-  // The result's URL opened (http and https only, through the opener); with optionHeld, without
-  // URL or for another kind of address the editor opens instead, the last with a message.
+  // The result's URL opened (http and https only, through the environment's opener); with
+  // optionHeld, without URL or for another kind of address the editor opens instead, the last with
+  // a message.
   void openResultURL(bool optionHeld);
   // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
   void openSearchResultURLEditor(const QString& message = {});
   QDialog* searchResultURLEditor() const { return urlEditor_; }
   void acceptNewSearchResultURL();
   void cancelNewSearchResultURL();
-  using URLOpener = std::function<void(const QUrl& url)>;
-  // Where web addresses go; the desktop's browser when none is set. Tests put their own.
-  static void setResultURLOpener(URLOpener opener);
   // Links the result to chromatogram (its quantities there deleted first with deleting): the old
   // chromatogram's columns go at once, the new one's come when the started operation ends without
   // being cancelled. False, with the result's error in error, when no operation started.
@@ -256,10 +253,6 @@ public:
   Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
                                              Chromatogram& chromatogram) override;
 
-  // Where the actions' operations go with their completions (the default queue and the main queue
-  // unless set); tests keep them.
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
 
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
@@ -304,9 +297,9 @@ private:
   void redrawQuantityCell(const std::string& identifier, const PeptideID& peptide);
   void recomputeProteinQuantities(const PeptideID& peptide, Chromatogram& chromatogram);
   void closeURLEditor();
-  // Queues completion after operation (or hands both to the installed starter).
-  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                                  const std::shared_ptr<Operation>& completion);
+  // Starts operation with completion after it, through the environment's starter.
+  void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                           const std::shared_ptr<Operation>& completion) const;
   // The row the chromatogram actions act on; none on an empty table.
   std::optional<std::size_t> rowForChromatogramAction();
   void showChromatogramSelector(std::size_t row, bool peptideChromatogram);

@@ -72,7 +72,8 @@ void FragSpectrum_Display::displayPrecursorChromatogram() {
     logInfo(displaysLogCategory, "No precursor chromatogram was shown: the pane has no place in a window.");
     return;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+  auto made = makeManager<Spectrum_DisplayManager>(
+      spectrumDisplayManager().environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
   made->setParentViewController(host);
   if (place.kind == FragmentRules::PanePlace::Kind::newFirstRow)
     host->addViewOfViewControllerAsRowBeforeRow(made, 0);

@@ -78,7 +78,8 @@ DisplayPane* insertLinkedPaneAbove(DisplayPane& pane, SpectrumSingle* spectrum, 
     logWarning(displaysLogCategory, "No linked pane could be opened above a pane that is in no window.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(nibOfSpectrum(*spectrum)), spectrum);
+  auto made =
+      makeManager<Spectrum_DisplayManager>(manager->environment(), std::string(nibOfSpectrum(*spectrum)), spectrum);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsRowBeforeRow(made, FragmentPaneRules::rowOfNewRowAbove(pane.viewLocationInWindow()));
   if (!Link::make(manager, made.get())->registerForLink(LinkKinds::value(kind), true))

@@ -153,7 +153,7 @@ void Spectrum_Display::centroidSpectrum() {
   const bool located = !PaneGeometry::isNotFound(location) && location.x >= 0.0;
   const std::string_view nib = dynamic_cast<FragmentSpectrum*>(*made) != nullptr ? Spectrum_DisplayManager::fragSpectrumViewNib
                                                                                 : Spectrum_DisplayManager::spectrumViewNib;
-  auto pane = makeManager<Spectrum_DisplayManager>(std::string(nib), *made);
+  auto pane = makeManager<Spectrum_DisplayManager>(manager_.environment(), std::string(nib), *made);
   // Right of this pane in its row; a pane outside the grid puts it at the end of the last row.
   if (located) host->addViewOfViewControllerAsColumnBeforeColumnInRow(pane, gridIndex(location.x) + 1, gridIndex(location.y));
   else host->addViewOfViewControllerAsRowBeforeRow(pane, host->visibleViews().size());

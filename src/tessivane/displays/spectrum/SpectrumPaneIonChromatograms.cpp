@@ -81,7 +81,7 @@ DisplayPane* Spectrum_DisplayManager::makeLinkedIonChromatogramPane(Chromatogram
     logWarning(displaysLogCategory, "No chromatogram pane was opened: no empty trace of the run could be made.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(chromSpectrumViewNib), emptyTrace);
+  auto made = makeManager<Spectrum_DisplayManager>(environment(), std::string(chromSpectrumViewNib), emptyTrace);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, 1, 0);
   if (!Link::make(this, made.get())->registerForLink(LinkKinds::value(LinkKind::IonChromatogram), true))

@@ -90,10 +90,6 @@ protected:
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
-    ChromatogramGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
-      ++alignmentsStarted;
-      operation->cancel();
-    });
     runs->setChromatogramGroupName("Standards runs");
     run3 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
     run3->setChromatogramName("Run 3");
@@ -111,9 +107,14 @@ protected:
       SheetQueue::forWindow(window.get()).currentSheet()->done(1000);
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(nullptr).currentSheet() != nullptr; ++guard)
       SheetQueue::forWindow(nullptr).currentSheet()->done(1000);
-    ChromatogramGroup_DisplayManager::setOperationStarter(nullptr);
     groupPane.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
+      ++alignmentsStarted;
+      operation->cancel();
+    };
   }
   void align(Chromatogram* aligned, Chromatogram* reference) {
     auto* alignment = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value_or(nullptr);
@@ -160,14 +161,14 @@ TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
   KeyedArchiver archiver;
   groupPane->encodeState(archiver);
   const Data bytes = archiver.encodedData();
-  auto copy = makeManager<ChromatogramGroup_DisplayManager>();
+  auto copy = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> read = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(read.has_value());
   ASSERT_TRUE(copy->decodeState(*read).has_value());
   EXPECT_EQ(copy->chromatogramGroup(), runs);
   KeyedArchiver empty;
   const Data emptyBytes = empty.encodedData();
-  auto none = makeManager<ChromatogramGroup_DisplayManager>();
+  auto none = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> readEmpty = KeyedUnarchiver::create(emptyBytes);
   ASSERT_TRUE(readEmpty.has_value());
   ASSERT_TRUE(none->decodeState(*readEmpty).has_value());
@@ -284,7 +285,7 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
 
   // A reference group sets every run's references; an Option drop clears them and answers NO.
   auto* heavy = context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup").value_or(nullptr);
-  auto references = makeManager<DisplayPane_DisplayManager>();
+  auto references = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
   references->setRepresentedObject(RepresentedObject{.storedObject = heavy});
   QMimeData referenceData;
   referenceData.setData(pasteboardType("MolecularReferencesLinkage"), QByteArray());
@@ -340,7 +341,7 @@ TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThrough
 
   // The dragged pane is asked once the retention time question is answered; a refusal is told.
   auto* result = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
-  auto searchPane = makeManager<LinkingPane>();
+  auto searchPane = makeManager<LinkingPane>(paneEnvironment);
   searchPane->setRepresentedObject(RepresentedObject{.storedObject = result});
   QMimeData peptides;
   peptides.setData(pasteboardType("DatabaseSearchLinkage"), QByteArray());

@@ -72,20 +72,21 @@ class IonGroupPaneTest : public IonGroupWorld {
 protected:
   void SetUp() override {
     IonGroupWorld::SetUp();
-    IonGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-      started = std::move(operation);
-      completionOfStarted = std::move(completion);
-    });
     setProgressWindowFactory(*ProcessServices::of(context()), [] { return std::make_shared<QuietProgress>(); });
     showGroup();
   }
   void TearDown() override {
     closeSheets();
     setProgressWindowFactory(*ProcessServices::of(context()), nullptr);
-    IonGroup_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
   QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }
@@ -376,7 +377,7 @@ TEST_F(IonGroupPaneTest, AChargeStateDeterminationEndsWithItsReport) {
 TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
   KeyedArchiver archiver;
   pane->encodeState(archiver);
-  auto copy = makeManager<IonGroup_DisplayManager>();
+  auto copy = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data bytes = archiver.encodedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(unarchiver.has_value());
@@ -386,7 +387,7 @@ TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
 
   KeyedArchiver gone;
   gone.encodeUrl(IonGroup_DisplayManager::ionGroupURIKey, Url{"tessivane-store://00000000-0000-0000-0000-000000000000/IonGroup/p9"});
-  auto lost = makeManager<IonGroup_DisplayManager>();
+  auto lost = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data goneBytes = gone.encodedData();
   Expected<KeyedUnarchiver> lostArchive = KeyedUnarchiver::create(goneBytes);
   ASSERT_TRUE(lostArchive.has_value());

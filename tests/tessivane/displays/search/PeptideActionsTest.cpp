@@ -89,20 +89,20 @@ protected:
     PeptideQuantityWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
     registerMarkerPaneKinds(PaneKindRegistry::shared());
-    DatabaseSearchPeptide_DisplayManager::setOperationStarter(
-        [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-          started = std::move(operation);
-          completionOfStarted = std::move(completion);
-        });
     WindowServices::shared()->setIsotopeDistributionWindows(&isotopeWindows);
     WindowServices::shared()->setPaneSheets(&sheets);
   }
   void TearDown() override {
     closeSheets();
-    DatabaseSearchPeptide_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     PeptideQuantityWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
 
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
