@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
-#include "tessivane/displays/groups/ProteinQuantityTable.h"
+#include "tessivane/displays/groups/ProteinTableSplit.h"
 
 class QMenu;
 class QSplitter;
@@ -49,12 +49,12 @@ public:
   explicit ProteinGroup_Display(QWidget* parent = nullptr);
   ~ProteinGroup_Display() override;
 
-  RestorableTableView* proteinTable() const { return proteins_.view(); }
-  ArrayControllerModel* proteinTableModel() const { return proteins_.model(); }
-  ProteinQuantityTable& proteinQuantityTable() { return proteins_; }
-  QSplitter* splitView() const { return split_; }
+  RestorableTableView* proteinTable() const { return proteinSide_.proteinTable(); }
+  ArrayControllerModel* proteinTableModel() const { return proteinSide_.proteins().model(); }
+  ProteinQuantityTable& proteinQuantityTable() { return proteinSide_.proteins(); }
+  QSplitter* splitView() const { return proteinSide_.split(); }
   ProteinGroup_DisplayManager* proteinGroupManager() const;
-  QMenu* proteinTableMenu() const { return proteinMenu_; }
+  QMenu* proteinTableMenu() const { return proteinSide_.menu(); }
   // The protein table lets go of the manager's rows.
   void detachProteinTable();
 
@@ -120,13 +120,9 @@ protected:
 
 private:
   void showProteinTable(ProteinGroup_DisplayManager& manager);
-  void placePaneControl();
   std::vector<QRect> quantityToolTipRects(QRect* sequence) const;
 
-  QSplitter* split_ = nullptr;
-  ProteinQuantityTable proteins_;
-  RestorableTableView* proteinTable_ = nullptr;
-  QMenu* proteinMenu_ = nullptr;
+  ProteinTableSplit proteinSide_;
 };
 
 }  // namespace tessivane

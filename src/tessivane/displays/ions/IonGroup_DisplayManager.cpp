@@ -31,11 +31,12 @@
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/PaneErrorAlert.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/PasteboardItems.h"
@@ -299,18 +300,7 @@ void IonGroup_DisplayManager::start(const ProcessServices& services, const std::
 }
 
 void IonGroup_DisplayManager::presentError(const Error& error) {
-  QWidget* window = viewIfLoaded();
-  if (window == nullptr) {
-    presentErrorWithMessage(error, std::nullopt);
-    return;
-  }
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::critical);
-  alert->setMessageText(QString::fromStdString(error.message()));
-  if (!error.description().empty() && error.description() != error.message())
-    alert->setInformativeText(QString::fromStdString(error.description()));
-  alert->addButtonWithTitle(QStringLiteral("OK"));
-  alert->beginSheetModalForWindow(window, nullptr);
+  presentPaneError(error, viewIfLoaded());
 }
 
 void IonGroup_DisplayManager::determineChargeStatesFromChromatogram(Chromatogram* chromatogram) {

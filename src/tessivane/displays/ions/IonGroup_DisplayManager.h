@@ -30,7 +30,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"

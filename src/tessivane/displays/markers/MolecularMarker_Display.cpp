@@ -35,7 +35,7 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/markers/MarkerPaneParts.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
@@ -78,7 +78,7 @@ MolecularMarker_Display::MolecularMarker_Display(QWidget* parent) : DisplayPane(
   MarkerPaneParts::makeButton(*this, QStringLiteral("+"), addButtonTag, addSelector);
   MarkerPaneParts::makeButton(*this, QStringLiteral("\u2212"), removeButtonTag, cutSelector);
   QPointer<MolecularMarker_Display> self(this);
-  GroupTableParts::clampDivider(*split_, [self] {
+  TablePaneParts::clampDivider(*split_, [self] {
     if (self != nullptr) self->placePaneControl();
   });
   connect(markerTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
@@ -188,7 +188,7 @@ namespace {
 // Adds column at position and sizes it to fit its header and its cells.
 void insertSizedColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position) {
   const std::string identifier = column.identifier;
-  GroupTableParts::insertColumn(table, model, std::move(column), position);
+  TablePaneParts::insertColumn(table, model, std::move(column), position);
   const int logical = model.columnIndex(identifier);
   if (logical < 0) return;
   table.resizeColumnToContents(logical);

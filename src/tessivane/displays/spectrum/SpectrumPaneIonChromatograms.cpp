@@ -11,9 +11,9 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 

@@ -4,11 +4,11 @@
 #include <QtWidgets/QApplication>
 
 #include "stored/IonGroup.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"

@@ -1,6 +1,8 @@
 // The chromatogram group pane over the world's group of runs (a third run added, Run 1 the
 // reference, Run 2 aligned to it): its title, archive, row emphasis, menu, cut, the drops that
 // start the group's work, and the align control's modifiers.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
@@ -20,6 +22,8 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/DatabaseSearchResult.h"
@@ -103,6 +107,10 @@ protected:
     QApplication::processEvents();
   }
   void TearDown() override {
+    // A quantification a drop started ends, and reports, before the services it reports to go.
+    OperationQueue& queue = services().defaultQueue();
+    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
+    MainQueue::shared().runPendingTasks();
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(window.get()).currentSheet() != nullptr; ++guard)
       SheetQueue::forWindow(window.get()).currentSheet()->done(1000);
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(nullptr).currentSheet() != nullptr; ++guard)

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"

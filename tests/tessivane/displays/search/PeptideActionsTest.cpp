@@ -30,6 +30,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/groups/GroupPaneKinds.h"
 #include "tessivane/displays/markers/MarkerPaneKinds.h"
