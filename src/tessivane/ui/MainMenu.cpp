@@ -174,16 +174,34 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
   return added;
 }
 
-QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
+QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector, ResponderFilter accepts) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
   setSentAction(*added, selector);
+  if (accepts) responderFilters_.emplace(added, std::move(accepts));
   // The selector is read when the item is chosen: some items change theirs.
-  QObject::connect(added, &QAction::triggered, [added] { sendAction(sentAction(*added), nullptr, added); });
+  QObject::connect(added, &QAction::triggered, [this, added] {
+    if (Responder* target = targetOf(*added)) sendAction(sentAction(*added), target, added);
+  });
   actions_.emplace(std::string(selector), added);
   return added;
 }
 
+bool MainMenu::mayTake(const QAction& item, const Responder& responder) const {
+  const auto filter = responderFilters_.find(&item);
+  return filter == responderFilters_.end() || filter->second(responder);
+}
+
+Responder* MainMenu::targetOf(const QAction& item) const {
+  const std::string selector = sentAction(item);
+  const auto filter = responderFilters_.find(&item);
+  return filter != responderFilters_.end() ? targetForAction(selector, filter->second) : targetForAction(selector);
+}
+
 QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector) { return addResponderAction(*view_, title, selector); }
+
+QAction* MainMenu::addViewMenuItem(const char* title, std::string_view selector, ResponderFilter accepts) {
+  return addResponderAction(*view_, title, selector, std::move(accepts));
+}
 
 QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands) {
   QMenu* submenu = view_->addMenu(QString::fromUtf8(title));
@@ -202,16 +220,16 @@ QMenu* MainMenu::addViewSubmenu(const char* title, std::span<const MenuCommand> 
 }
 
 void MainMenu::followResponderChain(QMenu& menu) {
-  QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, [this, &menu] { validateResponderMenu(menu); });
   QObject::connect(&menu, &QMenu::aboutToHide, [&menu] {
     for (QAction* action : menu.actions()) action->setEnabled(true);
   });
 }
 
-void MainMenu::validateResponderMenu(const QMenu& menu) {
+void MainMenu::validateResponderMenu(const QMenu& menu) const {
   for (QAction* action : menu.actions()) {
     if (action->isSeparator() || action->menu() != nullptr) continue;  // a submenu validates its own items
-    action->setEnabled(validateAction(sentAction(*action)));
+    action->setEnabled(canPerform(targetOf(*action), sentAction(*action)));
   }
 }
 

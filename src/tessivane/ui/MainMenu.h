@@ -20,6 +20,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include "tessivane/ui/MenuCommand.h"
+#include "tessivane/ui/Responder.h"
 
 class QAction;
 class QMenu;
@@ -103,10 +104,15 @@ public:
 
   // The action of selector, or nullptr.
   QAction* action(std::string_view selector) const;
+  // Whether item's action may go to responder: every item's may, but one given a filter.
+  bool mayTake(const QAction& item, const Responder& responder) const;
   // Calls handler when the action of selector is triggered, and enables it; none disables it.
   void setHandler(std::string_view selector, std::function<void()> handler);
   // Adds an item to the View menu that sends selector along the responder chain.
   QAction* addViewMenuItem(const char* title, std::string_view selector);
+  // The same, sent to the first responder of the chain that accepts takes, and enabled as that one
+  // validates it: for an item whose selector nearer responders answer with another meaning.
+  QAction* addViewMenuItem(const char* title, std::string_view selector, ResponderFilter accepts);
   // An item of a pane's submenu of the View menu; one that starts a group follows a separator.
   struct ViewCommand {
     const char* title;
@@ -130,13 +136,15 @@ public:
 
 private:
   QAction* addAction(QMenu& menu, const char* title, std::string_view selector);
-  QAction* addResponderAction(QMenu& menu, const char* title, std::string_view selector);
+  QAction* addResponderAction(QMenu& menu, const char* title, std::string_view selector, ResponderFilter accepts = {});
   static void insertInto(QMenuBar& bar, QMenu& menu, std::string_view after);
+  // The responder that item's action goes to now; nullptr for none.
+  Responder* targetOf(const QAction& item) const;
   // Enables each item of menu as the responder chain validates it.
-  static void validateResponderMenu(const QMenu& menu);
+  void validateResponderMenu(const QMenu& menu) const;
   // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
   // chain, which validates again.
-  static void followResponderChain(QMenu& menu);
+  void followResponderChain(QMenu& menu);
   // The Option Key submenu of the View menu, its items checked as ModifierMap maps now.
   void addOptionKeyMenu();
 
@@ -154,6 +162,7 @@ private:
   mutable std::vector<QPointer<QMenuBar>> bars_;
   std::map<std::string, QAction*, std::less<>> actions_;
   std::map<std::string, std::function<void()>, std::less<>> handlers_;
+  std::map<const QAction*, ResponderFilter> responderFilters_;
 };
 
 }  // namespace tessivane

@@ -32,8 +32,12 @@ std::vector<Responder*> responderChain(QWidget* start) {
 }
 
 Responder* targetForAction(std::string_view selector, QWidget* start) {
+  return targetForAction(selector, [](const Responder&) { return true; }, start);
+}
+
+Responder* targetForAction(std::string_view selector, const ResponderFilter& accepts, QWidget* start) {
   for (Responder* responder : responderChain(chainStart(start)))
-    if (responder->respondsToAction(selector)) return responder;
+    if (accepts(*responder) && responder->respondsToAction(selector)) return responder;
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 // controller) before the walk goes on with the parent widget. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,10 @@ std::vector<Responder*> responderChain(QWidget* start);
 // The first responder of the chain from the focus widget of the active window (or from start when
 // given) that responds to selector; nullptr for none.
 Responder* targetForAction(std::string_view selector, QWidget* start = nullptr);
+// Which responders of the chain may take an action.
+using ResponderFilter = std::function<bool(const Responder&)>;
+// The same among the responders that accepts takes.
+Responder* targetForAction(std::string_view selector, const ResponderFilter& accepts, QWidget* start = nullptr);
 // Sends selector to target, or along the chain when target is nullptr; true when someone performed
 // it. A disabled action is not performed.
 bool sendAction(std::string_view selector, Responder* target, QObject* sender, QWidget* start = nullptr);

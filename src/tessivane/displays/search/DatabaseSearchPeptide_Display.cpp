@@ -62,6 +62,7 @@ struct ResultMenuItem {
 constexpr ResultMenuItem resultMenuItems[] = {
     {"Unlink Fragment Spectra\u2026", DatabaseSearchPeptide_Display::unlinkFragmentSpectraSelector},
     {"Replace Amino Acids\u2026", DatabaseSearchPeptide_Display::replaceAminoAcidsSelector},
+    {"Reset Retention Times", DatabaseSearchPeptide_Display::resetDeterminedRetentionTimesSelector},
     {"Isotope Distribution", DatabaseSearchPeptide_Display::displayIsotopeDistributionWindowSelector},
     {"New Protein Group from Sequences", DatabaseSearchPeptide_Display::createProteinGroupViewSelector},
     {"New Molecular Marker Group from Sequences\u2026", DatabaseSearchPeptide_Display::createMarkerGroupViewSelector},

@@ -11,6 +11,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/ops/Operation.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
@@ -103,8 +105,8 @@ constexpr MenuItem spectrumMenuItems[] = {
     {"Full Range", fullRangeSelector},
     {"Label Peaks", "labelSelectedPeaks:"},
     {"Remove Labels", "removeAllLabels:"},
-    {"Actual Frag. Spec.", "displayCorrespondingFragmentSpectrum:"},
-    {"Chromatogram...", "displayChromatogramPanel:"},
+    {"Actual Frag. Spec.", correspondingFragmentSpectrumSelector},
+    {"Chromatogram...", chromatogramPanelSelector},
 };
 
 // The commands of the View menu's spectrum submenu, in groups.
@@ -119,6 +121,10 @@ constexpr ViewMenuItem viewMenuItems[] = {
     {"Smooth Spectrum", smoothSpectrumSelector, true},
     {"Calibrate Spectrum...", Spectrum_Display::calibrateSpectrumSelector, false},
     {"Centroid Spectrum", "centroidSpectrum:", false},
+    {"Chromatogram...", chromatogramPanelSelector, true},
+    {"Spectrum...", spectrumPanelSelector, false},
+    {"Actual Frag. Spec.", correspondingFragmentSpectrumSelector, false},
+    {"Frag. Spec. of Selected Precursor", selectedPrecursorFragmentSpectrumSelector, false},
     {"Subview of Selection", createSubviewSelector, true},
     {"Data Table of Selections", createDataDisplaySelector, false},
     {"Multiple Ion Chromatogram", Spectrum_Display::multipleIonChromatogramSelector, false},
@@ -222,12 +228,20 @@ bool Spectrum_Display::validateAction(std::string_view selector) const {
       .reconstructionRunning = manager_.reconstructionOperation() != nullptr && !manager_.reconstructionOperation()->isFinished(),
       .hasLabels = !labels_->all().empty(),
       .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
+      .storeHasChromatograms = (selector == chromatogramPanelSelector || selector == spectrumPanelSelector) && storeHoldsAChromatogram(),
       .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
       .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
                                shown->chromatogram()->parallelFragmentation().value_or(false),
   };
   if (!SpectrumCommandEnabling::passesCondition(selector, facts)) return false;
   return DisplayPane::validateAction(selector);
+}
+
+bool Spectrum_Display::storeHoldsAChromatogram() const {
+  const ManagedObject* shown = manager_.representedObject().storedObject.get();
+  ManagedObjectContext* context = shown != nullptr ? shown->managedObjectContext() : nullptr;
+  if (context == nullptr) return false;
+  return context->countForFetchRequest(FetchRequest{.entityName = "Chromatogram", .fetchLimit = 1}).value_or(0) > 0;
 }
 
 void Spectrum_Display::performAction(std::string_view selector, QObject* sender) {

@@ -384,6 +384,8 @@ protected:
 
 
 private:
+  // The store of the shown objects holds at least one run, so that the run dialogs have one to offer.
+  bool storeHoldsAChromatogram() const;
   void stackLayers();
   void placeLayers(const SpectrumPaneLayout::Frames& frames);
   void fitCurve(const SpectrumPaneLayout::Frames& frames);

@@ -328,7 +328,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
     PrecursorSelectionFiles::install(precursorSelectionFiles_);
   }
   menu_->setHandler(MainMenu::showResidueLibraryWindowSelector, [this] { showResidueLibraryWindow(); });
-  for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) menu_->addViewMenuItem(entry.title, entry.selector);
+  for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries())
+    menu_->addViewMenuItem(entry.title, entry.selector, &PaneCreateActions::takesMenuActions);
   menu_->viewMenu()->addSeparator();
   menu_->addViewMenuItem("Customise Touch Strip...", TouchStrip::customizeSelector);
   menu_->viewMenu()->addSeparator();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QtWidgets/QWidget>
+
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -29,6 +31,7 @@
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/Responder.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
@@ -73,6 +76,13 @@ bool joins(RelationshipSet relationship, T& member) {
 }  // namespace
 
 std::span<const PaneCreateActions::MenuEntry> PaneCreateActions::menuEntries() { return entries; }
+
+bool PaneCreateActions::takesMenuActions(const Responder& responder) {
+  if (dynamic_cast<const DisplayPane_DisplayManager*>(&responder) != nullptr) return false;
+  for (const auto* widget = dynamic_cast<const QWidget*>(&responder); widget != nullptr; widget = widget->parentWidget())
+    if (dynamic_cast<const DisplayPane*>(widget) != nullptr) return false;
+  return true;
+}
 
 PaneCreateActions::PaneCreateActions() {
   services_.mainContext = [this]() -> ManagedObjectContext* {

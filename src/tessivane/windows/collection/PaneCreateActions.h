@@ -40,6 +40,7 @@ class DataGraphObject;
 class DisplayPane;
 class ManagedObject;
 class ManagedObjectContext;
+class Responder;
 
 class PaneCreateActions {
 public:
@@ -82,6 +83,9 @@ public:
     const char* title;
   };
   static std::span<const MenuEntry> menuEntries();
+  // Whether responder may take the View menu's actions: a responder of the window past its panes,
+  // since some panes answer the same selectors to show their own group in another view.
+  static bool takesMenuActions(const Responder& responder);
 
   PaneCreateActions();
   ~PaneCreateActions();

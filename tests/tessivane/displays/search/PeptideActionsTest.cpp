@@ -183,7 +183,14 @@ TEST_F(PeptideActionsTest, ResetForgetsDeterminedTimesAndQuantitiesWithoutSaving
   peptide->setMzMeasured(401.01);
   ASSERT_TRUE(context().save().has_value());
   ASSERT_FALSE(result->ionVolumeGroups().empty());
-  manager->resetDeterminedRetentionTimesAndMZ();
+  QAction* inContextMenu = menuItem(*pane, "Reset Retention Times");
+  ASSERT_NE(inContextMenu, nullptr);
+  EXPECT_TRUE(inContextMenu->isEnabled());
+  MainMenu menu;
+  QAction* reset = viewMenuItem(menu, DatabaseSearchPeptide_Display::resetDeterminedRetentionTimesSelector);
+  ASSERT_NE(reset, nullptr);
+  ASSERT_TRUE(reset->isEnabled());
+  reset->trigger();
   EXPECT_TRUE(result->ionVolumeGroups().empty());
   EXPECT_EQ(peptide->elutionTimeMeasured(), 0.0);
   EXPECT_EQ(peptide->mzMeasured(), 0.0);

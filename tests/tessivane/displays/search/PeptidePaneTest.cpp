@@ -415,15 +415,15 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
   std::vector<std::string> titles;
   for (QAction* action : menu->actions())
     if (!action->isSeparator()) items.push_back(action), titles.push_back(action->text().toStdString());
-  ASSERT_GE(titles.size(), 14u);
-  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 10),
+  ASSERT_GE(titles.size(), 15u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 11),
             (std::vector<std::string>{"Fragment Spectrum", "Peptide Chromatogram", "m/z Chromatogram",
                                       "De Novo Retention Times", "Unlink Fragment Spectra\u2026",
-                                      "Replace Amino Acids\u2026", "Isotope Distribution",
+                                      "Replace Amino Acids\u2026", "Reset Retention Times", "Isotope Distribution",
                                       "New Protein Group from Sequences",
                                       "New Molecular Marker Group from Sequences\u2026", "Export as ruvXML..."}));
   emit menu->aboutToShow();
-  for (std::size_t index = 0; index < 9; ++index) EXPECT_TRUE(items[index]->isEnabled()) << titles[index];
+  for (std::size_t index = 0; index < 10; ++index) EXPECT_TRUE(items[index]->isEnabled()) << titles[index];
 
   EXPECT_EQ(pane->creationInfo().dataObject, manager->representedObject());
   EXPECT_EQ(*pane->creationInfo().context.at("typeOfView").stringValue(), "DatabaseSearchPeptideView");

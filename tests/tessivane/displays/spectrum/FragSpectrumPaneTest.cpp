@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
+#include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -474,6 +475,41 @@ TEST_F(FragSpectrumPaneTest, TheSelectedPrecursorsFragmentSpectrumNeedsExactlyOn
   auto& selectedIonPane = placedPane(*selectedIon.spectra[3], Spectrum_DisplayManager::spectrumViewNib, 0, 2);
   selectedIonPane.displayCorrespondingFragmentSpectrum();
   EXPECT_TRUE(grid_.added.empty());
+}
+
+TEST_F(FragSpectrumPaneTest, TheViewMenuLeadsFromAParallelRunsSpectrumToItsFragmentSpectra) {
+  const ParallelFragmentationRun parallel = parallelRun();
+  const SyntheticRun selectedIon = selectedIonRun();
+  auto& pane = placedPane(*parallel.spectra[30], Spectrum_DisplayManager::spectrumViewNib, 0, 0);
+  auto& selectedIonPane = placedPane(*selectedIon.spectra[3], Spectrum_DisplayManager::spectrumViewNib, 0, 1);
+  auto& fragmentPane =
+      placedPane<FragSpectrum_Display>(*parallel.fragmentSpectra[0].front(), Spectrum_DisplayManager::fragSpectrumViewNib, 0, 2);
+  constexpr std::string_view sameTime = "displayCorrespondingFragmentSpectrum:";
+  constexpr std::string_view selectedPrecursor = "displayFragmentSpectrumForSelectedPrecursor:";
+  struct Case {
+    const char* what;
+    Spectrum_Display* pane;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"an MS1 spectrum of a parallel run", &pane, true},
+                        Case{"an MS1 spectrum of a selected-ion run", &selectedIonPane, false},
+                        Case{"a fragment spectrum", &fragmentPane, false}})
+    for (std::string_view selector : {sameTime, selectedPrecursor}) {
+      QAction* item = viewMenuItem(*c.pane, selector);
+      ASSERT_NE(item, nullptr) << selector;
+      EXPECT_EQ(item->isEnabled(), c.enabled) << c.what << " " << selector;
+    }
+
+  pane.addSelectionFromXToX(410.0, 415.0);
+  viewMenuItem(pane, selectedPrecursor)->trigger();
+  ASSERT_EQ(grid_.added, (std::vector<std::string>{"row before 0"}));
+  auto* shownIn = dynamic_cast<FragSpectrum_Display*>(grid_.managerAt(0, 0)->view());
+  ASSERT_NE(shownIn, nullptr);
+  ASSERT_NE(shownIn->shownFragmentSpectrum(), nullptr);
+  EXPECT_EQ(shownIn->shownFragmentSpectrum()->precursorSelections(), std::vector<PrecursorSelection*>{parallel.windows[0]});
+  viewMenuItem(pane, sameTime)->trigger();
+  EXPECT_EQ(grid_.added.size(), 1U) << "the linked fragment pane is reused";
+  EXPECT_NE(shownIn->shownFragmentSpectrum(), nullptr);
 }
 
 }  // namespace

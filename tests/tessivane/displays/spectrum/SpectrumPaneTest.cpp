@@ -973,6 +973,44 @@ TEST_F(SpectrumPaneTest, TheSpectrumSheetSumsTheTypedTimesAndSpectraWithoutRunGe
   }
 }
 
+TEST_F(SpectrumPaneTest, TheViewMenusRunDialogsAreOfferedWhileTheStoreHoldsARun) {
+  Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0})));
+  for (std::string_view selector : {"displayChromatogramPanel:", "displaySpectrumPanel:"})
+    EXPECT_FALSE(viewMenuItem(alone, selector)->isEnabled()) << selector << ": a store without runs";
+
+  const testing::SyntheticRun built = acquiredRun();
+  // A spectrum of no run: the items are on, and the dialogs give way to their alerts.
+  struct Refusal {
+    std::string_view selector;
+    const char* message;
+  };
+  for (const Refusal& refusal : {Refusal{"displayChromatogramPanel:", "Can not display the underlying chromatogram."},
+                                 Refusal{"displaySpectrumPanel:", "Can not display underlying spectra."}}) {
+    QAction* item = viewMenuItem(alone, refusal.selector);
+    ASSERT_TRUE(item->isEnabled()) << refusal.selector << ": the store holds a run";
+    item->trigger();
+    auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(&alone).currentSheet());
+    ASSERT_NE(alert, nullptr) << refusal.selector;
+    EXPECT_EQ(alert->messageText(), QString::fromUtf8(refusal.message));
+    alert->reject();
+  }
+
+  // A spectrum of the run: each item opens its dialog over the pane.
+  Spectrum_Display& pane = shownPane(*built.spectra[2]);
+  for (const auto& [selector, executeTag] : {std::pair{"displayChromatogramPanel:", SharedSheets::executeChromatogramTag},
+                                             std::pair{"displaySpectrumPanel:", SharedSheets::executeSpectrumTag}}) {
+    QAction* item = viewMenuItem(pane, selector);
+    ASSERT_TRUE(item->isEnabled()) << selector;
+    item->trigger();
+    QDialog* sheet = SheetQueue::forWindow(&pane).currentSheet();
+    ASSERT_NE(sheet, nullptr) << selector;
+    EXPECT_EQ(dynamic_cast<Alert*>(sheet), nullptr) << selector;
+    EXPECT_NE(buttonTagged(sheet, executeTag), nullptr) << selector;
+    sheet->reject();
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(SpectrumPaneTest, ASheetThatEndsAfterItsPaneWasRemovedChangesNothing) {
   QWidget window;
   window.resize(800, 400);

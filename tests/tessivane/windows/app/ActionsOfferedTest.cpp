@@ -6,7 +6,8 @@
 //
 // What a responder answers is listed by asking it about every selector the application's sources
 // name (its respondsToAction is a predicate); what the controls send is read from them: menu items
-// and buttons carry their selector (SentAction), strip items name their action. An answered action
+// and buttons carry their selector (SentAction), strip items name their action; a main menu item
+// that keeps its action from some responders counts only for the others. An answered action
 // that nothing sends fails, unless the list below names it with its reason; the list may only
 // shrink, so an entry whose action is sent, or no longer answered, fails too.
 #include <gtest/gtest.h>
@@ -48,9 +49,8 @@ namespace fs = std::filesystem;
 
 // Answered actions that no control the test can see sends, each with its reason: sent by a control
 // that exists only in a state the test does not reach (a zoom window, an open side pane, the rows
-// of a linked run), a method that another action calls rather than an action, or an action still to
-// be wired by the lane named. owners: the pane view classes or window responder classes, blank
-// separated; "*" for every one that answers it.
+// of a linked run), or a method that another action calls rather than an action. owners: the pane
+// view classes or window responder classes, blank separated; "*" for every one that answers it.
 struct Unsent {
   std::string_view owners;
   std::string_view selector;
@@ -58,7 +58,6 @@ struct Unsent {
 };
 
 constexpr std::string_view spectrumPanes = "Spectrum_Display FragSpectrum_Display ChromSpectrum_Display ParallelFragSpectrum_Display";
-constexpr std::string_view resultPeptidePanes = "DatabaseSearchPeptide_Display DatabaseSearch_Display";
 constexpr std::string_view peptideTablePanes =
     "DatabaseSearchPeptide_Display DatabaseSearch_Display DatabaseSearchJoinPeptide_Display DatabaseSearchJoin_Display "
     "ProteinGroupPeptide_Display ProteinGroup_Display";
@@ -93,15 +92,9 @@ constexpr Unsent unsentActions[] = {
     {"DatabaseSearchJoin_Display", "displayFragmentSpectrum:", "a click on a peptide's sequence cell"},
     {ionPanes, "zeroOutQuantityOfIon:", "the third item of an ion quantity cell's menu"},
     {"DatabaseSearchJoin_Display", "removeSelectedPeptides", "a method the pane's cut and delete call for its peptide table"},
-    // To be wired by the lane that offers the spectrum and search result peptide panes' actions.
-    {spectrumPanes, "calibrationFlow:", "spectra lane"},
-    {spectrumPanes, "displayFragmentSpectrumForSelectedPrecursor:", "spectra lane"},
-    {"Spectrum_Display FragSpectrum_Display ParallelFragSpectrum_Display", "displaySpectrumPanel:", "spectra lane"},
-    {"FragSpectrum_Display ChromSpectrum_Display", "displayChromatogramPanel:", "spectra lane"},
-    {"FragSpectrum_Display ChromSpectrum_Display", "displayCorrespondingFragmentSpectrum:", "spectra lane"},
-    {resultPeptidePanes, "resetDeterminedRetentionTimes:", "spectra lane"},
-    // To be wired by the lane that offers the marker and protein group panes' actions.
-    {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "groups lane"},
+    {"DatabaseSearchJoin_Display", "zeroOutQuantityOfPeptide:", "the last item of a peptide quantity cell's menu"},
+    // Not actions of their own.
+    {spectrumPanes, "calibrationFlow:", "the display manager's calibration work flow, which \"Calibrate Spectrum...\" starts"},
 };
 
 std::vector<std::string_view> ownersOf(const Unsent& unsent) {
@@ -214,7 +207,20 @@ protected:
   void collectMainMenu() {
     for (QMenu* menu : {gui->mainMenu().fileMenu(), gui->mainMenu().editMenu(), gui->mainMenu().viewMenu(),
                         gui->mainMenu().windowMenu(), gui->mainMenu().helpMenu(), gui->mainMenu().msmsChromatogramMenu()})
-      addSentByMenu(*menu, menuSent);
+      addItemsOf(*menu);
+  }
+
+  void addItemsOf(const QMenu& menu) {
+    for (const QAction* item : menu.actions()) {
+      if (item->menu() != nullptr) addItemsOf(*item->menu());
+      menuItems.push_back(item);
+    }
+  }
+
+  // What the main menu's items send to responder: an item may keep its action from some responders.
+  void addMenuSentTo(const Responder& responder, std::set<std::string>& sent) const {
+    for (const QAction* item : menuItems)
+      if (gui->mainMenu().mayTake(*item, responder)) addSentBy(*item, sent);
   }
 
   // A collection window with a pane for an object of every entity (and view type) that the
@@ -262,7 +268,7 @@ protected:
       return std::any_of(panes.begin(), panes.end(), [widget](DisplayPane* pane) { return isInside(widget, pane); });
     };
     openTableMenus(window);
-    std::set<std::string> sent = menuSent;
+    std::set<std::string> sent;
     std::vector<Responder*> responders;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
       if (inAPane(widget)) continue;
@@ -281,6 +287,7 @@ protected:
       Offer& offer = offers[className(typeid(*responder))];
       offer.answered.merge(answeredBy(*responder));
       offer.sent.insert(sent.begin(), sent.end());
+      addMenuSentTo(*responder, offer.sent);
     }
     for (DisplayPane* pane : panes) addOfferOfPane(*pane, sent);
     aroundPanes.insert(sent.begin(), sent.end());
@@ -290,6 +297,7 @@ protected:
     pane.generateContextMenu();
     Offer& offer = offers[className(typeid(pane))];
     offer.sent.insert(sentAround.begin(), sentAround.end());
+    addMenuSentTo(pane, offer.sent);
     std::vector<DisplayPane*> parts{&pane};
     for (DisplayPane* inner : panesUnder(pane)) parts.push_back(inner);
     openTableMenus(pane);
@@ -316,7 +324,7 @@ protected:
     }
   }
 
-  std::set<std::string> menuSent;
+  std::vector<const QAction*> menuItems;
   std::set<std::string> aroundPanes;
   std::map<std::string, Offer> offers;
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> standalone;

@@ -1,11 +1,19 @@
 // The View menu of an empty collection window, and of the viewer with the new store's empty
 // collection: with no pane to be the first responder, its "New ... View" items still reach the
-// window's grid, enabled as the grid allows, and make the first pane.
+// window's grid, enabled as the grid allows, and make the first pane; and they make a new group while
+// a pane of that group's kind has the focus.
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <string_view>
 
+#include "stored/DataCollection.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SentAction.h"
 #include "tessivane/windows/app/RunningApplication.h"
@@ -82,6 +90,51 @@ TEST_F(CollectionViewMenu, TheViewersEmptyCollectionMakesItsFirstPaneFromTheView
       testing::guiWaitLimitMs));
   EXPECT_EQ(content.style(), DataCollectionViewController::Style::graphics) << "the pane is shown";
   EXPECT_EQ(shown->sequences().size(), 1u) << "the new sequence joins the collection";
+}
+
+// The collection's "New ... View" items share their selectors with the group panes' own switches
+// to another view of their group: focused, such a pane leaves them to the collection.
+TEST_F(CollectionViewMenu, NewViewItemsMakeANewGroupWhileAGroupPaneHasTheFocus) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    const char* entity;
+    const char* viewType;
+    std::string_view selector;
+    std::function<std::size_t(const DataCollection&)> groups;
+  };
+  const Case cases[] = {
+      {"ProteinGroup", "ProteinGroupPeptideView", PaneCreateActions::createProteinGroupView,
+       [](const DataCollection& shown) { return shown.proteinGroups().size(); }},
+      {"DatabaseSearchJoin", "DatabaseSearchJoinPeptideView", PaneCreateActions::createDatabaseGroupView,
+       [](const DataCollection& shown) { return shown.databaseSearchJoins().size(); }},
+      {"MolecularMarkerGroup", "MolecularMarkerSetView", PaneCreateActions::createMolecularMarkerView,
+       [](const DataCollection& shown) { return shown.molecularMarkerGroups().size(); }},
+  };
+  ASSERT_NE(showInCollectionWindow(*insert<StoredObject>("Sequence")), nullptr);
+  window->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+  QMenu* viewMenu = gui->mainMenu().viewMenu();
+  for (const Case& c : cases) {
+    DisplayPane* pane = showInCollectionWindow(*insert<StoredObject>(c.entity), c.viewType);
+    ASSERT_NE(pane, nullptr) << c.entity;
+    const QPointer<QWidget> focused = pane;
+    const std::string kind = typeid(*pane).name();
+    pane->setFocus();
+    const std::size_t groupsBefore = c.groups(*collection);
+    const std::size_t panesBefore = window->graphicsViewController()->visibleViews().size();
+    Q_EMIT viewMenu->aboutToShow();
+    QAction* newView = viewMenuItem(gui->mainMenu(), c.selector);
+    ASSERT_TRUE(newView->isEnabled()) << c.selector;
+    Q_EMIT viewMenu->aboutToHide();
+    newView->trigger();
+    EXPECT_EQ(c.groups(*collection), groupsBefore + 1) << c.selector << ": a new group joins the collection";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->graphicsViewController()->visibleViews().size() == panesBefore + 1; },
+                                testing::guiWaitLimitMs))
+        << c.selector << ": the new group's pane is added";
+    ASSERT_FALSE(focused.isNull()) << c.selector << ": the focused pane stays";
+    EXPECT_EQ(typeid(*pane).name(), kind) << c.selector << ": the focused pane shows what it showed";
+  }
 }
 
 }  // namespace

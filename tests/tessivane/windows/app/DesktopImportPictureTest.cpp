@@ -13,8 +13,10 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -152,6 +154,22 @@ bool hasChildNamed(qint64 parent, const std::string& name) {
   return false;
 }
 
+// Once window's menu bar shows its titles, dark text on a light bar: the keys that open its menus
+// reach it. A window not yet painted is dark or blank there.
+bool waitForMenuBar(const QString& window) {
+  return QTest::qWaitFor(
+      [&] {
+        const QRect frame = testing::geometryOf(window);
+        if (frame.isEmpty()) return false;
+        const QImage bar = testing::screenPart(QRect(frame.topLeft(), QSize(std::min(frame.width(), 240), 22)));
+        int light = 0;
+        for (int y = 0; y < bar.height(); ++y)
+          for (int x = 0; x < bar.width(); ++x) light += qGray(bar.pixel(x, y)) >= 200 ? 1 : 0;
+        return light * 2 > bar.width() * bar.height() && !testing::textBands(bar, 0, bar.width()).empty();
+      },
+      stepLimitMs);
+}
+
 void keepDesktopPicture(const char* name) {
   QTest::qWait(500);  // let the window manager map and paint what was just shown
   testing::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
@@ -212,7 +230,7 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheProposedShippedDescr
   ASSERT_FALSE(HasFatalFailure());
   const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
   ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
-  QTest::qWait(1000);  // the viewer's first paint and its menu bar
+  ASSERT_TRUE(waitForMenuBar(viewer)) << "the viewer's menu bar";
 
   // File > Import Data Files... by keys, and the fixture chosen in the open panel by its path.
   ASSERT_TRUE(activate(viewer));
@@ -273,7 +291,7 @@ TEST_F(DesktopImportPicture, TerminatedDuringAnImportItWaitsSavesAndStartsTheDel
   ASSERT_FALSE(HasFatalFailure());
   const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
   ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
-  QTest::qWait(1000);
+  ASSERT_TRUE(waitForMenuBar(viewer)) << "the viewer's menu bar";
   ASSERT_TRUE(activate(viewer));
   ASSERT_TRUE(keys({QStringLiteral("alt+f"), QStringLiteral("Return")}));
   const QString openPanel = waitForWindow(QStringLiteral("^Select ASCII files for import\\.$"));

@@ -155,26 +155,38 @@ TEST_F(RunMapPicture, ARunDroppedOntoACollectionShowsItsMapWhichTheWheelPans) {
 
   const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
   ASSERT_FALSE(viewer.isEmpty()) << "the viewer opens";
-  QTest::qWait(1500);  // the viewer's list fills from the main queue
   const QRect viewerFrame = geometryOf(viewer);
   ASSERT_FALSE(viewerFrame.isEmpty());
-  const QImage listed = screenPart(viewerFrame);
-  testing::saveScreenshot(listed, "run-map-viewer");
-
   // The source list's rows, 26 points high: LIBRARY, the five entries, COLLECTIONS and the
-  // collection made at start.
-  const std::vector<std::pair<int, int>> rows = testing::evenlySpacedBands(testing::textBands(listed, 4, 120), 8, 26);
-  ASSERT_EQ(rows.size(), 8u) << "the source list's rows; see run-map-viewer.png";
+  // collection made at start. The list fills from the main queue.
+  QImage listed;
+  std::vector<std::pair<int, int>> rows;
+  const bool filled = QTest::qWaitFor(
+      [&] {
+        listed = screenPart(viewerFrame);
+        rows = testing::evenlySpacedBands(testing::textBands(listed, 4, 120), 8, 26);
+        return rows.size() == 8u;
+      },
+      stepLimitMs);
+  testing::saveScreenshot(listed, "run-map-viewer");
+  ASSERT_TRUE(filled) << "the source list's rows; see run-map-viewer.png";
   const auto chromatograms = rows[2];
   const auto collection = rows[7];
   ASSERT_TRUE(testing::clickAt(viewerFrame.topLeft() + QPoint(60, testing::middleOf(chromatograms))));
-  QTest::qWait(1000);  // the runs' list fills from the main queue
-  const QImage runs = screenPart(viewerFrame);
+  // The runs' list fills from the main queue: its header and the run.
   int listLeft = 140;
-  while (listLeft < runs.width() && qGray(runs.pixel(listLeft, testing::middleOf(rows[0]))) >= 245) ++listLeft;
-  listLeft += 6;
-  const std::vector<std::pair<int, int>> listRows = testing::textBands(runs, listLeft, listLeft + 120, rows[0].first - 20);
-  ASSERT_GE(listRows.size(), 2u) << "the header and the run";
+  std::vector<std::pair<int, int>> listRows;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage runs = screenPart(viewerFrame);
+        listLeft = 140;
+        while (listLeft < runs.width() && qGray(runs.pixel(listLeft, testing::middleOf(rows[0]))) >= 245) ++listLeft;
+        listLeft += 6;
+        listRows = testing::textBands(runs, listLeft, listLeft + 120, rows[0].first - 20);
+        return listRows.size() >= 2u;
+      },
+      stepLimitMs))
+      << "the header and the run";
 
   // The run dragged onto the collection gets a pane there, which the window shows once the
   // collection is selected.
