@@ -500,7 +500,7 @@ TEST_F(FragSpectrumPaneTest, TheViewMenuLeadsFromAParallelRunsSpectrumToItsFragm
       EXPECT_EQ(item->isEnabled(), c.enabled) << c.what << " " << selector;
     }
 
-  pane.addSelectionFromXToX(410.0, 415.0);
+  pane.selections().addSelectionFromXToX(410.0, 415.0);
   viewMenuItem(pane, selectedPrecursor)->trigger();
   ASSERT_EQ(grid_.added, (std::vector<std::string>{"row before 0"}));
   auto* shownIn = dynamic_cast<FragSpectrum_Display*>(grid_.managerAt(0, 0)->view());
