@@ -102,8 +102,7 @@ Expected<void> ChromatogramImportCompletion::savePhase(SaveDecision decision) {
   return saved;
 }
 
-template <typename Work>
-bool ChromatogramImportCompletion::withChromatogram(Work work) {
+bool ChromatogramImportCompletion::withChromatogram(const std::function<void(Chromatogram&)>& work) {
   bool found = false;
   mustSucceed(operationContext_.performAndWait([&] {
     Expected<ManagedObject*> object = operationContext_.existingObjectWithID(chromatogramID_);

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,8 +119,7 @@ private:
   Expected<void> savePhase(SaveDecision decision);
   // Runs work with the chromatogram fetched again in the operation context, on its queue; false
   // when it cannot be fetched (nothing runs).
-  template <typename Work>
-  bool withChromatogram(Work work);
+  bool withChromatogram(const std::function<void(Chromatogram&)>& work);
   void send(Value::Dictionary values);
   void record(Error error);
   void fixEndTimes(Chromatogram& chromatogram);

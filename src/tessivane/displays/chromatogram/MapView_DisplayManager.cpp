@@ -17,6 +17,7 @@
 #include "stored/ChromatogramMap.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/MapDataFilling.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/MapView.h"

@@ -42,12 +42,14 @@
 
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
+#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
 
 class QAction;
@@ -60,12 +62,10 @@ namespace tessivane {
 
 class Chromatogram;
 class DelayedTaskScheduler;
-class DrawContainer;
 class DrawElement;
 class Gesture;
 class MapLabel;
 class MapMarkerClickTarget;
-class MapView;
 class Map_DisplayManager;
 class ChromSpectrum_Display;
 class FragSpectrum_Display;

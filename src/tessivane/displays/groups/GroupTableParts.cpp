@@ -17,8 +17,6 @@
 namespace tessivane::GroupTableParts {
 namespace {
 
-constexpr int headerFontPixelSize = 11;
-
 class DraggingTableView final : public RestorableTableView {
 public:
   DraggingTableView(QWidget* parent, RowWriter writer) : RestorableTableView(parent), writer_(std::move(writer)) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QProgressBar>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,15 +18,13 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/ui/RestorableResponder.h"
-
-class QProgressBar;
 
 namespace tessivane {
 
 class ArrayControllerModel;
 class MarkerFragmentGroup;
-class Precursor_DisplayFilter;
 class Precursor_DisplayManager;
 class RestorableTableView;
 struct DragInfo;

@@ -10,6 +10,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
 

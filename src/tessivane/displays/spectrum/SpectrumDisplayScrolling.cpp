@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"

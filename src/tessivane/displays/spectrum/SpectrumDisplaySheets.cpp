@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"

@@ -17,6 +17,7 @@
 #include "stored/SpectrumView.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"

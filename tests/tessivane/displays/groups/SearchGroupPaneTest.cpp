@@ -10,6 +10,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QMenu>
 #include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
 #include "platform/ops/MainQueue.h"

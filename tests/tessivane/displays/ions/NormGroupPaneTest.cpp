@@ -34,6 +34,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SheetQueue.h"

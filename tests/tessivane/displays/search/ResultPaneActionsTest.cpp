@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/ops/MainQueue.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
