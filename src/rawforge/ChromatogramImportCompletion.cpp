@@ -179,7 +179,7 @@ bool ChromatogramImportCompletion::complete() {
     if (parallelFragmentation && !operation_.isCancelled()) consolidatePrecursorsForChromatogram();
     // Save phase C: only the operation context's save decides.
     if (Expected<void> saved = savePhase(SaveDecision::operationContextSave); !saved)
-      record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterConsolidation));
+      record(completionError(saved.error(), notSavedAfterConsolidationCode, messages_.notSavedAfterConsolidation));
   }
   phase.reset();
   operation_.phaseTimes().markConsolidatedRunSaved();
@@ -216,7 +216,7 @@ bool ChromatogramImportCompletion::complete() {
   if (operation_.isCancelled()) return false;
   // Save phase E.
   Expected<void> saved = savePhase(SaveDecision::bothSaves);
-  if (!saved) record(completionError(saved.error(), notSavedAfterCharacterizationCode, messages_.notSavedAfterMap));
+  if (!saved) record(completionError(saved.error(), notSavedAfterMapCode, messages_.notSavedAfterMap));
   return saved.has_value();
 }
 

@@ -137,7 +137,7 @@ void SlicedFormatImportOperation::main() {
   mustSucceed(outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters));
 
   if (!modelXAxisFromLocation() && !isCancelled()) {
-    addImportError(formatError(10, format_.messages.notAnalyzed));
+    addImportError(formatError(massValuesNotAnalyzedCode, format_.messages.notAnalyzed));
     cancel();
   }
   if (isCancelled()) return abort();
@@ -147,7 +147,7 @@ void SlicedFormatImportOperation::main() {
       addImportError(RawforgeErrors::error(noSpectrumReason(), RawforgeErrors::fileNotImported));
       return abort();
     }
-    addImportError(formatError(15, format_.messages.notImported));
+    addImportError(formatError(runNotImportedCode, format_.messages.notImported));
     cancel();
   }
   if (!isCancelled()) {
@@ -290,7 +290,7 @@ bool SlicedFormatImportOperation::determineModel(std::shared_ptr<SpectrumModel>&
   }
   Expected<void> determined = ImportSpectrumModel::determineAxis(*model, xData, yData, centroided);
   if (determined) return true;
-  addImportError(formatError(determined.error(), 14, format_.messages.modelNotDetermined));
+  addImportError(formatError(determined.error(), massModelNotDeterminedCode, format_.messages.modelNotDetermined));
   return false;
 }
 
@@ -387,7 +387,7 @@ bool SlicedFormatImportOperation::prepareChromatogram() {
     if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) failure = saved.error();
   }
   if (failure) {
-    addImportError(formatError(*failure, 11, format_.messages.notPrepared));
+    addImportError(formatError(*failure, notSavedWhilePreparingCode, format_.messages.notPrepared));
     cancel();
     return false;
   }
@@ -403,7 +403,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   Expected<std::filesystem::path> folderURL =
       folder ? library.URLForRelativePath(*folder) : Expected<std::filesystem::path>(unexpected(folder.error()));
   if (!folderURL) {
-    addImportError(formatError(folderURL.error(), 13, format_.messages.noSpectrumFolder));
+    addImportError(formatError(folderURL.error(), spectrumFolderNotMadeCode, format_.messages.noSpectrumFolder));
     cancel();
     return false;
   }
@@ -431,7 +431,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
     auto operation = std::make_shared<BlockOperation>([this, work = slice.get()] { spectrumImport(*work); });
     addSubOperation(operation);
     if (Expected<void> added = queue.addOperation(operation); !added) {
-      addImportError(formatError(added.error(), 15, format_.messages.notImported));
+      addImportError(formatError(added.error(), runNotImportedCode, format_.messages.notImported));
       cancel();
       continue;
     }
@@ -589,7 +589,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
     mustSucceed(context.performAndWait([&] {
       ImportPhaseTimes::Scope store(&phaseTimes(), ImportPhaseTimes::Phase::store);
       if (Expected<void> saved = context.save(); !saved)
-        addImportError(formatError(saved.error(), 13, format_.messages.notSavedWhileImporting));
+        addImportError(formatError(saved.error(), notSavedWhileImportingSpectraCode, format_.messages.notSavedWhileImporting));
       if (importer->lastSpectrum != nullptr && !importer->lastSpectrum->isDeleted())
         slice.lastSpectrumID = importer->lastSpectrum->objectID();
       importer->lastSpectrum = nullptr;
@@ -617,7 +617,7 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
       }
     }
     if (Expected<void> saved = context.save(); !saved)
-      addImportError(formatError(saved.error(), 13, format_.messages.notSavedAtSliceEnd));
+      addImportError(formatError(saved.error(), notSavedWhileImportingSpectraCode, format_.messages.notSavedAtSliceEnd));
     context.reset();
   }));
 }
