@@ -11,8 +11,9 @@
 #   msconvert      reads the export whole: the same number of spectra as the export holds;
 #   pymzml         decodes every array of every spectrum: m/z and intensity arrays of the length
 #                  that defaultArrayLength gives, and the same point total as the export declares;
-#   mzml-points-comparison.py  every point of the input is in the export, but those that share a
-#                  grid point of the run's m/z axis with another (kept once, the larger intensity).
+#   mzml-points-comparison.py  every point of the input is in the export: every centroid on a point
+#                  of its own within 1 ppm, every profile point within half a grid step of the run's
+#                  m/z axis (points closer than a step kept once, the larger intensity).
 # The script ends with status 1 when any check failed, after all of them ran.
 #   bench/peers/mzml-export-acceptance.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
 set -euo pipefail

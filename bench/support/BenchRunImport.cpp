@@ -1,4 +1,4 @@
-// BenchRunImport - an mzML run imported into a benchmark's store.
+// BenchRunImport - a run imported into a benchmark's store.
 #include "support/BenchRunImport.h"
 
 #include <chrono>
@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "rawforge/CentroidCharacteristics.h"
+#include "foundations/protocols/MassDataFileDictionary.h"
+#include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZMLImportOperation.h"
+#include "rawforge/MZXMLImportOperation.h"
+#include "rawforge/MassDataFileAnalysis.h"
 #include "support/BenchProcessDelegate.h"
 
 namespace tessivane::bench {
@@ -22,15 +26,25 @@ ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesy
   service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   Expected<std::string> folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
   if (!folder) failBenchSetup(folder.error().message());
-  auto operation = std::make_shared<MZMLImportOperation>();
+  // The type and the centroided flags the file analysis proposes, as the user's choice would set
+  // them, and for centroided spectra the shipped description the import window proposes with them.
+  const MassDataFileAnalysisResult analysis = MassDataFileAnalysis::analyze(file, {});
+  std::shared_ptr<SlicedFormatImportOperation> operation;
+  if (analysis.typeOfData == MassDataFileDictionary::mzXML) operation = std::make_shared<MZXMLImportOperation>();
+  if (analysis.typeOfData == MassDataFileDictionary::mzData) operation = std::make_shared<MZDataImportOperation>();
+  if (analysis.typeOfData == MassDataFileDictionary::mzML) operation = std::make_shared<MZMLImportOperation>();
+  if (!operation) failBenchSetup(file.string() + " is no mzML, mzXML or mzData file");
   SlicedFormatImportOperation::Sizes sizes;
   sizes.numberOfSlices = 8;
   operation->setSizes(sizes);
   operation->setFileURL(file);
-  // The centroided flags the file analysis proposes, as the user's choice would set them.
-  const CentroidFlags centroided = CentroidCharacteristics::ofMZMLFile(file).value_or(CentroidFlags{});
+  const CentroidFlags centroided = analysis.centroided;
   operation->setIsMSCentroided(centroided.msCentroided);
   operation->setIsMSMSCentroided(centroided.msmsCentroided);
+  if (centroided.msCentroided)
+    operation->setSpectrumModel(std::make_shared<SpectrumModel>(SpectrumModel::centroidedSpectrumModel()));
+  if (centroided.msmsCentroided)
+    operation->setFragmentSpectrumModel(std::make_shared<SpectrumModel>(SpectrumModel::centroidedSpectrumModel()));
   operation->setRelativeDataFolderPath(*folder);
   operation->setDataStore(delegate.persistentStoreCoordinator());
   operation->setServiceContext(&service);

@@ -1,9 +1,6 @@
 // ChromatogramMGFExport - the MGF peak list of a run's fragment spectra, in parallel slices.
 #include "exchange/ChromatogramMGFExport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/ExportFileOpening.h"
 #include "exchange/LogCategory.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -113,24 +111,17 @@ Expected<std::vector<ManagedObjectID>> mgfSpectrumList(ManagedObjectContext& con
   return ids;
 }
 
-// Creates the file when none is there (error 23), then opens it for writing from its start, cut
-// to nothing (error 24).
-Expected<int> openMGFFile(const std::filesystem::path& file) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
-    const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (created < 0)
-      return unexpected(mgfExportError(
-          Error::ioFromErrno(fmt::format("create \"{}\"", file.string())), MGFExportErrors::fileNotCreatedCode,
-          "No file location could be created for the export of a Mascot search compatible fragment spectrum list."));
-    ::close(created);
-  }
-  const int descriptor = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (descriptor < 0)
-    return unexpected(mgfExportError(Error::ioFromErrno(fmt::format("open \"{}\"", file.string())),
-                                     MGFExportErrors::fileNotWrittenCode,
+// The file of the export beside its destination (error 23 when it cannot be made); a folder at the
+// destination cannot be written over (error 24).
+Expected<AtomicFileWriter> openMGFFile(const std::filesystem::path& file) {
+  std::expected<AtomicFileWriter, ExportFileFailure> opened = openExportFile(file);
+  if (opened) return std::move(*opened);
+  if (opened.error().kind == ExportFileFailure::Kind::folderInTheWay)
+    return unexpected(mgfExportError(opened.error().error, MGFExportErrors::fileNotWrittenCode,
                                      "The fragment spectrum list could not be written to a file."));
-  return descriptor;
+  return unexpected(mgfExportError(
+      opened.error().error, MGFExportErrors::fileNotCreatedCode,
+      "No file location could be created for the export of a Mascot search compatible fragment spectrum list."));
 }
 
 // The scratch of one slice, allocated once and reused for all its spectra.
@@ -253,8 +244,9 @@ Report mgfExportReport(const MGFExportResult& result) {
                 "Export of fragment spectrum list finished.", std::move(informative), result.error};
 }
 
-// Closes the file (or removes it after a failed write), ends the progress, reports and completes.
-void completeMGFExport(MGFExportState& state) {
+// Puts the file in place once every slice has run (whole), or drops it, leaving what the
+// destination held; ends the progress, reports and completes.
+void completeMGFExport(MGFExportState& state, bool whole) {
   if (state.completed.exchange(true)) return;
   MGFExportResult result;
   result.spectrumCount = static_cast<std::int64_t>(state.spectra.size());
@@ -264,11 +256,10 @@ void completeMGFExport(MGFExportState& state) {
     result.spectraLeftOut = state.counts.leftOut;
     result.errors = state.counts.errors;
   }
+  if (!whole) state.writer->discard();
   Expected<void> closed = state.writer->close();
   result.success = closed.has_value();
   if (!closed) {
-    std::error_code ignored;  // nothing more can be done about a file that will not go
-    std::filesystem::remove(state.file, ignored);
     result.error = mgfExportError(closed.error(), MGFExportErrors::exportFailedCode,
                                   "An error occurred during fragment spectra export.");
     result.ionBlocksWritten = 0;
@@ -304,8 +295,8 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const P
         "No file location submitted for the export of a Mascot search compatible fragment spectrum list."));
   if (chromatogram.managedObjectContext() == nullptr)
     return unexpected(Error::internal("The fragment spectrum export needs a run of the program's store."));
-  Expected<int> descriptor = openMGFFile(file);
-  if (!descriptor) return unexpected(descriptor.error());
+  Expected<AtomicFileWriter> created = openMGFFile(file);
+  if (!created) return unexpected(created.error());
 
   auto state = std::make_shared<MGFExportState>(services);
   state->file = file;
@@ -314,22 +305,19 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const P
   state->options = options;
   state->parentContext = chromatogram.managedObjectContext();
   state->chromatogramID = chromatogram.objectID();
-  state->writer = std::make_unique<SerialFileWriter>(*descriptor, file, options.writerByteCapacity);
+  state->writer = std::make_unique<SerialFileWriter>(std::move(*created), file, options.writerByteCapacity);
   Expected<std::vector<ManagedObjectID>> spectra = mgfSpectrumList(*state->parentContext, *state->chromatogramID);
   if (!spectra) {
-    // Nothing was written: the file made or emptied for the export goes, as after a failed write.
-    ignoreResult(state->writer->close(), "the export already failed with the list's error");
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    state->writer->discard();  // nothing was written: the destination stays as it was
     return unexpected(spectra.error());
   }
   state->spectra = std::move(*spectra);
   state->progress(ProgressUpdaterValues{.maximumIndicatorValue = static_cast<double>(state->spectra.size())});
 
   services.delegate().disableSuddenAndAutomaticTermination(mgfExportBeganReason);
-  auto finishing = std::make_shared<BlockOperation>([state] { completeMGFExport(*state); });
+  auto finishing = std::make_shared<BlockOperation>([state] { completeMGFExport(*state, true); });
   // Runs also when the finishing step does not (it was cancelled): the completion still comes, once.
-  finishing->setCompletionBlock([state] { MainQueue::shared().post([state] { completeMGFExport(*state); }); });
+  finishing->setCompletionBlock([state] { MainQueue::shared().post([state] { completeMGFExport(*state, false); }); });
   const std::size_t count = state->spectra.size();
   const std::size_t sliceSize = mgfSliceSize(count, services.threadCount(), options.smallestSliceSize);
   std::vector<std::shared_ptr<BlockOperation>> slices;
@@ -345,7 +333,7 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const P
   if (!queued) {
     state->add(MGFExportCounts{.errors = {queued.error()}});
     finishing->cancel();
-    MainQueue::shared().post([state] { completeMGFExport(*state); });
+    MainQueue::shared().post([state] { completeMGFExport(*state, false); });
   }
   return {};
 }

@@ -10,7 +10,7 @@
 // parallel on the services' default operation queue, each in a private context of its
 // own with its centroiding scratch allocated once; a slice reads its spectra in chunks of 500 and
 // hands each chunk's text to one serial writer of the export's own, so blocks never interleave
-// (chunks of different slices reach the file in the order they are finished). Lines end with CR LF.
+// (chunks of different slices reach the file in the order they are finished). Lines end with a line feed.
 //
 // A spectrum without a precursor selection, or with several, is left out (the ion block needs the
 // one precursor) and counted. A spectrum whose centroiding fails is left out too, logged and kept

@@ -1,8 +1,6 @@
 // ChromatogramMzMLExport - the streamed indexed mzML export of a run.
 #include "exchange/ChromatogramMzMLExport.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -33,6 +31,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "exchange/ChromatogramMzMLDocument.h"
+#include "exchange/ExportFileOpening.h"
 #include "exchange/SpectrumBatchFetch.h"
 
 namespace tessivane {
@@ -257,26 +256,21 @@ std::string storeFolderURI(const ProcessServices& services) {
   return fileURIOfFolder(store.parent_path());
 }
 
-// Removes what lies at file (error 26 when it cannot be removed), then creates it (error 27).
-Expected<int> createMzMLFile(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-  if (std::filesystem::exists(status)) {
-    const bool removed = !std::filesystem::is_directory(status) && std::filesystem::remove(file, error);
-    if (!removed)
-      return unexpected(mzMLExportError(
-          MzMLExportErrors::fileNotRemovedCode,
-          fmt::format("The mzML file could not be written because the file \"{}\" exists already and could not be removed.",
-                      file.filename().string())));
-  }
-  const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (descriptor < 0)
+// The file of the export beside its destination (error 27 when it cannot be made); a folder at the
+// destination cannot be replaced (error 26).
+Expected<AtomicFileWriter> createMzMLFile(const std::filesystem::path& file) {
+  std::expected<AtomicFileWriter, ExportFileFailure> opened = openExportFile(file);
+  if (opened) return std::move(*opened);
+  if (opened.error().kind == ExportFileFailure::Kind::folderInTheWay)
     return unexpected(mzMLExportError(
-        MzMLExportErrors::fileNotWrittenCode,
-        fmt::format("The mzML file could not be written because the output file \"{}\" could not be created.",
-                    file.filename().string()),
-        Error::ioFromErrno(fmt::format("open \"{}\"", file.string()))));
-  return descriptor;
+        MzMLExportErrors::fileNotRemovedCode,
+        fmt::format("The mzML file could not be written because the file \"{}\" exists already and could not be removed.",
+                    file.filename().string())));
+  return unexpected(mzMLExportError(
+      MzMLExportErrors::fileNotWrittenCode,
+      fmt::format("The mzML file could not be written because the output file \"{}\" could not be created.",
+                  file.filename().string()),
+      opened.error().error));
 }
 
 // Hands text to the writer, counting its bytes.
@@ -350,7 +344,7 @@ Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectCont
   Expected<std::unordered_map<ManagedObjectID, Spectrum*>> objects = fetchBatchSpectra(context, batch);
   if (!objects) return unexpected(objects.error());
 
-  static const std::string prefix = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
+  static const std::string prefix = "\n" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
   XMLWriter writer(ChromatogramMzMLDocument::format(ChromatogramMzMLDocument::spectrumListDepth));
   writer.reuseStorage(state.textStorage->take());
   MzMLBatchText text;
@@ -456,7 +450,7 @@ Expected<void> finishMzMLFile(MzMLExportState& state) {
   if (Expected<void> drained = state.writer->drain(); !drained) return unexpected(mzMLWriteFailure(state.file, drained.error()));
   if (!state.batches->isComplete()) return unexpected(Error::internal("The spectrum elements were not all written."));
 
-  const std::string middle = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth - 1, '\t') + state.fixedTexts.middle;
+  const std::string middle = "\n" + std::string(ChromatogramMzMLDocument::spectrumListDepth - 1, '\t') + state.fixedTexts.middle;
   const std::size_t chromatogramAt = middle.find("<chromatogram ");
   const std::int64_t chromatogramOffset =
       state.byteCounter + (chromatogramAt == std::string::npos ? 0 : static_cast<std::int64_t>(chromatogramAt));
@@ -465,9 +459,9 @@ Expected<void> finishMzMLFile(MzMLExportState& state) {
   const std::int64_t indexListOffset = state.byteCounter + 1;
   writeMzMLText(state, "\t" + ChromatogramMzMLDocument::indexListElement(state.index, chromatogramOffset)
                                   .xmlString(ChromatogramMzMLDocument::format(1)));
-  writeMzMLText(state, fmt::format("\r\t<indexListOffset>{}</indexListOffset>\r\t<fileChecksum>", indexListOffset));
+  writeMzMLText(state, fmt::format("\n\t<indexListOffset>{}</indexListOffset>\n\t<fileChecksum>", indexListOffset));
   if (Expected<void> drained = state.writer->drain(); !drained) return unexpected(mzMLWriteFailure(state.file, drained.error()));
-  writeMzMLText(state, state.digest->hexDigest() + "</fileChecksum>\r" + state.fixedTexts.tail);
+  writeMzMLText(state, state.digest->hexDigest() + "</fileChecksum>\n" + state.fixedTexts.tail);
   if (Expected<void> closed = state.writer->close(); !closed) return unexpected(mzMLWriteFailure(state.file, closed.error()));
   return {};
 }
@@ -484,12 +478,11 @@ void finishMzMLExport(const std::shared_ptr<MzMLExportState>& state) {
   state->complete(true, std::nullopt, state->ms1Count, state->fragmentCount);
 }
 
-// Ends an export that did not finish: the partial file goes, the completion reports the failure.
+// Ends an export that did not finish: the partial file goes, what the destination held stays, and
+// the completion reports the failure.
 void abandonMzMLExport(MzMLExportState& state) {
   if (state.completed.load()) return;
-  ignoreResult(state.writer->close(), "the file is removed whatever its state");
-  std::error_code ignored;  // nothing more can be done about a file that will not go
-  std::filesystem::remove(state.file, ignored);
+  state.writer->discard();
   state.complete(false, state.workerError.value_or(Error::cancelled("The mzML export was ended before it finished.")),
                  0, 0);
 }
@@ -557,13 +550,13 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
   state->fixedTexts = ChromatogramMzMLDocument::fixedTexts(state->plan.run, state->plan.elementCount);
   state->index.reserve(static_cast<std::size_t>(state->plan.elementCount));
 
-  Expected<int> descriptor = createMzMLFile(file);
-  if (!descriptor) {
-    state->complete(false, descriptor.error(), 0, 0);
+  Expected<AtomicFileWriter> created = createMzMLFile(file);
+  if (!created) {
+    state->complete(false, created.error(), 0, 0);
     return;
   }
   state->writer = std::make_unique<SerialFileWriter>(
-      *descriptor, file, options.writerByteCapacity,
+      std::move(*created), file, options.writerByteCapacity,
       [digest = state->digest](std::string_view written) { digest->update(written); },
       [storage = state->textStorage](std::string&& written) { storage->give(std::move(written)); });
   writeMzMLText(*state, std::move(state->fixedTexts.head));

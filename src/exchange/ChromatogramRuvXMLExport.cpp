@@ -197,19 +197,20 @@ ChromatogramRuvXMLExportOutcome finishRuvXMLExport(const ChromatogramExportOpera
 }
 
 void registerChromatogramExchange(ExchangeRegistry& exchange) {
+  const auto runName = [](ManagedObject& object) {
+    auto* chromatogram = dynamic_cast<Chromatogram*>(&object);
+    return chromatogram != nullptr ? chromatogram->name() : std::string();
+  };
   exchange.registerEntity(
       std::string(ruvXMLRunEntityName),
-      ExchangeEntity{.ruvXMLReading = RuvXMLEntityReading{.makeReader =
+      ExchangeEntity{.ruvXMLReading = RuvXMLEntityReading{.displayName = runName,
+                                                          .makeReader =
                                                               [](XMLImporter& importer, ManagedObject& object,
                                                                  const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
                                                             return std::make_unique<ChromatogramRuvXMLReader>(importer, object, reading);
                                                           }},
                      .ruvXMLDocumentWriter = &writeChromatogramRuvXMLDocument,
-                     .exportable = XMLExportable{.objectName =
-                                                     [](ManagedObject& object) {
-                                                       auto* chromatogram = dynamic_cast<Chromatogram*>(&object);
-                                                       return chromatogram != nullptr ? chromatogram->name() : std::string();
-                                                     },
+                     .exportable = XMLExportable{.objectName = runName,
                                                  .kindOfObject = [](ManagedObject&) { return std::string("Chromatogram"); }}});
 }
 

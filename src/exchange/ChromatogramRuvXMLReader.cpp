@@ -10,7 +10,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
 #include "foundations/ProcessServices.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
@@ -59,14 +59,14 @@ void removeImportedRunFolder(const ManagedObjectContext& context, const std::opt
 
 // The mark of a running import in the run's folder, held until the run is complete: a kill while
 // the spectra go into the store leaves a run that the next start removes.
-Expected<RunImportMark> markRunAsImporting(const Chromatogram& run) {
+Expected<ImportMark> markRunAsImporting(const Chromatogram& run) {
   DataLibrary* library = dataLibraryOf(run.managedObjectContext());
   if (library == nullptr)
     return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
   Expected<std::filesystem::path> folder =
       library->URLForRelativePath(run.dataFolderRelativePath().value_or(std::string()));
   if (!folder) return unexpected(folder.error());
-  return RunImportMark::place(*folder);
+  return ImportMark::place(ImportMark::inFolder(*folder));
 }
 
 // The ranges committed the run's spectra, and with them the run's row, straight to the store: the
@@ -180,7 +180,7 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
                    ReportStyle::critical);
       return;
     }
-  Expected<RunImportMark> mark = markRunAsImporting(run);
+  Expected<ImportMark> mark = markRunAsImporting(run);
   // The ranges store their spectra straight into the store, where the run must be by then.
   Expected<void> saved = mark ? saveContextChain(context) : unexpected(mark.error());
   if (!saved) {
@@ -206,9 +206,10 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   if (!added) operation->addError(added.error());
   // A mark that cannot go would have the next start remove the run: it is not kept now either.
   if (!operation->isCancelled() && operation->errors().empty())
-    if (Expected<void> completed = mark->complete(); !completed) operation->addError(completed.error());
+    if (Expected<void> completed = mark->remove(); !completed) operation->addError(completed.error());
   takeStoredRun(run.objectID(), context);
-  ignoreResult(finishSpectraImport(*operation, run), "a failed import is reported to the user there");
+  // A failed import is reported to the user there; a whole one counts as the document's object.
+  if (finishSpectraImport(*operation, run)) importer().rootObjectImported();
   context.setImporting(false);
 }
 

@@ -1,8 +1,6 @@
 // DatabaseSearchResultMascotXMLExport - the streamed Mascot search results XML export of a result.
 #include "exchange/DatabaseSearchResultMascotXMLExport.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <span>
@@ -11,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/ExportFileOpening.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -149,26 +148,21 @@ Expected<std::vector<ManagedObjectID>> mascotPeptideIDs(ManagedObjectContext& co
   return ids;
 }
 
-// Removes what lies at file (error 28 when it cannot be removed), then creates it (error 29).
-Expected<int> createMascotXMLFile(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-  if (std::filesystem::exists(status)) {
-    const bool removed = !std::filesystem::is_directory(status) && std::filesystem::remove(file, error);
-    if (!removed)
-      return unexpected(mascotExportError(
-          MascotXMLExportErrors::fileNotRemovedCode,
-          fmt::format("The xml file could not be written because the file \"{}\" exists already and could not be removed.",
-                      file.filename().string())));
-  }
-  const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (descriptor < 0)
+// The file of the export beside its destination (error 29 when it cannot be made); a folder at the
+// destination cannot be replaced (error 28).
+Expected<AtomicFileWriter> createMascotXMLFile(const std::filesystem::path& file) {
+  std::expected<AtomicFileWriter, ExportFileFailure> opened = openExportFile(file);
+  if (opened) return std::move(*opened);
+  if (opened.error().kind == ExportFileFailure::Kind::folderInTheWay)
     return unexpected(mascotExportError(
-        MascotXMLExportErrors::fileNotCreatedCode,
-        fmt::format("The xml file could not be written because the output file \"{}\" could not be created.",
-                    file.filename().string()),
-        Error::ioFromErrno(fmt::format("open \"{}\"", file.string()))));
-  return descriptor;
+        MascotXMLExportErrors::fileNotRemovedCode,
+        fmt::format("The xml file could not be written because the file \"{}\" exists already and could not be removed.",
+                    file.filename().string())));
+  return unexpected(mascotExportError(
+      MascotXMLExportErrors::fileNotCreatedCode,
+      fmt::format("The xml file could not be written because the output file \"{}\" could not be created.",
+                  file.filename().string()),
+      opened.error().error));
 }
 
 // The members among ids that are still there, in the order of ids; on the context's queue.
@@ -202,7 +196,7 @@ std::optional<std::int64_t> mascotAssignedQueryNumber(const MascotXMLExportState
 
 std::string mascotElementText(const XMLElement& element) {
   XMLWriter writer(mascotElementFormat(2));
-  writer.writeRaw("\r\t\t");
+  writer.writeRaw("\n\t\t");
   writer.writeElement(element);
   return writer.takeText();
 }
@@ -270,19 +264,18 @@ void runMascotXMLWorker(MascotXMLExportState& state) {
   state.progress(ProgressUpdaterValues{.message = "Writing hits data",
                                        .maximumIndicatorValue = static_cast<double>(state.proteins.size())});
   writeMascotChunks(state, context, state.proteins, mascotHitsChunk);
-  ignoreResult(state.writer->write("\r\t</hits>\r\t<queries>"), keptWriteFailure);
+  ignoreResult(state.writer->write("\n\t</hits>\n\t<queries>"), keptWriteFailure);
   state.progress(ProgressUpdaterValues{.message = "Writing queries data",
                                        .maximumIndicatorValue = static_cast<double>(state.peptides.size())});
   writeMascotChunks(state, context, state.peptides, mascotQueriesChunk);
-  ignoreResult(state.writer->write("\r\t</queries>"), keptWriteFailure);
+  ignoreResult(state.writer->write("\n\t</queries>"), keptWriteFailure);
 }
 
-// Ends an export that did not finish: the partial file goes, the completion reports the failure.
+// Ends an export that did not finish: the partial file goes, what the destination held stays, and
+// the completion reports the failure.
 void abandonMascotXMLExport(MascotXMLExportState& state, const Error& error) {
   if (state.completed.load()) return;
-  ignoreResult(state.writer->close(), "the file is removed whatever its state");
-  std::error_code ignored;  // nothing more can be done about a file that will not go
-  std::filesystem::remove(state.file, ignored);
+  state.writer->discard();
   state.complete(false, error, 0, 0);
 }
 
@@ -345,12 +338,12 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(const ProcessSer
     return;
   }
   XMLElement root = mascotXMLRootElement(result);
-  Expected<int> descriptor = createMascotXMLFile(file);
-  if (!descriptor) {
-    state->complete(false, descriptor.error(), 0, 0);
+  Expected<AtomicFileWriter> created = createMascotXMLFile(file);
+  if (!created) {
+    state->complete(false, created.error(), 0, 0);
     return;
   }
-  state->writer = std::make_unique<SerialFileWriter>(*descriptor, file, options.writerByteCapacity);
+  state->writer = std::make_unique<SerialFileWriter>(std::move(*created), file, options.writerByteCapacity);
   Expected<std::vector<ManagedObjectID>> proteins = mascotProteinIDs(*state->parentContext, *state->resultID);
   Expected<std::vector<ManagedObjectID>> peptides =
       mascotPeptideIDs(*state->parentContext, *state->resultID, state->assignedQueryNumbers);

@@ -7,8 +7,8 @@
 // tail closes the file on the main queue. The elements come from ProteinID::mascotXMLElementWithCount
 // and PeptideID::mascotQueryXMLElement; the document never holds more than one of them at a time.
 //
-// Between the parts it joins the writer puts a carriage return and tabs: "\r\t\t" before each hit
-// and query element, "\r\t" before "</hits>", "<queries>" and "</queries>", and a tab before the
+// Between the parts it joins the writer puts a line feed and tabs: "\n\t\t" before each hit
+// and query element, "\n\t" before "</hits>", "<queries>" and "</queries>", and a tab before the
 // tail. Empty elements are written with start and end tag. Peptide identifications stored without
 // a query number (those of mzIdentML imports) are numbered after the highest stored one, so that
 // each stays a query of its own for a reader, which keys queries by number.

@@ -51,6 +51,8 @@ struct ExchangeErrorCodes {
        "the import file of a run could not be opened", CodeSharing::severalFailures},
       {tessivaneErrorDomain, 155, "importFailed", "any other failure of an XML or ruvTxt import",
        CodeSharing::severalFailures},
+      {tessivaneErrorDomain, 155, "importedRunWithoutSpectra", "an XML document's run was imported without a spectrum",
+       CodeSharing::severalFailures},
       {tessivaneErrorDomain, 155, "xmlExportFailed", "an object could not be exported as XML",
        CodeSharing::severalFailures},
       {tessivaneErrorDomain, 155, "ruvTxtPastLastLine", "a ruvTxt reader asked for text past the last line read",

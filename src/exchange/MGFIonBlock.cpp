@@ -7,7 +7,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view mgfLineEnd = "\r\n";
+constexpr std::string_view mgfLineEnd = "\n";
 
 // printf's "%.<decimals>f"; a value too large for the buffer is cut, which no m/z or intensity is.
 void appendMGFFixed(std::string& text, double value, int decimals) {

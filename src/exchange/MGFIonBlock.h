@@ -8,7 +8,7 @@
 //   END IONS
 //   <empty line>
 //
-// Every line ends with CR LF. Numbers are printed as printf's fixed-point patterns do (ties to
+// Every line ends with a line feed. Numbers are printed as printf's fixed-point patterns do (ties to
 // even at 0 decimals). Pure; callable from any thread.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include "exchange/ExchangeRegistry.h"
 #include "exchange/MarkerFragmentGroupExchange.h"
 #include "exchange/MolecularMarkerRuvTxtReader.h"
+#include "exchange/MolecularMarkerRuvXMLReader.h"
 #include "exchange/RuvTxtReaderRegistry.h"
 #include "exchange/RuvTxtRowProvider.h"
 #include "exchange/RuvXMLElementBuilder.h"
@@ -35,7 +36,11 @@ ExchangeEntity molecularMarkerExchangeEntity() {
       .ruvXMLReading =
           RuvXMLEntityReading{
               .childElements = {{"MarkerFragmentGroup", "MarkerFragmentGroup",
-                                 linkChildToOne(std::string(MarkerFragmentGroup::Keys::molecularMarker))}}},
+                                 linkChildToOne(std::string(MarkerFragmentGroup::Keys::molecularMarker))}},
+              .makeReader = [](XMLImporter& importer, ManagedObject& object,
+                               const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                return std::make_unique<MolecularMarkerRuvXMLReader>(importer, object, reading);
+              }},
       .elementWriter = &writeMolecularMarkerElement,
       .rowProvider = &appendMolecularMarkerRuvTxtRows,
   };

@@ -63,13 +63,13 @@ std::string chromatogramHeadings(const std::vector<Chromatogram*>& chromatograms
 
 void appendTable(std::string& text, int& tableNumber, std::string_view title, const std::string& header,
                  const std::string& rows) {
-  text += fmt::format("Table {}: {}\r", ++tableNumber, title);
+  text += fmt::format("Table {}: {}\n", ++tableNumber, title);
   text.append(52, '_');
-  text += "\r\r";
+  text += "\n\n";
   text += header;
-  text += '\r';
+  text += '\n';
   text += rows;
-  text += "\r\r\r";
+  text += "\n\n\n";
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ std::string molecularMarkerGroupText(const MolecularMarkerGroup& group, std::str
   if (!sets.empty()) {
     std::string rows;
     for (std::size_t index = 0; index < sets.size(); ++index)
-      rows += fmt::format("{}{}\r", index + 1, sets[index]->descriptionAsTextWithSortedChromatograms(chromatograms, quantities));
+      rows += fmt::format("{}{}\n", index + 1, sets[index]->descriptionAsTextWithSortedChromatograms(chromatograms, quantities));
     appendTable(text, tableNumber, "Marker Sets",
                 "MarkerSet ID\tName\tInfo\tNumber of Markers" + chromatogramHeadings(chromatograms, true, {"Detection Quality"}),
                 rows);
@@ -94,7 +94,7 @@ std::string molecularMarkerGroupText(const MolecularMarkerGroup& group, std::str
   if (markers.empty()) return text;
   std::string rows;
   for (std::size_t index = 0; index < markers.size(); ++index)
-    rows += fmt::format("{}{}\r", index + 1,
+    rows += fmt::format("{}{}\n", index + 1,
                         markers[index]->descriptionAsTextWithSortedChromatograms(chromatograms, sets, mzValues, times,
                                                                                  quantities));
   appendTable(text, tableNumber, "Molecular Markers",
@@ -110,7 +110,7 @@ std::string molecularMarkerGroupText(const MolecularMarkerGroup& group, std::str
     std::ranges::stable_sort(fragments, {}, [](const MarkerFragment* fragment) { return fragment->mzValue(); });
     const std::string name = tabSeparatedField(markers[index]->name().value_or(std::string()));
     for (const MarkerFragment* fragment : fragments)
-      rows += fmt::format("{}\t{}{}\r", index + 1, name,
+      rows += fmt::format("{}\t{}{}\n", index + 1, name,
                           fragment->descriptionAsTextWithSortedChromatograms(chromatograms, mzValues, quantities));
   }
   appendTable(text, tableNumber, "Marker Fragments",

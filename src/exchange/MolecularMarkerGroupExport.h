@@ -3,8 +3,8 @@
 //
 // The text: a table of marker sets, one of markers and one of marker fragments, each only when its
 // objects exist, numbered from 1 in the order written. A table is its title ("Table <n>: Marker
-// Sets", "... Molecular Markers", "... Marker Fragments"), "\r", 52 underscores, "\r\r", its header
-// line, its rows, each ended by "\r", and "\r\r\r". Chromatograms are ordered by name (an unnamed
+// Sets", "... Molecular Markers", "... Marker Fragments"), "\n", 52 underscores, "\n\n", its header
+// line, its rows, each ended by "\n", and "\n\n\n". Chromatograms are ordered by name (an unnamed
 // one is headed "Chromatogram"), sets and markers by name, a marker's fragments by m/z. Numbers
 // have no grouping, the given decimal separator and at most 0 (quantities), 4 (m/z) or 3 (times)
 // fraction digits. A group with neither sets nor markers gives an empty file.

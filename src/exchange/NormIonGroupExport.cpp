@@ -42,7 +42,7 @@ std::string normIonGroupExportText(NormIonExportTable table, const NormIonExport
   for (const std::string_view header : {"Precursor m/z", "Retention Time", "Charge State", "Normalization Intensity"})
     appendField(text, header);
   for (const std::string& header : table.quantityHeaders) appendField(text, header);
-  text += '\r';
+  text += '\n';
   for (const NormIonExportIon& ion : table.ions) {
     appendField(text, formatters.mz.stringFromNumber(ion.mz));
     appendField(text, formatters.retentionTime.stringFromNumber(ion.retentionTime));
@@ -52,7 +52,7 @@ std::string normIonGroupExportText(NormIonExportTable table, const NormIonExport
       const std::optional<double> quantity = column < ion.quantities.size() ? ion.quantities[column] : std::nullopt;
       appendField(text, quantity && std::isfinite(*quantity) ? formatters.quantity.stringFromNumber(*quantity) : "");
     }
-    text += '\r';
+    text += '\n';
   }
   return text;
 }

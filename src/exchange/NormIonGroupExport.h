@@ -1,6 +1,6 @@
 // NormIonGroupExport - the ions of a normalised ion group as a text table: m/z, retention time,
 // charge state, the reference quantity and the measured quantity per run, the ions in time order.
-// Every field is followed by a tab and every line, the header included, ends with "\r". The file
+// Every field is followed by a tab and every line, the header included, ends with "\n". The file
 // is ASCII, written atomically: a text that is not ASCII answers an error naming the field and
 // writes nothing, as does a failed write (an earlier file stays as it was).
 #pragma once

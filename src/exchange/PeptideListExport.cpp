@@ -71,16 +71,16 @@ std::string identifiedPeptideListText(const std::vector<ListedPeptide>& peptides
   proteinHeaders.append(std::string(firstProteinColumn), std::nullopt);
   proteinHeaders.append(std::string(secondProteinColumn), std::nullopt);
   for (const std::string& header : proteinHeaders.headers()) (text += header) += '\t';
-  text += '\r';
+  text += '\n';
   for (const ListedPeptide& peptide : peptides) {
     table.appendCells(text, peptide.row);
     QuantificationRow proteinCells;
     proteinCells.append(std::string(firstProteinColumn), peptide.firstProteinCell);
     proteinCells.append(std::string(secondProteinColumn), peptide.secondProteinCell);
     appendJoinedCells(text, proteinCells);
-    text += '\r';
+    text += '\n';
   }
-  text += "\r\r";
+  text += "\n\n";
   return text;
 }
 
@@ -120,17 +120,17 @@ std::string proteinGroupText(const ProteinGroup& group) {
     peptideColumnCount = peptides.front()->txtDescription().cells().size();
     break;
   }
-  text += '\r';
+  text += '\n';
   for (const Protein* protein : proteins) {
     appendJoinedCells(text, protein->txtDescription());
     text.append(peptideColumnCount, '\t');
     for (const Peptide* peptide : protein->peptides()) {
-      text += '\r';
+      text += '\n';
       text.append(proteinColumnCount > 0 ? proteinColumnCount - 1 : 0, '\t');
       const QuantificationRow row = peptide->txtDescription();
       for (const QuantificationCell& cell : row.cells()) (text += '\t') += cell.text.value_or(std::string());
     }
-    text += '\r';
+    text += '\n';
   }
   return text;
 }

@@ -4,7 +4,7 @@
 // The peptide list: a header line with the peptides' quantitation columns and the two protein
 // columns, every name followed by a tab; one line per peptide with its cells, each followed by a
 // tab, then the two protein cells separated by a tab (no tab after the last); two empty lines.
-// Lines end with "\r" alone. The protein cells: the accessions and descriptions of a search result
+// Lines end with "\n". The protein cells: the accessions and descriptions of a search result
 // peptide's protein identifications, each joined by " ; "; those of a joined peptide's one joined
 // protein; the name and info of a protein group peptide's protein. No peptides: an empty file.
 //

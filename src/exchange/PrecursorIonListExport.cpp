@@ -15,7 +15,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view headerLine =
-    "Precursor m/z\tSelection lower Offset\t Selection upper Offset\tIntensity\tRetention Time\r";
+    "Precursor m/z\tSelection lower Offset\t Selection upper Offset\tIntensity\tRetention Time\n";
 
 NumberFormatter listFormatter(int minimumFractionDigits, int maximumFractionDigits, const PrecursorIonListFormat& format) {
   NumberFormatter formatter;
@@ -54,12 +54,12 @@ std::string precursorIonListText(const std::vector<FragmentSpectrum*>& spectra, 
     const std::string time = cell(times, spectrum->startX2());
     for (std::size_t index = 0; index < selections.size(); ++index) {
       const PrecursorSelection& selection = *selections[index];
-      if (index > 0) text += '\r';
+      if (index > 0) text += '\n';
       text += cell(mzValues, selection.mz()) + '\t' + cell(mzValues, selection.selectionLowerOffset()) + '\t' +
               cell(mzValues, selection.selectionUpperOffset()) + '\t' + cell(intensities, selection.intensity()) +
               '\t' + time;
     }
-    text += '\r';
+    text += '\n';
     releaseLoadedData(*spectrum);
   }
   return text;

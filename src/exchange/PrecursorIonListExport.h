@@ -1,6 +1,6 @@
 // PrecursorIonListExport - the precursor selections of fragment spectra as a tab-separated list:
 // the header line, then for each spectrum in ascending start time one line per selection in
-// ascending m/z (a spectrum without selections gives an empty line). Lines end with "\r" alone.
+// ascending m/z (a spectrum without selections gives an empty line). Lines end with "\n".
 //
 // Cells: m/z and the two offsets with 1 to 3 fraction digits, the intensity with at most the
 // given number of fraction digits, the spectrum's start time with 1 to 4 fraction digits rounded

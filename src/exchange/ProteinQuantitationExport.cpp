@@ -90,13 +90,13 @@ std::vector<const Chromatogram*> columnChromatograms(const Chromatogram* own, co
   return chromatograms;
 }
 
-// Each cell followed by a tab, the line's last tab replaced by "\r".
+// Each cell followed by a tab, the line's last tab replaced by "\n".
 void appendMaxQuantLine(std::string& text, const std::vector<QuantificationCell>& cells) {
   for (const QuantificationCell& cell : cells) {
     if (cell.text) text += *cell.text;
     text += '\t';
   }
-  if (!cells.empty()) text.back() = '\r';
+  if (!cells.empty()) text.back() = '\n';
 }
 
 template <typename AnyProtein>
@@ -165,12 +165,12 @@ std::string proteinQuantitationText(const std::vector<QuantifiedProteinRows>& pr
   proteinRows.reserve(proteins.size());
   for (const QuantifiedProteinRows& protein : proteins) proteinRows.push_back(protein.protein);
   appendTable(text, proteinRows);
-  text += "\r\r";
+  text += "\n\n";
   for (const QuantifiedProteinRows& protein : proteins) {
     if (protein.peptides.empty()) continue;
     appendTable(text, {protein.protein});
     appendTable(text, protein.peptides);
-    text += "\r\r";
+    text += "\n\n";
   }
   return text;
 }

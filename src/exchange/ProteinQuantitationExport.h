@@ -4,14 +4,14 @@
 // - a text table: the proteins under one header line, two empty lines, then for each protein
 //   with peptides its header and line, its peptides under theirs, and two empty lines. Columns are
 //   those of the rows' quantitation descriptions; every cell is followed by a tab and every line
-//   ends with "\r" alone;
+//   ends with "\n";
 // - an XML document: the root "proteinQuantifications" declaring the program's namespace with the
 //   prefix "ruv", holding the object's own description, with the declarations of its class as an
 //   internal document type;
 // - a table in the column layout of MaxQuant's proteinGroups.txt: the fixed columns (14 for a
 //   protein group, 16 with the two sequence coverage columns for identifications), one column per
 //   chromatogram, then "id"; a protein per line, ordered by name (protein group) or by id number;
-//   the last tab of each line is replaced by "\r".
+//   the last tab of each line is replaced by "\n".
 //
 // The chromatogram columns of the MaxQuant table: the object's own chromatogram first (protein
 // group and search result), then the others of its chromatogram group in the group's order. Each is

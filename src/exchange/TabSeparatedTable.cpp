@@ -39,10 +39,10 @@ void appendTable(std::string& text, const std::vector<QuantificationRow>& rows) 
   if (rows.empty()) return;
   const TabSeparatedTable table(rows);
   table.appendHeaderCells(text);
-  text += '\r';
+  text += '\n';
   for (const QuantificationRow& row : rows) {
     table.appendCells(text, row);
-    text += '\r';
+    text += '\n';
   }
 }
 

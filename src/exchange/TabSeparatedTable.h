@@ -29,7 +29,7 @@ private:
   std::vector<Column> columns_;
 };
 
-// The header line and one line per row, each ended by "\r" alone; nothing for no rows.
+// The header line and one line per row, each ended by "\n"; nothing for no rows.
 void appendTable(std::string& text, const std::vector<QuantificationRow>& rows);
 
 }  // namespace tessivane

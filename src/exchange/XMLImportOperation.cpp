@@ -94,6 +94,12 @@ void XMLImportOperation::importFile(const std::filesystem::path& url) {
   if (std::optional<std::string> name = importer.importedObjectName() ? importer.importedObjectName()
                                                                       : importer.importedEntityName())
     importedObjectNames_.push_back(std::move(*name));
+  // An empty run is what the file holds, but never what a user expects of it.
+  if (importer.importedRunWithoutSpectra())
+    addError(customErrorWithDomainCodeErrorMessage(
+        std::string(tessivaneErrorDomain), runWithoutSpectraErrorCode,
+        fmt::format("The chromatogram \"{}\" of the xml-file \"{}\" holds no spectrum; it was imported empty.",
+                    importer.importedObjectName().value_or(fileName), fileName)));
 }
 
 bool XMLImportOperation::saveContext(ManagedObjectContext& context) {

@@ -37,6 +37,7 @@ public:
   static constexpr std::int64_t fileNotReadableErrorCode = ExchangeErrorCodes::code("importFileNotReadable");
   static constexpr std::int64_t documentNotReadErrorCode = ExchangeErrorCodes::code("importDocumentNotRead");
   static constexpr std::int64_t importFailedErrorCode = ExchangeErrorCodes::code("importFailed");
+  static constexpr std::int64_t runWithoutSpectraErrorCode = ExchangeErrorCodes::code("importedRunWithoutSpectra");
 
   // progressManager may be null. Works in a context under the services' main context.
   XMLImportOperation(ProcessServices services, std::vector<std::filesystem::path> importFileURLs,

@@ -199,15 +199,23 @@ Expected<void> XMLImporter::endDocument() {
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   }
   if (rootObject_ == nullptr) return {};
+  enqueueDataLibraryChangedWhenIdle(ProcessServices::dataLibraryOf(&context_), {rootObject_->objectID()});
+  rootObjectImported();
+  return {};
+}
+
+void XMLImporter::rootObjectImported() {
+  if (rootObject_ == nullptr) return;
   importedEntityName_ = rootObject_->entity().name();
+  if (const auto* run = dynamic_cast<const Chromatogram*>(rootObject_);
+      run != nullptr && run->spectrum().empty() && run->fragmentSpectrum().empty())
+    importedRunWithoutSpectra_ = true;
   const RuvXMLEntityReading* reading = readingOf(rootObject_->entity());
   if (reading != nullptr && reading->displayName) {
     std::string name = reading->displayName(*rootObject_);
     if (!name.empty()) importedObjectName_ = std::move(name);
   }
-  enqueueDataLibraryChangedWhenIdle(ProcessServices::dataLibraryOf(&context_), {rootObject_->objectID()});
   if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
-  return {};
 }
 
 // A bare run row, without name, data folder or spectra, has nothing any display or reader could

@@ -176,17 +176,23 @@ public:
   // For a reader that ends the parse early on purpose: set it, then abort the parser.
   bool ignoreNextError() const { return ignoreNextError_; }
   void setIgnoreNextError(bool ignore) { ignoreNextError_ = ignore; }
+  // For a reader that has its object read to the end by others (a run's spectra, read in ranges)
+  // and saved: the root object counts as imported, as at the end of the document.
+  void rootObjectImported();
 
   // ---- Results ---------------------------------------------------------------------------------
   const std::optional<std::filesystem::path>& documentURL() const { return documentURL_; }
   // The object of the last top-level element; nullptr before one.
   ManagedObject* rootObject() const { return rootObject_; }
-  // The display name of the root object, set when the document has ended and the object shows a
-  // name that is not empty.
+  // The display name of the root object, set when the document has ended (or the object was
+  // imported by others, rootObjectImported) and the object shows a name that is not empty.
   const std::optional<std::string>& importedObjectName() const { return importedObjectName_; }
   // The entity of the root object, set when the document has ended; what names an object of a kind
   // without a display name.
   const std::optional<std::string>& importedEntityName() const { return importedEntityName_; }
+  // True when the root object was imported and is a run without a single spectrum (an empty run is
+  // stored, but the user is told).
+  bool importedRunWithoutSpectra() const { return importedRunWithoutSpectra_; }
 
   // XMLParserHandler: the root element and the elements directly below it.
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
@@ -227,6 +233,7 @@ private:
   bool ignoreNextError_ = false;
   std::optional<std::string> importedObjectName_;
   std::optional<std::string> importedEntityName_;
+  bool importedRunWithoutSpectra_ = false;
   ManagedObject* rootObject_ = nullptr;
   bool readCharacters_ = false;
   std::string valueString_;

@@ -34,6 +34,7 @@ struct FoundationsErrorCodes {
       {rawforgeErrorDomain, 31, "spectraLeftOut", "a run was imported without some of its spectra"},
       {rawforgeErrorDomain, 32, "textSpectrumRemark",
        "a text spectrum was imported, with a remark on what was done with its lines"},
+      {rawforgeErrorDomain, 33, "timesUnknown", "a run was imported with spectra whose times the file does not know"},
       {rawforgeErrorDomain, 48, "maxQuantCancelledAfterResults",
        "a MaxQuant import was cancelled after some of its search results were made"},
       {rawforgeErrorDomain, 50, "maxQuantResultsWithoutIdentifications",

@@ -10,12 +10,12 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/LogCategory.h"
+#include "idforge/SavedSearchResultRemoval.h"
 #include "idforge/SearchResultImportContexts.h"
 #include "idforge/SearchResultImportStart.h"
 #include "idforge/MZIdentSearchResultReader.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
-#include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DatabaseSearchResult.h"
@@ -87,6 +87,11 @@ void MZIdentImportOperation::importFile(const SearchResultImportFile& file) {
   std::optional<ManagedObjectID> resultID = readFile(*file.fileURL, name);
   if (!resultID) return;
   if (!isCancelled()) {
+    // The save that completes the result carries the witness of its mark.
+    mustSucceed(contexts_->import.performAndWait([&] {
+      if (auto* result = dynamic_cast<DatabaseSearchResult*>(contexts_->import.objectWithID(*resultID)))
+        contexts_->marks.witness(*result);
+    }));
     Expected<void> saved = contexts_->saveBoth();
     if (!saved) {
       addError(IdforgeErrors::mzIdentError(saved.error(), IdforgeErrors::mzIdentNotSaved, name));
@@ -94,6 +99,7 @@ void MZIdentImportOperation::importFile(const SearchResultImportFile& file) {
     }
   }
   if (isCancelled()) return removeResult(*resultID);
+  contexts_->marks.complete(*resultID);
   addImportedDatabaseSearchResultID(*resultID);
   mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
   mustSucceed(contexts_->service.performAndWait([&] { contexts_->service.reset(); }));
@@ -108,6 +114,11 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
     Expected<DatabaseSearchResult*> result =
         context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName);
     if (!result) return addError(IdforgeErrors::mzIdentError(result.error(), IdforgeErrors::mzIdentNotWritten, name));
+    // Marked before it is first saved: a kill from here on leaves nothing that passes for whole.
+    if (Expected<void> marked = contexts_->marks.mark((*result)->objectID()); !marked) {
+      context.reset();
+      return addError(IdforgeErrors::mzIdentError(marked.error(), IdforgeErrors::mzIdentNotWritten, name));
+    }
     resultID = (*result)->objectID();
     (*result)->setDatabaseSearchResultName(name);
     std::ifstream stream(path, std::ios::binary);
@@ -145,20 +156,13 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
 void MZIdentImportOperation::removeResult(const ManagedObjectID& resultID) {
   mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
   ManagedObjectContext& service = contexts_->service;
+  bool removed = false;
   mustSucceed(service.performAndWait([&] {
     service.reset();
-    Expected<ManagedObject*> object = service.existingObjectWithID(resultID);
-    auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
-    if (result == nullptr) return;  // never saved: nothing to remove
-    BatchDeletionResult dependants = result->willBeDeleted(nullptr);
-    Expected<std::vector<ManagedObjectID>> deleted =
-        dependants.succeeded() ? service.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
-                               : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
-    if (!deleted)
-      logError(idforgeLogCategory, fmt::format("{}: a search result not imported stays in the store: {}",
-                                               resultID.uriRepresentation(), deleted.error().description()));
+    removed = removeSavedSearchResult(service, resultID);
     service.reset();
   }));
+  contexts_->marks.removed(resultID, removed);
 }
 
 }  // namespace tessivane

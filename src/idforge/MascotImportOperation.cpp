@@ -23,7 +23,6 @@
 #include "platform/xml/XMLEncodings.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/xml/XMLDocumentEnd.h"
@@ -131,6 +130,12 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
       passedOver(result.error());
       return;
     }
+    // Marked before it is first saved: a kill from here on leaves nothing that passes for whole.
+    if (Expected<void> marked = contexts_->marks.mark((*result)->objectID()); !marked) {
+      passedOver(marked.error());
+      context.reset();
+      return;
+    }
     (*result)->setTypeOfSearchEngine(std::string(searchEngine));
     (*result)->setDatabaseSearchResultName(file.fileURL->stem().string());
     resultID = (*result)->objectID();
@@ -152,12 +157,14 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
     removeResult(*resultID);
     return FileOutcome::stopped;
   }
+  witnessCompletion(*resultID);
   if (Expected<void> saved = saveContexts(); !saved) {
     addError(IdforgeErrors::importError(saved.error(), IdforgeErrors::secondPassNotSaved));
     removeResult(*resultID);
     cancel();
     return FileOutcome::stopped;
   }
+  contexts_->marks.complete(*resultID);
   addImportedDatabaseSearchResultID(*resultID);
   mustSucceed(context.performAndWait([&] {
     FetchRequest withoutIons{.entityName = std::string(PeptideID::entityName)};
@@ -313,10 +320,20 @@ void MascotImportOperation::saveContextsConditionally() {
 void MascotImportOperation::removeResult(const ManagedObjectID& resultID) {
   mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
   ManagedObjectContext& service = contexts_->service;
+  bool removed = false;
   mustSucceed(service.performAndWait([&] {
     service.reset();
-    removeSavedSearchResult(service, resultID);
+    removed = removeSavedSearchResult(service, resultID);
     service.reset();
+  }));
+  contexts_->marks.removed(resultID, removed);
+}
+
+// The save that follows completes the result: only it carries the witness of the result's mark.
+void MascotImportOperation::witnessCompletion(const ManagedObjectID& resultID) {
+  ManagedObjectContext& context = contexts_->import;
+  mustSucceed(context.performAndWait([&] {
+    if (auto* result = dynamic_cast<DatabaseSearchResult*>(context.objectWithID(resultID))) contexts_->marks.witness(*result);
   }));
 }
 

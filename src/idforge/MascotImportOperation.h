@@ -84,6 +84,7 @@ private:
   [[nodiscard]] Expected<void> saveContexts();
   void saveContextsConditionally();
   // Deletes a result that will not be imported, with what the store already holds of it.
+  void witnessCompletion(const ManagedObjectID& resultID);
   void removeResult(const ManagedObjectID& resultID);
 
   std::vector<SearchResultImportFile> importFiles_;

@@ -74,7 +74,8 @@ void MascotPeptideReader::store(std::string_view element, const std::string& tex
   if (element == "pep_exp_mz") peptide.setMzValue(mascotFloatValue(text));
   else if (element == "pep_exp_z") peptide.setCharge(mascotIntegerValue(text));
   else if (element == "pep_calc_mr") peptide.setCalculatedMass(mascotFloatValue(text));
-  else if (element == "pep_score") peptide.setScore(mascotIntegerValue(text));
+  // The score as written: an integer would show 33.85 as 33 and export it as 33.000.
+  else if (element == "pep_score") peptide.setScore(mascotDoubleValue(text));
   else if (element == "pep_ident") peptide.setIdentityThreshold(mascotIntegerValue(text));
   else if (element == "pep_expect") peptide.setExpectationValue(mascotFloatValue(text));
   else if (element == "pep_homol") peptide.setHomologyThreshold(mascotIntegerValue(text));

@@ -23,4 +23,9 @@ float mascotFloatValue(std::string_view text) {
   return static_cast<float>(value);
 }
 
+double mascotDoubleValue(std::string_view text) {
+  const double value = leadingDouble(text);
+  return std::isnan(value) ? 0.0 : value;
+}
+
 }  // namespace tessivane

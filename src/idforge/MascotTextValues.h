@@ -13,6 +13,8 @@ namespace tessivane {
 std::int32_t mascotIntegerValue(std::string_view text);
 // The leading decimal number as a 32-bit float (beyond its range: an infinity of the sign).
 float mascotFloatValue(std::string_view text);
+// The leading decimal number as it is written ("33.85" gives 33.85).
+double mascotDoubleValue(std::string_view text);
 
 // The most of one element's text the readers keep; what comes beyond is dropped, so that a hostile
 // file cannot make a reader hold more.

@@ -11,6 +11,7 @@
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MaxQuantErrors.h"
+#include "idforge/SearchResultImportMarks.h"
 #include "idforge/MaxQuantMSMSReader.h"
 #include "idforge/MaxQuantPeptideReader.h"
 #include "idforge/MaxQuantProteinReader.h"
@@ -20,6 +21,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "service/ChosenFile.h"
+#include "service/LeftoverImportRemoval.h"
 #include "service/RequestDictionary.h"
 #include "stored/DatabaseSearchResult.h"
 
@@ -135,6 +137,8 @@ void MaxQuantImportOperation::main() {
   window_.send(
       {{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
 
+  removeLeftoverImports(*store, idforgeLogCategory);
+  marks_ = std::make_unique<SearchResultImportMarks>(store->dataLibrary);
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setPersistentStoreCoordinator(store->coordinator);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
@@ -178,6 +182,12 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
       context.reset();
       return false;
     }
+    // Marked before it is first saved: a kill from here on leaves nothing that passes for whole.
+    if (Expected<void> marked = marks_->mark((*result)->objectID()); !marked) {
+      addError(MaxQuantErrors::storeNotSavedDuringImport(marked.error()));
+      removeResults(context, resultsInOrder);
+      return false;
+    }
     (*result)->setTypeOfSearchEngine(std::string(maxQuantSearchEngine));
     (*result)->setDatabaseSearchResultName(rawFile);
     (*result)->setRawFileName(rawFile);
@@ -185,10 +195,8 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
     resultsInOrder.push_back(*result);
   }
   auto fail = [&](Error error) {
-    std::vector<ManagedObjectID> resultIDs;
-    for (DatabaseSearchResult* result : resultsInOrder) resultIDs.push_back(result->objectID());
     addError(std::move(error));
-    removeResults(context, resultIDs);
+    removeResults(context, resultsInOrder);
     return false;
   };
 
@@ -227,9 +235,14 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
         MaxQuantErrors::noIdentificationWithSpectrum(rawFilesOfTable(folder.path(msmsTable)), folder.rawFiles);
     return fail(MaxQuantErrors::folderFailedAtTable(folder.firstRawFile(), msmsTable, &reason));
   }
+  // The one save of the folder completes its results, and carries the witnesses of their marks.
+  for (DatabaseSearchResult* result : resultsInOrder) marks_->witness(*result);
   if (Expected<void> saved = context.save(); !saved)
     return fail(MaxQuantErrors::storeNotSavedDuringImport(saved.error()));
-  for (DatabaseSearchResult* result : resultsInOrder) addImportedDatabaseSearchResultID(result->objectID());
+  for (DatabaseSearchResult* result : resultsInOrder) {
+    marks_->complete(result->objectID());
+    addImportedDatabaseSearchResultID(result->objectID());
+  }
   if (!emptyRawFiles.empty())
     addError(MaxQuantErrors::resultsWithoutIdentifications(emptyRawFiles, resultsInOrder.size()));
   context.reset();
@@ -239,9 +252,11 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
 // The unsaved changes go; what the store holds of each result goes by batch deletion (its
 // identifications first, then the result).
 void MaxQuantImportOperation::removeResults(ManagedObjectContext& context,
-                                            const std::vector<ManagedObjectID>& resultIDs) {
+                                            const std::vector<DatabaseSearchResult*>& results) {
+  std::vector<ManagedObjectID> resultIDs;
+  for (DatabaseSearchResult* result : results) resultIDs.push_back(result->objectID());
   context.reset();
-  for (const ManagedObjectID& resultID : resultIDs) removeSavedSearchResult(context, resultID);
+  for (const ManagedObjectID& resultID : resultIDs) marks_->removed(resultID, removeSavedSearchResult(context, resultID));
   context.reset();
 }
 

@@ -27,9 +27,11 @@
 
 namespace tessivane {
 
+class DatabaseSearchResult;
 class ImportManager;
 class ManagedObjectContext;
 class ResidueLibrarySnapshot;
+class SearchResultImportMarks;
 
 class MaxQuantImportOperation : public SearchResultImportOperation {
 public:
@@ -56,14 +58,16 @@ private:
 
   // Imports one folder on the context's queue; true when its results were saved.
   bool importFolder(ManagedObjectContext& context, const Folder& folder);
-  // Deletes what the store holds of a failed folder's results, and saves.
-  void removeResults(ManagedObjectContext& context, const std::vector<ManagedObjectID>& resultIDs);
+  // Deletes what the store holds of a failed folder's results, and saves; their marks go with
+  // what could be deleted.
+  void removeResults(ManagedObjectContext& context, const std::vector<DatabaseSearchResult*>& results);
 
   std::vector<Value::Dictionary> importFiles_;
   std::shared_ptr<const ServiceStore> store_;
   std::shared_ptr<ImportManager> importManager_;
   Settings settings_;
   ImportProgressWindow window_;
+  std::unique_ptr<SearchResultImportMarks> marks_;  // made once the store has settled
 };
 
 }  // namespace tessivane

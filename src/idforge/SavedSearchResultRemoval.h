@@ -8,7 +8,8 @@ class ManagedObjectContext;
 class ManagedObjectID;
 
 // Call on the context's queue, with the context reset, so that the result is read from the store.
-// Nothing happens for a result that was never saved; a deletion that fails is logged.
-void removeSavedSearchResult(ManagedObjectContext& context, const ManagedObjectID& resultID);
+// True when the store holds nothing of the result any more (also for one that was never saved); a
+// deletion that fails is logged and answers false.
+bool removeSavedSearchResult(ManagedObjectContext& context, const ManagedObjectID& resultID);
 
 }  // namespace tessivane

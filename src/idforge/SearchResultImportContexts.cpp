@@ -20,10 +20,11 @@ Expected<void> saveContextOnItsQueue(ManagedObjectContext& context) {
 
 }  // namespace
 
-SearchResultImportContexts::SearchResultImportContexts(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+SearchResultImportContexts::SearchResultImportContexts(const ServiceStore::Open& store)
     : service(ManagedObjectContext::ConcurrencyType::privateQueue),
-      import(ManagedObjectContext::ConcurrencyType::privateQueue) {
-  service.setPersistentStoreCoordinator(std::move(coordinator));
+      import(ManagedObjectContext::ConcurrencyType::privateQueue),
+      marks(store.dataLibrary) {
+  service.setPersistentStoreCoordinator(store.coordinator);
   service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   import.setParentContext(&service);
   import.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);

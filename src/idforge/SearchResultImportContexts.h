@@ -1,20 +1,21 @@
 // SearchResultImportContexts - the contexts a search result import works in: a private context on
-// the store and its private child, in which the files are read. While the object lives, both are
-// marked as importing; the mark goes on every way out.
+// the store and its private child, in which the files are read; and the import marks of the
+// results it imports. While the object lives, both contexts are marked as importing; that mark
+// goes on every way out.
 #pragma once
 
 #include <memory>
 
 #include "platform/core/Error.h"
+#include "idforge/SearchResultImportMarks.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "service/ServiceStore.h"
 
 namespace tessivane {
 
-class PersistentStoreCoordinator;
-
 class SearchResultImportContexts {
 public:
-  explicit SearchResultImportContexts(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+  explicit SearchResultImportContexts(const ServiceStore::Open& store);
   ~SearchResultImportContexts();
   SearchResultImportContexts(const SearchResultImportContexts&) = delete;
   SearchResultImportContexts& operator=(const SearchResultImportContexts&) = delete;
@@ -24,6 +25,7 @@ public:
 
   ManagedObjectContext service;
   ManagedObjectContext import;
+  SearchResultImportMarks marks;
 };
 
 }  // namespace tessivane

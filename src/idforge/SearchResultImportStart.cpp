@@ -7,7 +7,9 @@
 
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "service/ImportProgressWindow.h"
+#include "service/LeftoverImportRemoval.h"
 #include "service/ServiceStore.h"
 
 namespace tessivane {
@@ -24,7 +26,8 @@ Expected<std::vector<const SearchResultImportFile*>> startSearchResultImport(
   if (importable.empty()) return unexpected(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
   if (!window.open()) return std::vector<const SearchResultImportFile*>();
   window.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
-  contexts = std::make_unique<SearchResultImportContexts>(settled->coordinator);
+  removeLeftoverImports(*settled, idforgeLogCategory);
+  contexts = std::make_unique<SearchResultImportContexts>(*settled);
   const std::string title = importable.size() == 1
                                 ? std::string("Importing a Database Search Result File")
                                 : fmt::format("Importing {} database search result files.", importable.size());

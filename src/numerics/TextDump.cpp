@@ -65,7 +65,7 @@ void reportAllNamesTaken(const std::filesystem::path& folder) {
 
 std::string linesOf(std::span<const double> x, std::span<const double> y, std::size_t count) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += fmt::format("{:g}\t{:g}\r", x[i], y[i]);
+  for (std::size_t i = 0; i < count; ++i) text += fmt::format("{:g}\t{:g}\n", x[i], y[i]);
   return text;
 }
 

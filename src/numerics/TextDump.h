@@ -1,4 +1,4 @@
-// TextDump - diagnostic dumps of x/y data as text files ("%g\t%g\r" per point) in the application
+// TextDump - diagnostic dumps of x/y data as text files ("%g\t%g\n" per point) in the application
 // data folder.
 //
 // The dumps never fail towards the caller: the outcome is logged, and when every numbered name of

@@ -120,7 +120,7 @@ Expected<AsciiSpectrumImport::Imported> AsciiSpectrumImport::run(
     std::shared_ptr<PersistentStoreCoordinator> coordinator) const {
   Expected<std::string> text = readText(fileURL);
   if (!text) return unexpected(RawforgeErrors::error(text.error(), RawforgeErrors::spectrumNotRead));
-  const MzIntensityText::PeakList peaks = MzIntensityText::readPeakList(*text);
+  const MzIntensityText::PeakList peaks = MzIntensityText::readPeakList(*text, MzIntensityText::kindOfFile(fileURL));
   if (std::optional<Error> refusal = refusalOf(peaks, fileURL))
     return unexpected(RawforgeErrors::error(*refusal, RawforgeErrors::spectrumNotImported));
 

@@ -1,16 +1,33 @@
 // CentroidCharacteristics - whether the spectra of a file are centroided, as it declares it.
 #include "rawforge/CentroidCharacteristics.h"
 
-#include <system_error>
+#include <fmt/format.h>
 
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileByteRange.h"
 #include "platform/text/NumberParsing.h"
+#include "platform/xml/XMLParser.h"
+#include "rawforge/CentroidedData.h"
+#include "rawforge/MZDataParserSpectrumExtractor.h"
+#include "rawforge/MZMLParserSpectrumExtractor.h"
+#include "rawforge/MZXMLParserSpectrumExtractor.h"
 #include "rawforge/XMLElementSearch.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::size_t absent = std::string_view::npos;
+
+struct WindowSamples {
+  std::vector<SpectrumSample> spectra;
+  std::vector<SpectrumSample> fragmentSpectra;
+};
 
 // What the first spectrum of each level that declares its type says.
 struct LevelDeclarations {
@@ -23,10 +40,38 @@ struct LevelDeclarations {
     if (level == 2 && !ms2) ms2 = centroided;
   }
   bool complete() const { return ms1 && ms2; }
-  CentroidFlags withHeader(bool headerSaysCentroided) const {
-    return {ms1.value_or(headerSaysCentroided), ms2.value_or(headerSaysCentroided)};
+  // The levels that declare nothing follow the header, or else their spectra's points.
+  CentroidFlags decided(bool headerSaysCentroided, const std::function<WindowSamples()>& samplesOfWindow) const {
+    if (complete() || headerSaysCentroided)
+      return {ms1.value_or(headerSaysCentroided), ms2.value_or(headerSaysCentroided)};
+    const WindowSamples samples = samplesOfWindow();
+    return {ms1.or_else([&] { return CentroidedData::looksCentroided(samples.spectra); }).value_or(false),
+            ms2.or_else([&] { return CentroidedData::looksCentroided(samples.fragmentSpectra); }).value_or(false)};
   }
 };
+
+// Up to samplesPerLevel spectra of each level from the window's whole spectrum elements, those
+// from the first that opens (openingTag) to the last that starts, read by extractor until the
+// quotas are full or the XML gives out (a cut scan that holds fragment scans, say).
+WindowSamples samplesOfWindow(std::string_view window, std::string_view rootElement,
+                              std::initializer_list<std::string_view> openingTags, std::string_view spectrumStart,
+                              std::unique_ptr<SpectrumSampleExtractor> extractor) {
+  std::size_t first = absent;
+  for (std::string_view tag : openingTags) {
+    if (std::optional<TextRange> element = XMLElementSearch::elementRange(window, 0, {tag}, XMLElementSearch::Options{}))
+      first = std::min(first, element->location);
+  }
+  const std::size_t last = window.rfind(spectrumStart);
+  if (first == absent || last == absent || last <= first) return {};
+  extractor->readSpectra = extractor->readFragmentSpectra = true;
+  extractor->numberOfSpectraToExtract = extractor->numberOfFragmentSpectraToExtract =
+      CentroidCharacteristics::samplesPerLevel;
+  // Every byte is a character in Latin-1: the piece holds no declaration to say otherwise.
+  XMLParser parser(*extractor, {.encoding = "ISO-8859-1"});
+  const std::string piece = fmt::format("<{0}>\n{1}\n</{0}>", rootElement, window.substr(first, last - first));
+  ignoreResult(parser.parseBytes(piece), "the samples taken before an error are the window's samples");
+  return {std::move(extractor->extractedSpectra()), std::move(extractor->extractedFragmentSpectra())};
+}
 
 // Which of two declarations comes first in text; none when neither is there.
 std::optional<bool> firstDeclaration(std::string_view text, std::string_view centroided, std::string_view profile) {
@@ -57,22 +102,29 @@ std::int64_t levelOfTag(std::string_view tag, std::string_view attribute) {
 
 std::optional<CentroidFlags> ofFile(const std::filesystem::path& path, std::size_t windowBytes,
                                     CentroidFlags (*ofText)(std::string_view, std::string_view)) {
+  std::optional<CentroidCharacteristics::FileText> text = CentroidCharacteristics::textOfFile(path, windowBytes);
+  if (!text) return std::nullopt;
+  return ofText(text->head, text->window);
+}
+
+}  // namespace
+
+std::optional<CentroidCharacteristics::FileText> CentroidCharacteristics::textOfFile(const std::filesystem::path& path,
+                                                                                   std::size_t windowBytes) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return std::nullopt;
-  CentroidCharacteristics::Window window = CentroidCharacteristics::windowOfFile(size, windowBytes);
+  Window window = windowOfFile(size, windowBytes);
   if (window.length == 0) return std::nullopt;
   Expected<std::string> windowText = readFileByteRange(path, window.start, window.length);
   if (!windowText || windowText->empty()) return std::nullopt;
-  if (window.start == 0 && window.length >= std::min<std::uint64_t>(size, CentroidCharacteristics::headBytes))
-    return ofText(*windowText, *windowText);
-  Expected<std::string> head = readFileByteRange(path, 0, CentroidCharacteristics::headBytes);
+  if (window.start == 0 && window.length >= std::min<std::uint64_t>(size, headBytes))
+    return FileText{*windowText, std::move(*windowText)};
+  Expected<std::string> head = readFileByteRange(path, 0, headBytes);
   if (!head) return std::nullopt;
-  return ofText(*head, *windowText);
+  return FileText{std::move(*head), std::move(*windowText)};
 }
-
-}  // namespace
 
 CentroidCharacteristics::Window CentroidCharacteristics::windowOfFile(std::uint64_t fileSize, std::size_t windowBytes) {
   std::uint64_t start = fileSize / 3;
@@ -100,7 +152,9 @@ CentroidFlags CentroidCharacteristics::ofMZMLText(std::string_view head, std::st
   const std::size_t content = header.find("<fileContent");
   const std::string_view fileContent =
       content == absent ? std::string_view() : header.substr(content, header.find("</fileContent>", content) - content);
-  return levels.withHeader(fileContent.find(centroid) != absent && fileContent.find(profile) == absent);
+  return levels.decided(fileContent.find(centroid) != absent && fileContent.find(profile) == absent, [window] {
+    return samplesOfWindow(window, "mzML", {"<spectrum "}, "<spectrum ", std::make_unique<MZMLParserSpectrumExtractor>());
+  });
 }
 
 CentroidFlags CentroidCharacteristics::ofMZXMLText(std::string_view head, std::string_view window) {
@@ -120,7 +174,12 @@ CentroidFlags CentroidCharacteristics::ofMZXMLText(std::string_view head, std::s
     processingSaysCentroided = processingSaysCentroided || tag.find("centroided=\"1\"") != absent;
     return true;
   });
-  return levels.withHeader(processingSaysCentroided);
+  return levels.decided(processingSaysCentroided, [window] {
+    // Fragment scans may stand inside the scan of their MS1 spectrum: the piece begins at a scan of
+    // the top level.
+    return samplesOfWindow(window, "mzXML", {"msLevel=\"1\"", "msLevel=\"2\""}, "<scan ",
+                           std::make_unique<MZXMLParserSpectrumExtractor>());
+  });
 }
 
 CentroidFlags CentroidCharacteristics::ofMZDataText(std::string_view head, std::string_view window) {
@@ -137,7 +196,10 @@ CentroidFlags CentroidCharacteristics::ofMZDataText(std::string_view head, std::
   const std::size_t processing = header.find("<dataProcessing");
   const bool processingSaysCentroided =
       processing != absent && header.find("CentroidMassSpectrum", processing) != absent;
-  return levels.withHeader(processingSaysCentroided);
+  return levels.decided(processingSaysCentroided, [window] {
+    return samplesOfWindow(window, "mzData", {"<spectrum "}, "<spectrum ",
+                           std::make_unique<MZDataParserSpectrumExtractor>());
+  });
 }
 
 std::optional<CentroidFlags> CentroidCharacteristics::ofMZMLFile(const std::filesystem::path& path,

@@ -6,7 +6,8 @@
 // mzXML, the spectrum type "discrete" or "continuous" in mzData). A level whose spectra in the
 // window declare nothing follows the file's header: mzML's file content of centroid spectra,
 // mzXML's data processing with centroided="1", mzData's data processing of centroid mass spectra;
-// a header that declares nothing leaves the level profile.
+// where the header declares nothing either, the points of the level's spectra in the window
+// decide (CentroidedData), and a level that none of them tells of is profile.
 //
 // The window lies in the middle of the file: with the file size F it starts at F / 3, or at
 // F - windowBytes when that leaves less than windowBytes to the end, but not before 0, and holds
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessivane {
@@ -32,12 +34,24 @@ class CentroidCharacteristics {
 public:
   static constexpr std::size_t defaultWindowBytes = 5'000'000;
   static constexpr std::size_t headBytes = 1'000'000;
+  // The most spectra of a level whose points are looked at.
+  static constexpr std::int64_t samplesPerLevel = 20;
 
   struct Window {
     std::uint64_t start = 0;
     std::size_t length = 0;
   };
   static Window windowOfFile(std::uint64_t fileSize, std::size_t windowBytes = defaultWindowBytes);
+
+  // The start of a file (head, its first headBytes) and its window; the head is the window
+  // itself when the window begins the file and holds all the head would. None for a path that is
+  // not a regular file, an empty file or a file that cannot be read.
+  struct FileText {
+    std::string head;
+    std::string window;
+  };
+  static std::optional<FileText> textOfFile(const std::filesystem::path& path,
+                                            std::size_t windowBytes = defaultWindowBytes);
 
   // The flags of each format from the start of the file (head, of which the part before the first
   // spectrum is the header) and a window of its spectra.

@@ -124,7 +124,7 @@ std::size_t ChromatogramImportCompletion::countOf(std::string_view entityName, s
   return counted.value_or(0);
 }
 
-bool ChromatogramImportCompletion::complete() {
+bool ChromatogramImportCompletion::complete(const std::optional<Uuid>& witness) {
   // Save phase A: what the slices left in the operation and service contexts reaches the store.
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved) {
     record(completionError(saved.error(), notSavedAfterSlicesCode, messages_.notSavedAfterSlices));
@@ -214,7 +214,8 @@ bool ChromatogramImportCompletion::complete() {
   else
     generateMapForChromatogram();
   if (operation_.isCancelled()) return false;
-  // Save phase E.
+  // Save phase E completes the run: only now does it carry the witness of its import.
+  if (witness) withChromatogram([&](Chromatogram& chromatogram) { chromatogram.setIdTag(*witness); });
   Expected<void> saved = savePhase(SaveDecision::bothSaves);
   if (!saved) record(completionError(saved.error(), notSavedAfterMapCode, messages_.notSavedAfterMap));
   return saved.has_value();

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
 #include "rawforge/ErrorCodes.h"
@@ -101,7 +102,8 @@ public:
                                SpectrumFolder spectrumFolder, ChromatogramImportMessages messages,
                                ChromatogramImportSteps steps = {});
 
-  [[nodiscard]] bool complete();
+  // witness: what the run's idTag becomes in the save that completes it (the import's mark).
+  [[nodiscard]] bool complete(const std::optional<Uuid>& witness = std::nullopt);
 
   // The three steps for a chromatogram in the operation context (used on its queue except where
   // said). Gives a run without MS1 spectra two null spectra sharing one data points file, written

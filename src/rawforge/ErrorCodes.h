@@ -52,6 +52,7 @@ struct RawforgeErrorCodes {
       {rawforgeErrorDomain, 31, "spectraLeftOut", "a run was imported without some of its spectra"},
       {rawforgeErrorDomain, 32, "textSpectrumRemark",
        "a text spectrum was imported, with a remark on what was done with its lines"},
+      {rawforgeErrorDomain, 33, "timesUnknown", "a run was imported with spectra whose times the file does not know"},
   };
 
   // The code of the row named name; a name no row has does not compile.

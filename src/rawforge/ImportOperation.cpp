@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "foundations/protocols/ProgressDictionary.h"
@@ -23,7 +23,7 @@
 #include "rawforge/ImportProgressGate.h"
 #include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
-#include "stored/deletion/AbandonedImportRemoval.h"
+#include "service/LeftoverImportRemoval.h"
 
 namespace tessivane {
 namespace {
@@ -91,7 +91,7 @@ void ImportOperation::main() {
   if (importFiles_.empty() || !window_.open()) return;
   window_.send({{Progress::message, startMessage}, {Progress::info, ""}, {Progress::cancel, true}});
   contexts_ = std::make_unique<Contexts>(store->coordinator);
-  removeAbandonedImports(*store);
+  removeLeftoverImports(*store, rawforgeLogCategory);
   reportUnknownTypes();
   importTextSpectra(*store);
   saveSequence();
@@ -118,15 +118,6 @@ void ImportOperation::cancel() {
   Operation::cancel();
 }
 
-// What imports that never completed left behind goes before anything new is imported; folders that
-// no run names may belong to another program's import in progress and stay.
-void ImportOperation::removeAbandonedImports(const ServiceStore::Open& store) {
-  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-  context.setPersistentStoreCoordinator(store.coordinator);
-  AbandonedImportRemoval::Outcome removed = AbandonedImportRemoval::removeLeftovers(
-      context, *store.dataLibrary, AbandonedImportRemoval::UnnamedFolders::keep);
-  for (const Error& error : removed.errors) logWarning(rawforgeLogCategory, error.description());
-}
 
 void ImportOperation::reportPassedOver(const MassDataImportRequest& request, const Error& reason) {
   addError(RawforgeErrors::error(reason.withContext(request.quotedFileName()), RawforgeErrors::fileNotImported));
@@ -159,10 +150,10 @@ void ImportOperation::importTextSpectrum(const MassDataImportRequest& request, c
   Expected<std::string> folder =
       store.dataLibrary->createDataFolderForSpectrumWithBaseName(request.safeFileName(spectrumFolderFallback));
   if (!folder) return reportPassedOver(request, folder.error());
-  // Until the spectrum is saved its folder carries the mark of a running import, so that a kill
-  // leaves nothing that the next start keeps.
+  // The spectrum's folder carries the mark of its import, so that a kill before the spectrum is
+  // saved leaves nothing that is kept, and one after it a spectrum that is announced all the same.
   Expected<std::filesystem::path> location = store.dataLibrary->URLForRelativePath(*folder);
-  Expected<RunImportMark> mark = location ? RunImportMark::place(*location) : unexpected(location.error());
+  Expected<ImportMark> mark = location ? ImportMark::place(ImportMark::inFolder(*location)) : unexpected(location.error());
   if (!mark) {
     reportPassedOver(request, mark.error());
     return removeFolder(store, *folder);
@@ -173,14 +164,14 @@ void ImportOperation::importTextSpectrum(const MassDataImportRequest& request, c
   // The data file never takes the mark's name.
   const std::string fileName = request.safeFileName(spectrumFolderFallback);
   import.dataFileRelativePath =
-      *folder + "/" + (fileName == RunImportMark::fileName ? std::string(spectrumFolderFallback) : fileName);
+      *folder + "/" + (fileName == ImportMark::fileName ? std::string(spectrumFolderFallback) : fileName);
   import.isCentroided = request.isMSCentroided;
   if (std::optional<SpectrumModelFileContents> models = spectrumModels(request))
     import.spectrumModel = std::move(models->spectrumModel);
   Expected<AsciiSpectrumImport::Imported> imported = import.run(store.coordinator);
   if (imported) {
-    // A mark that stays makes the next start remove the spectrum: it is not reported as imported.
-    if (Expected<void> completed = mark->complete(); !completed) return reportPassedOver(request, completed.error());
+    // Saved at once, the spectrum is complete; its mark stays until the application announced it.
+    mark->release();
     importedSpectrumIDs_.push_back(imported->id);
     for (const Error& remark : imported->remarks) addError(remark);
     return;

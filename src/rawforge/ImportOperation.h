@@ -65,7 +65,6 @@ protected:
 private:
   class Contexts;
 
-  void removeAbandonedImports(const ServiceStore::Open& store);
   void reportPassedOver(const MassDataImportRequest& request, const Error& reason);
   void reportUnknownTypes();
   void importTextSpectra(const ServiceStore::Open& store);

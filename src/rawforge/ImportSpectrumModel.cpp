@@ -23,7 +23,12 @@ Expected<void> ImportSpectrumModel::determineAxis(SpectrumModel& model, std::spa
   // Without a description the model would fit its grid to the spacing of the centroids: it is
   // given no spectra, which puts the standard grid in effect.
   if (centroided && !model.peakDescription().hasEntries()) return model.determineXAxisFunctionPrototype({}, {});
-  return model.determineXAxisFunctionPrototype(xData, yData);
+  const bool keepsGrid = model.peakDescription().hasEntries() && !model.xAxisModelCoefficients().empty();
+  const std::vector<double> kept = model.xAxisModelCoefficients();
+  const double keptStart = model.xForIndex(0);
+  Expected<void> determined = model.determineXAxisFunctionPrototype(xData, yData);
+  if (determined && keepsGrid && model.xForIndex(0) > keptStart) model.setXAxisModelCoefficients(kept);
+  return determined;
 }
 
 }  // namespace tessivane

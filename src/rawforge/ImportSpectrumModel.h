@@ -6,6 +6,10 @@
 // a description but without grid coefficients (description files of earlier versions, which did
 // not archive the standard model's grid) would place every point at grid index 0 once it is stored
 // and read back; it gets the standard grid, 0.01 from 0, as coefficients.
+//
+// Such a grid is anchored ten below the smallest m/z of the sampled spectra, but never above where
+// it began: a spectrum that was not sampled may hold lower m/z, and a centroid below the grid's
+// first point would be stored there.
 #pragma once
 
 #include <span>
@@ -20,7 +24,8 @@ class ImportSpectrumModel {
 public:
   // Determines the m/z axis of model from the spectra (one x and one y array each). Spectra the
   // user calls centroided give no axis of their own: with a peak description the model's grid is
-  // kept (anchored below the smallest m/z), without one the standard grid is taken.
+  // kept (anchored below the smallest m/z, or where it began when that is lower), without one the
+  // standard grid is taken.
   [[nodiscard]] static Expected<void> determineAxis(SpectrumModel& model, std::span<const std::vector<double>> xData,
                                                     std::span<const std::vector<double>> yData, bool centroided);
 

@@ -71,7 +71,7 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
     return;
   }
   const bool positive = attributes.find("polarity") != "-";
-  const double time = MzXMLValues::retentionTimeSeconds(attributes.find("retentionTime").value_or("")) / 60.0;
+  double time = MzXMLValues::retentionTimeSeconds(attributes.find("retentionTime").value_or("")) / 60.0;
   // Scans of MS level 3 and more are left out, as in the other formats; they still end the
   // spectrum before them, as every scan does, and a nested one closes where it ends.
   if (level > 2) {
@@ -84,6 +84,7 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
     return;
   }
   scan.isFragment = level == 2;
+  time = startTimeOrZeroWhenUnknown(time);
   Expected<Spectrum*> inserted = insertSpectrum(scan.isFragment);
   if (!inserted) return parser.abortParsing(inserted.error());
   if (Expected<void> checked = SpectrumValueChecks::checkNonNegative(time, "start time"); !checked)

@@ -5,6 +5,7 @@
 
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "platform/io/FileByteRange.h"
+#include "rawforge/CentroidedData.h"
 #include "rawforge/MzIntensityText.h"
 
 namespace tessivane {
@@ -23,27 +24,54 @@ constexpr TagType tagTypes[] = {
     {"<mzML", Types::mzML},
 };
 
+// How the analysis reads the window of each XML format.
+struct FormatReading {
+  std::string_view typeOfData;
+  CentroidFlags (*centroided)(std::string_view head, std::string_view window);
+  MassDataWindowFindings (*findings)(std::string_view window);
+};
+
+constexpr FormatReading formatReadings[] = {
+    {Types::mzData, &CentroidCharacteristics::ofMZDataText, &MassDataWindowFindings::ofMZDataText},
+    {Types::mzXML, &CentroidCharacteristics::ofMZXMLText, &MassDataWindowFindings::ofMZXMLText},
+    {Types::mzML, &CentroidCharacteristics::ofMZMLText, &MassDataWindowFindings::ofMZMLText},
+};
+
+const FormatReading* readingOf(std::string_view typeOfData) {
+  for (const FormatReading& reading : formatReadings)
+    if (reading.typeOfData == typeOfData) return &reading;
+  return nullptr;
+}
+
 }  // namespace
 
 MassDataFileAnalysisResult MassDataFileAnalysis::typeOfText(std::string_view text) {
   for (const TagType& candidate : tagTypes) {
     std::size_t position = text.find(candidate.tag);
     if (position != std::string_view::npos)
-      return MassDataFileAnalysisResult{std::string(candidate.typeOfData), static_cast<std::int64_t>(position), {}};
+      return MassDataFileAnalysisResult{std::string(candidate.typeOfData), static_cast<std::int64_t>(position), {}, {}};
   }
   std::string_view type = MzIntensityText::isMzIntensityText(text) ? Types::mzIntensityPairs : Types::unrecognized;
-  return MassDataFileAnalysisResult{std::string(type), -1, {}};
+  return MassDataFileAnalysisResult{std::string(type), -1, {}, {}};
 }
 
 MassDataFileAnalysisResult MassDataFileAnalysis::analyze(const std::filesystem::path& path, const Limits& limits) {
   Expected<std::string> start = readFileByteRange(path, 0, limits.typeBytes);
-  if (!start || start->empty()) return MassDataFileAnalysisResult{std::string(Types::unrecognized), -1, {}};
+  if (!start || start->empty()) return MassDataFileAnalysisResult{std::string(Types::unrecognized), -1, {}, {}};
   MassDataFileAnalysisResult result = typeOfText(*start);
-  std::optional<CentroidFlags> flags;
-  if (result.typeOfData == Types::mzData) flags = CentroidCharacteristics::ofMZDataFile(path, limits.windowBytes);
-  if (result.typeOfData == Types::mzXML) flags = CentroidCharacteristics::ofMZXMLFile(path, limits.windowBytes);
-  if (result.typeOfData == Types::mzML) flags = CentroidCharacteristics::ofMZMLFile(path, limits.windowBytes);
-  result.centroided = flags.value_or(CentroidFlags{});
+  if (result.typeOfData == Types::mzIntensityPairs) {
+    // A peak list says nothing of itself; one too short to tell is taken as the peak list it mostly is.
+    const MzIntensityText::PeakList peaks = MzIntensityText::readPeakList(*start, MzIntensityText::kindOfFile(path));
+    const bool centroided = CentroidedData::looksCentroided(peaks.mz, peaks.intensity).value_or(true);
+    result.centroided = {centroided, centroided};
+    return result;
+  }
+  const FormatReading* reading = readingOf(result.typeOfData);
+  if (reading == nullptr) return result;
+  std::optional<CentroidCharacteristics::FileText> text = CentroidCharacteristics::textOfFile(path, limits.windowBytes);
+  if (!text) return result;
+  result.centroided = reading->centroided(text->head, text->window);
+  result.findings = reading->findings(text->window);
   return result;
 }
 

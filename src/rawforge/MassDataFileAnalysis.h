@@ -4,7 +4,10 @@
 // The type comes from the first typeBytes bytes: "<mzData" anywhere gives mzData, else "<mzXML"
 // mzXML, else "<mzML" mzML (exact, case-sensitive, each searched from the start); else the text
 // test of MzIntensityText gives m/z-intensity pairs, else the file is unrecognised. The flags come
-// from CentroidCharacteristics for the three XML formats and are false otherwise.
+// from CentroidCharacteristics for the three XML formats, with what the import will not store as
+// the file has it (MassDataWindowFindings); a text spectrum's points decide its flags
+// (CentroidedData), and one too short to tell is a peak list, centroided. Unrecognised files have
+// neither flag.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "rawforge/CentroidCharacteristics.h"
+#include "rawforge/MassDataWindowFindings.h"
 
 namespace tessivane {
 
@@ -21,6 +25,7 @@ struct MassDataFileAnalysisResult {
   std::string typeOfData;                // a value of MassDataFileDictionary
   std::int64_t typeOfDataPosition = -1;  // offset of the recognised tag; -1 for the other types
   CentroidFlags centroided;
+  MassDataWindowFindings findings;
   friend bool operator==(const MassDataFileAnalysisResult&, const MassDataFileAnalysisResult&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/AsciiCharacters.h"
+#include "platform/text/AsciiSearch.h"
 
 namespace tessivane {
 namespace {
@@ -126,7 +127,11 @@ bool isWholeCharge(double value) {
 
 }  // namespace
 
-MzIntensityText::PeakList MzIntensityText::readPeakList(std::string_view text) {
+MzIntensityText::Kind MzIntensityText::kindOfFile(const std::filesystem::path& file) {
+  return equalsIgnoringAsciiCase(file.extension().string(), ".dta") ? Kind::dtaFile : Kind::anyText;
+}
+
+MzIntensityText::PeakList MzIntensityText::readPeakList(std::string_view text, Kind kind) {
   PeakList list;
   std::vector<std::pair<double, double>> peaks;
   std::optional<std::pair<double, double>> firstPair;  // a possible precursor line, held back
@@ -177,7 +182,8 @@ MzIntensityText::PeakList MzIntensityText::readPeakList(std::string_view text) {
   if (firstPair) {
     double largestMz = -std::numeric_limits<double>::infinity();
     for (const auto& [mz, intensity] : peaks) largestMz = std::max(largestMz, mz);
-    const bool precursor = !peaks.empty() && isWholeCharge(firstPair->second) && firstPair->first > largestMz;
+    const bool precursor = !peaks.empty() && isWholeCharge(firstPair->second) &&
+                           (kind == Kind::dtaFile || firstPair->first > largestMz);
     if (precursor)
       list.precursorLine = firstPairLine;
     else

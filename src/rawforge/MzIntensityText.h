@@ -6,13 +6,15 @@
 //
 // The peaks are read line by line: a line of exactly two numbers is a peak (m/z, intensity); any
 // other line is not. Lines before the first such line are a header; others are passed over. The first line of two
-// numbers is a DTA file's precursor line, not a peak, when its second number is a whole charge of 1 to 9 and its first
-// (the singly protonated mass) lies above every m/z that follows. A file holds one peak list: lines that are not peaks
+// numbers is a DTA file's precursor line, not a peak, when its second number is a whole charge of 1 to 9 and either
+// the file is a DTA file (its name ends in ".dta") or its first number (the singly protonated mass) lies above every
+// m/z that follows: a file of another name may be a peak list that begins with a small peak. A file holds one peak list: lines that are not peaks
 // after the first peak, followed by peaks again, begin a second list (as blank lines and header lines do in PKL and MS1
 // files), and the reader says where. Bytes are read as they are; no encoding is assumed.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,7 +46,10 @@ public:
     bool wasSorted = false;                     // the peaks were not in m/z order and were sorted
     std::optional<std::size_t> secondListLine;  // where a second peak list begins (its first non-blank line)
   };
-  static PeakList readPeakList(std::string_view text);
+  // The first line of two numbers of a DTA file is its precursor line whenever it can be one.
+  enum class Kind { anyText, dtaFile };
+  static PeakList readPeakList(std::string_view text, Kind kind = Kind::anyText);
+  static Kind kindOfFile(const std::filesystem::path& file);
 
   // The number that begins at position, and where it ends.
   struct ScannedNumber {

@@ -47,7 +47,10 @@ std::vector<std::size_t> MzXMLValues::realPositionIndicesOfCheckedDataPoints(con
   const std::size_t n = values.size();
   if (n < 2) return accepted;
   double reference = 0;
-  if (values[0] != 0 && values[1] != 0) {
+  // A zero m/z shifts the pairing, but a scan of one pair holds nothing to shift: a peak at m/z 0
+  // is its one point.
+  const bool onlyPair = n == 2;
+  if ((values[0] != 0 || onlyPair) && values[1] != 0) {
     accepted.push_back(0);
     reference = values[0];
   }

@@ -35,7 +35,7 @@ public:
   // The positions, in values (m/z and intensity alternating), of the m/z values of the pairs that
   // are real data points: a pair is accepted when its intensity is not 0 and its m/z is not 0 and
   // greater than the last accepted m/z; a zero m/z (after the first pair) shifts the pairing by one
-  // value. With fewer than two values, none.
+  // value. The one pair of a scan is accepted at m/z 0 too. With fewer than two values, none.
   static std::vector<std::size_t> realPositionIndicesOfCheckedDataPoints(const std::vector<double>& values);
 
   // The seconds of a "retentionTime" text: an xs:duration ("PT1M30S" is 90 s, days and hours

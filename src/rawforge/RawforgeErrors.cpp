@@ -14,6 +14,7 @@ namespace tessivane {
 static_assert(RawforgeErrorCodes::code("separationNotCharacterized") == ImportRemarks::separationNotCharacterizedCode);
 static_assert(RawforgeErrorCodes::code("spectraLeftOut") == ImportRemarks::spectraLeftOutCode);
 static_assert(RawforgeErrorCodes::code("textSpectrumRemark") == ImportRemarks::textSpectrumRemarkCode);
+static_assert(RawforgeErrorCodes::code("timesUnknown") == ImportRemarks::timesUnknownCode);
 
 std::string_view RawforgeErrors::message(Code code) {
   switch (code) {
@@ -33,6 +34,8 @@ std::string_view RawforgeErrors::message(Code code) {
       return "Some spectra of the file were not imported.";
     case textSpectrumRemark:
       return "The text spectrum was imported with a remark.";
+    case timesUnknown:
+      return "The run was imported, but the file does not know the times of some of its spectra.";
   }
   return "An error occurred when importing mass data.";
 }

@@ -25,6 +25,7 @@ public:
     spectrumModelFileNotRead = RawforgeErrorCodes::code("spectrumModelFileNotRead"),
     spectraLeftOut = RawforgeErrorCodes::code("spectraLeftOut"),
     textSpectrumRemark = RawforgeErrorCodes::code("textSpectrumRemark"),
+    timesUnknown = RawforgeErrorCodes::code("timesUnknown"),
   };
 
   static std::string_view message(Code code);

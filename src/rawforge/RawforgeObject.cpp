@@ -69,6 +69,8 @@ std::optional<Value::Dictionary> RawforgeObject::analysisDictionary(const Value&
       {std::string(Keys::isMSCentroided), yesOrNo(analysis.centroided.msCentroided)},
       {std::string(Keys::isMSMSCentroided), yesOrNo(analysis.centroided.msmsCentroided)},
       {std::string(Keys::centroidedPosition), -1},
+      {std::string(Keys::spectraAboveLevelTwo), analysis.findings.spectraAboveLevelTwo},
+      {std::string(Keys::spectraOfUnknownTime), analysis.findings.spectraOfUnknownTime},
   };
 }
 

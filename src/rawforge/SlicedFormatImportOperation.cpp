@@ -12,7 +12,7 @@
 #include "foundations/FetchSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/core/Log.h"
@@ -150,15 +150,18 @@ void SlicedFormatImportOperation::main() {
     addImportError(formatError(runNotImportedCode, format_.messages.notImported));
     cancel();
   }
-  if (!isCancelled()) {
-    if (Expected<void> completed = importMark_->complete(); !completed) {
-      addImportError(RawforgeErrors::error(completed.error(), RawforgeErrors::fileNotImported));
-      cancel();
-    }
-  }
   if (isCancelled()) return abort();
+  // The run is complete, and its idTag says so: the mark stays until the application has
+  // announced the run, so that a reply lost on the way neither drops nor doubles it.
+  importMark_->release();
   if (std::optional<Error> leftOut = spectraLeftOutReason())
     addImportError(RawforgeErrors::error(*leftOut, RawforgeErrors::spectraLeftOut));
+  if (spectraOfUnknownTime_ > 0)
+    addImportError(RawforgeErrors::error(
+        Error::malformedInput(fmt::format("{}: the retention times of {} spectra are unknown (-1 s in the file); they "
+                                          "are stored at time 0",
+                                          fileURL().string(), spectraOfUnknownTime_.load())),
+        RawforgeErrors::timesUnknown));
 }
 
 // A file of another kind than its type of data says, or of a version the readers do not read.
@@ -209,13 +212,13 @@ std::optional<Error> SlicedFormatImportOperation::spectraLeftOutReason() const {
   return Error::malformedInput(fmt::format("{}: {}", fileURL().string(), *text));
 }
 
-// The run's folder carries the mark of a running import until the run is complete: an import that
-// ends without completing (killed, crashed) leaves a run that the next start removes, never one that
-// passes for whole.
+// The run's folder carries the mark of its import: an import that ends without completing (killed,
+// crashed) leaves a run that is removed as soon as the importer is seen gone, never one that passes
+// for whole.
 bool SlicedFormatImportOperation::markRunAsImporting() {
   Expected<std::filesystem::path> folder =
       services_->dataLibrary()->URLForRelativePath(relativeDataFolderPath());
-  Expected<RunImportMark> mark = folder ? RunImportMark::place(*folder) : unexpected(folder.error());
+  Expected<ImportMark> mark = folder ? ImportMark::place(ImportMark::inFolder(*folder)) : unexpected(folder.error());
   if (!mark) {
     addImportError(RawforgeErrors::error(mark.error(), RawforgeErrors::fileNotImported));
     return false;
@@ -450,7 +453,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   ChromatogramImportCompletion completion(*this, contexts_->main, contexts_->service, outputOperationQueue_.get(),
                                           {.relativePath = spectrumFolder_, .url = *folderURL},
                                           format_.completionMessages, steps);
-  return completion.complete();
+  return completion.complete(importMark_->witness());
 }
 
 // The start of the first spectrum start tag at or after from that opens a window, looked for in
@@ -601,6 +604,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   spectraWithoutPoints_ += importer->spectraWithoutPoints();
   spectraAboveLevelTwo_ += importer->spectraAboveLevelTwo();
   spectraWithoutLevel_ += importer->spectraWithoutLevel();
+  spectraOfUnknownTime_ += importer->spectraOfUnknownTime();
   if (!isCancelled()) endTimeStep(slice, importer->lastSpectrumHasEnded());
   slice.dataFiles->cancelAndDrain();
 }
@@ -631,15 +635,14 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
 void SlicedFormatImportOperation::abort() {
   WorkCancellation::Suspension cleanUp;
   if (outputOperationQueue_) mustSucceed(outputOperationQueue_->waitUntilAllOperationsAreFinished());
+  // The import has ended: what stays of it is for the next clean-up.
+  struct MarkRelease {
+    std::optional<ImportMark>& mark;
+    ~MarkRelease() { mark.reset(); }
+  } releaseMark{importMark_};
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
-  // Out of the library at once; its thousands of files go in the background.
-  const std::optional<ProcessServices> services = ProcessServices::of(contexts_->main);
-  DataLibrary* library = services ? services->dataLibrary() : nullptr;
-  if (library == nullptr)
-    addImportError(Error::unsupported("No data library is open to remove the run's data folder from"));
-  else if (Expected<void> discarded = discardChromatogramDataFolder(*library, relativeDataFolderPath()); !discarded)
-    addImportError(discarded.error());
+  const std::size_t errorsBefore = errors().size();
   resetOnContextQueue(contexts_->main);
   mustSucceed(contexts_->main.performAndWait([&] {
     auto* chromatogram = dynamic_cast<Chromatogram*>(contexts_->main.existingObjectWithID(id).value_or(nullptr));
@@ -652,6 +655,16 @@ void SlicedFormatImportOperation::abort() {
   if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) addImportError(saved.error());
   resetOnContextQueue(contexts_->service);
   setImportedChroID(std::nullopt);
+  // A run whose rows could not go (a full disk) keeps its folder and the mark in it, so that the
+  // next clean-up removes both; otherwise the folder leaves the library at once and its thousands
+  // of files go in the background.
+  if (errors().size() > errorsBefore) return;
+  const std::optional<ProcessServices> services = ProcessServices::of(contexts_->main);
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
+  if (library == nullptr)
+    addImportError(Error::unsupported("No data library is open to remove the run's data folder from"));
+  else if (Expected<void> discarded = discardChromatogramDataFolder(*library, relativeDataFolderPath()); !discarded)
+    addImportError(discarded.error());
 }
 
 }  // namespace tessivane

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "foundations/ProcessServices.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/ErrorCodes.h"
 #include "rawforge/FormatImportOperation.h"
@@ -190,7 +190,8 @@ private:
   std::atomic<std::int64_t> spectraWithoutPoints_{0};
   std::atomic<std::int64_t> spectraAboveLevelTwo_{0};
   std::atomic<std::int64_t> spectraWithoutLevel_{0};
-  std::optional<RunImportMark> importMark_;
+  std::atomic<std::int64_t> spectraOfUnknownTime_{0};
+  std::optional<ImportMark> importMark_;
 };
 
 }  // namespace tessivane

@@ -111,6 +111,7 @@ Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
 
 Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double time, bool isFragment,
                                                     std::string_view identifier) {
+  time = startTimeOrZeroWhenUnknown(time);
   if (Expected<void> checked = SpectrumValueChecks::checkNonNegative(time, "start time"); !checked)
     return unexpected(checked.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
   spectrum.setStartX2(time);
@@ -119,6 +120,13 @@ Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double t
   if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
     lastSpectrum->setEndX2(time);
   return {};
+}
+
+// A time the file does not know is 0, as a time the file does not give.
+double SpectrumWindowImporter::startTimeOrZeroWhenUnknown(double time) {
+  if (!isUnknownTime(time)) return time;
+  ++spectraOfUnknownTime_;
+  return 0.0;
 }
 
 std::string SpectrumWindowImporter::nextFreeFileName() {

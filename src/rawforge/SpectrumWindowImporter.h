@@ -77,6 +77,10 @@ public:
   std::int64_t spectraWithoutLevel() const { return spectraWithoutLevel_; }
   // The spectra stored with data points of an intensity other than 0, and those stored without.
   std::int64_t spectraWithPoints() const { return spectraWithPoints_; }
+  // The spectra whose start time the file gives as unknown (isUnknownTime), stored at time 0.
+  std::int64_t spectraOfUnknownTime() const { return spectraOfUnknownTime_; }
+  // Whether a start time (in minutes) is the -1 s that writers put for a time they do not know.
+  static bool isUnknownTime(double minutes) { return minutes == -1.0 / 60.0; }
   std::int64_t spectraWithoutPoints() const { return spectraWithoutPoints_; }
   // Where in the window the last parse met malformed XML (its byte offset); none after a parse
   // that did not fail on the XML itself.
@@ -116,10 +120,13 @@ protected:
   // kind from the settings.
   [[nodiscard]] Expected<Spectrum*> insertSpectrum(bool isFragment);
   // The spectrum starts at time (minutes; a fragment spectrum's "time" too), and the spectrum stored
-  // before it ends there when it started earlier (compared in single precision). A time that is
-  // not finite or negative is an error naming the spectrum by identifier.
+  // before it ends there when it started earlier (compared in single precision). An unknown time
+  // is 0 (startTimeOrZeroWhenUnknown); any other time that is not finite or negative is an error
+  // naming the spectrum by identifier.
   [[nodiscard]] Expected<void> setStartTime(Spectrum& spectrum, double time, bool isFragment,
                                             std::string_view identifier);
+  // The start time of a stored spectrum: 0 for an unknown time, which is counted.
+  double startTimeOrZeroWhenUnknown(double time);
   // Stores the points of the spectrum in a new data points file of the slice. Errors, naming the
   // spectrum by identifier: arrays of unequal length, m/z values not finite or negative,
   // intensities not finite.
@@ -147,6 +154,7 @@ private:
   std::int64_t spectraWithoutLevel_ = 0;
   std::int64_t spectraWithPoints_ = 0;
   std::int64_t spectraWithoutPoints_ = 0;
+  std::int64_t spectraOfUnknownTime_ = 0;
   std::int64_t numberOfUnreportedFragmentSpectra_ = 0;
   Chromatogram* chromatogram_ = nullptr;
   bool fragmentSpectraWithWideSelection_ = false;

@@ -18,6 +18,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "support/ExportDestination.h"
 #include "support/TemporaryFolder.h"
 #include "support/store/FailingStoreReads.h"
 #include "support/stored/RunStoreTest.h"
@@ -40,19 +41,19 @@ TEST(MGFIonBlock, WritesTheKnownValuesWithCRLFLineEnds) {
                           .precursorIntensity = 1234.5,
                           .timeInMinutes = 12.5,
                           .peaks = peaks}),
-            "BEGIN IONS\r\nTITLE=Fragment Spectrum 7\r\nPEPMASS=445.12000\t1234\r\nRTINSECONDS=750\r\n"
-            "100.12346\t2\r\n200.00000\t4\r\n300.00000\t1234\r\nEND IONS\r\n\r\n")
+            "BEGIN IONS\nTITLE=Fragment Spectrum 7\nPEPMASS=445.12000\t1234\nRTINSECONDS=750\n"
+            "100.12346\t2\n200.00000\t4\n300.00000\t1234\nEND IONS\n\n")
       << "ties round to even at 0 decimals";
   const struct {
     MGFIonBlock block;
     std::string expected;
   } cases[] = {
       {{.titleNumber = 1, .precursorMz = 0.0, .precursorIntensity = 50.0, .timeInMinutes = 0.0, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 1\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 1\nEND IONS\n\n"},
       {{.titleNumber = 2, .precursorMz = 445.12, .precursorIntensity = 0.0, .timeInMinutes = std::nullopt, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 2\r\nPEPMASS=445.12000\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 2\nPEPMASS=445.12000\nEND IONS\n\n"},
       {{.titleNumber = 3, .precursorMz = std::nullopt, .precursorIntensity = std::nullopt, .timeInMinutes = 0.01, .peaks = {}},
-       "BEGIN IONS\r\nTITLE=Fragment Spectrum 3\r\nRTINSECONDS=1\r\nEND IONS\r\n\r\n"},
+       "BEGIN IONS\nTITLE=Fragment Spectrum 3\nRTINSECONDS=1\nEND IONS\n\n"},
   };
   for (const auto& [block, expected] : cases) EXPECT_EQ(mgfBlockText(block), expected);
 }
@@ -71,18 +72,18 @@ struct ReadIonBlock {
   std::vector<std::string> peaks;
 };
 
-// Reads an MGF file whose lines end with CR LF; a line outside the format fails the test.
+// Reads an MGF file whose lines end with a line feed; a line outside the format fails the test.
 std::map<std::string, ReadIonBlock> readMGF(const std::string& text) {
   std::map<std::string, ReadIonBlock> blocks;
   std::optional<ReadIonBlock> open;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+    const std::size_t end = text.find('\n', at);
+    EXPECT_NE(end, std::string::npos) << "a line without its line feed at " << at;
     if (end == std::string::npos) break;
     const std::string line = text.substr(at, end - at);
-    at = end + 2;
-    EXPECT_EQ(line.find('\r'), std::string::npos);
+    at = end + 1;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << "lines end with the line feed alone";
     if (line == "BEGIN IONS") {
       EXPECT_FALSE(open.has_value());
       open.emplace();
@@ -93,8 +94,8 @@ std::map<std::string, ReadIonBlock> readMGF(const std::string& text) {
       EXPECT_FALSE(blocks.contains(title)) << title;
       blocks[title] = std::move(*open);
       open.reset();
-      EXPECT_EQ(text.compare(at, 2, "\r\n"), 0) << "an empty line after each block";
-      at += 2;
+      EXPECT_EQ(text.compare(at, 1, "\n"), 0) << "an empty line after each block";
+      at += 1;
     } else if (open && line.find('=') != std::string::npos) {
       open->keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     } else if (open) {
@@ -318,6 +319,19 @@ TEST_F(ChromatogramMGFExportTest, AFileThatCannotBePreparedStartsNothing) {
   EXPECT_TRUE(delegate_.recordingSink().reports().empty());
 }
 
+// A link planted at the destination is replaced by the export's file, never written through.
+TEST_F(ChromatogramMGFExportTest, ALinkAtTheDestinationIsReplacedNotFollowed) {
+  Chromatogram* run = namedRun("linked");
+  fragment(run, 1.0, {precursor(run, 400.0, 1.0)}, {{100.0, 5.0}}, true, 1.0);
+  save();
+  const std::filesystem::path file = target("linked.mgf");
+  const std::filesystem::path victim = testing::plantLinkAt(file);
+  EXPECT_TRUE(exportMGF(*run, file).result.success);
+  EXPECT_EQ(testing::destinationText(victim), "victim");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_NE(testing::destinationText(file).find("BEGIN IONS"), std::string::npos);
+}
+
 TEST_F(ChromatogramMGFExportTest, AFailedReadOfTheSpectrumListLeavesNoFileBehind) {
   Chromatogram* run = namedRun("unreadable");
   fragment(run, 1.0, {precursor(run, 400.0, 1.0)}, {{100.0, 5.0}}, true, 1.0);
@@ -337,8 +351,9 @@ TEST_F(ChromatogramMGFExportTest, AFailedReadOfTheSpectrumListLeavesNoFileBehind
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
-// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
-TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt) {
+// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored): the partial file
+// goes, the file it would have replaced stays.
+TEST_F(ChromatogramMGFExportTest, AFailedWriteKeepsTheFileItWouldReplaceAndReportsIt) {
   Chromatogram* run = namedRun("full disk");
   std::vector<XYPoint> points;
   for (int i = 0; i < 400; ++i) points.push_back({100.0 + i, 1000.0 + i});
@@ -352,6 +367,7 @@ TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt)
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.mgf");
+  std::ofstream(file) << "old";
   const MGFExportOutcome outcome = exportMGF(*run, file, {.chunkSize = 5});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
@@ -360,7 +376,8 @@ TEST_F(ChromatogramMGFExportTest, AFailedWriteRemovesThePartialFileAndReportsIt)
   EXPECT_FALSE(outcome.result.success);
   ASSERT_TRUE(outcome.result.error.has_value());
   EXPECT_TRUE(outcome.result.error->is(std::string(tessivaneErrorDomain), MGFExportErrors::exportFailedCode));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(testing::destinationText(file), "old");
+  EXPECT_EQ(testing::temporaryFilesIn(file.parent_path()), 0u);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   const std::vector<Report> reports = delegate_.recordingSink().reports();
   ASSERT_EQ(reports.size(), 1u);

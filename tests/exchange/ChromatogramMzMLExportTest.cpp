@@ -15,6 +15,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "stored/PeptideID.h"
+#include "support/ExportDestination.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRun.h"
@@ -150,7 +151,7 @@ TEST_F(ChromatogramMzMLExportTest, AwkwardRunGivesAValidIndexedFile) {
   EXPECT_NE(twinElement.find(R"(name="charge state" value="0")"), std::string::npos);
   EXPECT_EQ(mzMLTextBetween(text, R"(id="scan=1")", "</spectrum>").find("charge state"), std::string::npos);
   EXPECT_EQ(mzMLTextBetween(text, R"(id="scan=3")", "</spectrum>").find(" scan\""), std::string::npos);
-  EXPECT_TRUE(text.ends_with("</fileChecksum>\r</indexedmzML>"));
+  EXPECT_TRUE(text.ends_with("</fileChecksum>\n</indexedmzML>"));
   const std::string firstMS1 = mzMLTextBetween(text, R"(id="scan=2")", "</spectrum>");
   EXPECT_NE(firstMS1.find(R"(name="base peak m/z" value="300.125000000000")"), std::string::npos) << firstMS1;
   EXPECT_NE(firstMS1.find(R"(name="lowest observed m/z" value="100.000000000000")"), std::string::npos);
@@ -247,6 +248,11 @@ TEST_F(ChromatogramMzMLExportTest, TargetsThatCannotBeReplacedOrCreatedFailAtOnc
   std::ofstream(existing) << "old";
   EXPECT_TRUE(exportRunAsMzML(delegate_.services(), *run, existing).success) << "an existing file is replaced";
   EXPECT_NE(mzMLFileText(existing), "old");
+  const std::filesystem::path linked = target("linked.mzML");
+  const std::filesystem::path victim = testing::plantLinkAt(linked);
+  EXPECT_TRUE(exportRunAsMzML(delegate_.services(), *run, linked).success);
+  EXPECT_EQ(testing::destinationText(victim), "victim") << "a link is replaced, never written through";
+  EXPECT_FALSE(std::filesystem::is_symlink(linked));
 
   const std::filesystem::path folder = target("folder.mzML");
   std::filesystem::create_directories(folder / "inside");
@@ -274,8 +280,9 @@ TEST_F(ChromatogramMzMLExportTest, TargetsThatCannotBeReplacedOrCreatedFailAtOnc
   EXPECT_EQ(calls, 0) << "no file, no completion";
 }
 
-// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
-TEST_F(ChromatogramMzMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt) {
+// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored): the partial file
+// goes, the file it would have replaced stays.
+TEST_F(ChromatogramMzMLExportTest, AFailedWriteKeepsTheFileItWouldReplaceAndReportsIt) {
   Chromatogram* run = namedRun("full disk");
   std::vector<double> starts;
   for (int i = 0; i < 200; ++i) starts.push_back(0.01 * i);
@@ -289,6 +296,7 @@ TEST_F(ChromatogramMzMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.mzML");
+  std::ofstream(file) << "old";
   const MzMLExportOutcome outcome = exportRunAsMzML(delegate_.services(), *run, file, std::nullopt, {.batchSize = 5});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
@@ -298,7 +306,8 @@ TEST_F(ChromatogramMzMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_TRUE(outcome.error->is("Tessivane_Error", MzMLExportErrors::fileNotWrittenCode)) << outcome.error->description();
   EXPECT_EQ(outcome.spectra, 0);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(testing::destinationText(file), "old");
+  EXPECT_EQ(testing::temporaryFilesIn(file.parent_path()), 0u);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 

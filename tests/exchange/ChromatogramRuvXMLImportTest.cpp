@@ -15,7 +15,7 @@
 
 #include "SpectrumExchangeTestSupport.h"
 #include "foundations/ProgressWindowOnMainThread.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
@@ -292,21 +292,21 @@ TEST_F(ChromatogramRuvXMLImportTest, TheRunsFolderIsMarkedUntilItsSpectraAreIn) 
   const std::filesystem::path file = exportedRun(*run, "marked.ruvXML");
   const std::filesystem::path runFolders = library().URLForMassSpectrometryDataFolder() / "Chromatograms";
   std::mutex mutex;
-  std::vector<RunImportMark::State> atSaves;
+  std::vector<ImportMark::State> atSaves;
   Subscription watching = NotificationCenter::defaultCenter().addObserver(
       std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(runFolders, error)) {
           std::lock_guard lock(mutex);
-          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+          atSaves.push_back(ImportMark::stateOf(ImportMark::inFolder(entry.path())));
         }
       });
   Chromatogram* read = importRunFile(file, 2);
   watching.cancel();
   ASSERT_NE(read, nullptr);
-  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
-  EXPECT_EQ(RunImportMark::stateOf(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value()),
-            RunImportMark::State::none);
+  EXPECT_THAT(atSaves, ::testing::Contains(ImportMark::State::importing));
+  EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value())),
+            ImportMark::State::none);
 }
 
 TEST_F(ChromatogramRuvXMLImportTest, ProgressNamesTheFileAndCountsEvery100thSpectrum) {
@@ -484,8 +484,10 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumNameHoldingAnEndTagDoesNotSplitThe
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(readBack[i].points.size(), written[i].points.size());
 }
 
+// The run of a file exported here counts as what its import brought in; a run without spectra is
+// imported as its file holds it, and the user is told.
 TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnouncesTheRun) {
-  Chromatogram* run = importedMzML(testing::fixturePath("mzml/MzMLFile_1.mzML"));
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/FAIMS_test_data.mzML"));
   ASSERT_NE(run, nullptr);
   const std::size_t spectra = spectraOf(context(), *run).size();
   const std::filesystem::path file = exportedRun(*run, "files.ruvXML");
@@ -495,6 +497,8 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
       std::make_shared<XMLImportOperation>(delegate.services(), std::vector<std::filesystem::path>{file}, nullptr);
   testing::runOperation(operation);
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_THAT(operation->importedObjectNames(), ::testing::ElementsAre("FAIMS_test_data"));
+
   context().reset();
   FetchRequest request{.entityName = "Chromatogram"};
   const ObjectList runs = context().executeFetchRequest(request).value_or(ObjectList{});
@@ -503,6 +507,16 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   EXPECT_EQ(spectraOf(context(), *read).size(), spectra);
   ASSERT_TRUE(announced.waitForNotice());
   EXPECT_EQ(announced.notices().front().size(), 1u);
+  const std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>\n    <Chromatogram>\n"
+                            "        <chromatogramName>empty run</chromatogramName>\n" +
+                            std::string(chromatogramRuvXMLTail);
+  auto emptyImport = std::make_shared<XMLImportOperation>(
+      delegate.services(), std::vector<std::filesystem::path>{documentOf(empty, "Empty.ruvXML")}, nullptr);
+  testing::runOperation(emptyImport);
+  EXPECT_THAT(emptyImport->importedObjectNames(), ::testing::ElementsAre("empty run"));
+  ASSERT_EQ(emptyImport->errors().size(), 1u);
+  EXPECT_EQ(emptyImport->errors().front().message(),
+            "The chromatogram \"empty run\" of the xml-file \"Empty\" holds no spectrum; it was imported empty.");
 }
 
 // A window's save writes the run's row only when the run itself changed: its spectra hold the links.

@@ -199,7 +199,7 @@ TEST_F(DatabaseSearchJoinExchangeTest, RuvXMLElementHoldsWholeSearchResultsAndJo
 // Two Mascot results imported and joined here travel in both formats and are read back into the
 // same store: ruvXML makes new search results, ruvTxt links the stored ones by their names.
 TEST_F(DatabaseSearchJoinExchangeTest, ImportedResultsJoinedHereComeBackFromBothFormatsIntoTheSameStore) {
-  SearchResultFixtureImport imports(delegate_.persistentStoreCoordinator());
+  SearchResultFixtureImport imports(delegate_.persistentStoreCoordinator(), *delegate_.dataLibrary());
   const std::size_t importedCount = imports.importMascot(fixtureFiles("mascot", ".mascotXML"));
   ASSERT_GE(importedCount, 2u);
   context().reset();

@@ -17,6 +17,7 @@
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
+#include "support/ExportDestination.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/RunStoreTest.h"
 
@@ -139,7 +140,7 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AnEmptyResultIsTheHeadTheSeparat
             "majorVersion=\"2\" minorVersion=\"0\">\n"
             "\t<header>\n\t\t<URI></URI>\n\t\t<FORMAT>Mascot generic</FORMAT>\n\t\t<SEARCH>MIS</SEARCH>\n"
             "\t\t<NumQueries>0</NumQueries>\n\t</header>\n"
-            "\t<hits>\r\t</hits>\r\t<queries>\r\t</queries>\t\n</mascot_search_results>");
+            "\t<hits>\n\t</hits>\n\t<queries>\n\t</queries>\t\n</mascot_search_results>");
 }
 
 TEST_F(DatabaseSearchResultMascotXMLExportTest, HitsByScoreAndQueriesByNumberOverSeveralChunks) {
@@ -154,18 +155,18 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, HitsByScoreAndQueriesByNumberOve
   EXPECT_NE(written.find("<URI>http://example.org/search?id=1&amp;x=&lt;2&gt;</URI>"), std::string::npos);
   EXPECT_NE(written.find("<NumQueries>90</NumQueries>"), std::string::npos);
 
-  std::vector<std::string> hitNumbers = mascotAttributeValues(written, "\r\t\t<hit number=\"(\\d+)\">");
+  std::vector<std::string> hitNumbers = mascotAttributeValues(written, "\n\t\t<hit number=\"(\\d+)\">");
   ASSERT_EQ(hitNumbers.size(), 45u);
   std::vector<std::string> accessions = mascotAttributeValues(written, "<protein accession=\"(P\\d+)\"");
   for (int hit = 1; hit <= 45; ++hit) {
     EXPECT_EQ(hitNumbers[hit - 1], std::to_string(hit));
     EXPECT_EQ(accessions[hit - 1], "P" + std::to_string(45 - hit)) << "lowest score first";
   }
-  std::vector<std::string> queries = mascotAttributeValues(written, "\r\t\t<query number=\"(\\d+)\">");
+  std::vector<std::string> queries = mascotAttributeValues(written, "\n\t\t<query number=\"(\\d+)\">");
   ASSERT_EQ(queries.size(), 90u);
   for (int query = 1; query <= 90; ++query) EXPECT_EQ(queries[query - 1], std::to_string(query));
-  EXPECT_NE(written.find("</hit>\r\t</hits>\r\t<queries>\r\t\t<query number=\"1\">"), std::string::npos);
-  EXPECT_TRUE(written.ends_with("</query>\r\t</queries>\t\n</mascot_search_results>"));
+  EXPECT_NE(written.find("</hit>\n\t</hits>\n\t<queries>\n\t\t<query number=\"1\">"), std::string::npos);
+  EXPECT_TRUE(written.ends_with("</query>\n\t</queries>\t\n</mascot_search_results>"));
   EXPECT_EQ(written.find("/>"), std::string::npos) << "no empty-element tags";
 
   // Proteins: hit numbers 30 (one report); queries: the 30th of each chunk of 20 never comes, the
@@ -236,8 +237,9 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, TargetsThatCannotBeReplacedOrCre
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
-// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored).
-TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt) {
+// A file size limit makes the writes fail part way (EFBIG, with SIGXFSZ ignored): the partial file
+// goes, the file it would have replaced stays.
+TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteKeepsTheFileItWouldReplaceAndReportsIt) {
   DatabaseSearchResult* result = filledResult(100, 3);
   save();
   rlimit former{};
@@ -247,6 +249,7 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFil
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.xml");
+  std::ofstream(file) << "old";
   const MascotExportOutcome outcome = exportResult(*result, file, {.chunkSize = 10});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
@@ -255,8 +258,20 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, AFailedWriteRemovesThePartialFil
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_TRUE(outcome.error->is(std::string(tessivaneErrorDomain), MascotXMLExportErrors::fileNotCreatedCode));
   EXPECT_EQ(outcome.hits, 0);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(testing::destinationText(file), "old");
+  EXPECT_EQ(testing::temporaryFilesIn(file.parent_path()), 0u);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+}
+
+// A link planted at the destination is replaced by the export's file, never written through.
+TEST_F(DatabaseSearchResultMascotXMLExportTest, ALinkAtTheDestinationIsReplacedNotFollowed) {
+  DatabaseSearchResult* result = filledResult(1, 1);
+  save();
+  const std::filesystem::path file = target("linked.xml");
+  const std::filesystem::path victim = testing::plantLinkAt(file);
+  EXPECT_TRUE(exportResult(*result, file).success);
+  EXPECT_EQ(testing::destinationText(victim), "victim");
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line, '\r');) lines.push_back(line);
+  for (std::string line; std::getline(stream, line, '\n');) lines.push_back(line);
   return lines;
 }
 
@@ -95,6 +95,29 @@ TEST_F(MolecularMarkerGroupExportTest, TheXMLDocumentIsWellFormed) {
   EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "' 2>'" + file.string() + ".log'").c_str()), 0);
 }
 
+TEST_F(MolecularMarkerGroupExportTest, TheXMLDocumentReadsBackToTheGroupsMarkersWithTheirFragments) {
+  MolecularMarkerGroup& group = makeMarkerGroup("Serum");
+  makeMarker(group, "Alpha", std::initializer_list<double>{300.1, 450.2});
+  makeMarker(group, "Beta", std::nullopt);
+  const std::filesystem::path file = path("serum.xml");
+  ASSERT_TRUE(saveMolecularMarkerGroupAsXML(group, file, "urn:example:test").has_value());
+  Expected<ObjectList> read = readRuvXML(file, "MolecularMarker");
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  ASSERT_EQ(read->size(), 2u);
+  for (ManagedObject* object : *read) {
+    auto* marker = dynamic_cast<MolecularMarker*>(object);
+    ASSERT_NE(marker, nullptr);
+    const MolecularMarker* original = nullptr;
+    for (const MolecularMarker* exported : group.molecularMarkers())
+      if (exported->name() == marker->name()) original = exported;
+    ASSERT_NE(original, nullptr) << marker->name().value_or("");
+    EXPECT_EQ(marker->mzValue(), original->mzValue());
+    EXPECT_EQ(marker->info(), original->info());
+    EXPECT_EQ(marker->fragmentIonMZValues(), original->fragmentIonMZValues()) << *marker->name();
+    EXPECT_EQ(marker->markerFragmentGroup() != nullptr, original->markerFragmentGroup() != nullptr);
+  }
+}
+
 class PrecursorIonListExportTest : public testing::MarkerExchangeTest {
 protected:
   FragmentSpectrum* spectrum(std::optional<double> start) {
@@ -121,10 +144,10 @@ TEST_F(PrecursorIonListExportTest, SpectraByTimeSelectionsByMzAndTheFormattersDi
   const std::string header = "Precursor m/z\tSelection lower Offset\t Selection upper Offset\tIntensity\tRetention Time";
 
   EXPECT_EQ(precursorIonListText({late, empty, early}, {.decimalSeparator = ".", .intensityFractionDigits = 0}),
-            header + "\r400.0\t0.5\t\t1\t12.0\r\r500.0\t0.5\t\t\t12.3457\r500.123\t0.5\t\t12346\t12.3457\r");
+            header + "\n400.0\t0.5\t\t1\t12.0\n\n500.0\t0.5\t\t\t12.3457\n500.123\t0.5\t\t12346\t12.3457\n");
   EXPECT_EQ(precursorIonListText({late}, {.decimalSeparator = ",", .intensityFractionDigits = 2}),
-            header + "\r500,0\t0,5\t\t\t12,3457\r500,123\t0,5\t\t12345,67\t12,3457\r");
-  EXPECT_EQ(precursorIonListText({}, {}), header + "\r") << "no spectra: the header alone";
+            header + "\n500,0\t0,5\t\t\t12,3457\n500,123\t0,5\t\t12345,67\t12,3457\n");
+  EXPECT_EQ(precursorIonListText({}, {}), header + "\n") << "no spectra: the header alone";
 }
 
 TEST_F(PrecursorIonListExportTest, SavedSpectraTurnBackIntoFaultsAndUnsavedChangesSurvive) {

@@ -36,9 +36,9 @@ TEST(NormIonGroupExport, TwoIonsOverTwoRunsGiveThreeLinesOfSixFieldsInTimeOrder)
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_TRUE(*written);
   EXPECT_EQ(normExportFileText(file),
-            "Precursor m/z\tRetention Time\tCharge State\tNormalization Intensity\tRun A\tQuantity\t\r"
-            "500.25\t12.5\t2\t1000\t250\t125\t\r"
-            "600.123457\t20.0001\t3\t500\t7.5\t\t\r");
+            "Precursor m/z\tRetention Time\tCharge State\tNormalization Intensity\tRun A\tQuantity\t\n"
+            "500.25\t12.5\t2\t1000\t250\t125\t\n"
+            "600.123457\t20.0001\t3\t500\t7.5\t\t\n");
 }
 
 TEST(NormIonGroupExport, NoIonsWriteNoFileAndANonAsciiRunNameFailsWithoutTouchingTheFile) {

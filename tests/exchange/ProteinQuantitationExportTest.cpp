@@ -38,8 +38,8 @@ TEST(ProteinQuantitationText, ProteinBlockThenAPeptideBlockPerProteinWithPeptide
       {rowOf({{"Protein", "P2"}, {"Run", std::nullopt}}), {}},
   };
   EXPECT_EQ(proteinQuantitationText(proteins),
-            "Protein\tRun\t\rP1\t10\t\rP2\t\t\r\r\r"
-            "Protein\tRun\t\rP1\t10\t\rSequence\t\rPEPA\t\rPEPB\t\r\r\r");
+            "Protein\tRun\t\nP1\t10\t\nP2\t\t\n\n\n"
+            "Protein\tRun\t\nP1\t10\t\nSequence\t\nPEPA\t\nPEPB\t\n\n\n");
   EXPECT_EQ(proteinQuantitationText({}), "");
 }
 
@@ -48,7 +48,7 @@ TEST(ProteinQuantitationText, TheHeaderIsTheUnionOfTheRowsColumnsSoNoCellShifts)
       {rowOf({{"Protein", "P1"}, {"A", "1"}}), {}},
       {rowOf({{"Protein", "P2"}, {"B", "2"}, {"A", "3"}, {"B", "4"}}), {}},
   };
-  EXPECT_EQ(proteinQuantitationText(proteins), "Protein\tA\tB\tB\t\rP1\t1\t\t\t\rP2\t3\t2\t4\t\r\r\r");
+  EXPECT_EQ(proteinQuantitationText(proteins), "Protein\tA\tB\tB\t\nP1\t1\t\t\t\nP2\t3\t2\t4\t\n\n\n");
 }
 
 class ProteinQuantitationExportTest : public testing::IdentificationStoreTest {
@@ -94,7 +94,7 @@ TEST_F(ProteinQuantitationExportTest, MaxQuantColumnsAreNamedOnceEachAndLinesEnd
   const std::string text = testing::fileText(file);
   std::vector<std::string> lines;
   std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line, '\r');) lines.push_back(line);
+  for (std::string line; std::getline(stream, line, '\n');) lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u) << text;
   EXPECT_EQ(lines[0],
             "Protein IDs\tMajority protein IDs\tPeptide counts (all)\tPeptide counts (razor+unique)\t"
@@ -105,7 +105,7 @@ TEST_F(ProteinQuantitationExportTest, MaxQuantColumnsAreNamedOnceEachAndLinesEnd
   EXPECT_EQ(lines[1], "One\tOne\t0\t0\t0\tKeratin\tP1\t1\t0\t0\t\t\t50.123\t400\t400\t12.2\t12.2\t\t\t\t3.0\t\t1")
       << "ordered by id number; every chromatogram keeps its own column";
   EXPECT_TRUE(lines[2].starts_with("Two\tTwo\t")) << lines[2];
-  EXPECT_TRUE(text.ends_with("\t2\r")) << "the last tab of a line becomes its end";
+  EXPECT_TRUE(text.ends_with("\t2\n")) << "the last tab of a line becomes its end";
 }
 
 TEST_F(ProteinQuantitationExportTest, AGroupWithoutProteinsWritesAnEmptyTableAndAMaxQuantHeader) {
@@ -116,7 +116,7 @@ TEST_F(ProteinQuantitationExportTest, AGroupWithoutProteinsWritesAnEmptyTableAnd
   EXPECT_EQ(testing::fileText(path("maxquant.txt")),
             "Protein IDs\tMajority protein IDs\tPeptide counts (all)\tPeptide counts (razor+unique)\t"
             "Peptide counts (unique)\tProtein names\tFasta headers\tProteins\tPeptides\tRazor + unique peptides\t"
-            "Mol. weight [kDa]\tSequence length\tSequence lengths\tIntensity\tid\r")
+            "Mol. weight [kDa]\tSequence length\tSequence lengths\tIntensity\tid\n")
       << "a protein group has no sequence coverage columns";
   ASSERT_TRUE(saveProteinGroupAsText(*group, path("group.txt")).has_value());
   EXPECT_FALSE(std::filesystem::exists(path("group.txt"))) << "no proteins, no file";
@@ -222,17 +222,17 @@ TEST_F(ProteinQuantitationExportTest, ResultPeptideListsJoinTheProteinsOfAPeptid
   const std::filesystem::path file = path("peptides.txt");
   ASSERT_TRUE(saveIdentifiedPeptides(*search, file).has_value());
   const std::string text = testing::fileText(file);
-  const std::string header = text.substr(0, text.find('\r'));
+  const std::string header = text.substr(0, text.find('\n'));
   EXPECT_TRUE(header.starts_with("Sequence\t")) << header;
   EXPECT_TRUE(header.ends_with("\tProtein Accession\tProtein Description\t")) << "the header ends with a tab";
-  const std::string line = text.substr(header.size() + 1, text.find('\r', header.size() + 1) - header.size() - 1);
+  const std::string line = text.substr(header.size() + 1, text.find('\n', header.size() + 1) - header.size() - 1);
   const std::string expectedEnd = "\t" + shared->proteinID()[0]->proteinAccession().value_or("") + " ; " +
                                   shared->proteinID()[1]->proteinAccession().value_or("") + " ; " +
                                   shared->proteinID()[2]->proteinAccession().value_or("") + "\t";
   EXPECT_NE(line.find(expectedEnd), std::string::npos) << line;
   EXPECT_FALSE(line.ends_with("\t")) << "a data line has no tab after its last cell";
   EXPECT_EQ(line.find("Beta\tchain"), std::string::npos) << "a tab inside a cell becomes a blank";
-  EXPECT_TRUE(text.ends_with("\r\r\r"));
+  EXPECT_TRUE(text.ends_with("\n\n\n"));
 
   DatabaseSearchJoin* empty = insert<DatabaseSearchJoin>("DatabaseSearchJoin");
   ASSERT_TRUE(saveIdentifiedPeptides(*empty, path("none.txt")).has_value());
@@ -252,18 +252,18 @@ TEST_F(ProteinQuantitationExportTest, ProteinGroupTextAndPeptideList) {
   peptideOfKeratin->setProtein(keratin);
 
   const std::string text = proteinGroupText(*group);
-  EXPECT_EQ(text, "Protein Name\tProtein Info\tSequence\tPeptide Info\tCharge State\tRetention Time\r"
-                  "K1\tKeratin\t\t\t\t\r"
-                  "\t\tPEPTIDE\tfirst\t2\t\r")
+  EXPECT_EQ(text, "Protein Name\tProtein Info\tSequence\tPeptide Info\tCharge State\tRetention Time\n"
+                  "K1\tKeratin\t\t\t\t\n"
+                  "\t\tPEPTIDE\tfirst\t2\t\n")
       << "a peptide without retention time has an empty cell";
 
   ASSERT_TRUE(savePeptides(*group, path("peptides.txt")).has_value());
   const std::string list = testing::fileText(path("peptides.txt"));
-  EXPECT_TRUE(list.substr(0, list.find('\r')).ends_with("\tProtein\tProtein Info\t"));
-  EXPECT_NE(list.find("\tK1\tKeratin\r"), std::string::npos) << list;
+  EXPECT_TRUE(list.substr(0, list.find('\n')).ends_with("\tProtein\tProtein Info\t"));
+  EXPECT_NE(list.find("\tK1\tKeratin\n"), std::string::npos) << list;
 
   peptideOfKeratin->setProtein(nullptr);
-  EXPECT_EQ(proteinGroupText(*group), "Protein Name\tProtein Info\rK1\tKeratin\r")
+  EXPECT_EQ(proteinGroupText(*group), "Protein Name\tProtein Info\nK1\tKeratin\n")
       << "without peptides only the protein columns";
 }
 

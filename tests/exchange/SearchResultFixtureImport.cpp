@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "foundations/DataLibrary.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/SearchResultFileAnalysis.h"
 #include "platform/io/FileReference.h"
@@ -28,8 +29,9 @@ SearchResultImportFile analysedSearchResultFile(const std::filesystem::path& pat
   return SearchResultImportFile::fromDictionary(dictionary.value_or(Value::Dictionary{}));
 }
 
-SearchResultFixtureImport::SearchResultFixtureImport(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
-  store_->settle(ServiceStore::Open{std::move(coordinator), nullptr});
+SearchResultFixtureImport::SearchResultFixtureImport(std::shared_ptr<PersistentStoreCoordinator> coordinator,
+                                                     DataLibrary& library) {
+  store_->settle(ServiceStore::Open{std::move(coordinator), std::shared_ptr<DataLibrary>(&library, [](DataLibrary*) {})});
 }
 
 std::size_t SearchResultFixtureImport::run(const std::shared_ptr<SearchResultImportOperation>& operation) {

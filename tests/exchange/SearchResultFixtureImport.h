@@ -14,6 +14,7 @@
 #include "service/ServiceStore.h"
 
 namespace tessivane {
+class DataLibrary;
 class PersistentStoreCoordinator;
 class SearchResultImportOperation;
 }  // namespace tessivane
@@ -34,8 +35,8 @@ SearchResultImportFile analysedSearchResultFile(const std::filesystem::path& pat
 
 class SearchResultFixtureImport {
 public:
-  // The imports go into the store of coordinator.
-  explicit SearchResultFixtureImport(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+  // The imports go into the store of coordinator, with their marks in library.
+  SearchResultFixtureImport(std::shared_ptr<PersistentStoreCoordinator> coordinator, DataLibrary& library);
 
   // Runs operation to its end, serving the main queue, and answers how many results it imported.
   std::size_t run(const std::shared_ptr<SearchResultImportOperation>& operation);

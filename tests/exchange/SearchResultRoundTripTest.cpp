@@ -35,7 +35,7 @@ class SearchResultRoundTripTest : public IdentificationExchangeTest {
 protected:
   void SetUp() override {
     IdentificationExchangeTest::SetUp();
-    imports_ = std::make_unique<SearchResultFixtureImport>(delegate_.persistentStoreCoordinator());
+    imports_ = std::make_unique<SearchResultFixtureImport>(delegate_.persistentStoreCoordinator(), *delegate_.dataLibrary());
     third_ = std::make_unique<PersistentContainer>("Third", tessivaneModel());
     third_->setPersistentStoreDescription({.url = folder_.path() / "third.store"});
     ASSERT_TRUE(third_->loadPersistentStores().has_value());

@@ -4,19 +4,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/SearchResultImportMark.h"
 #include "foundations/protocols/IdforgeManagerProtocol.h"
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/IdforgeServiceFixture.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ServiceConnection.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 #include "stored/TessivaneModel.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/foundations/TestProcessDelegate.h"
@@ -104,6 +113,73 @@ TEST_F(IdforgeServiceTest, AnalysesChosenFilesAndAnswersEveryImportRequest) {
   std::optional<int> status = application_.connection().waitForProcessExit(testing::servicePatience);
   ASSERT_TRUE(status.has_value()) << "the service ends with its connection";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+
+// A service killed at any point of a Mascot import leaves a whole search result or nothing once the
+// application has settled what the ended service left: before its first save and while it reads
+// the fragment masses the result goes, identifications and all; once it is saved whole but before
+// the reply, it is kept and answered, so that a lost reply neither drops it nor has it imported
+// twice.
+TEST_F(IdforgeServiceTest, AnImportKilledAnywhereLeavesAWholeResultOrNothing) {
+  const Value file = ServiceTestApplication::reference(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"));
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  auto stored = [&](std::string entity) {
+    std::size_t count = 0;
+    (void)context.performAndWait([&] {
+      context.reset();
+      count = context.countForFetchRequest({.entityName = entity, .resultType = FetchRequest::ResultType::count}).value_or(0);
+    });
+    return count;
+  };
+  Expected<Value::Array> analysis = application_.callAndWait(IdforgeProtocol::analyzeFilesForImport, {Value(Value::Array{file})});
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
+  const Value request(Value::Array{(*analysis)[0].arrayValue()->front()});
+  Expected<Value::Array> whole = application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {request});
+  ASSERT_TRUE(whole.has_value()) << whole.error().message();
+  ASSERT_EQ((*whole)[0].arrayValue()->size(), 1u) << errorsOf((*whole)[1]).front().description();
+  const std::size_t peptides = stored("PeptideID");
+  const std::size_t proteins = stored("ProteinID");
+  ASSERT_GT(peptides, 0u);
+  {  // The reply announced it: its mark goes.
+    std::optional<ManagedObjectID> id = delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
+        *(*whole)[0].arrayValue()->front().stringValue());
+    ASSERT_TRUE(id.has_value());
+    ManagedObject* announced = context.existingObjectWithID(*id).value_or(nullptr);
+    AbandonedImportRemoval::settleAnnounced(std::vector<ManagedObject*>{announced}, *delegate_.dataLibrary());
+  }
+
+  const std::filesystem::path marks = SearchResultImportMark::folder(*delegate_.dataLibrary()).value();
+  std::size_t results = 1;
+  for (const char* point : {"message Scanning sequences", "message Scanning fragment masses", "close"}) {
+    SCOPED_TRACE(point);
+    ServiceTestApplication application;
+    ASSERT_TRUE(application
+                    .launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
+                            IdforgeManagerProtocol::interface(), ServiceTestApplication::reference(delegate_.URLForStore()))
+                    .has_value());
+    const pid_t service = *application.connection().processIdentifier();
+    auto killed = std::make_shared<std::atomic<bool>>(false);
+    application.onEvent([service, killed, point](const std::string& event) {
+      if (event == point && !killed->exchange(true)) ::kill(service, SIGKILL);
+    });
+    application.connection().call(IdforgeProtocol::importDatabaseSearchFiles, {request}, [](Expected<Value::Array>) {});
+    ASSERT_TRUE(application.connection().waitForProcessExit(testing::servicePatience).has_value());
+    ASSERT_TRUE(*killed);
+
+    ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+    worker.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+    const AbandonedImportRemoval::Outcome settled = AbandonedImportRemoval::removeLeftovers(
+        worker, *delegate_.dataLibrary(), AbandonedImportRemoval::UnnamedFolders::keep,
+        AbandonedImportRemoval::KeptImports::ofProcess(service));
+    EXPECT_TRUE(settled.errors.empty()) << settled.errors.front().description();
+    if (std::string_view(point) == "close") EXPECT_EQ(settled.keptObjects.size(), 1u) << "saved whole before the kill";
+    results += settled.keptObjects.size();
+    EXPECT_EQ(stored("DatabaseSearchResult"), results);
+    EXPECT_EQ(stored("PeptideID"), results * peptides);
+    EXPECT_EQ(stored("ProteinID"), results * proteins);
+    EXPECT_TRUE(std::filesystem::is_empty(marks)) << "every mark of the ended service is settled";
+  }
 }
 
 }  // namespace

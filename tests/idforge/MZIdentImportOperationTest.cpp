@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "foundations/DataLibrary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MZIdentImportOperation.h"
 #include "idforge/SearchResultFileAnalysis.h"
@@ -37,7 +38,8 @@ class MZIdentImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   static SearchResultImportFile analysed(const std::filesystem::path& path) {

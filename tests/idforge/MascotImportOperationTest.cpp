@@ -19,10 +19,12 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
 #include "stored/TessivaneModel.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "stored/identifications/FragmentIonData.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -38,7 +40,8 @@ class MascotImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   // The import file as the analysis describes it.
@@ -231,6 +234,39 @@ TEST_F(MascotImportOperationTest, FailedAndCancelledFilesLeaveNothingBehind) {
   auto none = run({analysed(testing::testDataPath("mascot/IDFileConverter_1_input1.mascotXML"))});
   ASSERT_EQ(none->errors().size(), 1u);
   EXPECT_EQ(none->errors().front().code(), IdforgeErrors::nothingToImport);
+}
+
+// A full disk after the first pass fails the save of the fragment masses (error 19), and also the
+// removal of what the first pass stored: the result's mark stays, so that the next clean-up (the
+// next import, or the application seeing the service end) leaves nothing of it.
+TEST_F(MascotImportOperationTest, AFailedSaveLeavesNothingOnceTheStoreTakesWritesAgain) {
+  PersistentStore& store = *delegate_.persistentStore();
+  const auto diskFull = [] { return unexpected(Error::io("database or disk is full")); };
+  // The first pass inserts; the fragment masses update what it stored.
+  store.setSaveCheck([&](const PersistentStore::SaveRequest& request) -> Expected<void> {
+    if (request.updates.empty()) return {};
+    return diskFull();
+  });
+  store.setBatchDeleteCheck([&](std::span<const ManagedObjectID>) -> Expected<void> { return diskFull(); });
+  auto failed = run({analysed(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"))});
+  std::vector<std::int64_t> codes;
+  for (const Error& error : failed->errors()) codes.push_back(error.code());
+  EXPECT_THAT(codes, ::testing::Contains(IdforgeErrors::secondPassNotSaved));
+  EXPECT_TRUE(failed->importedDatabaseSearchResultIDs().empty());
+  EXPECT_EQ(storedCount("DatabaseSearchResult"), 1u) << "the disk stays full for the removal too";
+
+  store.setSaveCheck({});
+  store.setBatchDeleteCheck({});
+  ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+  worker.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+  AbandonedImportRemoval::Outcome removed =
+      AbandonedImportRemoval::removeLeftovers(worker, *delegate_.dataLibrary(), AbandonedImportRemoval::UnnamedFolders::keep);
+  EXPECT_TRUE(removed.errors.empty()) << removed.errors.front().description();
+  EXPECT_EQ(removed.removedSearchResults, 1);
+  delegate_.managedObjectContext().reset();
+  EXPECT_EQ(storedCount("DatabaseSearchResult"), 0u);
+  EXPECT_EQ(storedCount("PeptideID"), 0u);
+  EXPECT_EQ(storedCount("ProteinID"), 0u);
 }
 
 // A file cut short after one of its queries since it was analysed holds whole queries up to the

@@ -92,7 +92,7 @@ TEST_F(MascotReaderTest, ReadsTheHitsAndQueriesOfARealFile) {
   PeptideID* first = peptide(1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->sequence(), "LHASGITVTEIPVTATNFK") << "the first occurrence gives the values";
-  EXPECT_EQ(first->score(), 33.0);
+  EXPECT_EQ(first->score(), 33.85) << "the score as written";
   EXPECT_EQ(first->charge(), 3);
   EXPECT_EQ(first->proteinID().size(), 2u);
   EXPECT_FLOAT_EQ(static_cast<float>(*first->mzValue()), 789.83f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/DataLibrary.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/SearchResultFileAnalysis.h"
 #include "platform/io/FileReference.h"
@@ -31,7 +32,8 @@ class MascotSearchJoinTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   DatabaseSearchResult* imported(std::string_view name) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <tuple>
 
+#include "foundations/DataLibrary.h"
 #include "idforge/MZIdentImportOperation.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/SearchResultFileAnalysis.h"
@@ -76,7 +77,8 @@ class MascotXMLExportRoundTripTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   static SearchResultImportFile analysed(const std::filesystem::path& path) {

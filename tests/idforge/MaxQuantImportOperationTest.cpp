@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "foundations/DataLibrary.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MaxQuantErrors.h"
@@ -74,7 +75,8 @@ class MaxQuantImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(),
+                                      std::shared_ptr<DataLibrary>(delegate_.dataLibrary(), [](DataLibrary*) {})});
   }
 
   std::filesystem::path writeFolder(std::string_view name, const char* peptides, const char* proteinGroups,

@@ -28,22 +28,22 @@ TEST(TextDump, WritesLinesAndNumbersTakenNames) {
   const auto first = saveDataWithX(x, y, "peak", "dumpNames");
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(*first, applicationDataFolder() / "dumpNames" / "peak.txt");
-  EXPECT_EQ(contentsOf(*first), "1\t2\r0.5\t1.23457e+08\r1e-07\t-3\r");
+  EXPECT_EQ(contentsOf(*first), "1\t2\n0.5\t1.23457e+08\n1e-07\t-3\n");
 
   const auto second = saveDataWithX(x, std::vector<double>{7}, "peak", "dumpNames");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->filename(), "peak_0.txt");
-  EXPECT_EQ(contentsOf(*second), "1\t7\r");
+  EXPECT_EQ(contentsOf(*second), "1\t7\n");
 
   const auto withExtension = saveData(std::vector<XYPoint>{{1, 2}}, "data.dat", "/dumpNames");
   ASSERT_TRUE(withExtension.has_value());
   EXPECT_EQ(*withExtension, applicationDataFolder() / "dumpNames" / "data.dat");
-  EXPECT_EQ(contentsOf(*withExtension), "1\t2\r");
+  EXPECT_EQ(contentsOf(*withExtension), "1\t2\n");
 
   const std::vector<DataPoint> dataPoints{DataPoint(3, 4), DataPoint(5, 6)};
   const auto fromDataPoints = saveDataPoints(dataPoints, "points", "dumpNames");
   ASSERT_TRUE(fromDataPoints.has_value());
-  EXPECT_EQ(contentsOf(*fromDataPoints), "3\t4\r5\t6\r");
+  EXPECT_EQ(contentsOf(*fromDataPoints), "3\t4\n5\t6\n");
 }
 
 TEST(TextDump, ReplacesAFileWhereTheFolderBelongs) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
@@ -318,25 +318,26 @@ TEST_F(ImportOperationTest, TextSpectrumIsStoredWithItsPoints) {
 }
 
 // While a text spectrum is saved its folder carries the mark of a running import, so that a kill up
-// to the end of its import leaves what the next start removes; a spectrum imported whole leaves no
-// mark, also when its file is named like the mark.
+// to its save leaves what is removed; a spectrum imported whole leaves its mark let go, for the
+// application to remove once it has announced the spectrum, also when its file is named like the
+// mark.
 TEST_F(ImportOperationTest, TextSpectrumFoldersAreMarkedUntilTheirImportEnds) {
   const std::filesystem::path spectrumFolders = library().URLForMassSpectrometryDataFolder() / "Spectra";
   std::mutex mutex;
-  std::vector<RunImportMark::State> atSaves;
+  std::vector<ImportMark::State> atSaves;
   Subscription watching = NotificationCenter::defaultCenter().addObserver(
       std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(spectrumFolders, error)) {
           std::lock_guard lock(mutex);
-          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+          atSaves.push_back(ImportMark::stateOf(ImportMark::inFolder(entry.path())));
         }
       });
   std::shared_ptr<ImportOperation> operation =
-      run({request(writeFile(std::string(RunImportMark::fileName), "100 1\n200 2\n300 3.5\n"), "m/z-intensity pairs")});
+      run({request(writeFile(std::string(ImportMark::fileName), "100 1\n200 2\n300 3.5\n"), "m/z-intensity pairs")});
   watching.cancel();
   ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
-  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
+  EXPECT_THAT(atSaves, ::testing::Contains(ImportMark::State::importing));
   ASSERT_EQ(operation->importedSpectrumIDs().size(), 1u);
   (void)context().performAndWait([&] {
     auto* spectrum = dynamic_cast<SpectrumSingle*>(
@@ -345,7 +346,7 @@ TEST_F(ImportOperationTest, TextSpectrumFoldersAreMarkedUntilTheirImportEnds) {
     EXPECT_FALSE(spectrum->dataArray().empty()) << "the data file is not the mark";
     const std::filesystem::path folder =
         library().URLForRelativePath(spectrum->dataFileRelativePath().value_or("")).value().parent_path();
-    EXPECT_EQ(RunImportMark::stateOf(folder), RunImportMark::State::none);
+    EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(folder)), ImportMark::State::left);
   });
 }
 

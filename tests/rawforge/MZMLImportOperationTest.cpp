@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Base64.h"
@@ -24,11 +25,13 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "stored/runs/ChromatogramMapData.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -203,6 +206,36 @@ TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
   ASSERT_FALSE(operation->errors().empty());
   const std::size_t line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
   EXPECT_THAT(operation->errors().front().description(), HasSubstr(fmt::format("broken.mzML: could not be read at line {}", line)));
+  expectNothingStored();
+}
+
+// A disk that fills up while the run is completed fails the import, and also the removal of what
+// it stored: the run's folder keeps its mark, so that the next clean-up (the next import, or the
+// application seeing the service end) leaves nothing of it.
+TEST_F(MZMLImportOperationTest, AFullDiskLeavesNothingOnceTheStoreTakesWritesAgain) {
+  PersistentStore& store = *delegate.persistentStore();
+  const auto diskFull = [] { return unexpected(Error::io("database or disk is full")); };
+  // The slices insert; the completion updates what they stored, and a removal deletes it.
+  store.setSaveCheck([&](const PersistentStore::SaveRequest& request) -> Expected<void> {
+    if (request.updates.empty() && request.deletes.empty()) return {};
+    return diskFull();
+  });
+  store.setBatchDeleteCheck([&](std::span<const ManagedObjectID>) -> Expected<void> { return diskFull(); });
+  std::shared_ptr<MZMLImportOperation> operation =
+      import(writeFile("full.mzML", testing::mzMLTestRun(mixedRun())), {.windowBytes = 3000, .blockBytes = 500});
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_FALSE(operation->errors().empty());
+  EXPECT_GT(count(Spectrum::entityName), 0u) << "the disk stays full for the removal too";
+  EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(inLibrary(lastFolder_))), ImportMark::State::left);
+
+  store.setSaveCheck({});
+  store.setBatchDeleteCheck({});
+  ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+  worker.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+  AbandonedImportRemoval::Outcome removed =
+      AbandonedImportRemoval::removeLeftovers(worker, library(), AbandonedImportRemoval::UnnamedFolders::keep);
+  EXPECT_TRUE(removed.errors.empty()) << removed.errors.front().description();
+  EXPECT_EQ(removed.removedRuns, 1);
   expectNothingStored();
 }
 

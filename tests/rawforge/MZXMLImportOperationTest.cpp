@@ -319,14 +319,14 @@ std::vector<IndependentScan> scansOfFile(std::string_view text) {
   return scans;
 }
 
-enum class MzXMLSampleOutcome { imported, nullSpectra, negativeTimeRefused };
+enum class MzXMLSampleOutcome { imported, nullSpectra, timesUnknown };
 
 TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzxml");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
   const std::map<std::string, MzXMLSampleOutcome> outcomes = {
       {"FileConverter_26_output.mzXML", MzXMLSampleOutcome::imported},
-      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::negativeTimeRefused},  // times "PT-1S": -1 s
+      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::timesUnknown},  // times "PT-1S": -1 s, unknown
       {"MzXMLFile_1.mzXML", MzXMLSampleOutcome::imported},
       {"MzXMLFile_1_compressed.mzXML", MzXMLSampleOutcome::imported},  // zlib
       {"MzXMLFile_2_minimal.mzXML", MzXMLSampleOutcome::imported},     // one MS1 scan
@@ -353,11 +353,12 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
     // says so, and the run is imported.
     std::vector<Error> errors = importErrors(*operation);
     std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
-    if (outcome->second == MzXMLSampleOutcome::negativeTimeRefused) {
-      ASSERT_FALSE(errors.empty());
-      EXPECT_THAT(errors.front().description(), ::testing::HasSubstr("not a finite number of at least 0"));
-      expectNothingStored();
-      continue;
+    // Times the file does not know are stored as 0, and the reply says so.
+    if (outcome->second == MzXMLSampleOutcome::timesUnknown) {
+      ASSERT_EQ(errors.size(), 1u) << firstDescription(errors);
+      EXPECT_EQ(errors.front().code(), RawforgeErrors::timesUnknown);
+      EXPECT_THAT(errors.front().description(), ::testing::HasSubstr("the retention times of 4 spectra are unknown"));
+      errors.clear();
     }
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
@@ -382,7 +383,7 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
     std::vector<double> fileStarts;
     for (const IndependentScan& s : expected) {
       fileSums.push_back(s.storedSum(s.level == 1 ? *operation->spectrumModel() : *operation->fragmentSpectrumModel()));
-      fileStarts.push_back(s.seconds);
+      fileStarts.push_back(outcome->second == MzXMLSampleOutcome::timesUnknown ? 0.0 : s.seconds);
     }
     if (file.filename() == "MzXMLFile_3_64bit.mzXML") fileStarts = {1.0, 121.0, 3661.0};
     std::sort(fileStarts.begin(), fileStarts.end());

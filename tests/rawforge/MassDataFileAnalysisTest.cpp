@@ -25,12 +25,12 @@ TEST(MassDataFileAnalysis, TagsAreSearchedInTheirOrderNotByPosition) {
     MassDataFileAnalysisResult expected;
   };
   const Case cases[] = {
-      {"mzML before a later mzData", "<?xml?>\n<mzML>...<mzData", {"mzData", 17, {}}},
-      {"mzXML", "<mzXML xmlns=...>", {"mzXML", 0, {}}},
-      {"indexed mzML", "<indexedmzML><mzML>", {"mzML", 13, {}}},
-      {"case matters", "<MZML>\n", {"unreckognized", -1, {}}},
-      {"text pairs", "100 2\n", {"m/z-intensity pairs", -1, {}}},
-      {"one pair without a line end", "100 2", {"unreckognized", -1, {}}},
+      {"mzML before a later mzData", "<?xml?>\n<mzML>...<mzData", {"mzData", 17, {}, {}}},
+      {"mzXML", "<mzXML xmlns=...>", {"mzXML", 0, {}, {}}},
+      {"indexed mzML", "<indexedmzML><mzML>", {"mzML", 13, {}, {}}},
+      {"case matters", "<MZML>\n", {"unreckognized", -1, {}, {}}},
+      {"text pairs", "100 2\n", {"m/z-intensity pairs", -1, {}, {}}},
+      {"one pair without a line end", "100 2", {"unreckognized", -1, {}, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(MassDataFileAnalysis::typeOfText(c.text), c.expected) << c.what;
 }
@@ -119,6 +119,23 @@ TEST(CentroidCharacteristics, TheFirstDeclarationOfEachLevelDecides) {
   EXPECT_EQ(CentroidCharacteristics::ofMZMLText(mzMLHeader, mzML(2, "MSn spectrum")), (CentroidFlags{true, true}));
 }
 
+// What the import will not store as the file has it: spectra of MS level 3 or more, and the
+// -1 s that stands for a time the file does not know (a time of -1 minute is no such mark).
+TEST(MassDataWindowFindings, CountsSpectraLeftOutAndTimesUnknown) {
+  const std::string mzML =
+      R"(<spectrum><cvParam name="ms level" value="3"/><cvParam name="scan start time" value="-1" unitName="second"/>)"
+      R"(<spectrum><cvParam name="ms level" value="1"/><cvParam name="scan start time" value="-1" unitName="minute"/>)"
+      R"(<spectrum><cvParam name="ms level" value="2"/><cvParam name="scan start time" value="-1.0" unitName="second"/>)";
+  EXPECT_EQ(MassDataWindowFindings::ofMZMLText(mzML), (MassDataWindowFindings{1, 2}));
+  const std::string mzXML = R"(<scan num="1" msLevel="1" retentionTime="PT-1S"><scan num="2" msLevel="3" )"
+                            R"(retentionTime="PT-1S"><scan num="3" msLevel="2" retentionTime="PT61S">)";
+  EXPECT_EQ(MassDataWindowFindings::ofMZXMLText(mzXML), (MassDataWindowFindings{1, 1}));
+  const std::string mzData = R"(<spectrumInstrument msLevel="3"><cvParam name="TimeInSeconds" value="-1"/>)"
+                             R"(<spectrumInstrument msLevel="2"><cvParam name="TimeInMinutes" value="2"/>)"
+                             R"(<spectrumInstrument msLevel="1"><cvParam name="Time In Seconds" value="-1"/>)";
+  EXPECT_EQ(MassDataWindowFindings::ofMZDataText(mzData), (MassDataWindowFindings{1, 2}));
+}
+
 // Real files of every kind, with what their spectra are.
 TEST(MassDataFileAnalysis, RecognisesRealFiles) {
   struct Case {
@@ -127,28 +144,36 @@ TEST(MassDataFileAnalysis, RecognisesRealFiles) {
   };
   const Case cases[] = {
       // Spectra that declare themselves, the first of each level deciding.
-      {"xml/tiny.pwiz.1.1.mzML", {"mzML", 254, {true, false}}},
-      {"massdata/MzMLFile_1.mzML", {"mzML", 44, {true, true}}},
-      {"massdata/one_scan.mzML", {"mzML", 44, {true, false}}},
-      {"massdata/example.mzML", {"mzML", 254, {true, false}}},
-      {"massdata/dta_example.mzML", {"mzML", 40, {false, true}}},
-      {"massdata/MzXMLFile_3_64bit.mzXML", {"mzXML", 44, {true, true}}},
-      {"massdata/Single_MS2_profileMode.mzML", {"mzML", 44, {false, false}}},
-      {"massdata/empty.mzML", {"unreckognized", -1, {false, false}}},
-      {"xml/MzXMLFile_1.mzXML", {"mzXML", 44, {true, true}}},
-      {"massdata/test.mzXML", {"mzXML", 45, {true, true}}},
-      {"massdata/FileConverter_26_output.mzXML", {"mzXML", 44, {false, false}}},
-      {"massdata/MzDataFile_1.mzData", {"mzData", 44, {true, false}}},
-      {"massdata/FileConverter_8_output.mzData", {"mzData", 44, {true, true}}},
-      {"massdata/DTAFile_test.dta", {"m/z-intensity pairs", -1, {false, false}}},
-      {"massdata/test.ms1", {"m/z-intensity pairs", -1, {false, false}}},
-      {"xml/MascotXMLFile_test_1.mascotXML", {"unreckognized", -1, {false, false}}},
+      {"xml/tiny.pwiz.1.1.mzML", {"mzML", 254, {true, false}, {}}},
+      {"massdata/MzMLFile_1.mzML", {"mzML", 44, {true, true}, {}}},
+      {"massdata/one_scan.mzML", {"mzML", 44, {true, false}, {}}},
+      {"massdata/example.mzML", {"mzML", 254, {true, false}, {}}},
+      {"massdata/dta_example.mzML", {"mzML", 40, {false, true}, {}}},
+      {"massdata/MzXMLFile_3_64bit.mzXML", {"mzXML", 44, {true, true}, {}}},
+      {"massdata/Single_MS2_profileMode.mzML", {"mzML", 44, {false, false}, {}}},
+      {"massdata/empty.mzML", {"unreckognized", -1, {false, false}, {}}},
+      {"xml/MzXMLFile_1.mzXML", {"mzXML", 44, {true, true}, {}}},
+      {"massdata/test.mzXML", {"mzXML", 45, {true, true}, {}}},
+      {"massdata/FileConverter_26_output.mzXML", {"mzXML", 44, {true, true}, {}}},
+      {"massdata/MzDataFile_1.mzData", {"mzData", 44, {true, false}, {}}},
+      {"massdata/FileConverter_8_output.mzData", {"mzData", 44, {true, true}, {}}},
+      // Files that declare nothing: the points decide (here a profile MS1 and centroided fragments;
+      // FileConverter_26_output.mzXML above holds centroids alone), and text peak lists are
+      // centroided; the profile points of an MS1 text file are not.
+      {"massdata/generated-twin.mzData", {"mzData", 39, {false, true}, {}}},
+      {"massdata/DTAFile_test.dta", {"m/z-intensity pairs", -1, {true, true}, {}}},
+      {"massdata/PeakTypeEstimator_peak.dta", {"m/z-intensity pairs", -1, {true, true}, {}}},
+      {"massdata/test.ms1", {"m/z-intensity pairs", -1, {false, false}, {}}},
+      // Spectra the import leaves out, and times the file does not know.
+      {"massdata/InspectOutfile_test_1.mzXML", {"mzXML", 44, {false, false}, {0, 4}}},
+      {"xml/MascotXMLFile_test_1.mascotXML", {"unreckognized", -1, {false, false}, {}}},
   };
   for (const Case& c : cases) {
     MassDataFileAnalysisResult result = MassDataFileAnalysis::analyze(testDataPath(c.file), {});
     EXPECT_EQ(result.typeOfData, c.expected.typeOfData) << c.file;
     EXPECT_EQ(result.typeOfDataPosition, c.expected.typeOfDataPosition) << c.file;
     EXPECT_EQ(result.centroided, c.expected.centroided) << c.file;
+    EXPECT_EQ(result.findings, c.expected.findings) << c.file;
   }
 }
 
@@ -178,9 +203,11 @@ TEST(MassDataFileAnalysis, AnalysisDictionaryHasEveryKey) {
                                             {"fileName", "run 7"},
                                             {"typeOfData", "m/z-intensity pairs"},
                                             {"typeOfDataPosition", -1},
-                                            {"isMSCentroided", "No"},
-                                            {"isMSMSCentroided", "No"},
-                                            {"centroidedPosition", -1}}));
+                                            {"isMSCentroided", "Yes"},
+                                            {"isMSMSCentroided", "Yes"},
+                                            {"centroidedPosition", -1},
+                                            {"spectraAboveLevelTwo", 0},
+                                            {"spectraOfUnknownTime", 0}}));
 }
 
 // Folders, files replaced since they were chosen and what is no file reference give no dictionary.

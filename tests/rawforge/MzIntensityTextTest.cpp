@@ -140,5 +140,18 @@ TEST(MzIntensityText, NumbersOutOfRangeBecomeInfiniteOrZero) {
   EXPECT_FALSE(MzIntensityText::scanNumber("-.", 0).has_value());
 }
 
+// A DTA file's first line is its precursor line (MH+ and charge) also where fragments lie above MH+,
+// as those of a precursor of several charges may; a file of another name keeps such a line as a peak.
+TEST(MzIntensityText, ADTAFilesFirstLineIsItsPrecursorLine) {
+  const std::string text = "739.771 2\n104.0541 3.5\n739.9 2\n1251.3613 1\n";
+  EXPECT_EQ(MzIntensityText::kindOfFile("PeakTypeEstimator_peak.DTA"), MzIntensityText::Kind::dtaFile);
+  const MzIntensityText::PeakList dta = MzIntensityText::readPeakList(text, MzIntensityText::Kind::dtaFile);
+  EXPECT_EQ(dta.precursorLine, 1u);
+  EXPECT_EQ(dta.mz, (std::vector<double>{104.0541, 739.9, 1251.3613}));
+  const MzIntensityText::PeakList other = MzIntensityText::readPeakList(text, MzIntensityText::kindOfFile("a.txt"));
+  EXPECT_FALSE(other.precursorLine.has_value());
+  EXPECT_EQ(other.mz.size(), 4u);
+}
+
 }  // namespace
 }  // namespace tessivane

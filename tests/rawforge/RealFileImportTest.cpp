@@ -18,7 +18,9 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ChromatogramImportCompletion.h"
+#include "rawforge/FileSpectra.h"
 #include "rawforge/FormatImportTestFixture.h"
+#include "rawforge/ImportSpectrumModel.h"
 #include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZDataParserSpectrumExtractor.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -45,32 +47,9 @@ using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
 using testing::StoredSpectrum;
 
-enum class Format { mzML, mzXML, mzData };
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The arrays of every MS1 and fragment spectrum of a file, in file order, as the format's sampler
-// reads them without a quota.
-struct FileSpectra {
-  std::vector<SpectrumSample> spectra;
-  std::vector<SpectrumSample> fragmentSpectra;
-};
-
-FileSpectra spectraOfFile(const std::filesystem::path& path, Format format) {
-  std::unique_ptr<SpectrumSampleExtractor> extractor;
-  if (format == Format::mzML) extractor = std::make_unique<MZMLParserSpectrumExtractor>();
-  if (format == Format::mzXML) extractor = std::make_unique<MZXMLParserSpectrumExtractor>();
-  if (format == Format::mzData) extractor = std::make_unique<MZDataParserSpectrumExtractor>();
-  extractor->readSpectra = extractor->readFragmentSpectra = true;
-  extractor->numberOfSpectraToExtract = extractor->numberOfFragmentSpectraToExtract = 1'000'000;
-  XMLParser parser(*extractor);
-  EXPECT_TRUE(parser.parseChunk(readAll(path)).has_value());
-  EXPECT_TRUE(parser.finish().has_value());
-  return {std::move(extractor->extractedSpectra()), std::move(extractor->extractedFragmentSpectra())};
-}
+using Format = testing::SpectraFormat;
+using testing::FileSpectra;
+using testing::spectraOfFile;
 
 // Whether the stored points are the centroids of the sample on a grid of 0.01: every centroid of an
 // intensity other than 0 lies within half a step of a stored point, and every stored point is one
@@ -124,6 +103,25 @@ void expectCentroidsKept(std::vector<StoredSpectrum> stored, std::vector<Spectru
     EXPECT_TRUE(matched) << "stored spectrum " << i << " at " << stored[i].startX2 << " with "
                          << stored[i].points.size() << " points: " << why;
   }
+}
+
+// A description's grid for centroided spectra is anchored below the sampled spectra only where that
+// is lower than where it began: a spectrum that was not sampled may hold lower m/z, which a grid
+// beginning above them would move to its first point.
+TEST(ImportSpectrumModel, ADescriptionsGridNeverBeginsAboveWhereItBegan) {
+  const std::vector<std::vector<double>> x{{300.0, 310.0, 320.0}};
+  const std::vector<std::vector<double>> y{{5.0, 6.0, 7.0}};
+  SpectrumModel centroided = SpectrumModel::centroidedSpectrumModel();
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(centroided, x, y, true));
+  EXPECT_NEAR(centroided.xForIndex(0), 0.5, 1e-9) << "the shipped grid keeps its start";
+  SpectrumModel gridless;
+  gridless.setPeakDescription(SpectrumModel::standardSpectrumModel().peakDescription());
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(gridless, x, y, true));
+  EXPECT_EQ(gridless.xAxisModelCoefficients(), (std::vector<double>{0.0, 0.01}));
+  SpectrumModel fromRun = SpectrumModel::standardSpectrumModel();
+  fromRun.setXAxisModelCoefficients({500.0, 0.005});
+  ASSERT_TRUE(ImportSpectrumModel::determineAxis(fromRun, x, y, true));
+  EXPECT_EQ(fromRun.xAxisModelCoefficients(), (std::vector<double>{290.0, 0.005})) << "anchored down below the data";
 }
 
 class RealFileImportTest : public testing::FormatImportTestFixture {

@@ -259,6 +259,20 @@ TEST_F(DataCollectionTest, DescriptionsCountBothListsAndThePanes) {
   EXPECT_EQ(collection.numberOfVisibleViews(), 0u) << "the null panes again";
 }
 
+TEST_F(DataCollectionTest, ThePropertiesCountTheMembersOfACollectionWhoseListsWereNeverRead) {
+  DataCollection& collection = newCollection("Shown as panes");
+  ASSERT_TRUE(collection.addObjectToDataCollection(&chromatogram()));
+  ASSERT_TRUE(collection.addObjectToDataCollection(&insert<Sequence>("Sequence")));
+  save();
+  const auto objectCount = [&collection] {
+    for (const PropertyDescriptor& row : collection.propertiesDescription())
+      if (row.propertyName() == "No. of Data Objects: ") return std::any_cast<std::string>(row.attributeContent());
+    return std::string("no row");
+  };
+  objectCount();  // the first read starts the lists' fetches
+  EXPECT_TRUE(settle([&] { return objectCount() == "2"; })) << objectCount();
+}
+
 // ---- deletion
 
 TEST_F(DataCollectionTest, DeletedCollectionTakesOnlyTheDisplaySpectraNothingElseHoldsOrShows) {

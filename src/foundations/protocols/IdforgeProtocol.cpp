@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "foundations/protocols/MessageBounds.h"
+
 namespace tessivane {
 
 InterfaceDescription IdforgeProtocol::interface() {
@@ -19,10 +21,12 @@ InterfaceDescription IdforgeProtocol::interface() {
   return InterfaceDescription(
       std::string(name),
       {
-          MethodDescription::call(std::string(analyzeFilesForImport), {fileReferences}, {fileDictionaries}),
+          MethodDescription::call(std::string(analyzeFilesForImport), {fileReferences}, {fileDictionaries})
+              .bounded(MessageBounds::chosenFiles),
           MethodDescription::call(std::string(importDatabaseSearchFiles), {fileDictionaries},
-                                  {objectURIs, errors, ValueSchema::of({T::boolean})}),
-          MethodDescription::oneWay(std::string(cancelImportOperation)),
+                                  {objectURIs, errors, ValueSchema::of({T::boolean})})
+              .bounded(MessageBounds::importRequest),
+          MethodDescription::oneWay(std::string(cancelImportOperation)).bounded(MessageBounds::noArguments),
       });
 }
 

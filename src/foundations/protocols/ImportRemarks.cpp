@@ -11,6 +11,7 @@ bool ImportRemarks::isRemark(const Error& error) {
     case separationNotCharacterizedCode:
     case spectraLeftOutCode:
     case textSpectrumRemarkCode:
+    case timesUnknownCode:
     case maxQuantResultsWithoutIdentificationsCode:
       return true;
     default:

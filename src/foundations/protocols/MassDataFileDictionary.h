@@ -16,6 +16,11 @@ struct MassDataFileDictionary {
   static constexpr std::string_view isMSCentroided = "isMSCentroided";
   static constexpr std::string_view isMSMSCentroided = "isMSMSCentroided";
   static constexpr std::string_view centroidedPosition = "centroidedPosition";
+  // What the analysis saw in the part of the file it read that the import will not store as the
+  // file has it: the number of spectra of MS level 3 or more (left out), and of spectra whose
+  // retention time the file gives as unknown (stored at time 0).
+  static constexpr std::string_view spectraAboveLevelTwo = "spectraAboveLevelTwo";
+  static constexpr std::string_view spectraOfUnknownTime = "spectraOfUnknownTime";
   // Only in an import request: the file reference of a spectrum model file.
   static constexpr std::string_view spectrumModelFileURLData = "spectrumModelFileURLData";
 

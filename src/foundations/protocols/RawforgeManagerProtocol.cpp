@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "foundations/protocols/MessageBounds.h"
+
 namespace tessivane {
 
 InterfaceDescription RawforgeManagerProtocol::interface() { return InterfaceDescription(std::string(name), methods()); }
@@ -15,11 +17,13 @@ std::vector<MethodDescription> RawforgeManagerProtocol::methods() {
                                                            T::boolean, T::integer, T::real});
   ValueSchema progress = ValueSchema::of({T::dictionary}, {T::string, T::boolean, T::integer, T::real});
   return {
-      MethodDescription::call(std::string(sendObjectModelAndStoreURL), {}, {modelVersion, storeReference}),
-      MethodDescription::call(std::string(sendUserDefaultsDictionary), {}, {defaults}),
-      MethodDescription::oneWay(std::string(openProgressManager)),
-      MethodDescription::oneWay(std::string(updateProgressManager), {progress}),
-      MethodDescription::oneWay(std::string(closeProgressManager)),
+      MethodDescription::call(std::string(sendObjectModelAndStoreURL), {}, {modelVersion, storeReference})
+          .bounded(MessageBounds::noArguments, MessageBounds::storeReply),
+      MethodDescription::call(std::string(sendUserDefaultsDictionary), {}, {defaults})
+          .bounded(MessageBounds::noArguments, MessageBounds::defaultsReply),
+      MethodDescription::oneWay(std::string(openProgressManager)).bounded(MessageBounds::noArguments),
+      MethodDescription::oneWay(std::string(updateProgressManager), {progress}).bounded(MessageBounds::progressUpdate),
+      MethodDescription::oneWay(std::string(closeProgressManager)).bounded(MessageBounds::noArguments),
   };
 }
 

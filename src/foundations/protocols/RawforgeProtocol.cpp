@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "foundations/protocols/MessageBounds.h"
+
 namespace tessivane {
 
 InterfaceDescription RawforgeProtocol::interface() {
@@ -18,11 +20,14 @@ InterfaceDescription RawforgeProtocol::interface() {
   return InterfaceDescription(
       std::string(name),
       {
-          MethodDescription::call(std::string(analyzeFilesForImport), {fileReferences}, {fileDictionaries}),
+          MethodDescription::call(std::string(analyzeFilesForImport), {fileReferences}, {fileDictionaries})
+              .bounded(MessageBounds::chosenFiles),
           MethodDescription::call(std::string(importMassDataFiles), {fileDictionaries},
-                                  {objectURIs, objectURIs, errors, ValueSchema::of({T::boolean})}),
-          MethodDescription::oneWay(std::string(cancelImportOperation)),
-          MethodDescription::call(std::string(executeTest), {opaque, opaque}, {ValueSchema::of({T::boolean})}),
+                                  {objectURIs, objectURIs, errors, ValueSchema::of({T::boolean})})
+              .bounded(MessageBounds::importRequest),
+          MethodDescription::oneWay(std::string(cancelImportOperation)).bounded(MessageBounds::noArguments),
+          MethodDescription::call(std::string(executeTest), {opaque, opaque}, {ValueSchema::of({T::boolean})})
+              .bounded(MessageBounds::testArguments),
       });
 }
 

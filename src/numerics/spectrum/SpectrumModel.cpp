@@ -66,6 +66,19 @@ SpectrumModel SpectrumModel::standardSpectrumModel(ReportSink* sink) {
   return model;
 }
 
+SpectrumModel SpectrumModel::centroidedSpectrumModel(ReportSink* sink) {
+  SpectrumModel model = standardSpectrumModel(sink);
+  // x = (i / c1 + c0)^(1 / c2): neighbouring grid points lie x^(-c2) / (c1 c2) of their m/z apart,
+  // the relative spacing times x^(-c2), a factor that falls from 1 at m/z 1 to 0.9 at m/z 20000.
+  // Index 0 lies at m/z 0.5, below every ion, so that the grid holds the m/z of a whole run (a
+  // spectrum summed up to m/z 5000 takes fewer than 10^7 grid points).
+  constexpr double exponent = 0.01;
+  model.setXAxisModelCoefficients(
+      {std::pow(centroidGridStart, exponent), 1.0 / (exponent * centroidGridRelativeSpacing), exponent});
+  mustSucceed(model.setAxisFunctions(xAxisFunctionNames::xForIndexGeneric, xAxisFunctionNames::indexForXGeneric));
+  return model;
+}
+
 // --- m/z grid ------------------------------------------------------------------------------------
 
 void SpectrumModel::setAxisFields(std::span<const double> coefficients) {

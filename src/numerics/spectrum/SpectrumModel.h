@@ -61,6 +61,14 @@ public:
   // The standard Gauss peak shape on the axis x = 0.01 i. When the shape cannot be made, error 95
   // is presented through sink (the process's report sink without one) and the model is answered all the same.
   static SpectrumModel standardSpectrumModel(ReportSink* sink = nullptr);
+  // The standard peak shape on a grid that keeps centroids where they were measured: a generic
+  // axis whose neighbouring grid points lie at most centroidGridRelativeSpacing of their m/z apart
+  // from m/z 1 up, so that a centroid on its nearest grid point moves by at most half of that;
+  // grid index 0 lies at centroidGridStart. The grid is stored with the model, unlike the standard
+  // one.
+  static SpectrumModel centroidedSpectrumModel(ReportSink* sink = nullptr);
+  static constexpr double centroidGridRelativeSpacing = 1e-6;
+  static constexpr double centroidGridStart = 0.5;
 
   // --- m/z grid -------------------------------------------------------------------------------
   double c0() const { return coefficients_.c0; }
@@ -154,7 +162,8 @@ public:
   // x and y for mass spectra.
   void modelXAxisForXValues(std::span<const double> x, std::span<const double> y, TypeOfSpectrum type);
   // Decides the axis kind and coefficients from the spacing of the m/z values of the spectra
-  // (one x and one y array each) and anchors grid index 0 ten below the smallest m/z.
+  // (one x and one y array each) and anchors grid index 0 ten below the smallest m/z (not below 0
+  // on a linear or quadratic axis, nor below 1 on a generic one).
   [[nodiscard]] Expected<void> determineXAxisFunctionPrototype(std::span<const std::vector<double>> xData,
                                                                std::span<const std::vector<double>> yData);
   // nullopt without x arrays.
@@ -225,7 +234,8 @@ private:
   void putLinearAxisInEffect();
   void putDefaultLinearAxisInEffect();
   [[nodiscard]] Expected<void> setAxisFunctions(std::string_view xForIndexName, std::string_view indexForXName);
-  void reanchorAxis(double x0);
+  // Puts grid index 0 at belowData, or at the lowest m/z the axis kind takes above it.
+  void reanchorAxis(double belowData);
   [[nodiscard]] Expected<void> fitTimeOfFlightAxis(const XSpacingStructure& spacing, double x0);
   void updateEigenPeakCaches();
   std::optional<Interval> extensionAroundMaximum(double x, const std::optional<Interval>& eigenExtension) const;

@@ -142,7 +142,10 @@ Expected<void> SpectrumModel::determineXAxisFunctionPrototype(std::span<const st
   }
   const std::optional<XSpacingStructure> s = extractXDataStructure(xData, yData);
   const double xMin = s ? static_cast<double>(s->xMin) : largestFloat;
-  const double x0 = std::max(1.0, xMin - 10.0);
+  // Index 0 lies ten below the smallest m/z, but not below 0 on the linear and quadratic axes, and
+  // not below 1 on the generic one, a power of the m/z: a point at m/z 0 stays at 0 where it can.
+  const double belowData = xMin - 10.0;
+  const double x0 = std::max(1.0, belowData);
   Expected<void> outcome;
   if (!peakDescription_.hasEntries()) {
     if (!s || s->xValues.size() < fewestSpacingPointsForAFit) {
@@ -178,22 +181,22 @@ Expected<void> SpectrumModel::determineXAxisFunctionPrototype(std::span<const st
       }
     }
   }
-  reanchorAxis(x0);
+  reanchorAxis(belowData);
   return outcome;
 }
 
-void SpectrumModel::reanchorAxis(double x0) {
+void SpectrumModel::reanchorAxis(double belowData) {
   if (xAxisModelCoefficients_.empty()) return;
   std::vector<double> coefficients = xAxisModelCoefficients_;
   switch (static_cast<XAxisKind>(typeOfXAxis_)) {
     case XAxisKind::linear:
-      coefficients[0] = x0;
+      coefficients[0] = std::max(0.0, belowData);
       break;
     case XAxisKind::quadratic:
-      coefficients[0] = std::sqrt(x0);
+      coefficients[0] = std::sqrt(std::max(0.0, belowData));
       break;
     case XAxisKind::generic:
-      if (coefficients.size() > 2) coefficients[0] = std::pow(x0, coefficients[2]);
+      if (coefficients.size() > 2) coefficients[0] = std::pow(std::max(1.0, belowData), coefficients[2]);
       break;
     case XAxisKind::other:
       break;

@@ -49,7 +49,7 @@ std::string PrecursorSelectionResultsFile::text(std::span<const SelectedPrecurso
     const std::string fragmentation =
         precursor.timeOfFragmentation ? formatters.time.stringFromNumber(shortestValueOfSingle(*precursor.timeOfFragmentation))
                                       : std::string();
-    fmt::format_to(std::back_inserter(text), "{}\t{}\t{}\t{}\t{}\r",
+    fmt::format_to(std::back_inserter(text), "{}\t{}\t{}\t{}\t{}\n",
                    formatters.mz.stringFromNumber(shortestValueOfSingle(precursor.maxIsotopeMZ)),
                    formatters.time.stringFromNumber(precursor.timeOfSelection), fragmentation,
                    formatters.intensity.stringFromNumber(shortestValueOfSingle(precursor.intensity)),

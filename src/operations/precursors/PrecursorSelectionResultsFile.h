@@ -1,5 +1,5 @@
 // PrecursorSelectionResultsFile - the text file of a simulated precursor selection: ASCII, tabs
-// between fields, a carriage return (no line feed) after each line; a header line, then one line
+// between fields, a line feed after each line; a header line, then one line
 // per selected precursor in the order of selection: its peak's m/z, the times of its MS1 spectrum
 // and of its fragment spectrum, its intensity and its charge.
 //
@@ -22,7 +22,7 @@ namespace tessivane {
 class PrecursorSelectionResultsFile {
 public:
   static constexpr std::string_view headerLine =
-      "Precursor max m/z\tTime of Selection\tTime of Fragmentation\tIntensity\tCharge State\r";
+      "Precursor max m/z\tTime of Selection\tTime of Fragmentation\tIntensity\tCharge State\n";
 
   static std::string text(std::span<const SelectedPrecursor> precursors);
   // Writes the text atomically; on failure the error names the file and nothing is left there.

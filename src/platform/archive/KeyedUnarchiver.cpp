@@ -13,9 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/ArchiveFormat.h"
-#include "platform/archive/CborLayout.h"
 #include "platform/archive/DistinctElements.h"
 #include "platform/core/CborBounds.h"
+#include "platform/core/CborLayout.h"
+#include "platform/core/Value.h"
 
 namespace tessivane {
 
@@ -87,6 +88,16 @@ std::optional<RootSetLayout> rootSetLayout(CborBytes bytes) {
   std::optional<std::vector<CborBytes>> elements = cborArrayElements(rootEntries->front().second);
   if (!elements) return std::nullopt;
   return RootSetLayout{*version, std::move(*elements)};
+}
+
+// The bounds of limits as the decoding counts them: it holds each item twice at the peak, once in
+// the parsed tree and once as an archive value, so the memory counted for the items is bounded to
+// half of limits' bound.
+DecodeLimits heldAtThePeak(const DecodeLimits& limits) {
+  static_assert(sizeof(Json) + sizeof(ArchiveValue) <= 2 * sizeof(Value), "an item is counted as one Value");
+  DecodeLimits held = limits;
+  held.maxDecodedBytes = limits.maxDecodedBytes / 2;
+  return held;
 }
 
 }  // namespace
@@ -318,7 +329,7 @@ DecodeLimits KeyedUnarchiver::defaultLimits() {
 
 Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> bytes,
                                                   const ArchiveRegistry& registry, const DecodeLimits& limits) {
-  if (Expected<void> bounded = checkCborBounds(bytes, limits); !bounded) {
+  if (Expected<void> bounded = checkCborBounds(bytes, heldAtThePeak(limits)); !bounded) {
     return unexpected(bounded.error().withContext("archive"));
   }
   Expected<Json> root = parsedCbor(bytes);
@@ -351,7 +362,7 @@ Expected<KeyedUnarchiver> KeyedUnarchiver::opened(std::unique_ptr<Impl> impl, co
 Expected<ArchiveValue> KeyedUnarchiver::unarchivedValue(std::span<const std::uint8_t> bytes, AllowedTypes allowed,
                                                         const ArchiveRegistry& registry,
                                                         const DecodeLimits& limits) {
-  if (Expected<void> bounded = checkCborBounds(bytes, limits); !bounded) {
+  if (Expected<void> bounded = checkCborBounds(bytes, heldAtThePeak(limits)); !bounded) {
     return unexpected(bounded.error().withContext("archive"));
   }
   if (std::optional<RootSetLayout> layout = rootSetLayout(bytes))

@@ -1,28 +1,13 @@
 // SerialFileWriter - a writer thread with bounded waiting blocks and the first failure kept.
 #include "platform/io/SerialFileWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <fmt/format.h>
 
-#include "platform/core/ResultIntent.h"
-#include "platform/io/FileSync.h"
-
 namespace tessivane {
-namespace {
 
-Error writeFailure(const std::filesystem::path& path, std::string_view what, int code) {
-  return Error::io(fmt::format("{} \"{}\": {}", what, path.string(), std::strerror(code)));
-}
-
-}  // namespace
-
-SerialFileWriter::SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity,
+SerialFileWriter::SerialFileWriter(AtomicFileWriter file, std::filesystem::path path, std::size_t byteCapacity,
                                    Observer observer, Recycler recycler)
-    : descriptor_(descriptor),
+    : file_(std::move(file)),
       path_(std::move(path)),
       byteCapacity_(byteCapacity),
       observer_(std::move(observer)),
@@ -30,9 +15,7 @@ SerialFileWriter::SerialFileWriter(int descriptor, std::filesystem::path path, s
   thread_ = std::thread([this] { run(); });
 }
 
-SerialFileWriter::~SerialFileWriter() {
-  ignoreResult(close(), "a destructor cannot report; callers who need the outcome call close() themselves");
-}
+SerialFileWriter::~SerialFileWriter() { discard(); }
 
 bool SerialFileWriter::write(std::string bytes) {
   std::unique_lock lock(mutex_);
@@ -65,20 +48,38 @@ std::uint64_t SerialFileWriter::bytesWritten() const {
 
 Expected<void> SerialFileWriter::close() {
   {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (closed_) return *closed_;
+  }
+  stop();
+  std::lock_guard lock(mutex_);
+  if (!failure_)
+    if (Expected<void> committed = file_->commit(); !committed) failure_ = committed.error();
+  file_.reset();  // a file not committed goes with its writer
+  closed_ = failure_ ? Expected<void>(unexpected(*failure_)) : Expected<void>();
+  return *closed_;
+}
+
+void SerialFileWriter::discard() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+  }
+  stop();
+  std::lock_guard lock(mutex_);
+  file_.reset();
+  closed_ = unexpected(failure_.value_or(Error::cancelled(fmt::format("\"{}\" was not written", path_.string()))));
+}
+
+// Lets the thread write what waits, then ends it.
+void SerialFileWriter::stop() {
+  {
+    std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return blocks_.empty() && !writing_; });
     stopping_ = true;
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(mutex_);
-  if (!failure_ && fileSyncEnabled() && ::fsync(descriptor_) != 0)
-    failure_ = writeFailure(path_, "Could not flush the file", errno);
-  if (::close(descriptor_) != 0 && !failure_) failure_ = writeFailure(path_, "Could not close the file", errno);
-  descriptor_ = -1;
-  closed_ = failure_ ? Expected<void>(unexpected(*failure_)) : Expected<void>();
-  return *closed_;
 }
 
 void SerialFileWriter::run() {
@@ -91,7 +92,7 @@ void SerialFileWriter::run() {
     const bool skip = failure_.has_value();
     writing_ = true;
     lock.unlock();
-    Expected<void> written = skip ? Expected<void>() : writeAll(block);
+    Expected<void> written = skip ? Expected<void>() : file_->write(block);
     if (written && !skip && observer_) observer_(block);
     const std::size_t size = block.size();
     const std::size_t held = block.capacity();
@@ -103,18 +104,6 @@ void SerialFileWriter::run() {
     if (written && !skip) bytesWritten_ += size;
     changed_.notify_all();
   }
-}
-
-Expected<void> SerialFileWriter::writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(writeFailure(path_, "Could not write to the file", errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace tessivane

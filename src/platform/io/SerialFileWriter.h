@@ -1,6 +1,8 @@
-// SerialFileWriter - writes the byte blocks handed to it to an open file on a thread of its own, one
+// SerialFileWriter - writes the byte blocks handed to it to a file on a thread of its own, one
 // after another in the order they were handed over, so that a producer can go on making the next
-// block meanwhile. Blocks waiting to be written are bounded by a byte capacity, counted on the
+// block meanwhile. The file is written under a temporary name beside its destination
+// (AtomicFileWriter) and takes the destination's place only when close() succeeds: what was at the
+// destination stays until the new file is whole, and a link there is replaced, never followed. Blocks waiting to be written are bounded by a byte capacity, counted on the
 // memory their strings hold: a producer that gets ahead waits for room, which keeps memory flat
 // however large the file grows.
 //
@@ -10,7 +12,7 @@
 // optional recycler then gets every block taken, written or dropped after a failure, back on the
 // writer's thread, so that a producer can build its next block in the storage of an earlier one.
 //
-// Thread-safe. close() (or destruction) ends the thread; the file is closed by close().
+// Thread-safe. close() or discard() (or destruction, which discards) ends the thread.
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "platform/core/Error.h"
+#include "platform/io/AtomicFileWriter.h"
 
 namespace tessivane {
 
@@ -34,10 +37,10 @@ public:
   using Observer = std::function<void(std::string_view written)>;
   using Recycler = std::function<void(std::string&& block)>;
 
-  // Takes over descriptor (open for writing); path names the file in errors.
-  SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity, Observer observer = {},
+  // Takes over file; path names the destination in errors.
+  SerialFileWriter(AtomicFileWriter file, std::filesystem::path path, std::size_t byteCapacity, Observer observer = {},
                    Recycler recycler = {});
-  // Writes what is waiting, then closes the file if close() has not.
+  // Discards the file unless close() has put it in place.
   ~SerialFileWriter();
   SerialFileWriter(const SerialFileWriter&) = delete;
   SerialFileWriter& operator=(const SerialFileWriter&) = delete;
@@ -52,15 +55,18 @@ public:
   bool hasFailed() const;
   // The bytes written to the file so far.
   std::uint64_t bytesWritten() const;
-  // Drains, flushes the file to the disk (unless file syncing is off, see FileSync.h) and closes it;
-  // answers the first failure. Later calls answer the same.
+  // Drains, then, unless a write failed, flushes the file to the disk (unless file syncing is off,
+  // see FileSync.h) and puts it at its destination; answers the first failure, after which the
+  // destination is as it was. Later calls answer the same.
   [[nodiscard]] Expected<void> close();
+  // Stops writing and drops the file: the destination stays as it was. Does nothing after close().
+  void discard();
 
 private:
   void run();
-  Expected<void> writeAll(std::string_view bytes);
+  void stop();
 
-  int descriptor_;
+  std::optional<AtomicFileWriter> file_;
   std::filesystem::path path_;
   std::size_t byteCapacity_;
   Observer observer_;

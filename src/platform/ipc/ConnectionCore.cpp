@@ -244,7 +244,55 @@ void ConnectionCore::readLoop() {
   peerLost(reason);
 }
 
+// A frame is judged by what its header says before any of its values is decoded: a call or
+// one-way message of no method this side exports is refused, a reply to no pending call dropped,
+// and each is bounded by its kind: by what its method's arguments, or its call's reply, can hold.
+// True when the frame was handled so (refused, answered or dropped).
+bool ConnectionCore::refusedBeforeDecoding(std::span<const std::uint8_t> payload) {
+  Expected<std::size_t> estimated = estimateDecodedCborBytes(payload, limits_);
+  if (!estimated) return false;  // the decoding refuses it, and says why
+  const ConnectionMessageHeader header = peekConnectionMessageHeader(payload);
+  if (!header.kind) return false;
+  std::optional<std::size_t> bound;
+  if (*header.kind == ConnectionMessage::Kind::reply) {
+    if (!header.identifier) return false;
+    std::optional<std::optional<std::size_t>> replyBound = pending_.replyBoundOf(*header.identifier);
+    if (!replyBound) {
+      logWarning(connectionLogCategory, fmt::format("Dropped a reply to no pending call (id {})", *header.identifier));
+      return true;
+    }
+    bound = *replyBound;
+  } else {
+    Expected<const MethodDescription*> method = resolveIncomingMethod(*header.kind, header.method);
+    if (!method) {
+      refuseFrame(header, refusal(method.error()), "Refused a call");
+      return true;
+    }
+    bound = (*method)->maxDecodedArgumentBytes;
+  }
+  if (!bound || *estimated <= *bound) return false;
+  refuseFrame(header,
+              connectionError(ConnectionErrorCode::tooLarge,
+                              fmt::format("A message of {} would decode to more than {} bytes",
+                                          header.method.empty() ? std::string("a reply") : quotedPeerText(header.method),
+                                          *bound)),
+              "Refused a message");
+  return true;
+}
+
+// Logs the refusal of a frame and answers it where a call waits for the answer: the peer's call,
+// or this side's call whose reply was refused.
+void ConnectionCore::refuseFrame(const ConnectionMessageHeader& header, const Error& refused, std::string_view what) {
+  logError(connectionLogCategory, fmt::format("{}: {}", what, refused.message()));
+  if (!header.identifier) return;
+  if (header.kind == ConnectionMessage::Kind::call) sendReply(*header.identifier, unexpected(refused));
+  if (header.kind == ConnectionMessage::Kind::reply)
+    if (std::optional<PendingReply> pending = pending_.take(*header.identifier))
+      completeLater(std::move(pending->handler), pending->executor, unexpected(refused));
+}
+
 void ConnectionCore::handleFrame(Data payload) {
+  if (refusedBeforeDecoding(payload)) return;
   DecodedMessage decoded = decodeConnectionMessage(payload, limits_);
   payload = Data();  // not held while waiting for room below
   if (!decoded.message) {
@@ -283,23 +331,28 @@ void ConnectionCore::deliver(ConnectionMessage message) {
   }
 }
 
-Expected<const MethodDescription*> ConnectionCore::resolveIncoming(const ConnectionMessage& message) const {
+Expected<const MethodDescription*> ConnectionCore::resolveIncomingMethod(ConnectionMessage::Kind kind,
+                                                                         const std::string& name) const {
   if (!configuration_.exportedObject) {
-    return unexpected(
-        Error::unsupported(fmt::format("Nothing is exported to answer {}", quotedPeerText(message.method))));
+    return unexpected(Error::unsupported(fmt::format("Nothing is exported to answer {}", quotedPeerText(name))));
   }
   const InterfaceDescription& exported = configuration_.exportedObject->interface();
-  const MethodDescription* method = exported.method(message.method);
+  const MethodDescription* method = exported.method(name);
   if (method == nullptr) {
-    return unexpected(
-        Error::unsupported(fmt::format("{} has no method {}", exported.name(), quotedPeerText(message.method))));
+    return unexpected(Error::unsupported(fmt::format("{} has no method {}", exported.name(), quotedPeerText(name))));
   }
-  bool oneWay = message.kind == ConnectionMessage::Kind::oneWay;
+  bool oneWay = kind == ConnectionMessage::Kind::oneWay;
   if (method->isOneWay() != oneWay) {
     return unexpected(Error::malformedInput(
         fmt::format("{}.{} was sent {}", exported.name(), method->name, oneWay ? "one way" : "with a reply block")));
   }
-  Expected<void> checked = InterfaceDescription::checkArguments(*method, message.values);
+  return method;
+}
+
+Expected<const MethodDescription*> ConnectionCore::resolveIncoming(const ConnectionMessage& message) const {
+  Expected<const MethodDescription*> method = resolveIncomingMethod(message.kind, message.method);
+  if (!method) return method;
+  Expected<void> checked = InterfaceDescription::checkArguments(**method, message.values);
   if (!checked) return unexpected(checked.error());
   return method;
 }

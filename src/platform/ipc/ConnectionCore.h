@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,9 +69,13 @@ private:
   [[nodiscard]] Expected<void> writeMessage(const Data& frame);
   void readLoop();
   void handleFrame(Data payload);
+  bool refusedBeforeDecoding(std::span<const std::uint8_t> payload);
+  void refuseFrame(const ConnectionMessageHeader& header, const Error& refused, std::string_view what);
   void handleReply(ConnectionMessage message);
   // The values are moved to the handler: a message may be as large as the caps allow.
   void deliver(ConnectionMessage message);
+  // The exported method a call or one-way message names, checked for its kind.
+  Expected<const MethodDescription*> resolveIncomingMethod(ConnectionMessage::Kind kind, const std::string& name) const;
   Expected<const MethodDescription*> resolveIncoming(const ConnectionMessage& message) const;
   void deliverCall(ConnectionMessage message);
   void deliverOneWay(ConnectionMessage message);

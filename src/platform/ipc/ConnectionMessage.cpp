@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/CborBounds.h"
+#include "platform/core/CborLayout.h"
 #include "platform/core/PeerText.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/ErrorValue.h"
@@ -126,6 +127,45 @@ DecodedMessage decodeConnectionMessage(std::span<const std::uint8_t> payload, co
   bool namesCall = kindNamed(map->find("kind")) == ConnectionMessage::Kind::call;
   Expected<ConnectionMessage> message = messageFrom(*map, identifier);
   return DecodedMessage{std::move(message), namesCall ? identifier : std::nullopt, *decodedBytes};
+}
+
+namespace {
+
+// The value of a CBOR unsigned integer item; none for any other item.
+std::optional<std::uint64_t> cborUnsigned(CborBytes item) {
+  if (item.empty() || (item[0] >> 5) != 0) return std::nullopt;
+  const std::uint8_t info = item[0] & 0x1F;
+  if (info < 24) return info;
+  const std::size_t width = info == 24 ? 1 : info == 25 ? 2 : info == 26 ? 4 : info == 27 ? 8 : 0;
+  if (width == 0 || item.size() < 1 + width) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t index = 1; index <= width; ++index) value = value << 8 | item[index];
+  return value;
+}
+
+}  // namespace
+
+ConnectionMessageHeader peekConnectionMessageHeader(std::span<const std::uint8_t> payload) {
+  ConnectionMessageHeader header;
+  const auto entries = cborMapEntries(payload);
+  if (!entries) return header;
+  for (const auto& [key, value] : *entries) {
+    const std::optional<std::string_view> name = cborText(key);
+    if (!name) continue;
+    if (*name == "kind") {
+      if (std::optional<std::string_view> kind = cborText(value)) {
+        if (*kind == callKind) header.kind = ConnectionMessage::Kind::call;
+        else if (*kind == oneWayKind) header.kind = ConnectionMessage::Kind::oneWay;
+        else if (*kind == replyKind) header.kind = ConnectionMessage::Kind::reply;
+      }
+    } else if (*name == "method") {
+      if (std::optional<std::string_view> method = cborText(value)) header.method = std::string(*method);
+    } else if (*name == "id") {
+      if (std::optional<std::uint64_t> identifier = cborUnsigned(value); identifier && *identifier > 0)
+        header.identifier = identifier;
+    }
+  }
+  return header;
 }
 
 }  // namespace tessivane

@@ -47,4 +47,14 @@ struct DecodedMessage {
 // Refuses a frame beyond `limits` before decoding it, maxDecodedBytes included.
 DecodedMessage decodeConnectionMessage(std::span<const std::uint8_t> payload, const DecodeLimits& limits);
 
+// What a frame says it is, read from its top-level map without decoding its values: its kind, the
+// method of a call or one-way message, the id of a call or reply. Unset what the frame does not
+// hold in its expected form. Requires: bytes that checkCborBounds accepted.
+struct ConnectionMessageHeader {
+  std::optional<ConnectionMessage::Kind> kind;
+  std::string method;
+  std::optional<std::uint64_t> identifier;
+};
+ConnectionMessageHeader peekConnectionMessageHeader(std::span<const std::uint8_t> payload);
+
 }  // namespace tessivane

@@ -29,4 +29,11 @@ std::vector<PendingReply> PendingReplies::close(const Error& reason) {
   return taken;
 }
 
+std::optional<std::optional<std::size_t>> PendingReplies::replyBoundOf(std::uint64_t identifier) {
+  std::lock_guard lock(mutex_);
+  auto entry = replies_.find(identifier);
+  if (entry == replies_.end()) return std::nullopt;
+  return entry->second.method.maxDecodedReplyBytes;
+}
+
 }  // namespace tessivane

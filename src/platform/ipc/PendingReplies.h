@@ -25,6 +25,9 @@ public:
   // The new call's id, or the error the connection closed with (the entry is then not added).
   [[nodiscard]] Expected<std::uint64_t> add(PendingReply reply);
   std::optional<PendingReply> take(std::uint64_t identifier);
+  // The bound on the decoded reply of the call waiting under identifier (an empty bound: the
+  // connection's own); none when no call waits under it.
+  std::optional<std::optional<std::size_t>> replyBoundOf(std::uint64_t identifier);
   // Takes every entry; later add() calls answer `reason`.
   std::vector<PendingReply> close(const Error& reason);
 

@@ -455,6 +455,11 @@ void PersistentStore::setBatchDeleteCheck(BatchDeleteCheck check) {
   batchDeleteCheck_ = std::move(check);
 }
 
+void PersistentStore::setSaveCheck(SaveCheck check) {
+  std::lock_guard lock(writeMutex_);
+  saveCheck_ = std::move(check);
+}
+
 Expected<void> PersistentStore::checkRead() {
   std::lock_guard lock(readCheckMutex_);
   if (!readCheck_) return {};

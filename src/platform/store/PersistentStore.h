@@ -185,6 +185,12 @@ public:
   using BatchDeleteCheck = std::function<Expected<void>(std::span<const ManagedObjectID> ids)>;
   void setBatchDeleteCheck(BatchDeleteCheck check);
 
+  // Consulted inside every save's write transaction, before its rows are written; an error it
+  // answers fails that save, which is rolled back, as a full disk would. Tests set one to make
+  // saves fail; an empty check removes it. It runs under the write lock.
+  using SaveCheck = std::function<Expected<void>(const SaveRequest& request)>;
+  void setSaveCheck(SaveCheck check);
+
 private:
   struct KeyBlock {
     std::int64_t next = 0;
@@ -283,10 +289,11 @@ private:
   StoreSchema schema_;
   StoreMetadata metadata_;
 
-  std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_ and foreignReferences_
+  std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_, saveCheck_ and foreignReferences_
   std::unique_ptr<SqliteConnection> writer_;
   std::uint64_t writerCommits_ = 0;  // counted as they reach the log
   BatchDeleteCheck batchDeleteCheck_;
+  SaveCheck saveCheck_;
   // hasForeignReferences' last answer, and the schema version it was found at.
   struct ForeignReferences {
     std::int64_t schemaVersion = 0;

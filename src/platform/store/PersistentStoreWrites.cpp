@@ -113,6 +113,8 @@ Expected<void> PersistentStore::save(const SaveRequest& request) {
 
 Expected<void> PersistentStore::writeSaveRequest(const SaveRequest& request, const EncodedValues& encoded) {
   return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    if (saveCheck_)
+      if (Expected<void> allowed = saveCheck_(request); !allowed) return allowed;
     if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, encoded.inserts); !inserted)
       return inserted;
     if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict, encoded.updates); !updated)

@@ -28,8 +28,10 @@ std::vector<PropertyDescriptor> DataCollection::propertiesDescription() {
   std::vector<PropertyDescriptor> rows;
   rows.push_back(editableIdentificationRow(*this, "Name: ", Keys::name,
                                            [](DataCollection& collection) { return collection.objectName(); }));
+  // Read through the lists' accessors, which fetch lists not read yet (a collection shown only as
+  // panes): the row follows once they arrive.
   rows.push_back(identificationRow(*this, "No. of Data Objects: ", [count](DataCollection& collection) {
-    return count(collection.numberOfDataObjects());
+    return count(collection.libraryDataObjects().size() + collection.createdDataObjects().size());
   }));
   rows.push_back(identificationRow(*this, "No. of Visible Views: ", [count](DataCollection& collection) {
     return count(collection.numberOfVisibleViews());

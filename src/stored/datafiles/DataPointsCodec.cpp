@@ -15,6 +15,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "numerics/spectrum/XAxisIndexSequence.h"
 #include "platform/core/ResultIntent.h"
+#include "stored/datafiles/CentroidGridPlacement.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 
 namespace tessivane {
@@ -358,10 +359,18 @@ std::optional<GridIndexBounds> gridIndexBounds(const SpectrumModel& model, doubl
 
 }  // namespace
 
-Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float threshold, const SpectrumModel& model) {
+Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float threshold, const SpectrumModel& model,
+                                       Placement placement) {
   if (points.empty()) return Data{};
   if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
   Encoder encoder(points.size(), threshold);
+  if (placement == Placement::keepCentroidsApart) {
+    const std::vector<std::uint64_t> indexes = CentroidGridPlacement::indexesOf(points, model);
+    encoder.start(indexes.front(), points.front().y);
+    for (std::size_t k = 1; k < points.size(); ++k)
+      if (Expected<void> added = encoder.add(indexes[k], points[k].y); !added) return unexpected(added.error());
+    return std::move(encoder).finish();
+  }
   XAxisIndexSequence indexes(model);
   encoder.start(indexes.indexForX(points.front().x), points.front().y);
   for (const XYPoint& point : points.subspan(1)) {

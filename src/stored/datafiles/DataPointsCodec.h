@@ -47,12 +47,18 @@ public:
   // an absurd x cannot make the gap words fill the memory (no real grid comes near it).
   static constexpr std::uint64_t maximumSkippedGridIndexes = std::uint64_t{1} << 32;
 
+  // How points that fall on one grid index are stored: once, with the larger intensity (the points
+  // of a profile), or kept apart where CentroidGridPlacement finds them indexes of their own
+  // (centroids, each a peak).
+  enum class Placement { shareGridIndex, keepCentroidsApart };
+
   // The file bytes of points sorted by ascending x with equal x merged, on the grid of model.
-  // Points that fall on one grid index are stored once with the larger intensity (in single
+  // Points that share a grid index are stored once with the larger intensity (in single
   // precision); intensities beyond +-threshold are stored as +-threshold. No points: empty data.
   // Errors: an unusable threshold (isUsableThreshold), or gaps beyond maximumSkippedGridIndexes.
   [[nodiscard]] static Expected<Data> encode(std::span<const XYPoint> points, float threshold,
-                                             const SpectrumModel& model);
+                                             const SpectrumModel& model,
+                                             Placement placement = Placement::shareGridIndex);
 
   // The points of a file, x being the grid x of each point's index. Empty bytes: no points.
   // gridIndexes, when given, receives the grid index of each point.

@@ -82,7 +82,7 @@ void DatabaseCleanOperation::removeAbandonedImports() {
   context.setPersistentStoreCoordinator(mainObjectContext_->sharedPersistentStoreCoordinator());
   AbandonedImportRemoval::Outcome removed =
       AbandonedImportRemoval::removeLeftovers(context, *library, AbandonedImportRemoval::UnnamedFolders::keep);
-  numberOfDeletedObjects_ += removed.removedRuns + removed.removedSpectra;
+  numberOfDeletedObjects_ += removed.removedRuns + removed.removedSpectra + removed.removedSearchResults;
   for (const Error& error : removed.errors)
     addError(customErrorWithDomainCodeErrorMessage(
         error, std::string(tessivaneErrorDomain), entityNotDeletedErrorCode,

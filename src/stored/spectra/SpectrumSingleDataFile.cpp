@@ -100,6 +100,12 @@ Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_vi
   return *location;
 }
 
+// The centroids of a centroided spectrum are peaks of their own, never merged where the grid keeps them apart.
+DataPointsCodec::Placement placementOf(const SpectrumSingle& spectrum) {
+  return spectrum.centroided().value_or(false) ? DataPointsCodec::Placement::keepCentroidsApart
+                                               : DataPointsCodec::Placement::shareGridIndex;
+}
+
 // Fits an x axis to the points when the spectrum's model has none yet (or the spectrum has no model),
 // sets the summary attributes of the points and answers the bytes of their data points file.
 Expected<Data> encodePreparedPoints(SpectrumSingle& spectrum, const std::vector<XYPoint>& points) {
@@ -115,7 +121,7 @@ Expected<Data> encodePreparedPoints(SpectrumSingle& spectrum, const std::vector<
   }
 
   const DataPointsSummary summary = DataPointsSummary::of(points);
-  Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model);
+  Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model, placementOf(spectrum));
   if (!bytes) return unexpected(bytes.error());
   spectrum.caches().modeledDataArray = std::vector<XYPoint>();
   spectrum.caches().dataArray = std::vector<XYPoint>();
@@ -400,7 +406,7 @@ Expected<Data> compressedDataFromXValuesAndYValues(SpectrumSingle& spectrum, std
   if (!threshold) return unexpected(Error::invalidArgument("The spectrum has no intensity threshold for its points"));
   std::vector<XYPoint> points(count);
   for (std::size_t i = 0; i < count; ++i) points[i] = {xValues[i], yValues[i]};
-  return DataPointsCodec::encode(points, *threshold, *spectrum.spectrumModel());
+  return DataPointsCodec::encode(points, *threshold, *spectrum.spectrumModel(), placementOf(spectrum));
 }
 
 std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {

@@ -34,6 +34,7 @@
 #include "stored/DataLibraryChanged.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
+#include "tessivane/application/EndedImportSettlement.h"
 #include "stored/quantification/LinkActionLaunch.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
@@ -72,15 +73,6 @@ std::optional<std::filesystem::path> userResidueLibraryFile(const UserDefaults& 
   return *file;
 }
 
-// Before this application starts any import, what earlier imports left when they were killed goes:
-// runs still marked as importing by no live import, and run folders that no run names.
-void removeAbandonedImports(ApplicationDataContainer& container, const DataLibrary& library) {
-  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-  context.setPersistentStoreCoordinator(container.persistentStoreCoordinator());
-  AbandonedImportRemoval::Outcome removed =
-      AbandonedImportRemoval::removeLeftovers(context, library, AbandonedImportRemoval::UnnamedFolders::remove);
-  for (const Error& error : removed.errors) logWarning(applicationLogCategory, error.description());
-}
 
 }  // namespace
 
@@ -300,12 +292,27 @@ void ApplicationControl::queueStoreBlock() {
       terminate(exitCodeFailed);  // once the fatal alert has been answered
       return;
     }
-    removeAbandonedImports(*container, *library);
-    onMain([](ApplicationControl& control) { control.launch(); });
+    // Before this application starts any import, what earlier sessions' imports left goes, and what
+    // they completed unheard of is kept and told.
+    auto leftovers = std::make_shared<AbandonedImportRemoval::Outcome>(EndedImportSettlement::settleLeftovers(
+        services, AbandonedImportRemoval::UnnamedFolders::remove, AbandonedImportRemoval::KeptImports::ofAnyProcess()));
+    onMain([leftovers](ApplicationControl& control) {
+      control.launch();
+      control.tellSettledImports(*leftovers);
+    });
   };
   storeOperation_ = std::make_shared<BlockOperation>(std::move(block));
   if (Expected<void> added = defaultOperationQueue().addOperation(storeOperation_); !added)
     fatalError(added.error().description());
+}
+
+void ApplicationControl::tellSettledImports(const AbandonedImportRemoval::Outcome& outcome) {
+  const EndedImportSettlement::Summary summary = EndedImportSettlement::takeIn(services(), outcome);
+  if (!summary.isWorthTelling()) return;
+  reportSink_->report(Report{.style = ReportStyle::informational,
+                             .messageText = "Imports of the last session ended before the application heard of their end.",
+                             .informativeText = EndedImportSettlement::informativeText(summary),
+                             .error = std::nullopt});
 }
 
 void ApplicationControl::launch() {

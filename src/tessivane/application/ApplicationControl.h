@@ -30,6 +30,7 @@
 #include "platform/core/Error.h"
 #include "platform/io/ProcessLockFile.h"
 #include "platform/observe/Subscription.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/application/ApplicationTermination.h"
 
 namespace tessivane {
@@ -176,6 +177,8 @@ private:
   void observeRemoteDeletions();
   void queueStoreBlock();
   void launch();
+  // Tells the user what the start found of earlier sessions' imports, once it is taken in.
+  void tellSettledImports(const AbandonedImportRemoval::Outcome& outcome);
   void openResidueLibrary();
   void startScriptInterface();
   void queueTidekeeperLaunch();

@@ -18,7 +18,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view cellEnd = "\t";
-constexpr std::string_view lineEnd = "\r";
+constexpr std::string_view lineEnd = "\n";
 
 bool hasChargeColumn(const std::vector<IonGroupTextIon>& ions) {
   return std::ranges::any_of(ions, [](const IonGroupTextIon& ion) { return ion.chargeState != 0; });

@@ -4,7 +4,7 @@
 // The header names "Precursor m/z", "Retention Time", "Charge State" (only when an ion has a charge
 // state other than 0) and one quantity column per ion volume group of the ion group that has a
 // chromatogram, in the order of the group's ion volume groups. The ions follow, one a line,
-// ascending by retention time. Every cell ends with "\t" and every line with "\r"; a charge state of
+// ascending by retention time. Every cell ends with "\t" and every line with "\n"; a charge state of
 // 0 and a missing or non-numeric quantity (a volume whose value is no number) leave their cell empty.
 #pragma once
 

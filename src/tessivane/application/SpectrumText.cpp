@@ -26,7 +26,7 @@ std::string spectrumText(std::span<const XYPoint> points, const SpectrumTextForm
     text += formatters.x.stringFromNumber(point.x);
     text += '\t';
     text += formatters.y.stringFromNumber(point.y);
-    text += '\r';
+    text += '\n';
   }
   return text;
 }

@@ -1,5 +1,5 @@
 // SpectrumText - a spectrum as two-column text, the text the spectrum export writes: one line per
-// data point, x and y separated by "\t", each line ended by "\r", no header. The values are
+// data point, x and y separated by "\t", each line ended by "\n", no header. The values are
 // formatted from the stored doubles, so that an m/z keeps the digits it was measured with.
 #pragma once
 

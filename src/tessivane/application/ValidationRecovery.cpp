@@ -62,7 +62,8 @@ ValidationRecovery::Outcome ValidationRecovery::recover(const Store& store) {
 }
 
 AlertRequest ValidationRecovery::intactAlert() {
-  return AlertRequest{.style = ReportStyle::warning,
+  // Good news: shown without the warning sign, which would tell the user that something is wrong.
+  return AlertRequest{.style = ReportStyle::informational,
                       .messageText = "The Store Appears to be Intact.",
                       .informativeText = "No active objects with validation errors could be detected.",
                       .buttons = {"Ok"}};

@@ -44,6 +44,9 @@ struct CellMenuItem {
   std::function<void()> action{};
   Qt::KeyboardModifiers alternateModifiers = Qt::NoModifier;
   bool enabled = true;
+  // The selector of the action, carried by the menu's item as its property "selector"; empty for
+  // items that stand for no selector (a choice among the cell's objects).
+  std::string selector{};
 };
 
 struct ColumnDescriptor {

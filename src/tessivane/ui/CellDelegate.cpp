@@ -151,6 +151,7 @@ QMenu* CellDelegate::makeCellMenu(const QModelIndex& index, QWidget* parent) {
     QAction* action = menu->addAction(item.title);
     if (item.alternateModifiers != Qt::NoModifier) action->setData(item.alternateModifiers.toInt());
     action->setEnabled(item.enabled);
+    if (!item.selector.empty()) action->setProperty("selector", QByteArray::fromStdString(item.selector));
     if (item.action) QObject::connect(action, &QAction::triggered, menu, std::move(item.action));
   }
   return menu;

@@ -30,6 +30,8 @@ void DataEntryController::setNumber(std::optional<double> number) {
 }
 
 std::optional<double> DataEntryController::dataAsNumber() const {
+  // The first number was the caller's, shown only; setText clears the flag the user's edits set.
+  if (!field_->isModified()) return std::nullopt;
   bool parsed = false;
   const double number = field_->text().trimmed().toDouble(&parsed);
   if (!parsed || !std::isfinite(number)) return std::nullopt;

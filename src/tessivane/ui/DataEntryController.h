@@ -1,8 +1,9 @@
 // DataEntryController - a small window that asks for one number: a number field with the caller's
 // tool tip, OK and Cancel. Shown as a sheet of a window (its completion gets okResponse or
 // cancelResponse) or, without a window, as a window of its own whose completion handler gets the
-// same. The number starts as none when the window is made; OK ends the editing of the field first,
-// so that what was typed counts. Main thread only.
+// same. The field shows the number the caller sets first, but the entry holds a number only once
+// the user has edited the field: OK without an entry gives none, and the caller keeps its value.
+// OK ends the editing of the field first, so that what was typed counts. Main thread only.
 #pragma once
 
 #include <functional>
@@ -24,9 +25,10 @@ public:
   // nibName names the window (its object name), as the callers know it.
   explicit DataEntryController(const std::string& nibName, QWidget* parent = nullptr);
 
-  // The number shown in the field; none empties it.
+  // The number shown in the field; none empties it. It is no entry of the user's.
   void setNumber(std::optional<double> number);
-  // The number the field holds: none when it is empty or holds no finite number.
+  // The number the user entered: none until the field was edited, and when it is empty or holds
+  // no finite number.
   std::optional<double> dataAsNumber() const;
   void setFieldToolTip(const QString& toolTip);
   QLineEdit* numberField() const { return field_; }

@@ -172,6 +172,12 @@ QMenu* MainMenu::addViewSubmenu(const char* title, const std::vector<ViewCommand
   return submenu;
 }
 
+QMenu* MainMenu::addViewSubmenu(const char* title, std::span<const MenuCommand> commands) {
+  std::vector<ViewCommand> made;
+  for (const MenuCommand& command : commands) made.push_back({command.title, std::string(command.selector)});
+  return addViewSubmenu(title, made);
+}
+
 void MainMenu::followResponderChain(QMenu& menu) {
   QObject::connect(&menu, &QMenu::aboutToShow, [&menu] { validateResponderMenu(menu); });
   QObject::connect(&menu, &QMenu::aboutToHide, [&menu] {

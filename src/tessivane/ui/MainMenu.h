@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QMenuBar>
+
+#include "tessivane/ui/MenuCommand.h"
 
 class QAction;
 class QMenu;
@@ -108,6 +111,7 @@ public:
   // Adds a submenu titled title to the View menu with the commands, each sent along the responder
   // chain and enabled as the chain validates it when the submenu opens.
   QMenu* addViewSubmenu(const char* title, const std::vector<ViewCommand>& commands);
+  QMenu* addViewSubmenu(const char* title, std::span<const MenuCommand> commands);
 
   QMenu* fileMenu() const { return file_.get(); }
   QMenu* editMenu() const { return edit_.get(); }

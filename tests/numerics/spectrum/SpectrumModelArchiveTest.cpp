@@ -101,6 +101,25 @@ TEST(SpectrumModelArchiveTest, TheGridInEffectIsTheGridReadBack) {
   }
 }
 
+// The centroided model's grid steps by at most 1 ppm of the m/z from m/z 1 to 20000 (and by no less
+// than 0.9 ppm), begins at m/z 0.5, holds m/z 5000 below 10^7 grid points (what a summed spectrum
+// may span), and is read back from its archive, unlike the standard model's.
+TEST(SpectrumModelArchiveTest, TheCentroidedModelKeepsItsFineGrid) {
+  const SpectrumModel read =
+      SpectrumModel::modelWithArchivedData(SpectrumModel::centroidedSpectrumModel().archivedData()).value();
+  EXPECT_EQ(read.typeOfXAxis(), static_cast<std::int64_t>(XAxisKind::generic));
+  EXPECT_NEAR(read.xForIndex(0), 0.5, 1e-9);
+  EXPECT_LT(read.indexForX(5000.0), 10'000'000u);
+  EXPECT_TRUE(read.peakDescription().hasEigenPeak());
+  for (double x : {1.0, 10.0, 157.1081, 1000.0, 5000.0, 20000.0}) {
+    const auto index = static_cast<std::int64_t>(read.indexForX(x));
+    const double step = read.xForIndex(index + 1) - read.xForIndex(index);
+    EXPECT_LE(step, 1e-6 * x * (1 + 1e-6)) << x;
+    EXPECT_GE(step, 0.9e-6 * x) << x;
+    EXPECT_LE(std::abs(read.xForIndex(index) - x), 0.5 * step * (1 + 1e-6)) << x;
+  }
+}
+
 TEST(SpectrumModelArchiveTest, SitsBesideOtherKeysOfAnArchive) {
   const SpectrumModel model = fullModel();
   KeyedArchiver archiver;

@@ -14,7 +14,7 @@ std::vector<std::string> linesOf(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(file, line, '\r')) lines.push_back(line);
+  while (std::getline(file, line, '\n')) lines.push_back(line);
   return lines;
 }
 

@@ -514,7 +514,7 @@ TEST_F(MarkerCharacterizationOperationTest, TheDumpOfMarkerPeaksStaysInTheDataFo
   std::ifstream file(*written);
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str(), "0.1\t100\r0.2\t200\r0.6\t600\r0.7\t700\r0.8\t800\r");
+  EXPECT_EQ(text.str(), "0.1\t100\n0.2\t200\n0.6\t600\n0.7\t700\n0.8\t800\n");
 }
 
 // The reads of the run fail one at a time, in order, until one is reported: the run's own row read

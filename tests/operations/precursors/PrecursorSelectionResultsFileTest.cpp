@@ -25,10 +25,10 @@ std::vector<SelectedPrecursor> threePrecursors() {
 }
 
 const std::string expectedText =
-    "Precursor max m/z\tTime of Selection\tTime of Fragmentation\tIntensity\tCharge State\r"
-    "500.25\t1.0\t1.025\t52346\t2\r"
-    "412.124\t12.3457\t12.35\t1000\t3\r"
-    "399.0\t0.0001\t\t7\t0\r";
+    "Precursor max m/z\tTime of Selection\tTime of Fragmentation\tIntensity\tCharge State\n"
+    "500.25\t1.0\t1.025\t52346\t2\n"
+    "412.124\t12.3457\t12.35\t1000\t3\n"
+    "399.0\t0.0001\t\t7\t0\n";
 
 TEST(PrecursorSelectionResultsFileTest, WritesTabSeparatedLinesEndedByCarriageReturns) {
   EXPECT_EQ(PrecursorSelectionResultsFile::text({}), PrecursorSelectionResultsFile::headerLine);

@@ -6,6 +6,7 @@
 
 #include "platform/archive/RecordPacking.h"
 #include "platform/archive/SampleArchivable.h"
+#include "platform/core/CborBounds.h"
 
 namespace tessivane {
 namespace {
@@ -143,6 +144,20 @@ TEST(HostileArchive, DamagedRootSetsGiveAValueOrAnError) {
     EXPECT_FALSE(decodeRoot(prefix)) << "prefix of " << length << " bytes";
   }
   expectEveryByteChangeDecodesOrFails(bytes, {0x00, 0x1F, 0x5F, 0x7F, 0x9F, 0xBF, 0xC3, 0xFF});
+}
+
+// The unarchiver holds each item twice at its peak (the parsed tree and the archive value): the
+// bound on decoded memory counts both, so an archive that would fit only once is refused.
+TEST(HostileArchive, TheDecodedBoundCountsWhatTheUnarchiverHoldsAtItsPeak) {
+  Data bytes = KeyedArchiver::archivedData(ArchiveValue::Array(10'000, ArchiveValue(1)));
+  const std::size_t once = estimateDecodedCborBytes(bytes).value();
+  DecodeLimits limits = KeyedUnarchiver::defaultLimits();
+  limits.maxDecodedBytes = once + once / 2;
+  Expected<ArchiveValue> refused = KeyedUnarchiver::unarchivedValue(bytes, {}, sampleRegistry(), limits);
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message(), HasSubstr("would decode to more than"));
+  limits.maxDecodedBytes = 2 * once;
+  EXPECT_TRUE(KeyedUnarchiver::unarchivedValue(bytes, {}, sampleRegistry(), limits).has_value());
 }
 
 TEST(HostileArchive, CallerLimitsApply) {

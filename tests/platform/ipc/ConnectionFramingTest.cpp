@@ -27,13 +27,16 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr std::size_t cap = 1024;
+// What a frame of "twice" may decode to, its arguments' and its reply's.
+constexpr std::size_t twiceBound = 16 << 10;
 
 InterfaceDescription echoInterface() {
   return InterfaceDescription("EchoProtocol", {
                                                   MethodDescription::call("echo", {ValueSchema::of({Value::Type::string})},
                                                                           {ValueSchema::of({Value::Type::string})}),
                                                   MethodDescription::call("twice", {ValueSchema::of({Value::Type::string})},
-                                                                          {ValueSchema::of({Value::Type::string})}),
+                                                                          {ValueSchema::of({Value::Type::string})})
+                                                      .bounded(twiceBound, twiceBound),
                                                   MethodDescription::oneWay("note", {ValueSchema::any()}),
                                               });
 }
@@ -273,6 +276,31 @@ TEST_F(LargeFramePeerTest, AFrameThatWouldDecodeFarBeyondItsSizeIsRefusedBeforeD
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(isConnectionError(refused.error(), ConnectionErrorCode::tooLarge)) << refused.error().message();
   EXPECT_THAT(refused.error().message(), HasSubstr("would decode to more than 2097152 bytes"));
+}
+
+// A frame is bounded by its kind before it is decoded: a call of "twice" beyond what its arguments
+// may hold is refused (and answered so) while "echo" takes the same text, and a reply beyond what
+// the reply of "twice" may hold fails that call.
+TEST_F(LargeFramePeerTest, AFrameIsBoundedByWhatItsMethodCanHold) {
+  release();
+  const std::string text(64 << 10, 'x');
+  ::testing::internal::CaptureStderr();
+  writeFrame(ConnectionMessage::call(70, "twice", {Value(text)}).encode());
+  ConnectionMessage refusal = readMessage();
+  EXPECT_EQ(refusal.identifier, 70u);
+  ASSERT_TRUE(refusal.error.has_value());
+  EXPECT_THAT(refusal.error->message(), HasSubstr("would decode to more than 16384 bytes"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("\"twice\" would decode to more than 16384 bytes"));
+  writeFrame(ConnectionMessage::call(71, "echo", {Value(text)}).encode());
+  EXPECT_EQ(readMessage().values, Value::Array{Value(text)});
+
+  ReplyWaiter waiter;
+  connection_->call("twice", {Value("short")}, waiter.handler());
+  const ConnectionMessage call = readMessage();
+  writeFrame(ConnectionMessage::reply(call.identifier, Value::Array{Value(text)}).encode());
+  Expected<Value::Array> refused = waiter.wait();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(isConnectionError(refused.error(), ConnectionErrorCode::tooLarge)) << refused.error().message();
 }
 
 // While the handler is busy, the connection stops reading once the messages it holds reach the

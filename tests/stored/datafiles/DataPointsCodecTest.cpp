@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -128,6 +129,48 @@ TEST(DataPointsCodec, EdgeCaseFilesMatchByteForByteAndDecodeBack) {
     Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(file.bytes, file.summary.storedYMax, unitGrid());
     ASSERT_TRUE(points.has_value()) << c.what << ": " << points.error().description();
     EXPECT_EQ(*points, c.decoded) << c.what;
+  }
+}
+
+// Centroids are peaks of their own: on the centroided model's grid of 1 ppm steps, those that meet on
+// one grid point move to free neighbours within 1 ppm, a cluster of three within 1 ppm too, and
+// read back each at its own point; profile points, and centroids on the standard 0.01 grid, share
+// the grid point with the larger intensity, as ever.
+TEST(DataPointsCodec, CentroidsThatMeetOnAGridPointAreKeptApartWithin1ppm) {
+  using Placement = DataPointsCodec::Placement;
+  const SpectrumModel centroided = SpectrumModel::centroidedSpectrumModel();
+  const struct {
+    const char* what;
+    std::vector<XYPoint> points;
+    const SpectrumModel& model;
+    Placement placement;
+    std::size_t stored;
+  } cases[] = {
+      {"a pair 0.3 ppm apart", {{500.0, 10}, {500.00015, 20}, {800.0, 5}}, centroided, Placement::keepCentroidsApart, 3},
+      {"a cluster of three within 1 ppm", {{597.30878956, 7}, {597.30910568, 9}, {597.30939687, 8}},
+       centroided, Placement::keepCentroidsApart, 3},
+      {"a pair on the grid's first point", {{0.2, 3}, {0.5000003, 4}}, centroided, Placement::keepCentroidsApart, 2},
+      {"profile points", {{500.0, 10}, {500.00015, 20}}, centroided, Placement::shareGridIndex, 1},
+      {"centroids on the standard grid", {{157.10810, 30}, {157.10882, 25}}, SpectrumModel::standardSpectrumModel(),
+       Placement::keepCentroidsApart, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float threshold = DataPointsSummary::of(c.points).storedYMax;
+    Expected<Data> bytes = DataPointsCodec::encode(c.points, threshold, c.model, c.placement);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().description();
+    Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(*bytes, threshold, c.model);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().description();
+    ASSERT_EQ(decoded->size(), c.stored);
+    if (c.stored != c.points.size()) {
+      EXPECT_EQ(decoded->front().y, std::max(c.points[0].y, c.points[1].y)) << "the larger intensity";
+      continue;
+    }
+    for (std::size_t i = 0; i < c.stored; ++i) {
+      if (c.points[i].x >= SpectrumModel::centroidGridStart)
+        EXPECT_LE(std::abs((*decoded)[i].x - c.points[i].x), 1e-6 * c.points[i].x) << i;
+      EXPECT_EQ((*decoded)[i].y, c.points[i].y) << i;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
-// The removal of what imports that never completed left: a run whose folder carries an abandoned
-// import mark goes with its spectra and folder; a run being imported, a complete run and (unless
-// nothing can be importing) a folder no run names stay.
+// What imports left when their importer ended: a run, text spectrum or search result whose mark no
+// import holds and whose object lacks the mark's witness goes with everything on it; one that
+// carries the witness is complete and stays, settled (kept and its mark removed) only where its
+// reply can no longer come; a run being imported and (unless nothing can be importing) a folder no
+// run names stay.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
+#include "foundations/SearchResultImportMark.h"
 #include "stored/Chromatogram.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
@@ -19,6 +23,7 @@ namespace tessivane {
 namespace {
 
 using Unnamed = AbandonedImportRemoval::UnnamedFolders;
+using Kept = AbandonedImportRemoval::KeptImports;
 
 class AbandonedImportRemovalTest : public testing::DeletionStoreTest {
 protected:
@@ -43,27 +48,41 @@ protected:
     }
     return folder;
   }
-  AbandonedImportRemoval::Outcome removeLeftovers(Unnamed unnamed) {
+  AbandonedImportRemoval::Outcome removeLeftovers(Unnamed unnamed, Kept kept = Kept::none()) {
     ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
     worker.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
-    return AbandonedImportRemoval::removeLeftovers(worker, library(), unnamed);
+    return AbandonedImportRemoval::removeLeftovers(worker, library(), unnamed, kept);
+  }
+  // The mark of an import that ended; its witness given to run when it completed.
+  void markEndedImport(const std::string& folder, Chromatogram* completed = nullptr) {
+    ImportMark mark = ImportMark::place(ImportMark::inFolder(location(folder))).value();
+    if (completed == nullptr) return;
+    completed->setIdTag(mark.witness());
+    save();
+  }
+  Chromatogram* runIn(const std::string& folder) {
+    for (ManagedObject* object : context().executeFetchRequest({.entityName = "Chromatogram"}).value())
+      if (static_cast<Chromatogram*>(object)->dataFolderRelativePath() == folder) return static_cast<Chromatogram*>(object);
+    return nullptr;
   }
 };
 
 TEST_F(AbandonedImportRemovalTest, RemovesOnlyRunsAndFoldersThatNoLiveImportHolds) {
   const std::string complete = makeRun("Complete");
   const std::string killed = makeRun("Killed");
-  (void)RunImportMark::place(location(killed)).value();  // let go at once: its importer is gone
+  markEndedImport(killed);
   const std::string running = makeRun("Running");
-  RunImportMark live = RunImportMark::place(location(running)).value();
+  ImportMark live = ImportMark::place(ImportMark::inFolder(location(running))).value();
   const std::string unnamed = library().createDataFolderForChromatogramWithBaseName("Unnamed").value();
   const std::string killedBeforeItsRun = library().createDataFolderForChromatogramWithBaseName("Early").value();
-  (void)RunImportMark::place(location(killedBeforeItsRun)).value();
+  markEndedImport(killedBeforeItsRun);
 
   AbandonedImportRemoval::Outcome atImport = removeLeftovers(Unnamed::keep);
   EXPECT_TRUE(atImport.errors.empty()) << atImport.errors.front().description();
   EXPECT_EQ(atImport.removedRuns, 1);
+  EXPECT_EQ(atImport.removedSpectra, 2) << "the spectra that went with the run are counted";
   EXPECT_EQ(atImport.removedFolders, 2);
+  EXPECT_EQ(atImport.removedObjects.size(), 1u);
   EXPECT_FALSE(runNamed("Killed"));
   EXPECT_FALSE(exists(killed));
   EXPECT_FALSE(exists(killedBeforeItsRun));
@@ -79,11 +98,39 @@ TEST_F(AbandonedImportRemovalTest, RemovesOnlyRunsAndFoldersThatNoLiveImportHold
     EXPECT_EQ(runNamed(name), folder) << name;
     EXPECT_TRUE(exists(folder + "/acquired/0.dat")) << name;
   }
-  EXPECT_EQ(RunImportMark::stateOf(location(running)), RunImportMark::State::importing);
+  EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(location(running))), ImportMark::State::importing);
 }
 
-// A text spectrum's folder: the mark of a killed import takes the folder and the spectrum, saved or
-// not; a live import's folder and a complete spectrum stay.
+// A run that carries its mark's witness was complete when its importer ended: it stays whatever
+// happens, and is settled (answered as kept, its mark removed) only for the importer that has ended.
+TEST_F(AbandonedImportRemovalTest, AWitnessedRunStaysAndIsKeptForItsEndedImporterOnly) {
+  const std::string folder = makeRun("Whole");
+  markEndedImport(folder, runIn(folder));
+  const ManagedObjectID run = runIn(folder)->objectID();
+  const std::filesystem::path mark = ImportMark::inFolder(location(folder));
+
+  for (Kept kept : {Kept::none(), Kept::ofProcess(::getpid() + 1)}) {
+    AbandonedImportRemoval::Outcome outcome = removeLeftovers(Unnamed::remove, kept);
+    EXPECT_FALSE(outcome.removedAnything());
+    EXPECT_TRUE(outcome.keptObjects.empty()) << "its reply may still come";
+    EXPECT_EQ(ImportMark::stateOf(mark), ImportMark::State::left);
+  }
+  AbandonedImportRemoval::Outcome settled = removeLeftovers(Unnamed::remove, Kept::ofProcess(::getpid()));
+  EXPECT_FALSE(settled.removedAnything());
+  EXPECT_EQ(settled.keptObjects, std::vector<ManagedObjectID>{run});
+  EXPECT_EQ(ImportMark::stateOf(mark), ImportMark::State::none);
+  EXPECT_EQ(runNamed("Whole"), folder);
+  EXPECT_EQ(rowsOf("Spectrum"), 2);
+
+  // An announced run's mark goes with the announcement.
+  markEndedImport(folder);
+  Chromatogram* announced = runIn(folder);
+  AbandonedImportRemoval::settleAnnounced(std::vector<ManagedObject*>{announced}, library());
+  EXPECT_EQ(ImportMark::stateOf(mark), ImportMark::State::none);
+}
+
+// A text spectrum's folder: a spectrum is saved at once, so a marked folder that holds a stored
+// spectrum belongs to a complete import and stays; one without is a leftover and goes.
 TEST_F(AbandonedImportRemovalTest, RemovesTextSpectraThatNoLiveImportHolds) {
   const auto makeSpectrum = [&](const std::string& name, bool saved) {
     const std::string folder = library().createDataFolderForSpectrumWithBaseName(name).value();
@@ -98,21 +145,59 @@ TEST_F(AbandonedImportRemovalTest, RemovesTextSpectraThatNoLiveImportHolds) {
   };
   const std::string complete = makeSpectrum("Complete", true);
   const std::string killedAfterItsSave = makeSpectrum("Saved", true);
-  (void)RunImportMark::place(location(killedAfterItsSave)).value();
+  markEndedImport(killedAfterItsSave);
   const std::string killedBeforeItsSave = makeSpectrum("Unsaved", false);
-  (void)RunImportMark::place(location(killedBeforeItsSave)).value();
+  markEndedImport(killedBeforeItsSave);
   const std::string running = makeSpectrum("Running", false);
-  RunImportMark live = RunImportMark::place(location(running)).value();
+  ImportMark live = ImportMark::place(ImportMark::inFolder(location(running))).value();
 
-  AbandonedImportRemoval::Outcome removed = removeLeftovers(Unnamed::keep);
+  AbandonedImportRemoval::Outcome removed = removeLeftovers(Unnamed::keep, Kept::ofAnyProcess());
   EXPECT_TRUE(removed.errors.empty()) << removed.errors.front().description();
-  EXPECT_EQ(removed.removedSpectra, 1);
-  EXPECT_EQ(removed.removedFolders, 2);
-  EXPECT_FALSE(exists(killedAfterItsSave));
+  EXPECT_EQ(removed.removedSpectra, 0);
+  EXPECT_EQ(removed.removedFolders, 1);
+  EXPECT_EQ(removed.keptObjects.size(), 1u);
+  EXPECT_TRUE(exists(killedAfterItsSave + "/Saved"));
+  EXPECT_EQ(ImportMark::stateOf(ImportMark::inFolder(location(killedAfterItsSave))), ImportMark::State::none);
   EXPECT_FALSE(exists(killedBeforeItsSave));
   EXPECT_TRUE(exists(complete + "/Complete"));
   EXPECT_TRUE(exists(running + "/Running"));
-  EXPECT_EQ(rowsOf("SpectrumSingle"), 1);
+  EXPECT_EQ(rowsOf("SpectrumSingle"), 2);
+}
+
+// A search result is marked by a file of its own: without the witness it goes with its
+// identifications, and when it cannot go (a full disk) its mark stays until a later try removes it;
+// with the witness it is kept; a mark whose result is gone goes.
+TEST_F(AbandonedImportRemovalTest, SearchResultsOfEndedImportsGoUnlessWitnessed) {
+  const auto makeResult = [&](const std::string& name, bool witnessed) {
+    auto* result = static_cast<DatabaseSearchResult*>(insert("DatabaseSearchResult"));
+    result->setDatabaseSearchResultName(name);
+    insertOwnedBy("PeptideID", "databaseSearchResult", result);
+    ImportMark mark = SearchResultImportMark::place(library(), result->objectID()).value();
+    if (witnessed) result->setIdTag(mark.witness());
+    save();
+    return result->objectID();
+  };
+  const ManagedObjectID whole = makeResult("Whole", true);
+  const ManagedObjectID half = makeResult("Half", false);
+  const std::filesystem::path marks = SearchResultImportMark::folder(library()).value();
+  const ManagedObjectID gone = insert("DatabaseSearchResult")->objectID();  // never saved
+  (void)SearchResultImportMark::place(library(), gone).value();
+
+  refuseDeletion("DatabaseSearchResult", "\"_pk\" = " + std::to_string(half.primaryKey()));
+  AbandonedImportRemoval::Outcome refused = removeLeftovers(Unnamed::keep);
+  EXPECT_EQ(refused.errors.size(), 1u);
+  EXPECT_EQ(ImportMark::stateOf(SearchResultImportMark::fileOf(marks, half)), ImportMark::State::left);
+  EXPECT_EQ(ImportMark::stateOf(SearchResultImportMark::fileOf(marks, gone)), ImportMark::State::none);
+  allowDeletions();
+
+  AbandonedImportRemoval::Outcome removed = removeLeftovers(Unnamed::keep, Kept::ofProcess(::getpid()));
+  EXPECT_TRUE(removed.errors.empty()) << removed.errors.front().description();
+  EXPECT_EQ(removed.removedSearchResults, 1);
+  EXPECT_EQ(removed.removedObjects, std::vector<ManagedObjectID>{half});
+  EXPECT_EQ(removed.keptObjects, std::vector<ManagedObjectID>{whole});
+  EXPECT_EQ(rowsOf("DatabaseSearchResult"), 1);
+  EXPECT_EQ(rowsOf("PeptideID"), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(marks));
 }
 
 }  // namespace

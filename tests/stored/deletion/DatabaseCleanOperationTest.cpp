@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "foundations/ProcessDelegateProtocol.h"
-#include "foundations/RunImportMark.h"
+#include "foundations/ImportMark.h"
 #include "platform/core/RecordingReportSink.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -254,11 +254,11 @@ TEST_F(DatabaseCleanOperationTest, RunsOfKilledImportsGoToo) {
     addSpectraAt(run, {1.0, 2.0});
   }
   save();
-  (void)RunImportMark::place(location(folders[0])).value();  // let go at once: its importer is gone
-  RunImportMark live = RunImportMark::place(location(folders[1])).value();
+  (void)ImportMark::place(ImportMark::inFolder(location(folders[0]))).value();  // let go at once: its importer is gone
+  ImportMark live = ImportMark::place(ImportMark::inFolder(location(folders[1]))).value();
   std::shared_ptr<DatabaseCleanOperation> operation = clean();
   EXPECT_THAT(operation->errors(), IsEmpty());
-  EXPECT_EQ(operation->numberOfDeletedObjects(), 1);
+  EXPECT_EQ(operation->numberOfDeletedObjects(), 3) << "the run and its two spectra";
   EXPECT_EQ(rowsOf("Chromatogram"), 1);
   EXPECT_EQ(rowsOf("Spectrum"), 2);
   EXPECT_FALSE(exists(folders[0]));

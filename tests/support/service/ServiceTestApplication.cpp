@@ -85,9 +85,19 @@ std::vector<std::string> ServiceTestApplication::recorded() {
   return events_;
 }
 
-void ServiceTestApplication::record(std::string event) {
+void ServiceTestApplication::onEvent(std::function<void(const std::string& event)> action) {
   std::lock_guard lock(mutex_);
-  events_.push_back(std::move(event));
+  onEvent_ = std::move(action);
+}
+
+void ServiceTestApplication::record(std::string event) {
+  std::function<void(const std::string&)> action;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    action = onEvent_;
+  }
+  if (action) action(event);
 }
 
 Value ServiceTestApplication::reference(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,9 @@ public:
 
   // "open", "message <text>" for each message and "close", as they came.
   std::vector<std::string> recorded();
+  // Runs action with each event as it comes, on the connection's thread, before the service's next
+  // message is taken.
+  void onEvent(std::function<void(const std::string& event)> action);
   RecordingProgressManager& window() { return *window_; }
 
   static Value reference(const std::filesystem::path& path);
@@ -59,6 +63,7 @@ private:
   std::shared_ptr<ServiceConnection> connection_;
   std::mutex mutex_;
   std::vector<std::string> events_;
+  std::function<void(const std::string& event)> onEvent_;
 };
 
 }  // namespace tessivane::testing

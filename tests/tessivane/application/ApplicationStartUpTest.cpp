@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "foundations/ImportMark.h"
+#include "foundations/SearchResultImportMark.h"
 #include "foundations/protocols/ScriptSocketProtocol.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Value.h"
@@ -28,10 +30,12 @@
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/StoreFile.h"
 #include "stored/IonGroup.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/application/ApplicationControl.h"
@@ -158,6 +162,31 @@ TEST_F(ApplicationStartUpTest, AFreshHomeGetsAnEmptyStoreTheDefaultsAndTheStanda
   control->applicationDidFinishLaunching();
   EXPECT_FALSE(control->isLaunching());
   EXPECT_EQ(shell.introductoryWindowShown, 1) << "the introduction at the end of the start";
+}
+
+// A search result an import completed while the application did not hear of it (the program
+// ended before the reply) is kept at the next start, and the user is told.
+TEST_F(ApplicationStartUpTest, AnImportCompletedUnheardOfIsKeptAndToldAtTheNextStart) {
+  startUp();
+  {
+    ManagedObjectContext& context = control->managedObjectContext();
+    auto* result = context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName).value();
+    result->setDatabaseSearchResultName("Whole");
+    ImportMark mark = SearchResultImportMark::place(*control->dataLibrary(), result->objectID()).value();
+    result->setIdTag(mark.witness());
+    ASSERT_TRUE(context.save().has_value());
+  }
+  finishOperations();
+  control.reset();
+  shell.alerts.clear();
+  shell.viewerShown = 0;
+
+  startUp();
+  (void)MainQueue::shared().runUntil([&] { return !shell.alerts.empty(); }, std::chrono::seconds(10));
+  ASSERT_EQ(shell.alerts.size(), 1u);
+  EXPECT_EQ(shell.alerts[0].messageText, "Imports of the last session ended before the application heard of their end.");
+  EXPECT_EQ(shell.alerts[0].informativeText,
+            "Imported completely before the import ended, and kept: the search result \"Whole\".");
 }
 
 TEST_F(ApplicationStartUpTest, TheIntroductionIsNotShownOnceTheUserTurnedItOff) {

@@ -54,23 +54,23 @@ TEST(IonGroupText, CasesOfTheTable) {
        {{},
         {{.mz = 500.25, .retentionTime = 20.0, .chargeState = 0},
          {.mz = 400.125, .retentionTime = 10.5, .chargeState = 0}}},
-       "Precursor m/z\tRetention Time\t\r400.125\t10.5\t\r500.25\t20.0\t\r"},
+       "Precursor m/z\tRetention Time\t\n400.125\t10.5\t\n500.25\t20.0\t\n"},
       {"a charge 0 beside a charge 2: an empty cell and \"2\"",
        {{},
         {{.mz = 400.0, .retentionTime = 1.0, .chargeState = 0}, {.mz = 401.0, .retentionTime = 2.0, .chargeState = 2}}},
-       "Precursor m/z\tRetention Time\tCharge State\t\r400.0\t1.0\t\t\r401.0\t2.0\t2\t\r"},
+       "Precursor m/z\tRetention Time\tCharge State\t\n400.0\t1.0\t\t\n401.0\t2.0\t2\t\n"},
       {"quantity columns in order; missing and non-numeric quantities empty",
        {{"Run A (normalized)", "Quantity"},
         {{.mz = 300.0, .retentionTime = 5.0, .quantities = {1234567.4, std::nullopt}},
          {.mz = 310.0, .retentionTime = 6.0, .quantities = {noNumber, 12.6}}}},
-       "Precursor m/z\tRetention Time\tRun A (normalized)\tQuantity\t\r"
-       "300.0\t5.0\t1 234 567\t\t\r310.0\t6.0\t\t13\t\r"},
+       "Precursor m/z\tRetention Time\tRun A (normalized)\tQuantity\t\n"
+       "300.0\t5.0\t1 234 567\t\t\n310.0\t6.0\t\t13\t\n"},
       {"m/z at most 6 fraction digits, grouped; time at most 4, rounded away from zero",
        {{}, {{.mz = 1234.56789149, .retentionTime = 12.34561}}},
-       "Precursor m/z\tRetention Time\t\r1 234.567891\t12.3457\t\r"},
+       "Precursor m/z\tRetention Time\t\n1 234.567891\t12.3457\t\n"},
       {"names pass through as they are, in UTF-8",
        {{"Läufe µ-LC"}, {{.mz = 1.0, .retentionTime = 1.0, .quantities = {2.0}}}},
-       "Precursor m/z\tRetention Time\tLäufe µ-LC\t\r1.0\t1.0\t2\t\r"},
+       "Precursor m/z\tRetention Time\tLäufe µ-LC\t\n1.0\t1.0\t2\t\n"},
   };
   for (const TextCase& textCase : cases)
     EXPECT_EQ(ionGroupText(textCase.table, labelFormatters()), textCase.expected) << textCase.name;

@@ -26,10 +26,10 @@ TEST(SpectrumText, CasesOfTheTable) {
   const SpectrumTextFormatters formatters = spectrumTextFormatters(delegate);
   const std::vector<SpectrumTextCase> cases = {
       {"no points: an empty text", {}, ""},
-      {"the doubles are written, not single-precision values", {{1234.567891, 1500.0}}, "1234.567891\t1500\r"},
+      {"the doubles are written, not single-precision values", {{1234.567891, 1500.0}}, "1234.567891\t1500\n"},
       {"at least 6 fraction digits and no grouping",
        {{100.5, 1234567.0}, {12345.25, 0.0}},
-       "100.500000\t1234567\r12345.250000\t0\r"},
+       "100.500000\t1234567\n12345.250000\t0\n"},
   };
   for (const SpectrumTextCase& textCase : cases)
     EXPECT_EQ(spectrumText(textCase.points, formatters), textCase.expected) << textCase.name;

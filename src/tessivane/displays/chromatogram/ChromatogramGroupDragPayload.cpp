@@ -1,8 +1,15 @@
+// ChromatogramGroupDragPayload - the runs of a group in a drag, archived and read back.
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMimeData>
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/DecodeLimits.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
 
@@ -10,6 +17,17 @@ namespace {
 
 constexpr std::string_view groupKey = "chromatogramGroupURI";
 constexpr std::string_view chromatogramsKey = "chromatogramURIs";
+
+// What the archive of a group and its most runs can take: a URL object (its class and string) for
+// each of them, in a root dictionary.
+DecodeLimits payloadLimits() {
+  constexpr std::size_t urls = ChromatogramGroupDragPayload::maximumRuns + 1;
+  constexpr std::size_t bytesPerURL = ChromatogramGroupDragPayload::maximumURIBytes + 64;
+  return DecodeLimits{.maxBytes = urls * bytesPerURL + 4096,
+                      .maxDepth = 8,
+                      .maxElements = urls * 8 + 64,
+                      .maxDecodedBytes = urls * 4 * bytesPerURL + (std::size_t{1} << 20)};
+}
 
 }  // namespace
 
@@ -24,7 +42,8 @@ Data ChromatogramGroupDragPayload::archivedData() const {
 
 std::optional<ChromatogramGroupDragPayload> ChromatogramGroupDragPayload::fromArchivedData(
     std::span<const std::uint8_t> bytes) {
-  const Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(bytes, AllowedTypes{});
+  const Expected<ArchiveValue> root =
+      KeyedUnarchiver::unarchivedValue(bytes, AllowedTypes{}, ArchiveRegistry::shared(), payloadLimits());
   const ArchiveValue::Dictionary* dictionary = root ? root->dictionaryValue() : nullptr;
   if (dictionary == nullptr) return std::nullopt;
   const auto group = dictionary->find(groupKey);
@@ -37,6 +56,14 @@ std::optional<ChromatogramGroupDragPayload> ChromatogramGroupDragPayload::fromAr
     for (const ArchiveValue& entry : *list)
       if (const Url* uri = entry.urlValue()) payload.chromatogramURIs.push_back(uri->absoluteString);
   return payload;
+}
+
+std::optional<ChromatogramGroupDragPayload> ChromatogramGroupDragPayload::fromDrag(const DragInfo& info) {
+  const QString type = pasteboardType(pasteboardTypeName);
+  if (info.sourcePane == nullptr || info.mimeData == nullptr || !info.mimeData->hasFormat(type)) return std::nullopt;
+  const QByteArray bytes = info.mimeData->data(type);
+  return fromArchivedData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace tessivane

@@ -61,9 +61,7 @@ std::optional<DraggedGroupRuns> draggedGroupRuns(const DragInfo& info) {
     logInfo(displaysLogCategory, "Runs of a group dragged from another program are not laid over the map.");
     return std::nullopt;
   }
-  const QByteArray bytes = info.mimeData->data(type);
-  std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+  std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
   if (!payload) return std::nullopt;
   auto* group = dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI));
   if (group == nullptr) return std::nullopt;

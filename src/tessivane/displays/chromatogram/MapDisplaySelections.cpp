@@ -157,12 +157,12 @@ void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*p
 
 bool Map_Display::canSumIntensities() const { return manager_.chromatogramMap() != nullptr; }
 
-std::shared_ptr<Operation> Map_Display::startIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver) {
+std::shared_ptr<Operation> Map_Display::startIntensitySum(const MapRect& dataRect, SumDelivery deliver) {
   if (intensitySumStarter_) return intensitySumStarter_(dataRect, std::move(deliver));
   return startStoredIntensitySum(dataRect, std::move(deliver));
 }
 
-std::shared_ptr<Operation> Map_Display::startStoredIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver) {
+std::shared_ptr<Operation> Map_Display::startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver) {
   ChromatogramMap* map = manager_.chromatogramMap();
   const std::optional<ProcessServices> services =
       map != nullptr ? ProcessServices::of(map->managedObjectContext()) : std::nullopt;
@@ -172,7 +172,7 @@ std::shared_ptr<Operation> Map_Display::startStoredIntensitySum(const MapRect& d
   sum->setDataRect(dataRect);
   auto hold = std::make_shared<SumTerminationHold>(services->delegate());
   auto shown = std::make_shared<BlockOperation>([sum, hold, deliver = std::move(deliver)]() mutable {
-    if (!sum->isCancelled()) deliver(sum->intensitySum());
+    deliver(sum->isCancelled() ? std::nullopt : std::optional<double>(sum->intensitySum()));
     hold.reset();
   });
   if (!shown->addDependency(sum)) fatalError("a map's intensity sum cannot be waited for");

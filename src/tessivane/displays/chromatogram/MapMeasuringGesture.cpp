@@ -167,13 +167,17 @@ std::optional<double> MapMeasuringGesture::timerTime() const {
 void MapMeasuringGesture::startSum(IntensitySumSchedule::SumNumber number) {
   std::weak_ptr<IntensitySumSchedule> schedule = schedule_;
   QPointer<Map_Display> pane(&pane_);
-  sum_ = pane_.startIntensitySum(schedule_->rect(), [schedule, pane, number](double intensitySum) {
+  // The schedule lives exactly as long as this gesture: while it can be locked, so can this be used.
+  sum_ = pane_.startIntensitySum(schedule_->rect(), [this, schedule, pane, number](std::optional<double> intensitySum) {
     const std::shared_ptr<IntensitySumSchedule> running = schedule.lock();
     if (running == nullptr || pane == nullptr) return;
-    const bool current = running->accepts(number);
-    running->finished(number);
-    if (current) pane->drawDeferredIntensitySum(intensitySum);
+    const bool current = intensitySum && running->accepts(number);
+    const std::optional<IntensitySumSchedule::SumNumber> next = running->finished(number);
+    if (current) pane->drawDeferredIntensitySum(*intensitySum);
+    if (next) startSum(*next);
   });
+  if (sum_ == nullptr)
+    if (const std::optional<IntensitySumSchedule::SumNumber> next = schedule_->finished(number)) startSum(*next);
 }
 
 void MapMeasuringGesture::cancelSum() {

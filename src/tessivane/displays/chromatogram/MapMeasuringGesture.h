@@ -4,10 +4,12 @@
 // the sum has been computed in the background once the pointer rested (IntensitySumSchedule). The
 // ∑ text is the front layer's managed element "intensitySum", replaced on its own when the sum
 // arrives. On the release the measurement is taken out again and nothing is kept; a sum that still
-// runs is cancelled, and none is ever waited for.
+// runs is cancelled. A sum cancelled by a move ends before the next one starts, so that two never
+// run at once; the main thread does not block for it: the next starts when the cancelled one ends.
 //
 //   press --moves in the map: drawn anew, the sum stale--> ...
 //   ... --periodic check after rest: a sum starts--> ... --sum arrives: ∑ shown--> ...
+//   ... --move while a sum runs: the sum cancelled; one due meanwhile starts once it has ended--> ...
 //   ... --release: the measurement removed, the running sum cancelled
 #pragma once
 

@@ -170,12 +170,12 @@ public:
   void labelsChanged() override;
 
   // ---- Measuring
-  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread with
-  // the sum once it has been computed and was not cancelled. Answers the running sum, or nullptr
-  // when none can start.
-  using IntensitySumStarter =
-      std::function<std::shared_ptr<Operation>(const MapRect& dataRect, std::function<void(double)> deliver)>;
-  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  // Starts the background sum of the intensities in dataRect; deliver runs on the main thread once
+  // the sum has ended: with the sum, or with none when it was cancelled. Answers the running sum,
+  // or nullptr when none can start (deliver is then never called).
+  using SumDelivery = std::function<void(std::optional<double> intensitySum)>;
+  using IntensitySumStarter = std::function<std::shared_ptr<Operation>(const MapRect& dataRect, SumDelivery deliver)>;
+  std::shared_ptr<Operation> startIntensitySum(const MapRect& dataRect, SumDelivery deliver);
   // Replaces how sums start (tests); nullptr goes back to the stored map's sum operation.
   void setIntensitySumStarter(IntensitySumStarter starter) { intensitySumStarter_ = std::move(starter); }
   // Whether the pane has a stored map to sum.
@@ -327,7 +327,7 @@ private:
   // The selection layer takes the map view's data-to-view transform.
   void followMapTransform();
   void pushMapDataToMapDataStack();
-  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, std::function<void(double)> deliver);
+  std::shared_ptr<Operation> startStoredIntensitySum(const MapRect& dataRect, SumDelivery deliver);
   void showAlertOnWindow(const QString& message, const QString& informative, bool critical);
   void walkChromatogramWindow(bool higher, const GestureEvent& press);
   void walkLinkedSpectrum(bool forward, const GestureEvent& press);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/drawing/PaneControlDrawingSource.h"
+#include "tessivane/ui/MenuCommand.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
@@ -113,6 +115,18 @@ public:
   QMenu* contextMenu() const;
   // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
+  // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
+  // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
+  virtual std::vector<MenuCommand> paneCommands() const { return {}; }
+  // Appends an item per command to menu. Each carries its selector (property "selector"), is
+  // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
+  void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);
+  // menu's items that carry a selector are enabled, whenever it opens, as validateCommand says.
+  void validateItemsOnShow(QMenu& menu);
+  // A command of the pane's items, sent along the responder chain from this pane (so that the pane
+  // or its manager answers it); enabled exactly as the one who answers it validates it.
+  void performCommand(std::string_view selector, QObject* sender);
+  bool validateCommand(std::string_view selector) const;
   // Places the control icons; subclasses place their layers after calling it.
   virtual void addStaticConstraints();
   // Lays the pane's parts out again (a linked display changed what it shows); the base places the

@@ -2,6 +2,7 @@
 // Undo and Redo, show, a new collection window, cut and removal. Actions act on the viewer pane.
 #include "tessivane/displays/framework/DisplayPane.h"
 
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
@@ -50,11 +51,7 @@ void DisplayPane::generateContextMenu() {
   auto* menu = new QMenu(this);
   menu->setFont(QApplication::font("QMenu"));
   addToContextMenu(menu);
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-    for (QAction* action : menu->actions())
-      if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
-        action->setEnabled(validateMenuItem(selectorOf(action)));
-  });
+  validateItemsOnShow(*menu);
   // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
   if (QMenu* previous = contextMenu()) {
     previous->setObjectName(QString());
@@ -86,6 +83,38 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
     });
   }
   return menu;
+}
+
+void DisplayPane::addCommandItems(QMenu& menu, std::span<const MenuCommand> commands) {
+  QPointer<DisplayPane> self(this);
+  for (const MenuCommand& command : commands) {
+    QAction* item = menu.addAction(QString::fromUtf8(command.title));
+    item->setProperty(paneMenuSelectorProperty,
+                      QByteArray(command.selector.data(), static_cast<qsizetype>(command.selector.size())));
+    QObject::connect(item, &QAction::triggered, this, [self, item, selector = std::string(command.selector)] {
+      if (self != nullptr) self->performCommand(selector, item);
+    });
+  }
+  validateItemsOnShow(menu);
+}
+
+void DisplayPane::validateItemsOnShow(QMenu& menu) {
+  constexpr const char* validatedProperty = "validatedByPane";
+  if (menu.property(validatedProperty).toBool()) return;
+  menu.setProperty(validatedProperty, true);
+  QPointer<DisplayPane> self(this);
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [self, shown = &menu] {
+    if (self == nullptr) return;
+    for (QAction* action : shown->actions())
+      if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
+        action->setEnabled(self->validateCommand(selectorOf(action)));
+  });
+}
+
+void DisplayPane::performCommand(std::string_view selector, QObject* sender) { sendAction(selector, nullptr, sender, this); }
+
+bool DisplayPane::validateCommand(std::string_view selector) const {
+  return tessivane::validateAction(selector, const_cast<DisplayPane*>(this));
 }
 
 // ---- Actions

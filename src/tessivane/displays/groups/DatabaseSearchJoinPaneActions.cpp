@@ -264,7 +264,8 @@ void DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequences(
 
 bool DatabaseSearchJoinPeptide_Display::respondsToAction(std::string_view selector) const {
   if (selector == removeSelectedElementsSelector || selector == createProteinGroupViewFromSequencesSelector ||
-      selector == createMolecularMarkerGroupFromSequencesSelector || selector == cutSelector)
+      selector == createMolecularMarkerGroupFromSequencesSelector || selector == unlinkFragmentSpectraSelector ||
+      selector == cutSelector)
     return true;
   if (selector == createDatabaseGroupViewSelector) return dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides;
   return PeptideTable_Display::respondsToAction(selector);
@@ -272,7 +273,8 @@ bool DatabaseSearchJoinPeptide_Display::respondsToAction(std::string_view select
 
 bool DatabaseSearchJoinPeptide_Display::validateAction(std::string_view selector) const {
   if (selector == removeSelectedElementsSelector || selector == createProteinGroupViewFromSequencesSelector ||
-      selector == createMolecularMarkerGroupFromSequencesSelector || selector == createDatabaseGroupViewSelector)
+      selector == createMolecularMarkerGroupFromSequencesSelector || selector == createDatabaseGroupViewSelector ||
+      selector == unlinkFragmentSpectraSelector)
     return searchJoin() != nullptr;
   return PeptideTable_Display::validateAction(selector);
 }
@@ -283,6 +285,7 @@ void DatabaseSearchJoinPeptide_Display::performAction(std::string_view selector,
   else if (selector == createDatabaseGroupViewSelector) switchPane(std::nullopt);
   else if (selector == createProteinGroupViewFromSequencesSelector) createProteinGroupViewFromSequences();
   else if (selector == createMolecularMarkerGroupFromSequencesSelector) createMolecularMarkerGroupFromSequences();
+  else if (selector == unlinkFragmentSpectraSelector) unlinkFragmentSpectra();
   else PeptideTable_Display::performAction(selector, sender);
 }
 

@@ -40,20 +40,30 @@ std::vector<AssistantEntry> DatabaseSearchJoinPeptide_Display::generateAssistant
 
 QMenu* DatabaseSearchJoinPeptide_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  if (hasPeptideRowItems()) {
-    addManagerItem(*menu, QStringLiteral("Delete Peptides"), DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector);
-    addManagerItem(*menu, QStringLiteral("Fragment Spectrum"), DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector);
-  }
-  QPointer<DatabaseSearchJoinPeptide_Display> self(this);
-  QAction* action = menu->addAction(QStringLiteral("Unlink Fragment Spectra\u2026"));
-  connect(menu, &QMenu::aboutToShow, action, [self, action] {
-    auto* manager = self != nullptr ? dynamic_cast<DatabaseSearchJoinPeptide_DisplayManager*>(self->peptideTableManager()) : nullptr;
-    action->setEnabled(manager != nullptr && manager->searchJoin() != nullptr);
-  });
-  connect(action, &QAction::triggered, this, [self] {
-    if (self != nullptr) self->unlinkFragmentSpectra();
-  });
+  static constexpr MenuCommand rowCommands[] = {
+      {"Delete Peptides", DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptidesSelector},
+      {"Fragment Spectrum", DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumSelector},
+  };
+  if (hasPeptideRowItems()) addCommandItems(*menu, rowCommands);
   return PeptideTable_Display::addToContextMenu(menu);
+}
+
+std::span<const MenuCommand> DatabaseSearchJoinPeptide_Display::joinCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
+      {"Marker Group from Sequences...", createMolecularMarkerGroupFromSequencesSelector},
+      {"Unlink Fragment Spectra...", unlinkFragmentSpectraSelector},
+      {"Replace Amino Acids...", replaceAminoAcidsSelector},
+      {"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> DatabaseSearchJoinPeptide_Display::paneCommands() const {
+  std::vector<MenuCommand> commands;
+  if (dropPane() == GroupPaneDropRules::Pane::searchGroupPeptides) commands.push_back(searchGroupViewCommand);
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
+  return commands;
 }
 
 void DatabaseSearchJoinPeptide_Display::unlinkFragmentSpectra() {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <span>
+
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
@@ -85,6 +87,12 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // "Delete Peptides" and "Fragment Spectrum" first (the peptide pane only), then the table's items.
   QMenu* addToContextMenu(QMenu* menu) override;
+  // The switch to the search group pane (the peptide pane only), then those of both search group
+  // panes (joinCommands): the protein group and marker group of the identified sequences, the
+  // unlinking sheet, the residue replacement and the isotope distributions of the peptides.
+  std::vector<MenuCommand> paneCommands() const override;
+  static constexpr MenuCommand searchGroupViewCommand{"Search Group View", createDatabaseGroupViewSelector};
+  static std::span<const MenuCommand> joinCommands();
 
   std::string_view paneClassName() const override { return "DatabaseSearchJoinPeptide_Display"; }
   // The strip's delete button removes the pane, never the selected rows as the own cut: would.

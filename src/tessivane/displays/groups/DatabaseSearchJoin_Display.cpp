@@ -200,15 +200,25 @@ void DatabaseSearchJoin_Display::generateContextMenu() {
   delete proteinMenu_;
   proteinMenu_ = new QMenu(this);
   proteinMenu_->setFont(QApplication::font("QMenu"));
-  QPointer<DatabaseSearchJoin_Display> self(this);
-  QAction* recalculate = proteinMenu_->addAction(QStringLiteral("Recalculate Protein Quantities"));
-  connect(recalculate, &QAction::triggered, this, [self] {
-    if (self != nullptr) self->performAction(recalculateProteinQuantitiesSelector, nullptr);
-  });
+  static constexpr MenuCommand proteinTableCommands[] = {
+      {"Recalculate Protein Quantities", recalculateProteinQuantitiesSelector},
+  };
+  addCommandItems(*proteinMenu_, proteinTableCommands);
+  proteinMenu_->addSeparator();
+  addCommandItems(*proteinMenu_, paneCommands());
   DisplayPane::addToContextMenu(proteinMenu_);
-  connect(proteinMenu_, &QMenu::aboutToShow, proteinMenu_, [self, recalculate] {
-    if (self != nullptr) recalculate->setEnabled(self->validateMenuItem(recalculateProteinQuantitiesSelector));
-  });
+}
+
+std::vector<MenuCommand> DatabaseSearchJoin_Display::paneCommands() const {
+  std::vector<MenuCommand> commands{{"Peptide View", displayDatabaseJoinPeptideViewSelector}};
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
+  return commands;
+}
+
+std::vector<MenuCommand> DatabaseSearchJoin_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Peptide View", displayDatabaseJoinPeptideViewSelector}};
+  commands.insert(commands.end(), joinCommands().begin(), joinCommands().end());
+  return commands;
 }
 
 bool DatabaseSearchJoin_Display::validateMenuItem(std::string_view selector) const {

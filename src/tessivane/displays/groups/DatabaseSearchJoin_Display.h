@@ -59,6 +59,12 @@ public:
   // The search result pane's entries: its peptide table's, then its protein table's.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   void generateContextMenu() override;
+  // The switch to the peptide pane, then the commands of both search group panes.
+  std::vector<MenuCommand> paneCommands() const override;
+  // The commands of the two search group panes, each once: the View menu's "Search Group". The
+  // peptide pane's switch to this pane stays out: along the responder chain its selector is the
+  // window's New Database Group View.
+  static std::vector<MenuCommand> menuCommands();
   bool validateMenuItem(std::string_view selector) const;
 
   CreationInfo creationInfo() const override;

@@ -297,6 +297,23 @@ void DatabaseSearchJoin_DisplayManager::zeroOutQuantityOfPeptide() {
   }
 }
 
+ColumnDescriptor DatabaseSearchJoin_DisplayManager::quantityColumnDescriptor(QuantityColumnSource source) {
+  const std::string identifier = source.identifier;
+  ColumnDescriptor column = DatabaseSearchJoinPeptide_DisplayManager::quantityColumnDescriptor(std::move(source));
+  column.menu = [this, identifier, cellMenu = std::move(column.menu)](std::size_t row) {
+    std::vector<CellMenuItem> items = cellMenu ? cellMenu(row) : std::vector<CellMenuItem>{};
+    items.push_back(CellMenuItem{.title = QStringLiteral("Zero out Peptide Quantity"),
+                                 .action =
+                                     [this, row, identifier] {
+                                       setClickedCell(row, identifier);
+                                       zeroOutQuantityOfPeptide();
+                                     },
+                                 .selector = std::string(zeroOutQuantityOfPeptideSelector)});
+    return items;
+  };
+  return column;
+}
+
 bool DatabaseSearchJoin_DisplayManager::respondsToAction(std::string_view selector) const {
   return selector == zeroOutQuantityOfPeptideSelector || DatabaseSearchJoinPeptide_DisplayManager::respondsToAction(selector);
 }

@@ -85,6 +85,8 @@ public:
 protected:
   DisplayPane* makeView() override;
   void showsGroup() override;
+  // The quantity cells' menu ends with "Zero out Peptide Quantity" for the cell.
+  ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
   void quantityColumnAdded(const std::string& identifier, const QString& title, QuantityReferenceKind reference,
                            int position) override;
   void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;

@@ -27,13 +27,7 @@
 namespace tessivane {
 namespace {
 
-constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
-
-struct PaneMenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr PaneMenuItem paneMenuItems[] = {
+constexpr MenuCommand peptideTableCommands[] = {
     {"Peptide Chromatogram", PeptideTable_DisplayManager::displayPeptideChromatogramSelector},
     {"m/z Chromatogram", PeptideTable_DisplayManager::displayMZChromatogramSelector},
     {"De Novo Retention Times", PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector},
@@ -211,38 +205,14 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 
 // ---- Menu
 
-void PeptideTable_Display::generateContextMenu() {
-  DisplayPane::generateContextMenu();
-  QMenu* menu = contextMenu();
-  if (menu == nullptr) return;
-  QPointer<PeptideTable_Display> self(this);
-  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
-    if (self == nullptr) return;
-    PeptideTable_DisplayManager* manager = self->peptideTableManager();
-    for (QAction* action : menu->actions()) {
-      const QByteArray selector = action->property(paneItemSelectorProperty).toByteArray();
-      if (!selector.isEmpty())
-        action->setEnabled(manager != nullptr &&
-                           manager->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
-    }
-  });
-}
-
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  for (const PaneMenuItem& item : paneMenuItems) addManagerItem(*menu, QString::fromUtf8(item.title), item.selector);
+  addCommandItems(*menu, peptideTableCommands);
+  if (const std::vector<MenuCommand> own = paneCommands(); !own.empty()) {
+    menu->addSeparator();
+    addCommandItems(*menu, own);
+  }
   return DisplayPane::addToContextMenu(menu);
-}
-
-QAction* PeptideTable_Display::addManagerItem(QMenu& menu, const QString& title, std::string_view selector) {
-  QAction* action = menu.addAction(title);
-  action->setProperty(paneItemSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
-  QPointer<PeptideTable_Display> self(this);
-  connect(action, &QAction::triggered, this, [self, selector] {
-    if (self == nullptr) return;
-    if (PeptideTable_DisplayManager* manager = self->peptideTableManager()) sendAction(selector, manager, nullptr);
-  });
-  return action;
 }
 
 // ---- Events

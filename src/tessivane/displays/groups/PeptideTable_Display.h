@@ -18,7 +18,6 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/ui/RestorableResponder.h"
 
-class QAction;
 class QLabel;
 class QMenu;
 
@@ -63,8 +62,8 @@ public:
   void addStaticConstraints() override;
   void displayTitleOfContent() override;
   void setBackgroundColor(const QColor& color) override;
-  // The pane's menu with the table's actions (each enabled as its manager validates it).
-  void generateContextMenu() override;
+  // The table's actions, then the pane's own commands (paneCommands), then the base items;
+  // each enabled as the one who answers it validates it.
   QMenu* addToContextMenu(QMenu* menu) override;
 
   Value::Dictionary encodeRestorableState() const override;
@@ -78,8 +77,6 @@ protected:
   PeptideTable_Display(std::string_view viewType, const QString& tableName, QWidget* parent);
   // The quantity columns the pane shows from the start.
   virtual void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) = 0;
-  // Adds an item that sends selector to the manager, enabled as the manager validates it.
-  QAction* addManagerItem(QMenu& menu, const QString& title, std::string_view selector);
   // An edit of a cell ended in editor (a sequence field, say), unless it was cancelled.
   virtual void cellEditEnded(QWidget* /*editor*/) {}
 

@@ -72,7 +72,7 @@ void ProteinGroupPeptide_DisplayManager::o18LabellingDialogEnded(int response, s
   }
   if (entry.degree) group->setO18LabellingDegree(*entry.degree);
   ManagedObjectContext* context = group->managedObjectContext();
-  if (context == nullptr) return;
+  if (!entry.save || context == nullptr) return;
   if (Expected<void> saved = context->save(); !saved) {
     QString informative = actionText(o18SaveFailureText);
     if (!saved.error().message().empty()) informative += QStringLiteral("\nReason: ") + actionText(saved.error().message());

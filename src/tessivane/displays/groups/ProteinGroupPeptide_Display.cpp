@@ -369,17 +369,45 @@ bool ProteinGroupPeptide_Display::event(QEvent* event) {
 
 // ---- Actions
 
+std::span<const MenuCommand> ProteinGroupPeptide_Display::groupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"18O Labelling...", o18LabellingRequestSelector},
+      {"Unlink from Chromatogram", unlinkPeptidesSelector},
+      {"Replace Amino Acids...", replaceAminoAcidsSelector},
+      {"Isotope Distribution...", PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> ProteinGroupPeptide_Display::paneCommands() const {
+  std::vector<MenuCommand> commands;
+  if (isPeptidePane()) commands = {proteinGroupViewCommand, normIonGroupCommand};
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
+  return commands;
+}
+
 bool ProteinGroupPeptide_Display::respondsToAction(std::string_view selector) const {
   if (isPeptidePane() && (selector == pasteSelector || selector == copySelector || selector == addPeptideSelector ||
                           selector == createProteinGroupViewSelector || selector == createNormIonGroupSelector))
     return true;
-  return PeptideTable_Display::respondsToAction(selector);
+  return selector == o18LabellingRequestSelector || selector == unlinkPeptidesSelector ||
+         selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector ||
+         PeptideTable_Display::respondsToAction(selector);
 }
 
 bool ProteinGroupPeptide_Display::validateAction(std::string_view selector) const {
+  ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
+  ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
   if (isPeptidePane() && (selector == pasteSelector || selector == addPeptideSelector ||
-                          selector == createProteinGroupViewSelector || selector == createNormIonGroupSelector))
-    return groupPeptideManager() != nullptr && groupPeptideManager()->proteinGroup() != nullptr;
+                          selector == createProteinGroupViewSelector))
+    return group != nullptr;
+  // A group without peptides makes no normalisation ion group.
+  if (isPeptidePane() && selector == createNormIonGroupSelector) return group != nullptr && !group->peptides().empty();
+  if (selector == o18LabellingRequestSelector) return group != nullptr;
+  // Both act on the peptides' quantities in the group's primary chromatogram.
+  if (selector == unlinkPeptidesSelector) return group != nullptr && group->chromatogram() != nullptr;
+  if (selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector)
+    return group != nullptr && group->chromatogram() != nullptr && manager->validateAction(selector);
   return PeptideTable_Display::validateAction(selector);
 }
 
@@ -399,7 +427,16 @@ void ProteinGroupPeptide_Display::performAction(std::string_view selector, QObje
     if (selector == createProteinGroupViewSelector) return createProteinGroupView();
     if (selector == createNormIonGroupSelector) return createNormIonGroup();
   }
-  PeptideTable_Display::performAction(selector, sender);
+  ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
+  if (selector == o18LabellingRequestSelector) {
+    if (manager != nullptr) manager->o18LabellingDialog();
+  } else if (selector == unlinkPeptidesSelector) {
+    if (manager != nullptr) manager->unlinkFromChromatogram();
+  } else if (selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector) {
+    if (manager != nullptr) manager->performAction(selector, sender);
+  } else {
+    PeptideTable_Display::performAction(selector, sender);
+  }
 }
 
 }  // namespace tessivane

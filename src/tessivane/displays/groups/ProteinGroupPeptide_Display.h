@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
   static constexpr std::string_view addPeptideSelector = "add:";
   static constexpr std::string_view createProteinGroupViewSelector = "createProteinGroupView:";
   static constexpr std::string_view createNormIonGroupSelector = "createNormIonGroup:";
+  static constexpr std::string_view o18LabellingRequestSelector = "o18LabellingRequest:";
+  static constexpr std::string_view unlinkPeptidesSelector = "unlinkPeptides:";
   static constexpr std::string_view dropHoverText = "Add a protein group with peptides present in both groups";
   static constexpr int addButtonTag = 1;
   static constexpr int deleteButtonTag = 5;
@@ -74,6 +77,15 @@ public:
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // The tool tips of the add and delete buttons, shown while "displayInfoMessages" is on.
   void resetToolTipRects() override;
+
+  // The pane's own commands: the switch to the protein group pane and the normalisation ion group
+  // (the peptide pane only), then those of both protein group panes (groupCommands): the 18O
+  // labelling entry, unlinking from the primary chromatogram, the residue replacement and the
+  // isotope distributions of the peptides.
+  std::vector<MenuCommand> paneCommands() const override;
+  static constexpr MenuCommand proteinGroupViewCommand{"Protein Group View", createProteinGroupViewSelector};
+  static constexpr MenuCommand normIonGroupCommand{"Normalization Ion Group", createNormIonGroupSelector};
+  static std::span<const MenuCommand> groupCommands();
 
   std::string_view paneClassName() const override { return "ProteinGroupPeptide_Display"; }
   // The strip's delete button removes the pane, never the selected rows as the own cut: would.

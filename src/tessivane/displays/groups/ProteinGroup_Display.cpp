@@ -58,11 +58,7 @@ ProteinGroup_Display::PanelRunner& panelRunner() {
   return runner;
 }
 
-struct MenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr MenuItem proteinMenuItems[] = {
+constexpr MenuCommand proteinTableCommands[] = {
     {"Recalculate Protein Quantities", ProteinGroup_Display::recalculateProteinQuantitiesSelector},
 };
 
@@ -212,19 +208,22 @@ void ProteinGroup_Display::generateContextMenu() {
   delete proteinMenu_;
   proteinMenu_ = new QMenu(this);
   proteinMenu_->setFont(QApplication::font("QMenu"));
-  QPointer<ProteinGroup_Display> self(this);
-  for (const MenuItem& item : proteinMenuItems) {
-    QAction* action = proteinMenu_->addAction(QString::fromUtf8(item.title));
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self != nullptr) self->performAction(item.selector, nullptr);
-    });
-  }
+  addCommandItems(*proteinMenu_, proteinTableCommands);
+  proteinMenu_->addSeparator();
+  addCommandItems(*proteinMenu_, paneCommands());
   DisplayPane::addToContextMenu(proteinMenu_);
-  connect(proteinMenu_, &QMenu::aboutToShow, proteinMenu_, [self] {
-    if (self == nullptr) return;
-    const QList<QAction*> actions = self->proteinMenu_->actions();
-    if (!actions.isEmpty()) actions.front()->setEnabled(self->validateMenuItem(recalculateProteinQuantitiesSelector));
-  });
+}
+
+std::vector<MenuCommand> ProteinGroup_Display::paneCommands() const {
+  std::vector<MenuCommand> commands{{"Peptide View", displayPeptideViewSelector}};
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
+  return commands;
+}
+
+std::vector<MenuCommand> ProteinGroup_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Peptide View", displayPeptideViewSelector}, normIonGroupCommand};
+  commands.insert(commands.end(), groupCommands().begin(), groupCommands().end());
+  return commands;
 }
 
 bool ProteinGroup_Display::validateMenuItem(std::string_view selector) const {
@@ -485,13 +484,16 @@ bool ProteinGroup_Display::respondsToAction(std::string_view selector) const {
   return selector == addSelector || selector == recalculateProteinQuantitiesSelector ||
          selector == displayPeptideViewSelector || selector == saveProteinQuantitationSelector ||
          selector == exportProteinGroupSelector || selector == exportPeptideListSelector ||
-         selector == unlinkPeptidesSelector || ProteinGroupPeptide_Display::respondsToAction(selector);
+         ProteinGroupPeptide_Display::respondsToAction(selector);
 }
 
 bool ProteinGroup_Display::validateAction(std::string_view selector) const {
-  if (selector == unlinkPeptidesSelector || selector == recalculateProteinQuantitiesSelector ||
-      selector == saveProteinQuantitationSelector)
+  if (selector == recalculateProteinQuantitiesSelector || selector == saveProteinQuantitationSelector)
     return validateMenuItem(selector);
+  if (selector == displayPeptideViewSelector) {
+    ProteinGroup_DisplayManager* manager = proteinGroupManager();
+    return manager != nullptr && manager->proteinGroup() != nullptr;
+  }
   return ProteinGroupPeptide_Display::validateAction(selector);
 }
 
@@ -504,9 +506,7 @@ void ProteinGroup_Display::performAction(std::string_view selector, QObject* sen
   else if (selector == saveProteinQuantitationSelector) saveProteinQuantitation();
   else if (selector == exportProteinGroupSelector) exportProteinGroup();
   else if (selector == exportPeptideListSelector) exportPeptideList();
-  else if (selector == unlinkPeptidesSelector) {
-    if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->unlinkFromChromatogram();
-  } else ProteinGroupPeptide_Display::performAction(selector, sender);
+  else ProteinGroupPeptide_Display::performAction(selector, sender);
 }
 
 // ---- Events

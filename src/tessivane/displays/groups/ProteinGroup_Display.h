@@ -43,7 +43,6 @@ public:
   static constexpr std::string_view saveProteinQuantitationSelector = "saveProteinQuantitation:";
   static constexpr std::string_view exportProteinGroupSelector = "exportProteinGroup:";
   static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
-  static constexpr std::string_view unlinkPeptidesSelector = "unlinkPeptides:";
   static constexpr std::string_view displayInfoMessagesKey = "displayInfoMessages";
 
   explicit ProteinGroup_Display(QWidget* parent = nullptr);
@@ -95,7 +94,15 @@ public:
   QString toolTipAt(QPoint peptideViewportPoint) const;
 
   std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // The peptide table's menu, and the protein table's: "Recalculate Protein Quantities", the
+  // pane's own commands, the base items.
   void generateContextMenu() override;
+  // The switch to the peptide pane, then the commands of both protein group panes.
+  std::vector<MenuCommand> paneCommands() const override;
+  // The commands of the two protein group panes, each once: the View menu's "Protein Group". The
+  // peptide pane's switch to this pane stays out: along the responder chain its selector is the
+  // window's New Protein Group View.
+  static std::vector<MenuCommand> menuCommands();
   bool validateMenuItem(std::string_view selector) const;
   CreationInfo creationInfo() const override;
   void addStaticConstraints() override;

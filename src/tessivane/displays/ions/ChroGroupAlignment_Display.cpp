@@ -464,9 +464,7 @@ std::uint32_t ChroGroupAlignment_Display::draggingEntered(const DragInfo& info) 
                : run == alignment->alignedChromatogram() ? DroppedRunRole::aligned
                                                          : DroppedRunRole::other;
   } else {
-    const QByteArray bytes = info.mimeData->data(pasteboardType(alignmentRowsDropType));
-    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ownGroup = payload && alignment->chromatogramGroup() != nullptr &&
                objectOfURI(payload->chromatogramGroupURI) == alignment->chromatogramGroup();
   }
@@ -497,9 +495,7 @@ bool ChroGroupAlignment_Display::performDragOperation(const DragInfo& info) {
     if (run != nullptr) runs.push_back(run);
     outcome = alignmentMapDropOutcome(otherWindow, run != nullptr ? std::optional(roleOf(run)) : std::nullopt);
   } else {
-    const QByteArray bytes = info.mimeData->data(pasteboardType(alignmentRowsDropType));
-    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ChromatogramGroup* group = alignment->chromatogramGroup();
     const bool ownGroup = payload && group != nullptr && objectOfURI(payload->chromatogramGroupURI) == group;
     std::vector<DroppedRunRole> roles;
@@ -547,6 +543,7 @@ void ChroGroupAlignment_Display::generateContextMenu() {
   for (const AlignmentMenuItem& item : alignmentContextMenuItems()) {
     QAction* action = layerMenu_->addAction(alignmentText(item.title));
     action->setData(alignmentText(item.selector));
+    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.toManager) self->manager_->drawMap();

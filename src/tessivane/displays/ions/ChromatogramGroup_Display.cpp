@@ -225,6 +225,10 @@ void ChromatogramGroup_Display::awakeFromNib(ChromatogramGroup_DisplayManager& m
 
 void ChromatogramGroup_Display::updateTable() {
   if (ChromatogramGroup_DisplayManager* manager = groupManager()) manager->readRows();
+  reloadTable();
+}
+
+void ChromatogramGroup_Display::reloadTable() {
   if (model_ != nullptr) model_->reloadData();
 }
 
@@ -440,9 +444,7 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
       return scripted ? *answer : asked;
     }
     case GroupDropAction::addRowsOfOtherGroup: {
-      const QByteArray bytes = info.mimeData->data(pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName));
-      const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromArchivedData(
-          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+      const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
       if (!payload || dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI)) == group) return false;
       std::vector<Chromatogram*> runs;
       // Stale, foreign or other objects' URIs are passed over.
@@ -498,6 +500,7 @@ void ChromatogramGroup_Display::generateContextMenu() {
   QPointer<ChromatogramGroup_Display> self(this);
   for (const MenuItem& item : tableMenuItems) {
     QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
+    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);

@@ -57,6 +57,8 @@ public:
   void detachTable();
   // The rows are read anew and drawn with their emphasis.
   void updateTable();
+  // The rows as they stand are drawn again.
+  void reloadTable();
   std::vector<std::size_t> selectedRows() const;
   // The group's information text, or an empty text when it has none or it cannot be read.
   void showInfoText();

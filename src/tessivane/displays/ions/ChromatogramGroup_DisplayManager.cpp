@@ -1,6 +1,8 @@
 // ChromatogramGroup_DisplayManager - the group, its rows, their drag, the archive and the alignment.
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
 
+#include <algorithm>
+
 #include <QtCore/QMimeData>
 
 #include "foundations/ProcessServices.h"
@@ -58,6 +60,7 @@ ChromatogramGroup_DisplayManager::ChromatogramGroup_DisplayManager(ChromatogramG
 
 ChromatogramGroup_DisplayManager::~ChromatogramGroup_DisplayManager() {
   infoObservation_.cancel();
+  membersObservation_.cancel();
   if (ChromatogramGroup_Display* pane = groupDisplay()) pane->detachTable();
 }
 
@@ -78,21 +81,34 @@ ChromatogramGroup_Display* ChromatogramGroup_DisplayManager::groupDisplay() cons
 
 void ChromatogramGroup_DisplayManager::setChromatogramGroup(ChromatogramGroup* group) {
   infoObservation_.cancel();
+  membersObservation_.cancel();
   setRepresentedObject(RepresentedObject{.storedObject = group});
   readRows();
-  if (group != nullptr)
+  if (group != nullptr) {
     infoObservation_ = group->observe(std::string(ChromatogramGroup::Keys::info), [this](const Change&) {
       if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
     });
+    // Runs added or taken out elsewhere (a drop on the collection's list, a deletion) show at once.
+    membersObservation_ = group->observe(std::string(ChromatogramGroup::Keys::chromatograms), [this](const Change&) {
+      if (ChromatogramGroup_Display* pane = groupDisplay()) pane->updateTable();
+      else readRows();
+    });
+  }
   if (ChromatogramGroup_Display* pane = groupDisplay()) pane->showInfoText();
   invalidateState();
 }
 
-void ChromatogramGroup_DisplayManager::readRows() {
+void ChromatogramGroup_DisplayManager::readRows(const std::vector<ManagedObject*>& leaving) {
   std::vector<ManagedObjectHandle> runs;
   if (ChromatogramGroup* group = chromatogramGroup(); group != nullptr && !group->isDeleted())
-    for (Chromatogram* run : group->sortedChromatograms()) runs.emplace_back(run);
+    for (Chromatogram* run : group->sortedChromatograms())
+      if (!run->destinedForDeletion() && std::find(leaving.begin(), leaving.end(), run) == leaving.end()) runs.emplace_back(run);
   rows_.setContent(std::move(runs));
+}
+
+void ChromatogramGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  readRows(objects);
+  if (ChromatogramGroup_Display* pane = groupDisplay()) pane->reloadTable();
 }
 
 Chromatogram* ChromatogramGroup_DisplayManager::chromatogramAtRow(std::size_t row) const {
@@ -217,7 +233,8 @@ void ChromatogramGroup_DisplayManager::finishAlignment(const Operation& operatio
   std::vector<std::string> errors;
   for (const Error& error : operation.errors()) errors.push_back(error.description());
   if (std::optional<AlignmentReport> report = alignmentReport(false, success, errors, saveReason))
-    showAlignmentAlert(Alert::Style::warning, report->message, report->informative);
+    showAlignmentAlert(report->success ? Alert::Style::informational : Alert::Style::warning, report->message,
+                       report->informative);
 }
 
 std::vector<GraphSeries> ChromatogramGroup_DisplayManager::dataGraphObjectsForChromatogramAlignments() const {

@@ -49,7 +49,8 @@ public:
   void setChromatogramGroup(ChromatogramGroup* group);
   Rows& chromatogramTableController() { return rows_; }
   Chromatogram* chromatogramAtRow(std::size_t row) const;
-  void readRows();
+  // The group's runs, less those marked for deletion and those in leaving.
+  void readRows(const std::vector<ManagedObject*>& leaving = {});
   std::vector<ColumnDescriptor> columns();
   ChromatogramGroup_Display* groupDisplay() const;
 
@@ -57,6 +58,8 @@ public:
   bool hasMSMSChromatogramMenu() const override;
   std::string kindOfObject() const override;
   std::string objectName() const override;
+  // Runs about to be deleted leave the table at once.
+  void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
 
   // The selected rows as a drag carries them; nullptr for no rows.
   std::unique_ptr<QMimeData> pasteboardWriterForRows(const std::vector<std::size_t>& rows) const;
@@ -90,6 +93,7 @@ private:
 
   Rows rows_;
   Subscription infoObservation_;
+  Subscription membersObservation_;
 };
 
 }  // namespace tessivane

@@ -93,7 +93,7 @@ std::shared_ptr<IonVolume> IonGroup_DisplayManager::ionVolumeInColumn(std::strin
 }
 
 std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
-  const auto number = [this](std::string_view identifier, const char* title, auto read, int fractionDigits) {
+  const auto number = [this](std::string_view identifier, const char* title, auto read, auto write, int fractionDigits) {
     return ColumnDescriptor{
         .identifier = std::string(identifier),
         .title = QString::fromUtf8(title),
@@ -107,12 +107,26 @@ std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
               const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
               return ion != nullptr ? CellValue::ofNumber(read(*ion)) : CellValue::nil();
             },
+        // Typed into the cell (a row added empty is filled so); a text that is no number leaves
+        // the value as it was.
+        .setValue =
+            [this, write](std::size_t row, const QString& text) {
+              bool isNumber = false;
+              const double value = text.trimmed().toDouble(&isNumber);
+              const std::shared_ptr<ChromatographicIon> ion = ionAtRow(row);
+              if (ion == nullptr || !isNumber || !std::isfinite(value)) return;
+              write(*ion, value);
+              ionsEditedInPlace();
+            },
         .sortKey = std::string(identifier)};
   };
   std::vector<ColumnDescriptor> columns;
-  columns.push_back(number(ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); }, 4));
-  columns.push_back(number(ionRetentionTimeColumn, "Retention Time",
-                           [](const ChromatographicIon& ion) { return ion.retentionTime(); }, 2));
+  columns.push_back(number(
+      ionMzColumn, "m/z", [](const ChromatographicIon& ion) { return ion.mz(); },
+      [](ChromatographicIon& ion, double value) { ion.setMz(value); }, 4));
+  columns.push_back(number(
+      ionRetentionTimeColumn, "Retention Time", [](const ChromatographicIon& ion) { return ion.retentionTime(); },
+      [](ChromatographicIon& ion, double value) { ion.setRetentionTime(value); }, 2));
   columns.push_back(ColumnDescriptor{.identifier = std::string(ionSequenceColumn),
                                      .title = QStringLiteral("Sequence"),
                                      .value =
@@ -201,6 +215,7 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
       .menu =
           [this, identifier](std::size_t row) {
             const auto item = [this, identifier, row](const char* itemTitle, std::function<void()> act,
+                                                      std::string_view selector = {},
                                                       Qt::KeyboardModifiers alternate = Qt::NoModifier) {
               return CellMenuItem{.title = QString::fromUtf8(itemTitle),
                                   .action =
@@ -209,16 +224,18 @@ ColumnDescriptor IonGroup_DisplayManager::quantityColumn(Chromatogram& chromatog
                                         clickedColumn_ = identifier;
                                         act();
                                       },
-                                  .alternateModifiers = alternate};
+                                  .alternateModifiers = alternate,
+                                  .selector = std::string(selector)};
             };
             // The alternative displays only; Option held at that moment stores, as a click would.
             std::vector<CellMenuItem> items{
                 item("Quantitative Ion Chromatogram",
-                     [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); }),
+                     [this] { displayQuantitativePrecursorChromatogram(false, ModifierMap::current().option); },
+                     displayQuantitativeSelector),
                 item("Alternative Quantitative Ion Chromatogram",
                      [this] { displayQuantitativePrecursorChromatogram(true, ModifierMap::current().option); },
-                     Qt::AltModifier),
-                item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); })};
+                     displayQuantitativeSelector, Qt::AltModifier),
+                item("Zero out Ion Quantity", [this] { zeroOutQuantityOfIon(); }, zeroOutSelector)};
             for (auto& [itemTitle, act] : quantityMenuExtras(chromatogramOfColumn(identifier)))
               items.push_back(item(itemTitle, std::move(act)));
             return items;

@@ -48,21 +48,12 @@ constexpr int headerFontPixelSize = 11;
 constexpr double paneControlInset = 2.0;
 constexpr double paneControlOffset = IonGroup_Display::titleHeight;
 constexpr std::string_view pastedTextTypeName = "public.utf8-plain-text";
-constexpr const char* itemSelectorProperty = "ionPaneSelector";
 
 QString paneTextOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-struct PaneMenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr PaneMenuItem paneMenuItems[] = {
+constexpr MenuCommand ionTableCommands[] = {
     {"Copy", DisplayPane::copySelector},
     {"m/z Chromatogram", IonGroup_DisplayManager::displayMZChromatogramSelector},
-    // The pane's own actions, which no other control reaches.
-    {"Determine Charge States", IonGroup_Display::chargeStateDeterminationSelector},
-    {"Unlink Ion Group", IonGroup_Display::unlinkIonGroupSelector},
-    {"Export Ions as Text...", IonGroup_Display::exportChromatographicIonsSelector},
 };
 
 std::optional<std::vector<double>> columnValuesOf(const QByteArray& bytes) {
@@ -280,33 +271,27 @@ std::vector<AssistantEntry> IonGroup_Display::generateAssistantInfoText() {
   return entries;
 }
 
-void IonGroup_Display::generateContextMenu() {
-  DisplayPane::generateContextMenu();
-  QMenu* menu = contextMenu();
-  if (menu == nullptr) return;
-  QPointer<IonGroup_Display> self(this);
-  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
-    if (self == nullptr) return;
-    for (QAction* action : menu->actions()) {
-      const QByteArray selector = action->property(itemSelectorProperty).toByteArray();
-      if (!selector.isEmpty())
-        action->setEnabled(self->validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
-    }
-  });
-}
-
 QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   if (!menu->actions().isEmpty()) menu->addSeparator();
-  QPointer<IonGroup_Display> self(this);
-  for (const PaneMenuItem& item : paneMenuItems) {
-    QAction* action = menu->addAction(QString::fromUtf8(item.title));
-    action->setProperty(itemSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self != nullptr) self->performAction(item.selector, nullptr);
-    });
-  }
+  addCommandItems(*menu, ionTableCommands);
+  // The pane's own actions, which no other control reaches; those of a pane built on this one come
+  // in its own place.
+  addCommandItems(*menu, ionGroupCommands());
   return DisplayPane::addToContextMenu(menu);
+}
+
+std::span<const MenuCommand> IonGroup_Display::ionGroupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Determine Charge States", chargeStateDeterminationSelector},
+      {"Unlink Ion Group", unlinkIonGroupSelector},
+      {"Export Ions as Text...", exportChromatographicIonsSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> IonGroup_Display::paneCommands() const {
+  return {ionGroupCommands().begin(), ionGroupCommands().end()};
 }
 
 bool IonGroup_Display::validateMenuItem(std::string_view selector) const {
@@ -434,7 +419,21 @@ void IonGroup_Display::cut(bool fromButton) {
 }
 
 void IonGroup_Display::add() {
-  if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->addIonWithMzAndTime(0.0, 0.0);
+  IonGroup_DisplayManager* manager = ionGroupManager();
+  const std::shared_ptr<ChromatographicIon> ion = manager != nullptr ? manager->addIonWithMzAndTime(0.0, 0.0) : nullptr;
+  if (ion == nullptr || model_ == nullptr) return;
+  // The empty row is selected with its m/z open for typing.
+  IonGroup_DisplayManager::Rows& rows = manager->ionTableController();
+  for (std::size_t row = 0; row < rows.count(); ++row) {
+    if (rows.objectAtArrangedIndex(row) != ion) continue;
+    rows.setSelectionIndexes({row});
+    const QModelIndex cell = model_->index(static_cast<int>(row), model_->columnIndex(ionMzColumn));
+    if (!cell.isValid()) return;
+    ionTable_->scrollTo(cell);
+    ionTable_->setCurrentIndex(cell);
+    ionTable_->edit(cell);
+    return;
+  }
 }
 
 void IonGroup_Display::copy() {

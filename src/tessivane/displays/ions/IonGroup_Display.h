@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,8 +100,11 @@ public:
   ScriptOutcome showIonQuantificationChromatogram(bool ionGiven, ChromatographicIon* ion, ManagedObject* chromatogram);
 
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  void generateContextMenu() override;
+  // "Copy" and "m/z Chromatogram", the pane's own commands, then the base items.
   QMenu* addToContextMenu(QMenu* menu) override;
+  // The charge state determination, unlinking and the export of the ions as text (ionGroupCommands).
+  std::vector<MenuCommand> paneCommands() const override;
+  static std::span<const MenuCommand> ionGroupCommands();
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;
   CreationInfo creationInfo() const override;

@@ -234,8 +234,11 @@ void IonGroup_DisplayManager::replaceArrangedObjectValuesAtColumns(
     }
     changed = changed || count > 0;
   }
-  if (!changed) return;
-  group->ionsDidChangeInPlace();
+  if (changed) ionsEditedInPlace();
+}
+
+void IonGroup_DisplayManager::ionsEditedInPlace() {
+  if (IonGroup* group = ionGroup()) group->ionsDidChangeInPlace();
   if (IonGroup_Display* pane = ionGroupDisplay(); pane != nullptr && pane->tableModel() != nullptr)
     pane->tableModel()->reloadData();
 }
@@ -280,9 +283,9 @@ void IonGroup_DisplayManager::removeObjectsAtArrangedObjectIndexes(const std::se
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->displayTitleOfContent();
 }
 
-void IonGroup_DisplayManager::addIonWithMzAndTime(double mz, double time) {
+std::shared_ptr<ChromatographicIon> IonGroup_DisplayManager::addIonWithMzAndTime(double mz, double time) {
   IonGroup* group = ionGroup();
-  if (group == nullptr) return;
+  if (group == nullptr) return nullptr;
   std::shared_ptr<ChromatographicIon> ion = makeIon();
   if (mz != 0.0) ion->setMz(mz);
   if (time != 0.0) ion->setRetentionTime(time);
@@ -290,6 +293,7 @@ void IonGroup_DisplayManager::addIonWithMzAndTime(double mz, double time) {
   group->refreshMembersCount();
   readRows();
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->displayTitleOfContent();
+  return ion;
 }
 
 // ---- Charge states

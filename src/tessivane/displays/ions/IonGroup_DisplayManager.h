@@ -108,8 +108,8 @@ public:
     return ChromatographicIon::initWithPasteboardPropertyList(propertyList, type);
   }
   void removeObjectsAtArrangedObjectIndexes(const std::set<std::size_t>& indexes);
-  // A new ion at mz and time (charge 0).
-  void addIonWithMzAndTime(double mz, double time);
+  // A new ion at mz and time (charge 0); answers it (none without a group).
+  std::shared_ptr<ChromatographicIon> addIonWithMzAndTime(double mz, double time);
   // A new ion from a dropped label's data point.
   virtual void addIonFromDataPoint(const LabelDropPoint& point) { addIonWithMzAndTime(point.mz, point.time); }
 
@@ -204,6 +204,8 @@ private:
   ColumnDescriptor chargeStateColumn(const std::string& title);
   void redrawCell(const std::string& identifier, const ChromatographicIon& ion);
   void removeDynamicColumns();
+  // The group keeps ions changed in place (a typed or pasted m/z or time), and the table shows them.
+  void ionsEditedInPlace();
   void finishChargeStateDetermination(const Operation& operation, std::uint64_t determined);
   void startFocusHandBack();
   void closeChromatogramSelector();

@@ -541,11 +541,23 @@ void NormGroup_Display::generateContextMenu() {
   QMenu* menu = contextMenu();
   if (menu == nullptr) return;
   auto* recalculate = new QAction(textOf(recalculateTitle), menu);
+  recalculate->setProperty("selector", QByteArray(recalculateNormValuesSelector.data(),
+                                                  static_cast<qsizetype>(recalculateNormValuesSelector.size())));
   QPointer<NormGroup_Display> self(this);
   connect(recalculate, &QAction::triggered, this, [self] {
     if (self != nullptr) self->recalculateNormValues();
   });
   menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().front(), recalculate);
+}
+
+std::vector<MenuCommand> NormGroup_Display::paneCommands() const { return menuCommands(); }
+
+std::vector<MenuCommand> NormGroup_Display::menuCommands() {
+  std::vector<MenuCommand> commands{{"Recalculate Norm Values", recalculateNormValuesSelector},
+                                    {"Apply Norm Values", applyNormValuesSelector},
+                                    {"Reset Norm Values", resetNormValuesSelector}};
+  commands.insert(commands.end(), ionGroupCommands().begin(), ionGroupCommands().end());
+  return commands;
 }
 
 bool NormGroup_Display::respondsToAction(std::string_view selector) const {

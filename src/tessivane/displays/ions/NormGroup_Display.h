@@ -91,6 +91,10 @@ public:
   // With "displayInfoMessages" on: the buttons' tips and the norm-values table's help (once it has
   // a column of the group's run); off: none.
   void resetToolTipRects() override;
+  // Recalculating, applying and resetting the norm values, then the ion group pane's commands: the
+  // commands of both ion group panes, and the View menu's "Ion Group".
+  std::vector<MenuCommand> paneCommands() const override;
+  static std::vector<MenuCommand> menuCommands();
   void generateContextMenu() override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;

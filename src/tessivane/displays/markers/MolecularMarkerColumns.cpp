@@ -274,7 +274,8 @@ std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table
                                       performAction(selector, nullptr);
                                     },
                                 .alternateModifiers = item.alternate ? Qt::AltModifier : Qt::NoModifier,
-                                .enabled = respondsToAction(selector)});
+                                .enabled = respondsToAction(selector),
+                                .selector = std::string(selector)});
   }
   return menu;
 }

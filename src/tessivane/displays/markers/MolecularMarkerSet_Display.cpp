@@ -191,6 +191,18 @@ void MolecularMarkerSet_Display::generateContextMenu() {
   font.setPixelSize(setMenuFontPixelSize);
   setMenu_->setFont(font);
   DisplayPane::addToContextMenu(setMenu_);
+  validateItemsOnShow(*setMenu_);
+}
+
+std::vector<MenuCommand> MolecularMarkerSet_Display::paneCommands() const {
+  std::vector<MenuCommand> commands = MolecularMarker_Display::paneCommands();
+  for (MenuCommand& command : commands)
+    if (command.selector == displayMarkerSetViewSelector) command = markerViewCommand;
+  return commands;
+}
+
+std::vector<MenuCommand> MolecularMarkerSet_Display::menuCommands() {
+  return {markerGroupCommands().begin(), markerGroupCommands().end()};
 }
 
 CreationInfo MolecularMarkerSet_Display::creationInfo() const {

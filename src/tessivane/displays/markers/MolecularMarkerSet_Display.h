@@ -60,6 +60,13 @@ public:
   // The set table's menu holds the pane's standard items only.
   QMenu* markerSetTableMenu() const { return setMenu_; }
   void generateContextMenu() override;
+  // The marker pane's commands, with the switch back to the marker pane in place of the set pane's.
+  std::vector<MenuCommand> paneCommands() const override;
+  static constexpr MenuCommand markerViewCommand{"Marker View", createMolecularMarkerViewSelector};
+  // The commands of the marker pane and the marker set pane, each once: the View menu's "Molecular
+  // Marker". The switch back to the marker pane stays out: along the responder chain its selector is
+  // the window's New Molecular Marker View.
+  static std::vector<MenuCommand> menuCommands();
   CreationInfo creationInfo() const override;
   std::string_view paneClassName() const override { return "MolecularMarkerSet_Display"; }
   void setBackgroundColor(const QColor& color) override;

@@ -432,35 +432,44 @@ std::vector<AssistantEntry> MolecularMarker_Display::generateAssistantInfoText()
   return entries;
 }
 
-QMenu* MolecularMarker_Display::makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items) {
+QMenu* MolecularMarker_Display::makeTableMenu(std::span<const MenuCommand> tableCommands) {
   auto* menu = new QMenu(this);
   QFont font = QApplication::font("QMenu");
   font.setPixelSize(menuFontPixelSize);
   menu->setFont(font);
-  QPointer<MolecularMarker_Display> self(this);
-  for (const auto& [title, selector] : items) {
-    QAction* action = menu->addAction(QString::fromUtf8(title));
-    action->setData(QString::fromUtf8(selector.data(), static_cast<qsizetype>(selector.size())));
-    connect(action, &QAction::triggered, this, [self, selector = selector] {
-      if (self == nullptr) return;
-      if (MolecularMarker_DisplayManager* manager = self->markerManager()) sendAction(selector, manager, nullptr);
-    });
-  }
+  addCommandItems(*menu, tableCommands);
+  menu->addSeparator();
+  addCommandItems(*menu, paneCommands());
   DisplayPane::addToContextMenu(menu);
-  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
-    if (self == nullptr) return;
-    for (QAction* action : menu->actions())
-      if (!action->data().toString().isEmpty()) action->setEnabled(self->validateMenuItem(action->data().toString().toStdString()));
-  });
   return menu;
 }
 
 void MolecularMarker_Display::generateContextMenu() {
+  static constexpr MenuCommand markerCommands[] = {
+      {"Marker Chromatogram", displayMarkerMZChromatogramSelector},
+      {"Fragment Spectrum", displayMultipleSelectionFragmentSpectrumSelector},
+  };
+  static constexpr MenuCommand fragmentCommands[] = {{"Fragment Chromatogram", displayFragmentChromatogramSelector}};
   delete markerMenu_;
   delete fragmentMenu_;
-  markerMenu_ = makeTableMenu({{"Marker Chromatogram", displayMarkerMZChromatogramSelector},
-                               {"Fragment Spectrum", displayMultipleSelectionFragmentSpectrumSelector}});
-  fragmentMenu_ = makeTableMenu({{"Fragment Chromatogram", displayFragmentChromatogramSelector}});
+  markerMenu_ = makeTableMenu(markerCommands);
+  fragmentMenu_ = makeTableMenu(fragmentCommands);
+}
+
+std::span<const MenuCommand> MolecularMarker_Display::markerGroupCommands() {
+  static constexpr MenuCommand commands[] = {
+      {"Change Masses...", modifyMassesSelector},
+      {"Export Marker Group...", exportMolecularMarkerGroupSelector},
+      {"Unlink from Chromatograms", unlinkMolecularMarkersSelector},
+      {"Marker Set View", displayMarkerSetViewSelector},
+      {"Protein Group from Sequences", createProteinGroupViewFromSequencesSelector},
+      {"Isotope Distribution...", displayIsotopeDistributionWindowSelector},
+  };
+  return commands;
+}
+
+std::vector<MenuCommand> MolecularMarker_Display::paneCommands() const {
+  return {markerGroupCommands().begin(), markerGroupCommands().end()};
 }
 
 bool MolecularMarker_Display::validateMenuItem(std::string_view selector) const {
@@ -520,12 +529,14 @@ bool MolecularMarker_Display::respondsToAction(std::string_view selector) const 
 }
 
 bool MolecularMarker_Display::validateAction(std::string_view selector) const {
+  MolecularMarker_DisplayManager* manager = markerManager();
+  MolecularMarkerGroup* group = manager != nullptr ? manager->molecularMarkerGroup() : nullptr;
+  // Only a group linked to chromatograms has links to undo.
+  if (selector == unlinkMolecularMarkersSelector) return group != nullptr && !group->chromatograms().empty();
   if (selector == addSelector || selector == pasteSelector || selector == modifyMassesSelector ||
       selector == createProteinGroupViewFromSequencesSelector || selector == exportMolecularMarkerGroupSelector ||
-      selector == displayMarkerSetViewSelector || selector == unlinkMolecularMarkersSelector) {
-    MolecularMarker_DisplayManager* manager = markerManager();
-    return manager != nullptr && manager->molecularMarkerGroup() != nullptr;
-  }
+      selector == displayMarkerSetViewSelector)
+    return group != nullptr;
   return DisplayPane::validateAction(selector);
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ public:
   static constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector =
       "displayMultipleSelectionFragmentSpectrum:";
   static constexpr std::string_view displayFragmentChromatogramSelector = "displayFragmentChromatogram:";
+  static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
   static constexpr int addButtonTag = 1;
   static constexpr int removeButtonTag = 2;
   static constexpr int titleLabelTag = 3;
@@ -117,8 +119,13 @@ public:
 
   CreationInfo creationInfo() const override;
   std::vector<AssistantEntry> generateAssistantInfoText() override;
+  // The two tables' menus: each table's items, then the pane's own commands, then the base items.
   void generateContextMenu() override;
-  // Every item of the tables' menus is offered while the manager has its action.
+  // The mass change sheet, the export, unlinking from the chromatograms, the marker set pane, the
+  // protein group of the markers' sequences and the isotope distributions of the markers.
+  std::vector<MenuCommand> paneCommands() const override;
+  static std::span<const MenuCommand> markerGroupCommands();
+  // Whether the manager has the action of an item of the tables' own.
   bool validateMenuItem(std::string_view selector) const;
   void resetToolTipRects() override;
   void addStaticConstraints() override;
@@ -148,7 +155,7 @@ private:
   std::string columnIdentifierAt(const RestorableTableView& table, QPoint position) const;
   // A quantity cell's own menu at position; false when the cell has none.
   bool showCellMenu(RestorableTableView& table, QPoint position);
-  QMenu* makeTableMenu(std::initializer_list<std::pair<const char*, std::string_view>> items);
+  QMenu* makeTableMenu(std::span<const MenuCommand> tableCommands);
   void showFailure(const QString& message, const QString& reason);
 
   QLabel* title_ = nullptr;

@@ -331,27 +331,17 @@ std::vector<AssistantEntry> Precursor_Display::generateAssistantInfoText() {
   return entries;
 }
 
-void Precursor_Display::generateContextMenu() {
-  DisplayPane::generateContextMenu();
-  QMenu* menu = contextMenu();
-  if (menu == nullptr) return;
-  // The table's items go before the pane's.
-  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
-  QPointer<Precursor_Display> self(this);
-  auto* chromatogram = new QAction(QStringLiteral("Precursor Chromatogram"), menu);
-  connect(chromatogram, &QAction::triggered, this, [self] {
-    if (self == nullptr) return;
-    if (Precursor_DisplayManager* manager = self->precursorDisplayManager())
-      manager->performAction(Precursor_DisplayManager::displayPrecursorChromatogramSelector, nullptr);
-  });
-  auto* filter = new QAction(QStringLiteral("Filter"), menu);
-  connect(filter, &QAction::triggered, this, [self] {
-    if (self != nullptr) self->createFilterView();
-  });
-  menu->insertAction(first, chromatogram);
-  menu->insertAction(first, filter);
-  if (first != nullptr) menu->insertSeparator(first);
+QMenu* Precursor_Display::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  static constexpr MenuCommand tableCommands[] = {
+      {"Precursor Chromatogram", Precursor_DisplayManager::displayPrecursorChromatogramSelector},
+  };
+  addCommandItems(*menu, tableCommands);
+  addCommandItems(*menu, paneCommands());
+  return DisplayPane::addToContextMenu(menu);
 }
+
+std::vector<MenuCommand> Precursor_Display::paneCommands() const { return {{"Filter", createFilterViewSelector}}; }
 
 void Precursor_Display::resetToolTipRects() {
   DisplayPane::resetToolTipRects();

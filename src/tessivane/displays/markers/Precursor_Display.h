@@ -87,7 +87,10 @@ public:
 
   CreationInfo creationInfo() const override;
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  void generateContextMenu() override;
+  // "Precursor Chromatogram" and "Filter", then the base items.
+  QMenu* addToContextMenu(QMenu* menu) override;
+  // "Filter", which the View menu offers as well.
+  std::vector<MenuCommand> paneCommands() const override;
   void addStaticConstraints() override;
   void setBackgroundColor(const QColor& color) override;
   void resetToolTipRects() override;

@@ -12,6 +12,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PeptideID.h"
 #include "stored/Sequence.h"
@@ -27,12 +28,14 @@
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/FragmentSpectrumOpener.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
+#include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/Alert.h"
 
 namespace tessivane {
 
@@ -71,15 +74,31 @@ bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpect
 }
 
 void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum) {
-  if (!clickedRow_) return;
-  PeptideID* peptide = peptideAtRow(*clickedRow_);
-  if (peptide == nullptr) return;
-  if (spectrum == nullptr) {
+  PeptideID* peptide = clickedRow_ ? peptideAtRow(*clickedRow_) : nullptr;
+  if (peptide != nullptr && spectrum == nullptr) {
     const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
-    if (spectra.empty()) return;
-    spectrum = spectra.front();
+    if (!spectra.empty()) spectrum = spectra.front();
+  }
+  if (peptide == nullptr || spectrum == nullptr) {
+    tellWhyNoFragmentSpectrumIsShown(peptide);
+    return;
   }
   display(*spectrum, *peptide);
+}
+
+void DatabaseSearchPeptide_DisplayManager::tellWhyNoFragmentSpectrumIsShown(const PeptideID* peptide) {
+  std::optional<std::string> linkedRun;
+  if (const DatabaseSearchResult* result = searchResult())
+    if (const Chromatogram* run = result->chromatogram()) linkedRun = run->chromatogramName().value_or(std::string());
+  const PeptideActionRules::AlertTexts texts = PeptideActionRules::missingFragmentSpectrumReport(
+      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt, linkedRun);
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::informational);
+  alert->setMessageText(QString::fromStdString(texts.messageText));
+  alert->setInformativeText(QString::fromStdString(texts.informativeText));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  const DatabaseSearchPeptide_Display* pane = peptideDisplay();
+  alert->beginSheetModalForWindow(pane != nullptr ? pane->window() : nullptr, nullptr);
 }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideID& peptide,

@@ -173,6 +173,7 @@ void DatabaseSearchPeptide_Display::showTable(DatabaseSearchPeptide_DisplayManag
   model_->setColumns(manager.peptideColumns());
   showArrangedObjects(*model_, rows);
   peptideIDTable_->setModel(model_.get());
+  peptideIDTable_->fitColumnsToTitles();
   mirrorSelection(rows, *peptideIDTable_->selectionModel(), [this] {
     invalidateRestorableState(*this);
   });

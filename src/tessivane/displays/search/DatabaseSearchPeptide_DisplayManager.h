@@ -150,8 +150,10 @@ public:
   void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override {
     displayFragmentSpectrum(&spectrum, identification, focusView);
   }
-  // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide.
+  // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide;
+  // when there is none, an alert on the pane's window says why.
   void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
+  void tellWhyNoFragmentSpectrumIsShown(const PeptideID* peptide);
   // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
   // does, and the quantity found again as stored (no reference), shown but not stored. The
   // chromatogram pane, or nullptr without chromatogram or for a relative peak height.

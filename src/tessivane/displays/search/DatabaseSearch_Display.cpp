@@ -161,6 +161,7 @@ void DatabaseSearch_Display::showProteinTable(DatabaseSearch_DisplayManager& man
   proteinModel_->setRowsDragEnabled(true);
   showArrangedObjects(*proteinModel_, rows);
   proteinIDTable_->setModel(proteinModel_.get());
+  proteinIDTable_->fitColumnsToTitles();
   mirrorSelection(rows, *proteinIDTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
   QPointer<DatabaseSearch_Display> self(this);
   proteinModel_->sortOnHeaderClicks(*proteinIDTable_->horizontalHeader(),

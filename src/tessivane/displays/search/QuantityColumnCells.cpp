@@ -68,7 +68,8 @@ ColumnDescriptor makeQuantityColumnDescriptor(QuantityColumnSource source) {
             for (const QuantityMenuEntry& entry : quantityMenuEntries) {
               CellMenuItem item{.title = menuTitle(entry.title),
                                 .alternateModifiers = entry.withOption ? Qt::AltModifier : Qt::NoModifier,
-                                .enabled = !shared->validate || shared->validate(entry.selector)};
+                                .enabled = !shared->validate || shared->validate(entry.selector),
+                                .selector = std::string(entry.selector)};
               item.action = [shared, row, entry] {
                 if (shared->menuChoice) shared->menuChoice(row, entry.selector, entry.withOption);
               };

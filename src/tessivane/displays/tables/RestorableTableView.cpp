@@ -164,6 +164,12 @@ void RestorableTableView::resizeTable() {
     if (!isColumnHidden(column)) resizeColumnToContents(column);
 }
 
+void RestorableTableView::fitColumnsToTitles() {
+  QHeaderView* header = horizontalHeader();
+  for (int column = 0; column < header->count(); ++column)
+    if (header->sectionSize(column) < header->sectionSizeHint(column)) header->resizeSection(column, header->sectionSizeHint(column));
+}
+
 
 
 TableFilterController* RestorableTableView::tableFilterController() const { return tableFilterController_; }

@@ -99,6 +99,8 @@ public:
   // table's own.
   QMenu* menuForEvent();
   void resizeTable();
+  // Widens every column narrower than its header's title, so that no title is cut.
+  void fitColumnsToTitles();
   // Scrolls the table so that row shows; nothing for a row it does not have.
   void scrollRowToVisible(std::size_t row);
   // Opens a new column visibility panel on the table (or hands the table to the presenter).

@@ -62,6 +62,11 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
+#include "tessivane/displays/groups/ProteinGroup_Display.h"
+#include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/displays/markers/MolecularMarkerSet_Display.h"
+#include "tessivane/displays/markers/Precursor_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -89,6 +94,7 @@
 #include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/MenuController.h"
+#include "tessivane/windows/app/OnScreenWindowPlacement.h"
 #include "tessivane/windows/app/PrecursorDeterminationDisplay.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/collection/CollectionWindowEnvironment.h"
@@ -231,6 +237,7 @@ ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
 
 ApplicationControlGUI::ApplicationControlGUI(Services services)
     : services_(std::move(services)),
+      windowPlacement_(std::make_unique<OnScreenWindowPlacement>()),
       menu_(std::make_unique<MainMenu>()),
       mainMenuController_(std::make_unique<MenuController>(*menu_, &MenuController::activeCollectionWindowContent)),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
@@ -321,6 +328,11 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->viewMenu()->addSeparator();
   menu_->addViewSubmenu(spectrumMenuTitle, Spectrum_Display::menuCommands());
   menu_->addViewSubmenu(searchResultMenuTitle, DatabaseSearchPeptide_Display::menuCommands());
+  menu_->addViewSubmenu(searchGroupMenuTitle, DatabaseSearchJoin_Display::menuCommands());
+  menu_->addViewSubmenu(proteinGroupMenuTitle, ProteinGroup_Display::menuCommands());
+  menu_->addViewSubmenu(molecularMarkerMenuTitle, MolecularMarkerSet_Display::menuCommands());
+  menu_->addViewSubmenu(ionGroupMenuTitle, NormGroup_Display::menuCommands());
+  menu_->addViewMenuItem(filterMenuTitle, Precursor_Display::createFilterViewSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }
@@ -644,6 +656,7 @@ void ApplicationControlGUI::importDataFiles() {
       .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
       .storeFile = [control = control_] { return control->URLForStore(); },
       .shippedDescriptionsFolder = services_.spectrumDescriptionsFolder,
+      .services = control_->services(),
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
   };

@@ -40,6 +40,7 @@ namespace tessivane {
 
 class ApplicationControl;
 class ApplicationExportActions;
+class OnScreenWindowPlacement;
 class ExportPanels;
 class ProcessServices;
 class ColorManager;
@@ -96,9 +97,16 @@ public:
   static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
   static constexpr std::string_view collectionRemovalReason = "Removed data collections wait for the save";
-  // The View menu's submenus of the spectrum panes' and the search result panes' commands.
+  // The View menu's submenus of the commands of the spectrum, search result, search group, protein
+  // group, molecular marker and ion group panes.
   static constexpr const char* spectrumMenuTitle = "Spectrum";
   static constexpr const char* searchResultMenuTitle = "Search Result";
+  static constexpr const char* searchGroupMenuTitle = "Search Group";
+  static constexpr const char* proteinGroupMenuTitle = "Protein Group";
+  static constexpr const char* molecularMarkerMenuTitle = "Molecular Marker";
+  static constexpr const char* ionGroupMenuTitle = "Ion Group";
+  // The precursor pane's filter strip: View > Filter.
+  static constexpr const char* filterMenuTitle = "Filter";
 
   // Alert sheets on the viewer (application-modal without it), application-modal alerts for
   // questions, the desktop's opener, and the event loop's exit.
@@ -249,6 +257,8 @@ private:
 
   Services services_;
   ApplicationControl* control_ = nullptr;
+  // First, so that every window the application shows lies on the screen.
+  std::unique_ptr<OnScreenWindowPlacement> windowPlacement_;
   std::unique_ptr<MainMenu> menu_;
   std::unique_ptr<MenuController> mainMenuController_;
   std::unique_ptr<ColorManager> colorManager_;

@@ -6,6 +6,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QUrl>
 #include <QtGui/QFont>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -47,7 +48,16 @@ class IntroWindowController::CloseWatcher final : public QObject {
 public:
   explicit CloseWatcher(IntroWindowController& controller) : controller_(controller) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && watched == controller_.window()) controller_.closeWindow();
+    if (watched != controller_.window()) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Close) controller_.closeWindow();
+    // Escape that the text left alone closes the window, as its close button does.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        controller_.closeWindow();
+        return true;
+      }
+    }
     return QObject::eventFilter(watched, event);
   }
 

@@ -2,7 +2,7 @@
 // set: two sentences on what the program is for and where to begin, and a picture. The word "here"
 // links to the project's web site when "tessivaneOnlineSite" holds a web address (http or https);
 // otherwise the text is plain. A click on the link opens it in the browser. Closing the window
-// (its button or its close box) tells the delegate, which lets the controller go.
+// (its button, its close box or Escape) tells the delegate, which lets the controller go.
 //
 // The picture "Tessivane-Intro" is drawn in code and stands 476 x 289 at (48, 63) from the lower
 // left corner of the content, which does not change size. Main thread only.

@@ -276,6 +276,17 @@ bool DataCollectionGraphicsViewController::moveViewFromPosition(Point from, Poin
 
 // ---- Removing with undo
 
+namespace {
+
+// Whether the focus of pane's window lies in pane: the window's own focus widget, which stays while
+// an open menu holds the application's focus.
+bool holdsWindowFocus(const DisplayPane& pane) {
+  const QWidget* focus = pane.window() != nullptr ? pane.window()->focusWidget() : nullptr;
+  return focus == &pane || pane.isAncestorOf(focus);
+}
+
+}  // namespace
+
 void DataCollectionGraphicsViewController::removeView(DisplayPane& pane) {
   Manager manager = arrangement_->owned(pane.displayManager());
   const Point location = manager != nullptr ? arrangement_->viewControllerLocation(manager.get()) : Point{};
@@ -286,6 +297,7 @@ void DataCollectionGraphicsViewController::removeView(DisplayPane& pane) {
   const auto column = static_cast<std::size_t>(location.x);
   const auto row = static_cast<std::size_t>(location.y);
   const bool wasActive = activeView_ == &pane;
+  const bool heldFocus = holdsWindowFocus(pane);
   UndoManager& undo = undoManager();
   const std::weak_ptr<DisplayPane_DisplayManager> weak = manager;
 
@@ -309,6 +321,10 @@ void DataCollectionGraphicsViewController::removeView(DisplayPane& pane) {
   } else if (wasActive) {
     activateAfterRemoval(column, row);
   }
+  // The grid keeps the focus that the removed pane had, so that Edit > Undo still reaches the
+  // collection's undo manager (the focus would otherwise pass to another widget, or to none).
+  if (heldFocus && view_ != nullptr && (activeView_ == nullptr || !holdsWindowFocus(*activeView_)))
+    view_->setFocus(Qt::OtherFocusReason);
   // Undoing arms the redo: the pane is removed again.
   undo.registerUndo(this, [this, &undo, weak] {
     undo.registerUndo(this, [this, weak] {

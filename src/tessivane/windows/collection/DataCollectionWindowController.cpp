@@ -222,17 +222,24 @@ void DataCollectionWindowController::copyWindow() {
 // ---- Responder
 
 bool DataCollectionWindowController::respondsToAction(std::string_view selector) const {
-  return selector == MainMenu::newWindowForTabSelector || selector == MainMenu::printWindowSelector ||
+  return selector == MainMenu::undoSelector || selector == MainMenu::redoSelector ||
+         selector == MainMenu::newWindowForTabSelector || selector == MainMenu::printWindowSelector ||
          selector == MainMenu::copyWindowSelector || (selector == TouchStrip::customizeSelector && strip_ != nullptr);
 }
 
 bool DataCollectionWindowController::validateAction(std::string_view selector) const {
+  if (selector == MainMenu::undoSelector) return windowWillReturnUndoManager().canUndo();
+  if (selector == MainMenu::redoSelector) return windowWillReturnUndoManager().canRedo();
   if (selector == MainMenu::newWindowForTabSelector || selector == TouchStrip::customizeSelector) return true;
   return presentedView() != nullptr;
 }
 
 void DataCollectionWindowController::performAction(std::string_view selector, QObject* /*sender*/) {
-  if (selector == MainMenu::newWindowForTabSelector)
+  if (selector == MainMenu::undoSelector)
+    windowWillReturnUndoManager().undo();
+  else if (selector == MainMenu::redoSelector)
+    windowWillReturnUndoManager().redo();
+  else if (selector == MainMenu::newWindowForTabSelector)
     newWindowForTab();
   else if (selector == MainMenu::printWindowSelector)
     printWindow();

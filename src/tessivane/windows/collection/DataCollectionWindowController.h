@@ -83,7 +83,8 @@ public:
   // Puts the content on the clipboard as PDF and PNG.
   void copyWindow();
 
-  // ---- Responder: New Window, Print, Copy Window and Customise Touch Strip
+  // ---- Responder: Undo and Redo on windowWillReturnUndoManager, New Window, Print, Copy Window and
+  // Customise Touch Strip
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;

@@ -24,6 +24,7 @@
 #include "tessivane/windows/library/LibraryObjectExport.h"
 #include "tessivane/windows/library/SearchResultJoin.h"
 #include "tessivane/windows/library/TableOfContentView.h"
+#include "tessivane/windows/library/rules/TableOfContentRules.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
 
@@ -75,9 +76,10 @@ LibraryListViewController::TableActions LibraryWindowViewController::libraryTabl
           [](const std::vector<ManagedObject*>& objects) {
             if (ExportActions* actions = ExportActions::shared()) LibraryObjectExport::exportObjects(objects, *actions);
           },
-      .deleteObjects = [deletion](const std::vector<ManagedObject*>& objects) {
-        ignoreResult(deletion->deleteObjects(objects), "the deletion runs on the main queue by itself");
-      },
+      .deleteObjects =
+          [deletion](const std::vector<ManagedObject*>& objects, std::function<void()> answered) {
+            ignoreResult(deletion->deleteObjects(objects, std::move(answered)), "the deletion runs on the main queue by itself");
+          },
       .joinSearchResults = [join](const std::vector<ManagedObject*>& objects) { join->joinSelected(objects); },
   };
 }
@@ -146,7 +148,7 @@ QWidget* LibraryWindowViewController::makeLeadingSplitView() {
   removeButton_ = makeButton("\u2212", removeCollectionsButtonTag);
   buttons->addStretch(1);
   layout->addLayout(buttons);
-  QObject::connect(addButton_, &QAbstractButton::clicked, sourceList, [this] { tableOfContent_->addCollectionObject(); });
+  QObject::connect(addButton_, &QAbstractButton::clicked, sourceList, [this] { addCollectionAskingForName(); });
   QObject::connect(removeButton_, &QAbstractButton::clicked, sourceList, [this] {
     tableOfContent_->removeSelectedCollectionObjects();
     tableOfContentView_->setFocus(Qt::OtherFocusReason);
@@ -166,12 +168,28 @@ void LibraryWindowViewController::resetToolTipRects() {
   for (const auto& [identifier, list] : lists_) list->resetToolTipRects();
 }
 
+void LibraryWindowViewController::addCollectionAskingForName() {
+  tableOfContent_->addCollectionObject();
+  DataCollection* made = tableOfContent_->currentDataCollection();
+  if (made == nullptr || made->name().has_value()) return;
+  const std::string untitled(TableOfContentController::untitledCollectionTitle);
+  std::vector<std::string> names;
+  for (DataCollection* other : tableOfContent_->dataCollections())
+    if (other != made) names.push_back(other->name().value_or(std::string()).empty() ? untitled : *other->name());
+  const QModelIndex row = tableOfContent_->indexOfPath(tableOfContent_->selectionPaths().front());
+  tableOfContent_->setData(row, QString::fromStdString(proposedCollectionName(untitled, names)), Qt::EditRole);
+  if (tableOfContentView_ == nullptr) return;
+  tableOfContentView_->setFocus(Qt::OtherFocusReason);
+  tableOfContentView_->scrollTo(row);
+  tableOfContentView_->edit(row);
+}
+
 QMenu* LibraryWindowViewController::contextMenuFor(const QModelIndex& index, QWidget* parent) {
   if (tableOfContent_->collectionOf(index) != nullptr) {
     auto* menu = new QMenu(parent);
     // The row clicked becomes the selection when it is not part of it, so that Delete takes it.
     if (!tableOfContent_->selectionModel()->isSelected(index)) tableOfContent_->setSelectionPath(tableOfContent_->pathOf(index));
-    menu->addAction(QStringLiteral("New Collection"), [this] { tableOfContent_->addCollectionObject(); });
+    menu->addAction(QStringLiteral("New Collection"), [this] { addCollectionAskingForName(); });
     QAction* window = menu->addAction(QStringLiteral("New Collection Window"), [this] {
       if (environment().newDataCollectionWindow) environment().newDataCollectionWindow();
     });

@@ -80,6 +80,10 @@ public:
   void setupViewBox() override;
   // Sets or removes the tool tips of the three buttons, as "displayInfoMessages" says.
   void resetToolTipRects();
+  // "+" and the menu's "New Collection": a new collection after the selected one, named so that no
+  // other bears its name ("Data Collection", "Data Collection 2", ...) and opened for the user to
+  // type its own name.
+  void addCollectionAskingForName();
   // The context menu of the row at index, owned by parent: a collection's "New Collection", "New
   // Collection Window" and "Delete", an entry's "Import"; nullptr for a row without one.
   QMenu* contextMenuFor(const QModelIndex& index, QWidget* parent);

@@ -7,6 +7,7 @@
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
@@ -95,12 +96,21 @@ QPushButton* taggedButton(const QString& title, int tag, QWidget* parent) {
 
 }  // namespace
 
-// The window: tells its controller when it closes and when it is resized.
+// The window: tells its controller when it closes and when it is resized; Escape that no control
+// took (an open cell editor takes its own) cancels, as the Cancel button does.
 class DataImportController::Window final : public QWidget {
 public:
   explicit Window(DataImportController& controller) : QWidget(nullptr, Qt::Window), controller_(controller) {}
 
 protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      controller_.cancelImportingFiles();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
   void closeEvent(QCloseEvent* event) override {
     event->accept();
     controller_.windowWillClose();

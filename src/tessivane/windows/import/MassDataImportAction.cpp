@@ -12,6 +12,7 @@
 #include "platform/ops/MainQueue.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/EndedServiceAlert.h"
 #include "tessivane/windows/import/MassDataImportController.h"
 
 namespace tessivane {
@@ -70,10 +71,16 @@ void MassDataImportAction::importDataFiles() {
     if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) ConnectionSet::remove(connections, ended.get());
   });
   std::shared_ptr<ImportPanels> sharedPanels = host_.panels;
-  connection->setInterruptionHandler([connections, weakConnection, sharedPanels] {
-    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) ConnectionSet::remove(connections, ended.get());
-    MainQueue::shared().post([sharedPanels] { sharedPanels->presentAlert(interruptionAlert(), nullptr, {}); });
-  });
+  // A half run of the ended service goes at once, a whole one whose reply was lost is kept: the
+  // alert says which.
+  connection->setInterruptionHandler(
+      [connections, weakConnection, sharedPanels, services = host_.services, process = connection->processIdentifier()] {
+        MainQueue::shared().post([sharedPanels, services, process] {
+          presentEndedServiceAlert(services, process, sharedPanels, interruptionAlert());
+        });
+        if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock())
+          ConnectionSet::remove(connections, ended.get());
+      });
   manager->setConnectionToImportObject(connection);
   connection->resume();
 

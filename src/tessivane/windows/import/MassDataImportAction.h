@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Error.h"
 #include "platform/ipc/ConnectionConfiguration.h"
 #include "tessivane/application/RawforgeManager.h"
@@ -49,6 +51,8 @@ public:
     RawforgeManager::StoreFile storeFile;
     // The folder of the spectrum description files that come with the program; empty: none.
     std::filesystem::path shippedDescriptionsFolder{};
+    // What settles the imports of a service that ends unexpectedly; none: nothing is settled.
+    std::optional<ProcessServices> services{};
     // Keeps the new window's controller among the application's import windows.
     std::function<void(std::shared_ptr<DataImportController> controller)> addImportWindowController;
   };

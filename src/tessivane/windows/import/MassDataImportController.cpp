@@ -3,7 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <QtGui/QFontDatabase>
+#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
 #include "foundations/ProcessAlias.h"
@@ -19,9 +22,11 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
+#include "tessivane/windows/import/rules/ShippedSpectrumDescriptions.h"
 #include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
 
 namespace tessivane {
@@ -30,6 +35,7 @@ namespace {
 using Keys = MassDataFileDictionary;
 
 constexpr int massDataPreviewFontPixelSize = 11;
+constexpr int massDataWindowWidth = 1260;
 constexpr std::uint64_t centroidMarkLength = 10;
 
 void onMainQueue(std::function<void()> task) { MainQueue::shared().post(std::move(task)); }
@@ -46,6 +52,12 @@ bool namesRegularFile(const Value& reference) {
   Expected<std::filesystem::path> path = file->resolve();
   std::error_code error;
   return path && std::filesystem::is_regular_file(*path, error);
+}
+
+std::filesystem::path descriptionKey(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
+  return error ? file : canonical;
 }
 
 bool hasPeakShape(const std::optional<SpectrumModel>& model) {
@@ -69,6 +81,15 @@ std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Ar
     }
   }
   return found;
+}
+
+// The announced runs and spectra need their import marks no more.
+void settleAnnouncedImports(ProcessDelegateProtocol* delegate, const std::vector<ManagedObjectID>& imported) {
+  if (delegate == nullptr || delegate->dataLibrary() == nullptr) return;
+  std::vector<ManagedObject*> objects;
+  for (const ManagedObjectID& id : imported)
+    if (Expected<ManagedObject*> object = delegate->managedObjectContext().existingObjectWithID(id)) objects.push_back(*object);
+  AbandonedImportRemoval::settleAnnounced(objects, *delegate->dataLibrary());
 }
 
 }  // namespace
@@ -115,6 +136,7 @@ ColumnDescriptor MassDataImportController::popUpColumn(std::string identifier, Q
         Value::Dictionary updated = rows.objectAtArrangedIndex(row);
         updated[key] = value.toStdString();
         rows.replaceObjectAtArrangedObjectIndex(std::move(updated), row);
+        proposeShippedDescriptions(row, row + 1);
       },
       .cellKind = [](std::size_t) { return CellKind::popUp; },
       .choices = std::move(choices),
@@ -165,7 +187,18 @@ std::vector<ColumnDescriptor> MassDataImportController::tableColumns() {
           },
       .cellKind = [](std::size_t) { return CellKind::button; },
       .action = [this](std::size_t row) { selectSpectrumDescriptionFile(row); },
+      .width = 180,
       .sortKey = std::string(SpectrumDescriptionCheck::spectrumModelFileName),
+  });
+  columns.push_back(ColumnDescriptor{
+      .identifier = std::string(importChangesColumn),
+      .title = QStringLiteral("On Import"),
+      .value = [this](std::size_t row) { return QString::fromStdString(noteOfRow(row).shortText); },
+      .roleValue = [this](std::size_t row, int role) -> QVariant {
+        if (role != Qt::ToolTipRole) return {};
+        return QString::fromStdString(noteOfRow(row).longText);
+      },
+      .width = 300,
   });
   return columns;
 }
@@ -196,6 +229,13 @@ void MassDataImportController::willLoadPortion(const PreviewPortion& portion, st
   logInfo(windowsLogCategory,
           fmt::format("Loading data range: {:g} - {:g} of length:{:g}", static_cast<double>(portion.start),
                       static_cast<double>(portion.end), static_cast<double>(fileSize)));
+}
+
+void MassDataImportController::windowDidLoad() {
+  QWidget* shown = window();
+  int width = massDataWindowWidth;
+  if (const QScreen* screen = shown->screen()) width = std::min(width, screen->availableGeometry().width());
+  shown->resize(std::max(width, shown->width()), shown->height());
 }
 
 QFont MassDataImportController::previewFont() const {
@@ -245,6 +285,7 @@ void MassDataImportController::analysisReplied(const Expected<Value::Array>& rep
   }
   Rows& rows = fileTableController();
   const std::size_t first = rows.addObjects(std::move(analysed));
+  proposeShippedDescriptions(first, rows.count());
   rows.setSelectionIndexes({first});
 }
 
@@ -298,13 +339,71 @@ void MassDataImportController::assignDescriptionFile(std::size_t row, const std:
                                                      const std::string& name) {
   Rows& rows = fileTableController();
   if (row >= rows.count()) return;
+  descriptions_.erase(descriptionKey(file));  // read again: the file may have changed since
+  setRowDescription(row, file, name);
+  const Value::Dictionary& assigned = rows.objectAtArrangedIndex(row);
+  auto reference = assigned.find(SpectrumDescriptionCheck::spectrumModelFileURLData);
+  if (reference != assigned.end() && rows.count() >= 2) offerDescriptionForAllRows(reference->second, name);
+}
+
+void MassDataImportController::setRowDescription(std::size_t row, const std::filesystem::path& file,
+                                                 const std::string& name) {
+  Rows& rows = fileTableController();
   Expected<FileReference> reference = FileReference::toFile(file);
   if (!reference) return;  // the file has gone since it was chosen
   Value::Dictionary updated = rows.objectAtArrangedIndex(row);
   updated[std::string(SpectrumDescriptionCheck::spectrumModelFileURLData)] = reference->toValue();
   updated[std::string(SpectrumDescriptionCheck::spectrumModelFileName)] = name;
   rows.replaceObjectAtArrangedObjectIndex(std::move(updated), row);
-  if (rows.count() >= 2) offerDescriptionForAllRows(reference->toValue(), name);
+}
+
+void MassDataImportController::setShippedDescriptionsFolder(std::filesystem::path folder) {
+  shippedDescriptionsFolder_ = std::move(folder);
+  proposeShippedDescriptions(0, fileTableController().count());
+}
+
+void MassDataImportController::proposeShippedDescriptions(std::size_t first, std::size_t end) {
+  if (shippedDescriptionsFolder_.empty()) return;
+  const std::filesystem::path proposed =
+      shippedDescriptionsFolder_ / fmt::format("{}{}", ShippedSpectrumDescriptions::centroidedName,
+                                               ShippedSpectrumDescriptions::extension);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(proposed, error)) return;
+  Rows& rows = fileTableController();
+  for (std::size_t row = first; row < std::min(end, rows.count()); ++row) {
+    const Value::Dictionary& dictionary = rows.objectAtArrangedIndex(row);
+    if (!SpectrumDescriptionCheck::needsDescription(dictionary) ||
+        dictionary.contains(SpectrumDescriptionCheck::spectrumModelFileURLData))
+      continue;
+    setRowDescription(row, proposed, std::string(ShippedSpectrumDescriptions::centroidedName));
+  }
+}
+
+std::optional<ImportChangesNote::Description> MassDataImportController::descriptionOfRow(const Value::Dictionary& row) {
+  auto reference = row.find(SpectrumDescriptionCheck::spectrumModelFileURLData);
+  if (reference == row.end()) return std::nullopt;
+  Expected<FileReference> file = FileReference::fromValue(reference->second);
+  Expected<std::filesystem::path> path = file ? file->resolve() : unexpected(file.error());
+  if (!path) return std::nullopt;
+  if (auto known = descriptions_.find(descriptionKey(*path)); known != descriptions_.end()) return known->second;
+  Expected<SpectrumModelFileContents> contents = SpectrumModelFile::read(*path);
+  if (!contents) return std::nullopt;
+  const auto movePPM = [](const std::optional<SpectrumModel>& model) -> std::optional<double> {
+    if (!hasPeakShape(model)) return std::nullopt;
+    return ImportChangesNote::largestCentroidMovePPM(*model);
+  };
+  ImportChangesNote::Description description{rowText(row, SpectrumDescriptionCheck::spectrumModelFileName),
+                                             movePPM(contents->spectrumModel),
+                                             movePPM(contents->fragmentSpectrumModel)};
+  descriptions_.emplace(descriptionKey(*path), description);
+  return description;
+}
+
+ImportChangesNote MassDataImportController::noteOfRow(std::size_t row) {
+  Rows& rows = fileTableController();
+  if (row >= rows.count()) return {};
+  const Value::Dictionary& dictionary = rows.objectAtArrangedIndex(row);
+  return ImportChangesNote::ofRow(dictionary, descriptionOfRow(dictionary));
 }
 
 void MassDataImportController::offerDescriptionForAllRows(const Value& reference, const std::string& name) {
@@ -375,8 +474,9 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const Value::Array* spectra = reply->at(0).arrayValue();
   const Value::Array* chromatograms = reply->at(1).arrayValue();
   const bool cancelled = reply->at(3).boolValue().value_or(false);
-  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr,
-                                    existingObjectIDs({spectra, chromatograms}));
+  const std::vector<ManagedObjectID> imported = existingObjectIDs({spectra, chromatograms});
+  enqueueDataLibraryChangedWhenIdle(delegate != nullptr ? delegate->dataLibrary() : nullptr, imported);
+  settleAnnouncedImports(delegate, imported);
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
       ImportResultText::replyOf(reply->at(2), cancelled));

@@ -2,7 +2,9 @@
 // mzData and m/z-intensity text files the MS data import service has analysed, one row each as the
 // analysis gave it (MassDataFileDictionary). The user corrects the file type and the centroid
 // findings, assigns spectrum description files to files of centroided spectra, looks into each file
-// in portions of 5,000,000 bytes, adds files and starts the import.
+// in portions of 5,000,000 bytes, adds files and starts the import. A row of centroided spectra
+// without a description is proposed the shipped one that keeps centroids where they were measured,
+// and a column tells of each file what the import will change of it (ImportChangesNote).
 //
 // The window speaks to the service over the connection the import action opened, and closes it on
 // Cancel, after the import's reply, or when the window is closed with no import pending. The
@@ -11,13 +13,16 @@
 // Main thread only; replies of the service are handled on the main queue.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Error.h"
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/rules/ImportChangesNote.h"
 
 namespace tessivane {
 
@@ -28,6 +33,8 @@ class MassDataImportController final : public DataImportController {
 public:
   static constexpr const char* nibName = "MassDataImportWindow";
   static constexpr const char* selectFileTitle = "Select file";
+  // The column that tells what the import will change of each file.
+  static constexpr std::string_view importChangesColumn = "importChanges";
   static constexpr const char* importReason = "Spectra import";
   static constexpr const char* importFinishedReason = "Spectra import finished";
   // The column that no part of the import reads yet; its row key is ours.
@@ -42,8 +49,9 @@ public:
 
   void setMsImportConnection(std::shared_ptr<ServiceConnection> connection) { connection_ = std::move(connection); }
   // The folder of the spectrum description files that come with the program; the panel that
-  // chooses a description file opens there. Empty: none was found.
-  void setShippedDescriptionsFolder(std::filesystem::path folder) { shippedDescriptionsFolder_ = std::move(folder); }
+  // chooses a description file opens there, and rows of centroided spectra without a description
+  // are proposed its centroided model. Empty: none was found.
+  void setShippedDescriptionsFolder(std::filesystem::path folder);
   const std::filesystem::path& shippedDescriptionsFolder() const { return shippedDescriptionsFolder_; }
   const std::shared_ptr<ServiceConnection>& msImportConnection() const { return connection_; }
   // Whether an import has been sent and its reply not handled yet.
@@ -68,6 +76,9 @@ protected:
   std::vector<ByteRange> highlightsOfRow(const Value::Dictionary& row) const override;
   QFont previewFont() const override;
   void willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) override;
+  // Wide enough for every column, the notes of what the import changes the last, where the screen
+  // has room.
+  void windowDidLoad() override;
 
 private:
   MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
@@ -81,10 +92,18 @@ private:
   void offerDescriptionForAllRows(const Value& reference, const std::string& name);
   void importReplied(const Expected<Value::Array>& reply);
   void closeConnection();
+  void setRowDescription(std::size_t row, const std::filesystem::path& file, const std::string& name);
+  // Gives the rows from first to end that hold centroided spectra and no description the shipped
+  // one that keeps centroids where they were measured.
+  void proposeShippedDescriptions(std::size_t first, std::size_t end);
+  ImportChangesNote noteOfRow(std::size_t row);
+  std::optional<ImportChangesNote::Description> descriptionOfRow(const Value::Dictionary& row);
 
   std::weak_ptr<ConnectionSet> connections_;
   std::shared_ptr<ServiceConnection> connection_;
   std::filesystem::path shippedDescriptionsFolder_;
+  // What each description file read does to centroids, by its path.
+  std::map<std::filesystem::path, ImportChangesNote::Description> descriptions_;
   bool importPending_ = false;
 };
 

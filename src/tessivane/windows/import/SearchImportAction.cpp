@@ -13,6 +13,7 @@
 #include "platform/ops/MainQueue.h"
 #include "tessivane/application/IdforgeManager.h"
 #include "tessivane/windows/LogCategory.h"
+#include "tessivane/windows/import/EndedServiceAlert.h"
 #include "tessivane/windows/import/MaxQuantSearchImportController.h"
 #include "tessivane/windows/import/SearchImportConnection.h"
 #include "tessivane/windows/import/XMLSearchImportController.h"
@@ -102,13 +103,16 @@ void SearchImportAction::importDatabaseSearchFiles() {
       ConnectionSet::remove(connections, ended.get());
   });
   std::shared_ptr<ImportPanels> sharedPanels = host_.panels;
-  connection->setInterruptionHandler([connections, weakConnection, sharedPanels, endSheet] {
+  // A result the ended service left incomplete goes at once, a whole one whose reply was lost is
+  // kept: the alert says which.
+  connection->setInterruptionHandler([connections, weakConnection, sharedPanels, endSheet, services = host_.services,
+                                      process = connection->processIdentifier()] {
+    MainQueue::shared().post([sharedPanels, endSheet, services, process] {
+      endSheet();  // a service that ends before its analysis replies takes the sheet with it
+      presentEndedServiceAlert(services, process, sharedPanels, searchInterruptionAlert());
+    });
     if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock())
       ConnectionSet::remove(connections, ended.get());
-    MainQueue::shared().post([sharedPanels, endSheet] {
-      endSheet();  // a service that ends before its analysis replies takes the sheet with it
-      sharedPanels->presentAlert(searchInterruptionAlert(), nullptr, {});
-    });
   });
   manager->setConnectionToImportObject(connection);
   connection->resume();

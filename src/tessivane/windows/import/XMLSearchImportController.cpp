@@ -14,6 +14,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/SearchImportConnection.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
@@ -31,6 +32,7 @@ const Value& searchReplyValue(const Value::Array& reply, std::size_t index) {
 
 struct ImportedSearches {
   std::vector<ManagedObjectID> objectIDs;  // those the main context finds
+  std::vector<ManagedObject*> objects;
   std::size_t peptides = 0;
   std::size_t proteins = 0;
 };
@@ -54,6 +56,7 @@ ImportedSearches importedSearches(const Value::Array* uris, const ProcessService
       found.proteins += search->proteinID().size();
     }
     found.objectIDs.push_back(*id);
+    found.objects.push_back(*object);
   }
   return found;
 }
@@ -219,6 +222,8 @@ void XMLSearchImportController::importReplied(const Expected<Value::Array>& repl
   const Value::Array* results = searchReplyValue(*reply, 0).arrayValue();
   const ImportedSearches imported = importedSearches(results, services_);
   enqueueDataLibraryChangedWhenIdle(services_.dataLibrary(), imported.objectIDs);
+  // The announced results need their import marks no more.
+  if (services_.dataLibrary() != nullptr) AbandonedImportRemoval::settleAnnounced(imported.objects, *services_.dataLibrary());
   const ImportResultText text = ImportResultText::forSearchImport(
       results != nullptr ? results->size() : 0, imported.peptides, imported.proteins,
       ImportResultText::replyOf(searchReplyValue(*reply, 1), searchReplyValue(*reply, 2).boolValue().value_or(false)));

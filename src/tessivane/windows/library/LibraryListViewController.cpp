@@ -296,8 +296,13 @@ void LibraryListViewController::exportSelected() {
 
 void LibraryListViewController::cut() {
   std::vector<ManagedObject*> objects = selectedObjects();
-  rows_.setSelectionIndexes({});
-  if (!objects.empty() && actions_.deleteObjects) actions_.deleteObjects(objects);
+  if (objects.empty() || !actions_.deleteObjects) {
+    rows_.setSelectionIndexes({});
+    return;
+  }
+  actions_.deleteObjects(objects, [alive = std::weak_ptr<bool>(alive_), this] {
+    if (alive.lock() != nullptr) rows_.setSelectionIndexes({});
+  });
 }
 
 void LibraryListViewController::joinSelectedDatabaseSearchResults() {

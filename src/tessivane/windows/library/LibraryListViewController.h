@@ -45,7 +45,8 @@ public:
   // does nothing.
   struct TableActions {
     std::function<void(const std::vector<ManagedObject*>& objects)> exportObjects;
-    std::function<void(const std::vector<ManagedObject*>& objects)> deleteObjects;
+    // answered: to run once the deletion's question is answered (at once when none is asked).
+    std::function<void(const std::vector<ManagedObject*>& objects, std::function<void()> answered)> deleteObjects;
     std::function<void(const std::vector<ManagedObject*>& objects)> joinSearchResults;
   };
 
@@ -75,8 +76,9 @@ public:
   std::vector<ManagedObject*> selectedObjects() const;
   // The selected objects as ruvXML files into a folder the user chooses.
   void exportSelectedAsXML();
-  // The context menu's actions: "Export" each selected object, "Delete" them (the selection is
-  // emptied first), "Join" the selected search results.
+  // The context menu's actions: "Export" each selected object, "Delete" them (the selection stays
+  // shown while the deletion's question waits and is emptied after it), "Join" the selected search
+  // results.
   void exportSelected();
   void cut();
   void joinSelectedDatabaseSearchResults();
@@ -101,6 +103,8 @@ private:
   bool rearrangementScheduled_ = false;
   std::vector<std::shared_ptr<SortTexts>> sortTexts_;
   TableActions actions_;
+  // Gone with the controller: callbacks that may come later hold it weakly.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tessivane

@@ -51,11 +51,13 @@ LibraryObjectDeletion::Selection LibraryObjectDeletion::sort(const std::vector<M
   Selection selection;
   for (ManagedObject* object : selected) {
     if (object == nullptr) continue;
-    if (dynamic_cast<Chromatogram*>(object) != nullptr) {
+    if (auto* run = dynamic_cast<Chromatogram*>(object)) {
       selection.large.push_back(object->objectID());
+      selection.largeNames.push_back(run->chromatogramName().value_or(std::string()));
       ++selection.chromatograms;
-    } else if (dynamic_cast<DatabaseSearchResult*>(object) != nullptr) {
+    } else if (auto* result = dynamic_cast<DatabaseSearchResult*>(object)) {
       selection.large.push_back(object->objectID());
+      selection.largeNames.push_back(result->databaseSearchResultName());
       ++selection.searchResults;
     } else {
       selection.small.push_back(object->objectID());
@@ -65,19 +67,25 @@ LibraryObjectDeletion::Selection LibraryObjectDeletion::sort(const std::vector<M
   return selection;
 }
 
-std::shared_ptr<Operation> LibraryObjectDeletion::deleteObjects(const std::vector<ManagedObject*>& selected) {
+std::shared_ptr<Operation> LibraryObjectDeletion::deleteObjects(const std::vector<ManagedObject*>& selected,
+                                                                std::function<void()> answered) {
   Selection selection = sort(selected);
-  if (selection.large.empty()) return proceed(environment_, std::move(selection), false);
+  if (selection.large.empty()) {
+    if (answered) answered();
+    return proceed(environment_, std::move(selection), false);
+  }
+  // The question names what goes: its counted message alone leaves the user guessing which run.
   AlertRequest question{
       .style = ReportStyle::warning,
       .messageText = LibraryTableActionRules::deletionQuestion(selection.chromatograms, selection.searchResults),
-      .informativeText = std::string(backgroundInformation),
+      .informativeText = LibraryTableActionRules::deletionInformation(selection.largeNames, backgroundInformation),
       .buttons = {"OK", "Cancel"},
   };
-  environment_->present(std::move(question),
-                        [environment = environment_, selection = std::move(selection)](std::int64_t response) mutable {
-                          proceed(environment, std::move(selection), response == AlertRequest::firstButtonReturn);
-                        });
+  environment_->present(std::move(question), [environment = environment_, selection = std::move(selection),
+                                               answered = std::move(answered)](std::int64_t response) mutable {
+    if (answered) answered();
+    proceed(environment, std::move(selection), response == AlertRequest::firstButtonReturn);
+  });
   return nullptr;
 }
 

@@ -52,6 +52,7 @@ public:
 
   struct Selection {
     std::vector<ManagedObjectID> large;  // runs and search results
+    std::vector<std::string> largeNames;  // their names, in the same order
     std::vector<ManagedObjectID> small;  // every other object
     long chromatograms = 0;
     long searchResults = 0;
@@ -62,9 +63,11 @@ public:
 
   static Selection sort(const std::vector<ManagedObject*>& selected);
 
-  // Deletes selected; the caller has emptied the list's selection. Answers the operation queued on
-  // the main queue, or none while the question waits (the operation follows its answer).
-  std::shared_ptr<Operation> deleteObjects(const std::vector<ManagedObject*>& selected);
+  // Deletes selected, asking first when runs or search results are among them; answered runs once
+  // the question is answered (at once when none is asked), so that the list shows what the question
+  // is about until then. Answers the operation queued on the main queue, or none while the question
+  // waits (the operation follows its answer).
+  std::shared_ptr<Operation> deleteObjects(const std::vector<ManagedObject*>& selected, std::function<void()> answered = {});
 
 private:
   static std::shared_ptr<Operation> proceed(const std::shared_ptr<Environment>& environment, Selection selection,

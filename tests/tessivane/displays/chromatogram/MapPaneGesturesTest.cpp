@@ -82,7 +82,7 @@ private:
 // A sum of the test's own: it never runs; the test delivers its result when it chooses.
 struct FakeSum {
   MapRect rect;
-  std::function<void(double)> deliver;
+  Map_Display::SumDelivery deliver;
   std::shared_ptr<Operation> operation;
 };
 
@@ -158,7 +158,7 @@ protected:
   }
   Alert* shownAlert() const { return dynamic_cast<Alert*>(SheetQueue::forWindow(pane_->window()).currentSheet()); }
   void useFakeSums() {
-    pane_->setIntensitySumStarter([this](const MapRect& rect, std::function<void(double)> deliver) {
+    pane_->setIntensitySumStarter([this](const MapRect& rect, Map_Display::SumDelivery deliver) {
       auto operation = std::make_shared<BlockOperation>([] {});
       sums_.push_back(FakeSum{rect, std::move(deliver), operation});
       return operation;
@@ -413,25 +413,27 @@ TEST_F(MapPaneGesturesTest, MeasuringShowsItsLabelsAndASumOnlyForTheRectangleSti
   ASSERT_NE(sumLabel(), nullptr);
   EXPECT_EQ(textOf(sumLabel()), calculating);
 
-  // A sum that takes two seconds while the pointer keeps moving: every move makes it stale.
+  // A sum that takes seconds while the pointer keeps moving: every move makes it stale, and the
+  // next starts only once the cancelled one has ended.
   checkAt(1.0);
   ASSERT_EQ(sums_.size(), 1u) << "the pointer rested 0.8 s";
   EXPECT_EQ(sums_[0].rect, (MapRect{measured.x, measured.y, measured.width, measured.height}));
   moveTo(1.3, 0.6);
-  EXPECT_TRUE(sums_[0].operation->isCancelled()) << "a move cancels the running sum and does not wait";
+  EXPECT_TRUE(sums_[0].operation->isCancelled()) << "a move cancels the running sum";
   checkAt(1.5);
   EXPECT_EQ(sums_.size(), 1u) << "0.2 s of rest is not enough";
   checkAt(2.0);
-  ASSERT_EQ(sums_.size(), 2u);
+  EXPECT_EQ(sums_.size(), 1u) << "the cancelled sum has not ended: no second one runs beside it";
+  now_ = 2.2;
+  sums_[0].deliver(std::nullopt);
+  ASSERT_EQ(sums_.size(), 2u) << "the sum due starts once the cancelled one has ended";
   moveTo(2.4, 0.7);
   EXPECT_TRUE(sums_[1].operation->isCancelled());
   now_ = 3.0;
-  sums_[0].deliver(111.0);
-  EXPECT_EQ(textOf(sumLabel()), calculating) << "the stale first sum is not shown";
+  sums_[1].deliver(111.0);
+  EXPECT_EQ(textOf(sumLabel()), calculating) << "a stale sum is not shown";
   checkAt(3.0);
   ASSERT_EQ(sums_.size(), 3u);
-  sums_[1].deliver(222.0);
-  EXPECT_EQ(textOf(sumLabel()), calculating) << "nor the second";
   sums_[2].deliver(12345678.0);
   EXPECT_EQ(textOf(sumLabel()), QString::fromUtf8("\u2211: 1.2346e7"));
   checkAt(5.0);
@@ -478,7 +480,7 @@ TEST_F(MapPaneGesturesTest, ASumEndingAfterTheReleaseOrWithoutAMapIsNeverShown) 
   ASSERT_EQ(sums_.size(), 2u);
   mouse(QEvent::MouseButtonRelease, inMap(0.6, 0.6), command);
   EXPECT_TRUE(sums_[1].operation->isCancelled());
-  sums_[1].deliver(7.0);
+  sums_[1].deliver(std::nullopt);
   EXPECT_EQ(sumLabel(), nullptr);
   EXPECT_TRUE(pane_->viewOfFrontSelection()->drawElements().empty());
 

@@ -285,7 +285,7 @@ TEST_F(PaneDropsTest, DropsOfObjectsSetTheRunsReferencesAndPrecursorListsAndOpti
     if (auto* candidate = dynamic_cast<DataEntryController*>(widget); candidate != nullptr && candidate->isVisible()) shownEntry = candidate;
   ASSERT_NE(shownEntry, nullptr);
   EXPECT_EQ(shownEntry->objectName(), "NumberOfPrecursorsDataEntry");
-  EXPECT_EQ(shownEntry->dataAsNumber(), 30.0);
+  EXPECT_EQ(shownEntry->numberField()->text(), "30");
   EXPECT_EQ(shownEntry->numberField()->toolTip(), "Enter the maximum number of precursors reported for every retention time.");
   shownEntry->cancel();
 }

@@ -1,6 +1,8 @@
 // The protein group pane: protein columns made with the peptide columns, protein cells, sorting by
 // the stored quantity, row deletion and adding, protein drags, the split, restored selections,
 // validation, drops of protein group panes, the script's refusals and the quantitation export panel.
+#include <algorithm>
+
 #include <QtCore/QMimeData>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QApplication>
@@ -11,11 +13,13 @@
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "support/gui/MenuProbes.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
@@ -250,6 +254,61 @@ TEST_F(ProteinGroupPaneTest, ValidationDropsAndScriptRefusals) {
   EXPECT_TRUE(pane->showPeptideQuantificationChromatogram(elvis, run2).error.has_value());
   kinases->setChromatogramGroup(runs);
   EXPECT_FALSE(pane->showPeptideQuantificationChromatogram(elvis, run2).error.has_value());
+}
+
+TEST_F(ProteinGroupPaneTest, BothTablesMenusUnlinkThePeptidesFromTheGroupsChromatogramOnlyWhileItHasOne) {
+  for (QMenu* menu : {pane->contextMenu(), pane->proteinTableMenu()}) {
+    const std::vector<std::string> sent = selectorsOfMenu(*menu);
+    for (std::string_view selector : {"displayPeptideView:", "o18LabellingRequest:", "unlinkPeptides:",
+                                      "replaceAminoAcids:", "displayIsotopeDistributionWindow:"})
+      EXPECT_NE(std::find(sent.begin(), sent.end(), selector), sent.end()) << selector;
+  }
+  ASSERT_NE(kinases->ionVolumeGroupForChromatogram(run1), nullptr);
+  ASSERT_GE(pane->tableModel()->columnIndex(plainColumn(run1)), 0);
+  ASSERT_TRUE(chooseMenuItem(*pane->proteinTableMenu(), ProteinGroupPeptide_Display::unlinkPeptidesSelector));
+  EXPECT_EQ(kinases->ionVolumeGroupForChromatogram(run1), nullptr) << "the quantities in the run are gone";
+  EXPECT_EQ(elvis->ionVolumeFor(run1), nullptr);
+  EXPECT_LT(pane->tableModel()->columnIndex(plainColumn(run1)), 0) << "and so is its column";
+  EXPECT_FALSE(context().hasChanges()) << "saved";
+  kinases->setChromatogram(nullptr);
+  for (std::string_view off : {ProteinGroupPeptide_Display::unlinkPeptidesSelector,
+                               PeptideTable_DisplayManager::displayPeptideChromatogramSelector}) {
+    ASSERT_NE(menuItemSending(*pane->contextMenu(), off), nullptr) << off;
+    EXPECT_FALSE(menuItemSending(*pane->contextMenu(), off)->isEnabled()) << off << " without a chromatogram";
+  }
+
+  // The pane switches in place to the group's peptide pane.
+  const Point place = grid->viewLocation(*pane);
+  ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), ProteinGroup_Display::displayPeptideViewSelector));
+  pane = nullptr;
+  tester.reset();
+  manager.reset();
+  std::shared_ptr<ProteinGroupPeptide_DisplayManager> peptides = shownManagerOfKind<ProteinGroupPeptide_DisplayManager>();
+  ASSERT_NE(peptides, nullptr);
+  EXPECT_EQ(shownManagerOfKind<ProteinGroup_DisplayManager>(), nullptr);
+  EXPECT_EQ(grid->viewLocation(*peptides->view()), place);
+}
+
+TEST_F(ProteinGroupPaneTest, TheViewMenusProteinGroupItemsActOnTheFocusedPane) {
+  MainMenu menu;
+  QMenu* commands = menu.addViewSubmenu("Protein Group", ProteinGroup_Display::menuCommands());
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(selectorsOfMenu(*commands),
+            (std::vector<std::string>{"displayPeptideView:", "createNormIonGroup:", "o18LabellingRequest:",
+                                      "unlinkPeptides:", "replaceAminoAcids:", "displayIsotopeDistributionWindow:"}))
+      << "both protein group panes' commands, each once, but the window's New Protein Group View";
+  window->activateWindow();
+  QApplication::processEvents();
+  pane->peptideTable()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), pane->peptideTable());
+  EXPECT_FALSE(menuItemSending(*commands, ProteinGroupPeptide_Display::createNormIonGroupSelector)->isEnabled())
+      << "the peptide pane's command";
+  EXPECT_TRUE(menuItemSending(*commands, ProteinGroup_Display::displayPeptideViewSelector)->isEnabled());
+  ASSERT_TRUE(chooseMenuItem(*commands, ProteinGroupPeptide_Display::unlinkPeptidesSelector));
+  EXPECT_EQ(kinases->ionVolumeGroupForChromatogram(run1), nullptr);
+  pane->setFocus();
+  EXPECT_FALSE(menuItemSending(*commands, ProteinGroupPeptide_Display::unlinkPeptidesSelector)->isEnabled())
+      << "nothing left to unlink";
 }
 
 TEST_F(ProteinGroupPaneTest, TheQuantitationPanelFollowsTheFormatUntilItEndsHoweverItEnds) {

@@ -5,6 +5,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -14,6 +15,7 @@
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
+#include "support/gui/MenuProbes.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "tessivane/displays/groups/GroupPaneWorld.h"
 #include "platform/settings/UserDefaults.h"
@@ -25,6 +27,7 @@
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -154,32 +157,48 @@ TEST_F(ProteinGroupPeptidePaneTest, EditsStoreTextOnlyAndMoveTheSelectionOn) {
   EXPECT_EQ(manager->peptideTableController().selectionIndexes(), (std::set<std::size_t>{0}));
 }
 
-TEST_F(ProteinGroupPeptidePaneTest, TheEighteenOEntryStoresAPercentageAsADegreeAndRefusesOthers) {
+TEST_F(ProteinGroupPeptidePaneTest, TheEighteenOEntryOfTheMenuStoresATypedPercentageAsADegreeAndKeepsItWithoutOne) {
   kinases->setO18LabellingDegree(0.2);
   ASSERT_TRUE(context().save().has_value());
-  DataEntryController* entry = manager->o18LabellingDialog();
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->dataAsNumber(), 20.0);
-  EXPECT_EQ(entry->numberField()->toolTip().toStdString(),
-            "Enter the percentage of C-terminal 18O isotope labelling of the peptides.");
-  entry->cancel();
-  EXPECT_EQ(kinases->o18LabellingDegree(), 0.2);
-
-  manager->o18LabellingDialogEnded(DataEntryController::okResponse, 12.5, 20.0);
-  EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
-  EXPECT_FALSE(context().hasChanges());
-  for (std::optional<double> refused : {std::optional<double>(150.0), std::optional<double>(-1.0), std::optional<double>()}) {
-    manager->o18LabellingDialogEnded(DataEntryController::okResponse, refused, 12.5);
-    EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
+  // What the entry is answered with: OK after typing text (nothing typed: none), or Cancel.
+  struct Case {
+    const char* what;
+    std::optional<QString> typed;
+    bool ok;
+    double degree;
+    bool saved;
+    std::optional<std::string> alert{};
+  };
+  const Case cases[] = {
+      {"OK without an entry keeps the degree and saves nothing", std::nullopt, true, 0.2, false},
+      {"a typed percentage becomes the degree and is saved", "12.5", true, 0.125, true},
+      {"the percentage shown changes nothing but is saved", "12.5", true, 0.125, true},
+      {"a percentage beyond 100 is refused", "150", true, 0.125, false,
+       "The degree of 18O labelling is a percentage from 0 to 100."},
+      {"Cancel changes nothing", "50", false, 0.125, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    kinase->setSequence(std::string("UNSAVED") + test.what[0]);
+    ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), ProteinGroupPeptide_Display::o18LabellingRequestSelector));
+    auto* entry = dynamic_cast<DataEntryController*>(SheetQueue::forWindow(nullptr).currentSheet());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->objectName(), "o18LabellingDataEntry");
+    EXPECT_EQ(entry->numberField()->text().toDouble(), *kinases->o18LabellingDegree() * 100.0) << "the degree shown first";
+    EXPECT_EQ(entry->numberField()->toolTip().toStdString(),
+              "Enter the percentage of C-terminal 18O isotope labelling of the peptides.");
+    if (test.typed) {
+      entry->numberField()->selectAll();
+      QTest::keyClicks(entry->numberField(), *test.typed);
+    }
+    if (test.ok) entry->ok();
+    else entry->cancel();
+    EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), test.degree);
+    EXPECT_EQ(context().hasChanges(), !test.saved);
+    auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(nullptr).currentSheet());
+    EXPECT_EQ(alert != nullptr ? std::optional<std::string>(alert->messageText().toStdString()) : std::nullopt, test.alert);
+    if (alert != nullptr) alert->done(Alert::firstButtonReturn);
   }
-  EXPECT_EQ(alertMessages().size(), 3u);
-  EXPECT_EQ(alertMessages().front().toStdString(), "The degree of 18O labelling is a percentage from 0 to 100.");
-  // The shown value changes nothing but still saves.
-  kinase->setSequence("SAVEDK");
-  manager->o18LabellingDialogEnded(DataEntryController::okResponse, 12.5, 12.5);
-  EXPECT_FALSE(context().hasChanges());
-  manager->o18LabellingDialogEnded(DataEntryController::cancelResponse, 50.0, 12.5);
-  EXPECT_DOUBLE_EQ(kinases->o18LabellingDegree().value_or(0), 0.125);
 }
 
 TEST_F(ProteinGroupPeptidePaneTest, TheNormalizationIonGroupCarriesThePeptidesQuantitiesThroughASave) {
@@ -231,11 +250,19 @@ TEST_F(ProteinGroupPeptidePaneTest, TheNewNormalizationPaneComputesTheNormValues
                                 .factory = [&shown](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
                                   if (object.storedObject.as<NormIonGroup>() == nullptr) return nullptr;
                                   shown = makeManager<RecordingNormPane>();
+                                  shown->setRepresentedObject(object);
                                   return shown;
                                 }});
-  pane->performAction(ProteinGroupPeptide_Display::createNormIonGroupSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), ProteinGroupPeptide_Display::createNormIonGroupSelector));
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->computed, std::vector<Chromatogram*>{run1});
+  NormIonGroup* made = dynamic_cast<NormIonGroup*>(shown->representedObject().storedObject.get());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->ionGroupName(), "Kinases");
+  // A group without peptides makes none: the item is off.
+  for (Peptide* peptide : kinases->peptides()) ASSERT_TRUE(context().deleteObject(peptide).has_value());
+  ASSERT_TRUE(context().processPendingChanges().has_value());
+  EXPECT_FALSE(chooseMenuItem(*pane->contextMenu(), ProteinGroupPeptide_Display::createNormIonGroupSelector));
 }
 
 TEST_F(ProteinGroupPeptidePaneTest, NormalizationIonsWithoutChromatogramOrPeptides) {
@@ -411,7 +438,7 @@ TEST_F(ProteinGroupPeptidePaneTest, AnotherGroupsPaneIsTakenAndTheOwnGroupRefuse
 
 TEST_F(ProteinGroupPeptidePaneTest, ThePaneSwitchesInPlaceToTheProteinGroupPane) {
   const Point place = grid->viewLocation(*pane);
-  pane->performAction(ProteinGroupPeptide_Display::createProteinGroupViewSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), ProteinGroupPeptide_Display::createProteinGroupViewSelector));
   std::shared_ptr<ProteinGroup_DisplayManager> shown = shownManagerOfKind<ProteinGroup_DisplayManager>();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shownManagerOfKind<ProteinGroupPeptide_DisplayManager>(), nullptr) << "the peptide pane is gone";

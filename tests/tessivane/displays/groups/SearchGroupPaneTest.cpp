@@ -4,6 +4,8 @@
 // replacement sheet over the search group's and the protein group's peptides; the protein menu's
 // recalculation, the pane's validation and its exports; dropped search results and protein groups,
 // the questions of cut and the switch between the two search group panes.
+#include <tuple>
+
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "support/gui/MenuProbes.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
@@ -26,6 +29,7 @@
 #include "tessivane/displays/search/SearchPaneKinds.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -138,13 +142,19 @@ TEST_F(SearchGroupPaneTest, ProteinColumnsShowTheStoredQuantitiesAndSortLargestF
   EXPECT_EQ(manager->proteinAtRow(0), p1);
   manager->sortProteins(plain.sortKey, true);
   EXPECT_EQ(manager->proteinAtRow(0), p2);
-  // A reference cell set to 0 keeps the type its quantity had; outside a quantity cell nothing happens.
+  // A reference cell set to 0 from its menu keeps the type its quantity had, whichever row was
+  // selected; the protein's quantity follows. Outside a quantity cell nothing happens.
   const std::uint64_t type = peptideK->ionVolumeFor(run1, light->objectID())->typeOfQuantification();
-  manager->setClickedCell(rowOf(*manager, peptideK), lightColumn());
-  manager->zeroOutQuantityOfPeptide();
+  manager->peptideTableController().setSelectionIndexes({rowOf(*manager, lonelyK)});
+  EXPECT_NE(proteinText(p1, lightColumn()).toStdString(), zero);
+  std::unique_ptr<QMenu> cellMenu(CellDelegate::makeCellMenu(cell(*pane, rowOf(*manager, peptideK), lightColumn()), pane));
+  ASSERT_NE(cellMenu, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*cellMenu, DatabaseSearchJoin_DisplayManager::zeroOutQuantityOfPeptideSelector));
   ASSERT_NE(peptideK->ionVolumeFor(run1, light->objectID()), nullptr);
   EXPECT_EQ(peptideK->ionVolumeFor(run1, light->objectID())->value(), std::optional<double>(0.0));
   EXPECT_EQ(peptideK->ionVolumeFor(run1, light->objectID())->typeOfQuantification(), type);
+  EXPECT_EQ(peptideK->ionVolumeFor(run1)->value(), std::optional<double>(1200.0)) << "the run's own quantity stays";
+  EXPECT_EQ(proteinText(p1, lightColumn()).toStdString(), zero);
   manager->setClickedCell(rowOf(*manager, peptideK), "sequence");
   manager->zeroOutQuantityOfPeptide();
   EXPECT_EQ(peptideK->ionVolumeFor(run1)->value(), std::optional<double>(1200.0));
@@ -194,13 +204,16 @@ TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAn
   ProteinGroup_Display* proteinPane = proteinManager->proteinGroupDisplay();
   ASSERT_NE(proteinPane, nullptr);
 
-  const std::pair<PeptideTable_Display*, ManagedObject*> cases[] = {{pane, join}, {proteinPane, kinases}};
-  for (const auto& [shown, group] : cases) {
+  // Chosen from the peptide table's menu of each pane, and from the protein group's protein table.
+  const std::tuple<PeptideTable_Display*, QMenu*, ManagedObject*> cases[] = {
+      {pane, pane->contextMenu(), join},
+      {proteinPane, proteinPane->contextMenu(), kinases},
+      {proteinPane, proteinPane->proteinTableMenu(), kinases}};
+  for (const auto& [shown, menu, group] : cases) {
     SCOPED_TRACE(shown->metaObject()->className());
     sheets = {};
-    EXPECT_TRUE(shown->respondsToAction(PeptideTable_Display::replaceAminoAcidsSelector));
-    EXPECT_TRUE(shown->validateAction(PeptideTable_Display::replaceAminoAcidsSelector));
-    shown->performAction(PeptideTable_Display::replaceAminoAcidsSelector, nullptr);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(chooseMenuItem(*menu, PeptideTable_Display::replaceAminoAcidsSelector));
     EXPECT_EQ(sheets.replacedIn, group);
     ASSERT_TRUE(sheets.reloadPeptides);
     QSignalSpy reloaded(shown->tableModel(), &QAbstractItemModel::dataChanged);
@@ -360,7 +373,7 @@ TEST_F(SearchGroupPaneTest, CutAsksByTheFocusedTableAndTheSwitchAsksAsWell) {
   // The switch to the peptide pane puts it in this pane's place and asks the same question; "View" leaves the new pane.
   const Point place = grid->viewLocation(*pane);
   ASSERT_TRUE(focus(pane->databaseSearchTable()));
-  pane->performAction(DatabaseSearchJoin_Display::displayDatabaseJoinPeptideViewSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), DatabaseSearchJoin_Display::displayDatabaseJoinPeptideViewSelector));
   EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Database Search(es) ?");
   EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoin_DisplayManager>(), nullptr);
   auto peptides = shownManagerOfKind<DatabaseSearchJoinPeptide_DisplayManager>();
@@ -372,8 +385,7 @@ TEST_F(SearchGroupPaneTest, CutAsksByTheFocusedTableAndTheSwitchAsksAsWell) {
 
   // The peptide pane always asks about peptides, and switches back.
   DatabaseSearchJoinPeptide_Display* peptidePane = peptides->peptideDisplay();
-  EXPECT_TRUE(peptidePane->respondsToAction(DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector));
-  peptidePane->performAction(DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*peptidePane->contextMenu(), DatabaseSearchJoinPeptide_Display::createDatabaseGroupViewSelector));
   EXPECT_EQ(answerSheet(Alert::firstButtonReturn), "Remove the View or Peptide(s)?");
   EXPECT_EQ(shownManagerOfKind<DatabaseSearchJoinPeptide_DisplayManager>(), nullptr);
   auto back = shownManagerOfKind<DatabaseSearchJoin_DisplayManager>();
@@ -405,7 +417,7 @@ TEST_F(SearchGroupPaneTest, AssistantEntriesAndTheMenusOfTheTwoSearchGroupPanes)
     return shown;
   };
   ASSERT_NE(pane->contextMenu(), nullptr);
-  EXPECT_EQ(titles(pane->contextMenu()).front(), "Unlink Fragment Spectra\u2026") << "no row items in the group pane";
+  EXPECT_EQ(titles(pane->contextMenu()).front(), "Peptide Chromatogram") << "no row items in the group pane";
   std::shared_ptr<DatabaseSearchJoinPeptide_DisplayManager> peptides = showJoin();
   ASSERT_NE(peptides, nullptr);
   DatabaseSearchJoinPeptide_Display* peptidePane = peptides->peptideDisplay();

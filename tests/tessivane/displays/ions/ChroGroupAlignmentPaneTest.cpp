@@ -402,6 +402,8 @@ TEST_F(ChroGroupAlignmentPaneTest, ShiftMapsAndDropsOfMapsAndRows) {
   const auto shownOnly = rows(uriOfObject(*group), {uriOfObject(*aligned), uriOfObject(*stranger)});
   drop = DragInfo{};
   drop.mimeData = shownOnly.get();
+  EXPECT_EQ(display().draggingEntered(drop), DragOperation::none) << "rows dragged from another program are not read";
+  drop.sourcePane = &display();
   EXPECT_EQ(display().draggingEntered(drop), DragOperation::link);
   EXPECT_FALSE(display().performDragOperation(drop));
   EXPECT_EQ(answerSheet(), QStringLiteral("The chromatogram dropped is already displayed. / "));

@@ -7,12 +7,14 @@
 #include <QtGui/QDrag>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTextEdit>
 
@@ -182,6 +184,17 @@ TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
   ASSERT_TRUE(payload.has_value());
   EXPECT_EQ(payload->chromatogramGroupURI, uriOfObject(*runs));
   EXPECT_EQ(payload->chromatogramURIs, std::vector<std::string>{uriOfObject(*run3)});
+
+  // A payload holds a group and its most runs; one beyond that is not decoded.
+  const auto decoded = [](std::size_t runCount) {
+    ChromatogramGroupDragPayload many{.chromatogramGroupURI = "tessivane-store://s/ChromatogramGroup/p1",
+                                      .chromatogramURIs = {}};
+    many.chromatogramURIs.assign(runCount, "tessivane-store://00000000-0000-0000-0000-000000000000/Chromatogram/p12345");
+    const Data bytes = many.archivedData();
+    return ChromatogramGroupDragPayload::fromArchivedData(bytes).has_value();
+  };
+  EXPECT_TRUE(decoded(ChromatogramGroupDragPayload::maximumRuns));
+  EXPECT_FALSE(decoded(4 * ChromatogramGroupDragPayload::maximumRuns));
 }
 
 TEST_F(ChromatogramGroupPaneTest, MenuValidationCutAndTheAlignControl) {
@@ -199,6 +212,37 @@ TEST_F(ChromatogramGroupPaneTest, MenuValidationCutAndTheAlignControl) {
   groupDisplay().cut();
   EXPECT_EQ(runs->chromatograms().size(), 2u);
   EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u);
+}
+
+TEST_F(ChromatogramGroupPaneTest, ARightClickedRowIsSelectedForTheMenuAndTheTableFollowsTheGroupsRuns) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  RestorableTableView& table = *groupDisplay().chromatogramTable();
+  const QRect cell = table.visualRect(nameCell(run3));
+  QTest::mousePress(table.viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, cell.center(), table.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(table.viewport(), &menuAsked);
+  QTest::mouseRelease(table.viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(groupPane->chromatogramTableController().selectionIndexes(), (std::set<std::size_t>{rowOfRun(run3)}))
+      << "the menu's Delete takes the run clicked";
+  for (QWidget* shown : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(shown); menu != nullptr && menu->isVisible()) menu->hide();
+
+  // The library deletes run 3: the collection's panes are told, then the run is marked.
+  arrangement->dataLibraryObjectsWillBeDeleted({run3});
+  run3->setDestinedForDeletion(true);
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u);
+  for (std::size_t row = 0; row < groupPane->chromatogramTableController().count(); ++row)
+    EXPECT_NE(groupPane->chromatogramAtRow(row), run3);
+  groupDisplay().updateTable();
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 2u) << "a run marked for deletion is not listed again";
+
+  // A run that joins the group elsewhere (a drop on the collection's list) is listed at once.
+  auto* run4 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
+  ASSERT_NE(run4, nullptr);
+  runs->addChromatograms({run4});
+  EXPECT_EQ(groupPane->chromatogramTableController().count(), 3u);
+  EXPECT_EQ(groupDisplay().tableModel()->rowCount(), 3);
 }
 
 TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
@@ -222,12 +266,20 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
     return data;
   };
   auto* elsewhere = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
+  const auto ofThisApplication = [&](const QMimeData* data) {
+    DragInfo info = dragOf(data, nullptr);
+    info.sourcePane = &groupDisplay();
+    return info;
+  };
   const auto own = rowsData(uriOfObject(*runs), {uriOfObject(*other)});
-  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(own.get(), nullptr)));
+  EXPECT_FALSE(groupDisplay().performDragOperation(ofThisApplication(own.get())));
   const auto foreign = rowsData(uriOfObject(*elsewhere),
                                 {uriOfObject(*other), "tessivane-store://00000000-0000-0000-0000-000000000000/Chromatogram/p7",
                                  uriOfObject(*group)});
-  EXPECT_TRUE(groupDisplay().performDragOperation(dragOf(foreign.get(), nullptr)));
+  EXPECT_FALSE(groupDisplay().performDragOperation(dragOf(foreign.get(), nullptr)))
+      << "rows dragged from another program are not read";
+  EXPECT_EQ(runs->chromatograms().size(), 3u);
+  EXPECT_TRUE(groupDisplay().performDragOperation(ofThisApplication(foreign.get())));
   EXPECT_EQ(runs->chromatograms().size(), 4u) << "only the run is added";
 
   // A reference group sets every run's references; an Option drop clears them and answers NO.

@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <QtTest/QTest>
@@ -244,6 +245,42 @@ TEST_F(IonGroupPaneTest, PastedTextLinesBecomeIonsAndStayOnTheClipboardOneItemAL
   EXPECT_EQ(display().findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Ion Group (9)  (Run 1)"));
   display().add();
   EXPECT_EQ(group->numberOfIons(), 10);
+}
+
+TEST_F(IonGroupPaneTest, TheAddButtonsEmptyRowTakesTheMzAndTimeTypedIntoIt) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  qobject_cast<QToolButton*>(findByTag(&display(), IonGroup_Display::addButtonTag))->click();
+  ASSERT_EQ(group->numberOfIons(), 4);
+  const std::size_t row = *pane->ionTableController().selectionIndexes().begin();
+  const std::shared_ptr<ChromatographicIon> added = pane->ionAtRow(row);
+  ASSERT_EQ(added->mz(), 0.0) << "the empty row is selected";
+  const auto typeInto = [](QWidget* editor, const QString& text) {
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr) << "the cell is open for typing";
+    qobject_cast<QLineEdit*>(editor)->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor hands its text over from the event loop
+  };
+  typeInto(QApplication::focusWidget(), QStringLiteral("445.12"));
+  EXPECT_EQ(added->mz(), 445.12);
+
+  // A double click opens the time; a text that is no number leaves it.
+  RestorableTableView& table = *display().ionTable();
+  const auto cellOf = [&](std::string_view column) {
+    for (std::size_t each = 0; each < pane->ionTableController().count(); ++each)
+      if (pane->ionAtRow(each) == added) return display().tableModel()->index(static_cast<int>(each), display().tableModel()->columnIndex(column));
+    return QModelIndex();
+  };
+  for (const auto& [typed, expected] : {std::pair{QStringLiteral("twenty"), 0.0}, std::pair{QStringLiteral("20.5"), 20.5}}) {
+    const QPoint at = table.visualRect(cellOf("retentionTime")).center();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    typeInto(QApplication::focusWidget(), typed);
+    EXPECT_EQ(added->retentionTime(), expected) << typed.toStdString();
+  }
+  EXPECT_TRUE(context().hasChanges()) << "the typed values go to the store with the next save";
 }
 
 TEST_F(IonGroupPaneTest, ALabelWithFiniteMzAndTimeAddsAnIon) {

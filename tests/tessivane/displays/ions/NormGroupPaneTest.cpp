@@ -331,7 +331,7 @@ TEST_F(NormGroupPaneTest, ExportWritesTheIonsWithTheirQuantitiesPerRun) {
   std::ostringstream text;
   text << in.rdbuf();
   const std::string content = text.str();
-  EXPECT_EQ(std::count(content.begin(), content.end(), '\r'), 4);
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 4);
   EXPECT_NE(content.find("Normalization Intensity\t"), std::string::npos);
   EXPECT_NE(content.find("Run 1\t"), std::string::npos);
   EXPECT_NE(content.find("Run 2\t"), std::string::npos);

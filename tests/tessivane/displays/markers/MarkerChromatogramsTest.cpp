@@ -4,6 +4,7 @@
 // with storing and excluding, and the "MarkerChromatogram" link the pane keeps.
 #include <gtest/gtest.h>
 
+#include <QtCore/QMimeData>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
@@ -11,6 +12,9 @@
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/PrecursorList.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/markers/CorrelatedPrecursor.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -20,6 +24,8 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/DataEntryController.h"
+#include "tessivane/ui/DragInfo.h"
 
 namespace tessivane::testing {
 namespace {
@@ -277,6 +283,51 @@ TEST_F(MarkerChromatograms, ADetectionDiscShowsTheStoredCorrelationChromatogramO
   ChromSpectrum_Display* shown = linkedPane(LinkKind::IonChromatogram);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->shownTrace(), stored);
+}
+
+TEST_F(MarkerChromatograms, AFragmentGroupPaneDroppedOnTheRunsChromatogramFindsThePrecursorOfItsFragments) {
+  auto* fragments = insert<MarkerFragmentGroup>("MarkerFragmentGroup");
+  fragments->setName("Fragments");
+  for (double mz : fragmentMzs)
+    fragments->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), fragments->objectID()));
+  std::shared_ptr<DisplayPane_DisplayManager> fragmentPane =
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = fragments}, {});
+  ASSERT_NE(fragmentPane, nullptr);
+  std::shared_ptr<DisplayPane_DisplayManager> tracePane =
+      arrangement->addViewControllerForDataObject(RepresentedObject{.storedObject = totalIonChromatogram(*run)}, {});
+  ASSERT_NE(tracePane, nullptr);
+  ChromSpectrum_Display* target = settledChromatogramPane(tracePane->view());
+  ASSERT_NE(target, nullptr);
+
+  // The drag of the fragment group pane's linker, dropped on the run's chromatogram.
+  const std::unique_ptr<QMimeData> dragged = fragmentPane->pasteboardWriter();
+  DragInfo drop;
+  drop.sourcePane = fragmentPane->view();
+  drop.sourceManager = fragmentPane.get();
+  drop.mimeData = dragged.get();
+  drop.sourceOperationMask = DragOperation::copy | DragOperation::link | DragOperation::move;
+  EXPECT_NE(target->draggingEntered(drop), DragOperation::none);
+  ASSERT_TRUE(target->performDragOperation(drop));
+  DataEntryController* entry = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* asked = dynamic_cast<DataEntryController*>(widget); asked != nullptr && asked->isVisible()) entry = asked;
+  ASSERT_NE(entry, nullptr) << "the number of precursors is asked first";
+  entry->ok();  // the 30 shown
+
+  const auto foundGroups = [this] {
+    return context().executeFetchRequest({.entityName = "PrecursorListGroup"}).value_or(std::vector<ManagedObject*>{});
+  };
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return !foundGroups().empty(); }, std::chrono::seconds(60)));
+  drainDefaultQueue();
+  runMainQueue();
+  auto* found = dynamic_cast<PrecursorListGroup*>(foundGroups().front());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->chromatogram(), run);
+  bool ionFound = false;
+  for (PrecursorList* list : found->precursorLists())
+    for (const std::shared_ptr<CorrelatedPrecursor>& candidate : list->correlatedPrecursors().value_or(CorrelatedPrecursorArray{}))
+      ionFound = ionFound || std::abs(candidate->precursorMZ() - ionMz) < 0.05;
+  EXPECT_TRUE(ionFound) << "the ion the fragments follow is among the candidates";
 }
 
 TEST_F(MarkerChromatograms, ScriptsAreToldWhyNothingIsShownAndAMarkerOfALinkedRunIsShown) {

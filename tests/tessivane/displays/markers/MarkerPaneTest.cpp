@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -13,10 +14,15 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "exchange/EntityExchangeFamily.h"
+#include "exchange/XMLImporter.h"
+#include "foundations/ProcessServices.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/ProteinGroup.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/MenuProbes.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/markers/MarkerPaneWorld.h"
@@ -35,6 +41,23 @@ using Table = MolecularMarker_DisplayManager::Table;
 class MarkerPaneTest : public MarkerPaneWorld {
 protected:
   QAbstractButton* button(QWidget* pane, int tag) const { return qobject_cast<QAbstractButton*>(findByTag(pane, tag)); }
+  // The markers an import of the exchange document makes: name to m/z and fragment m/z values.
+  std::map<std::string, std::pair<double, std::vector<double>>> markersReadBack(const std::filesystem::path& document) {
+    registerEntityExchangeFamily(*ProcessServices::of(&context()));
+    ManagedObjectContext imported(ManagedObjectContext::ConcurrencyType::privateQueue);
+    imported.setParentContext(&context());
+    XMLImporter importer(document, imported);
+    std::map<std::string, std::pair<double, std::vector<double>>> markers;
+    if (Expected<void> parsed = importer.parse(); !parsed) {
+      ADD_FAILURE() << parsed.error().description();
+      return markers;
+    }
+    auto* group = dynamic_cast<MolecularMarkerGroup*>(importer.rootObject());
+    if (group == nullptr || group == serum) return markers;
+    for (MolecularMarker* marker : group->molecularMarkers())
+      markers[marker->name().value_or("")] = {marker->mzValue().value_or(0.0), marker->fragmentIonMZValues()};
+    return markers;
+  }
   static std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
@@ -247,7 +270,7 @@ TEST_F(MarkerPaneTest, CopiedMarkersPasteAsCopiesAndForeignOrTruncatedDataAddsNo
   EXPECT_EQ(other->numberOfMarkers(), 2);
 }
 
-TEST_F(MarkerPaneTest, TheExportWritesTheFormatChosenWhenConfirmedAndAFailedWriteIsTold) {
+TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAFailedWriteIsTold) {
   openMarkerPane(serum);
   TemporaryFolder folder;
   struct Case {
@@ -268,10 +291,16 @@ TEST_F(MarkerPaneTest, TheExportWritesTheFormatChosenWhenConfirmedAndAFailedWrit
       panel.selectFile(QString::fromStdString((folder.path() / test.file).string()));
       ended(true);
     });
-    markerPane->exportMolecularMarkerGroup();
+    ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::exportMolecularMarkerGroupSelector));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(fileText(folder.path() / test.file).rfind(test.beginning, 0), 0U) << test.file;
   }
+  // The XML reads back, through the import of exchange documents, to the group's markers.
+  const std::map<std::string, std::pair<double, std::vector<double>>> read = markersReadBack(folder.path() / "serum.xml");
+  EXPECT_EQ(read, (std::map<std::string, std::pair<double, std::vector<double>>>{
+                      {"Marker A", {500.25, {300.1, 450.2}}},
+                      {"Marker B", {610.8, {}}},
+                      {"Marker C", {720.4, {120.1, 220.2, 320.3, 420.4}}}}));
   EXPECT_EQ(frontSheet(), nullptr);
   // A folder that cannot be written tells why, and nothing is written.
   MolecularMarker_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
@@ -322,16 +351,15 @@ TEST_F(MarkerPaneTest, TheMenusOfferOnlyActionsThatAManagerHasAndTheSetViewRepla
   EXPECT_EQ(markerPane->assistantInfo().size(), 9U);
 
   // The set view from a menu: the set pane takes the marker pane's place.
-  QAction menuItem;
-  markerPane->displayMarkerSetView(&menuItem);
+  ASSERT_TRUE(chooseMenuItem(*markerPane->fragmentTableMenu(), MolecularMarker_Display::displayMarkerSetViewSelector));
   QApplication::processEvents();
   EXPECT_NE(std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(window->grid()->viewControllerForDataObject(serum)), nullptr);
   EXPECT_EQ(arrangement->allViewControllers().size(), 1U);
 }
 
-TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPane) {
+TEST_F(MarkerPaneTest, TheMarkersSequencesOpenAProteinGroupPaneFromTheMenu) {
   openMarkerPane(serum);
-  markerPane->createProteinGroupViewFromSequences();
+  ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::createProteinGroupViewFromSequencesSelector));
   QApplication::processEvents();
   ProteinGroup* made = nullptr;
   for (ProteinGroup* group : collection->proteinGroups()) made = group;
@@ -392,11 +420,11 @@ public:
   std::function<void()> reloadMarkers;
 };
 
-TEST_F(MarkerPaneTest, TheMassChangeSheetRunsOnThePanesWindowOverItsGroup) {
+TEST_F(MarkerPaneTest, TheMassChangeSheetOfTheMenuRunsOnThePanesWindowOverItsGroup) {
   openMarkerPane(serum);
   RecordingSheets sheets;
   WindowServices::shared()->setPaneSheets(&sheets);
-  markerPane->modifyMasses();
+  ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::modifyMassesSelector));
   WindowServices::shared()->setPaneSheets(nullptr);
   EXPECT_EQ(sheets.shownOn, window.get());
   EXPECT_EQ(sheets.changed, serum);

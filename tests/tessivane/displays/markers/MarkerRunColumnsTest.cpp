@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/settings/UserDefaults.h"
+#include "support/gui/MenuProbes.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MolecularReferenceGroup.h"
@@ -187,9 +188,9 @@ TEST_F(MarkerRunColumnsTest, ARunGoneShowsADashAndItsColumnsGoWithItsQuantities)
   EXPECT_EQ(runColumns(*markerPane->fragmentModel()).size(), 2U);
 }
 
-TEST_F(MarkerRunColumnsTest, UnlinkingDeletesWhatTheRunsLeftAndSaves) {
+TEST_F(MarkerRunColumnsTest, UnlinkingFromTheMenuDeletesWhatTheRunsLeftAndSaves) {
   openMarkerPane(serum);
-  markerManager->unlinkAllChromatograms();
+  ASSERT_TRUE(chooseMenuItem(*markerPane->fragmentTableMenu(), MolecularMarker_Display::unlinkMolecularMarkersSelector));
   EXPECT_TRUE(runColumns(*markerPane->markerModel()).empty());
   EXPECT_TRUE(runColumns(*markerPane->fragmentModel()).empty());
   EXPECT_TRUE(serum->chromatograms().empty());
@@ -200,8 +201,9 @@ TEST_F(MarkerRunColumnsTest, UnlinkingDeletesWhatTheRunsLeftAndSaves) {
       EXPECT_TRUE(fragment->correlationBasedTimesInChromatograms().empty());
   }
   EXPECT_FALSE(context().hasChanges());
-  // A group without runs: nothing changes and nothing is saved.
+  // A group without runs has nothing to unlink: the item is off, and nothing changes or is saved.
   markerA->setName("Renamed");
+  EXPECT_FALSE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::unlinkMolecularMarkersSelector));
   markerManager->unlinkAllChromatograms();
   EXPECT_TRUE(context().hasChanges());
   EXPECT_EQ(frontSheet(), nullptr);

@@ -14,6 +14,7 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "support/gui/MenuProbes.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/markers/MarkerSetPaneWorld.h"
@@ -233,7 +234,7 @@ TEST_F(MarkerSetPaneTest, ThePanesReplaceEachOtherWhereTheyStandWithTheirLinks) 
     return std::find_if(all.begin(), all.end(), [manager](const auto& shown) { return shown.get() == manager; }) - all.begin();
   };
   const auto place = placeOf(markerManager.get());
-  markerPane->performAction(MolecularMarker_Display::displayMarkerSetViewSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::displayMarkerSetViewSelector));
   QApplication::processEvents();
   ASSERT_EQ(arrangement->allViewControllers().size(), 2U);
   auto shownSet = std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(arrangement->allViewControllers()[static_cast<std::size_t>(place)]);
@@ -241,9 +242,10 @@ TEST_F(MarkerSetPaneTest, ThePanesReplaceEachOtherWhereTheyStandWithTheirLinks) 
   EXPECT_EQ(shownSet->numberOfLinks(), 1U);
   auto* setView = shownSet->markerSetDisplay();
   EXPECT_EQ(setView->creationInfo().context.at("typeOfView").stringValue() != nullptr, true);
-  EXPECT_FALSE(setView->validateAction(MolecularMarker_Display::displayMarkerSetViewSelector));
+  EXPECT_EQ(menuItemSending(*setView->markerTableMenu(), MolecularMarker_Display::displayMarkerSetViewSelector), nullptr)
+      << "the set pane offers the way back instead";
 
-  setView->performAction(MolecularMarkerSet_Display::createMolecularMarkerViewSelector, nullptr);
+  ASSERT_TRUE(chooseMenuItem(*setView->fragmentTableMenu(), MolecularMarkerSet_Display::createMolecularMarkerViewSelector));
   QApplication::processEvents();
   ASSERT_EQ(arrangement->allViewControllers().size(), 2U);
   const auto back = arrangement->allViewControllers()[static_cast<std::size_t>(place)];

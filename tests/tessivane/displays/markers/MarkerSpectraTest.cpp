@@ -16,6 +16,7 @@
 #include "stored/Sequence.h"
 #include "stored/SpectrumView.h"
 #include "stored/markers/MarkerFragment.h"
+#include "support/gui/MenuProbes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -165,7 +166,7 @@ TEST_F(MarkerSpectra, TheIsotopeWindowListsTheSelectedMarkersAndAClusterIsSummed
   WindowServices::shared()->setIsotopeDistributionWindows(&windows);
   openPane();
   manager->molecularMarkersController().setSelectionIndexes({0, 1});
-  manager->performAction("displayIsotopeDistributionWindow:", nullptr);
+  ASSERT_TRUE(chooseMenuItem(*pane->markerTableMenu(), MolecularMarker_Display::displayIsotopeDistributionWindowSelector));
   EXPECT_EQ(windows.shownFor, group);
   EXPECT_EQ(windows.shownRows.size(), 2u);
   EXPECT_EQ(windows.shownBy.lock().get(), static_cast<IsotopeClusterDisplay*>(manager.get()));

@@ -262,6 +262,28 @@ TEST_F(PeptideActionsTest, MissingChargesAndChromatogramsAreToldAndDrawNothing) 
   }
 }
 
+TEST_F(PeptideActionsTest, FragmentSpectrumTellsWhyAPeptideHasNone) {
+  const struct {
+    const char* name;
+    Chromatogram* linkedRun;
+    QString informative;
+  } cases[] = {
+      {"a result linked to no run", nullptr, QStringLiteral("Its database search result is not linked to a chromatogram.")},
+      {"a peptide the link assigned none", run, QStringLiteral("None of the fragment spectra of the chromatogram \"Run 1\"")},
+  };
+  for (const auto& each : cases) {
+    result->setChromatogram(each.linkedRun);
+    manager->setClickedRow(rowOf(lonely));
+    QAction* item = menuItem(*pane, "Fragment Spectrum");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(messageOf(paneSheet()), QStringLiteral("The peptide \"LONELYK\" has no fragment spectrum.")) << each.name;
+    EXPECT_TRUE(informativeOf(paneSheet()).startsWith(each.informative)) << informativeOf(paneSheet()).toStdString();
+    EXPECT_EQ(linkCount(LinkKind::PrecursorLink), 0u) << "no spectrum pane is made";
+    closeSheets();
+  }
+}
+
 TEST_F(PeptideActionsTest, AnEmptyTableActsOnNoRow) {
   auto* empty = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
   empty->setChromatogram(run);

@@ -242,6 +242,16 @@ TEST_F(PeptidePaneTest, RowsStartSortedByScoreAndSequenceCellsFollowTheirFragmen
   EXPECT_TRUE(pane->tableModel()->cellMenu(cell(1, sequence)).empty());
 }
 
+TEST_F(PeptidePaneTest, AScoreShowsItsFractionAndNoColumnTitleIsCut) {
+  lvn->setScore(33.85);
+  EXPECT_EQ(cell(rowOf(lvn), std::string(DatabaseSearchPeptide_DisplayManager::scoreColumn)).data(Qt::DisplayRole).toString(),
+            QStringLiteral("33.85"));
+  const QHeaderView* header = pane->peptideIDTable()->horizontalHeader();
+  for (int column = 0; column < header->count(); ++column)
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+}
+
 TEST_F(PeptidePaneTest, ProteinCellsNameProteinsByAccessionElseDescription) {
   EXPECT_EQ(DatabaseSearchPeptide_DisplayManager::proteinTitle(*lvn->proteinID().front()), "P02769");
   const std::string protein(DatabaseSearchPeptide_DisplayManager::proteinColumn);

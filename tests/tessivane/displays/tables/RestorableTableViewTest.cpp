@@ -71,9 +71,9 @@ TEST_F(RestorableTableTest, TextFollowsTheColumnOrderOnScreenAndTheRowOrder) {
                                    return a.name.compare(b.name);
                                  }}});
   EXPECT_EQ(table.textRepresentation(),
-            "Intensity\tName\tLabel\tCharge\r"
-            "\t\xE2\x88\x86 mass\tx\t\r"
-            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000\r"
+            "Intensity\tName\tLabel\tCharge\n"
+            "\t\xE2\x88\x86 mass\tx\t\n"
+            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000\n"
             "3.000000\tP\xC3\xA9pin\t\t1.000000");
 }
 
@@ -86,6 +86,15 @@ TEST_F(RestorableTableTest, AHeaderWithoutTextIsTitledByItsPlace) {
   EXPECT_EQ(first->tableHeader, "Column 1");
   EXPECT_FALSE(table.tableColumnDescription(-1));
   EXPECT_FALSE(table.tableColumnDescription(7));
+}
+
+TEST_F(RestorableTableTest, ColumnsNarrowerThanTheirTitlesAreWidenedToThem) {
+  QHeaderView* header = table.horizontalHeader();
+  header->resizeSection(0, 3);
+  header->resizeSection(1, 400);
+  table.fitColumnsToTitles();
+  EXPECT_EQ(header->sectionSize(0), header->sectionSizeHint(0)) << "the cut title fits";
+  EXPECT_EQ(header->sectionSize(1), 400) << "a wide column stays";
 }
 
 TEST_F(RestorableTableTest, TablesWithoutRowsColumnsOrModelGiveNoText) {

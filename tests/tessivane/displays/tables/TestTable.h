@@ -43,9 +43,9 @@ public:
 
   // With the charge column (3) hidden in place: the button, date and all-nil columns are left out.
   static constexpr const char* expectedText =
-      "Name\tIntensity\tLabel\tCharge\r"
-      "Run \xC2\xB5" "1\t1234.500000\tbold\t2.000000\r"
-      "P\xC3\xA9pin\t3.000000\t\t1.000000\r"
+      "Name\tIntensity\tLabel\tCharge\n"
+      "Run \xC2\xB5" "1\t1234.500000\tbold\t2.000000\n"
+      "P\xC3\xA9pin\t3.000000\t\t1.000000\n"
       "\xE2\x88\x86 mass\t\tx\t";
 
   ArrangedObjects<RunRow> rows;

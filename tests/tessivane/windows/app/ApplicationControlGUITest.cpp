@@ -15,6 +15,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -83,6 +84,7 @@ protected:
     if (!realAlerts) {
       services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion completion) {
         alerts.push_back(alert.messageText);
+        alertStyles.push_back(alert.style);
         alertCompletions.push_back(std::move(completion));
       };
     }
@@ -122,6 +124,7 @@ protected:
   }
 
   std::vector<std::string> alerts;
+  std::vector<ReportStyle> alertStyles;
   std::vector<ApplicationShell::AlertCompletion> alertCompletions;
   int deletionProgramLaunches = 0;
   testing::RecordingDelayedTaskScheduler terminationPolls;
@@ -272,7 +275,9 @@ TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsF
 TEST_F(ApplicationControlGUITest, ADamagedWindowStateStartsWithTheViewersOwnFrame) {
   std::ofstream(home.path() / "window-state.cbor") << "damaged";
   startUp();
-  EXPECT_EQ(viewer()->geometry(), LibraryWindowController::initialFrame);
+  // The own frame, 980 wide, held on the tests' screen of 800 x 800 within its border.
+  ASSERT_EQ(viewer()->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+  EXPECT_EQ(viewer()->geometry(), QRect(4, LibraryWindowController::initialFrame.y(), 792, LibraryWindowController::initialFrame.height()));
 }
 
 // Quitting from the menu, or by the viewer's close button (the last window closed quits), keeps the
@@ -361,6 +366,7 @@ TEST_F(ApplicationControlGUITest, TheApplicationsMenuCommandsWork) {
 
   trigger(MainMenu::recoverFromValidationErrorSelector);
   EXPECT_THAT(alerts, ElementsAre("The Store Appears to be Intact."));
+  EXPECT_EQ(alertStyles.back(), ReportStyle::informational) << "good news comes without the warning sign";
 
   for (const char* site : {"javascript:alert(1)", "file:///etc/passwd", "https://tessivane.example/"}) {
     ASSERT_TRUE(defaults.setObject("tessivaneOnlineSite", Value(std::string(site))));

@@ -207,7 +207,7 @@ protected:
   QProcess application;
 };
 
-TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFile) {
+TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheProposedShippedDescriptionFile) {
   startApplication(application);
   ASSERT_FALSE(HasFatalFailure());
   const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
@@ -229,32 +229,17 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   QTest::qWait(1000);  // the analysing sheet ends, the preview fills
   keepDesktopPicture("desktop-import-window");
 
-  // Import, bottom right, asks for a description file: the critical alert names the application
-  // in its title and the file in its message.
+  // The window proposes the shipped centroided description for the run's centroided fragment
+  // spectra: Import, bottom right, runs the import through rawforge, which ends with its alert once
+  // the service is done and gone (its progress window bears the application's name too).
   const QSize importSize = windowSize(importWindow);
   ASSERT_FALSE(importSize.isEmpty());
+  // The window lies wholly on the screen, its title bar too, not where the window manager found room.
+  const QRect importFrame = testing::geometryOf(importWindow);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(importFrame.adjusted(0, -20, 0, 0)))
+      << importFrame.x() << ", " << importFrame.y() << " " << importFrame.width() << " x " << importFrame.height()
+      << "; see desktop-import-window.png";
   const QPoint importButton(importSize.width() - 50, importSize.height() - 22);
-  ASSERT_TRUE(clickAt(importWindow, importButton));
-  const QString alert = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
-  ASSERT_FALSE(alert.isEmpty()) << "no alert";
-  EXPECT_TRUE(windowsNamed(QStringLiteral("contains centroided data")).isEmpty()) << "the message is no title";
-  keepDesktopPicture("desktop-alert-missing-description");
-
-  // Its link (reached by Tab) opens the panel of description files in their folder: the shipped
-  // file is chosen by its name alone.
-  ASSERT_TRUE(activate(alert));
-  ASSERT_TRUE(keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
-  const QString descriptionPanel = waitForWindow(QStringLiteral("^Select a representative spectrum description\\.$"));
-  ASSERT_FALSE(descriptionPanel.isEmpty()) << "the link opened no panel";
-  keepDesktopPicture("desktop-description-panel");
-  ASSERT_TRUE(activate(descriptionPanel));
-  ASSERT_TRUE(typeText(QStringLiteral("Standard spectrum model.dataModel")));
-  ASSERT_TRUE(keys({QStringLiteral("Return")}));
-  ASSERT_TRUE(waitUntilGone(QStringLiteral("^Select a representative spectrum description\\.$")));
-
-  // Now the import runs through rawforge and ends with its alert, once the service is done and gone
-  // (its progress window bears the application's name too).
-  ASSERT_TRUE(activate(importWindow));
   ASSERT_TRUE(clickAt(importWindow, importButton));
   ASSERT_TRUE(waitUntilGone(QStringLiteral("^Import$"))) << "the import window stayed";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hasChildNamed(application.processId(), "rawforge"); }, stepLimitMs));
@@ -301,19 +286,6 @@ TEST_F(DesktopImportPicture, TerminatedDuringAnImportItWaitsSavesAndStartsTheDel
   QTest::qWait(1000);
   const QSize importSize = windowSize(importWindow);
   const QPoint importButton(importSize.width() - 50, importSize.height() - 22);
-  ASSERT_TRUE(clickAt(importWindow, importButton));
-  const QString alert = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
-  ASSERT_FALSE(alert.isEmpty()) << "no alert for the description file";
-  ASSERT_TRUE(activate(alert));
-  ASSERT_TRUE(keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}));
-  const QString descriptionPanel = waitForWindow(QStringLiteral("^Select a representative spectrum description\\.$"));
-  ASSERT_FALSE(descriptionPanel.isEmpty()) << "the link opened no panel";
-  ASSERT_TRUE(activate(descriptionPanel));
-  ASSERT_TRUE(typeText(QStringLiteral("Standard spectrum model.dataModel")));
-  ASSERT_TRUE(keys({QStringLiteral("Return")}));
-  ASSERT_TRUE(waitUntilGone(QStringLiteral("^Select a representative spectrum description\\.$")));
-
-  ASSERT_TRUE(activate(importWindow));
   ASSERT_TRUE(clickAt(importWindow, importButton));
   application.terminate();
   ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("Main Queue operations: "); }, stepLimitMs))

@@ -289,7 +289,7 @@ TEST_F(ExportActionsTest, AnIonGroupIsWrittenAsTextOrNotAtAll) {
   actions_->exportIonGroupInTextFormat(group);
   ASSERT_TRUE(waitForAlert());
 
-  EXPECT_EQ(exportedFileText(file), "Precursor m/z\tRetention Time\tCharge State\tLauf µ\t\r445.25\t30.5\t2\t1 500\t\r")
+  EXPECT_EQ(exportedFileText(file), "Precursor m/z\tRetention Time\tCharge State\tLauf µ\t\n445.25\t30.5\t2\t1 500\t\n")
       << "UTF-8, so that a name outside ASCII does not fail the export";
   EXPECT_FALSE(fs::exists(nothing)) << "no ions: nothing written";
   ASSERT_EQ(panels_->alerts.size(), 1u) << "no ions: no alert";
@@ -308,7 +308,7 @@ TEST_F(ExportActionsTest, ASpectrumIsWrittenAsTwoColumnsFromItsDoubles) {
   actions_->exportSpectrumInTextFormat(spectrum);
   serveMainQueue();
   // Narrowed to single precision, the second m/z would read 1234.567017.
-  EXPECT_EQ(exportedFileText(file), "100.000000\t5\r1234.567000\t70\r1300.125000\t1000000\r");
+  EXPECT_EQ(exportedFileText(file), "100.000000\t5\n1234.567000\t70\n1300.125000\t1000000\n");
 
   spectrum->setCentroided(true);
   bool choiceOffered = false;

@@ -295,9 +295,9 @@ TEST_F(TESSIVANE_EXPORT_PICTURE_SUITE, ARunExportedAsMzMLImportsAgainAndAnIonGro
   answerSavePanel(home.path() / "Two ions");
   actions->exportIonGroupInTextFormat(group);
   EXPECT_EQ(exportedFileText(text),
-            "Precursor m/z\tRetention Time\tCharge State\tgenerated-12min\t\r"
-            "512.125\t1.25\t\t2 500 000\t\r"
-            "445.25\t3.5\t2\t1 500\t\r")
+            "Precursor m/z\tRetention Time\tCharge State\tgenerated-12min\t\n"
+            "512.125\t1.25\t\t2 500 000\t\n"
+            "445.25\t3.5\t2\t1 500\t\n")
       << "the extension the panel hides is added";
   EXPECT_TRUE(otherAlerts.empty());
 }

@@ -35,6 +35,7 @@
 #include "support/TestData.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/ApplicationControl.h"
+#include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
@@ -140,9 +141,9 @@ protected:
   }
 
   // The fragment spectra of the imported run are centroided and stored with the description file's
-  // model: every centroid of the file is a point of its own at its m/z (on the 0.01 grid), none
-  // collapses onto another.
-  void expectCentroidsStored(const fs::path& file) {
+  // model: every centroid of the file is a point of its own at its m/z; on the standard 0.01 grid
+  // (not exact) a few closer than a step share one.
+  void expectCentroidsStored(const fs::path& file, bool exact) {
     const std::string text = [&] {
       std::ifstream in(file, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -174,9 +175,8 @@ protected:
       }
     });
     EXPECT_EQ(spectra, fragmentSpectra);
-    // Centroids closer than 0.01 share a point; a few at most.
     EXPECT_LE(stored, centroids);
-    EXPECT_GE(stored, centroids * 98 / 100);
+    EXPECT_GE(stored, exact ? centroids : centroids * 98 / 100);
     EXPECT_GT(lowestMZ, 50.0) << "no point collapsed to m/z 0";
   }
 
@@ -235,12 +235,12 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
       << listedRuns().join(QStringLiteral(", ")).toStdString();
   keepPicture("import-viewer-with-runs");
   EXPECT_TRUE(otherAlerts.empty());
-  expectCentroidsStored(mzML);
+  expectCentroidsStored(mzML, false);
 }
 
-// A centroided run needs a spectrum description file; the alert that says so leads to the ones
-// that come with the program, and the run imports with the standard one.
-TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDescriptionFile) {
+// A centroided run is proposed the shipped centroided description file, and the window says what
+// that keeps: Import stores the run at once, every centroid of the file on a point of its own.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheProposedShippedDescriptionFile) {
   startUp();
   ASSERT_FALSE(HasFatalFailure());
   std::shared_ptr<MassDataImportController> window =
@@ -248,28 +248,25 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDes
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->fileTableController().count(), 1u);
   const Value::Dictionary& row = window->fileTableController().objectAtArrangedIndex(0);
-  EXPECT_TRUE(rowText(row, Keys::isMSCentroided) == "Yes" || rowText(row, Keys::isMSMSCentroided) == "Yes");
+  EXPECT_EQ(rowText(row, Keys::isMSCentroided), "No");
+  EXPECT_EQ(rowText(row, Keys::isMSMSCentroided), "Yes");
   EXPECT_EQ(window->shippedDescriptionsFolder(), fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR));
+  EXPECT_EQ(rowText(row, "spectrumModelFileName"), "Centroided spectrum model");
+  ArrayControllerModel* model = window->fileTableModel();
+  const int changes = model->columnIndex(std::string(MassDataImportController::importChangesColumn));
+  EXPECT_EQ(model->index(0, changes).data(Qt::DisplayRole).toString(),
+            QStringLiteral("MS: profile resampled; MS/MS: centroids kept within 1 ppm"));
+  keepPicture("import-mass-data-window-proposed");
 
-  window->importFiles();
-  ASSERT_EQ(panels->alerts.size(), 1u);
-  const AlertRequest missing = panels->alerts.front().alert;
-  EXPECT_EQ(missing.style, ReportStyle::critical);
-  ASSERT_TRUE(missing.linkActivated);
-  const fs::path standard = fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR) / "Standard spectrum model.dataModel";
-  ASSERT_TRUE(fs::is_regular_file(standard)) << standard;
-  panels->answerNextOpenPanel({standard});
-  missing.linkActivated(missing.accessoryText->runs().at(1).attributes.link);
-  EXPECT_EQ(panels->openPanels.back().directory, fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR));
-  ASSERT_EQ(panels->alerts.size(), 1u) << "the shipped file holds both models";
-
-  window->importFiles();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == 2; }, testing::guiWaitLimitMs));
+  auto* import = qobject_cast<QAbstractButton*>(findByTag(window->window(), DataImportController::importTag));
+  ASSERT_NE(import, nullptr);
+  import->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panels->alerts.empty(); }, testing::guiWaitLimitMs));
   const AlertRequest& result = panels->alerts.back().alert;
   EXPECT_EQ(result.messageText, "Mass data files successfully imported.") << result.informativeText;
   EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(otherAlerts.empty());
-  expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"));
+  expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"), true);
 }
 
 // A home named relative to the working folder, as a user writes TESSIVANE_HOME=homes/h: the

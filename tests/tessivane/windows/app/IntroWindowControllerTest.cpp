@@ -5,6 +5,7 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QTextDocument>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
@@ -91,6 +92,13 @@ TEST_F(IntroWindowControllerTest, ThePictureStandsFromTheLowerLeftAndClosingTell
   EXPECT_EQ(closings, 1);
   window->close();
   EXPECT_EQ(closings, 1) << "once";
+
+  // Escape closes it too, wherever the focus is in it.
+  make(std::nullopt);
+  controller->window()->show();
+  QTest::keyClick(controller->infoTextView(), Qt::Key_Escape);
+  EXPECT_FALSE(controller->window()->isVisible());
+  EXPECT_EQ(closings, 2);
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST_F(CollectionListDropOnScreen, AnIonGroupIsQuantifiedASearchResultAsksAndMar
       },
       guiWaitLimitMs));
   EXPECT_EQ(keptEntry_, entry) << "the application keeps the entry while it is shown";
-  EXPECT_EQ(entry->dataAsNumber(), 30.0);
+  EXPECT_EQ(entry->numberField()->text(), "30");
   EXPECT_TRUE(QTest::qWaitForWindowExposed(entry, guiWaitLimitMs));
   entry->repaint();
   saveScreenshot(wholeScreen(), "value-entry-sheet");

@@ -809,7 +809,7 @@ TEST_F(CollectionListDropTest, MarkerFragmentsOntoARunWithParallelFragmentationA
   auto* entry = dynamic_cast<DataEntryController*>(SheetQueue::forWindow(list->view()->window()).currentSheet());
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->objectName(), "NumberOfPrecursorsDataEntry");
-  EXPECT_EQ(entry->dataAsNumber(), 30.0);
+  EXPECT_EQ(entry->numberField()->text(), "30");
   EXPECT_EQ(entry->numberField()->toolTip(),
             "Enter the maximum number of precursors reported for every retention time.");
   EXPECT_EQ(kept, std::vector<DataEntryController*>{entry}) << "the application keeps the entry while it is shown";

@@ -1,6 +1,8 @@
 // InProcessImportService - a scripted import service in the test process.
 #include "InProcessImportService.h"
 
+#include <atomic>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,11 @@
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ExportedObject.h"
 #include "platform/ipc/ServiceConnection.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace tessivane::testing {
 
@@ -53,6 +60,19 @@ void InProcessImportService::setAnalysisAnswer(Answer answer) {
 void InProcessImportService::setImportAnswer(Answer answer) {
   std::lock_guard lock(state_->mutex);
   state_->import = std::move(answer);
+}
+
+void InProcessImportService::finishSettlingOfEndedService(const ProcessServices& services) {
+  // The main queue runs its tasks in order: a marker posted now runs after what the interruption
+  // posted, which hands the settling to the default queue, whose last step posts the alert.
+  auto drainMainQueue = [] {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    MainQueue::shared().post([ran] { *ran = true; });
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return ran->load(); }, std::chrono::milliseconds(guiWaitLimitMs)));
+  };
+  drainMainQueue();
+  EXPECT_TRUE(services.defaultQueue().waitUntilAllOperationsAreFinished().has_value());
+  drainMainQueue();
 }
 
 void InProcessImportService::die() {

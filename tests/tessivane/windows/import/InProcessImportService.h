@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/ipc/ConnectionConfiguration.h"
@@ -47,6 +48,10 @@ public:
   void setImportAnswer(Answer answer);
   // Ends the service's side, as a crash does: the application's side is interrupted.
   void die();
+  // Once the interruption has reached the application (its connection left the set), runs what
+  // the application's settling of the ended service's imports set going on the main queue and on
+  // services' default queue, so that none of it outlives services' store.
+  static void finishSettlingOfEndedService(const ProcessServices& services);
 
   // The connector to give the import action.
   std::function<Expected<std::shared_ptr<ServiceConnection>>(ConnectionConfiguration)> connector();

@@ -15,6 +15,8 @@
 #include <QtWidgets/QWidget>
 #include <QtTest/QTest>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ImportMark.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/io/FileReference.h"
@@ -23,6 +25,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
@@ -102,6 +105,7 @@ protected:
     // The service's end reaches each open connection's handlers on the connection's own thread,
     // and they remove it from the set: wait for that before the set goes with this test.
     EXPECT_TRUE(connections->waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
+    testing::InProcessImportService::finishSettlingOfEndedService(delegate.services());
   }
 
   MassDataImportAction::Host host() {
@@ -114,6 +118,7 @@ protected:
         .connect = service.connector(),
         .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
         .storeFile = [this] { return delegate.URLForStore(); },
+        .services = delegate.services(),
         .addImportWindowController =
             [this](std::shared_ptr<DataImportController> controller) {
               controller->setCloseHandler([this](DataImportController& closed) {
@@ -219,7 +224,7 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheAnalysisIsReportedOnce) {
   QTest::qWait(0);
   ASSERT_EQ(panels->alerts.size(), 1u);
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
-  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Incomplete data might have been imported and should be deleted.");
+  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Nothing of an incomplete import was left in the store.");
   EXPECT_TRUE(windows.empty());
 }
 
@@ -282,6 +287,7 @@ TEST_F(MassDataImportWindow, ImportErrorsAreListedAndCancellationTold) {
   EXPECT_EQ(panels->alerts[1].alert.informativeText, "");
 }
 
+// The service ends while it imports: the half run it left goes at once, and the alert says so.
 TEST_F(MassDataImportWindow, ServiceEndingDuringTheImportEnablesTerminationAgain) {
   service.setImportAnswer([](const Value::Array&) { return std::nullopt; });
   std::shared_ptr<MassDataImportController> window = openWindowFor({textFile("a.txt")});
@@ -289,10 +295,22 @@ TEST_F(MassDataImportWindow, ServiceEndingDuringTheImportEnablesTerminationAgain
   window->importFiles();
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.importRequests().size() == 1; }, testing::guiWaitLimitMs));
   EXPECT_FALSE(delegate.terminationActivityCounter().isIdle());
+  ManagedObjectContext& context = delegate.managedObjectContext();
+  {  // What the service stored of its run before it ended.
+    const std::string folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("half").value();
+    auto* run = context.insertNewObject<Chromatogram>(Chromatogram::entityName).value();
+    run->setChromatogramName("half");
+    run->setDataFolderRelativePath(folder);
+    ASSERT_TRUE(context.save().has_value());
+    (void)ImportMark::place(ImportMark::inFolder(delegate.dataLibrary()->URLForRelativePath(folder).value())).value();
+  }
   service.die();
   ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.terminationActivityCounter().isIdle(); }, testing::guiWaitLimitMs));
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The mass spectrometry data import process unexpectedly terminated.");
+  EXPECT_EQ(panels->alerts[0].alert.informativeText,
+            "Removed, as the import had stored them only in part: 1 run with 0 spectra.");
+  EXPECT_EQ(context.countForFetchRequest({.entityName = "Chromatogram"}).value_or(99), 0u);
   EXPECT_TRUE(connections->isEmpty());
   EXPECT_FALSE(window->isImportPending());
 }
@@ -641,6 +659,74 @@ TEST_F(MassDataImportWindow, ToolTipsFollowTheUserDefault) {
   QTest::qWait(0);
   EXPECT_EQ(findByTag(window->window(), DataImportController::stepUpTag)->toolTip(),
             QStringLiteral("Step up displayed portion of the selected file."));
+}
+
+// Rows of centroided spectra are proposed the shipped description that keeps centroids where they
+// were measured, and the "On Import" column tells of each file, before the import, what the import
+// will change: profile spectra resampled, centroids moved by the grid of a coarse description,
+// spectra left out and times unknown. Choosing centroided in a row's pop-up proposes it there too.
+TEST_F(MassDataImportWindow, CentroidedFilesAreProposedTheShippedDescriptionAndTheWindowTellsWhatTheImportChanges) {
+  const fs::path shipped = folder.path() / "spectrum-descriptions";
+  fs::create_directories(shipped);
+  const SpectrumModel centroidedModel = SpectrumModel::centroidedSpectrumModel();
+  const SpectrumModel standardModel = SpectrumModel::standardSpectrumModel();
+  ASSERT_TRUE(SpectrumModelFile::write(shipped / "Centroided spectrum model.dataModel", &centroidedModel, &centroidedModel));
+  ASSERT_TRUE(SpectrumModelFile::write(shipped / "Standard spectrum model.dataModel", &standardModel, &standardModel));
+  service.setAnalysisAnswer([](const Value::Array& request) -> std::optional<Value::Array> {
+    const Value::Array& references = *request.at(0).arrayValue();
+    Value::Dictionary peaks = analysedRow(references[0], "peaks", "m/z-intensity pairs", -1, "Yes");
+    Value::Dictionary run = analysedRow(references[1], "run", "mzML", 44, "No");
+    run[std::string(Keys::isMSMSCentroided)] = "Yes";
+    run[std::string(Keys::spectraAboveLevelTwo)] = 3;
+    run[std::string(Keys::spectraOfUnknownTime)] = 2;
+    Value::Dictionary profile = analysedRow(references[2], "profile", "m/z-intensity pairs", -1, "No");
+    return testing::InProcessRawforge::analysisReply({peaks, run, profile});
+  });
+  MassDataImportAction::Host withShipped = host();
+  withShipped.shippedDescriptionsFolder = shipped;
+  panels->answerNextOpenPanel({textFile("a.txt"), textFile("b.txt"), textFile("c.txt")});
+  MassDataImportAction(withShipped).importDataFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*windows.begin());
+  auto& rows = window->fileTableController();
+  const auto descriptionOf = [&](std::size_t row) {
+    return rowText(rows.objectAtArrangedIndex(row), SpectrumDescriptionCheck::spectrumModelFileName);
+  };
+  EXPECT_EQ(descriptionOf(0), "Centroided spectrum model");
+  EXPECT_EQ(descriptionOf(1), "Centroided spectrum model");
+  EXPECT_EQ(descriptionOf(2), "") << "profile spectra need none";
+
+  ArrayControllerModel* model = window->fileTableModel();
+  const int changes = model->columnIndex(std::string(MassDataImportController::importChangesColumn));
+  ASSERT_GE(changes, 0);
+  EXPECT_EQ(model->headerData(changes, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("On Import"));
+  const auto cell = [&](int row) { return model->index(row, changes).data(Qt::DisplayRole).toString().toStdString(); };
+  const auto tip = [&](int row) { return model->index(row, changes).data(Qt::ToolTipRole).toString().toStdString(); };
+  EXPECT_EQ(cell(0), "centroids kept within 1 ppm");
+  EXPECT_EQ(cell(1), "MS: profile resampled; MS/MS: centroids kept within 1 ppm; MS3 and beyond left out; times unknown");
+  EXPECT_EQ(tip(1),
+            "The MS spectra are profile spectra: they are resampled onto an m/z grid fitted to the spacing of their "
+            "points, which move by up to half a spacing; points closer than that share one.\n"
+            "The fragment spectra are centroided: with \"Centroided spectrum model\" every centroid is kept within 1 ppm "
+            "of its m/z, on a point of its own.\n"
+            "Spectra of MS level 3 or more are left out.\n"
+            "The file gives retention times as unknown (-1 s): those spectra are stored at time 0.");
+  EXPECT_EQ(cell(2), "profile resampled");
+
+  // The standard description's 0.01 grid moves centroids, which the column says.
+  panels->answerNextOpenPanel({shipped / "Standard spectrum model.dataModel"});
+  panels->answerAlertsWith(AlertRequest::secondButtonReturn);  // not for every file
+  window->selectSpectrumDescriptionFile(1);
+  EXPECT_EQ(cell(1), "MS: profile resampled; MS/MS: centroids moved up to 50 ppm; MS3 and beyond left out; times unknown");
+  EXPECT_NE(tip(1).find("\"Standard spectrum model\" puts them on its m/z grid, which moves them by up to 50 ppm; "
+                        "centroids closer than a grid step share one point."),
+            std::string::npos)
+      << tip(1);
+
+  ASSERT_TRUE(model->setData(model->index(2, model->columnIndex("msCentroided")), QStringLiteral("Yes"), Qt::EditRole));
+  EXPECT_EQ(descriptionOf(2), "Centroided spectrum model");
+  EXPECT_EQ(cell(2), "centroids kept within 1 ppm");
+  EXPECT_TRUE(window->importProcessParameterCheck());
 }
 
 TEST_F(MassDataImportWindow, PopUpCellsChooseAgainAndAddFileAppends) {

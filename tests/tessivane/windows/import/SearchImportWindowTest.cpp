@@ -120,6 +120,7 @@ protected:
     windows.clear();
     service.die();
     EXPECT_TRUE(connections->waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
+    testing::InProcessImportService::finishSettlingOfEndedService(delegate.services());
   }
 
   SearchImportAction::Host host() {
@@ -249,6 +250,12 @@ TEST_F(SearchImportWindow, OneAnalysisOpensBothWindowsOnOneConnection) {
   EXPECT_EQ(connections->size(), 1u);
   EXPECT_EQ(service.connectionsMade(), 1);
   EXPECT_TRUE(panels->alerts.empty());
+
+  // Escape cancels a window as its Cancel button does; the other keeps the connection.
+  QTest::keyClick(folders->fileTable(), Qt::Key_Escape);
+  EXPECT_FALSE(folders->window()->isVisible());
+  EXPECT_TRUE(files->window()->isVisible());
+  EXPECT_EQ(files->searchImportConnection()->holders(), 1u);
 }
 
 TEST_F(SearchImportWindow, NothingIsAnalysedWithoutAChosenPath) {
@@ -297,7 +304,7 @@ TEST_F(SearchImportWindow, ServiceEndingDuringTheAnalysisEndsTheSheetAndIsReport
   QTest::qWait(0);
   ASSERT_EQ(panels->alerts.size(), 1u);
   EXPECT_EQ(panels->alerts[0].alert.messageText, "The database search import process unexpectedly terminated.");
-  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Incomplete data might have been imported and should be deleted.");
+  EXPECT_EQ(panels->alerts[0].alert.informativeText, "Nothing of an incomplete import was left in the store.");
   EXPECT_EQ(panels->alerts[0].alert.style, ReportStyle::warning);
   EXPECT_TRUE(windows.empty());
 }

@@ -3,6 +3,7 @@
 // failed save; joining search results; the menu each list offers; and the two rows an entry shows
 // in the properties table.
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,7 +136,8 @@ TEST_F(LibraryTableActionsTest, RunsAndResultsAreMarkedAfterTheQuestionAndThePro
   settle();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].messageText, "Really deleting 2 chromatograms and a database search result ?");
-  EXPECT_EQ(alerts[0].informativeText, "Deletion will proceed in the background.");
+  EXPECT_EQ(alerts[0].informativeText, "\"run 1\"\n\"search\"\n\"run 2\"\n\nDeletion will proceed in the background.")
+      << "the question names what goes";
   EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"OK", "Cancel"}));
   EXPECT_TRUE(run1->destinedForDeletion() && run2->destinedForDeletion() && result->destinedForDeletion());
   EXPECT_FALSE(run1->isDeleted());  // the deletion program deletes it
@@ -239,8 +241,13 @@ TEST_F(LibraryTableActionsTest, EachListOffersItsItemsAndDeleteClearsTheSelectio
   searches.setObjectsFetchRequests(tableOfContentFetchRequests("Database Searches"));
   LibraryListViewController list(searches, "LibrarySearchesListView", [](std::string_view) { return false; });
   std::vector<ManagedObject*> handed;
+  std::function<void()> answer;
   list.setTableActions({.exportObjects = {},
-                        .deleteObjects = [&](const std::vector<ManagedObject*>& objects) { handed = objects; },
+                        .deleteObjects =
+                            [&](const std::vector<ManagedObject*>& objects, std::function<void()> answered) {
+                              handed = objects;
+                              answer = std::move(answered);
+                            },
                         .joinSearchResults = {}});
   ASSERT_NE(list.presentedView(), nullptr);
   settle();
@@ -254,6 +261,9 @@ TEST_F(LibraryTableActionsTest, EachListOffersItsItemsAndDeleteClearsTheSelectio
   list.libraryListTableController().setSelectionIndexes({0});
   menu->actions().at(1)->trigger();
   EXPECT_EQ(handed, std::vector<ManagedObject*>{result});
+  EXPECT_EQ(list.libraryListTableController().selectionIndexes().size(), 1u) << "shown while the question waits";
+  ASSERT_TRUE(answer);
+  answer();
   EXPECT_TRUE(list.libraryListTableController().selectionIndexes().empty());
 }
 

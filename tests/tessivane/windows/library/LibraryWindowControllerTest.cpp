@@ -12,7 +12,9 @@
 #include <QtCore/QMimeData>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
@@ -31,10 +33,12 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
@@ -165,14 +169,34 @@ TEST_F(LibraryWindowControllerTest, TheSourceListComesFirstWithItsButtonsAndTheC
   content.resetToolTipRects();
   for (const auto& button : buttons) EXPECT_EQ(findByTag(window, button.tag)->toolTip(), QString::fromUtf8(button.toolTip));
 
-  // The add button puts a new collection after the selected one; the remove button asks first.
-  ASSERT_TRUE(controller->tableOfContentController().setSelectionPath({1, 1}));
+  // The add button puts a new collection after the selected one, named apart from the others and
+  // open for the user's own name.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  TableOfContentController& model = controller->tableOfContentController();
+  ASSERT_TRUE(model.setSelectionPath({1, 1}));
   qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
-  EXPECT_EQ(controller->tableOfContentController().selectionPaths(), (std::vector<TableOfContentPath>{{1, 2}}));
-  EXPECT_EQ(collectionNames(controller->tableOfContentController()).size(), 5u);
-  const QModelIndex made = controller->tableOfContentController().indexOfPath({1, 2});
-  EXPECT_EQ(made.data(Qt::DisplayRole).toString(), QStringLiteral("Data Collection")) << "a new collection's row is not blank";
-  EXPECT_EQ(made.data(Qt::EditRole).toString(), QString()) << "it has no name yet";
+  EXPECT_EQ(model.selectionPaths(), (std::vector<TableOfContentPath>{{1, 2}}));
+  EXPECT_EQ(model.indexOfPath({1, 2}).data(Qt::EditRole).toString(), QStringLiteral("Data Collection"));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << "the name is asked for";
+  EXPECT_TRUE(content.tableOfContentView()->isAncestorOf(editor));
+  EXPECT_EQ(editor->selectedText(), QStringLiteral("Data Collection")) << "typing replaces the proposal";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Liver"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over from the event loop
+  EXPECT_EQ(model.indexOfPath({1, 2}).data(Qt::EditRole).toString(), QStringLiteral("Liver"));
+  EXPECT_EQ(controller->currentDataCollection()->name(), "Liver") << "drops onto the selected row go to it";
+
+  // One left at the proposal: the next is told apart by its number.
+  qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  qobject_cast<QAbstractButton*>(findByTag(window, 1))->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_THAT(collectionNames(model), ElementsAre("Set 1", "Set 2", "Liver", "Data Collection", "Data Collection 2", "Set 10", "set 1"));
 }
 
 TEST_F(LibraryWindowControllerTest, AnEntryShowsItsListAndACollectionItsOwnView) {
@@ -390,6 +414,59 @@ TEST_F(LibraryWindowControllerTest, UndoGoesToTheApplicationUnlessACollectionIsS
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->windowContentViewController().tableOfContentView()->hasFocus(); },
                               testing::guiWaitLimitMs));
   EXPECT_EQ(&controller->windowWillReturnUndoManager(), &applicationUndo) << "removals registered there are reached";
+
+  // Edit > Undo brings back a collection that the remove button took away.
+  ASSERT_TRUE(defaults.setObject("dataCollectionDeleteWarningSuppression", Value(true)));
+  qobject_cast<QAbstractButton*>(findByTag(controller->window(), 2))->click();
+  ASSERT_TRUE(collectionNames(controller->tableOfContentController()).empty());
+  Q_EMIT menu.editMenu()->aboutToShow();  // as when the menu opens
+  ASSERT_TRUE(menu.action(MainMenu::undoSelector)->isEnabled());
+  menu.action(MainMenu::undoSelector)->trigger();
+  EXPECT_THAT(collectionNames(controller->tableOfContentController()), ElementsAre("Set 1"));
+}
+
+TEST_F(LibraryWindowControllerTest, AShownCollectionsLastPaneDeletedFromItsMenuComesBackWithUndo) {
+  testing::ScopedPaneKinds kinds;
+  testing::registerNotePaneKind(kinds.registry());
+  addCollection("Set 1");
+  auto controller = makeController();
+  LibraryWindowViewController& content = controller->windowContentViewController();
+  controller->window()->show();
+  controller->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  ASSERT_TRUE(controller->tableOfContentController().setSelectionPath({1, 0}));
+  content.dataViewStyleButton()->button(1)->click();
+  DataCollectionGraphicsViewController* grid = content.graphicViewController();
+  ASSERT_NE(grid, nullptr);
+  const auto pane = grid->addViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>("map")},
+                                                         testing::notePaneContext());
+  ASSERT_NE(pane, nullptr);
+  grid->setActiveView(pane->view());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->view()->hasFocus(); }, testing::guiWaitLimitMs));
+
+  pane->view()->generateContextMenu();
+  ASSERT_NE(pane->view()->contextMenu(), nullptr);
+  QAction* remove = nullptr;
+  for (QAction* item : pane->view()->contextMenu()->actions())
+    if (item->text() == QStringLiteral("Delete")) remove = item;
+  ASSERT_NE(remove, nullptr);
+  // Chosen from the open menu, which holds the focus meanwhile.
+  QMenu* paneMenu = pane->view()->contextMenu();
+  paneMenu->popup(pane->view()->mapToGlobal(pane->view()->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == paneMenu; }, testing::guiWaitLimitMs));
+  remove->trigger();
+  paneMenu->hide();
+  controller->window()->activateWindow();  // as the window manager does once the menu is gone
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window()));
+  EXPECT_TRUE(grid->visibleViewControllersArray().empty());
+  EXPECT_FALSE(content.tableOfContentView()->hasFocus()) << "the focus stays with the collection, as its undo does";
+
+  Q_EMIT menu.editMenu()->aboutToShow();  // as when the menu opens
+  QAction* undo = menu.action(MainMenu::undoSelector);
+  ASSERT_TRUE(undo->isEnabled()) << "Undo of the removal is offered";
+  undo->trigger();
+  ASSERT_EQ(grid->visibleViewControllersArray().size(), 1u);
+  EXPECT_EQ(grid->visibleViewControllersArray().front(), pane);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ bool rawFileNamesMatch(std::optional<std::string_view> searchResultRawFileName,
 std::string rawFileNameMismatchMessage(std::string_view searchResultName, std::string_view chromatogramName);
 inline constexpr std::string_view rawFileNameMismatchInformative =
     "The database search must have the same \"Raw File Name\" as the chromatogram. Set it via the Properties View of "
-    "the search result (\"Windows -> Open Assistant\")";
+    "the search result (\"Window -> Open Assistant\")";
 
 // ---- A failed link
 inline constexpr std::string_view linkToChromatogramFailed = "Link to the chromatogram failed.";

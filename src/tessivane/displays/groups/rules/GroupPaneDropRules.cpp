@@ -41,7 +41,7 @@ std::string rawFileNameRefusalMessage(std::string_view resultName) {
 std::string rawFileNameRefusalInformative() {
   return "The search result requires the attribute \"Raw File Name\" to be set before being added to the search "
          "group.\n\nThe \"Raw File Name\" is the raw file name of the chromatogram from which these peptide "
-         "identifications had been generated from. Set it via the Properties View of the search result (\"Windows -> "
+         "identifications had been generated from. Set it via the Properties View of the search result (\"Window -> "
          "Open Assistant\")";
 }
 

@@ -8,10 +8,11 @@ namespace tessivane {
 double o18PercentageOfDegree(std::optional<double> degree) { return degree.value_or(0.0) * 100.0; }
 
 O18DegreeEntry o18DegreeOfEntry(std::optional<double> entered, double shownPercentage) {
-  if (!entered || !std::isfinite(*entered) || *entered < 0.0 || *entered > 100.0)
+  if (!entered) return {};
+  if (!std::isfinite(*entered) || *entered < 0.0 || *entered > 100.0)
     return O18DegreeEntry{.refusal = std::string(o18PercentageRefusal)};
-  if (*entered == shownPercentage) return {};
-  return O18DegreeEntry{.degree = *entered / 100.0};
+  if (*entered == shownPercentage) return O18DegreeEntry{.save = true};
+  return O18DegreeEntry{.degree = *entered / 100.0, .save = true};
 }
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // O18LabellingPercentage - the degree of C-terminal 18O labelling of a protein group as the user
-// enters it: a percentage from 0 to 100 that is stored as a fraction (12.5 becomes 0.125). A value
-// outside that range, or no number, is refused with a message and nothing is stored.
+// enters it: a percentage from 0 to 100 that is stored as a fraction (12.5 becomes 0.125). No entry
+// keeps the degree as it is; a value outside that range is refused with a message and nothing is
+// stored.
 #pragma once
 
 #include <optional>
@@ -18,13 +19,16 @@ inline constexpr std::string_view o18PercentageRefusal =
 double o18PercentageOfDegree(std::optional<double> degree);
 
 struct O18DegreeEntry {
-  // The degree to store; none when the entry is refused or equals the shown percentage.
+  // The degree to store; none when the entry is missing, refused or equals the shown percentage.
   std::optional<double> degree{};
-  // Why the entry is refused; empty when it is taken.
+  // Whether the store is saved: an entry was taken, also one that changes nothing.
+  bool save = false;
+  // Why the entry is refused; empty when it is taken or missing.
   std::string refusal{};
 };
 
-// What an entered percentage does, given the percentage shown when the dialog opened.
+// What an entered percentage (none: nothing entered) does, given the percentage shown when the
+// dialog opened.
 O18DegreeEntry o18DegreeOfEntry(std::optional<double> entered, double shownPercentage);
 
 }  // namespace tessivane

@@ -139,7 +139,7 @@ std::optional<AlignmentReport> alignmentReport(bool cancelled, bool success, std
   const std::size_t count = errors.size() + (saveMessage ? 1 : 0);
   if (count == 0) {
     if (!success) return std::nullopt;
-    return AlignmentReport{"Chromatograms successfully aligned", {}};
+    return AlignmentReport{"Chromatograms successfully aligned", {}, true};
   }
   if (count == 1)
     return AlignmentReport{"An error occurred during chromatogram alignment.", saveMessage ? *saveMessage : errors.front()};

@@ -112,6 +112,7 @@ AlignmentStart alignmentStart(bool option, bool control);
 struct AlignmentReport {
   std::string message;
   std::string informative;  // empty: none
+  bool success = false;     // the report of an alignment without errors, shown without warning
   friend bool operator==(const AlignmentReport&, const AlignmentReport&) = default;
 };
 inline constexpr std::string_view alignmentNotSavedMessage = "Error when aligning chromatograms. The alignment could not be saved.";

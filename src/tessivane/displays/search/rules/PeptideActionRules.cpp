@@ -80,4 +80,20 @@ AlertTexts markerGenerationErrorReport(std::span<const std::string> errors) {
   return {fmt::format("{} errors occurred during molecular marker generation.", errors.size()), lines};
 }
 
+AlertTexts missingFragmentSpectrumReport(const std::optional<std::string>& sequence, const std::optional<std::string>& linkedRun) {
+  if (!sequence) return {"No fragment spectrum can be shown.", "Click the row of a peptide first."};
+  AlertTexts texts{fmt::format("The peptide \"{}\" has no fragment spectrum.", *sequence), {}};
+  if (!linkedRun)
+    texts.informativeText =
+        "Its database search result is not linked to a chromatogram. Fragment spectra are assigned to the peptides when "
+        "the search result is dropped onto the chromatogram it was searched from, whose \"Raw File Name\" it must "
+        "bear.";
+  else
+    texts.informativeText =
+        fmt::format("None of the fragment spectra of the chromatogram \"{}\" was assigned to it when the search result "
+                    "was linked to the chromatogram.",
+                    *linkedRun);
+  return texts;
+}
+
 }  // namespace tessivane::PeptideActionRules

@@ -57,6 +57,10 @@ struct AlertTexts {
 AlertTexts retentionTimeDeterminationReport(bool cancelled, std::uint64_t processedPeptides,
                                             std::span<const std::string> errors);
 std::string numberedErrorList(std::span<const std::string> errors);
+// Why a peptide's fragment spectrum cannot be shown: no peptide chosen (sequence none), or the
+// peptide has none, its result being linked to no run (which assigns the spectra) or to the run
+// linkedRun, none of whose spectra was assigned to it.
+AlertTexts missingFragmentSpectrumReport(const std::optional<std::string>& sequence, const std::optional<std::string>& linkedRun);
 // The errors of a marker generation (at least one): its reason, else lines "- reason\n" of at most
 // six errors with a description, "..." standing for the rest.
 AlertTexts markerGenerationErrorReport(std::span<const std::string> errors);

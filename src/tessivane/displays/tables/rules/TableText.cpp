@@ -11,7 +11,7 @@ namespace tessivane {
 namespace {
 
 constexpr char fieldSeparator = '\t';
-constexpr char lineSeparator = '\r';
+constexpr char lineSeparator = '\n';
 constexpr std::size_t sampledRows = 64;
 
 void appendField(std::string& line, std::string_view text) {

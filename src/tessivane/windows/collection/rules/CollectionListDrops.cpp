@@ -38,7 +38,7 @@ constexpr DraggedKind searchGroupKinds[] = {searchResult};
 constexpr std::string_view rawFileNameExplanation =
     "The search result requires the attribute \"Raw File Name\" to be set before being added to the search "
     "group.\n\nThe \"Raw File Name\" is the raw file name of the chromatogram from which these peptide "
-    "identifications had been generated from. Set it via the Properties View of the search result (\"Windows -> "
+    "identifications had been generated from. Set it via the Properties View of the search result (\"Window -> "
     "Open Assistant\")";
 
 // The text with each "{}" replaced by the next of values, in order.

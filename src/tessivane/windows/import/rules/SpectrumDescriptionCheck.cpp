@@ -16,13 +16,6 @@ constexpr std::string_view shippedNoteTextWithoutFolder =
     "Spectrum description files come with Tessivane, but their folder is not beside the program.";
 constexpr std::string_view linkedWord = "here";
 
-bool saysYes(const Value::Dictionary& row, std::string_view key) {
-  auto found = row.find(key);
-  if (found == row.end()) return false;
-  const std::string* text = found->second.stringValue();
-  return text != nullptr && *text == Keys::yes;
-}
-
 AttributedText shippedDescriptionsNote(bool folderFound) {
   TextAttributes plain;
   plain.fontSize = SpectrumDescriptionCheck::accessoryFontSize;
@@ -51,11 +44,22 @@ std::optional<SpectrumDescriptionCheck::Warning> SpectrumDescriptionCheck::warni
                  "A MS spectrum model is missing. The fragment spectrum model is present.", true};
 }
 
+bool SpectrumDescriptionCheck::saysYes(const Value::Dictionary& row, std::string_view key) {
+  auto found = row.find(key);
+  if (found == row.end()) return false;
+  const std::string* text = found->second.stringValue();
+  return text != nullptr && *text == Keys::yes;
+}
+
+bool SpectrumDescriptionCheck::needsDescription(const Value::Dictionary& row) {
+  return saysYes(row, Keys::isMSCentroided) || saysYes(row, Keys::isMSMSCentroided);
+}
+
 std::optional<std::size_t> SpectrumDescriptionCheck::firstRowLackingDescription(
     const std::vector<Value::Dictionary>& rows, const DescriptionFileCheck& namesRegularFile) {
   for (std::size_t index = 0; index < rows.size(); ++index) {
     const Value::Dictionary& row = rows[index];
-    if (!saysYes(row, Keys::isMSCentroided) && !saysYes(row, Keys::isMSMSCentroided)) continue;
+    if (!needsDescription(row)) continue;
     auto reference = row.find(spectrumModelFileURLData);
     if (reference == row.end() || !namesRegularFile(reference->second)) return index;
   }

@@ -36,8 +36,12 @@ public:
 
   // Tells whether a row's "spectrumModelFileURLData" names a regular file that is still there.
   using DescriptionFileCheck = std::function<bool(const Value& reference)>;
-  // The first row (in content order) whose "isMSCentroided" or "isMSMSCentroided" is "Yes" and
-  // whose description file does not pass; none when every row passes.
+  // Whether the row's flag (a centroided key) is the text "Yes".
+  static bool saysYes(const Value::Dictionary& row, std::string_view key);
+  // Whether a row holds centroided spectra: its "isMSCentroided" or "isMSMSCentroided" is "Yes".
+  static bool needsDescription(const Value::Dictionary& row);
+  // The first row (in content order) that needs a description and whose description file does not
+  // pass; none when every row passes.
   static std::optional<std::size_t> firstRowLackingDescription(const std::vector<Value::Dictionary>& rows,
                                                                const DescriptionFileCheck& namesRegularFile);
   // The critical alert for the row named fileName. Its note tells of the description files that

@@ -48,6 +48,19 @@ std::string deletionQuestion(long chromatograms, long searchResults) {
   return text + "?";
 }
 
+std::string deletionInformation(const std::vector<std::string>& names, std::string_view background) {
+  std::string text;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index == namedObjectsLimit) {
+      text += "...\n";
+      break;
+    }
+    text += names[index].empty() ? std::string("(no name)\n") : fmt::format("\"{}\"\n", names[index]);
+  }
+  if (!text.empty()) text += '\n';
+  return text + std::string(background);
+}
+
 std::string joinedName(const std::vector<std::string>& sourceNames) {
   const std::string* shortest = nullptr;
   for (const std::string& name : sourceNames) {

@@ -27,6 +27,10 @@ std::string_view menuTitle(MenuItem item);
 // "Really deleting a chromatogram and 2 database search results ?". Empty when both counts are 0
 // (nothing large is deleted and nothing is asked).
 std::string deletionQuestion(long chromatograms, long searchResults);
+// The informative text of that question: the names of what goes, quoted, one a line (the first
+// five, then "..."; an unnamed object as "(no name)"), then background.
+inline constexpr std::size_t namedObjectsLimit = 5;
+std::string deletionInformation(const std::vector<std::string>& names, std::string_view background);
 
 // The name of a result joined from sources named sourceNames (in selection order): the shortest
 // usable name, the first of equals, followed by " - joined"; "DatabaseSearches - joined" when that

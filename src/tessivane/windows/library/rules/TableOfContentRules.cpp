@@ -49,6 +49,13 @@ std::optional<std::string> editedCollectionName(std::string_view typed) {
   return name;
 }
 
+std::string proposedCollectionName(std::string_view base, const std::vector<std::string>& names) {
+  const auto taken = [&names](const std::string& name) { return std::ranges::find(names, name) != names.end(); };
+  std::string name(base);
+  for (std::size_t number = 2; taken(name); ++number) name = fmt::format("{} {}", base, number);
+  return name;
+}
+
 std::string_view tableOfContentRowToolTip(std::string_view identifier, bool isCollection, bool showInfoMessages) {
   if (!showInfoMessages) return {};
   if (isCollection) return "Displays the data objects of the data collection";

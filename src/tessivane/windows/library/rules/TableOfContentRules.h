@@ -39,6 +39,11 @@ std::string collectionRemovalQuestion(const std::vector<std::string>& names);
 inline constexpr std::size_t maximumCollectionNameLength = 1024;
 std::optional<std::string> editedCollectionName(std::string_view typed);
 
+// The name proposed for a collection the user adds, for the user to change in place: base
+// ("Data Collection") when no collection bears it, else base and the smallest number from 2 that
+// makes it a name of none of names.
+std::string proposedCollectionName(std::string_view base, const std::vector<std::string>& names);
+
 // The tool tip of a row of the source list (a collection's, or the entry's with identifier); empty
 // for other rows and whenever info messages are not shown.
 std::string_view tableOfContentRowToolTip(std::string_view identifier, bool isCollection, bool showInfoMessages);

@@ -168,8 +168,8 @@ struct Step {
   enum Kind { move, check, arrive, release } kind;
   double time = 0.0;
   IntensitySumSchedule::SumNumber number = 0;  // arrive: the sum that arrives
-  // What the step answers: a sum started (check), cancelled (move, release), or whether an arriving
-  // sum is shown.
+  // What the step answers: a sum started (check, arrive), cancelled (move, release), or whether an
+  // arriving sum is shown.
   std::optional<IntensitySumSchedule::SumNumber> started{};
   std::optional<IntensitySumSchedule::SumNumber> cancelled{};
   bool shown = false;
@@ -195,7 +195,7 @@ void runSteps(const char* what, const std::vector<Step>& steps, bool canSum = tr
       }
       case Step::arrive:
         EXPECT_EQ(schedule.accepts(step.number), step.shown);
-        schedule.finished(step.number);
+        EXPECT_EQ(schedule.finished(step.number), step.started);
         break;
       case Step::release:
         EXPECT_EQ(schedule.released(), step.cancelled);
@@ -228,17 +228,24 @@ TEST(IntensitySumScheduleTest, ASumStartsAfterRestOnceForTheSameRectangleAndStal
             {S::arrive, 1.6, 1, {}, {}, false},
             {S::check, 2.0, 0, 2},
             {S::arrive, 2.9, 2, {}, {}, true}});
-  runSteps("a sum two seconds long while the pointer keeps moving: each rest starts one, each move makes it stale",
+  runSteps("a sum due while the cancelled one still runs starts the moment that one has ended, never beside it",
+           {{S::check, 1.0, 0, 1},
+            {S::move, 1.1, 0, {}, 1},
+            {S::check, 2.0},
+            {S::check, 2.5},
+            {S::arrive, 2.7, 1, 2, {}, false},
+            {S::check, 3.0},
+            {S::arrive, 3.2, 2, {}, {}, true}});
+  runSteps("a sum two seconds long while the pointer keeps moving: each move makes it stale, cancelled once",
            {{S::check, 1.0, 0, 1},
             {S::move, 1.3, 0, {}, 1},
             {S::check, 1.5},
-            {S::check, 2.0, 0, 2},
-            {S::move, 2.4, 0, {}, 2},
+            {S::check, 2.0},
+            {S::move, 2.4},
             {S::arrive, 3.0, 1, {}, {}, false},
-            {S::check, 3.0, 0, 3},
-            {S::arrive, 4.0, 2, {}, {}, false},
-            {S::arrive, 5.0, 3, {}, {}, true},
-            {S::check, 5.5}});
+            {S::check, 3.0, 0, 2},
+            {S::arrive, 4.0, 2, {}, {}, true},
+            {S::check, 4.5}});
   runSteps("a move after the sum was shown starts a new one once the pointer rests",
            {{S::check, 1.0, 0, 1}, {S::arrive, 1.2, 1, {}, {}, true}, {S::move, 1.3}, {S::check, 2.0, 0, 2}});
   runSteps("a sum finishing after the release is not shown",

@@ -59,7 +59,7 @@ TEST(GroupPaneDropRules, RefusalAndCompletionTexts) {
   EXPECT_EQ(rawFileNameRefusalMessage("run 7"), "Database search \"run 7\" not joined to the database search group");
   const std::string script = rawFileNameRefusalScriptText("run 7");
   EXPECT_EQ(script.rfind("Database search \"run 7\" not joined to the database search group. \nThe search result requires", 0), 0u);
-  EXPECT_TRUE(script.ends_with("(\"Windows -> Open Assistant\")"));
+  EXPECT_TRUE(script.ends_with("(\"Window -> Open Assistant\")"));
   EXPECT_NE(rawFileNameRefusalInformative().find("search group.\n\nThe \"Raw File Name\""), std::string::npos);
   EXPECT_EQ(additionCompletedText(3, 120, 845), "The group contains 3 database searches with 120 proteins and 845 peptides");
 }

@@ -73,19 +73,24 @@ TEST(GroupPeptideRules, EighteenOPercentageBecomesADegreeWithinItsRange) {
   EXPECT_DOUBLE_EQ(o18PercentageOfDegree(std::nullopt), 0.0);
   const O18DegreeEntry taken = o18DegreeOfEntry(12.5, 20.0);
   EXPECT_TRUE(taken.refusal.empty());
+  EXPECT_TRUE(taken.save);
   ASSERT_TRUE(taken.degree.has_value());
   EXPECT_DOUBLE_EQ(*taken.degree, 0.125);
   const O18DegreeEntry unchanged = o18DegreeOfEntry(20.0, 20.0);
   EXPECT_TRUE(unchanged.refusal.empty());
   EXPECT_FALSE(unchanged.degree.has_value());
+  EXPECT_TRUE(unchanged.save) << "the shown value is taken: the store is saved";
+  const O18DegreeEntry missing = o18DegreeOfEntry(std::nullopt, 20.0);
+  EXPECT_TRUE(missing.refusal.empty());
+  EXPECT_FALSE(missing.degree.has_value());
+  EXPECT_FALSE(missing.save) << "no entry keeps the degree and saves nothing";
   EXPECT_DOUBLE_EQ(o18DegreeOfEntry(100.0, 0.0).degree.value_or(-1), 1.0);
   EXPECT_DOUBLE_EQ(o18DegreeOfEntry(0.0, 50.0).degree.value_or(-1), 0.0);
-  for (std::optional<double> refused : {std::optional<double>(150.0), std::optional<double>(-0.5),
-                                        std::optional<double>(std::numeric_limits<double>::quiet_NaN()),
-                                        std::optional<double>()}) {
+  for (double refused : {150.0, -0.5, std::numeric_limits<double>::quiet_NaN()}) {
     const O18DegreeEntry entry = o18DegreeOfEntry(refused, 20.0);
     EXPECT_EQ(entry.refusal, o18PercentageRefusal);
     EXPECT_FALSE(entry.degree.has_value());
+    EXPECT_FALSE(entry.save);
   }
 }
 

@@ -81,7 +81,8 @@ TEST(ChromatogramGroupPaneRules, AlignmentReportListsSixReasonsThenDotsThenTheSa
   const std::vector<std::string> none;
   EXPECT_FALSE(alignmentReport(true, true, none, std::nullopt).has_value());
   EXPECT_FALSE(alignmentReport(false, false, none, std::nullopt).has_value());
-  EXPECT_EQ(alignmentReport(false, true, none, std::nullopt)->message, "Chromatograms successfully aligned");
+  EXPECT_EQ(*alignmentReport(false, true, none, std::nullopt), (AlignmentReport{"Chromatograms successfully aligned", {}, true}))
+      << "a success, not shown as a warning";
   const std::vector<std::string> one{"no peaks"};
   EXPECT_EQ(*alignmentReport(false, false, one, std::nullopt),
             (AlignmentReport{"An error occurred during chromatogram alignment.", "no peaks"}));

@@ -34,9 +34,9 @@ TEST(TableText, WritesHeaderAndRowsWithTabsAndCarriageReturns) {
       columnOf(1, "Label", {CellValue::ofAttributedText("bold"), CellValue::nil(), CellValue::ofOtherKind()}, rows),
   });
   EXPECT_EQ(text,
-            "Name\tLabel\tIntensity\r"
-            "Run \xC2\xB5" "1\tbold\t1234.500000\r"
-            "P\xC3\xA9pin\t\t3.000000\r"
+            "Name\tLabel\tIntensity\n"
+            "Run \xC2\xB5" "1\tbold\t1234.500000\n"
+            "P\xC3\xA9pin\t\t3.000000\n"
             "\xE2\x88\x86 mass\t\t-0.250000");
 }
 
@@ -50,14 +50,14 @@ TEST(TableText, EdgeCasesOfValuesAndLines) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
       {"separators inside values become blanks", {{CellValue::ofText("a\tb\rc\nd")}, {CellValue::ofText("x")}}, {"T\t1", "U"},
-       "T 1\tU\ra b c d\tx"},
-      {"one empty field keeps its tab", {{CellValue::ofText("")}}, {""}, "\t\r\t"},
-      {"a single field loses its tab", {{CellValue::ofText("v")}}, {"H"}, "H\rv"},
-      {"true is one", {{CellValue::ofNumber(1.0)}}, {"Flag"}, "Flag\r1.000000"},
-      {"NaN leaves the field empty", {{CellValue::ofNumber(nan)}, {CellValue::ofText("x")}}, {"A", "B"}, "A\tB\r\tx"},
-      {"a large number in fixed notation", {{CellValue::ofNumber(1e20)}}, {"N"}, "N\r100000000000000000000.000000"},
+       "T 1\tU\na b c d\tx"},
+      {"one empty field keeps its tab", {{CellValue::ofText("")}}, {""}, "\t\n\t"},
+      {"a single field loses its tab", {{CellValue::ofText("v")}}, {"H"}, "H\nv"},
+      {"true is one", {{CellValue::ofNumber(1.0)}}, {"Flag"}, "Flag\n1.000000"},
+      {"NaN leaves the field empty", {{CellValue::ofNumber(nan)}, {CellValue::ofText("x")}}, {"A", "B"}, "A\tB\n\tx"},
+      {"a large number in fixed notation", {{CellValue::ofNumber(1e20)}}, {"N"}, "N\n100000000000000000000.000000"},
       {"rounded to six decimals", {{CellValue::ofNumber(0.1234565)}, {CellValue::ofNumber(2.0 / 3.0)}}, {"A", "B"},
-       "A\tB\r0.123456\t0.666667"},
+       "A\tB\n0.123456\t0.666667"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -73,7 +73,7 @@ TEST(TableText, EmptyWithoutAnArrayControllerAndHeaderOnlyWithoutRows) {
   ColumnDescription dataSourceColumn = columnOf(0, "A", {CellValue::ofText("x")}, nullptr);
   EXPECT_EQ(tableText({dataSourceColumn}), "");
   EXPECT_EQ(tableText({}), "");
-  EXPECT_EQ(tableText({columnOf(0, "A", {}, rowsOf(0)), columnOf(1, "B", {}, rowsOf(0))}), "A\tB\r");
+  EXPECT_EQ(tableText({columnOf(0, "A", {}, rowsOf(0)), columnOf(1, "B", {}, rowsOf(0))}), "A\tB\n");
 }
 
 TEST(TableText, AColumnWithoutControllerIsReadByTheRowsOfTheFirstController) {
@@ -81,12 +81,12 @@ TEST(TableText, AColumnWithoutControllerIsReadByTheRowsOfTheFirstController) {
   ColumnDescription computed = columnOf(1, "Index", {CellValue::ofNumber(0), CellValue::ofNumber(1)}, nullptr);
   computed.objectValueKeyPath.clear();
   EXPECT_EQ(tableText({columnOf(0, "Name", {CellValue::ofText("a"), CellValue::ofText("b")}, rows), computed}),
-            "Name\tIndex\ra\t0.000000\rb\t1.000000");
+            "Name\tIndex\na\t0.000000\nb\t1.000000");
 }
 
 TEST(TableText, AHundredThousandCharacterRowIsWrittenWhole) {
   const std::string longValue(100'000, 'q');
-  EXPECT_EQ(tableText({columnOf(0, "Q", {CellValue::ofText(longValue)}, rowsOf(1))}), "Q\r" + longValue);
+  EXPECT_EQ(tableText({columnOf(0, "Q", {CellValue::ofText(longValue)}, rowsOf(1))}), "Q\n" + longValue);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST(CollectionListDrops, AResultWithoutRawFileNameIsExplainedAfterTwoReturns) {
   const std::string explanation =
       "The search result requires the attribute \"Raw File Name\" to be set before being added to the search "
       "group.\n\nThe \"Raw File Name\" is the raw file name of the chromatogram from which these peptide "
-      "identifications had been generated from. Set it via the Properties View of the search result (\"Windows -> "
+      "identifications had been generated from. Set it via the Properties View of the search result (\"Window -> "
       "Open Assistant\")";
   EXPECT_EQ(searchResultWithoutRawFileNameForGroupMessage("s1"),
             "Database search \"s1\" could not be linked to the chromatogram group.\r\r" + explanation);

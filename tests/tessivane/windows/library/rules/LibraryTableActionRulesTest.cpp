@@ -51,6 +51,20 @@ TEST(LibraryTableActionRules, TheDeletionQuestionCountsChromatogramsAndSearchRes
   }
 }
 
+TEST(LibraryTableActionRules, TheDeletionQuestionsTextNamesUpToFiveObjects) {
+  constexpr std::string_view background = "Deletion will proceed in the background.";
+  const struct {
+    std::vector<std::string> names;
+    std::string expected;
+  } cases[] = {
+      {{"run 1"}, "\"run 1\"\n\nDeletion will proceed in the background."},
+      {{"", "search"}, "(no name)\n\"search\"\n\nDeletion will proceed in the background."},
+      {{"a", "b", "c", "d", "e", "f"}, "\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\n...\n\nDeletion will proceed in the background."},
+      {{}, "Deletion will proceed in the background."},
+  };
+  for (const auto& each : cases) EXPECT_EQ(LibraryTableActionRules::deletionInformation(each.names, background), each.expected);
+}
+
 TEST(LibraryTableActionRules, AJoinedResultIsNamedAfterItsShortestUsableSource) {
   const std::string overlong(10000, 'x');
   const std::string longestUsable(9999, 'y');

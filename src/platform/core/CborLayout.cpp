@@ -1,5 +1,5 @@
 // CborLayout - byte ranges of CBOR items, found by reading their heads only.
-#include "platform/archive/CborLayout.h"
+#include "platform/core/CborLayout.h"
 
 #include "platform/core/CborItems.h"
 
