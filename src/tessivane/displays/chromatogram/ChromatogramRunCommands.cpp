@@ -37,6 +37,7 @@
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 
@@ -46,6 +47,7 @@ static_assert(ChromatogramRunCommands::centroidingErrorCode == DisplaysErrorCode
 
 ChromatogramRunCommands::CentroidingQueue& installedCentroidingQueue() {
   static ChromatogramRunCommands::CentroidingQueue queue;
+  static const ProcessHookRegistration hook("ChromatogramRunCommands::setCentroidingQueue", [] { return static_cast<bool>(queue); });
   return queue;
 }
 

@@ -29,6 +29,7 @@
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/drawing/PngEncoding.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
 namespace tessivane {
@@ -37,6 +38,7 @@ namespace {
 
 ManagedObjectContext*& mainContextOverride() {
   static ManagedObjectContext* context = nullptr;
+  static const ProcessHookRegistration hook("DisplayPane_DisplayManager::setMainContext", [] { return context != nullptr; });
   return context;
 }
 

@@ -32,6 +32,7 @@
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
@@ -41,6 +42,7 @@ constexpr std::string_view determinationEndedReason = "Retention time determinat
 
 PeptideTable_DisplayManager::OperationStarter& installedStarter() {
   static PeptideTable_DisplayManager::OperationStarter starter;
+  static const ProcessHookRegistration hook("PeptideTable_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
   return starter;
 }
 

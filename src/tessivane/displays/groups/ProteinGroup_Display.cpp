@@ -45,6 +45,7 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane {
@@ -55,6 +56,7 @@ constexpr double proteinPaneControlOffset = 22.0;
 
 ProteinGroup_Display::PanelRunner& panelRunner() {
   static ProteinGroup_Display::PanelRunner runner;
+  static const ProcessHookRegistration hook("ProteinGroup_Display::setPanelRunner", [] { return static_cast<bool>(runner); });
   return runner;
 }
 

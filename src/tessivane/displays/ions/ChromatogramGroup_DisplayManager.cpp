@@ -29,6 +29,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
@@ -38,6 +39,7 @@ constexpr std::string_view alignedReason = "Chromatograms alignment finished";
 
 ChromatogramGroup_DisplayManager::OperationStarter& alignmentStarter() {
   static ChromatogramGroup_DisplayManager::OperationStarter starter;
+  static const ProcessHookRegistration hook("ChromatogramGroup_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
   return starter;
 }
 

@@ -41,6 +41,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
@@ -51,6 +52,7 @@ constexpr std::string_view plainTextTypeName = "public.utf8-plain-text";
 
 IonGroup_DisplayManager::OperationStarter& installedStarter() {
   static IonGroup_DisplayManager::OperationStarter starter;
+  static const ProcessHookRegistration hook("IonGroup_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
   return starter;
 }
 

@@ -44,6 +44,7 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
 namespace tessivane {
@@ -55,6 +56,7 @@ constexpr int markerDetectionIconSide = 18;
 
 MolecularMarker_Display::PanelRunner& markerExportPanelRunner() {
   static MolecularMarker_Display::PanelRunner runner;
+  static const ProcessHookRegistration hook("MolecularMarker_Display::setPanelRunner", [] { return static_cast<bool>(runner); });
   return runner;
 }
 

@@ -41,6 +41,7 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
@@ -52,6 +53,7 @@ constexpr const char* chromatogramNotGenerated = "The chromatogram could not be 
 
 DatabaseSearchPeptide_DisplayManager::OperationStarter& installedStarter() {
   static DatabaseSearchPeptide_DisplayManager::OperationStarter starter;
+  static const ProcessHookRegistration hook("DatabaseSearchPeptide_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
   return starter;
 }
 

@@ -31,12 +31,14 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
 
 DatabaseSearchPeptide_DisplayManager::URLOpener& resultURLOpener() {
   static DatabaseSearchPeptide_DisplayManager::URLOpener opener;
+  static const ProcessHookRegistration hook("DatabaseSearchPeptide_DisplayManager::setResultURLOpener", [] { return static_cast<bool>(opener); });
   return opener;
 }
 
