@@ -37,11 +37,12 @@ void registerRunOperations(const ProcessServices& services) {
   registry.registerSpectrumAdder([&delegate]() -> std::shared_ptr<SpectrumAdding> {
     return std::make_shared<SpectrumAddingOperation>(delegate.services());
   });
-  registry.registerSearchDataCorrelator([&delegate]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
-    return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate.services());
-  });
-  registry.registerIonQuantifier([&delegate]() -> std::shared_ptr<IonQuantification> {
-    return std::make_shared<IonQuantificationOperation>(delegate.services());
+  registry.registerSearchDataCorrelator(
+      [&delegate](DatabaseSearchDataCorrelationRequest request) -> std::shared_ptr<DatabaseSearchDataCorrelation> {
+        return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerIonQuantifier([&delegate](IonQuantificationRequest request) -> std::shared_ptr<IonQuantification> {
+    return std::make_shared<IonQuantificationOperation>(delegate.services(), std::move(request));
   });
   registry.registerFragmentPrecursorCorrelator(
       [&delegate](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
@@ -49,9 +50,10 @@ void registerRunOperations(const ProcessServices& services) {
         return std::make_shared<FraChroCorrelationOperation>(delegate.services(), fragmentGroupID, chromatogramIDs,
                                                              maxNumOfPrecursors);
       });
-  registry.registerPeptideQuantifier([&delegate]() -> std::shared_ptr<PeptideQuantification> {
-    return std::make_shared<PeptideQuantificationOperation>(delegate.services());
-  });
+  registry.registerPeptideQuantifier(
+      [&delegate](PeptideQuantificationRequest request) -> std::shared_ptr<PeptideQuantification> {
+        return std::make_shared<PeptideQuantificationOperation>(delegate.services(), std::move(request));
+      });
   registry.registerMarkerCharacterizer([&delegate]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
     return std::make_shared<MarkerCharacterizationOperation>(delegate.services());
   });

@@ -128,10 +128,11 @@ Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAddin
   return maker();
 }
 
-Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification() const {
+Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification(
+    IonQuantificationRequest request) const {
   const IonQuantifier maker = registeredMaker(&Makers::ionQuantifier);
   if (!maker) return unexpected(missingRegistration("ion quantification", "registerIonQuantifier"));
-  return maker();
+  return maker(std::move(request));
 }
 
 Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization()
@@ -141,16 +142,18 @@ Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOpera
   return maker();
 }
 
-Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation() const {
+Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation(
+    DatabaseSearchDataCorrelationRequest request) const {
   const SearchDataCorrelator maker = registeredMaker(&Makers::searchDataCorrelator);
   if (!maker) return unexpected(missingRegistration("correlation of search data", "registerSearchDataCorrelator"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification() const {
+Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification(
+    PeptideQuantificationRequest request) const {
   const PeptideQuantifier maker = registeredMaker(&Makers::peptideQuantifier);
   if (!maker) return unexpected(missingRegistration("peptide quantification", "registerPeptideQuantifier"));
-  return maker();
+  return maker(std::move(request));
 }
 
 Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() const {

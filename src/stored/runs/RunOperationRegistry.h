@@ -38,6 +38,9 @@ class Operation;
 class PeptideQuantification;
 class SequenceToMarkerConversion;
 class SpectrumAdding;
+struct DatabaseSearchDataCorrelationRequest;
+struct IonQuantificationRequest;
+struct PeptideQuantificationRequest;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
 // before it finishes (for a caller that blocks a worker until the operation has finished).
@@ -57,19 +60,20 @@ public:
   using ChromatogramReconstructor = std::function<std::shared_ptr<ChromatogramReconstruction>()>;
   // A new, unqueued summing of spectra.
   using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
-  // A new, unqueued ion quantification without IDs.
-  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
+  // A new, unqueued ion quantification of the request.
+  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>(IonQuantificationRequest)>;
   // A new, unqueued marker characterisation with nothing set.
   using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
-  // A new, unqueued correlation of search data with fragment spectra with nothing set.
-  using SearchDataCorrelator = std::function<std::shared_ptr<DatabaseSearchDataCorrelation>()>;
+  // A new, unqueued correlation of search data with fragment spectra for the request.
+  using SearchDataCorrelator =
+      std::function<std::shared_ptr<DatabaseSearchDataCorrelation>(DatabaseSearchDataCorrelationRequest)>;
   // A new, unqueued fragment-precursor correlation of the marker fragment group in the chromatograms,
   // reporting at most maxNumOfPrecursors candidates per time point.
   using FragmentPrecursorCorrelator = std::function<std::shared_ptr<FragmentPrecursorCorrelation>(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors)>;
-  // A new, unqueued peptide quantification with nothing set.
-  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>()>;
+  // A new, unqueued peptide quantification for the request.
+  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>(PeptideQuantificationRequest)>;
   // A new, unqueued conversion of identified peptides into markers with nothing set.
   using SequenceToMarkerConverter = std::function<std::shared_ptr<SequenceToMarkerConversion>()>;
 
@@ -102,13 +106,14 @@ public:
   Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job) const;
   Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction() const;
   Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding() const;
-  Expected<std::shared_ptr<IonQuantification>> ionQuantification() const;
+  Expected<std::shared_ptr<IonQuantification>> ionQuantification(IonQuantificationRequest request) const;
   Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization() const;
-  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation() const;
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation(
+      DatabaseSearchDataCorrelationRequest request) const;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors) const;
-  Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification() const;
+  Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification(PeptideQuantificationRequest request) const;
   Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion() const;
 
 private:

@@ -22,6 +22,7 @@
 #include "stored/TessivaneModel.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/operations/RegisteredRunOperations.h"
+#include "support/store/UnstoredObjectID.h"
 
 namespace tessivane {
 namespace {
@@ -50,13 +51,14 @@ const std::vector<MissingRegistration>& missingRegistrations() {
       {"registerSpectrumAdder", [](Registry& registry) { registry.registerSpectrumAdder(nullptr); },
        [](const Registry& registry) { return failureOf(registry.newSpectrumAdding()); }},
       {"registerIonQuantifier", [](Registry& registry) { registry.registerIonQuantifier(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.ionQuantification()); }},
+       [](const Registry& registry) { return failureOf(registry.ionQuantification({.ionGroupID = testing::unstoredObjectID()})); }},
       {"registerMarkerCharacterizer", [](Registry& registry) { registry.registerMarkerCharacterizer(nullptr); },
        [](const Registry& registry) { return failureOf(registry.markerCharacterization()); }},
       {"registerSearchDataCorrelator", [](Registry& registry) { registry.registerSearchDataCorrelator(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.databaseSearchDataCorrelation()); }},
+       [](const Registry& registry) { return failureOf(registry.databaseSearchDataCorrelation(
+             {.chromatogramID = testing::unstoredObjectID(), .databaseSearchResultID = testing::unstoredObjectID()})); }},
       {"registerPeptideQuantifier", [](Registry& registry) { registry.registerPeptideQuantifier(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.peptideQuantification()); }},
+       [](const Registry& registry) { return failureOf(registry.peptideQuantification({.proteinContainerID = testing::unstoredObjectID()})); }},
       {"registerSequenceToMarkerConverter",
        [](Registry& registry) { registry.registerSequenceToMarkerConverter(nullptr); },
        [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion()); }},

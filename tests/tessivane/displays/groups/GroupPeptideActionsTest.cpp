@@ -53,7 +53,8 @@ public:
 // while it runs (as from its progress window).
 class CountedQuantification final : public PeptideQuantification {
 public:
-  explicit CountedQuantification(bool cancelledWhileRunning) : cancelledWhileRunning_(cancelledWhileRunning) {}
+  CountedQuantification(PeptideQuantificationRequest request, bool cancelledWhileRunning)
+      : PeptideQuantification(std::move(request)), cancelledWhileRunning_(cancelledWhileRunning) {}
   std::int64_t numberOfQuantifiedPeptides() const override { return 3; }
 
 protected:
@@ -405,7 +406,9 @@ TEST_F(GroupPeptideActionsTest, ACompletionWithoutItsPaneOnlySaves) {
 TEST_F(GroupPeptideActionsTest, LinksAddTheirColumnsOnceTheirOperationHasEndedUnlessCancelled) {
   RunOperationRegistry& registry = services().registry<RunOperationRegistry>();
   bool cancelling = false;
-  registry.registerPeptideQuantifier([&cancelling] { return std::make_shared<CountedQuantification>(cancelling); });
+  registry.registerPeptideQuantifier([&cancelling](PeptideQuantificationRequest request) {
+    return std::make_shared<CountedQuantification>(std::move(request), cancelling);
+  });
   showJoin();
   auto* others = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
   ASSERT_TRUE(others->mutableChromatograms().insert(run2).has_value());
