@@ -31,11 +31,12 @@ void registerRunOperations(const ProcessServices& services) {
   registry.registerMapDataFiller([&delegate](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
     return std::make_shared<MapDataFillOperation>(delegate.services(), std::move(job));
   });
-  registry.registerChromatogramReconstructor([&delegate]() -> std::shared_ptr<ChromatogramReconstruction> {
-    return std::make_shared<ChromatogramReconstructionOperation>(delegate.services());
-  });
-  registry.registerSpectrumAdder([&delegate]() -> std::shared_ptr<SpectrumAdding> {
-    return std::make_shared<SpectrumAddingOperation>(delegate.services());
+  registry.registerChromatogramReconstructor(
+      [&delegate](ChromatogramReconstructionRequest request) -> std::shared_ptr<ChromatogramReconstruction> {
+        return std::make_shared<ChromatogramReconstructionOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerSpectrumAdder([&delegate](SpectrumAddingRequest request) -> std::shared_ptr<SpectrumAdding> {
+    return std::make_shared<SpectrumAddingOperation>(delegate.services(), std::move(request));
   });
   registry.registerSearchDataCorrelator(
       [&delegate](DatabaseSearchDataCorrelationRequest request) -> std::shared_ptr<DatabaseSearchDataCorrelation> {
@@ -54,9 +55,10 @@ void registerRunOperations(const ProcessServices& services) {
       [&delegate](PeptideQuantificationRequest request) -> std::shared_ptr<PeptideQuantification> {
         return std::make_shared<PeptideQuantificationOperation>(delegate.services(), std::move(request));
       });
-  registry.registerMarkerCharacterizer([&delegate]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
-    return std::make_shared<MarkerCharacterizationOperation>(delegate.services());
-  });
+  registry.registerMarkerCharacterizer(
+      [&delegate](MarkerCharacterizationRequest request) -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+        return std::make_shared<MarkerCharacterizationOperation>(delegate.services(), std::move(request));
+      });
   registry.registerSequenceToMarkerConverter([&delegate]() -> std::shared_ptr<SequenceToMarkerConversion> {
     return std::make_shared<SequenceToMarkerOperation>(delegate.services());
   });

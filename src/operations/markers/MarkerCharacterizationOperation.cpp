@@ -40,8 +40,10 @@ FetchRequest markersOfGroupRequest(const ManagedObjectID& groupID) {
 
 }  // namespace
 
-MarkerCharacterizationOperation::MarkerCharacterizationOperation(ProcessServices services)
-    : services_(std::move(services)),
+MarkerCharacterizationOperation::MarkerCharacterizationOperation(ProcessServices services,
+                                                                 MarkerCharacterizationRequest request)
+    : MarkerMultipleSelectionChromatogramOperation(std::move(request)),
+      services_(std::move(services)),
       subOperations_(SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
@@ -58,7 +60,7 @@ void MarkerCharacterizationOperation::cancel() {
 }
 
 void MarkerCharacterizationOperation::main() {
-  if (isCancelled() || !markerGroupID() || chromatogramIDs().empty()) return;
+  if (isCancelled() || chromatogramIDs().empty()) return;
   managedObjectContext_ = newOperationContext(services_.mainContext());
 
   ProgressManager* progress = progressManager().get();
@@ -119,7 +121,7 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
                                            chromatogram->chromatogramName().value_or(std::string())));
       progress->setInfoText("");
     }
-    Expected<ObjectList> markers = context.executeFetchRequest(markersOfGroupRequest(*markerGroupID()));
+    Expected<ObjectList> markers = context.executeFetchRequest(markersOfGroupRequest(markerGroupID()));
     if (!markers) {
       addError(markerRunError(markers.error(), markerFetchErrorCode,
                               "Error when trying to find molecular markers for chromatographic characterisation."));
@@ -238,7 +240,7 @@ ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const R
 }
 
 void MarkerCharacterizationOperation::cleanUpCachedData() {
-  if (!markerGroupID() || !managedObjectContext_) return;
+  if (!managedObjectContext_) return;
   ManagedObjectContext& context = *managedObjectContext_;
   // What a cancelled stage left unsaved reaches the store first, so that the deletion meets every
   // cache; after a whole run nothing is left and both saves are quick.
@@ -257,9 +259,9 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
     mustSucceed(context.performAndWait([&] {
       FetchRequest cachesRequest = ManagedCachedData::fetchRequest();
       cachesRequest.predicate = Predicate::orPredicate(
-          {Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, *markerGroupID()),
+          {Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, markerGroupID()),
            Predicate::keyPath("markerFragmentGroup.molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo,
-                              *markerGroupID())});
+                              markerGroupID())});
       if (BatchDeletionResult removed = batchDeleteWithFetch(context, cachesRequest); !removed.succeeded())
         failure = *removed.error;
     }));

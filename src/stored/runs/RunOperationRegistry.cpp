@@ -115,17 +115,18 @@ Expected<std::shared_ptr<FragmentPrecursorCorrelation>> RunOperationRegistry::fr
   return correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
 }
 
-Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction() const {
+Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction(
+    ChromatogramReconstructionRequest request) const {
   const ChromatogramReconstructor maker = registeredMaker(&Makers::reconstructor);
   if (!maker)
     return unexpected(missingRegistration("chromatogram reconstruction", "registerChromatogramReconstructor"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding() const {
+Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding(SpectrumAddingRequest request) const {
   const SpectrumAdder maker = registeredMaker(&Makers::adder);
   if (!maker) return unexpected(missingRegistration("summing of spectra", "registerSpectrumAdder"));
-  return maker();
+  return maker(std::move(request));
 }
 
 Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification(
@@ -135,11 +136,11 @@ Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantifica
   return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization()
-    const {
+Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization(
+    MarkerCharacterizationRequest request) const {
   const MarkerCharacterizer maker = registeredMaker(&Makers::markerCharacterizer);
   if (!maker) return unexpected(missingRegistration("marker characterisation", "registerMarkerCharacterizer"));
-  return maker();
+  return maker(std::move(request));
 }
 
 Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation(

@@ -38,9 +38,12 @@ class Operation;
 class PeptideQuantification;
 class SequenceToMarkerConversion;
 class SpectrumAdding;
+struct ChromatogramReconstructionRequest;
 struct DatabaseSearchDataCorrelationRequest;
 struct IonQuantificationRequest;
+struct MarkerCharacterizationRequest;
 struct PeptideQuantificationRequest;
+struct SpectrumAddingRequest;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
 // before it finishes (for a caller that blocks a worker until the operation has finished).
@@ -56,14 +59,16 @@ public:
       Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
   // A new, unqueued fill operation for the job.
   using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
-  // A new, unqueued chromatogram reconstruction.
-  using ChromatogramReconstructor = std::function<std::shared_ptr<ChromatogramReconstruction>()>;
-  // A new, unqueued summing of spectra.
-  using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
+  // A new, unqueued chromatogram reconstruction for the request.
+  using ChromatogramReconstructor =
+      std::function<std::shared_ptr<ChromatogramReconstruction>(ChromatogramReconstructionRequest)>;
+  // A new, unqueued summing of spectra for the request.
+  using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>(SpectrumAddingRequest)>;
   // A new, unqueued ion quantification of the request.
   using IonQuantifier = std::function<std::shared_ptr<IonQuantification>(IonQuantificationRequest)>;
-  // A new, unqueued marker characterisation with nothing set.
-  using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
+  // A new, unqueued marker characterisation for the request.
+  using MarkerCharacterizer =
+      std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>(MarkerCharacterizationRequest)>;
   // A new, unqueued correlation of search data with fragment spectra for the request.
   using SearchDataCorrelator =
       std::function<std::shared_ptr<DatabaseSearchDataCorrelation>(DatabaseSearchDataCorrelationRequest)>;
@@ -104,10 +109,12 @@ public:
                                                               SeparationReply reply,
                                                               SeparationReplyThread replyThread) const;
   Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job) const;
-  Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction() const;
-  Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding() const;
+  Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction(
+      ChromatogramReconstructionRequest request) const;
+  Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding(SpectrumAddingRequest request) const;
   Expected<std::shared_ptr<IonQuantification>> ionQuantification(IonQuantificationRequest request) const;
-  Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization() const;
+  Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization(
+      MarkerCharacterizationRequest request) const;
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation(
       DatabaseSearchDataCorrelationRequest request) const;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
