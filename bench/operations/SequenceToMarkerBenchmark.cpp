@@ -182,9 +182,10 @@ void BM_SequenceToMarker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const ManagedObjectID groupID = newBenchMarkerGroup();
-    auto operation = std::make_shared<SequenceToMarkerOperation>(installed.services());
-    operation->setDatabaseSearchID(search.result);
-    operation->setMarkerGroupID(groupID);
+    auto operation = std::make_shared<SequenceToMarkerOperation>(
+        installed.services(), SequenceToMarkerConversionRequest{.settings = {.databaseSearchID = search.result},
+                                                                .markerGroupID = groupID,
+                                                                .progressManager = nullptr});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);

@@ -59,9 +59,10 @@ void registerRunOperations(const ProcessServices& services) {
       [&delegate](MarkerCharacterizationRequest request) -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
         return std::make_shared<MarkerCharacterizationOperation>(delegate.services(), std::move(request));
       });
-  registry.registerSequenceToMarkerConverter([&delegate]() -> std::shared_ptr<SequenceToMarkerConversion> {
-    return std::make_shared<SequenceToMarkerOperation>(delegate.services());
-  });
+  registry.registerSequenceToMarkerConverter(
+      [&delegate](SequenceToMarkerConversionRequest request) -> std::shared_ptr<SequenceToMarkerConversion> {
+        return std::make_shared<SequenceToMarkerOperation>(delegate.services(), std::move(request));
+      });
 }
 
 }  // namespace tessivane

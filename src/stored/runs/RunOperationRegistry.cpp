@@ -157,11 +157,12 @@ Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQu
   return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() const {
+Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion(
+    SequenceToMarkerConversionRequest request) const {
   const SequenceToMarkerConverter maker = registeredMaker(&Makers::sequenceToMarkerConverter);
   if (!maker)
     return unexpected(missingRegistration("conversion of peptides into markers", "registerSequenceToMarkerConverter"));
-  return maker();
+  return maker(std::move(request));
 }
 
 }  // namespace tessivane

@@ -43,6 +43,7 @@ struct DatabaseSearchDataCorrelationRequest;
 struct IonQuantificationRequest;
 struct MarkerCharacterizationRequest;
 struct PeptideQuantificationRequest;
+struct SequenceToMarkerConversionRequest;
 struct SpectrumAddingRequest;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
@@ -79,8 +80,9 @@ public:
       std::int64_t maxNumOfPrecursors)>;
   // A new, unqueued peptide quantification for the request.
   using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>(PeptideQuantificationRequest)>;
-  // A new, unqueued conversion of identified peptides into markers with nothing set.
-  using SequenceToMarkerConverter = std::function<std::shared_ptr<SequenceToMarkerConversion>()>;
+  // A new, unqueued conversion of identified peptides into markers for the request.
+  using SequenceToMarkerConverter =
+      std::function<std::shared_ptr<SequenceToMarkerConversion>(SequenceToMarkerConversionRequest)>;
 
   // The registry of the services lent to the store under context; when context is null or its store
   // has none lent, a registry that can be filled by no one, whose lookups answer an Error that says so.
@@ -121,7 +123,8 @@ public:
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors) const;
   Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification(PeptideQuantificationRequest request) const;
-  Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion() const;
+  Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion(
+      SequenceToMarkerConversionRequest request) const;
 
 private:
   struct Makers {

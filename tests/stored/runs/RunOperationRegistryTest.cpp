@@ -64,7 +64,8 @@ const std::vector<MissingRegistration>& missingRegistrations() {
        [](const Registry& registry) { return failureOf(registry.peptideQuantification({.proteinContainerID = testing::unstoredObjectID()})); }},
       {"registerSequenceToMarkerConverter",
        [](Registry& registry) { registry.registerSequenceToMarkerConverter(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion()); }},
+       [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion(
+             {.settings = {}, .markerGroupID = testing::unstoredObjectID(), .progressManager = nullptr})); }},
   };
   return cases;
 }

@@ -82,18 +82,19 @@ class RecordedConversionSheet final : public PaneSheetOpener {
 public:
   void beginAminoAcidReplacementSheet(QWidget*, ManagedObject*, std::function<void()>) override {}
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings& shown,
                                   std::function<void(int)> ended) override {
-    conversion = std::move(shown);
+    settings = shown;
     completion = std::move(ended);
   }
-  std::shared_ptr<SequenceToMarkerConversion> conversion;
+  std::optional<SequenceToMarkerSettings> settings;
   std::function<void(int)> completion;
 };
 
 class KeptConversion final : public SequenceToMarkerConversion {
 public:
-  explicit KeptConversion(ProcessServices services) : SequenceToMarkerConversion(std::move(services)) {}
+  KeptConversion(ProcessServices services, SequenceToMarkerConversionRequest request)
+      : SequenceToMarkerConversion(std::move(services), std::move(request)) {}
 
 protected:
   void main() override {}
@@ -582,21 +583,23 @@ TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableC
   PaneSheetOpener* before = WindowServices::shared()->paneSheets();
   WindowServices::shared()->setPaneSheets(&sheets);
   services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
-      [this] { return std::make_shared<KeptConversion>(services()); });
+      [this](SequenceToMarkerConversionRequest request) {
+        return std::make_shared<KeptConversion>(services(), std::move(request));
+      });
   showJoin();
   DatabaseSearchJoinPeptide_Display* pane = joinPane->peptideDisplay();
   ChromatogramGroup* linked = join->chromatogramGroup();
   join->setChromatogramGroup(nullptr);
   pane->createMolecularMarkerGroupFromSequences();
   EXPECT_EQ(messageOf(appModalSheet()), "Could not generate a Molecular Marker Group");
-  EXPECT_EQ(sheets.conversion, nullptr) << "no sheet";
+  EXPECT_FALSE(sheets.settings.has_value()) << "no sheet";
   closeSheets();
 
   join->setChromatogramGroup(linked);
   pane->performAction(DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequencesSelector, nullptr);
-  ASSERT_NE(sheets.conversion, nullptr);
-  EXPECT_EQ(sheets.conversion->databaseSearchGroupID(), join->objectID());
-  EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
+  ASSERT_TRUE(sheets.settings.has_value());
+  EXPECT_EQ(sheets.settings->databaseSearchGroupID, join->objectID());
+  EXPECT_EQ(sheets.settings->typeOfConversion, 1);
   // Cancelling the sheet makes nothing.
   sheets.completion(PaneSheetOpener::conversionConfirmed + 1);
   EXPECT_EQ(started, nullptr);

@@ -41,7 +41,7 @@ public:
     reloadPeptides = std::move(reload);
   }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings&,
                                   std::function<void(int)>) override {}
   ManagedObject* replacedIn = nullptr;
   std::function<void()> reloadPeptides;
