@@ -502,12 +502,11 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   mustSucceed(context.performAndWait([&] { setIsImporting(context, true); }));
 
-  std::unique_ptr<SpectrumWindowImporter> importer = makeWindowImporter();
-  importer->relativeDataFolderPath = spectrumFolder_;
-  importer->dataFiles = slice.dataFiles.get();
-  importer->threadNumber = slice.threadNumber;
-  importer->phaseTimes = &phaseTimes();
-  importer->documentEncoding = documentEncoding_;
+  std::unique_ptr<SpectrumWindowImporter> importer = makeWindowImporter({.relativeDataFolderPath = spectrumFolder_,
+                                                                          .dataFiles = *slice.dataFiles,
+                                                                          .threadNumber = slice.threadNumber,
+                                                                          .phaseTimes = &phaseTimes(),
+                                                                          .documentEncoding = documentEncoding_});
 
   const std::uint64_t size = file_->size();
   const std::uint64_t backStep = format_.windowBackStep;
@@ -543,21 +542,26 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
       const std::string_view spectra = text.substr(*first);
       std::optional<Error> failure;
       mustSucceed(context.performAndWait([&] {
-        importer->managedObjectContext = &context;
-        importer->chromatogramID = slice.chromatogramID;
-        importer->importManager = importManager();
-        importer->dataIsMSCentroided = isMSCentroided();
-        importer->dataIsMSMSCentroided = isMSMSCentroided();
-        importer->importer = this;
-        importer->lastSpectrum = nullptr;
+        if (!slice.chromatogramID) {
+          const Error missing = Error::internal("no chromatogram to import into").withContext(fileURL().string());
+          failure = RawforgeErrors::error(missing, RawforgeErrors::fileNotImported);
+          return;
+        }
+        Spectrum* lastSpectrum = nullptr;
         if (slice.lastSpectrumID)
-          importer->lastSpectrum =
-              dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
+          lastSpectrum = dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
+        const SpectrumWindowImporter::Window window{.context = context,
+                                                    .chromatogramID = *slice.chromatogramID,
+                                                    .importManager = importManager(),
+                                                    .dataIsMSCentroided = isMSCentroided(),
+                                                    .dataIsMSMSCentroided = isMSMSCentroided(),
+                                                    .importer = this,
+                                                    .lastSpectrum = lastSpectrum};
         const ImportPhaseTimes::Clock::time_point parseStart = ImportPhaseTimes::Clock::now();
         // One pass over the window: read in chunks, which costs less than touching its mapped pages.
         const std::uint64_t spectraStart = location + *first;
         Expected<void> parsed = importer->parseWindow(
-            [&](const SpectrumWindowImporter::WindowPieceTaker& take) {
+            window, [&](const SpectrumWindowImporter::WindowPieceTaker& take) {
               return file_->readInChunks(spectraStart, spectra.size(), windowPieceBytes, take);
             },
             spectra.size());
@@ -593,9 +597,9 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
       ImportPhaseTimes::Scope store(&phaseTimes(), ImportPhaseTimes::Phase::store);
       if (Expected<void> saved = context.save(); !saved)
         addImportError(formatError(saved.error(), notSavedWhileImportingSpectraCode, format_.messages.notSavedWhileImporting));
-      if (importer->lastSpectrum != nullptr && !importer->lastSpectrum->isDeleted())
-        slice.lastSpectrumID = importer->lastSpectrum->objectID();
-      importer->lastSpectrum = nullptr;
+      if (Spectrum* last = importer->lastSpectrum(); last != nullptr && !last->isDeleted())
+        slice.lastSpectrumID = last->objectID();
+      importer->forgetLastSpectrum();
       if (!format_.keepsWindowObjects) context.reset();
     }));
     location = slice.nextPosition >= backStep ? slice.nextPosition - backStep : 0;

@@ -39,12 +39,12 @@
 #include "rawforge/ErrorCodes.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/SpectrumSampleExtractor.h"
+#include "rawforge/SpectrumWindowImporter.h"
 
 namespace tessivane {
 
 class MappedFile;
 class OperationQueue;
-class SpectrumWindowImporter;
 
 // The texts of a format's errors outside the completion.
 struct FormatImportMessages {
@@ -131,7 +131,7 @@ protected:
   virtual std::optional<std::size_t> samplingPieceStart(std::string_view chunk, bool spectraComplete,
                                                         bool fragmentSpectraComplete) = 0;
   virtual std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const = 0;
-  virtual std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const = 0;
+  virtual std::unique_ptr<SpectrumWindowImporter> makeWindowImporter(SpectrumWindowImporter::Slice slice) const = 0;
   // Whether the spectrum start tag at the start of text (which runs to the end of the file) opens
   // a window.
   virtual bool opensWindow(std::string_view /*text*/) const { return true; }
