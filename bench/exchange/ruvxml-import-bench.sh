@@ -5,7 +5,7 @@
 # imported with 1, 2, 4 and 8 threads, beside the tag scan and the mzML import of the same run.
 #   bench/exchange/ruvxml-import-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/exchange/bench_tessivane_ruvxml_run_import"

@@ -4,12 +4,16 @@
 // in the bench folder, and a marker group of one marker per precursor.
 //
 // BM_MarkerCharacterization/threads:t/markers:n runs the whole characterisation of the first n
-// markers (the four stages, their saves and the removal of the caches) on t threads: markers per
-// second overall and per stage (chromatograms, fragments, correlation, quantification), the
-// speed-up over the 1-thread case of the same n overall and for each stage
-// (goal for 8 threads: at least 6x), the bytes of traces cached, the seconds the workers
-// waited for read-only coordinators and the peak memory the run added (goal: flat in n). The
-// markers' times from an earlier run are removed first, so that every run characterises them all.
+// markers (the four stages, their saves and the removal of the caches) on t threads, beside its
+// floor, the 1-thread time of the same n divided by t (goal for 8 threads: a speed-up of at least 6,
+// the chromatogram and fragment stages no slower than on 4): markers per second, the speed-up, the
+// processors the process kept busy and the machine gave (BenchStageReport), and per stage
+// (chromatograms, fragments, correlation, quantification, and "rest": the saves and the removal of
+// the caches after the last stage) its time, busy processors, serial seconds and speed-up; the label
+// names the serial part. Also the bytes of traces cached, the seconds the workers waited for
+// read-only coordinators, the peak memory the run added (goal: flat in n) and "times", a checksum of
+// the markers' and fragments' correlation-based times, which must not change with the threads.
+// The markers' times from an earlier run are removed first, so that every run characterises them all.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -18,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "platform/ops/MainQueue.h"
@@ -28,9 +33,10 @@
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/extraction/ExistingObject.h"
-#include "support/BenchLoad.h"
+#include "support/BenchBusyTimeline.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchStageReport.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "operations/markers/MarkerCharacterizationOperation.h"
 
@@ -76,12 +82,6 @@ MarkerBenchInput& markerBenchInput() {
   return input;
 }
 
-// Overall and per stage, by number of markers.
-std::map<std::int64_t, std::array<double, 5>>& markerBenchSingleThreadSeconds() {
-  static std::map<std::int64_t, std::array<double, 5>> seconds;
-  return seconds;
-}
-
 // Removes the times and quantities an earlier run gave the group's markers in the run.
 void clearMarkerBenchResults(ManagedObjectContext& context, const ManagedObjectID& groupID,
                              const ManagedObjectID& runID) {
@@ -98,16 +98,36 @@ void clearMarkerBenchResults(ManagedObjectContext& context, const ManagedObjectI
   context.refreshAllObjects();
 }
 
+// A checksum of the times the run gave the group's markers and their fragments in the run: the
+// same whatever the number of threads.
+double markerBenchTimes(ManagedObjectContext& context, const ManagedObjectID& groupID, const ManagedObjectID& runID) {
+  auto* group = existingObject<MolecularMarkerGroup>(context, groupID);
+  auto* run = existingObject<Chromatogram>(context, runID);
+  if (group == nullptr || run == nullptr) failBenchSetup("the bench group or run is gone");
+  double sum = 0;
+  double weight = 1;
+  for (MolecularMarker* marker : group->molecularMarkers()) {
+    weight += 1e-3;
+    sum += weight * marker->correlationBasedTimeInChromatogram(run).value_or(-1.0);
+    if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())
+      for (const std::shared_ptr<MarkerFragment>& fragment : fragments->fragmentList())
+        sum += weight * 0.5 * fragment->correlationBasedTimeIn(run).value_or(-1.0);
+  }
+  context.refreshAllObjects();
+  return sum;
+}
+
 void BM_MarkerCharacterization(benchmark::State& state) {
   const MarkerBenchInput& input = markerBenchInput();
   BenchProcessDelegate& delegate = markerBenchDelegate();
   const std::int64_t threads = state.range(0);
   const std::int64_t markers = state.range(1);
   delegate.setMaximumNumberOfThreads(threads);
-  const double load = bench::machineLoad();
-  double seconds = 0.0;
+  const bench::MachineShare machine = bench::measureMachineShare(threads);
   double peakAdded = 0.0;
   std::shared_ptr<MarkerCharacterizationOperation> operation;
+  std::optional<bench::BusyTimeline> timeline;
+  bench::BusyTimeline::Clock::time_point start, end;
   for (auto _ : state) {
     state.PauseTiming();
     clearMarkerBenchResults(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
@@ -117,34 +137,33 @@ void BM_MarkerCharacterization(benchmark::State& state) {
         delegate.services(), MarkerCharacterizationRequest{.markerGroupID = input.groupIDs.at(markers),
                                                            .chromatogramIDs = {input.runID},
                                                            .precursorTimeWidth = 2.0});
-    const auto start = MarkerBenchClock::now();
+    timeline.emplace();
+    start = bench::BusyTimeline::Clock::now();
     if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the operation did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))
       failBenchSetup("the operation did not end");
-    seconds = std::chrono::duration<double>(MarkerBenchClock::now() - start).count();
+    end = bench::BusyTimeline::Clock::now();
+    timeline->stop();
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
     delegate.managedObjectContext().refreshAllObjects();
   }
-  std::array<double, 5> timings{seconds};
-  for (std::size_t stage = 0; stage < MarkerCharacterizationOperation::stageCount; ++stage)
-    timings[stage + 1] = std::chrono::duration<double>(operation->stageDuration(stage)).count();
-  if (threads == 1) markerBenchSingleThreadSeconds()[markers] = timings;
+  static constexpr std::array<const char*, MarkerCharacterizationOperation::stageCount> names{
+      "chromatograms", "fragments", "correlation", "quantification"};
+  std::vector<bench::BenchStage> stages;
+  for (std::size_t stage = 0; stage < names.size(); ++stage) {
+    const MarkerCharacterizationOperation::StageSpan span = operation->lastStageSpan(stage);
+    stages.push_back({names[stage], span.start, span.end});
+  }
+  stages.push_back({"rest", stages.back().end, end});
+  bench::reportStages(state, fmt::format("{} markers", markers), threads, machine, *timeline, start, end, stages);
   const auto characterized = static_cast<double>(operation->numberOfCharacterizedMarkers());
   state.counters["markers"] = characterized;
-  static constexpr std::array<const char*, 5> names{"", "chromatograms", "fragments", "correlation", "quantification"};
-  for (std::size_t i = 0; i < timings.size(); ++i)
-    state.counters[fmt::format("{}{}markers/s", names[i], i == 0 ? "" : "_")] =
-        timings[i] > 0 ? characterized / timings[i] : 0;
-  if (auto single = markerBenchSingleThreadSeconds().find(markers); single != markerBenchSingleThreadSeconds().end()) {
-    if (seconds > 0) state.counters["speed-up"] = single->second[0] / seconds;
-    for (std::size_t i : {1u, 2u, 3u, 4u})
-      if (timings[i] > 0) state.counters[fmt::format("{}_speed-up", names[i])] = single->second[i] / timings[i];
-  }
+  state.counters["markers/s"] = characterized / std::chrono::duration<double>(end - start).count();
+  state.counters["times"] = markerBenchTimes(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
   state.counters["cache_MB"] = static_cast<double>(operation->cachedBytesWritten()) / 1.0e6;
   state.counters["poolWait_s"] = std::chrono::duration<double>(operation->readOnlyPoolWait()).count();
   state.counters["errors"] = static_cast<double>(operation->errors().size());
   state.counters["peakAdded_MB"] = peakAdded;
-  state.counters["load"] = load;
   delegate.setMaximumNumberOfThreads(0);
 }
 BENCHMARK(BM_MarkerCharacterization)

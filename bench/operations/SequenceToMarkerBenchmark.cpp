@@ -1,5 +1,6 @@
 // SequenceToMarkerBenchmark - the conversion of a search result's identified peptides into a
-// molecular marker group, on 1 and 8 threads.
+// molecular marker group, on 1, 2, 4 and 8 threads, each beside its floor (the 1-thread time
+// divided by the threads).
 //
 // The run comes from TESSIVANE_BENCH_MARKERS_MZML (the medium run of the correlation benchmark),
 // the search result from its truth TESSIVANE_BENCH_MARKERS_TRUTH: one identification per fragment
@@ -7,9 +8,13 @@
 // spectrum of that scan, and one protein per five identifications in truth order.
 // sequence-marker-bench.sh makes them with ../shared/tools/gen_lcms.py. Each case fills a new
 // marker group from the same search result.
-// BM_SequenceToMarker/threads:n reports proteins per second, the speed-up of 8 threads over 1
-// (goal: at least 6x; the 1-thread case runs first) and the peak anonymous memory the conversion
-// adds (goal: flat across batches, far below what keeping every batch's objects would need).
+// BM_SequenceToMarker/threads:n reports proteins per second, the speed-up over 1 thread (goal for 8:
+// at least 6x; the 1-thread case runs first), the processors busy and given (BenchStageReport),
+// the time, busy processors and serial seconds of the preparation, the slices (with the hand-ons of
+// their markers to the store) and the final saves, with the label naming the serial part, the peak
+// anonymous memory the conversion adds (goal: flat across batches, far below what keeping every
+// batch's objects would need), and "markers", "fragments" and "mz", what was made, the same
+// whatever the threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,13 +36,16 @@
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
-#include "support/BenchLoad.h"
+#include "support/BenchBusyTimeline.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "support/BenchStageReport.h"
 #include "support/BenchTruth.h"
 #include "operations/RunOperations.h"
 #include "operations/markers/SequenceToMarkerOperation.h"
@@ -109,6 +117,8 @@ const MarkerBenchSearch& markerBenchSearch(const MarkerBenchInput& input) {
   static const MarkerBenchSearch search = [&] {
     const ManagedObjectID runID = bench::importBenchRun(delegate(), input.mzML);
     ManagedObjectContext& context = delegate().managedObjectContext();
+    // The run as the import left it in the store, not as this context first saw it.
+    context.refreshAllObjects();
     auto* run = static_cast<Chromatogram*>(*context.existingObjectWithID(runID));
     std::map<std::int64_t, FragmentSpectrum*> spectrumBySecondsKey;
     FetchRequest request{.entityName = "FragmentSpectrum"};
@@ -162,7 +172,34 @@ ManagedObjectID newBenchMarkerGroup() {
   return group->objectID();
 }
 
-double markerOneThreadSeconds = 0.0;
+// The settings of converting the stored search result, named after it as the result pane asks.
+SequenceToMarkerSettings benchConversionSettings(const ManagedObjectID& resultID) {
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  Expected<ManagedObject*> stored = context.existingObjectWithID(resultID);
+  auto* result = stored ? dynamic_cast<DatabaseSearchResult*>(*stored) : nullptr;
+  if (result == nullptr) failBenchSetup("the search result is not stored");
+  return SequenceToMarkerSettings::of(*result);
+}
+
+// What the conversion made: its markers, their fragments and the sum of their m/z values.
+struct MadeMarkers {
+  std::int64_t markers = 0;
+  std::int64_t fragments = 0;
+  double mz = 0;
+};
+
+MadeMarkers madeMarkers(ManagedObjectContext& context, const ManagedObjectID& groupID) {
+  MadeMarkers made;
+  if (auto* group = dynamic_cast<MolecularMarkerGroup*>(*context.existingObjectWithID(groupID)))
+    for (MolecularMarker* marker : group->molecularMarkers()) {
+      ++made.markers;
+      made.mz += marker->mz();
+      if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())
+        made.fragments += static_cast<std::int64_t>(fragments->fragmentList().size());
+    }
+  context.refreshAllObjects();
+  return made;
+}
 
 void BM_SequenceToMarker(benchmark::State& state) {
   const std::optional<MarkerBenchInput> input = markerBenchInput();
@@ -174,48 +211,55 @@ void BM_SequenceToMarker(benchmark::State& state) {
   BenchProcessDelegate& installed = delegate();
   const auto threads = state.range(0);
   installed.setMaximumNumberOfThreads(threads);
-  const double load = bench::machineLoad();
-  double seconds = 0.0;
+  const bench::MachineShare machine = bench::measureMachineShare(threads);
   double peakAdded = 0.0;
-  std::int64_t markers = 0;
+  MadeMarkers made;
   std::size_t errors = 0;
+  std::shared_ptr<SequenceToMarkerOperation> operation;
+  std::optional<bench::BusyTimeline> timeline;
+  bench::BusyTimeline::Clock::time_point start, end;
   for (auto _ : state) {
     state.PauseTiming();
     const ManagedObjectID groupID = newBenchMarkerGroup();
-    auto operation = std::make_shared<SequenceToMarkerOperation>(
-        installed.services(), SequenceToMarkerConversionRequest{.settings = {.databaseSearchID = search.result},
+    operation = std::make_shared<SequenceToMarkerOperation>(
+        installed.services(), SequenceToMarkerConversionRequest{.settings = benchConversionSettings(search.result),
                                                                 .markerGroupID = groupID,
                                                                 .progressManager = nullptr});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);
-    const auto start = MarkerBenchClock::now();
+    timeline.emplace();
+    start = bench::BusyTimeline::Clock::now();
     if (!installed.defaultOperationQueue().addOperation(operation)) failBenchSetup("the conversion did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))
       failBenchSetup("the conversion did not end");
-    seconds = std::chrono::duration<double>(MarkerBenchClock::now() - start).count();
+    end = bench::BusyTimeline::Clock::now();
+    timeline->stop();
     state.PauseTiming();
     peakAdded = std::max(peakAdded, memory.peakMegabytes() - before);
     errors = operation->errors().size();
-    ManagedObjectContext& context = installed.managedObjectContext();
-    if (auto* group = dynamic_cast<MolecularMarkerGroup*>(*context.existingObjectWithID(groupID)))
-      markers = group->numberOfMarkers().value_or(0);
-    context.refreshAllObjects();
+    made = madeMarkers(installed.managedObjectContext(), groupID);
     state.ResumeTiming();
   }
-  if (threads == 1) markerOneThreadSeconds = seconds;
+  bench::reportStages(state, "search", threads, machine, *timeline, start, end,
+                      {{"prepare", start, operation->slicesStarted()},
+                       {"slices", operation->slicesStarted(), operation->slicesEnded()},
+                       {"finish", operation->slicesEnded(), end}});
+  const double seconds = std::chrono::duration<double>(end - start).count();
   state.counters["identifications"] = static_cast<double>(search.identifications);
   state.counters["proteins/s"] = seconds > 0.0 ? static_cast<double>(search.proteins) / seconds : 0.0;
-  state.counters["markers"] = static_cast<double>(markers);
-  if (threads > 1 && markerOneThreadSeconds > 0.0) state.counters["speed-up"] = markerOneThreadSeconds / seconds;
+  state.counters["markers"] = static_cast<double>(made.markers);
+  state.counters["fragments"] = static_cast<double>(made.fragments);
+  state.counters["mz"] = made.mz;
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["peakAdded_MB"] = peakAdded;
-  state.counters["load"] = load;
   installed.setMaximumNumberOfThreads(0);
 }
 BENCHMARK(BM_SequenceToMarker)
     ->ArgNames({"threads"})
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -4,12 +4,15 @@
 // and 2 decoys), from the start of the operation to its stored precursor list group, with 8
 // threads allowed (and with one, for the scaling of each stage).
 //
-// BM_WholeCorrelation/threads:N reports the wall time (goal: under 60 s), the time of each step
-// (axis, stage1 .. stage4; the frame's saves and clean-up are the rest) with the processor time the
-// process used meanwhile (on a loaded machine: whether more threads did more work), the resident
-// memory after each step and the peak the run added (goal: under 1 GiB, flat across the stages),
-// the stored lists and candidates, and how many of the 8 true precursors are a candidate of a list
-// within one peak width of their apex.
+// BM_WholeCorrelation/threads:N, on 1, 2, 4 and 8 threads (1 first), reports the wall time (goal:
+// under 60 s) beside its floor (the 1-thread time divided by the threads), the processors busy and
+// given (BenchStageReport), and for each step (axis, stage1 .. stage4, and "frame": the frame's
+// saves and clean-up after the last stage) its time, busy processors, serial seconds and speed-up
+// over 1 thread (goal for stage 1 on 8 threads: at least 5x), with the label naming the serial part;
+// also each step's processor time, the resident memory after each step and the peak the run added
+// (goal: under 1 GiB, flat across the stages), the stored lists and candidates with the sum of the
+// candidates' m/z values (the same whatever the threads), and how many of the 8 true precursors
+// are a candidate of a list within one peak width of their apex.
 //
 // With TESSIVANE_BENCH_CORRELATION_PEER_FILES set to a folder, the run is also written there as
 // "bench-run.mzML" with the transition list of the group's 8 precursors ("transitions.tsv") and
@@ -28,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -40,9 +44,11 @@
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/markers/ExistingObjectLookups.h"
+#include "support/BenchBusyTimeline.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchStageReport.h"
 #include "support/stored/ParallelFragmentationFiles.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
@@ -126,6 +132,7 @@ public:
     double seconds = 0;
     double processorSeconds = 0;
     double residentAfterMB = 0;
+    std::chrono::steady_clock::time_point start, end;
   };
 
   std::map<std::string, Step> steps() const {
@@ -173,10 +180,10 @@ private:
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = bench::processorSeconds();
     auto result = work();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - start;
     const double processor = bench::processorSeconds() - processorStart;
     std::lock_guard lock(mutex_);
-    steps_[name] = {took.count(), processor, bench::statusMegabytes("VmRSS").value_or(0)};
+    steps_[name] = {std::chrono::duration<double>(took).count(), processor, bench::statusMegabytes("VmRSS").value_or(0), start, start + took};
     return result;
   }
 
@@ -189,6 +196,7 @@ private:
 struct StoredOutcome {
   std::size_t lists = 0;
   std::int64_t candidates = 0;
+  double candidateMZ = 0;
   std::size_t atApex = 0;
 };
 
@@ -202,6 +210,10 @@ StoredOutcome storedOutcome(const WholeBenchInput& input, const std::optional<Ma
   const std::vector<PrecursorList*> lists = group->precursorLists();
   outcome.lists = lists.size();
   outcome.candidates = group->numberOfPrecursors();
+  for (const PrecursorList* list : lists)
+    for (const std::shared_ptr<CorrelatedPrecursor>& candidate :
+         list->correlatedPrecursors().value_or(CorrelatedPrecursorArray{}))
+      outcome.candidateMZ += candidate->precursorMZ();
   for (std::size_t i = 0; i < wholeBenchPrecursors; ++i) {
     const testing::ElutingPrecursor& precursor = input.spec.precursors[i];
     bool found = false;
@@ -223,20 +235,27 @@ StoredOutcome storedOutcome(const WholeBenchInput& input, const std::optional<Ma
 void BM_WholeCorrelation(benchmark::State& state) {
   const WholeBenchInput& input = wholeBenchInput();
   BenchProcessDelegate& delegate = wholeBenchDelegate();
-  delegate.setMaximumNumberOfThreads(state.range(0));
-  const double load = bench::machineLoad();
+  const std::int64_t threads = state.range(0);
+  delegate.setMaximumNumberOfThreads(threads);
+  const bench::MachineShare machine = bench::measureMachineShare(threads);
   const double residentBefore = bench::statusMegabytes("VmRSS").value_or(0);
   std::map<std::string, TimedCorrelationStages::Step> steps;
   StoredOutcome outcome;
   double peakAdded = 0;
+  std::optional<bench::BusyTimeline> timeline;
+  bench::BusyTimeline::Clock::time_point start, end;
   for (auto _ : state) {
     auto stages = std::make_shared<TimedCorrelationStages>();
     auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
                                                                    std::set<ManagedObjectID>{input.runID}, 30, stages);
     const bench::PeakResidentProbe probe;
+    timeline.emplace();
+    start = bench::BusyTimeline::Clock::now();
     if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the correlation did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(30)))
       failBenchSetup("the correlation did not end");
+    end = bench::BusyTimeline::Clock::now();
+    timeline->stop();
     state.PauseTiming();
     peakAdded = probe.peakAddedMegabytes();
     for (const Error& error : FragmentPrecursorCorrelation::errorsOnly(operation->errors()))
@@ -245,8 +264,12 @@ void BM_WholeCorrelation(benchmark::State& state) {
     outcome = storedOutcome(input, operation->precursorListGroupID(), operation->chromatogramAxisParameters().deltaX);
     state.ResumeTiming();
   }
+  std::vector<bench::BenchStage> stages;
+  for (const char* name : {"axis", "stage1", "stage2", "candidates", "stage3", "stage4"})
+    if (auto step = steps.find(name); step != steps.end()) stages.push_back({name, step->second.start, step->second.end});
+  if (!stages.empty()) stages.push_back({"frame", stages.back().end, end});
+  bench::reportStages(state, "whole", threads, machine, *timeline, start, end, stages);
   for (const auto& [name, step] : steps) {
-    state.counters[name + "_s"] = step.seconds;
     state.counters[name + "_cpu_s"] = step.processorSeconds;
     state.counters[name + "_RSS_MB"] = step.residentAfterMB;
   }
@@ -254,12 +277,20 @@ void BM_WholeCorrelation(benchmark::State& state) {
   state.counters["peakAdded_MB"] = peakAdded;
   state.counters["lists"] = static_cast<double>(outcome.lists);
   state.counters["candidates"] = static_cast<double>(outcome.candidates);
+  state.counters["candidateMZ"] = outcome.candidateMZ;
   state.counters["truePrecursorsAtApex"] = static_cast<double>(outcome.atApex);
   state.counters["truePrecursors"] = static_cast<double>(wholeBenchPrecursors);
-  state.counters["load"] = load;
   delegate.setMaximumNumberOfThreads(0);
 }
-BENCHMARK(BM_WholeCorrelation)->ArgName("threads")->Arg(8)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WholeCorrelation)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace tessivane

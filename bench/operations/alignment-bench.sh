@@ -4,7 +4,7 @@
 # load: the group alignment of 2, 4 and 8 warped copies, and the OpenMS peer when it is installed.
 #   bench/operations/alignment-bench.sh [folder for the run, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/operations/bench_operations_alignment"

@@ -5,7 +5,7 @@
 # peptides quantified in a group of four copies of it, on 1 and 8 threads.
 #   bench/operations/peptide-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/operations/bench_operations_peptides"

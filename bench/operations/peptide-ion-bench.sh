@@ -8,7 +8,7 @@
 # TESSIVANE_BENCH_RT_MZML and TESSIVANE_BENCH_RT_TRUTH, when set, name another run for the retention
 # times (such as the 15-minute run of peptide-bench.sh).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/operations/bench_operations_peptide_ions"

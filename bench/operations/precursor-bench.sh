@@ -4,7 +4,7 @@
 # the release tree with the machine's load.
 #   bench/operations/precursor-bench.sh [folder for the run, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/operations/bench_operations_precursors"

@@ -5,7 +5,7 @@
 # peptides converted into a marker group on 1 and 8 threads.
 #   bench/operations/sequence-marker-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/operations/bench_operations_sequence_markers"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Fatal.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/BenchFolder.h"
@@ -15,6 +16,9 @@
 
 namespace tessivane {
 namespace {
+
+// The allocator as every program sets it at its start.
+[[maybe_unused]] const bool freedMemoryKept = (keepFreedMemoryForReuse(), true);
 
 constexpr int matchingCount = 100'000;
 constexpr int otherCount = 20'000;

@@ -4,11 +4,17 @@
 // values, firing 100,000 faults, how soon the main thread resumes after waiting for a block of a
 // private context, and what a worker pays to wait for a private context's block and to make and
 // use short-lived private contexts, and how often a value derived from the readings is derived again
-// while other objects are saved. Each figure carries the machine's load ("load1").
+// while other objects are saved. Each figure carries the machine's load ("load1"). The insert and
+// save and the fetch with values each also run their raw pair in every iteration, between the
+// timed rounds (twice, the quicker counting: the first may meet an allocator that gave its pages
+// back), and report it beside their own time: "raw_ms" and "x_raw", the multiple of it (goals: the
+// fetch within 2x under load, 1.5x on a quiet machine).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Fatal.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
@@ -25,6 +32,9 @@
 
 namespace tessivane {
 namespace {
+
+// The allocator as every program sets it at its start.
+[[maybe_unused]] const bool freedMemoryKept = (keepFreedMemoryForReuse(), true);
 
 constexpr int objectCount = 100'000;
 
@@ -147,21 +157,38 @@ sqlite3_stmt* prepare(sqlite3* database, const char* sql) {
   return statement;
 }
 
+double rawSqliteInsertSeconds(const std::filesystem::path& path);
+double rawSqliteSelectAllSeconds(const std::filesystem::path& path);
+
+// The raw pair's seconds, summed over the iterations, and the counters that set them beside a case.
+void reportRawPair(benchmark::State& state, double rawSeconds, double ownSeconds) {
+  const auto rounds = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["raw_ms"] = 1e3 * rawSeconds / rounds;
+  if (rawSeconds > 0) state.counters["x_raw"] = ownSeconds / rawSeconds;
+}
+
 void BM_StoreInsertAndSave(benchmark::State& state) {
   const std::filesystem::path path = benchFolder() / "insert.sqlite";
   state.counters["load1"] = bench::machineLoad();
+  double rawSeconds = 0;
+  double ownSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    rawSeconds += std::min(rawSqliteInsertSeconds(benchFolder() / "raw-insert.sqlite"),
+                           rawSqliteInsertSeconds(benchFolder() / "raw-insert.sqlite"));
     removeStore(path);
     auto container = openStore(path);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     ManagedObjectContext& context = container->viewContext();
     for (int i = 0; i < objectCount; ++i) fill(*context.insertNewObject<Reading>("Reading").value(), i);
     if (!context.save()) fatalError("save failed");
+    ownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     container.reset();
     state.ResumeTiming();
   }
+  reportRawPair(state, rawSeconds, ownSeconds);
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
 // The first run in the process: nothing warm yet (allocator, caches), as for an import.
@@ -208,52 +235,55 @@ void BM_StoreBulkInsert(benchmark::State& state) {
 BENCHMARK(BM_StoreBulkInsert)->Unit(benchmark::kMillisecond);
 
 // The same rows into the same table: one transaction, one prepared INSERT, values bound by hand.
+// Answers the seconds of the inserts and the commit (the store and its table made before).
+double rawSqliteInsertSeconds(const std::filesystem::path& path) {
+  removeStore(path);
+  openStore(path).reset();  // the store's own table
+  sqlite3* database = openRaw(path);
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3_stmt* insert = prepare(database,
+                                 R"(INSERT INTO "Reading" ("_pk", "_version", "_entity", "name", "instrument",
+                                    "comment", "scan", "charge", "level", "firstIndex", "lastIndex", "mz",
+                                    "intensity", "time", "width", "score", "centroided", "acquired")
+                                    VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,
+                                    ?17, ?18))");
+  sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (int i = 0; i < objectCount; ++i) {
+    std::string name = "reading " + std::to_string(i);
+    sqlite3_bind_int64(insert, 1, i + 1);
+    sqlite3_bind_int64(insert, 2, 1);
+    sqlite3_bind_text(insert, 3, "Reading", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 4, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 5, "orbitrap", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 6, "plain", -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 7, i);
+    sqlite3_bind_int64(insert, 8, i % 4 + 1);
+    sqlite3_bind_int64(insert, 9, i % 2 + 1);
+    sqlite3_bind_int64(insert, 10, std::int64_t{i} * 1000);
+    sqlite3_bind_int64(insert, 11, std::int64_t{i} * 1000 + 999);
+    sqlite3_bind_double(insert, 12, 400.0 + i * 0.01);
+    sqlite3_bind_double(insert, 13, 1e6 / (i + 1));
+    sqlite3_bind_double(insert, 14, i * 0.05);
+    sqlite3_bind_double(insert, 15, 0.02);
+    sqlite3_bind_double(insert, 16, 0.5f);
+    sqlite3_bind_int64(insert, 17, i % 2 == 0);
+    sqlite3_bind_double(insert, 18, 1.7e9 + i);
+    if (sqlite3_step(insert) != SQLITE_DONE) fatalError(sqlite3_errmsg(database));
+    sqlite3_reset(insert);
+  }
+  sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(insert);
+  sqlite3_close(database);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_RawSqliteInsert(benchmark::State& state) {
   const std::filesystem::path path = benchFolder() / "raw-insert.sqlite";
   state.counters["load1"] = bench::machineLoad();
-  for (auto _ : state) {
-    state.PauseTiming();
-    removeStore(path);
-    openStore(path).reset();  // the store's own table
-    sqlite3* database = openRaw(path);
-    state.ResumeTiming();
-    sqlite3_stmt* insert = prepare(database,
-                                   R"(INSERT INTO "Reading" ("_pk", "_version", "_entity", "name", "instrument",
-                                      "comment", "scan", "charge", "level", "firstIndex", "lastIndex", "mz",
-                                      "intensity", "time", "width", "score", "centroided", "acquired")
-                                      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,
-                                      ?17, ?18))");
-    sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int i = 0; i < objectCount; ++i) {
-      std::string name = "reading " + std::to_string(i);
-      sqlite3_bind_int64(insert, 1, i + 1);
-      sqlite3_bind_int64(insert, 2, 1);
-      sqlite3_bind_text(insert, 3, "Reading", -1, SQLITE_STATIC);
-      sqlite3_bind_text(insert, 4, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 5, "orbitrap", -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 6, "plain", -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(insert, 7, i);
-      sqlite3_bind_int64(insert, 8, i % 4 + 1);
-      sqlite3_bind_int64(insert, 9, i % 2 + 1);
-      sqlite3_bind_int64(insert, 10, std::int64_t{i} * 1000);
-      sqlite3_bind_int64(insert, 11, std::int64_t{i} * 1000 + 999);
-      sqlite3_bind_double(insert, 12, 400.0 + i * 0.01);
-      sqlite3_bind_double(insert, 13, 1e6 / (i + 1));
-      sqlite3_bind_double(insert, 14, i * 0.05);
-      sqlite3_bind_double(insert, 15, 0.02);
-      sqlite3_bind_double(insert, 16, 0.5f);
-      sqlite3_bind_int64(insert, 17, i % 2 == 0);
-      sqlite3_bind_double(insert, 18, 1.7e9 + i);
-      if (sqlite3_step(insert) != SQLITE_DONE) fatalError(sqlite3_errmsg(database));
-      sqlite3_reset(insert);
-    }
-    sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(insert);
-    sqlite3_close(database);
-  }
+  for (auto _ : state) state.SetIterationTime(rawSqliteInsertSeconds(path));
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
-BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A store with objectCount saved readings, made once per run.
 const std::filesystem::path& filledStore() {
@@ -293,17 +323,23 @@ void BM_StoreFetchWithValues(benchmark::State& state) {
   const std::filesystem::path& path = filledStore();
   state.counters["load1"] = bench::machineLoad();
   double sum = 0;
+  double rawSeconds = 0;
+  double ownSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    rawSeconds += std::min(rawSqliteSelectAllSeconds(path), rawSqliteSelectAllSeconds(path));
     auto container = openStore(path);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     ObjectList readings =
         container->viewContext().executeFetchRequest({.entityName = "Reading", .returnsObjectsAsFaults = false}).value();
     for (ManagedObject* reading : readings) sum += *static_cast<Reading*>(reading)->mz();
+    ownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     container.reset();
     state.ResumeTiming();
   }
+  reportRawPair(state, rawSeconds, ownSeconds);
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
@@ -318,6 +354,25 @@ struct RawReading {
   bool centroided;
   double acquired;
 };
+
+// The reading's columns of a row, from its name on at column first.
+RawReading rawReadingAt(sqlite3_stmt* select, int first) {
+  return RawReading{reinterpret_cast<const char*>(sqlite3_column_text(select, first)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(select, first + 1)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(select, first + 2)),
+                    sqlite3_column_int(select, first + 3),
+                    sqlite3_column_int(select, first + 4),
+                    sqlite3_column_int(select, first + 5),
+                    sqlite3_column_int64(select, first + 6),
+                    sqlite3_column_int64(select, first + 7),
+                    sqlite3_column_double(select, first + 8),
+                    sqlite3_column_double(select, first + 9),
+                    sqlite3_column_double(select, first + 10),
+                    sqlite3_column_double(select, first + 11),
+                    static_cast<float>(sqlite3_column_double(select, first + 12)),
+                    sqlite3_column_int(select, first + 13) != 0,
+                    sqlite3_column_double(select, first + 14)};
+}
 
 // The same rows by key with one prepared SELECT, columns read into a plain struct.
 void BM_RawSqliteRowByKey(benchmark::State& state) {
@@ -335,21 +390,7 @@ void BM_RawSqliteRowByKey(benchmark::State& state) {
     for (int key = 1; key <= objectCount; ++key) {
       sqlite3_bind_int64(select, 1, key);
       if (sqlite3_step(select) != SQLITE_ROW) fatalError("row missing");
-      RawReading reading{reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
-                         reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
-                         reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
-                         sqlite3_column_int(select, 5),
-                         sqlite3_column_int(select, 6),
-                         sqlite3_column_int(select, 7),
-                         sqlite3_column_int64(select, 8),
-                         sqlite3_column_int64(select, 9),
-                         sqlite3_column_double(select, 10),
-                         sqlite3_column_double(select, 11),
-                         sqlite3_column_double(select, 12),
-                         sqlite3_column_double(select, 13),
-                         static_cast<float>(sqlite3_column_double(select, 14)),
-                         sqlite3_column_int(select, 15) != 0,
-                         sqlite3_column_double(select, 16)};
+      RawReading reading = rawReadingAt(select, 2);
       sum += reading.mz;
       benchmark::DoNotOptimize(reading);
       sqlite3_reset(select);
@@ -365,46 +406,34 @@ void BM_RawSqliteRowByKey(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteRowByKey)->Unit(benchmark::kMillisecond);
 
 // The same rows with one SELECT of every column, read into plain structs: the fetch's raw pair.
+// Answers the seconds from the statement's making to the last row read (the database opened before).
+double rawSqliteSelectAllSeconds(const std::filesystem::path& path) {
+  sqlite3* database = openRaw(path);
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3_stmt* select = prepare(database,
+                                 R"(SELECT "_pk", "_entity", "_version", "name", "instrument", "comment", "scan",
+                                    "charge", "level", "firstIndex", "lastIndex", "mz", "intensity", "time", "width",
+                                    "score", "centroided", "acquired" FROM "Reading" ORDER BY "_pk")");
+  std::vector<RawReading> readings;
+  while (sqlite3_step(select) == SQLITE_ROW)
+    readings.push_back(rawReadingAt(select, 3));
+  if (readings.size() != static_cast<std::size_t>(objectCount)) fatalError("rows missing");
+  double sum = 0;
+  for (const RawReading& reading : readings) sum += reading.mz;
+  sqlite3_finalize(select);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(sum);
+  sqlite3_close(database);
+  return seconds;
+}
+
 void BM_RawSqliteSelectAll(benchmark::State& state) {
   const std::filesystem::path& path = filledStore();
   state.counters["load1"] = bench::machineLoad();
-  double sum = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    sqlite3* database = openRaw(path);
-    state.ResumeTiming();
-    sqlite3_stmt* select = prepare(database,
-                                   R"(SELECT "_pk", "_entity", "_version", "name", "instrument", "comment", "scan",
-                                      "charge", "level", "firstIndex", "lastIndex", "mz", "intensity", "time", "width",
-                                      "score", "centroided", "acquired" FROM "Reading" ORDER BY "_pk")");
-    std::vector<RawReading> readings;
-    while (sqlite3_step(select) == SQLITE_ROW)
-      readings.push_back(RawReading{reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
-                                    reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
-                                    reinterpret_cast<const char*>(sqlite3_column_text(select, 5)),
-                                    sqlite3_column_int(select, 6),
-                                    sqlite3_column_int(select, 7),
-                                    sqlite3_column_int(select, 8),
-                                    sqlite3_column_int64(select, 9),
-                                    sqlite3_column_int64(select, 10),
-                                    sqlite3_column_double(select, 11),
-                                    sqlite3_column_double(select, 12),
-                                    sqlite3_column_double(select, 13),
-                                    sqlite3_column_double(select, 14),
-                                    static_cast<float>(sqlite3_column_double(select, 15)),
-                                    sqlite3_column_int(select, 16) != 0,
-                                    sqlite3_column_double(select, 17)});
-    if (readings.size() != static_cast<std::size_t>(objectCount)) fatalError("rows missing");
-    for (const RawReading& reading : readings) sum += reading.mz;
-    sqlite3_finalize(select);
-    state.PauseTiming();
-    sqlite3_close(database);
-    state.ResumeTiming();
-  }
-  benchmark::DoNotOptimize(sum);
+  for (auto _ : state) state.SetIterationTime(rawSqliteSelectAllSeconds(path));
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
-BENCHMARK(BM_RawSqliteSelectAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteSelectAll)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A context reads a value derived from every reading (their summed m/z, as the slices of an operation
 // read the index of a run's spectra), after another context saved a note, as the slices save their

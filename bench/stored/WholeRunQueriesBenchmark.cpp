@@ -1,7 +1,7 @@
 // WholeRunQueriesBenchmark - the queries over a whole imported run (TESSIVANE_BENCH_MZML, a run of
 // ../shared/tools/gen_lcms.py; see whole-run-queries-bench.sh): the extracted chromatogram of one
 // m/z window over all MS1 spectra by the direct and by the chunked path, and a spectrum summed over
-// 1,000 MS1 spectra, on 1, 2 and 8 threads. Beside each stands its floor: the same files read,
+// 1,000 MS1 spectra, on 1, 2, 4 and 8 threads. Beside each stands its floor: the same files read,
 // decoded and searched (or summed) with their paths known, on as many threads, with no store. The
 // first map of the run (1920 x 540 cells, as the import fills it) and the same spectra added by the
 // spectrum adding operation, on 1, 2 and 8 threads.
@@ -16,8 +16,9 @@
 // with posix_fadvise DONTNEED ("cold"); the memory it adds is counted from before it, kept files
 // included, and the second query is timed after it. The later cases time a query again and again
 // from spectra that are faults, files in the page cache; the first query after the run's files
-// were dropped from the page cache is reported apart (BM_ColdWholeRunQuery). Every case reports
-// the wall time per query and the peak resident memory it added.
+// were dropped from the page cache is reported apart, with its floor timed in the same case
+// (BM_ColdWholeRunQuery). Every case reports the wall time per query and the peak resident memory
+// it added.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -298,34 +299,47 @@ void BM_WholeRunQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRunQuery)
     ->ArgNames({"query", "threads", "floor"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 8}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 // The first query after the run's files left the page cache, the byte cache holding what the
-// earlier cases kept; args as above, query 3 being the floor of reading the MS1 files alone.
+// earlier cases kept, beside its floors in the same case: each round drops the files and times
+// them read alone ("read floor_ms", the floor of a cold query: the query reads no more than the
+// files), drops them again and times the query's own floor (read, decoded and searched with their
+// paths known: "floor_ms/query"), then drops them once more and times the run's own query. "x_floor"
+// is the query's multiple of the read floor (goal for the chunked extraction on 8 threads: within
+// 1.2x). Args: query, threads.
 void BM_ColdWholeRunQuery(benchmark::State& state) {
   BenchRun& bench = benchRun();
   const auto query = static_cast<Query>(state.range(0));
   const auto threads = static_cast<std::size_t>(state.range(1));
-  const bool floor = state.range(2) != 0;
   delegate().setMaximumNumberOfThreads(static_cast<std::int64_t>(threads));
   const double load = bench::machineLoad();
   double seconds = 0.0;
+  double floorSeconds = 0.0;
+  double readSeconds = 0.0;
   for (auto _ : state) {
     delegate().managedObjectContext().refreshAllObjects();
     dropFromPageCache(bench.files);
-    const double elapsed = timedQuery(bench, query, threads, floor);
+    readSeconds += timedQuery(bench, Query::firstMap, threads, true);  // its floor: the files read alone
+    dropFromPageCache(bench.files);
+    floorSeconds += timedQuery(bench, query, threads, true);
+    dropFromPageCache(bench.files);
+    const double elapsed = timedQuery(bench, query, threads, false);
     seconds += elapsed;
     state.SetIterationTime(elapsed);
   }
   report(state, seconds, static_cast<std::size_t>(state.iterations()), 0.0, load);
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["floor_ms/query"] = 1000.0 * floorSeconds / iterations;
+  state.counters["read floor_ms"] = 1000.0 * readSeconds / iterations;
+  if (readSeconds > 0) state.counters["x_floor"] = seconds / readSeconds;
 }
 BENCHMARK(BM_ColdWholeRunQuery)
-    ->ArgNames({"query", "threads", "floor"})
-    ->ArgsProduct({{1}, {8}, {0, 1}})
-    ->Args({3, 8, 1})
+    ->ArgNames({"query", "threads"})
+    ->ArgsProduct({{1}, {1, 2, 4, 8}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

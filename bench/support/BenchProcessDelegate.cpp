@@ -6,6 +6,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/StoreStartup.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/TessivaneModel.h"
 #include "support/BenchFolder.h"
@@ -25,6 +26,7 @@ BenchProcessDelegate& installBenchProcessDelegate(std::string_view folderPrefix)
 BenchProcessDelegate& installBenchProcessDelegateIn(const std::filesystem::path& folder) {
   static BenchProcessDelegate* installed = [&folder] {
     setenv("TESSIVANE_HOME", folder.c_str(), 1);
+    keepFreedMemoryForReuse();  // as every program does at its start
     MainQueue::shared().bindToCurrentThread();
     // Left installed until exit: work still queued at exit may ask for it.
     auto* made = new BenchProcessDelegate();

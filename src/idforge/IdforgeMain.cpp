@@ -12,6 +12,7 @@
 #include "idforge/IdforgeObject.h"
 #include "idforge/LogCategory.h"
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "service/ServiceProcess.h"
@@ -21,6 +22,7 @@ int main() {
   using namespace tessivane;
   // Before any thread starts: the home of the store and its folders, the same for every part and child.
   resolveApplicationDataFolderAtStart();
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   tessivaneModel();

@@ -1,7 +1,8 @@
 // ImportPhaseTimes - where the time of a format import goes, phase by phase, for benchmarks and
 // logs: the phases of the slices (XML parsing, decoding, data files, store) summed over the
 // workers' threads, and those of the completion (serialising, consolidation, characterisation,
-// map) as wall time, with the moment the consolidated run was saved (the end of save phase C).
+// map) as wall time, with the moments the slices ended and the consolidated run was saved (the end
+// of save phase C).
 //
 // Thread-safe: every worker adds to the same counters.
 #pragma once
@@ -40,13 +41,12 @@ public:
     return std::chrono::nanoseconds(nanoseconds_[static_cast<std::size_t>(phase)].load(std::memory_order_relaxed));
   }
 
+  // The moment the last slice ended; none before.
+  void markSlicesEnded() { slicesEnded_.store(Clock::now().time_since_epoch().count()); }
+  std::optional<Clock::time_point> slicesEnded() const { return moment(slicesEnded_); }
   // The moment save phase C ended; none before.
   void markConsolidatedRunSaved() { consolidatedRunSaved_.store(Clock::now().time_since_epoch().count()); }
-  std::optional<Clock::time_point> consolidatedRunSaved() const {
-    const Clock::rep at = consolidatedRunSaved_.load();
-    if (at == 0) return std::nullopt;
-    return Clock::time_point(Clock::duration(at));
-  }
+  std::optional<Clock::time_point> consolidatedRunSaved() const { return moment(consolidatedRunSaved_); }
 
   // Adds the time from its making to its end to a phase.
   class Scope {
@@ -65,7 +65,14 @@ public:
   };
 
 private:
+  static std::optional<Clock::time_point> moment(const std::atomic<Clock::rep>& marked) {
+    const Clock::rep at = marked.load();
+    if (at == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+  }
+
   std::array<std::atomic<std::int64_t>, numberOfPhases> nanoseconds_{};
+  std::atomic<Clock::rep> slicesEnded_{0};
   std::atomic<Clock::rep> consolidatedRunSaved_{0};
 };
 

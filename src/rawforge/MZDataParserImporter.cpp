@@ -24,7 +24,7 @@ constexpr std::int64_t mzDataSpectraPerReport = 20;
 }  // namespace
 
 MZDataParserImporter::MZDataParserImporter(Slice slice)
-    : SpectrumWindowImporter(std::move(slice), "mzData", mzDataSpectraPerReport) {}
+    : SpectrumWindowImporter(std::move(slice), "mzData", "data", mzDataSpectraPerReport) {}
 
 void MZDataParserImporter::documentStarted() {
   spectrumOpen_ = false;

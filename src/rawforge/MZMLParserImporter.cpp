@@ -36,7 +36,7 @@ std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { retur
 }  // namespace
 
 MZMLParserImporter::MZMLParserImporter(Slice slice)
-    : SpectrumWindowImporter(std::move(slice), "mzML", mzMLSpectraPerReport) {}
+    : SpectrumWindowImporter(std::move(slice), "mzML", "binary", mzMLSpectraPerReport) {}
 
 void MZMLParserImporter::documentStarted() {
   spectrumOpen_ = false;

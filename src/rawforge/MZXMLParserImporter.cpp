@@ -24,7 +24,7 @@ constexpr double mzXMLWideSelection = 3.5;
 }  // namespace
 
 MZXMLParserImporter::MZXMLParserImporter(Slice slice)
-    : SpectrumWindowImporter(std::move(slice), "mzXML", mzXMLSpectraPerReport) {}
+    : SpectrumWindowImporter(std::move(slice), "mzXML", "peaks", mzXMLSpectraPerReport) {}
 
 void MZXMLParserImporter::documentStarted() {
   openScans_.clear();

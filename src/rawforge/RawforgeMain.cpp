@@ -9,6 +9,7 @@
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "rawforge/FormatImportOperations.h"
@@ -28,6 +29,7 @@ int main() {
   using namespace tessivane;
   // Before any thread starts: the home of the store and its folders, the same for every part and child.
   resolveApplicationDataFolderAtStart();
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   tessivaneModel();

@@ -441,6 +441,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
     operations.push_back(operation);
   }
   for (const std::shared_ptr<Operation>& operation : operations) mustSucceed(operation->waitUntilFinished());
+  phaseTimes().markSlicesEnded();
   removeFinishedSubOperations();
   if (isCancelled()) return false;
   if (spectraWithPoints_ == 0) {

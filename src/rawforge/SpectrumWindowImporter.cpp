@@ -34,9 +34,9 @@ SpectrumWindowImporter::MeasuredPart::~MeasuredPart() {
   if (importer_.slice_.phaseTimes != nullptr) importer_.slice_.phaseTimes->add(phase_, spent);
 }
 
-SpectrumWindowImporter::SpectrumWindowImporter(Slice slice, std::string_view rootElement,
+SpectrumWindowImporter::SpectrumWindowImporter(Slice slice, std::string_view rootElement, std::string_view arrayElement,
                                                std::int64_t spectraPerReport)
-    : slice_(std::move(slice)), rootElement_(rootElement),
+    : slice_(std::move(slice)), rootElement_(rootElement), arrayElement_(arrayElement),
       spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
 
 Expected<void> SpectrumWindowImporter::parseWindow(const Window& window, std::string_view text) {
@@ -62,7 +62,7 @@ Expected<void> SpectrumWindowImporter::parseDocument(const WindowFeed& feed, std
   documentStarted();
 
   const std::string open = fmt::format("<{}>", rootElement_);
-  XMLParser parser(*this, {.encoding = slice_.documentEncoding});
+  XMLParser parser(*this, {.encoding = slice_.documentEncoding, .plainTextElements = {std::string(arrayElement_)}});
   bool parserFailed = false;
   auto parse = [&](std::string_view bytes) {
     Expected<void> parsed = parser.parseChunk(bytes);

@@ -117,7 +117,10 @@ protected:
   };
 
   // spectraPerReport: a progress report goes out when either counter reaches a multiple of it.
-  SpectrumWindowImporter(Slice slice, std::string_view rootElement, std::int64_t spectraPerReport);
+  // arrayElement: the element of the format that holds an encoded array as its text, which the
+  // parser hands on without reading it byte by byte (XMLParser::Options::plainTextElements).
+  SpectrumWindowImporter(Slice slice, std::string_view rootElement, std::string_view arrayElement,
+                         std::int64_t spectraPerReport);
 
   // The context of the window being parsed.
   ManagedObjectContext& context() const { return window_->context; }
@@ -167,6 +170,7 @@ private:
   const Window* window_ = nullptr;
   Spectrum* lastSpectrum_ = nullptr;
   std::string_view rootElement_;
+  std::string_view arrayElement_;
   std::int64_t spectraPerReport_;
   std::int64_t spectrumCounter_ = 0;
   std::int64_t numberOfUnreportedSpectra_ = 0;

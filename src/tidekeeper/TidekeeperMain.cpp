@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "tidekeeper/TidekeeperApplication.h"
 
@@ -16,6 +17,7 @@ int main() {
   using namespace tessivane;
   // Before any thread starts: the home of the store and its folders, the same for every part and child.
   resolveApplicationDataFolderAtStart();
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   TidekeeperApplication::Settings settings;
   if (const char* folder = std::getenv("TESSIVANE_TIDEKEEPER_NOTIFICATION_FOLDER"); folder != nullptr && *folder != '\0')

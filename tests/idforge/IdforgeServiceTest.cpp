@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "foundations/DataLibrary.h"
@@ -163,8 +165,18 @@ TEST_F(IdforgeServiceTest, AnImportKilledAnywhereLeavesAWholeResultOrNothing) {
     application.onEvent([service, killed, point](const std::string& event) {
       if (event == point && !killed->exchange(true)) ::kill(service, SIGKILL);
     });
-    application.connection().call(IdforgeProtocol::importDatabaseSearchFiles, {request}, [](Expected<Value::Array>) {});
-    ASSERT_TRUE(application.connection().waitForProcessExit(testing::servicePatience).has_value());
+    // A reply means the service got past the point without being killed: its text says why.
+    auto reply = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> replied = reply->get_future();
+    application.connection().call(IdforgeProtocol::importDatabaseSearchFiles, {request}, [reply](Expected<Value::Array> answer) {
+      reply->set_value(answer ? "a reply of " + std::to_string(answer->size()) + " values" : answer.error().message());
+    });
+    const auto deadline = std::chrono::steady_clock::now() + testing::servicePatience;
+    while (!application.connection().waitForProcessExit(std::chrono::milliseconds(200)).has_value()) {
+      if (!*killed && replied.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        FAIL() << "the service answered before it reached the point: " << replied.get();
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the service neither ended nor answered";
+    }
     ASSERT_TRUE(*killed);
 
     ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);

@@ -29,6 +29,8 @@
 #include "stored/PeptideID.h"
 #include "stored/PeptideIDJoined.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/ProteinID.h"
+#include "stored/groups/IonVolume.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
@@ -399,6 +401,43 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, ForeignSearchObjectsDoNothing
   ASSERT_NE(group, nullptr);
   ASSERT_NE(group->ionVolumeFor(identification->objectID()), nullptr);
   EXPECT_TRUE(group->ionVolumeFor(identification->objectID())->relatedIonVolumes().empty());
+}
+
+// Linking a search result to its run, as a drop of the result onto the run does: the peptides are
+// linked and quantified, and their protein's quantity in the run is their sum over the protein's
+// mass in kDa, in the context that shows it. A protein without a mass (a Mascot file without
+// "prot_mass") has none to divide by: its quantity is 0 by the sum's own rule.
+TEST_F(DatabaseSearchDataCorrelationOperationTest, LinkingAResultGivesItsProteinsTheQuantitiesOfTheirPeptides) {
+  const testing::RegisteredRunOperations registered(delegate_.services());
+  DatabaseSearchResult* result = newResult(std::string(runRawFileName));
+  auto* protein = *context().insertNewObject<ProteinID>("ProteinID");
+  protein->setDatabaseSearchResult(result);
+  protein->setMass(25000);
+  auto* massless = *context().insertNewObject<ProteinID>("ProteinID");
+  massless->setDatabaseSearchResult(result);
+  for (const CorrelationPeptide& peptide : correlationPeptides) {
+    PeptideID* identification = newIdentification(result, peptide.mz, fragmentTime(peptide.fragmentIndex) + 0.004,
+                                                  "PEPTIDE" + std::to_string(peptide.fragmentIndex));
+    ASSERT_TRUE(protein->mutablePeptideID().insert(identification).has_value());
+    ASSERT_TRUE(massless->mutablePeptideID().insert(identification).has_value());
+  }
+  save();
+  Expected<std::shared_ptr<Operation>> linking = result->linkToChromatogram(run_, false, false);
+  ASSERT_TRUE(linking.has_value()) << linking.error().description();
+  ASSERT_NE(*linking, nullptr);
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [&] { return (*linking)->isFinished() && delegate_.defaultOperationQueue().operationCount() == 0; }, 300s));
+  ASSERT_TRUE(MainQueue::shared().runUntil([] { return MainQueue::shared().operationCount() == 0; }, 300s));
+
+  IonVolumeGroup* group = result->ionVolumeGroupForChromatogram(run_);
+  ASSERT_NE(group, nullptr);
+  double peptides = 0.0;
+  for (PeptideID* identification : protein->peptideID())
+    if (std::shared_ptr<IonVolume> volume = group->ionVolumeFor(identification->objectID()))
+      peptides += volume->value().value_or(0.0);
+  ASSERT_GT(peptides, 0.0) << "the peptides are quantified";
+  EXPECT_NEAR(protein->ionVolumeInChromatogram(run_, nullptr).value_or(0.0), peptides / 25.0, peptides * 1e-6);
+  EXPECT_EQ(massless->ionVolumeInChromatogram(run_, nullptr), 0.0);
 }
 
 TEST_F(DatabaseSearchDataCorrelationOperationTest, RegisteredForTheLinkActions) {

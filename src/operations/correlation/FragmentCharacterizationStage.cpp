@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
@@ -78,6 +79,15 @@ public:
   std::size_t size() const {
     std::lock_guard lock(mutex_);
     return count_;
+  }
+  // The archives of the fragments found so far among fragmentIDs, kept here too (an archive taken
+  // from one of them is empty afterwards); what did not run is archived when it is taken.
+  std::map<Uuid, std::shared_ptr<FragmentArchive>> archivesOf(std::span<const Uuid> fragmentIDs) const {
+    std::map<Uuid, std::shared_ptr<FragmentArchive>> archives;
+    std::lock_guard lock(mutex_);
+    for (const Uuid& fragmentID : fragmentIDs)
+      if (auto found = byFragment_.find(fragmentID); found != byFragment_.end()) archives.insert(*found);
+    return archives;
   }
   // Waits for the archiving queued so far; what did not run is archived when it is taken.
   std::map<Uuid, std::shared_ptr<FragmentArchive>> take() {
@@ -437,31 +447,42 @@ void characteriseFragmentBatch(const CharacterizationRun& run, const std::vector
   run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
 }
 
-// Queues the batches, each after the one before; returns them all. On a cancellation seen while
-// queuing, the batches queued so far are cancelled and no more are queued.
-std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const CharacterizationRun& run,
-                                                             const std::vector<Uuid>& fragmentIDs,
-                                                             CharacterizationResults& results) {
-  std::vector<std::shared_ptr<Operation>> batches;
+// A batch queued (or, when the queue did not take it, done at once: no operation), and the end of
+// its fragments in the list.
+struct QueuedBatch {
+  std::shared_ptr<Operation> operation;
+  std::size_t fragmentsEnd = 0;
+};
+
+// Queues the batches, each after the one before; returns them all in list order. On a cancellation
+// seen while queuing, the batches queued so far are cancelled and no more are queued.
+std::vector<QueuedBatch> queueFragmentBatches(const CharacterizationRun& run, const std::vector<Uuid>& fragmentIDs,
+                                              CharacterizationResults& results) {
+  std::vector<QueuedBatch> batches;
+  std::shared_ptr<Operation> lastQueued;
   const std::size_t count = fragmentIDs.size();
   for (std::size_t begin = 0; begin < count; begin += run.batchSize) {
     // Cancelled before the first batch: none is queued, rather than one that may start at once.
     if (batches.empty() && run.operation.isCancelled()) break;
+    const std::size_t end = std::min(begin + run.batchSize, count);
     std::vector<Uuid> batchIDs(fragmentIDs.begin() + static_cast<std::ptrdiff_t>(begin),
-                               fragmentIDs.begin() + static_cast<std::ptrdiff_t>(std::min(begin + run.batchSize, count)));
+                               fragmentIDs.begin() + static_cast<std::ptrdiff_t>(end));
     std::function<void()> work = [&run, batchIDs = std::move(batchIDs), &results] {
       characteriseFragmentBatch(run, batchIDs, results);
     };
     auto batch = std::make_shared<BlockOperation>(work);
-    if (!batches.empty()) mustSucceed(batch->addDependency(batches.back()));
+    if (lastQueued) mustSucceed(batch->addDependency(lastQueued));
     if (!queueCharacterizationWork(run.operation.services().defaultQueue(), batch)) {
-      if (!batches.empty()) waitForCharacterizationWork(batches.back());
+      waitForCharacterizationWork(lastQueued);
       work();
+      batches.push_back({nullptr, end});
       continue;
     }
-    batches.push_back(batch);
+    lastQueued = batch;
+    batches.push_back({batch, end});
     if (run.operation.isCancelled()) {
-      for (const auto& queued : batches) queued->cancel();
+      for (const QueuedBatch& queued : batches)
+        if (queued.operation) queued.operation->cancel();
       break;
     }
   }
@@ -500,67 +521,99 @@ std::vector<ManagedObjectID> addFragmentCaches(const CharacterizationRun& run, M
 // each with a run of consecutive fragments, saved at once: a save copies every value it hands on,
 // and the copies and writes of tens of megabytes are then made side by side rather than one after
 // the other, and on these threads rather than in one block of the main context's queue that would
-// hold the main thread for the whole write. The main context and the operation's own then only
-// merge which objects changed. The caches are added one context after the other, so that they are
-// made in list order as through one context. Answers the caches; the first failed save is the
-// stage's, and only the saves that succeeded are merged.
-std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterizationRun& run, std::size_t parts,
-                                                          const std::vector<Uuid>& fragmentIDs,
-                                                          const FragmentArchives& archives) {
-  ManagedObjectContext& own = *run.operation.mainObjectContext();
-  std::vector<ManagedObjectID> added;
-  std::vector<Expected<void>> saved(parts);
-  std::vector<ObjectIDChanges> changes(parts);
-  std::vector<CompletionSignal> done(parts);
-  // Declared after what their saves write to: a context goes first and waits for its save.
-  std::vector<std::unique_ptr<ManagedObjectContext>> savers;
-  const std::span<const Uuid> all(fragmentIDs);
-  for (std::size_t part = 0; part < parts; ++part) {
-    const std::size_t begin = part * all.size() / parts;
-    const std::size_t end = (part + 1) * all.size() / parts;
-    savers.push_back(newStoreOperationContext(own));
-    const std::vector<ManagedObjectID> caches =
-        addFragmentCaches(run, *savers.back(), all.subspan(begin, end - begin), archives);
-    added.insert(added.end(), caches.begin(), caches.end());
+// hold the main thread for the whole write. Each run is saved as soon as the batches have
+// characterised all its fragments, while the later batches work, so that the stage does not end
+// with the whole write. The main context and the operation's own then only merge which objects
+// changed. The caches are added one context after the other, so that they are made in list order
+// as through one context; the first failed save is the stage's, and only the saves that succeeded
+// are merged.
+class SideBySideCacheSaves {
+public:
+  SideBySideCacheSaves(const CharacterizationRun& run, std::size_t parts, const std::vector<Uuid>& fragmentIDs)
+      : run_(run), fragmentIDs_(fragmentIDs), parts_(std::max<std::size_t>(parts, 1)), saved_(parts_), changes_(parts_),
+        done_(parts_) {}
+  SideBySideCacheSaves(const SideBySideCacheSaves&) = delete;
+  SideBySideCacheSaves& operator=(const SideBySideCacheSaves&) = delete;
+  // Every save started has ended: none outlives what it writes to.
+  ~SideBySideCacheSaves() { awaitStarted(); }
+
+  // The batches have characterised the fragments of the list up to characterised: the runs that
+  // lie wholly before it are saved now.
+  void saveUpTo(std::size_t characterised, CharacterizationResults& results) {
+    while (started_ < parts_ && partEnd(started_) <= characterised) start(started_++, results);
   }
-  for (std::size_t part = 0; part < parts; ++part)
-    savers[part]->perform([&saver = *savers[part], &signal = done[part], &result = saved[part], &made = changes[part]] {
+
+  // Saves the runs left, waits for all saves and merges them; answers the caches in list order.
+  std::vector<ManagedObjectID> finish(CharacterizationResults& results) {
+    saveUpTo(fragmentIDs_.size(), results);
+    awaitStarted();
+    ObjectIDChanges merged;
+    for (std::size_t part = 0; part < parts_; ++part) {
+      if (!saved_[part]) continue;
+      for (auto [from, to] : {std::pair{&changes_[part].inserted, &merged.inserted},
+                              std::pair{&changes_[part].updated, &merged.updated},
+                              std::pair{&changes_[part].deleted, &merged.deleted}})
+        to->insert(to->end(), from->begin(), from->end());
+    }
+    for (const Expected<void>& result : saved_)
+      if (!result) {
+        run_.operation.noteFragmentChromatogramsSaveFailure(result.error());
+        break;
+      }
+    mergeIntoContextChain(*run_.operation.mainObjectContext(), merged);
+    return std::move(added_);
+  }
+
+private:
+  std::size_t partEnd(std::size_t part) const { return (part + 1) * fragmentIDs_.size() / parts_; }
+
+  void start(std::size_t part, CharacterizationResults& results) {
+    const std::size_t begin = part * fragmentIDs_.size() / parts_;
+    const std::span<const Uuid> fragments = std::span(fragmentIDs_).subspan(begin, partEnd(part) - begin);
+    savers_.push_back(newStoreOperationContext(*run_.operation.mainObjectContext()));
+    ManagedObjectContext& saver = *savers_.back();
+    const std::vector<ManagedObjectID> caches = addFragmentCaches(run_, saver, fragments, results.archivesOf(fragments));
+    added_.insert(added_.end(), caches.begin(), caches.end());
+    saver.perform([&saver, &signal = done_[part], &result = saved_[part], &made = changes_[part]] {
       const CompletionSignal::MarkDone markDone(signal);
       result = saver.processPendingChanges();
       if (!result) return;
       made = changesToSave(saver);
       result = saver.save();
     });
-  for (CompletionSignal& signal : done) ignoreResult(signal.wait(), "no deadline: answers only once the save has run");
-  ObjectIDChanges merged;
-  for (std::size_t part = 0; part < parts; ++part) {
-    if (!saved[part]) continue;
-    for (auto [from, to] :
-         {std::pair{&changes[part].inserted, &merged.inserted}, std::pair{&changes[part].updated, &merged.updated},
-          std::pair{&changes[part].deleted, &merged.deleted}})
-      to->insert(to->end(), from->begin(), from->end());
   }
-  for (const Expected<void>& result : saved)
-    if (!result) {
-      run.operation.noteFragmentChromatogramsSaveFailure(result.error());
-      break;
-    }
-  mergeIntoContextChain(own, merged);
-  return added;
-}
+
+  void awaitStarted() {
+    for (std::size_t part = 0; part < started_; ++part)
+      ignoreResult(done_[part].wait(), "no deadline: answers only once the save has run");
+  }
+
+  const CharacterizationRun& run_;
+  const std::vector<Uuid>& fragmentIDs_;
+  const std::size_t parts_;
+  std::size_t started_ = 0;
+  std::vector<ManagedObjectID> added_;
+  std::vector<Expected<void>> saved_;
+  std::vector<ObjectIDChanges> changes_;
+  std::vector<CompletionSignal> done_;
+  // Declared after what their saves write to: a context goes first and waits for its save.
+  std::vector<std::unique_ptr<ManagedObjectContext>> savers_;
+};
 
 // Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
 // more data cache, notes the caches in the operation, then saves the stage's context and the
-// operation's own. The caches go straight to the store (saveFragmentCachesSideBySide), or, when the
-// operation's context reaches no store, into the operation's own context, which hands them on.
+// operation's own. The caches go straight to the store (saves, which took those of the batches
+// done earlier already), or, when the operation's context reaches no store (no saves), into the
+// operation's own context, which hands them on.
 void storeFragmentCharacteristics(const CharacterizationRun& run, ManagedObjectContext& context,
-                                  const std::vector<Uuid>& fragmentIDs, const FragmentArchives& archives) {
+                                  const std::vector<Uuid>& fragmentIDs, CharacterizationResults& results,
+                                  SideBySideCacheSaves* saves) {
   FraChroCorrelationOperation& operation = run.operation;
   ManagedObjectContext& own = *operation.mainObjectContext();
-  const std::size_t parts = std::clamp<std::size_t>(run.threads, 1, std::max<std::size_t>(1, fragmentIDs.size()));
-  const std::vector<ManagedObjectID> added = own.sharedPersistentStoreCoordinator() != nullptr
-                                                 ? saveFragmentCachesSideBySide(run, parts, fragmentIDs, archives)
-                                                 : addFragmentCaches(run, own, fragmentIDs, archives);
+  const std::vector<ManagedObjectID> added =
+      saves != nullptr ? saves->finish(results) : addFragmentCaches(run, own, fragmentIDs, results.take());
+  // The archiving still queued (each done already where a save needed it) ends with the stage.
+  if (saves != nullptr) results.take();
   performAndWaitUncancelled(context, [&] { operation.saveFragmentChromatograms(context); });
   operation.noteAddedFragmentDataCaches(added);
   performAndWaitUncancelled(own, [&] { operation.saveFragmentChromatograms(own); });
@@ -651,11 +704,17 @@ void FragmentCharacterizationStage::characteriseFragments(FraChroCorrelationOper
   run.traces = &traces;
   run.models = start->models;
   CharacterizationResults results;
+  std::optional<SideBySideCacheSaves> saves;
+  if (operation.mainObjectContext()->sharedPersistentStoreCoordinator() != nullptr)
+    saves.emplace(run, std::clamp<std::size_t>(run.threads, 1, start->fragmentIDs.size()), start->fragmentIDs);
   // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
   // one after the window each of its chunks is in, and none outlives the objects it works with.
-  for (const std::shared_ptr<Operation>& batch : queueFragmentBatches(run, start->fragmentIDs, results))
-    waitForCharacterizationWork(batch);
-  storeFragmentCharacteristics(run, context, start->fragmentIDs, results.take());
+  // The caches of the fragments done go to the store meanwhile.
+  for (const QueuedBatch& batch : queueFragmentBatches(run, start->fragmentIDs, results)) {
+    waitForCharacterizationWork(batch.operation);
+    if (saves) saves->saveUpTo(batch.fragmentsEnd, results);
+  }
+  storeFragmentCharacteristics(run, context, start->fragmentIDs, results, saves ? &*saves : nullptr);
 }
 
 }  // namespace tessivane

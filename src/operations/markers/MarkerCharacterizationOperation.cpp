@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "foundations/BatchDeletion.h"
 #include "foundations/ErrorDomains.h"
@@ -18,6 +20,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ManagedCachedData.h"
+#include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/extraction/ExistingObject.h"
@@ -36,6 +39,25 @@ FetchRequest markersOfGroupRequest(const ManagedObjectID& groupID) {
   request.predicate =
       Predicate::keyPath(MolecularMarker::Keys::molecularMarkerGroup, PredicateOperator::equalTo, groupID);
   return request;
+}
+
+// The caches of the group's markers and of their fragment groups, found through their owners' IDs in
+// one fetch: a key path through the owners would be followed from every cache row, past each cache's
+// contents in the file, and each slice of a deletion by fetch would fetch again.
+Expected<std::vector<ManagedObjectID>> cachesOfGroup(ManagedObjectContext& context, const ManagedObjectID& groupID) {
+  Expected<std::vector<ManagedObjectID>> markerIDs = context.executeFetchRequestForObjectIDs(markersOfGroupRequest(groupID));
+  if (!markerIDs) return unexpected(markerIDs.error());
+  FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
+  groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
+                                               PredicateValue(*markerIDs));
+  Expected<std::vector<ManagedObjectID>> fragmentGroupIDs = context.executeFetchRequestForObjectIDs(groupsRequest);
+  if (!fragmentGroupIDs) return unexpected(fragmentGroupIDs.error());
+  FetchRequest cachesRequest = ManagedCachedData::fetchRequest();
+  cachesRequest.predicate = Predicate::orPredicate(
+      {Predicate::keyPath(ManagedCachedData::Keys::molecularMarker, PredicateOperator::in, PredicateValue(*markerIDs)),
+       Predicate::keyPath(ManagedCachedData::Keys::markerFragmentGroup, PredicateOperator::in,
+                          PredicateValue(*fragmentGroupIDs))});
+  return context.executeFetchRequestForObjectIDs(cachesRequest);
 }
 
 }  // namespace
@@ -217,8 +239,10 @@ void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::fu
     }
     nextStageAwaitsFreedMemoryReturn_ = freedMemory == FreedMemoryReturn::whileNextStagePrepares && freedMemoryReturn_;
   }
-  stageNanoseconds_[stage] +=
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto end = std::chrono::steady_clock::now();
+  stageNanoseconds_[stage] += std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+  stageStarts_[stage] = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+  stageEnds_[stage] = std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count();
 }
 
 void MarkerCharacterizationOperation::awaitFreedMemoryReturn() {
@@ -257,12 +281,12 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
   // and the main context: the deleted IDs are merged into both.
   if (!failure)
     mustSucceed(context.performAndWait([&] {
-      FetchRequest cachesRequest = ManagedCachedData::fetchRequest();
-      cachesRequest.predicate = Predicate::orPredicate(
-          {Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, markerGroupID()),
-           Predicate::keyPath("markerFragmentGroup.molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo,
-                              markerGroupID())});
-      if (BatchDeletionResult removed = batchDeleteWithFetch(context, cachesRequest); !removed.succeeded())
+      Expected<std::vector<ManagedObjectID>> caches = cachesOfGroup(context, markerGroupID());
+      if (!caches) {
+        failure = caches.error();
+        return;
+      }
+      if (BatchDeletionResult removed = batchDeleteObjectsWithIDs(context, std::move(*caches)); !removed.succeeded())
         failure = *removed.error;
     }));
   if (failure)

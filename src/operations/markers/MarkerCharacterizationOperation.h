@@ -235,6 +235,15 @@ public:
   std::chrono::nanoseconds stageDuration(std::size_t stage) const {
     return std::chrono::nanoseconds(stage < stageCount ? stageNanoseconds_[stage].load() : 0);
   }
+  // When a stage (0 to 3) began and ended last; both the clock's epoch before it ran.
+  struct StageSpan {
+    std::chrono::steady_clock::time_point start, end;
+  };
+  StageSpan lastStageSpan(std::size_t stage) const {
+    if (stage >= stageCount) return {};
+    return {std::chrono::steady_clock::time_point(std::chrono::nanoseconds(stageStarts_[stage].load())),
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(stageEnds_[stage].load()))};
+  }
 
 protected:
   void main() override;
@@ -308,6 +317,8 @@ private:
   std::atomic<std::int64_t> cachedBytesWritten_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
   std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
+  std::array<std::atomic<std::int64_t>, stageCount> stageStarts_{};  // of the clock's epoch
+  std::array<std::atomic<std::int64_t>, stageCount> stageEnds_{};
   // What stages 2 and 3 read of the run's spectrum indexes, for stage 4.
   KeptSpectrumIndexes keptSpectrumIndexes_;
   std::shared_ptr<Operation> freedMemoryReturn_;  // touched by main only

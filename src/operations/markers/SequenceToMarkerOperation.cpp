@@ -285,6 +285,7 @@ void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
                                           const std::vector<ManagedObjectID>& proteinIDs) {
   const auto threads = static_cast<std::size_t>(services().threadCount());
   const std::vector<WorkSlice> cuts = workSlices(proteinIDs.size(), minimumProteinsPerSlice, threads);
+  slicesStarted_ = std::chrono::steady_clock::now();
   std::vector<std::shared_ptr<Operation>> started;
   sliceSizes_.clear();
   {
@@ -312,6 +313,7 @@ void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
   handOnWhileSlicesRun(contexts, started);
   for (const std::shared_ptr<Operation>& slice : started) mustSucceed(slice->waitUntilFinished());
   slices_.removeFinished();
+  slicesFinished_ = std::chrono::steady_clock::now();
 }
 
 // What the slices saved into the operation's context moves on to the main context once it has

@@ -137,6 +137,10 @@ public:
 
   // The slice sizes of the last run, in order.
   std::vector<std::size_t> sliceSizes() const { return sliceSizes_; }
+  // When the last run's slices were started and when the last of them had ended (its hand-ons
+  // included), for benchmarks; read once the operation has finished.
+  std::chrono::steady_clock::time_point slicesStarted() const { return slicesStarted_; }
+  std::chrono::steady_clock::time_point slicesEnded() const { return slicesFinished_; }
   // For tests: where the slices run (the process's default queue unless set) and how often the
   // operation looks at them.
   void setSubOperationQueue(OperationQueue* queue) { slices_.setQueue(queue); }
@@ -179,6 +183,7 @@ private:
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel_;
 
   std::vector<std::size_t> sliceSizes_;
+  std::chrono::steady_clock::time_point slicesStarted_, slicesFinished_;
   // The index of the operation's context that the slices' next batches go to.
   std::atomic<std::size_t> takingContext_ = 0;
   // What the slices tell the operation waiting for them: each batch saved, and their end.

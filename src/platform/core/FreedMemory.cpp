@@ -20,4 +20,12 @@ void returnFreedMemoryToSystem() {
 #endif
 }
 
+void keepFreedMemoryForReuse() {
+#ifdef __GLIBC__
+  // Fixed values also end the allocator's own raising of both thresholds as it frees large blocks.
+  ignoreResult(mallopt(M_TRIM_THRESHOLD, freedMemoryKeptBytes), "only a hint to keep freed memory");
+  ignoreResult(mallopt(M_MMAP_THRESHOLD, freedMemoryMappingBytes), "only a hint to keep freed memory");
+#endif
+}
+
 }  // namespace tessivane

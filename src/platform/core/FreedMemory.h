@@ -11,4 +11,15 @@ namespace tessivane {
 
 void returnFreedMemoryToSystem();
 
+// Keeps up to freedMemoryKeptBytes of the heap pages the process frees for its next allocations,
+// and takes blocks below freedMemoryMappingBytes from the heap too, rather than giving pages back
+// with every free that empties the heap's top or a block of its own mapping: work that allocates
+// and frees much memory again and again (fetches of many objects, the windows of an import, the
+// batches of a stage) otherwise has the kernel map and zero the same pages anew each time, a third
+// of a large fetch. The long operations give what is kept back when they end
+// (returnFreedMemoryToSystem). Each program calls it once, at its start.
+inline constexpr int freedMemoryKeptBytes = 128 << 20;
+inline constexpr int freedMemoryMappingBytes = 32 << 20;
+void keepFreedMemoryForReuse();
+
 }  // namespace tessivane

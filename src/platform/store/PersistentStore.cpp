@@ -53,6 +53,11 @@ constexpr int writerCheckpointPages = 4 * checkpointPages;
 // than SQLite's default cache holds, which then spills them one by one into the log before the
 // commit writes them again.
 constexpr int writerPageCacheKiB = 64 * 1024;
+// Deleted rows are zeroed where that costs no write of its own ("FAST"), not in every page they
+// free: the system's SQLite zeroes all of them by default, so that deleting the caches of a marker
+// characterisation (tens of megabytes in overflow pages) wrote each freed page to the log once more
+// and copied it back into the file, a serial tail longer than a fifth of the run.
+constexpr std::string_view secureDeleteMode = "FAST";
 
 // The files of the stores open in this process, by device and inode, so that a store is not moved
 // under its own connections.
@@ -134,8 +139,9 @@ Expected<void> PersistentStore::openForWriting() {
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute(
-          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}",
-                      writerPageCacheKiB));
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}; "
+                      "PRAGMA secure_delete = {}",
+                      writerPageCacheKiB, secureDeleteMode));
       !pragmas)
     return pragmas;
   copyLogAsItGrows();
@@ -512,19 +518,24 @@ Expected<PersistentStore::Row> PersistentStore::decodeRow(const EntityDescriptio
         fmt::format("{}: not a store or damaged: the row of {} has the version {}, not one from 1 to {}",
                     path().string(), ManagedObjectID(identifier(), entity, primaryKey).uriRepresentation(),
                     quotedPeerText(statement.textColumn(columns.version)), largestRowVersion)));
-  row.attributes.resize(entity.attributes().size());
+  // The values are made in place, in the order of their indexes, not assigned over empty ones.
+  row.attributes.reserve(entity.attributes().size());
   row.toOneKeys.resize(entity.relationships().size());
   for (const AttributeDescription* attribute : entity.attributes()) {
+    while (row.attributes.size() < attribute->index()) row.attributes.emplace_back();
     const int column = columns.attributes[attribute->index()];
-    if (column < 0) continue;
-    Expected<PropertyValue> value = readAttribute(statement, column, *attribute);
-    if (value) {
-      row.attributes[attribute->index()] = std::move(*value);
-    } else {
+    Expected<PropertyValue> value = column < 0 ? Expected<PropertyValue>(PropertyValue()) : readAttribute(statement, column, *attribute);
+    if (!value) {
       logWarning("store", fmt::format("{}: {} {} read as nil: {}", path().string(), entity.name(),
                                       attribute->name(), value.error().message()));
+      value = PropertyValue();
     }
+    if (row.attributes.size() == attribute->index())
+      row.attributes.push_back(std::move(*value));
+    else
+      row.attributes[attribute->index()] = std::move(*value);
   }
+  row.attributes.resize(entity.attributes().size());
   for (const RelationshipDescription* relationship : entity.relationships()) {
     const int column = columns.toOnes[relationship->index()];
     if (column >= 0) row.toOneKeys[relationship->index()] = statement.isNull(column) ? 0 : statement.integerColumn(column);

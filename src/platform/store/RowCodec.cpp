@@ -90,6 +90,12 @@ Expected<void> bindAttribute(SqliteStatement& statement, int index, const Attrib
 }
 
 Expected<PropertyValue> readAttribute(const SqliteStatement& statement, int column, const AttributeDescription& attribute) {
+  // A text column answers no text for NULL alone (an empty text is one): the commonest kind is read
+  // with one call of SQLite rather than two.
+  if (attribute.attributeType() == AttributeType::string) {
+    std::optional<std::string_view> text = statement.textColumnUnlessNull(column);
+    return text ? PropertyValue(std::string(*text)) : PropertyValue();
+  }
   if (statement.isNull(column)) return PropertyValue();
   switch (attribute.attributeType()) {
     case AttributeType::integer16: return integerInRange<std::int16_t>(statement.integerColumn(column), attribute);

@@ -78,6 +78,16 @@ bool SqliteStatement::isText(int column) const {
 std::int64_t SqliteStatement::integerColumn(int column) const { return sqlite3_column_int64(statement_, column); }
 double SqliteStatement::doubleColumn(int column) const { return sqlite3_column_double(statement_, column); }
 
+std::optional<std::string_view> SqliteStatement::textColumnUnlessNull(int column) const {
+  const unsigned char* text = sqlite3_column_text(statement_, column);
+  if (text == nullptr) {
+    // No memory for the conversion to text is the one other way to no text: it is read again.
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    return textColumn(column);
+  }
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
 std::string_view SqliteStatement::textColumn(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);
   if (text == nullptr) return {};

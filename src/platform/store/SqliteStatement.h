@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ public:
   std::int64_t integerColumn(int column) const;
   double doubleColumn(int column) const;
   std::string_view textColumn(int column) const;
+  // The text of the column, or none for NULL.
+  std::optional<std::string_view> textColumnUnlessNull(int column) const;
   std::span<const std::uint8_t> blobColumn(int column) const;
 
 private:

@@ -21,6 +21,10 @@
 #include <expat.h>
 #include <fmt/core.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLEncodings.h"
 #include "platform/xml/XMLParserHandler.h"
@@ -33,6 +37,57 @@ namespace {
 // attribute values full of entity references take hundreds of megabytes.
 constexpr float maximumAmplification = 10.0f;
 constexpr unsigned long long amplificationActivationBytes = 1ull << 20;
+
+// The plain text at the start of bytes (printable ASCII, tabs and line feeds, but no '<', '&' or
+// ']'): its length and line feeds. Sixteen bytes at a time where the processor has the instructions:
+// the encoded arrays of data formats are most of their files.
+struct PlainTextRun {
+  std::size_t length = 0;
+  std::size_t lineFeeds = 0;
+};
+
+bool isPlainTextByte(unsigned char c) {
+  return (c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != ']') || c == '\n' || c == '\t';
+}
+
+PlainTextRun plainTextRun(std::string_view bytes) {
+  PlainTextRun run;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i belowPrintable = _mm_set1_epi8(0x1F);
+  const __m128i deleteByte = _mm_set1_epi8(0x7F);
+  const __m128i lessThan = _mm_set1_epi8('<');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; at + 16 <= bytes.size(); at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    // Signed: bytes from 0x80 are below 0x1F too, so printable is 0x20 to 0x7E.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(chunk, belowPrintable), _mm_cmplt_epi8(chunk, deleteByte));
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lessThan), _mm_cmpeq_epi8(chunk, ampersand)),
+                                        _mm_cmpeq_epi8(chunk, bracket));
+    const __m128i lineFeeds = _mm_cmpeq_epi8(chunk, lineFeed);
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(markup, printable), _mm_or_si128(lineFeeds, _mm_cmpeq_epi8(chunk, tab)));
+    const auto notPlain = static_cast<unsigned>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(lineFeeds));
+    if (notPlain != 0) {
+      const auto first = static_cast<unsigned>(__builtin_ctz(notPlain));
+      run.lineFeeds += static_cast<std::size_t>(__builtin_popcount(feeds & ((1u << first) - 1u)));
+      run.length = at + first;
+      return run;
+    }
+    run.lineFeeds += static_cast<std::size_t>(__builtin_popcount(feeds));
+  }
+#endif
+  for (; at < bytes.size(); ++at) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (!isPlainTextByte(c)) break;
+    if (c == '\n') ++run.lineFeeds;
+  }
+  run.length = at;
+  return run;
+}
 
 }  // namespace
 
@@ -56,6 +111,9 @@ public:
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, maximumAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, amplificationActivationBytes);
     options_.readChunkBytes = std::clamp<std::size_t>(options_.readChunkBytes, 1, INT_MAX / 2);
+    if (!options_.processNamespaces)
+      for (const std::string& name : options_.plainTextElements)
+        if (!name.empty()) plainTextOpenings_.push_back("<" + name);
   }
   ~Implementation() { XML_ParserFree(parser_); }
   Implementation(const Implementation&) = delete;
@@ -69,9 +127,12 @@ public:
   void setHandler(XMLParserHandler& handler) { handler_ = &handler; }
   void abort(std::optional<Error> reason);
   bool wasAborted() const { return aborted_; }
-  std::uint64_t lineNumber() const { return XML_GetCurrentLineNumber(parser_); }
-  std::uint64_t columnNumber() const { return XML_GetCurrentColumnNumber(parser_) + 1; }
-  std::int64_t byteOffset() const { return XML_GetCurrentByteIndex(parser_); }
+  std::uint64_t lineNumber() const { return XML_GetCurrentLineNumber(parser_) + passedOver_.lines; }
+  std::uint64_t columnNumber() const;
+  std::int64_t byteOffset() const {
+    const std::int64_t index = XML_GetCurrentByteIndex(parser_);
+    return index < 0 ? index : index + static_cast<std::int64_t>(passedOver_.bytes);
+  }
   std::size_t depth() const { return depth_; }
 
 private:
@@ -97,6 +158,13 @@ private:
   bool stopped() const { return failure_.has_value() || exception_ != nullptr; }
   std::string position() const { return fmt::format("line {}, column {}", lineNumber(), columnNumber()); }
   Expected<void> checkPendingBytes();
+  Expected<void> parseExpat(std::string_view bytes, bool last);
+  using PlainText = PlainTextRun;
+  // The plain text that piece holds for the element whose start tag it begins after (up to its
+  // closing tag), or none when the text cannot be passed over expat.
+  static std::optional<PlainText> plainTextAtStart(std::string_view piece);
+  // The text handed to the handler in place of expat; false when the handler failed or stopped.
+  bool passOver(std::string_view tag, std::string_view text, std::size_t lineFeeds);
   Expected<void> failedResult();
   std::uint64_t heldBytes() const;
   std::size_t pieceBytes() const;
@@ -112,6 +180,21 @@ private:
   bool insideParse_ = false;
   bool finished_ = false;
   bool aborted_ = false;
+  // "<name" of each plain-text element, and whether the event expat reported last was the start of
+  // one (with where expat saw its start tag begin).
+  std::vector<std::string> plainTextOpenings_;
+  bool plainTextOpened_ = false;
+  std::uint64_t openedLine_ = 0;
+  std::uint64_t openedColumn_ = 0;
+  std::optional<bool> asciiCompatible_;  // decided by the document's first bytes
+  // What was handed on without expat: its bytes and line feeds, and the columns by which expat's
+  // count is short on the line of expat's where the last text passed over ended.
+  struct PassedOver {
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+    std::uint64_t columnLine = 0;
+    std::int64_t columnShift = 0;
+  } passedOver_;
   std::optional<Error> failure_;
   std::exception_ptr exception_;
 };
@@ -124,11 +207,20 @@ void XMLParser::Implementation::onStart(void* data, const XML_Char* name, const 
     return;
   }
   XMLAttributes view(attributes);
+  self.plainTextOpened_ = false;
   self.dispatch([&] { self.handler_->startElement(self.owner_, name, view); });
+  if (!self.plainTextOpenings_.empty() && !self.stopped())
+    for (const std::string& opening : self.plainTextOpenings_)
+      if (std::string_view(opening).substr(1) == name) {
+        self.plainTextOpened_ = true;
+        self.openedLine_ = XML_GetCurrentLineNumber(self.parser_);
+        self.openedColumn_ = XML_GetCurrentColumnNumber(self.parser_);
+      }
 }
 
 void XMLParser::Implementation::onEnd(void* data, const XML_Char* name) {
   auto& self = *static_cast<Implementation*>(data);
+  self.plainTextOpened_ = false;
   if (self.stopped()) return;
   self.dispatch([&] { self.handler_->endElement(self.owner_, name); });
   --self.depth_;
@@ -136,6 +228,7 @@ void XMLParser::Implementation::onEnd(void* data, const XML_Char* name) {
 
 void XMLParser::Implementation::onCharacters(void* data, const XML_Char* text, int length) {
   auto& self = *static_cast<Implementation*>(data);
+  self.plainTextOpened_ = false;
   if (self.stopped()) return;
   std::string_view view(text, static_cast<std::size_t>(length));
   self.dispatch([&] { self.handler_->characters(self.owner_, view); });
@@ -246,12 +339,64 @@ Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFi
   }
 }
 
-// Hands one piece to expat; the document is finished after the last piece.
+// Hands one piece to expat; the document is finished after the last piece. The plain text of the
+// plain-text elements is handed on past expat: expat reads the piece up to the end of such an
+// element's start tag, the text goes to the handler, and expat reads on from the closing tag.
 Expected<void> XMLParser::Implementation::parsePiece(std::string_view piece, bool last) {
+  if (!asciiCompatible_ && !piece.empty())
+    asciiCompatible_ = options_.encoding.has_value() ||
+                       !(piece[0] == '\0' || (piece.size() > 1 && piece[1] == '\0') ||
+                         static_cast<unsigned char>(piece[0]) >= 0xFE);
+  std::size_t searched = 0;  // the bytes of piece searched for a plain-text element so far
+  while (!plainTextOpenings_.empty() && asciiCompatible_.value_or(false)) {
+    std::size_t tagStart = std::string_view::npos;
+    for (const std::string& opening : plainTextOpenings_) {
+      for (std::size_t at = piece.find(opening, searched); at != std::string_view::npos;
+           at = piece.find(opening, at + 1)) {
+        const std::size_t after = at + opening.size();
+        if (after >= piece.size()) break;
+        const char next = piece[after];
+        if (next == '>' || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '/') {
+          tagStart = std::min(tagStart, at);
+          break;
+        }
+      }
+    }
+    if (tagStart == std::string_view::npos) break;
+    // The start tag ends at the first '>' outside a quoted attribute value.
+    std::size_t tagEnd = tagStart + 1;
+    char quote = 0;
+    for (; tagEnd < piece.size(); ++tagEnd) {
+      const char c = piece[tagEnd];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (tagEnd >= piece.size()) break;
+    const std::size_t textStart = tagEnd + 1;
+    plainTextOpened_ = false;
+    if (Expected<void> parsed = parseExpat(piece.substr(0, textStart), false); !parsed) return parsed;
+    const std::string_view tag = piece.substr(tagStart, textStart - tagStart);
+    piece.remove_prefix(textStart);
+    searched = 0;
+    if (!plainTextOpened_ || heldBytes() != 0) continue;
+    const std::optional<PlainText> text = plainTextAtStart(piece);
+    if (!text || text->length == 0) continue;
+    if (!passOver(tag, piece.substr(0, text->length), text->lineFeeds)) return failedResult();
+    piece.remove_prefix(text->length);
+  }
+  return parseExpat(piece, last);
+}
+
+Expected<void> XMLParser::Implementation::parseExpat(std::string_view bytes, bool last) {
   insideParse_ = true;
-  XML_Status status = XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last ? XML_TRUE : XML_FALSE);
+  XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE);
   insideParse_ = false;
-  bytesFed_ += piece.size();
+  bytesFed_ += bytes.size();
   if (exception_ != nullptr) {
     finished_ = true;
     std::rethrow_exception(std::exchange(exception_, nullptr));
@@ -260,6 +405,52 @@ Expected<void> XMLParser::Implementation::parsePiece(std::string_view piece, boo
   if (Expected<void> bounded = checkPendingBytes(); !bounded) return bounded;
   if (last) finished_ = true;
   return {};
+}
+
+std::optional<XMLParser::Implementation::PlainText> XMLParser::Implementation::plainTextAtStart(std::string_view piece) {
+  const PlainText text = plainTextRun(piece);
+  // Only the closing tag may end it: "</" and a name, which expat then reads (and checks) itself.
+  if (text.length + 2 > piece.size() || piece[text.length] != '<' || piece[text.length + 1] != '/') return std::nullopt;
+  return text;
+}
+
+bool XMLParser::Implementation::passOver(std::string_view tag, std::string_view text, std::size_t lineFeeds) {
+  // Where expat counts the text to begin: the start tag's own line feeds and length moved it on.
+  std::uint64_t line = openedLine_;
+  std::uint64_t column = openedColumn_;
+  for (char c : tag) {
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  dispatch([&] { handler_->characters(owner_, text); });
+  if (exception_ != nullptr) {
+    finished_ = true;
+    std::rethrow_exception(std::exchange(exception_, nullptr));
+  }
+  if (stopped()) return false;
+  const auto lines = static_cast<std::uint64_t>(lineFeeds);
+  const std::int64_t shiftBefore = passedOver_.columnLine == line ? passedOver_.columnShift : 0;
+  if (lines == 0) {
+    passedOver_.columnShift = shiftBefore + static_cast<std::int64_t>(text.size());
+  } else {
+    const std::size_t tail = text.size() - text.rfind('\n') - 1;
+    passedOver_.columnShift = static_cast<std::int64_t>(tail) - static_cast<std::int64_t>(column);
+  }
+  passedOver_.columnLine = line;
+  passedOver_.lines += lines;
+  passedOver_.bytes += text.size();
+  return true;
+}
+
+std::uint64_t XMLParser::Implementation::columnNumber() const {
+  const std::uint64_t line = XML_GetCurrentLineNumber(parser_);
+  const std::int64_t column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser_)) +
+                              (line == passedOver_.columnLine ? passedOver_.columnShift : 0);
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(column, 0)) + 1;
 }
 
 // Bytes that expat holds because the markup they start is not complete yet.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Error.h"
 
@@ -42,6 +43,13 @@ public:
     // The encoding of the bytes, in place of the one the document declares: for extracts of a file
     // that are read without its XML declaration. Any encoding XMLEncodings reads.
     std::optional<std::string> encoding{};
+    // Elements whose text may be handed on without expat reading it byte by byte, as one call of
+    // characters(): where such an element's start tag and its closing tag lie in the same piece of
+    // input and the text between them is plain (printable ASCII, tabs and line feeds; no '<', '&'
+    // or ']'), the handler gets exactly what expat would give, and positions after it stay exact.
+    // For the long encoded arrays of data formats. Only without namespace processing, and only
+    // for documents in an encoding whose ASCII bytes are ASCII.
+    std::vector<std::string> plainTextElements{};
   };
 
   explicit XMLParser(XMLParserHandler& handler);

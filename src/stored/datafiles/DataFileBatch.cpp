@@ -116,8 +116,22 @@ Expected<void> copyIntoNewFile(const std::filesystem::path& source, const std::f
 
 }  // namespace
 
+// The writes gathered into one operation of the queue: a file is far quicker to write than an
+// operation is to hand over to a worker and wake it, which cost more than the files themselves
+// when each file had an operation of its own.
+constexpr std::size_t filesPerQueuedWrite = 16;
+constexpr std::size_t bytesPerQueuedWrite = std::size_t{1} << 20;
+
 // The state the queued writes share with the batch; they hold it, so it outlives a batch that is
 // destroyed while they run.
+// A write queued and not yet handed to the queue.
+struct DataFileBatch::Gathered {
+  std::uint64_t ticket;
+  std::string name;
+  std::filesystem::path file;
+  FileJob job;
+};
+
 class DataFileBatch::Writes {
 public:
   std::mutex mutex;
@@ -131,6 +145,8 @@ public:
   std::vector<FailedFile> failed;
   std::unordered_set<std::string> takenNames;
   bool folderListed = false;
+  std::vector<Gathered> gathered;
+  std::size_t gatheredBytes = 0;
 
   void finish(std::uint64_t ticket, std::string name, Expected<void> outcome) {
     {
@@ -140,6 +156,30 @@ public:
       unfinished.erase(ticket);
     }
     ended.notify_all();
+  }
+
+  // Runs the writes in turn (those of a cancelled batch fail as cancelled).
+  void run(std::vector<Gathered> writes) {
+    for (Gathered& write : writes) {
+      bool isCancelled = false;
+      {
+        std::lock_guard lock(mutex);
+        isCancelled = cancelled;
+      }
+      if (isCancelled) {
+        finish(write.ticket, std::move(write.name), unexpected(Error::cancelled("the write was cancelled")));
+        continue;
+      }
+      Expected<void> written = write.job(write.file);
+      StoredPointsCache::filesChanged();
+      finish(write.ticket, std::move(write.name), std::move(written));
+    }
+  }
+
+  // The writes gathered so far, taken to be handed on; the caller holds the lock.
+  std::vector<Gathered> takeGathered() {
+    gatheredBytes = 0;
+    return std::exchange(gathered, {});
   }
 
   void waitForAll(std::unique_lock<std::mutex>& lock) {
@@ -158,6 +198,7 @@ DataFileBatch::DataFileBatch(std::filesystem::path folder, OperationQueue* queue
     : folder_(std::move(folder)), queue_(queue), writes_(std::make_shared<Writes>()) {}
 
 DataFileBatch::~DataFileBatch() {
+  handOnGathered();
   std::unique_lock lock(writes_->mutex);
   writes_->waitForAll(lock);
 }
@@ -179,39 +220,49 @@ bool DataFileBatch::isNameTaken(const std::string& name) const {
 }
 
 void DataFileBatch::write(std::string name, Data bytes) {
-  queue(std::move(name), [bytes = std::move(bytes)](const std::filesystem::path& file) { return writeNewFile(file, bytes); });
+  const std::size_t size = bytes.size();
+  queue(
+      std::move(name), [bytes = std::move(bytes)](const std::filesystem::path& file) { return writeNewFile(file, bytes); },
+      size);
 }
 
 void DataFileBatch::copy(std::string name, std::filesystem::path source) {
   queue(std::move(name),
-        [source = std::move(source)](const std::filesystem::path& file) { return copyIntoNewFile(source, file); });
+        [source = std::move(source)](const std::filesystem::path& file) { return copyIntoNewFile(source, file); }, 0);
 }
 
-void DataFileBatch::queue(std::string name, FileJob job) {
+void DataFileBatch::queue(std::string name, FileJob job, std::size_t bytes) {
   std::filesystem::path file = folder_ / name;
-  std::string nameIfNotQueued = name;
-  std::uint64_t ticket = 0;
+  std::vector<Gathered> full;
   {
     std::lock_guard lock(writes_->mutex);
-    ticket = writes_->nextTicket++;
+    const std::uint64_t ticket = writes_->nextTicket++;
     writes_->unfinished.insert(ticket);
-    writes_->takenNames.insert(nameIfNotQueued);
+    writes_->takenNames.insert(name);
+    writes_->gathered.push_back({ticket, std::move(name), std::move(file), std::move(job)});
+    writes_->gatheredBytes += bytes;
+    if (queue_ == nullptr || writes_->gathered.size() >= filesPerQueuedWrite || writes_->gatheredBytes >= bytesPerQueuedWrite)
+      full = writes_->takeGathered();
   }
-  auto run = [writes = writes_, ticket, file = std::move(file), name = std::move(name), job = std::move(job)]() mutable {
-    bool cancelled = false;
-    {
-      std::lock_guard lock(writes->mutex);
-      cancelled = writes->cancelled;
-    }
-    if (cancelled) return writes->finish(ticket, std::move(name), unexpected(Error::cancelled("the write was cancelled")));
-    Expected<void> written = job(file);
-    StoredPointsCache::filesChanged();
-    writes->finish(ticket, std::move(name), std::move(written));
-  };
-  if (queue_ == nullptr) return run();
-  auto operation = std::make_shared<BlockOperation>(std::move(run));
+  handOn(std::move(full));
+}
+
+void DataFileBatch::handOnGathered() {
+  std::vector<Gathered> gathered;
+  {
+    std::lock_guard lock(writes_->mutex);
+    gathered = writes_->takeGathered();
+  }
+  handOn(std::move(gathered));
+}
+
+void DataFileBatch::handOn(std::vector<Gathered> writes) {
+  if (writes.empty()) return;
+  if (queue_ == nullptr) return writes_->run(std::move(writes));
+  auto shared = std::make_shared<std::vector<Gathered>>(std::move(writes));
+  auto operation = std::make_shared<BlockOperation>([state = writes_, shared] { state->run(std::move(*shared)); });
   if (Expected<void> added = queue_->addOperation(operation); !added)
-    writes_->finish(ticket, std::move(nameIfNotQueued), unexpected(added.error()));
+    for (Gathered& write : *shared) writes_->finish(write.ticket, std::move(write.name), unexpected(added.error()));
 }
 
 // Callers may finish at the same time: files that another caller took for its sync pass are
@@ -221,6 +272,7 @@ std::vector<DataFileBatch::FailedFile> DataFileBatch::finishBatch() {
   std::vector<std::string> written;
   std::vector<FailedFile> failed;
   std::uint64_t pass = 0;
+  handOnGathered();
   {
     std::unique_lock lock(writes_->mutex);
     writes_->waitForQueuedSoFar(lock);
@@ -242,8 +294,12 @@ std::vector<DataFileBatch::FailedFile> DataFileBatch::finishBatch() {
 }
 
 void DataFileBatch::cancelAndDrain() {
+  {
+    std::lock_guard lock(writes_->mutex);
+    writes_->cancelled = true;
+  }
+  handOnGathered();
   std::unique_lock lock(writes_->mutex);
-  writes_->cancelled = true;
   writes_->waitForAll(lock);
 }
 

@@ -5,7 +5,8 @@
 // the writer of a single file, which syncs each file it writes. The folder is resolved once, when
 // the batch is made; nothing in it is replaced, so files are written straight under their names
 // (created exclusively: an existing file is an error, never overwritten) with no temporary name and
-// rename. Writes run on the given queue, many at a time; finishBatch() waits for those queued so
+// rename. Writes run on the given queue, many at a time, gathered a few files to an operation (the
+// last few wait for finishBatch(), cancelAndDrain() or the batch's end); finishBatch() waits for those queued so
 // far, makes them durable with one sync pass of the folder's file system (syncfs, shared with the
 // other batches that finish at the same time: FileSystemSyncPass.h), and answers the files that
 // could not be written, so that no committed row names a file that is not on disk.
@@ -74,8 +75,12 @@ public:
 private:
   class Writes;
   using FileJob = std::function<Expected<void>(const std::filesystem::path& file)>;
-  // Queues job, which makes the file name in the folder.
-  void queue(std::string name, FileJob job);
+  struct Gathered;
+  // Queues job, which makes the file name in the folder from bytes bytes (0 when not known).
+  void queue(std::string name, FileJob job, std::size_t bytes);
+  // Hands the writes gathered so far on to the queue (runs them, without a queue).
+  void handOnGathered();
+  void handOn(std::vector<Gathered> writes);
 
   std::filesystem::path folder_;
   OperationQueue* queue_;

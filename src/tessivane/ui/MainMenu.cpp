@@ -2,13 +2,17 @@
 #include "tessivane/ui/MainMenu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QtGui/QAction>
+#include <QtGui/QActionGroup>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -44,6 +48,8 @@ MainMenu::MainMenu()
   addResponderAction(*edit_, "Paste", pasteSelector)->setShortcut(QKeySequence::Paste);
   addResponderAction(*edit_, "Copy Window", copyWindowSelector);
   addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
+  // No shortcut: the tables and text fields keep theirs.
+  addResponderAction(*edit_, "Select All", selectAllSelector);
   followResponderChain(*edit_);
   followResponderChain(*view_);
   QMenu* run = view_->addMenu(QStringLiteral("Chromatogram"));
@@ -57,6 +63,7 @@ MainMenu::MainMenu()
   addResponderAction(*run, "Show Matched Spectrum", showMatchedSpectrumSelector);
   followResponderChain(*run);
   addResponderAction(*view_, "Create New Anchor Points", toggleAnchorPointsCreationModeSelector);
+  addOptionKeyMenu();
   view_->addSeparator();
   addResponderAction(*window_, "New Window", newWindowForTabSelector);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
@@ -136,9 +143,28 @@ void MainMenu::setHandler(std::string_view selector, std::function<void()> handl
   handlers_.insert_or_assign(std::string(selector), std::move(handler));
 }
 
+void MainMenu::addOptionKeyMenu() {
+  QMenu* keys = view_->addMenu(QStringLiteral("Option Key"));
+  auto* choice = new QActionGroup(keys);
+  const std::pair<OptionKey, std::string_view> items[] = {{OptionKey::super, chooseSuperAsOptionKeySelector},
+                                                           {OptionKey::alt, chooseAltAsOptionKeySelector}};
+  for (const auto& [key, selector] : items) {
+    const QString option = key == OptionKey::super ? QStringLiteral("Super") : QStringLiteral("Alt");
+    const QString control = key == OptionKey::super ? QStringLiteral("Alt") : QStringLiteral("Super");
+    QAction* item = addAction(*keys, QStringLiteral("%1 as Option (%2 as Control)").arg(option, control).toUtf8().constData(), selector);
+    item->setCheckable(true);
+    choice->addAction(item);
+  }
+  QObject::connect(keys, &QMenu::aboutToShow, keys, [this] {
+    const bool super = ModifierMap::optionKey() == OptionKey::super;
+    action(chooseSuperAsOptionKeySelector)->setChecked(super);
+    action(chooseAltAsOptionKeySelector)->setChecked(!super);
+  });
+}
+
 QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   added->setEnabled(false);
   QObject::connect(added, &QAction::triggered, [this, key = std::string(selector)] {
     auto found = handlers_.find(key);
@@ -150,12 +176,9 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
 
 QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
   QAction* added = menu.addAction(QString::fromUtf8(title));
-  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  setSentAction(*added, selector);
   // The selector is read when the item is chosen: some items change theirs.
-  QObject::connect(added, &QAction::triggered, [added] {
-    const QByteArray selector = added->property("selector").toByteArray();
-    sendAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size())), nullptr, added);
-  });
+  QObject::connect(added, &QAction::triggered, [added] { sendAction(sentAction(*added), nullptr, added); });
   actions_.emplace(std::string(selector), added);
   return added;
 }
@@ -188,8 +211,7 @@ void MainMenu::followResponderChain(QMenu& menu) {
 void MainMenu::validateResponderMenu(const QMenu& menu) {
   for (QAction* action : menu.actions()) {
     if (action->isSeparator() || action->menu() != nullptr) continue;  // a submenu validates its own items
-    const QByteArray selector = action->property("selector").toByteArray();
-    action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+    action->setEnabled(validateAction(sentAction(*action)));
   }
 }
 

@@ -1,7 +1,7 @@
 // MainMenu - the application's menus, made once; they appear in the menu bar of every window.
 // Each action carries the selector of the command it sends ("showTessivaneViewer:") as its
 // property "selector". Triggering an action calls the handler set for its selector; an action
-// without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete) go along
+// without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete, Select All) go along
 // the responder chain instead: they are enabled as the first responder that answers them
 // validates them, checked when the menu opens and again when a shortcut sends them. So do the items
 // of the View menu, which the windows add. Main thread only.
@@ -40,6 +40,7 @@ public:
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view pasteSelector = "paste:";
   static constexpr std::string_view deleteSelector = "delete:";
+  static constexpr std::string_view selectAllSelector = "selectAll:";
   static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
   static constexpr std::string_view importDatabaseSearchFilesSelector = "importDatabaseSearchFiles:";
   static constexpr std::string_view importIonGroupsSelector = "importIonGroups:";
@@ -81,6 +82,10 @@ public:
   static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
   // The MS/MS chromatogram menu's item, sent along the responder chain.
   static constexpr std::string_view displayFragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+  // View > Option Key: which key plays Option in the panes' gestures (ModifierMap); the item of
+  // the key in use is checked.
+  static constexpr std::string_view chooseSuperAsOptionKeySelector = "chooseSuperAsOptionKey:";
+  static constexpr std::string_view chooseAltAsOptionKeySelector = "chooseAltAsOptionKey:";
 
   MainMenu();
   ~MainMenu();
@@ -132,6 +137,8 @@ private:
   // Validates menu when it opens; closed, its items stay enabled so that their shortcuts reach the
   // chain, which validates again.
   static void followResponderChain(QMenu& menu);
+  // The Option Key submenu of the View menu, its items checked as ModifierMap maps now.
+  void addOptionKeyMenu();
 
   std::unique_ptr<QMenu> file_;
   std::unique_ptr<QMenu> edit_;

@@ -1,11 +1,14 @@
 // ModifierMap - the logical modifier keys the panes test (Command, Option, Control, Shift) from the
-// keys Qt reports: Command is Ctrl, Option is Alt, Control is Meta. Window managers take Alt-drags
-// or Super-drags for themselves, so Option and Control can be swapped for the whole application.
-// Code tests logical keys only. Main thread.
+// keys Qt reports: Command is Ctrl; Option is Super (Qt's Meta) or Alt, and Control the other of
+// the two, by the choice of ui/rules/OptionKeyChoice.h, which keeps Option's drags away from the
+// window manager. Option is Alt until the program applies that choice at start (widget tests keep
+// Alt). Code tests logical keys only. Main thread.
 #pragma once
 
 #include <QtCore/QString>
 #include <Qt>
+
+#include "tessivane/ui/rules/OptionKeyChoice.h"
 
 namespace tessivane {
 
@@ -23,13 +26,21 @@ public:
   // The modifiers held now.
   static LogicalModifiers current();
 
-  static bool swapsOptionAndControl();
-  static void setSwapsOptionAndControl(bool swap);
+  static OptionKey optionKey();
+  static void setOptionKey(OptionKey key);
 
-  // The name of a logical key as the user presses it ("Ctrl", "Alt", "Meta", "Shift"), for help texts.
+  // The Qt modifiers that press a logical key, as events carry them.
+  static Qt::KeyboardModifier qtModifierOfOption();
+  static Qt::KeyboardModifier qtModifierOfControl();
+
+  // The name of a logical key as the user presses it ("Ctrl", "Super", "Alt", "Shift"), for help
+  // texts and menus.
   static QString keyNameOfCommand();
   static QString keyNameOfOption();
   static QString keyNameOfControl();
+  // text with the platform's key glyphs (⌘, ⌥, ⌃, ⇧) written as the keys the user presses here:
+  // "⌥⌘ Click" reads "Super+Ctrl Click", "⌥↑" reads "Super+↑".
+  static QString withKeyNames(const QString& text);
 };
 
 }  // namespace tessivane

@@ -21,6 +21,7 @@
 #include "tessivane/ui/rules/TouchBarCustomizations.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/ui/rules/TouchBarOwner.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -137,6 +138,7 @@ QWidget* TouchStrip::makeItemWidget(const ShownTouchBarItem& shown, QWidget* par
 QWidget* TouchStrip::makeButton(const ShownTouchBarItem& shown, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromStdString(shown.item.identifier));
+  setSentAction(*button, shown.item.action);
   button->setFocusPolicy(Qt::NoFocus);
   button->setAutoRaise(true);
   button->setToolTip(QString::fromStdString(shown.item.customizationLabel));
@@ -198,6 +200,7 @@ QWidget* TouchStrip::makePopover(const ShownTouchBarItem& shown, QWidget* parent
 QWidget* TouchStrip::makeSlider(const ShownTouchBarItem& shown, QWidget* parent) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setObjectName(QString::fromStdString(shown.item.identifier));
+  setSentAction(*slider, shown.item.action);
   slider->setFocusPolicy(Qt::NoFocus);
   slider->setFixedWidth(120);
   slider->setToolTip(QString::fromStdString(shown.item.customizationLabel));

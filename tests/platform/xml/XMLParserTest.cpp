@@ -248,6 +248,52 @@ TEST(XMLParser, FileStreamBytesAndChunksGiveTheSameEvents) {
   EXPECT_FALSE(parser.parseChunk("<again/>").has_value());
 }
 
+// The text of a plain-text element goes past expat in one call where it is plain; everything else
+// (markup or references in it, a name that only begins alike, a tag in a comment, a tag cut by a
+// piece) is read by expat; the events, and the positions after the texts, are expat's own.
+TEST(XMLParser, PlainTextElementsGiveExpatsEventsAndPositions) {
+  struct Events : RecordingHandler {
+    void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override {
+      RecordingHandler::startElement(parser, name, attributes);
+      events.back() += fmt::format(" @{}:{}:{}", parser.lineNumber(), parser.columnNumber(), parser.byteOffset());
+    }
+    void characters(XMLParser& parser, std::string_view text) override {
+      RecordingHandler::characters(parser, text);
+      ++calls;
+    }
+    int calls = 0;
+  };
+  const std::string document =
+      "<run>\n<binary>QUJD\nREVG\tR0g=</binary><binaryDataArray n=\"a>b\"><binary>S0xN</binary></binaryDataArray>\n"
+      "<binary kind='x'>\n  AAAA\n  BBBB\n</binary>  <after/>\n"
+      "<binary>&amp;x</binary><binary><![CDATA[c]]></binary><binary>a\rb</binary><binary>a]b</binary>\n"
+      "<!-- <binary>in a comment</binary> --><binary/><binary></binary><last/></run>";
+  // Pieces of the document are handed to expat readChunkBytes at a time.
+  auto parse = [&](XMLParser::Options options, std::size_t piece) {
+    Events handler;
+    options.readChunkBytes = piece;
+    EXPECT_TRUE(XMLParser(handler, options).parseBytes(document).has_value());
+    return handler;
+  };
+  XMLParser::Options plain;
+  plain.plainTextElements = {"binary"};
+  const Events expected = parse({}, document.size());
+  for (std::size_t piece : {document.size(), std::size_t{40}, std::size_t{9}}) {
+    const Events passed = parse(plain, piece);
+    EXPECT_EQ(passed.events, expected.events) << "pieces of " << piece;
+    if (piece == document.size()) EXPECT_LT(passed.calls, expected.calls) << "the plain texts came in one call each";
+  }
+  // A fault after a text passed over is placed as expat places it, on the text's last line and after.
+  for (const std::string_view tail : {std::string_view("</binary><bad a=1/></run>"), std::string_view("</binary>\n <x></y></run>")}) {
+    const std::string faulty = "<run>\n<binary>QUJD\nREVG" + std::string(tail);
+    auto fault = [&](XMLParser::Options options) {
+      RecordingHandler handler;
+      return XMLParser(handler, options).parseBytes(faulty).error().message();
+    };
+    EXPECT_EQ(fault(plain), fault({}));
+  }
+}
+
 TEST(XMLParser, FileErrorsNameTheFile) {
   testing::TemporaryFolder folder;
   RecordingHandler handler;

@@ -139,15 +139,23 @@ TEST(DragInfo, QtActionsAndTheSystemsMasksTranslateBothWays) {
   EXPECT_EQ(qtDropActionFromOperation(DragOperation::move), Qt::MoveAction);
 }
 
-TEST(ModifierMap, CommandIsCtrlAndOptionAndControlCanBeSwapped) {
+TEST(ModifierMap, CommandIsCtrlAndOptionIsSuperOrAlt) {
   const LogicalModifiers commandOption = ModifierMap::fromQt(Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(commandOption, (LogicalModifiers{.command = true, .option = true}));
   EXPECT_EQ(ModifierMap::fromQt(Qt::MetaModifier | Qt::ShiftModifier), (LogicalModifiers{.control = true, .shift = true}));
-  ModifierMap::setSwapsOptionAndControl(true);
+  ModifierMap::setOptionKey(OptionKey::super);
   EXPECT_EQ(ModifierMap::fromQt(Qt::MetaModifier), (LogicalModifiers{.option = true}));
-  EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Meta"));
-  ModifierMap::setSwapsOptionAndControl(false);
+  EXPECT_EQ(ModifierMap::fromQt(Qt::AltModifier), (LogicalModifiers{.control = true}));
+  EXPECT_EQ(ModifierMap::qtModifierOfOption(), Qt::MetaModifier);
+  EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Super"));
+  EXPECT_EQ(ModifierMap::keyNameOfControl(), QStringLiteral("Alt"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325 \u21e7 Click")), QStringLiteral("Super Shift Click"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325\u2318 Click")), QStringLiteral("Super+Ctrl Click"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2325\u2191, \u2303\u2192")), QString::fromUtf8("Super+\u2191, Alt+\u2192"));
+  ModifierMap::setOptionKey(OptionKey::alt);
   EXPECT_EQ(ModifierMap::keyNameOfOption(), QStringLiteral("Alt"));
+  EXPECT_EQ(ModifierMap::withKeyNames(QString::fromUtf8("\u2303\u2190")), QString::fromUtf8("Super+\u2190"));
+  EXPECT_EQ(ModifierMap::qtModifierOfControl(), Qt::MetaModifier);
 }
 
 }  // namespace

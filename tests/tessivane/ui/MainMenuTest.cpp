@@ -7,6 +7,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane {
 namespace {
@@ -25,6 +26,31 @@ TEST(MainMenu, AnActionCallsItsSelectorsHandlerAndIsDisabledWithoutOne) {
   menu.setHandler(MainMenu::showTessivaneViewerSelector, nullptr);
   EXPECT_FALSE(viewer->isEnabled());
   EXPECT_EQ(menu.action("noSuchSelector:"), nullptr);
+}
+
+// View > Option Key names the keys of each mapping and checks the one in use as it opens.
+TEST(MainMenu, TheOptionKeyMenuShowsTheMappingInUse) {
+  MainMenu menu;
+  QAction* super = menu.action(MainMenu::chooseSuperAsOptionKeySelector);
+  QAction* alt = menu.action(MainMenu::chooseAltAsOptionKeySelector);
+  ASSERT_NE(super, nullptr);
+  ASSERT_NE(alt, nullptr);
+  EXPECT_EQ(super->text(), QStringLiteral("Super as Option (Alt as Control)"));
+  EXPECT_EQ(alt->text(), QStringLiteral("Alt as Option (Super as Control)"));
+  QMenu* keys = nullptr;
+  for (QAction* item : menu.viewMenu()->actions())
+    if (item->menu() != nullptr && item->text() == QStringLiteral("Option Key")) keys = item->menu();
+  ASSERT_NE(keys, nullptr);
+  for (const OptionKey key : {OptionKey::super, OptionKey::alt}) {
+    ModifierMap::setOptionKey(key);
+    emit keys->aboutToShow();
+    EXPECT_EQ(super->isChecked(), key == OptionKey::super);
+    EXPECT_EQ(alt->isChecked(), key == OptionKey::alt);
+  }
+  int chosen = 0;
+  menu.setHandler(MainMenu::chooseSuperAsOptionKeySelector, [&] { ++chosen; });
+  super->trigger();
+  EXPECT_EQ(chosen, 1);
 }
 
 TEST(MainMenu, EveryMenuBarShowsTheSameMenus) {

@@ -17,13 +17,14 @@
 #include "tessivane/drawing/rules/Rects.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
 // The property by which the pane's menu items name their action (the pane framework validates them).
-constexpr const char* menuSelectorProperty = "selector";
+constexpr const char* menuSelectorProperty = sentActionProperty;
 
 }  // namespace
 
@@ -90,6 +91,8 @@ std::vector<AssistantEntry> ChromSpectrum_Display::generateAssistantInfoText() {
       {region, control + "+\u2192, " + control + "+\u2190", "Shifts chromatogram"},
       {region, "Mouse scroll", "Scrolls the chromatogram"},
       {region, "Shift Mouse scroll", "Scrolls the chromatogram horizontally"},
+      // The pinch of a touchpad, for a mouse.
+      {region, command + " Mouse scroll", "Zooms the chromatogram about the pointer"},
       {"x-Axis region", "Drag mouse", "Zooms the chromatogram"},
       {"x-Axis region", "Double click", "Zooms to full view"},
       {"y-Axis region", "Double click", "Auto-normalizes"},
@@ -111,6 +114,7 @@ void ChromSpectrum_Display::generateContextMenu() {
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   QList<QAction*> items;
   auto* fullRange = new QAction(QStringLiteral("Full Range"), menu);
+  setSentAction(*fullRange, "drawSpectrum");
   QObject::connect(fullRange, &QAction::triggered, this,
                    [manager = QPointer<Spectrum_DisplayManager>(&spectrumDisplayManager())] {
                      if (manager != nullptr) manager->drawSpectrum();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
@@ -122,7 +123,18 @@ void MapView_DisplayManager::setMapData(const ChromatogramMapDataDictionary& dat
   const std::optional<ChromatogramMapDataDictionary> present = map->mapData();
   if (present && present->mapData == data.mapData && present->xyRange == data.xyRange && present->mapSize == data.mapSize)
     return;
+  // A map set up before it held any intensity (a run without a first map) was given the staining
+  // of an empty map; its first data bring the staining its pane starts with, unless the user has
+  // set another meanwhile. The slider follows quietly (moved, it would colour the run's map alone,
+  // as while the user drags it): the drawing below colours the map once, with its overlays.
+  const std::optional<float> heldMaximum = map->intensityMax();
+  const bool stainedEmpty = heldMaximum.value_or(0.0f) <= 0.0f && !isOverlay_ &&
+                            intensityMax_ == startingFullStaining(heldMaximum ? std::optional<double>(*heldMaximum) : std::nullopt);
   map->setMapData(data);
+  if (stainedEmpty && map->intensityMax().value_or(0.0f) > 0.0f) {
+    const QSignalBlocker quietSlider(mapView_ ? mapView_->normalizationSlider() : nullptr);
+    viewDidLoadStaining();
+  }
   const Rect range = data.xyRange ? rectOfMapRect(*data.xyRange) : zeroRect;
   setDisplayedDataBounds(range);
   drawMapData(range.x, range.maxX(), range.y, range.maxY());
@@ -316,7 +328,9 @@ void MapView_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, doubl
   const Rect presentRange = present.xyRange ? rectOfMapRect(*present.xyRange) : zeroRect;
   ChromatogramMap* map = chromatogramMap();
   const bool holdsIntensity = map != nullptr && map->intensityMax().value_or(0.0f) > 0.0f;
-  if (!checkedGrid(present) || !holdsIntensity || !presentMapDataServes(presentRange, shown))
+  const std::optional<MapDataGrid> grid = checkedGrid(present);
+  if (!grid || !holdsIntensity || !presentMapDataServes(presentRange, shown) ||
+      presentMapDataLeavesStrips(presentRange, MapSize{grid->columns, grid->rows}, shown))
     generateMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
 
   const auto found = viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SpectrumMap)));

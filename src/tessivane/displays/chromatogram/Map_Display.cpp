@@ -22,6 +22,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
@@ -30,6 +31,7 @@
 #include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -130,6 +132,8 @@ std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
       {"Map", arrows(option), "Moves a zoomed map into the chosen direction"},
       {"Map", arrows(control), shiftsZoomedMap},
       {"Map", "Scroll wheel", shiftsZoomedMap},
+      // The pinch of a touchpad, for a mouse.
+      {"Map", command + " Scroll wheel", "Zooms the map about the pointer"},
       {"Map", "Click on an precursor ion selection marker", "Displays the fragment spectrum"},
       {"Map", "Click on an ion selection marker", "Displays the ion chromatogram"},
       {"Map", "Click on an peptide selection marker", "Displays the fragment spectrum linked to the sequence"},
@@ -149,11 +153,16 @@ void Map_Display::generateContextMenu() {
   QMenu* menu = contextMenu();
   if (menu == nullptr) return;
   const char* titles[] = {"Zoom...",           "Full Range",  "Label Peaks",        "Remove Labels",
-                          "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein"};
+                          "Chromatogram...",   "Spectrum...", "Show Normalization", "Reset Norm-Protein",
+                          "Export as mzML..."};
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+  const std::string_view selectors[] = {"zoomPanel:",      "drawMap",           "labelSelectedPeaks:", "removeAllLabels:",
+                                        "displayChromatogramPanel:", "displaySpectrumPanel:", "showNormalization:",
+                                        "resetNormProtein:", "exportChromatogramMZMLFile:"};
   QList<QAction*> items;
-  for (const char* title : titles) {
-    auto* item = new QAction(QString::fromUtf8(title), menu);
+  for (std::size_t index = 0; index < std::size(titles); ++index) {
+    auto* item = new QAction(QString::fromUtf8(titles[index]), menu);
+    setSentAction(*item, selectors[index]);
     item->setEnabled(false);
     items.push_back(item);
   }
@@ -175,6 +184,9 @@ void Map_Display::generateContextMenu() {
   items[3]->setEnabled(!labels().empty());
   QObject::connect(items[3], &QAction::triggered, this, [this] { removeAllLabels(); });
   connectRunCommandItems(*menu, items[6], items[7]);
+  // The run's mzML file, through the application's export and its save panel.
+  items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
+  QObject::connect(items[8], &QAction::triggered, this, [this] { exportChromatogramMZMLFile(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
 }
@@ -228,9 +240,13 @@ void Map_Display::layoutMapPane() {
   xAxis.view()->zoomXAxisToDataBounds(shown, Rect{frames.map.x - frames.xAxis.x, 0.0, frames.map.width, 0.0});
   const double mapBottomInYAxis = frames.yAxis.maxY() - frames.map.maxY();
   yAxis.view()->zoomYAxisToDataBounds(shown, Rect{0.0, mapBottomInYAxis, 0.0, frames.map.height});
-  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.width, xLabelSpacing(xLabels)), xAxis.maximumNumberOfLabels()))
+  // Besides the band of label counts, an axis drawn while its view had another size (before the
+  // pane was laid out) is drawn again once other labels fit.
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.width, xLabelSpacing(xLabels)), xAxis.maximumNumberOfLabels()) ||
+      xAxis.labelsFittingView() != xAxis.maximumNumberOfLabels())
     xAxis.drawAxis();
-  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()))
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()) ||
+      yAxis.labelsFittingView() != yAxis.maximumNumberOfLabels())
     yAxis.drawAxis();
   moveLabelsToLocations();
 }

@@ -114,9 +114,10 @@ public:
   // The base pane's rows, then the map's: the mouse actions in the map, its keys, the staining
   // controls and the labels, with the keys named as the user presses them.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  // The map's eight items, then the base pane's. "Full Range" shows the whole run, "Label Peaks"
-  // (with selection areas) and "Remove Labels" (with labels) act on the labels; the others stay
-  // disabled until the map's sheets and normalisation are built.
+  // The map's nine items, then the base pane's. "Full Range" shows the whole run, "Label Peaks"
+  // (with selection areas) and "Remove Labels" (with labels) act on the labels, the three sheets
+  // open, the normalisation items follow the run, and "Export as mzML..." (with a run and the
+  // application's export) saves the run's mzML file.
   void generateContextMenu() override;
   // The menu's Show Normalization and Reset Norm-Protein items send their commands, enabled as the
   // run allows them when menu opens (MapDisplayRunCommands.cpp).
@@ -262,6 +263,13 @@ public:
   // nothing without a stored map.
   void zoomXIn(QObject* sender) override;
   void zoomXOut(QObject* sender) override;
+  // The pinch (the touchpad's, or the wheel's with Command) zooms the data window as the steps do,
+  // rather than magnifying the picture: while it lasts the map's picture is scaled about the
+  // pointer; once it ends the map is drawn for the window the pinch scaled (MapZoomSteps::pinched),
+  // and the map data go onto the history, as after an Option-drag. A pinch begun outside the map
+  // does nothing.
+  void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
+  bool pinchesByWheel() const override { return true; }
 
   bool respondsToAction(std::string_view selector) const override;
   // The commands on the whole run (MapDisplayRunCommands.cpp) as the run allows them.
@@ -346,6 +354,11 @@ private:
   std::optional<MapWheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
+  // A pinch under way: its magnification so far, where in the map region it began and the data
+  // point there.
+  double pinchMagnification_ = 0.0;
+  std::optional<QPointF> pinchAnchor_;
+  QPointF pinchAnchorData_;
 };
 
 }  // namespace tessivane

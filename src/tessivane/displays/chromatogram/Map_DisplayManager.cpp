@@ -90,12 +90,16 @@ void Map_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, double y0
   Chromatogram* run = chromatogram();
   if (run == nullptr || firstSpectrum(*run) == nullptr) return;
   MapView_DisplayManager::drawMapFromXToXFromYToY(x0, x1, y0, y1);
-  if (auto* pane = dynamic_cast<Map_Display*>(viewIfLoaded())) {
-    pane->layoutMapPane();
-  } else {
-    xAxis_->drawAxis();
-    yAxis_->drawAxis();
-  }
+  auto* pane = dynamic_cast<Map_Display*>(viewIfLoaded());
+  // The axes are drawn for the new range once their views show it: ticks and titles lie at data
+  // coordinates, and labels are measured against the view's scale.
+  if (pane != nullptr) pane->layoutMapPane();
+  const Size xLabels = xAxis_->maxLabelSize();
+  const Size yLabels = yAxis_->maxLabelSize();
+  xAxis_->drawAxis();
+  yAxis_->drawAxis();
+  // Labels of another size need axis bands of another size.
+  if (pane != nullptr && (xAxis_->maxLabelSize() != xLabels || yAxis_->maxLabelSize() != yLabels)) pane->layoutMapPane();
   info_->drawInfoLabels();
 }
 

@@ -1,8 +1,10 @@
-// Map_Display - the staining slider on the touch strip and the zoom steps of the map: the manager
-// draws the map anew for each new data window rather than magnifying its picture.
+// Map_Display - the staining slider on the touch strip, the zoom steps and the pinch of the map:
+// the manager draws the map anew for each new data window rather than magnifying its picture.
 #include <QtCore/QVariant>
 #include <QtWidgets/QSlider>
+#include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
@@ -69,6 +71,46 @@ void Map_Display::zoomXIn(QObject* /*sender*/) {
   const Rect shown = manager_.displayedDataBounds();
   const MapZoomSteps::Window window =
       MapZoomSteps::zoomedIn(shown, smallestWindow(manager_.chromatogram(), shown.x + shown.width / 2.0));
+  manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
+}
+
+void Map_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+  if (phase == PinchPhase::began) {
+    pinchMagnification_ = 0.0;
+    pinchAnchor_.reset();
+    if (!mapDisplayRegion().contains(widgetPosition.toPoint()) || mapView_ == nullptr) return;
+    pinchAnchor_ = widgetPosition - QPointF(mapRegion_->pos());
+    // The data point under the pointer, in the map view's coordinates (y up) before it is scaled.
+    pinchAnchorData_ = mapView_->viewToDataTransformation().map(QPointF(pinchAnchor_->x(), mapView_->height() - pinchAnchor_->y()));
+    return;
+  }
+  if (!pinchAnchor_ || wheelPan_) return;
+  const QPointF anchor = *pinchAnchor_;
+  if (phase == PinchPhase::changed) {
+    // The picture scaled about the anchor, the layers with it, until the map is drawn anew.
+    pinchMagnification_ += delta;
+    const double scale = MapZoomSteps::pinchScale(pinchMagnification_);
+    const QRectF scaled(anchor.x() * (1.0 - scale), anchor.y() * (1.0 - scale), mapRegion_->width() * scale,
+                        mapRegion_->height() * scale);
+    for (QWidget* layer : {static_cast<QWidget*>(mapView_.data()), static_cast<QWidget*>(mapInfoView_.data()),
+                           static_cast<QWidget*>(selectionView_.data())})
+      if (layer != nullptr) layer->setGeometry(scaled.toAlignedRect());
+    return;
+  }
+  const double magnification = std::exchange(pinchMagnification_, 0.0);
+  pinchAnchor_.reset();
+  const Rect shown = manager_.displayedDataBounds();
+  const QPointF anchorData = pinchAnchorData_;
+  for (QWidget* layer : {static_cast<QWidget*>(mapView_.data()), static_cast<QWidget*>(mapInfoView_.data()),
+                         static_cast<QWidget*>(selectionView_.data())})
+    if (layer != nullptr) layer->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
+  const ChromatogramMap* map = manager_.chromatogramMap();
+  if (phase != PinchPhase::ended || magnification == 0.0 || !std::isfinite(magnification) || map == nullptr) return;
+  const MapZoomSteps::Window window = MapZoomSteps::pinched(
+      shown, Point{anchorData.x(), anchorData.y()}, MapZoomSteps::pinchScale(magnification),
+      smallestWindow(manager_.chromatogram(), anchorData.x()), map->mzRange(), map->timeRange());
+  pushMapDataToMapDataStack();
+  manager_.pushMapDataToMapDataStackOfLinkedMapViews();
   manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
 }
 

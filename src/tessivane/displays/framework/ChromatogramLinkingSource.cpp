@@ -34,6 +34,14 @@ Expected<bool> linkQuantitiesOfSourceToChromatogram(DisplayPane_DisplayManager& 
   return false;
 }
 
+Expected<bool> linkAnswer(const std::function<bool(Error* error)>& link) {
+  constexpr std::string_view untold = "no error was told";
+  Error told = Error::internal(std::string(untold));
+  if (link(&told)) return true;
+  if (told.code() == static_cast<std::int64_t>(Error::Code::internal) && told.message() == untold) return false;
+  return unexpected(std::move(told));
+}
+
 bool linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
                                     bool deletingCurrentQuantities) {
   if (auto* linking = dynamic_cast<ChromatogramLinkingSource*>(&source))

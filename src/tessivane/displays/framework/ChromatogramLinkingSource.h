@@ -6,6 +6,7 @@
 // functions below). Main thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -37,6 +38,9 @@ public:
                                                                   bool keepRetentionTimesStatic);
 bool linkIonsOfSourceToChromatogram(DisplayPane_DisplayManager& source, Chromatogram* chromatogram,
                                     bool deletingCurrentQuantities);
+// The answer of a manager's link that tells a failure in its error argument: true when the link
+// started, the error it told, else false. For managers that link through link(&error).
+[[nodiscard]] Expected<bool> linkAnswer(const std::function<bool(Error* error)>& link);
 // False when source shows no marker group.
 bool characterizeMarkersOfSource(DisplayPane_DisplayManager& source, const std::vector<Chromatogram*>& chromatograms,
                                  bool deletingCurrentSpectra);

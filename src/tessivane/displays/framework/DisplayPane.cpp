@@ -23,15 +23,10 @@
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
-
-namespace {
-
-constexpr double wheelPointsPerLine = 10.0;
-
-}  // namespace
 
 void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager& replacement) {
   std::vector<std::pair<std::int64_t, DisplayPane_DisplayManager*>> ties;
@@ -282,8 +277,19 @@ void DisplayPane::wheelEvent(QWheelEvent* event) {
 bool DisplayPane::event(QEvent* event) {
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
-    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-      magnifyWithEvent(gesture->value(), gesture->position());
+    switch (gesture->gestureType()) {
+      case Qt::BeginNativeGesture: pinch(PinchPhase::began, 0.0, gesture->position()); return true;
+      case Qt::ZoomNativeGesture: pinch(PinchPhase::changed, gesture->value(), gesture->position()); return true;
+      case Qt::EndNativeGesture: pinch(PinchPhase::ended, 0.0, gesture->position()); return true;
+      default: break;
+    }
+  }
+  // Before the panes' own wheel handling, which pans and scrolls.
+  if (event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (pinchesByWheel() && ModifierMap::fromQt(wheel->modifiers()).command) {
+      pinchByWheel(*wheel);
+      wheel->accept();
       return true;
     }
   }

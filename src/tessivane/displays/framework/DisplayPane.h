@@ -27,6 +27,7 @@
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -113,7 +114,8 @@ public:
   virtual void generateContextMenu();
   // The menu generateContextMenu made last, or nullptr.
   QMenu* contextMenu() const;
-  // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
+  // Appends the exports the pane answers and the base items (after a separator when the menu has
+  // items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
   // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
   // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
@@ -121,7 +123,7 @@ public:
   // Appends an item per command to menu. Each carries its selector (property "selector"), is
   // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
   void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);
-  // menu's items that carry a selector are enabled, whenever it opens, as validateCommand says.
+  // menu's items of addCommandItems are enabled, whenever it opens, as validateCommand says.
   void validateItemsOnShow(QMenu& menu);
   // A command of the pane's items, sent along the responder chain from this pane (so that the pane
   // or its manager answers it); enabled exactly as the one who answers it validates it.
@@ -146,6 +148,14 @@ public:
   void magnifyWithEvent(double delta, QPointF widgetPosition);
   // A scroll by (deltaX, deltaY) points (the viewer pane handles it).
   void scrollWheel(double deltaX, double deltaY);
+  // A pinch, in steps: the touchpad's zoom gesture where Qt reports one, and in panes that zoom
+  // their data by it (pinchesByWheel) the wheel turned with Command (Ctrl) held, a notch a step of
+  // wheelPinchStep, whose pinch ends once the wheel has rested for a wheel rest period. delta is the
+  // step's magnification (0: none). The base pane magnifies itself by each step (magnifyWithEvent).
+  enum class PinchPhase { began, changed, ended, cancelled };
+  static constexpr double wheelPinchStep = 0.1;
+  virtual void pinch(PinchPhase phase, double delta, QPointF widgetPosition);
+  virtual bool pinchesByWheel() const { return false; }
   const Rect& bounds() const { return bounds_; }
   Size boundsSize() const { return Size{bounds_.width, bounds_.height}; }
 
@@ -181,6 +191,9 @@ public:
   // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
   // or a window.
   bool exportsFor(std::string_view selector) const;
+  // Whether the export of the selector's format would open its save panel now: the kind has one,
+  // and there are a manager, an object of the member's entity and a window.
+  bool exportCanAct(std::string_view selector) const;
   void exportShownObject(std::string_view selector);
   // The save panel of the selector's export; chosen gets the file and the window once the user
   // confirmed one. False when the export does nothing (no manager, object or window).
@@ -303,11 +316,14 @@ protected:
   QRectF widgetRectFromView(const Rect& rect) const;
   // A wheel event's movement in points: its pixels when it has them, else its lines.
   static QPointF wheelDeltaInPoints(const QWheelEvent& event);
+  static constexpr double wheelPointsPerLine = 10.0;
 
   std::optional<TouchBar> makeTouchBar() override;
 
 private:
   void stepMagnification(double factor);
+  // A wheel turned with Command held: a step of the wheel's pinch.
+  void pinchByWheel(const QWheelEvent& event);
   void layoutPaneControls();
   Rect controlRectInPane(std::string_view key) const;
   void updateCursor(QPointF widgetPosition);
@@ -324,6 +340,10 @@ private:
   std::unique_ptr<QWidget> popover_;
   QLabel* popoverText_ = nullptr;
   Rect bounds_;
+  // The wheel's pinch while it lasts: where the wheel turned last, and which turn the rest check
+  // that ends it waits after (the checks of earlier turns are dropped).
+  std::optional<QPointF> wheelPinchAt_;
+  std::uint64_t wheelPinchTurns_ = 0;
   Subscription appearanceObservation_;
 };
 

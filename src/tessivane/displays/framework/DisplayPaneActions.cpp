@@ -2,27 +2,27 @@
 // Undo and Redo, show, a new collection window, cut and removal. Actions act on the viewer pane.
 #include "tessivane/displays/framework/DisplayPane.h"
 
+#include <utility>
+
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include "platform/core/UndoManager.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
-constexpr const char* paneMenuSelectorProperty = "selector";
-
-std::string_view selectorOf(const QAction* action) {
-  static thread_local QByteArray held;
-  held = action->property(paneMenuSelectorProperty).toByteArray();
-  return std::string_view(held.constData(), static_cast<std::size_t>(held.size()));
-}
+// Marks the items of addCommandItems, which the menu enables as the pane's chain validates them;
+// other items carrying a selector enable themselves.
+constexpr const char* paneCommandProperty = "paneCommand";
 
 // Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
 // and registers the redo, which calls again.
@@ -66,6 +66,14 @@ QMenu* DisplayPane::contextMenu() const {
 
 QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
+  QPointer<DisplayPane> self(this);
+  bool exports = false;
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems()) {
+    if (!respondsToAction(item.selector)) continue;
+    if (!std::exchange(exports, true) && !menu->actions().isEmpty()) menu->addSeparator();
+    addActionItem(*menu, QString::fromUtf8(item.title.data(), static_cast<qsizetype>(item.title.size())), item.selector,
+                  [self] { return self.data(); });
+  }
   if (!menu->actions().isEmpty()) menu->addSeparator();
   const std::pair<const char*, std::string_view> items[] = {
       {"Hide", hideViewSelector},
@@ -74,14 +82,7 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
       {"New Collection Window", newWindowSelector},
       {"Delete", removeDisplaySelector},
   };
-  for (const auto& [title, selector] : items) {
-    QAction* action = menu->addAction(QString::fromUtf8(title));
-    action->setProperty(paneMenuSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
-    QPointer<DisplayPane> self(this);
-    QObject::connect(action, &QAction::triggered, this, [self, selector = std::string(selector)] {
-      if (self != nullptr) self->performAction(selector, nullptr);
-    });
-  }
+  for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   return menu;
 }
 
@@ -89,8 +90,8 @@ void DisplayPane::addCommandItems(QMenu& menu, std::span<const MenuCommand> comm
   QPointer<DisplayPane> self(this);
   for (const MenuCommand& command : commands) {
     QAction* item = menu.addAction(QString::fromUtf8(command.title));
-    item->setProperty(paneMenuSelectorProperty,
-                      QByteArray(command.selector.data(), static_cast<qsizetype>(command.selector.size())));
+    setSentAction(*item, command.selector);
+    item->setProperty(paneCommandProperty, true);
     QObject::connect(item, &QAction::triggered, this, [self, item, selector = std::string(command.selector)] {
       if (self != nullptr) self->performCommand(selector, item);
     });
@@ -106,8 +107,8 @@ void DisplayPane::validateItemsOnShow(QMenu& menu) {
   QObject::connect(&menu, &QMenu::aboutToShow, &menu, [self, shown = &menu] {
     if (self == nullptr) return;
     for (QAction* action : shown->actions())
-      if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
-        action->setEnabled(self->validateCommand(selectorOf(action)));
+      if (!action->isSeparator() && action->property(paneCommandProperty).toBool())
+        action->setEnabled(self->validateCommand(sentAction(*action)));
   });
 }
 
@@ -187,6 +188,7 @@ void DisplayPane::removeDisplay() {
 }
 
 bool DisplayPane::validateMenuItem(std::string_view selector) const {
+  if (exportsFor(selector)) return exportCanAct(selector);
   auto* self = const_cast<DisplayPane*>(this);
   PaneGridHost* host = self->tessivaneViewerDisplayPane()->gridHost();
   if (selector == hideViewSelector || selector == focusViewSelector) return host != nullptr && !host->visibleViewControllersArray().empty();

@@ -58,14 +58,21 @@ void DisplayPane::exportShownObject(std::string_view selector) {
   });
 }
 
-bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen chosen) {
+bool DisplayPane::exportCanAct(std::string_view selector) const {
   const std::optional<PaneExports::Format> format = formatOf(selector);
   if (!format || displayManager() == nullptr) return false;
   const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *format);
-  ManagedObject* object = exportedObject();
+  const ManagedObject* object = exportedObject();
   if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return false;
+  const QWidget* sheetWindow = window();
+  return sheetWindow != nullptr && sheetWindow != this;
+}
+
+bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen chosen) {
+  if (!exportCanAct(selector)) return false;
+  const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *formatOf(selector));
+  ManagedObject* object = exportedObject();
   QWidget* sheetWindow = window();
-  if (sheetWindow == nullptr || sheetWindow == this) return false;
   const auto* shown = dynamic_cast<const StoredObject*>(object);
   const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
   const std::string name = exportedObjectName();

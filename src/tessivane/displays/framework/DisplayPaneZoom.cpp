@@ -4,12 +4,20 @@
 
 #include <QtCore/QParallelAnimationGroup>
 #include <QtCore/QPropertyAnimation>
+#include <QtCore/QPointer>
+#include <QtGui/QWheelEvent>
+#include <chrono>
+#include <cmath>
+#include <utility>
 
+#include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/framework/rules/GestureTiming.h"
 
 namespace tessivane {
 
@@ -33,6 +41,24 @@ void DisplayPane::magnifyWithEvent(double delta, QPointF widgetPosition) {
   const double scale = width() > 0 ? bounds_.width / width() : 1.0;
   const Point center{bounds_.x + widgetPosition.x() * scale, bounds_.y + (height() - widgetPosition.y()) * scale};
   setMagnificationCenteredAtPoint(magnification() * (1.0 + delta), center);
+}
+
+void DisplayPane::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+  if (phase == PinchPhase::changed) magnifyWithEvent(delta, widgetPosition);
+}
+
+void DisplayPane::pinchByWheel(const QWheelEvent& event) {
+  const QPointF notches = wheelDeltaInPoints(event) / wheelPointsPerLine;
+  const double steps = std::abs(notches.y()) >= std::abs(notches.x()) ? notches.y() : notches.x();
+  if (steps == 0.0) return;
+  if (!wheelPinchAt_) pinch(PinchPhase::began, 0.0, event.position());
+  wheelPinchAt_ = event.position();
+  pinch(PinchPhase::changed, steps * wheelPinchStep, event.position());
+  const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(wheelRestPeriodSeconds));
+  gestureTracker().scheduler().scheduleAfter(rest, [pane = QPointer<DisplayPane>(this), turn = ++wheelPinchTurns_] {
+    if (pane == nullptr || turn != pane->wheelPinchTurns_) return;
+    if (const std::optional<QPointF> at = std::exchange(pane->wheelPinchAt_, std::nullopt)) pane->pinch(PinchPhase::ended, 0.0, *at);
+  });
 }
 
 void DisplayPane::scrollWheel(double deltaX, double deltaY) {

@@ -121,7 +121,10 @@ DisplayPane* DisplayPane_DisplayManager::makeView() { return new DisplayPane(); 
 void DisplayPane_DisplayManager::setView(DisplayPane* pane) {
   if (pane == view_) return;
   view_ = pane;
-  if (pane != nullptr) pane->setDisplayManager(this);
+  if (pane == nullptr) return;
+  pane->setDisplayManager(this);
+  // Links restored before the pane was made show in its controls.
+  adjustPaneControls();
 }
 
 Responder* DisplayPane_DisplayManager::nextResponder() const { return parent_; }
@@ -286,6 +289,7 @@ void DisplayPane_DisplayManager::updateViewsTitleOfContent() {
 // ---- Archives and the pasteboard
 
 void DisplayPane_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  if (!nibName_.empty()) archiver.encodeString(nibNameKey, nibName_);
   if (!imageRepresentation_.isNull()) {
     archiver.encodeData(imageRepresentationKey, pngDataOfImage(imageRepresentation_));
   }
@@ -298,6 +302,12 @@ void DisplayPane_DisplayManager::encodeState(KeyedArchiver& archiver) const {
 }
 
 Expected<void> DisplayPane_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  // Panes archived without their view type keep the one their kind makes them with.
+  if (unarchiver.containsValueForKey(nibNameKey)) {
+    Expected<std::string> nib = unarchiver.decodeString(nibNameKey);
+    if (!nib) return unexpected(nib.error());
+    setNibName(std::move(*nib));
+  }
   if (unarchiver.containsValueForKey(imageRepresentationKey)) {
     Expected<Data> png = unarchiver.decodeData(imageRepresentationKey);
     if (!png) return unexpected(png.error());

@@ -56,6 +56,8 @@ public:
   static constexpr std::string_view stateRelevantKeyChangedKey = "stateRelevantKeyChanged";
   static constexpr std::string_view linkageTypeName = "DisplayPaneLinkage";
   static constexpr std::string_view imageRepresentationKey = "imageRepresentation";
+  // The view type the pane was made for, which chooses its pane class ("ChromSpectrumView").
+  static constexpr std::string_view nibNameKey = "nibName";
   static constexpr std::string_view viewLinksDataKey = "viewLinksData";
   static constexpr std::string_view visibleViewsDataKey = "visibleViewsData";
   static constexpr std::string_view displayedDataBoundsKey = "displayedDataBounds";
@@ -78,7 +80,8 @@ public:
   // there is one. Displays that show objects behind theirs (a spectrum's run) add them.
   virtual std::vector<ManagedObject*> dataObjects() const;
   PaneGridHost* parentViewController() const { return parent_; }
-  void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
+  // Managers that embed others hand the grid on to them, so that none keeps a grid that went.
+  virtual void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
 
   // ---- Links ----
   // The link administrator's links when the delegate names one, else the own.
@@ -189,6 +192,8 @@ protected:
   // Subscribes to the own "stateRelevantKeyChanged" and the main context's will-save; called by
   // makeManager once the manager is owned.
   void startObserving();
+  // For decoding, before the pane is made.
+  void setNibName(std::string nib) { nibName_ = std::move(nib); }
 
 private:
   template <typename T, typename... Arguments>

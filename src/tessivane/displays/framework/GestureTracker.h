@@ -49,6 +49,8 @@ public:
   // scheduler must outlive the tracker; nullptr goes back to the event loop's timers.
   void setScheduler(DelayedTaskScheduler* scheduler);
   double now() const { return clock_(); }
+  // The scheduler of the gestures' timers, which the pane's other waits share.
+  DelayedTaskScheduler& scheduler();
 
   // The event of a press, its click count counted (left presses only; others count 0).
   GestureEvent pressEvent(const QMouseEvent& event);
@@ -80,7 +82,6 @@ private:
   void retire();
   void armTimer();
   void timerFired(std::uint64_t generation);
-  DelayedTaskScheduler& scheduler();
 
   Clock clock_;
   DelayedTaskScheduler* scheduler_ = nullptr;

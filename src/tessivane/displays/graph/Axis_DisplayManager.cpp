@@ -153,10 +153,16 @@ TickLabels makeTickLabels(const TickPlan& plan, bool discrete, const NumberForma
 
 }  // namespace
 
+int Axis_DisplayManager::labelsFittingView() {
+  const Rect viewBounds = view()->viewBounds();
+  return typeOfAxis_ == yAxis ? AxisArithmetic::labelsThatFit(viewBounds.height, AxisArithmetic::yLabelSpacing)
+                              : AxisArithmetic::labelsThatFit(viewBounds.width, maxLabelSize_.width + AxisArithmetic::xLabelGap);
+}
+
 void Axis_DisplayManager::drawXAxis() {
   DrawContainer* container = view();
   const Rect viewBounds = container->viewBounds();
-  const int fitting = AxisArithmetic::labelsThatFit(viewBounds.width, maxLabelSize_.width + AxisArithmetic::xLabelGap);
+  const int fitting = labelsFittingView();
   maximumNumberOfLabels_ = static_cast<std::int16_t>(fitting);
   const Rect shown = shownDataBounds(mainDisplayManager_);
   const AxisArithmetic::AxisRange range = AxisArithmetic::axisRange(shown.x, shown.width);
@@ -188,8 +194,15 @@ void Axis_DisplayManager::drawXAxis() {
   const double he = exponentSize.height();
   elements.push_back(textElement(exponent, line.maxX(), line.y, QPointF(-1.0, he > 0.0 ? -h / he : 0.0)));
   const AttributedText title(axisLabel_);
-  const double ht = textSize(title).height();
-  elements.push_back(textElement(title, line.x + line.width / 2.0, line.y, QPointF(-0.5, ht > 0.0 ? (-1.2 * h - ht - 4.0) / ht : 0.0)));
+  const QSizeF titleSize = textSize(title);
+  const double ht = titleSize.height();
+  // A title wider than a narrow pane's map or curve stays inside the axis view rather than losing
+  // its first letters.
+  const double viewLeft = viewToData.map(QPointF(viewBounds.x, 0.0)).x();
+  const double viewRight = viewToData.map(QPointF(viewBounds.maxX(), 0.0)).x();
+  const double titleCentre = AxisArithmetic::titleCentreWithin(line.x + line.width / 2.0, transformSize(viewToData, titleSize).width(),
+                                                               std::min(viewLeft, viewRight), std::max(viewLeft, viewRight));
+  elements.push_back(textElement(title, titleCentre, line.y, QPointF(-0.5, ht > 0.0 ? (-1.2 * h - ht - 4.0) / ht : 0.0)));
 
   maxLabelSize_ = Size{labels.widest > 0.0 ? labels.widest : AxisArithmetic::initialMaxLabelWidth, h};
   setDrawObjects(std::move(elements));
@@ -198,8 +211,7 @@ void Axis_DisplayManager::drawXAxis() {
 
 void Axis_DisplayManager::drawYAxis() {
   DrawContainer* container = view();
-  const Rect viewBounds = container->viewBounds();
-  const int fitting = AxisArithmetic::labelsThatFit(viewBounds.height, AxisArithmetic::yLabelSpacing);
+  const int fitting = labelsFittingView();
   maximumNumberOfLabels_ = static_cast<std::int16_t>(fitting);
   const Rect shown = shownDataBounds(mainDisplayManager_);
   const AxisArithmetic::AxisRange range = AxisArithmetic::axisRange(shown.y, shown.height);

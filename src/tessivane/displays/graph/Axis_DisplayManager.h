@@ -68,6 +68,8 @@ public:
   void setMaxLabelSize(Size size) { maxLabelSize_ = size; }
   std::int16_t maximumNumberOfLabels() const { return maximumNumberOfLabels_; }
   void setMaximumNumberOfLabels(std::int16_t count) { maximumNumberOfLabels_ = count; }
+  // How many labels a drawing now would fit into the view, as drawAxis counts them.
+  int labelsFittingView();
 
   // The axis view, made on the first call (frame 0, 0, 100, 100).
   DrawContainer* view();

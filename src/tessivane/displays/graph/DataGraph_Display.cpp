@@ -22,6 +22,7 @@
 #include "tessivane/drawing/DrawingGeometry.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -227,24 +228,32 @@ void DataGraph_Display::generateContextMenu() {
   if (menu == nullptr) return;
   QPointer<DataGraph_Display> self(this);
   QList<QAction*> items;
-  const auto item = [&](const char* title, std::function<void(DataGraph_Display&)> action) {
+  const auto item = [&](const char* title, std::string_view selector, std::function<void(DataGraph_Display&)> action) {
     auto* added = new QAction(QString::fromLatin1(title), menu);
     added->setObjectName(QString::fromLatin1(title));
+    setSentAction(*added, selector);
     items.push_back(added);
     connect(added, &QAction::triggered, this, [self, action] {
       if (self != nullptr) action(*self);
     });
   };
-  item("Full Range", [](DataGraph_Display& pane) { pane.manager_.drawGraph(); });
-  item("Graph Properties", [](DataGraph_Display& pane) { pane.displayGraphProperties(); });
-  item("New Graph", [](DataGraph_Display& pane) { pane.newGraph(); });
-  item("Delete Graph", [](DataGraph_Display& pane) { pane.deleteSelectedGraph(); });
-  item("Delete All Graphs", [](DataGraph_Display& pane) { pane.deleteAllGraphs(); });
-  item("Hide", [](DataGraph_Display& pane) { pane.hideSelectedGraph(); });
-  item("Show all", [](DataGraph_Display& pane) { pane.showAllGraphs(); });
+  item("Full Range", "drawGraph", [](DataGraph_Display& pane) { pane.manager_.drawGraph(); });
+  item("Graph Properties", "displayGraphProperties:", [](DataGraph_Display& pane) { pane.displayGraphProperties(); });
+  item("New Graph", "newGraph:", [](DataGraph_Display& pane) { pane.newGraph(); });
+  item("Delete Graph", "deleteSelectedGraph:", [](DataGraph_Display& pane) { pane.deleteSelectedGraph(); });
+  item("Delete All Graphs", "deleteAllGraphs:", [](DataGraph_Display& pane) { pane.deleteAllGraphs(); });
+  item("Hide", "hideSelectedGraph:", [](DataGraph_Display& pane) { pane.hideSelectedGraph(); });
+  item("Show all", "showAllGraphs:", [](DataGraph_Display& pane) { pane.showAllGraphs(); });
+  item("Label Peaks", labelSelectedPeaksSelector, [](DataGraph_Display& pane) { pane.labelSelectedPeaks(); });
+  item("Remove Labels", removeAllLabelsSelector, [](DataGraph_Display& pane) { pane.removeAllLabels(); });
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);
+  // Each item is enabled as the pane validates its action when the menu opens.
+  connect(menu, &QMenu::aboutToShow, this, [self, items] {
+    if (self == nullptr) return;
+    for (QAction* added : items) added->setEnabled(self->validateAction(sentAction(*added)));
+  });
 }
 
 QString DataGraph_Display::toolTipAt(QPointF widgetPosition) const {

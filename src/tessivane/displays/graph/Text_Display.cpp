@@ -28,6 +28,7 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/TextFindBar.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -161,6 +162,7 @@ void Text_Display::generateContextMenu() {
   auto* menu = new QMenu(textView_);
   menu->setFont(QApplication::font("QMenu"));
   QAction* item = menu->addAction(QString::fromUtf8(dataCollectionTextTitle.data(), static_cast<qsizetype>(dataCollectionTextTitle.size())));
+  setSentAction(*item, displayDataCollectionTextSelector);
   QPointer<Text_Display> self(this);
   connect(item, &QAction::triggered, this, [self] {
     if (self != nullptr) self->displayDataCollectionText();

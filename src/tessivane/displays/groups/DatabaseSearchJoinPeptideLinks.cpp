@@ -28,6 +28,7 @@
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
 namespace tessivane {
 namespace {
@@ -46,6 +47,13 @@ void showInformation(QWidget* window, const QString& message, const QString& inf
 }
 
 }  // namespace
+
+Expected<bool> DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                            bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
+}
 
 bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
                                                                  bool keepRetentionTimesStatic, Error* error) {

@@ -12,6 +12,7 @@
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 

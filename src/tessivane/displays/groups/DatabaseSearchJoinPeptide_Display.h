@@ -85,7 +85,9 @@ public:
 
   // The search result peptide pane's entries.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
-  // "Delete Peptides" and "Fragment Spectrum" first (the peptide pane only), then the table's items.
+  // "Delete Peptides" and "Fragment Spectrum" first (the peptide pane only), "Unlink Fragment
+  // Spectra...", "Create Protein Group" and "Create Molecular Marker Group" (with a search group),
+  // then the table's items.
   QMenu* addToContextMenu(QMenu* menu) override;
   // The switch to the search group pane (the peptide pane only), then those of both search group
   // panes (joinCommands): the protein group and marker group of the identified sequences, the

@@ -19,6 +19,7 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
 class QWidget;
@@ -37,6 +38,7 @@ class PeptideIDJoined;
 
 class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                                  public ChromatogramGroupLinkable,
+                                                 public ChromatogramLinkingSource,
                                                  public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "DatabaseSearchJoinPeptide_DisplayManager";
@@ -126,6 +128,11 @@ public:
   // Links the join to chromatogram; the chromatogram's columns come when the started correlation
   // ends without being cancelled. False, with the join's error in error, when none started.
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                    bool keepRetentionTimesStatic) override;
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   // The same for a chromatogram group; with deleting the current group's columns go at once. Its
   // end is told in an alert ("Peptide quantification cancelled." when cancelled).
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,

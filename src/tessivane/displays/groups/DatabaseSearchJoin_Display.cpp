@@ -26,6 +26,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

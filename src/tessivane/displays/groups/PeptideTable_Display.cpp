@@ -23,6 +23,7 @@
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

@@ -23,6 +23,7 @@
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
 namespace tessivane {
 namespace {
@@ -148,6 +149,13 @@ void ProteinGroupPeptide_DisplayManager::tellLinkFailure(const Error& failure, E
     *error = failure;
   else
     presentError(failure);
+}
+
+Expected<bool> ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                            bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
 }
 
 bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,

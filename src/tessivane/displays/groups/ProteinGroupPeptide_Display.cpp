@@ -45,6 +45,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -70,6 +71,8 @@ ProteinGroupPeptide_Display::ProteinGroupPeptide_Display(QWidget* parent)
   peptideTable()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   addButton_ = makeRowButton(*this, QStringLiteral("+"), addButtonTag);
   deleteButton_ = makeRowButton(*this, QStringLiteral("\u2212"), deleteButtonTag);
+  setSentAction(*addButton_, addPeptideSelector);
+  setSentAction(*deleteButton_, cutSelector);
   setAcceptDrops(true);
   QPointer<ProteinGroupPeptide_Display> self(this);
   connect(addButton_, &QAbstractButton::clicked, this, [self] {

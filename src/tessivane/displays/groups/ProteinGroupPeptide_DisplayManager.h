@@ -24,6 +24,7 @@
 #include "platform/text/AttributedText.h"
 #include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
 
@@ -41,6 +42,7 @@ class ProteinGroupPeptide_Display;
 class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                           public SequenceFormatting,
                                           public ChromatogramGroupLinkable,
+                                          public ChromatogramLinkingSource,
                                           public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
@@ -131,6 +133,11 @@ public:
   // being cancelled. A refused link answers false with the error in error, for the caller to tell;
   // without error the pane presents it.
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                    bool keepRetentionTimesStatic) override;
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
   // Unlinks the group from every chromatogram; the columns of those it was quantified in go.

@@ -47,6 +47,7 @@
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

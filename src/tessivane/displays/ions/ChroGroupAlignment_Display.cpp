@@ -43,6 +43,7 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -100,6 +101,7 @@ ChroGroupAlignment_Display::ChroGroupAlignment_Display(ChroGroupAlignment_Displa
     auto* button = new QToolButton(strip_);
     button->setText(QString::fromUtf8(control.title));
     setTag(*button, control.tag);
+    setSentAction(*button, control.selector);
     connect(button, &QToolButton::clicked, this, [self, control] {
       if (self != nullptr) self->performAction(control.selector, nullptr);
     });
@@ -543,7 +545,7 @@ void ChroGroupAlignment_Display::generateContextMenu() {
   for (const AlignmentMenuItem& item : alignmentContextMenuItems()) {
     QAction* action = layerMenu_->addAction(alignmentText(item.title));
     action->setData(alignmentText(item.selector));
-    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    setSentAction(*action, item.selector);
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.toManager) self->manager_->drawMap();

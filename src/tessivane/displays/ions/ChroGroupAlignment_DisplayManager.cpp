@@ -135,6 +135,12 @@ void ChroGroupAlignment_DisplayManager::readAlignmentPoints() {
   alignmentPoints_ = shown != nullptr ? anchorPairsOfAnchors(shown->alignmentPoints()) : std::vector<AnchorPair>{};
 }
 
+void ChroGroupAlignment_DisplayManager::setParentViewController(PaneGridHost* parent) {
+  DisplayPane_DisplayManager::setParentViewController(parent);
+  for (const std::shared_ptr<Map_DisplayManager>& map : {alignedMap_, referenceMap_})
+    if (map != nullptr) map->setParentViewController(parent);
+}
+
 void ChroGroupAlignment_DisplayManager::placeMapsInto(ChroGroupAlignment_Display& pane) {
   QSplitter* split = pane.contentView();
   for (const std::shared_ptr<Map_DisplayManager>& map : {alignedMap_, referenceMap_}) {
@@ -369,6 +375,9 @@ Expected<void> ChroGroupAlignment_DisplayManager::decodeState(KeyedUnarchiver& u
   if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
   referenceMap_ = decodeAlignmentMap(unarchiver, referenceMapDisplayManagerKey);
   alignedMap_ = decodeAlignmentMap(unarchiver, alignedMapDisplayManagerKey);
+  // The maps' titles say which is which; their archives do not keep that.
+  if (referenceMap_ != nullptr) referenceMap_->setTitleAddedText(std::string(referenceTitleText));
+  if (alignedMap_ != nullptr) alignedMap_->setTitleAddedText(std::string(alignedTitleText));
   alignmentPoints_.clear();
   if (unarchiver.containsValueForKey(alignmentPointsKey))
     if (Expected<ArchiveValue> points = unarchiver.decodeValue(alignmentPointsKey, AllowedTypes{}); points && points->arrayValue() != nullptr)

@@ -101,6 +101,8 @@ public:
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
 
   std::string_view archiveTag() const override { return className; }
+  // The grid's, and the two maps'.
+  void setParentViewController(PaneGridHost* parent) override;
   void encodeState(KeyedArchiver& archiver) const override;
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
 

@@ -52,6 +52,7 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -126,6 +127,7 @@ ChromatogramGroup_Display::ChromatogramGroup_Display(QWidget* parent) : DisplayP
   align->setText(QStringLiteral("Align"));
   align->setGeometry(2, 1, 60, alignStripHeight - 2);
   setTag(*align, alignButtonTag);
+  setSentAction(*align, alignChromatogramsSelector);
   QPointer<ChromatogramGroup_Display> self(this);
   connect(align, &QToolButton::clicked, this, [self] {
     if (self != nullptr) self->performAction(alignChromatogramsSelector, nullptr);
@@ -500,7 +502,7 @@ void ChromatogramGroup_Display::generateContextMenu() {
   QPointer<ChromatogramGroup_Display> self(this);
   for (const MenuItem& item : tableMenuItems) {
     QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
-    action->setProperty("selector", QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
+    setSentAction(*action, item.selector);
     connect(action, &QAction::triggered, this, [self, item] {
       if (self == nullptr) return;
       if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);

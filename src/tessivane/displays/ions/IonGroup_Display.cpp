@@ -40,6 +40,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

@@ -40,6 +40,7 @@
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -128,9 +129,11 @@ NormGroup_Display::NormGroup_Display(QWidget* parent) : IonGroup_Display(parent)
   applyButton_ = new QPushButton(QStringLiteral("Apply"), normPanel_);
   applyButton_->setObjectName(QStringLiteral("applyNormValues"));
   setTag(*applyButton_, applyButtonTag);
+  setSentAction(*applyButton_, applyNormValuesSelector);
   resetButton_ = new QPushButton(QStringLiteral("Reset"), normPanel_);
   resetButton_->setObjectName(QStringLiteral("resetNormValues"));
   setTag(*resetButton_, resetButtonTag);
+  setSentAction(*resetButton_, resetNormValuesSelector);
   QPointer<NormGroup_Display> self(this);
   connect(applyButton_, &QPushButton::clicked, this, [self] {
     if (self != nullptr) self->applyNormValues();
@@ -541,8 +544,7 @@ void NormGroup_Display::generateContextMenu() {
   QMenu* menu = contextMenu();
   if (menu == nullptr) return;
   auto* recalculate = new QAction(textOf(recalculateTitle), menu);
-  recalculate->setProperty("selector", QByteArray(recalculateNormValuesSelector.data(),
-                                                  static_cast<qsizetype>(recalculateNormValuesSelector.size())));
+  setSentAction(*recalculate, recalculateNormValuesSelector);
   QPointer<NormGroup_Display> self(this);
   connect(recalculate, &QAction::triggered, this, [self] {
     if (self != nullptr) self->recalculateNormValues();

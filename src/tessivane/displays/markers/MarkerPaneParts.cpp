@@ -12,6 +12,7 @@
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane::MarkerPaneParts {
 
@@ -44,6 +45,7 @@ QAbstractButton* makeButton(DisplayPane& pane, const QString& title, int tag, st
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);  // the table that had the focus keeps it
   setTag(*button, tag);
+  setSentAction(*button, selector);
   QObject::connect(button, &QToolButton::clicked, &pane, [&pane, button, selector] { pane.performAction(selector, button); });
   return button;
 }

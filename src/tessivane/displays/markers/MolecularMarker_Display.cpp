@@ -46,6 +46,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

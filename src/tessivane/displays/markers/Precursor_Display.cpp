@@ -44,6 +44,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {

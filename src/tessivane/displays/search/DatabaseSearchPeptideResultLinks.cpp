@@ -31,6 +31,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
@@ -148,6 +149,13 @@ void DatabaseSearchPeptide_DisplayManager::closeURLEditor() {
 }
 
 // ---- Links to chromatograms
+
+Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                            bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
+}
 
 bool DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
                                                              bool keepRetentionTimesStatic, Error* error) {

@@ -31,11 +31,12 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
 
-constexpr const char* paneItemSelectorProperty = "peptidePaneSelector";
+constexpr const char* paneItemSelectorProperty = sentActionProperty;
 
 QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

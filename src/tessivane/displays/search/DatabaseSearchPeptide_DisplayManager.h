@@ -38,6 +38,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
@@ -66,6 +67,7 @@ class Spectrum_DisplayManager;
 class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager,
                                              public IsotopeClusterDisplay,
                                              public ChromatogramGroupLinkable,
+                                             public ChromatogramLinkingSource,
                                              public MapMarkerClickTarget {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
@@ -196,6 +198,11 @@ public:
   // chromatogram's columns go at once, the new one's come when the started operation ends without
   // being cancelled. False, with the result's error in error, when no operation started.
   bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
+  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                    bool keepRetentionTimesStatic) override;
+  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
   // cancelled." when cancelled).
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,

@@ -34,6 +34,7 @@
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -233,6 +234,7 @@ void DatabaseSearch_Display::generateContextMenu() {
   proteinMenu_->setObjectName(QStringLiteral("proteinTableMenu"));
   proteinMenu_->setFont(QApplication::font("QMenu"));
   QAction* recalculate = proteinMenu_->addAction(resultPaneText(recalculateTitle));
+  setSentAction(*recalculate, recalculateProteinQuantitiesSelector);
   QPointer<DatabaseSearch_Display> self(this);
   connect(recalculate, &QAction::triggered, this, [self] {
     if (self != nullptr) sendAction(recalculateProteinQuantitiesSelector, self.data(), nullptr);

@@ -32,6 +32,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
@@ -463,6 +464,7 @@ void Sequence_Display::generateContextMenu() {
   QMenu* menu = contextMenu();
   if (menu == nullptr) return;
   auto* library = new QAction(QApplication::translate("Sequence_Display", "Amino Acid Library"), menu);
+  setSentAction(*library, propertiesForFragmentIonsSelector);
   QObject::connect(library, &QAction::triggered, this, [this] { performAction(propertiesForFragmentIonsSelector, nullptr); });
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   menu->insertAction(first, library);

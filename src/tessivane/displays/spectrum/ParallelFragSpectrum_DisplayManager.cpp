@@ -261,6 +261,11 @@ void ParallelFragSpectrum_DisplayManager::adoptInnerManager(std::shared_ptr<Spec
   inner_->setParentViewController(parentViewController());
 }
 
+void ParallelFragSpectrum_DisplayManager::setParentViewController(PaneGridHost* parent) {
+  DisplayPane_DisplayManager::setParentViewController(parent);
+  if (inner_ != nullptr) inner_->setParentViewController(parent);
+}
+
 DisplayPane* ParallelFragSpectrum_DisplayManager::makeView() {
   prepareInnerManager();
   auto* pane = new ParallelFragSpectrum_Display(*this);

@@ -122,6 +122,7 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  void setParentViewController(PaneGridHost* parent) override;
 
 private:
   // The inner manager, made when missing, showing a display-only spectrum of the evaluated one.

@@ -28,12 +28,13 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
-constexpr const char* commandSelectorProperty = "spectrumCommand";
+constexpr const char* commandSelectorProperty = sentActionProperty;
 constexpr std::string_view fullRangeSelector = "drawSpectrum";
 constexpr std::string_view selectAllSelector = "selectAll:";
 constexpr std::string_view createSubviewSelector = "createSubviewFromSelection:";

@@ -10,7 +10,9 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/spectrum/FragmentIonLabelSource.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/graph/rules/InfoLabelPlacement.h"
@@ -62,6 +64,9 @@ std::shared_ptr<DrawElement> massBar(double mz, double width, const Rect& shown,
 }
 
 // Point sizes in data units of a container's view-to-data transformation.
+// How far, in points, a peak must rise above the bottom of the shown range to be labelled.
+constexpr double minimumLabelledRise = 2.0;
+
 struct DataScale {
   double perPointX = 0.0;
   double perPointY = 0.0;
@@ -142,8 +147,16 @@ std::vector<std::shared_ptr<Drawable>> SpectrumInfo_DisplayManager::peakLabels()
       DataScale::of(*main_->graphView()).perPointX;
   const std::vector<Rect>& magnifiers = main_->magnifiers();
   std::size_t magnifier = 0;
+  // An expanded centroid's peak is labelled with the centroid itself: its m/z and its intensity,
+  // which the peak's height is not.
+  const SpectrumSingle* spectrum = main_->spectrum();
+  const bool expanded = spectrum != nullptr && usesModeledDataFor(*spectrum, SpectrumSingle::drawingPurpose);
+  // A bump that does not rise visibly off the axis (noise on a chromatogram's baseline) gets no
+  // label: it would stand on the axis beside its tick labels.
+  const double visibleRise = minimumLabelledRise * DataScale::of(*main_->graphView()).perPointY;
   for (std::size_t peak : labelledPeaks(points, windowWidth)) {
-    const std::optional<std::string> text = format.text(points[peak]);
+    if (points[peak].y - shown.y < visibleRise) continue;
+    const std::optional<std::string> text = format.text(expanded ? closestPointToXValue(*spectrum, points[peak].x) : points[peak]);
     if (!text) continue;
     XYPoint at = points[peak];
     if (magnifier < magnifiers.size()) magnifier = applyMagnifierToPoint(at, magnifiers, magnifier);

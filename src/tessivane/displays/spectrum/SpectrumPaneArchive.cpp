@@ -108,6 +108,8 @@ void Spectrum_DisplayManager::encodeState(KeyedArchiver& archiver) const {
 
 Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (Expected<void> base = SpectrumGraph_DisplayManager::decodeState(unarchiver); !base) return base;
+  // A pane archived without its view type takes the one its spectrum's class chooses.
+  if (nibName().empty()) setNibName(std::string(paneNibOfShownSpectrum()));
   Expected<std::shared_ptr<Axis_DisplayManager>> xAxis = decodeAxis(unarchiver, xAxisDisplayManagerKey, Axis_DisplayManager::xAxis);
   if (!xAxis) return unexpected(xAxis.error());
   Expected<std::shared_ptr<Axis_DisplayManager>> yAxis = decodeAxis(unarchiver, yAxisDisplayManagerKey, Axis_DisplayManager::yAxis);
@@ -140,13 +142,23 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   info_->setMainDisplayManager(nullptr);
   info_ = std::make_shared<SpectrumInfo_DisplayManager>();
   attachParts();
-  xAxis_->setAxisLabel(massToChargeAxisLabel);
+  titleAxes();
   projectedProteinMasses_ = std::move(masses);
   storedLabels_ = std::move(labels);
   axisIntervalStack_.assign(3, zeroRect);
   setOverlays(std::move(overlays));
   setHasChanges(false);
   return {};
+}
+
+std::string_view Spectrum_DisplayManager::paneNibOfShownSpectrum() const {
+  switch (shownSpectrumClass().value_or(ShownSpectrumClass::spectrum)) {
+    case ShownSpectrumClass::chromatogramSpectrum: return chromSpectrumViewNib;
+    case ShownSpectrumClass::fragmentSpectrum: return fragSpectrumViewNib;
+    case ShownSpectrumClass::spectrum:
+    case ShownSpectrumClass::spectrumSingle: return spectrumViewNib;
+  }
+  return spectrumViewNib;
 }
 
 std::shared_ptr<Spectrum_DisplayManager> Spectrum_DisplayManager::copySpectrumPane() const {

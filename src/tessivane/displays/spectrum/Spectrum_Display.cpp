@@ -1,7 +1,6 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
 #include <QtGui/QHelpEvent>
-#include <QtGui/QNativeGestureEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QToolTip>
 #include <chrono>
@@ -147,7 +146,12 @@ void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
 
 void Spectrum_Display::fitCurve(const Layout::Frames& frames) {
   if (Layout::isCollapsed(frames.curve)) return;
-  if (isZeroRect(manager_.displayedDataBounds())) manager_.drawSpectrum();
+  // A pane restored from its archive knows its range but has drawn nothing: it draws once it has
+  // a frame, when its axes are measured against their views.
+  if (isZeroRect(manager_.displayedDataBounds()))
+    manager_.drawSpectrum();
+  else if (manager_.drawObjects().empty())
+    manager_.redrawSpectrum();
   const Rect shown = manager_.displayedDataBounds();
   if (!isZeroRect(shown)) viewOfSpectrum()->zoomToDataBounds(shown);
   spectrumRegion_ = frames.curve;
@@ -232,24 +236,6 @@ void Spectrum_Display::endLiveResize() {
 bool Spectrum_Display::event(QEvent* event) {
   if (handlePaneDrag(event)) return true;
   if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) scheduleDataCollection();
-  if (event->type() == QEvent::NativeGesture) {
-    // The platform hands out the steps of a pinch; the pane works with their total since its begin.
-    auto* gesture = static_cast<QNativeGestureEvent*>(event);
-    switch (gesture->gestureType()) {
-      case Qt::BeginNativeGesture:
-        pinchMagnification_ = 0.0;
-        handleMagnification(PinchPhase::began, 0.0, gesture->position());
-        return true;
-      case Qt::ZoomNativeGesture:
-        pinchMagnification_ += gesture->value();
-        handleMagnification(PinchPhase::changed, pinchMagnification_, gesture->position());
-        return true;
-      case Qt::EndNativeGesture:
-        handleMagnification(PinchPhase::ended, std::exchange(pinchMagnification_, 0.0), gesture->position());
-        return true;
-      default: break;
-    }
-  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     DrawContainer* controls = viewOfPaneControl();
@@ -310,6 +296,8 @@ std::vector<AssistantEntry> Spectrum_Display::generateAssistantInfoText() {
       {"Spectrum", control + "+\u2192, " + control + "+\u2190", "Shifts spectrum"},
       {"Spectrum", "Mouse scroll", "Scrolls the spectrum"},
       {"Spectrum", shift + " Mouse scroll", "Scrolls the spectrum horizontally"},
+      // The pinch of a touchpad, for a mouse.
+      {"Spectrum", command + " Mouse scroll", "Zooms the spectrum about the pointer"},
       {"Spectrum", option + "+" + command + " Click or drag mouse", "Generates a chromatogram"},
       {"Spectrum", "\u2192", "If the spectrum is linked to its chromatogram: next spectrum within the chromatogram"},
       {"Spectrum", "\u2190", "If the spectrum is linked to its chromatogram: previous spectrum within the chromatogram"},

@@ -420,7 +420,8 @@ public:
   // The strip's scroll slider moved: the shown range centred on its value. Released, the slider is
   // aimed at the pane grid's set-up of its own spectrum slider.
   void shiftXFromStripSlider(QObject* sender);
-  enum class PinchPhase { began, changed, ended, cancelled };
+  void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
+  bool pinchesByWheel() const override { return true; }
   // The pinch, magnification being its total so far (0: unchanged). While it lasts the curve and the
   // layers that follow it are only scaled in x about the fingers; when it ends having changed the
   // size, the shown range goes onto the view history and the range the scaled bounds showed is drawn.

@@ -40,9 +40,15 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
       axisIntervalStack_(3, zeroRect) {
   attachParts();
   graphView();
-  xAxis_->setAxisLabel(nibName() == chromSpectrumViewNib ? timeAxisLabel : massToChargeAxisLabel);
-  yAxis_->setAxisLabel(intensityAxisLabel);
+  titleAxes();
   setHasChanges(false);
+}
+
+void Spectrum_DisplayManager::titleAxes() {
+  xAxis_->setAxisLabel(nibName() == chromSpectrumViewNib ? timeAxisLabel : massToChargeAxisLabel);
+  const SpectrumSingle* shown = spectrum();
+  const bool expanded = shown != nullptr && usesModeledDataFor(*shown, SpectrumSingle::drawingPurpose);
+  yAxis_->setAxisLabel(expanded ? expandedIntensityAxisLabel : intensityAxisLabel);
 }
 
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
@@ -162,6 +168,7 @@ void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(doub
                                                                             double toY, bool labels) {
   drawSpectrumFromXToXFromYToY(fromX, toX, fromY, toY);
   if (labels) setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
+  titleAxes();  // the spectrum shown, or how centroided spectra are drawn, may have changed
   alignAxisViewsWithCurve();
   xAxis_->drawAxis();
   yAxis_->drawAxis();

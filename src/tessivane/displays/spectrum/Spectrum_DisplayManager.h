@@ -70,6 +70,10 @@ public:
   static constexpr std::string_view timeAxisLabel = "Time [min]";
   static constexpr std::string_view massToChargeAxisLabel = "Mass to Charge m/z";
   static constexpr std::string_view intensityAxisLabel = "Intensity [ions/s]";
+  // A centroided spectrum drawn expanded ("modelSpectrum") shows each centroid as its model peak,
+  // whose points carry the centroid's intensity (an area) between them: its heights are a
+  // profile's, not the centroids' intensities, and the axis says so.
+  static constexpr std::string_view expandedIntensityAxisLabel = "Intensity [ions/s], expanded profile";
 
   explicit Spectrum_DisplayManager(std::string nibName = std::string(spectrumViewNib), SpectrumSingle* spectrum = nullptr);
   ~Spectrum_DisplayManager() override;
@@ -241,6 +245,8 @@ public:
   Data pasteboardData() const override;
   // The exact class of the shown spectrum.
   std::optional<ShownSpectrumClass> shownSpectrumClass() const;
+  // The view type of a pane showing the spectrum's class.
+  std::string_view paneNibOfShownSpectrum() const;
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
@@ -267,6 +273,9 @@ private:
   // can be made.
   DisplayPane* makeLinkedIonChromatogramPane(Chromatogram& run);
   void attachParts();
+  // The axis titles of the pane's view type and spectrum: time or m/z along x, intensity (of an
+  // expanded profile for a centroided spectrum drawn expanded) along y.
+  void titleAxes();
   void followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
   void stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay);
   Spectrum_Display* loadedPane() const;

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <cmath>
+#include <utility>
 
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -90,6 +91,24 @@ void Spectrum_Display::zoomXOut(QObject* /*sender*/) {
 }
 
 // ---- The pinch
+
+// The steps of a pinch (the touchpad's, or the wheel's with Command) count from its begin.
+void Spectrum_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+  switch (phase) {
+    case PinchPhase::began:
+      pinchMagnification_ = 0.0;
+      handleMagnification(PinchPhase::began, 0.0, widgetPosition);
+      return;
+    case PinchPhase::changed:
+      pinchMagnification_ += delta;
+      handleMagnification(PinchPhase::changed, pinchMagnification_, widgetPosition);
+      return;
+    case PinchPhase::ended:
+    case PinchPhase::cancelled:
+      handleMagnification(phase, std::exchange(pinchMagnification_, 0.0), widgetPosition);
+      return;
+  }
+}
 
 void Spectrum_Display::handleMagnification(PinchPhase phase, double magnification, QPointF widgetPosition) {
   switch (phase) {

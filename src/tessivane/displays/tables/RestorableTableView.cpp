@@ -12,12 +12,13 @@
 #include "tessivane/displays/tables/TableFilterController.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
 namespace {
 
-constexpr const char* tableSelectorProperty = "tableSelector";
+constexpr const char* tableSelectorProperty = sentActionProperty;
 
 struct SectionItem {
   std::string_view title;
@@ -29,6 +30,7 @@ constexpr SectionItem sectionItems[] = {
     {"Column Visibility...", RestorableTableView::customizeTableSelector},
     {"Filter Table...", RestorableTableView::filterTableSelector},
     {"Save Table As Text...", RestorableTableView::saveAsTextSelector},
+    {RestorableTableView::sortObjectTableColumnsTitle, RestorableTableView::sortObjectTableColumnsSelector},
 };
 
 QString qString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -137,6 +139,11 @@ void RestorableTableView::addTableSection(QMenu& menu) {
     action->setProperty(tableSelectorProperty, QByteArray(item.selector.data(), static_cast<qsizetype>(item.selector.size())));
     QObject::connect(action, &QAction::triggered, action, [action, selector = item.selector] {
       if (auto* table = dynamic_cast<RestorableTableView*>(action->data().value<QObject*>())) table->performAction(selector, action);
+    });
+    // Enabled as the table the menu opens over validates it.
+    QObject::connect(&menu, &QMenu::aboutToShow, action, [action, selector = item.selector] {
+      auto* table = dynamic_cast<RestorableTableView*>(action->data().value<QObject*>());
+      action->setEnabled(table != nullptr && table->validateMenuItem(selector));
     });
   }
 }

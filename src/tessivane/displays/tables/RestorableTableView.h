@@ -1,9 +1,10 @@
 // RestorableTableView - the table of the display panes, the collection list and the library lists.
 // Beside a QTableView it offers:
 // - its column titles in the window's restorable state ("tableHeaders": identifier to title);
-// - a section of four items in the context menu of the pane holding it ("Resize Table", "Column
-//   Visibility...", "Filter Table...", "Save Table As Text..."), added once to the pane's menu and
-//   aimed at the table right-clicked last; a table in no pane shows the four alone;
+// - a section of items in the context menu of the pane holding it ("Resize Table", "Column
+//   Visibility...", "Filter Table...", "Save Table As Text...", then "Order Object Table Columns",
+//   enabled while the table has object columns), added once to the pane's menu and aimed at the
+//   table right-clicked last; a table in no pane shows them alone;
 // - the ordering of object table columns (one per stored object, see ObjectTableColumnOrder);
 // - its columns described uniformly (ColumnDescription) for the filter panel and its text form, and
 //   that text saved to a file.
@@ -56,6 +57,7 @@ public:
   static constexpr std::string_view saveAsTextSelector = "saveAsText:";
   static constexpr std::string_view sortObjectTableColumnsSelector = "sortObjectTableColumns:";
   static constexpr std::string_view resizeTableTitle = "Resize Table";
+  static constexpr std::string_view sortObjectTableColumnsTitle = "Order Object Table Columns";
   static constexpr std::string_view saveMessage = "Save the table as text.";
   static constexpr std::string_view saveErrorMessage = "An error occurred when trying to save a table as text.";
 

@@ -50,6 +50,8 @@
 #include "tessivane/application/ScriptInterface.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/application/TidekeeperLaunch.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -81,6 +83,7 @@
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SequenceEntryFieldEditor.h"
@@ -300,6 +303,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   });
   menu_->setHandler(MainMenu::hideSelector, [this] { hide(); });
   menu_->setHandler(MainMenu::unhideAllSelector, [this] { unhideAll(); });
+  menu_->setHandler(MainMenu::chooseSuperAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::super); });
+  menu_->setHandler(MainMenu::chooseAltAsOptionKeySelector, [this] { chooseOptionKey(OptionKey::alt); });
   menu_->setHandler(MainMenu::showOnlineSiteSelector, [this] {
     if (control_ != nullptr) control_->showOnlineSite();
   });
@@ -333,6 +338,11 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   menu_->addViewSubmenu(molecularMarkerMenuTitle, MolecularMarkerSet_Display::menuCommands());
   menu_->addViewSubmenu(ionGroupMenuTitle, NormGroup_Display::menuCommands());
   menu_->addViewMenuItem(filterMenuTitle, Precursor_Display::createFilterViewSelector);
+  menu_->viewMenu()->addSeparator();
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems())
+    menu_->addViewMenuItem(std::string(item.title).c_str(), item.selector);
+  menu_->addViewMenuItem(std::string(RestorableTableView::sortObjectTableColumnsTitle).c_str(),
+                         RestorableTableView::sortObjectTableColumnsSelector);
   if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }
@@ -599,6 +609,15 @@ void ApplicationControlGUI::unhideAll() {
   for (const QPointer<QWidget>& window : std::exchange(hiddenWindows_, {})) {
     if (window != nullptr) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   }
+}
+
+void ApplicationControlGUI::chooseOptionKey(OptionKey key) {
+  ModifierMap::setOptionKey(key);
+  if (Expected<void> kept = UserDefaults::standard().setObject(optionKeySettingKey, Value(std::string(optionKeySettingText(key))));
+      !kept)
+    logWarning(windowsLogCategory, "The choice of the Option key is not kept for the next start: " + kept.error().description());
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* pane = dynamic_cast<DisplayPane*>(widget)) pane->generateAssistantInfoText();
 }
 
 void ApplicationControlGUI::countElements() {

@@ -27,6 +27,7 @@
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
+#include "tessivane/ui/rules/OptionKeyChoice.h"
 #include "tessivane/windows/app/ExchangeImportActions.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 #include "tessivane/windows/import/SearchImportAction.h"
@@ -152,6 +153,9 @@ public:
   void hide();
   // Brings back the windows hide() minimised.
   void unhideAll();
+  // View > Option Key: maps Option to key from now on, keeps the choice in the user defaults and
+  // has every pane name the keys anew in its assistant text.
+  void chooseOptionKey(OptionKey key);
   // The diagnostics of the Debug menu, written to the log: the spectra and points of the run the
   // first pane of the collection in front shows; the store environment of the active pane's
   // object; the responder chain of the viewer's focus.

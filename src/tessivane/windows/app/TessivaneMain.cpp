@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
@@ -14,6 +15,7 @@
 #include "operations/RunOperations.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/MainQueueDriver.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/TerminationSignalNotifier.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   using namespace tessivane;
   // Before any thread starts: the home of the store and its folders, the same for every part and child.
   resolveApplicationDataFolderAtStart();
+  keepFreedMemoryForReuse();
   MainQueue::shared().bindToCurrentThread();
   // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
   // allows; the offscreen platform of the tests is kept.
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
   // The session ending (logout, shutdown) asks the same question as Quit.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, [&gui](QSessionManager&) { gui.quit(); });
 
+  // Option's drags go to the panes, not to the window manager (ui/rules/OptionKeyChoice.h).
+  ModifierMap::setOptionKey(chooseOptionKey(UserDefaults::standard().stringForKey(optionKeySettingKey),
+                                            qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()));
   control.init();
   Appearance::shared().start(UserDefaults::standard());
   QTimer::singleShot(0, [&control] { control.applicationDidFinishLaunching(); });

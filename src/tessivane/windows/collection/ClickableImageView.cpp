@@ -14,6 +14,7 @@
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -46,6 +47,16 @@ bool ClickableImageView::event(QEvent* event) {
     return true;
   }
   return QLabel::event(event);
+}
+
+void ClickableImageView::setAction(std::string_view selector) {
+  action_ = std::string(selector);
+  setSentAction(*this, selector);
+}
+
+void ClickableImageView::setAlternateAction(std::string_view selector) {
+  alternateAction_ = std::string(selector);
+  setAlternateSentAction(*this, selector == noAlternateAction ? std::string_view() : selector);
 }
 
 void ClickableImageView::setImage(QImage image) {

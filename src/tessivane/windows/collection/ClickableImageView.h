@@ -42,9 +42,9 @@ public:
   QObject* target() const { return target_; }
   void setTarget(QObject* target) { target_ = target; }
   const std::string& action() const { return action_; }
-  void setAction(std::string_view selector) { action_ = std::string(selector); }
+  void setAction(std::string_view selector);
   const std::string& alternateAction() const { return alternateAction_; }
-  void setAlternateAction(std::string_view selector) { alternateAction_ = std::string(selector); }
+  void setAlternateAction(std::string_view selector);
   // nullptr: the alternate action goes to the target.
   QObject* alternateTarget() const { return alternateTarget_; }
   void setAlternateTarget(QObject* target) { alternateTarget_ = target; }

@@ -21,6 +21,7 @@
 #include "tessivane/windows/collection/SpectrumSlider.h"
 #include "tessivane/windows/collection/rules/PaneGridLayout.h"
 #include "tessivane/windows/collection/rules/SpectrumSliderSetting.h"
+#include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 
@@ -39,6 +40,7 @@ DataCollectionGraphicsView::DataCollectionGraphicsView(QWidget* parent)
   frontView_ = new DrawContainer(this);
   frontView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   spectrumSlider_ = new SpectrumSlider(this);
+  setSentAction(*spectrumSlider_, SpectrumPaneAccess::setUpSpectrumSliderSelector);
   spectrumSlider_->setSetUpAction([this](bool optionHeld) { setUpSpectrumSlider(optionHeld); });
   spectrumSlider_->setReleasedAction(
       [this](SpectrumSlider::Action action) { sliderReleased(action == SpectrumSlider::Action::scaleX); });

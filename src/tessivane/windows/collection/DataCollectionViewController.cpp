@@ -22,6 +22,7 @@
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/DataCollectionProxy.h"
 #include "tessivane/windows/collection/HiddenViewsPaneController.h"
+#include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
 #include "tessivane/windows/library/AssistantViewController.h"
 #include "tessivane/windows/library/ContentWindows.h"
@@ -237,13 +238,44 @@ void DataCollectionViewController::openHiddenViewsPane() {
   moveDivider(*divider, CollectionSplitRules::openedHiddenViewsPosition(frameOf(box_), frameOf(utility_->view())));
 }
 
-bool DataCollectionViewController::respondsToAction(std::string_view selector) const {
+namespace {
+
+bool isOwnAction(std::string_view selector) {
   return selector == MainMenu::openDataCollectionAssistantViewSelector || selector == MainMenu::closeDataCollectionAssistantViewSelector ||
          selector == MainMenu::openHiddenViewsPaneSelector || selector == MainMenu::closeHiddenViewsPaneSelector ||
-         selector == toggleStyleOfViewSelector || selector == toggleAssistantViewSelector || selector == toggleHiddenViewsSelector;
+         selector == DataCollectionViewController::toggleStyleOfViewSelector ||
+         selector == DataCollectionViewController::toggleAssistantViewSelector ||
+         selector == DataCollectionViewController::toggleHiddenViewsSelector;
+}
+
+}  // namespace
+
+Responder* DataCollectionViewController::gridView() const {
+  DataCollectionGraphicsViewController* grid = const_cast<DataCollectionViewController*>(this)->graphicViewController();
+  return grid != nullptr ? grid->view() : nullptr;
+}
+
+bool DataCollectionViewController::respondsToAction(std::string_view selector) const {
+  return isOwnAction(selector) || (PaneCreateActions::isMenuAction(selector) && displayedDataCollection() != nullptr);
+}
+
+bool DataCollectionViewController::validateAction(std::string_view selector) const {
+  if (isOwnAction(selector)) return true;
+  const Responder* grid = gridView();
+  return grid != nullptr && grid->validateAction(selector);
 }
 
 void DataCollectionViewController::performAction(std::string_view selector, QObject* sender) {
+  if (!isOwnAction(selector)) {
+    Responder* grid = gridView();
+    if (grid == nullptr || !grid->validateAction(selector)) return;
+    if (styleButtons_ != nullptr && style() == Style::list) {
+      styleButtons_->button(static_cast<int>(Style::graphics))->setChecked(true);
+      setupViewBox();
+    }
+    grid->performAction(selector, sender);
+    return;
+  }
   if (selector == MainMenu::openDataCollectionAssistantViewSelector) openDataCollectionAssistantView();
   else if (selector == MainMenu::closeDataCollectionAssistantViewSelector) closeDataCollectionAssistantView();
   else if (selector == MainMenu::openHiddenViewsPaneSelector) openHiddenViewsPane();

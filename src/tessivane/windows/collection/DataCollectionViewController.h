@@ -104,7 +104,11 @@ public:
   int selectedStyleSegment() const;
   // The four side pane actions (the Window menu's items) and the three toggles, as actions of the
   // window's responder chain.
+  // Beside its own actions, the create actions of the grid's view: an empty grid has no pane to be
+  // the first responder, and the window's chain comes here. Performed while the list shows, they
+  // show the grid first.
   bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
 protected:
@@ -127,6 +131,8 @@ private:
   std::unique_ptr<DataCollectionListViewController> list_;
   std::unique_ptr<HiddenViewsPaneController> hiddenViews_;
   std::unique_ptr<DataCollectionGraphicsViewController> grid_;
+  // The grid's view, made when it is not yet; nullptr without a collection.
+  Responder* gridView() const;
   std::shared_ptr<PaneArrangement> arrangement_;
   std::shared_ptr<DataCollectionProxy> proxy_;
   QPointer<QWidget> view_;

@@ -20,6 +20,8 @@ ManagedObject* DataCollectionWindow::contentRepresentedObject() const { return c
 
 bool DataCollectionWindow::respondsToAction(std::string_view selector) const { return content_.respondsToAction(selector); }
 
+bool DataCollectionWindow::validateAction(std::string_view selector) const { return content_.validateAction(selector); }
+
 void DataCollectionWindow::performAction(std::string_view selector, QObject* sender) { content_.performAction(selector, sender); }
 
 void DataCollectionWindow::closeEvent(QCloseEvent* event) {

@@ -29,10 +29,11 @@ public:
 
   DataCollectionViewController& windowContentViewController() const { return content_; }
 
-  // The window answers what its content answers (opening and closing the side panes); its
-  // controller comes after it in the responder chain.
+  // The window answers and validates what its content answers (opening and closing the side
+  // panes, the create actions of a shown grid); its controller comes after it in the chain.
   void setNextResponder(Responder* responder) { next_ = responder; }
   bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
   Responder* nextResponder() const override { return next_; }
 

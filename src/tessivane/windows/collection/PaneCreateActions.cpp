@@ -104,7 +104,7 @@ ManagedObjectContext* PaneCreateActions::storeContext() const {
 
 DisplayPane* PaneCreateActions::activePane() const { return grid_ != nullptr ? grid_->activeView() : nullptr; }
 
-bool PaneCreateActions::respondsTo(std::string_view selector) const {
+bool PaneCreateActions::isMenuAction(std::string_view selector) {
   return std::any_of(std::begin(entries), std::end(entries), [selector](const MenuEntry& entry) { return entry.selector == selector; });
 }
 

@@ -89,7 +89,9 @@ public:
   void setGrid(DataCollectionGraphicsViewController* grid);
   Services& services() { return services_; }
 
-  bool respondsTo(std::string_view selector) const;
+  bool respondsTo(std::string_view selector) const { return isMenuAction(selector); }
+  // Whether selector is one of the View menu's actions of this table.
+  static bool isMenuAction(std::string_view selector);
   bool validateMenuItem(std::string_view selector) const;
   // Performs an enabled action; a disabled one does nothing.
   void perform(std::string_view selector);

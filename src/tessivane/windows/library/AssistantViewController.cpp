@@ -9,6 +9,7 @@
 #include <QtWidgets/QTextBrowser>
 
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/windows/library/AdjustableTextAttachmentCell.h"
 #include "tessivane/windows/library/AssistantIcons.h"
@@ -152,8 +153,9 @@ void AssistantViewController::formatAssistantInfo(const std::vector<AssistantEnt
       writer.append(QString::fromStdString(entry.region) + QChar(u'\r'), look.region, look.heading);
       lastRegion = entry.region;
     }
+    // Glyphs of keys name the keys as they are mapped here.
     if (!entry.action.empty())
-      writer.append(QString::fromStdString(entry.action) + QStringLiteral(": "), look.action, look.body);
+      writer.append(ModifierMap::withKeyNames(QString::fromStdString(entry.action)) + QStringLiteral(": "), look.action, look.body);
     if (entry.formattedInfoText) appendIcon(writer, *entry.formattedInfoText, look);
     if (!entry.infoText.empty())
       writer.append(QString::fromStdString(entry.infoText) + QChar(u'\r'), look.info, look.body);

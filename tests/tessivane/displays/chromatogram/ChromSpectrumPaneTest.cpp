@@ -162,19 +162,20 @@ TEST_F(ChromSpectrumPaneTest, TheStructureThePaneChangesOnTheSpectrumPane) {
   EXPECT_EQ(pane.registeredDropTypes().back(), pasteboardType("PrecursorListGroup"));
   for (const QString& type : pane.registeredDropTypes()) EXPECT_NE(type, pasteboardType("LabelFragmentIons"));
 
-  // The assistant rows: the spectrum pane's, then fifteen of the chromatogram pane.
+  // The assistant rows: the spectrum pane's, then sixteen of the chromatogram pane.
   const std::vector<AssistantEntry> rows = pane.generateAssistantInfoText();
-  ASSERT_GE(rows.size(), 15u);
+  ASSERT_GE(rows.size(), 16u);
   const std::string option = ModifierMap::keyNameOfOption().toStdString();
-  const std::vector<AssistantEntry> own(rows.end() - 15, rows.end());
+  const std::vector<AssistantEntry> own(rows.end() - 16, rows.end());
   EXPECT_EQ(own[0].region, "Chromatogram");
   EXPECT_EQ(own[0].infoText, "Generates a spectrum");
   EXPECT_EQ(own[3].infoText.find("Measures within the chromatogram or\nif displaying"), 0u) << own[3].infoText;
   EXPECT_EQ(own[6].action, option + "+\u2192, " + option + "+\u2190");
-  EXPECT_EQ(own[10].region, "x-Axis region");
-  EXPECT_EQ(own[13].action, option + " Double click");
-  EXPECT_EQ(own[14].region, "Label");
-  EXPECT_EQ(rows[rows.size() - 16].region, "Label") << "the spectrum pane's rows come first";
+  EXPECT_EQ(own[10].infoText, "Zooms the chromatogram about the pointer") << "the pinch, for a mouse";
+  EXPECT_EQ(own[11].region, "x-Axis region");
+  EXPECT_EQ(own[14].action, option + " Double click");
+  EXPECT_EQ(own[15].region, "Label");
+  EXPECT_EQ(rows[rows.size() - 17].region, "Label") << "the spectrum pane's rows come first";
 
   // The menu: six items of the pane, then the pane framework's.
   QMenu* menu = pane.contextMenu();

@@ -15,6 +15,7 @@
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/rules/StainingControls.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 
 namespace tessivane::testing {
@@ -22,7 +23,7 @@ namespace {
 
 class MapDisplayManagerTest : public MapViewWorld {};
 
-TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePresentDataCannotServe) {
+TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePresentDataLacks) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
@@ -37,10 +38,12 @@ TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePres
       {"no map data: a whole map", 400, 410, 0, 20, 1, 1},
       {"the same rectangle", 400, 410, 0, 20, 1, 1},
       {"zoomed in to 90 % inside", 400.5, 409.5, 0, 20, 1, 1},
-      {"panned by 10 %", 401, 411, 0, 20, 1, 1},
-      {"panned by 30 %: the right strip", 403, 413, 0, 20, 2, 2},
-      {"zoomed in four times: a whole map", 405, 407.5, 0, 20, 3, 1},
-      {"no overlap: a whole map", 500, 502.5, 0, 20, 4, 1},
+      // Served at once from the present data, but the strip that entered the view is extracted
+      // too, so that it does not stay coloured from the coarse first map.
+      {"panned by 10 %: the right strip", 401, 411, 0, 20, 2, 2},
+      {"panned by 20 % more: the right strip", 403, 413, 0, 20, 3, 2},
+      {"zoomed in four times: a whole map", 405, 407.5, 0, 20, 4, 1},
+      {"no overlap: a whole map", 500, 502.5, 0, 20, 5, 1},
   };
   for (const Step& step : steps) {
     manager->drawMapFromXToXFromYToY(step.x0, step.x1, step.y0, step.y1);
@@ -48,8 +51,8 @@ TEST_F(MapDisplayManagerTest, AScriptedZoomAndPanSequenceExtractsOnlyWhatThePres
     ASSERT_EQ(fillCount(), step.fills) << step.what;
     EXPECT_EQ(job(fillCount() - 1).mapDatas.size(), step.pieces) << step.what;
   }
-  const MapDataFillJob strips = job(1);
-  EXPECT_EQ(strips.mapDatas[1].xyRange, (MapRect{410, 0, 3, 20})) << "the strip that entered the view";
+  EXPECT_EQ(job(1).mapDatas[1].xyRange, (MapRect{410, 0, 1, 20})) << "the strip that entered the view";
+  EXPECT_EQ(job(2).mapDatas[1].xyRange, (MapRect{411, 0, 2, 20})) << "the strip that entered the view";
   EXPECT_EQ(job(0).mapSizeOfInterest, (MapSize{100, 100})) << "the screen's width by half its height";
   EXPECT_EQ(manager->displayedDataBounds(), (Rect{500, 0, 2.5, 20}));
 }
@@ -166,6 +169,30 @@ TEST_F(MapDisplayManagerTest, AFilledMapShowsAsTheStainingBoundsStandWhenItArriv
     // The slider the pane's view binds to the bound may round it a little.
     manager->normalizeMapImageToIntensityRange(Interval{0, manager->intensityMax().value_or(0)});
     EXPECT_TRUE(manager->mapImage() == arrived) << c.what;
+  }
+}
+
+// A run without a first map gives its pane the staining of an empty map; the first map data that
+// arrive bring the staining a pane of them starts with, unless the user has set another meanwhile.
+TEST_F(MapDisplayManagerTest, AMapSetUpWithoutIntensityIsStainedForItsFirstData) {
+  struct Case {
+    const char* what;
+    std::optional<double> userStaining;
+  };
+  for (const Case& c : {Case{"the empty map's staining", std::nullopt}, Case{"the user's staining", 777.0}}) {
+    Chromatogram* run = threePeakRun();
+    ASSERT_NE(run, nullptr);
+    useScriptedFills(1000.0f, true);
+    auto manager = newManager(run);
+    ASSERT_FALSE(manager->chromatogramMap()->intensityMax().value_or(0.0f) > 0.0f) << c.what;
+    manager->mapView();  // the view is set up, with the staining of the map as it is now
+    manager->setIntensityMax(c.userStaining.value_or(startingFullStaining(std::nullopt)));
+    manager->drawMapFromXToXFromYToY(401, 405, 2, 18);
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    const std::optional<float> filled = manager->chromatogramMap()->intensityMax();
+    ASSERT_TRUE(filled.has_value() && *filled > 0.0f) << c.what;
+    const double expected = c.userStaining.value_or(startingFullStaining(static_cast<double>(*filled)));
+    EXPECT_DOUBLE_EQ(manager->intensityMax().value_or(0.0), expected) << c.what;
   }
 }
 

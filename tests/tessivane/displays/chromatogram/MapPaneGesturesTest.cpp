@@ -3,7 +3,9 @@
 // measuring with its labels and the intensity sum computed after rest (a sum of the test's own
 // that ends when the test says), the exports' alerts and panels, and pictures of the gestures.
 #include <QtGui/QMouseEvent>
+#include <QtGui/QAction>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -326,17 +328,16 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
   DrawContainer& front = *pane_->viewOfFrontSelection();
   auto foreign = std::make_shared<DrawPrimitive>();
   front.setDrawElements({foreign});
-  const Rect region = pane_->mapRegionInPaneView();
-
   struct Case {
     const char* what;
     Qt::KeyboardModifiers keys;
-    double ratio;  // of the frame; 0: as dragged
+    bool keepsProportions;  // the frame has the map region's; else as dragged
   };
-  const Case cases[] = {{"Option", Qt::AltModifier, 0.0},
-                        {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, region.width / region.height}};
+  const Case cases[] = {{"Option", Qt::AltModifier, false}, {"Option and Shift", Qt::AltModifier | Qt::ShiftModifier, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The region of now: the axes of a zoomed map take the room their labels need.
+    const Rect region = pane_->mapRegionInPaneView();
     now_ += 10.0;
     const QPointF from = inMap(0.1, 0.2);
     const QPointF to = inMap(0.7, 0.4);
@@ -354,8 +355,8 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
     EXPECT_FALSE(outline->fillBezierPath());
     EXPECT_EQ(outline->color(), Color::sRGB(0.2, 0.2, 0.2, 0.6));
     const QRectF frame = std::get<BezierPath>(outline->graphic()).path.boundingRect();
-    if (c.ratio > 0.0) {
-      EXPECT_NEAR(frame.width() / frame.height(), c.ratio, 1e-9);
+    if (c.keepsProportions) {
+      EXPECT_NEAR(frame.width() / frame.height(), region.width / region.height, 1e-9);
     } else {
       EXPECT_NEAR(frame.width(), 0.6 * pane_->mapDisplayRegion().width(), 1.0);
     }
@@ -542,7 +543,12 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
-  pane_->exportChromatogramMZMLFile();
+  // The menu's "Export as mzML..." hands the run to the application's export.
+  pane_->generateContextMenu();
+  QAction* mzML = pane_->contextMenu()->actions().at(8);
+  ASSERT_EQ(mzML->text(), QStringLiteral("Export as mzML..."));
+  ASSERT_TRUE(mzML->isEnabled());
+  mzML->trigger();
   EXPECT_EQ(exportActions_->exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
 
   // A run without fragment spectra: the alert names it in quotes and no panel opens.

@@ -7,6 +7,8 @@
 #include <QtWidgets/QMenu>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/operations/RegisteredRunOperations.h"
@@ -20,6 +22,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane::testing {
@@ -94,6 +97,16 @@ protected:
     return manager;
   }
 
+  // An 800 x 500 pane of a three-peak run whose whole map has been filled.
+  std::shared_ptr<Map_DisplayManager> shownThreePeakPane() {
+    Chromatogram* run = threePeakRun();
+    EXPECT_NE(run, nullptr);
+    useScriptedFills();
+    auto manager = shownPane(run, 800, 500);
+    EXPECT_TRUE(extractionsDone(*manager));
+    return manager;
+  }
+
   static void sendWheel(Map_Display& pane, QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers = {}) {
     QWheelEvent event(at, pane.mapToGlobal(at), pixels, pixels * 4, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&pane, &event);
@@ -138,6 +151,34 @@ TEST_F(MapPaneTest, ThePartsLieAroundTheMapForThePanesSize) {
   EXPECT_FALSE(pane_->titleStrip()->isVisible()) << "a title wider than the pane is hidden";
 }
 
+// The texts an axis draws (tick labels, exponent, title) and where their anchors lie along it.
+std::vector<std::pair<std::string, double>> axisTexts(const Axis_DisplayManager& axis) {
+  std::vector<std::pair<std::string, double>> texts;
+  for (const auto& drawable : axis.drawObjects())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic()); text != nullptr && !text->string().empty())
+        texts.emplace_back(text->string(), axis.typeOfAxis() == Axis_DisplayManager::xAxis ? element->dataX() : element->dataY());
+  return texts;
+}
+
+// A zoomed map draws its axes for the range it shows: ticks across it and the title in its middle.
+TEST_F(MapPaneTest, AZoomedMapLabelsItsAxesForTheRangeItShows) {
+  auto manager = shownThreePeakPane();
+  ASSERT_FALSE(HasFailure());
+  manager->drawMapFromXToXFromYToY(402.0, 404.0, 5.0, 7.0);
+  ASSERT_TRUE(extractionsDone(*manager));
+  for (const Axis_DisplayManager* axis : {&manager->xAxisDisplayManager(), &manager->yAxisDisplayManager()}) {
+    const std::vector<std::pair<std::string, double>> texts = axisTexts(*axis);
+    const double from = axis == &manager->xAxisDisplayManager() ? 402.0 : 5.0;
+    ASSERT_GE(texts.size(), 4u) << axis->axisLabel() << ": three ticks or more and the title";
+    for (const auto& [text, at] : texts) {
+      EXPECT_GE(at, from - 1e-9) << text;
+      EXPECT_LE(at, from + 2.0 + 1e-9) << text;
+    }
+    EXPECT_EQ(texts.back().first, axis->axisLabel());
+  }
+}
+
 TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
@@ -168,6 +209,27 @@ TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
   EXPECT_DOUBLE_EQ(after.width, before.width);
   EXPECT_DOUBLE_EQ(after.y, before.y);
   EXPECT_TRUE(scheduler_.tasks.empty());
+}
+
+// The pinch (here the wheel turned with Ctrl, a notch a step of 0.1) scales the picture about the
+// pointer while it lasts, and once the wheel rests draws the map for the window it scaled.
+TEST_F(MapPaneTest, AWheelPinchZoomsTheMapAboutThePointerOnceItRests) {
+  auto manager = shownThreePeakPane();
+  ASSERT_FALSE(HasFailure());
+  const Rect before = manager->displayedDataBounds();
+  const QRect map = pane_->mapDisplayRegion();
+  const QPointF at(map.left() + map.width() / 4.0, map.top() + map.height() / 2.0);
+  for (int notch = 0; notch < 5; ++notch) sendWheel(*pane_, at, QPoint(0, 10), Qt::ControlModifier);
+  EXPECT_EQ(manager->displayedDataBounds(), before) << "nothing is drawn while the wheel turns";
+  EXPECT_NEAR(pane_->viewOfMap()->width(), 1.5 * map.width(), 1.0) << "the picture is scaled";
+  EXPECT_EQ(scheduler_.runWaiting(), 5u);
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(pane_->viewOfMap()->size(), pane_->mapDisplayRegion().size());
+  const Rect after = manager->displayedDataBounds();
+  EXPECT_NEAR(after.width, before.width / 1.5, before.width * 1e-3);
+  EXPECT_NEAR(after.height, before.height / 1.5, before.height * 1e-3);
+  EXPECT_NEAR(after.x + after.width / 4.0, before.x + before.width / 4.0, before.width * 1e-3) << "about the pointer";
+  EXPECT_TRUE(manager->mapDataStack().front().xyRange.has_value()) << "the former view is the history's";
 }
 
 TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
@@ -293,7 +355,7 @@ TEST_F(MapPaneTest, WithMarkersOnTheMapAPlainPressWaitsForItsReleaseToClickAMark
   link->unregister();
 }
 
-TEST_F(MapPaneTest, TheContextMenuListsTheMapsEightItemsBeforeThePanesAndFullRangeShowsTheWholeRun) {
+TEST_F(MapPaneTest, TheContextMenuListsTheMapsNineItemsBeforeThePanesAndFullRangeShowsTheWholeRun) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
@@ -309,7 +371,7 @@ TEST_F(MapPaneTest, TheContextMenuListsTheMapsEightItemsBeforeThePanesAndFullRan
   QStringList titles;
   for (QAction* action : menu->actions()) titles.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
   const QStringList expected{"Zoom...", "Full Range", "Label Peaks", "Remove Labels", "Chromatogram...",
-                             "Spectrum...", "Show Normalization", "Reset Norm-Protein", "-", "Hide", "Focus",
+                             "Spectrum...", "Show Normalization", "Reset Norm-Protein", "Export as mzML...", "-", "Hide", "Focus",
                              "Unfocus", "New Collection Window", "Delete"};
   EXPECT_EQ(titles, expected);
   QAction* fullRange = menu->actions().at(1);
@@ -354,7 +416,7 @@ TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
   auto manager = shownPane(run, 800, 500);
   ASSERT_TRUE(extractionsDone(*manager));
   const std::vector<AssistantEntry>& entries = pane_->assistantInfo();
-  ASSERT_EQ(entries.size(), 21u) << "the pane's own row, then the map's";
+  ASSERT_EQ(entries.size(), 22u) << "the pane's own row, then the map's";
   EXPECT_EQ(entries.front().region, "View");
   const std::string option = ModifierMap::keyNameOfOption().toStdString();
   const std::string control = ModifierMap::keyNameOfControl().toStdString();
@@ -372,10 +434,11 @@ TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
        {"Map", control + "+\u2191, " + control + "+\u2193, " + control + "+\u2192, " + control + "+\u2190",
         "Shifts a zoomed map into the chosen direction"}},
       {13, {"Map", "Scroll wheel", "Shifts a zoomed map into the chosen direction"}},
-      {19,
+      {14, {"Map", ModifierMap::keyNameOfCommand().toStdString() + " Scroll wheel", "Zooms the map about the pointer"}},
+      {20,
        {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
         "Sets the range of the staining slider"}},
-      {20, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
+      {21, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
   };
   for (const Row& row : rows) EXPECT_EQ(entries[row.number], row.entry) << "row " << row.number;
 }

@@ -393,8 +393,9 @@ TEST_F(DataGraphPane, HelpEntriesTheMenuAndToolTipsNameTheRegions) {
 
   ASSERT_NE(pane.contextMenu(), nullptr);
   QStringList titles;
-  for (QAction* action : pane.contextMenu()->actions().mid(0, 7)) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"Full Range", "Graph Properties", "New Graph", "Delete Graph", "Delete All Graphs", "Hide", "Show all"}));
+  for (QAction* action : pane.contextMenu()->actions().mid(0, 9)) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"Full Range", "Graph Properties", "New Graph", "Delete Graph", "Delete All Graphs", "Hide",
+                                 "Show all", "Label Peaks", "Remove Labels"}));
 
   const Rect graphFrame = pane.frames().graph;
   const QPointF inGraph(graphFrame.x + 10, pane.height() - graphFrame.y - 10);
@@ -406,7 +407,7 @@ TEST_F(DataGraphPane, HelpEntriesTheMenuAndToolTipsNameTheRegions) {
   ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("displayInfoMessages").has_value());
 }
 
-TEST_F(DataGraphPane, SelectedPeaksGetLabelsAndTheBandsGo) {
+TEST_F(DataGraphPane, TheMenuLabelsTheSelectedPeaksOfTheSelectedSeriesAndRemovesTheLabels) {
   auto peaks = series({{1, 5}, {2, 30}, {3, 10}, {6, 50}, {7, 20}}, 2, true);
   DataGraph_Display& pane = show({peaks});
   const auto band = [](double x1, double x2) {
@@ -416,14 +417,27 @@ TEST_F(DataGraphPane, SelectedPeaksGetLabelsAndTheBandsGo) {
     element->setGraphic(BezierPath{.path = path});
     return element;
   };
+  // The menu's items, enabled as the menu opens.
+  const auto item = [&pane](const QString& title) -> QAction* {
+    pane.generateContextMenu();
+    Q_EMIT pane.contextMenu()->aboutToShow();
+    for (QAction* action : pane.contextMenu()->actions())
+      if (action->text() == title) return action;
+    return nullptr;
+  };
   pane.viewOfSelection()->setDrawElements({band(0.5, 3.5), band(8, 9)});
+  ASSERT_NE(item(QStringLiteral("Label Peaks")), nullptr);
+  EXPECT_FALSE(item(QStringLiteral("Label Peaks"))->isEnabled()) << "no series selected";
+  EXPECT_FALSE(item(QStringLiteral("Delete Graph"))->isEnabled()) << "no series selected";
   pane.labelSelectedPeaks();
   EXPECT_TRUE(pane.viewOfSelection()->drawElements().empty());
   EXPECT_TRUE(pane.collectLabels().empty()) << "no series selected, no label";
 
   manager->setSelectedGraphObject(peaks);
+  EXPECT_FALSE(item(QStringLiteral("Label Peaks"))->isEnabled()) << "no band";
   pane.viewOfSelection()->setDrawElements({band(0.5, 3.5), band(5.5, 7.5), band(8, 9)});
-  pane.labelSelectedPeaks();
+  ASSERT_TRUE(item(QStringLiteral("Label Peaks"))->isEnabled());
+  item(QStringLiteral("Label Peaks"))->trigger();
   ASSERT_EQ(pane.collectLabels().size(), 2u) << "a band without points makes none";
   std::set<QString> texts;
   for (DataGraphLabel* label : pane.collectLabels()) texts.insert(label->plainText());
@@ -431,7 +445,8 @@ TEST_F(DataGraphPane, SelectedPeaksGetLabelsAndTheBandsGo) {
   EXPECT_EQ(texts, (std::set<QString>{QString::fromStdString(x.stringFromNumber(2.0f)), QString::fromStdString(x.stringFromNumber(6.0f))}));
 
   manager->setHasChanges(false);
-  pane.removeAllLabels();
+  ASSERT_TRUE(item(QStringLiteral("Remove Labels"))->isEnabled());
+  item(QStringLiteral("Remove Labels"))->trigger();
   EXPECT_TRUE(pane.collectLabels().empty());
   EXPECT_TRUE(manager->hasChanges());
   manager->setHasChanges(false);

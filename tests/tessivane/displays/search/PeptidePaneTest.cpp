@@ -421,7 +421,7 @@ TEST_F(PeptidePaneTest, TheAssistantTheMenuAndAClickInTheTable) {
                                       "De Novo Retention Times", "Unlink Fragment Spectra\u2026",
                                       "Replace Amino Acids\u2026", "Isotope Distribution",
                                       "New Protein Group from Sequences",
-                                      "New Molecular Marker Group from Sequences\u2026", "Hide"}));
+                                      "New Molecular Marker Group from Sequences\u2026", "Export as ruvXML..."}));
   emit menu->aboutToShow();
   for (std::size_t index = 0; index < 9; ++index) EXPECT_TRUE(items[index]->isEnabled()) << titles[index];
 

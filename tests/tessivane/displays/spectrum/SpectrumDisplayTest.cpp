@@ -5,6 +5,9 @@
 // deletion with undo, the pasteboard type by spectrum class, the display factory's rows and the
 // info layer's peak labels and magnifier brackets, placed inside it without overlap.
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/framework/Link.h"
@@ -131,6 +135,39 @@ TEST_F(SpectrumDisplayTest, CentroidsAreSticksWhileTheModelledProfileIsOff) {
   const std::vector<XYPoint> expected{{40 - u, 0}, {100, 0}, {100, 5}, {100, 0}, {200, 0},    {200, 7},
                                       {200, 0},    {300, 0}, {300, 9}, {300, 0}, {350 + u, 0}};
   EXPECT_EQ(pane->pointsOfDrawnSpectrum(), expected);
+}
+
+// Drawn expanded, each centroid is its model peak, whose points share the centroid's intensity (an
+// area): the heights are a profile's, which the y axis says, and a peak's label reads its centroid.
+TEST_F(SpectrumDisplayTest, ExpandedCentroidsTitleTheirAxisAsAProfileAndLabelPeaksWithTheirCentroids) {
+  auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+  model->setXAxisModelCoefficients({0.0, 0.01, 1.0});
+  SpectrumSingle& centroids = storedSpectrum("Spectrum", {{450.0, 1081.0}, {470.0, 500.0}}, model);
+  centroids.setCentroided(true);
+  ASSERT_TRUE(UserDefaults::standard().setObject("modelSpectrum", true));
+  ASSERT_TRUE(UserDefaults::standard().setObject("AutomaticPeakYLabeling", true));
+  auto pane = paneFor(centroids);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  pane->graphView()->resize(600, 300);
+  info.view()->resize(600, 320);
+  pane->drawSpectrumFromXToX(440.0, 480.0);
+  info.drawInfoLabels();
+  EXPECT_EQ(pane->yAxisDisplayManager().axisLabel(), "Intensity [ions/s], expanded profile");
+  double highest = 0.0;
+  for (const XYPoint& point : pane->pointsOfDrawnSpectrum()) highest = std::max(highest, point.y);
+  EXPECT_LT(highest, 1081.0 / 2.0) << "the profile's height is not the centroid's intensity";
+  std::vector<std::string> texts;
+  for (const auto& drawable : info.drawObjects())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic())) texts.push_back(text->string());
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return text.find("1 081") != std::string::npos; }))
+      << "the label of the higher peak reads its centroid's intensity";
+
+  ASSERT_TRUE(UserDefaults::standard().setObject("modelSpectrum", false));
+  pane->drawSpectrumFromXToX(440.0, 480.0);
+  EXPECT_EQ(pane->yAxisDisplayManager().axisLabel(), "Intensity [ions/s]") << "sticks reach their intensities";
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("modelSpectrum"));
+  ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("AutomaticPeakYLabeling"));
 }
 
 TEST_F(SpectrumDisplayTest, MagnifiersAreNormalisedOnTheSpectrumAndBendTheDrawing) {
@@ -249,6 +286,15 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   EXPECT_TRUE(decoded->pointsOfDrawnSpectrum().empty());
   KeyedUnarchiver reader = KeyedUnarchiver::create(archive).value();
   EXPECT_FALSE(reader.containsValueForKey(Spectrum_DisplayManager::overlaysKey));
+  // The view type comes back, and with it the pane class and the axis titles.
+  EXPECT_EQ(decoded->nibName(), "FragSpectrumView");
+  auto trace = paneFor(spectrum, "ChromSpectrumView");
+  auto decodedTrace = std::dynamic_pointer_cast<Spectrum_DisplayManager>(
+      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*trace)));
+  ASSERT_NE(decodedTrace, nullptr);
+  EXPECT_EQ(decodedTrace->nibName(), "ChromSpectrumView");
+  EXPECT_EQ(decodedTrace->xAxisDisplayManager().axisLabel(), "Time [min]");
+  EXPECT_EQ(decodedTrace->yAxisDisplayManager().axisLabel(), "Intensity [ions/s]");
 }
 
 TEST_F(SpectrumDisplayTest, ASavedPaneWhoseViewIsGoneHasNothingToShow) {
@@ -511,6 +557,23 @@ TEST_F(SpectrumDisplayTest, PeakLabelsAndMagnifierBracketsArePlacedInsideTheLaye
   EXPECT_TRUE(info.peakLabels().empty());
   EXPECT_EQ(info.magnifierLabels().size(), 2u);
   ASSERT_TRUE(UserDefaults::standard().removeObjectForKey("AutomaticPeakXLabeling"));
+}
+
+// A bump on the baseline, lower than two points in the pane, is no peak to label.
+TEST_F(SpectrumDisplayTest, ABumpThatDoesNotRiseOffTheAxisGetsNoLabel) {
+  std::vector<XYPoint> points = gaussianProfile(400.0, 500.0, 0.02, {450.0}, 0.1);
+  for (XYPoint& point : points) point.y += 0.5 * std::exp(-0.5 * (point.x - 405.0) * (point.x - 405.0) / 0.01);
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", points);
+  auto pane = paneFor(spectrum);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  pane->graphView()->resize(600, 300);
+  info.view()->resize(600, 320);
+  pane->drawSpectrumFromXToX(400.0, 500.0);
+  std::vector<std::string> texts;
+  for (const auto& drawable : info.peakLabels())
+    if (const auto* element = dynamic_cast<const DrawElement*>(drawable.get()))
+      if (const auto* text = std::get_if<AttributedText>(&element->graphic())) texts.push_back(text->string());
+  EXPECT_EQ(texts, std::vector<std::string>{"450.0"});
 }
 
 TEST_F(SpectrumDisplayTest, AnotherSpectrumKeepsTheShownRangeWhenItCoversIt) {

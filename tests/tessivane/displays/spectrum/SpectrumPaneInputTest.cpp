@@ -518,7 +518,8 @@ TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheT
   QStringList titles;
   for (QAction* action : menu->actions())
     if (!action->isSeparator()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"Full Range", "Label Peaks", "Remove Labels", "Actual Frag. Spec.", "Chromatogram...", "Hide", "Focus",
+  EXPECT_EQ(titles, (QStringList{"Full Range", "Label Peaks", "Remove Labels", "Actual Frag. Spec.", "Chromatogram...",
+                                 "Export as ruvXML...", "Export as ruvTxt...", "Export in txt Format...", "Hide", "Focus",
                                  "Unfocus", "New Collection Window", "Delete"}));
   Q_EMIT menu->aboutToShow();
   EXPECT_TRUE(menu->actions()[0]->isEnabled());

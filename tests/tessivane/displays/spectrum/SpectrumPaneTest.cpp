@@ -54,6 +54,7 @@
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/Responder.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -315,8 +316,9 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
 
   const std::vector<AssistantEntry>& rows = pane.assistantInfo();
-  ASSERT_EQ(rows.size(), 21u);
+  ASSERT_EQ(rows.size(), 22u);
   EXPECT_EQ(rows.front().region, "View");
+  EXPECT_EQ(rows[11].action, ModifierMap::keyNameOfCommand().toStdString() + " Mouse scroll") << "the pinch, for a mouse";
   EXPECT_EQ(rows[1].infoText, "Defines a selection");
   EXPECT_EQ(rows.back().region, "Label");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AssistantEntry& row) { return row.region == "y-Axis"; }), 3);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QtGui/QNativeGestureEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QPointingDevice>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QSlider>
@@ -139,6 +142,24 @@ TEST_F(SpectrumZoomStepsTest, APinchScalesTheCurveWhileItLastsAndDrawsOnceAtItsE
   EXPECT_NEAR(shown().x + shown().width / 2.0, data.x(), 0.05) << "about the fingers";
   EXPECT_NEAR(manager_->axisIntervalStack()[0].x, 400.0, 1e-6) << "one entry: the range before";
   EXPECT_EQ(manager_->axisIntervalStack()[1], zeroRect);
+}
+
+// Without a touchpad: the wheel turned with Ctrl pinches, a notch a step of 0.1, and the pinch
+// ends once the wheel rests.
+TEST_F(SpectrumZoomStepsTest, TheWheelWithCommandPinchesAndEndsOnceItRests) {
+  Spectrum_Display& pane = shownPane();
+  const QPointF middle = curveMiddle(pane);
+  for (int notch = 0; notch < 5; ++notch) {
+    QWheelEvent wheel(middle, pane.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &wheel);
+  }
+  expectShown(400.0, 500.0);  // nothing drawn while the wheel turns
+  ASSERT_TRUE(pane.pinchBounds().has_value());
+  for (const auto& task : std::exchange(scheduler_.tasks, {})) task();  // only the last turn's rest check ends it
+  EXPECT_FALSE(pane.pinchBounds().has_value());
+  EXPECT_NEAR(shown().width, 100.0 / 1.5, 1e-6);
+  EXPECT_NEAR(manager_->axisIntervalStack()[0].x, 400.0, 1e-6) << "the range before is the history's";
 }
 
 TEST_F(SpectrumZoomStepsTest, PinchesOutOfRangeOrWithoutBeginOrEndStayWithinTheSpectrum) {

@@ -40,7 +40,8 @@ QAction* itemTitled(const QMenu& menu, const char* title) {
   return nullptr;
 }
 
-const std::vector<std::string> tableSection = {"Resize Table", "Column Visibility...", "Filter Table...", "Save Table As Text..."};
+const std::vector<std::string> tableSection = {"Resize Table", "Column Visibility...", "Filter Table...", "Save Table As Text...",
+                                               "Order Object Table Columns"};
 
 class RestorableTableTest : public ::testing::Test {
 protected:
@@ -229,7 +230,7 @@ public:
   QMenu* addToContextMenu(QMenu* menu) override { return menu; }
 };
 
-TEST(RestorableTableMenu, ATableOutsidePanesShowsTheFourItemsAlone) {
+TEST(RestorableTableMenu, ATableOutsidePanesShowsItsItemsAlone) {
   RestorableTableView table;
   QMenu* menu = table.menuForEvent();
   ASSERT_NE(menu, nullptr);
@@ -337,6 +338,13 @@ private:
   std::unique_ptr<PersistentContainer> container_;
 };
 
+// The menu's ordering item, as it opens over the table.
+QAction* orderingItem(RestorableTableView& table) {
+  QMenu* menu = table.menuForEvent();
+  Q_EMIT menu->aboutToShow();
+  return itemTitled(*menu, "Order Object Table Columns");
+}
+
 TEST_F(ObjectColumnsTest, IdentifiersThatNameNoLiveObjectMakeNoObjectColumn) {
   const std::string otherStore = "tessivane-store://00000000-0000-0000-0000-000000000000/DataCollection/p1";
   for (const std::string& identifier : {std::string("protein"), std::string("-@@-"), std::string("tessivane-store://bad uri"),
@@ -344,11 +352,11 @@ TEST_F(ObjectColumnsTest, IdentifiersThatNameNoLiveObjectMakeNoObjectColumn) {
     SCOPED_TRACE(identifier);
     setColumns({{identifier, "T"}, {"score", "Score"}});
     EXPECT_FALSE(table.hasObjectTableColumn());
-    EXPECT_FALSE(table.validateMenuItem(RestorableTableView::sortObjectTableColumnsSelector));
+    EXPECT_FALSE(orderingItem(table)->isEnabled());
   }
   setColumns({{uriOf(0) + "-@@-ratio", "T"}});
   EXPECT_TRUE(table.hasObjectTableColumn());
-  EXPECT_TRUE(table.validateMenuItem(RestorableTableView::sortObjectTableColumnsSelector));
+  EXPECT_TRUE(orderingItem(table)->isEnabled());
   ASSERT_TRUE(context().deleteObject(collections[0]).has_value());
   ASSERT_TRUE(context().save().has_value());
   EXPECT_FALSE(table.hasObjectTableColumn());
@@ -362,7 +370,9 @@ TEST_F(ObjectColumnsTest, SortingOrdersObjectColumnsWithinTheirPositions) {
               {runA + "-@@-ratio", "Ratio Run A"},
               {"score", "Score"},
               {runA, "Run A"}});
-  table.sortObjectTableColumns();
+  QAction* item = orderingItem(table);
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
   EXPECT_EQ(identifiersInOrder(), (std::vector<std::string>{"protein", runA, runA + "-@@-ratio", "score", runB}));
   EXPECT_TRUE(table.validateAction(RestorableTableView::sortObjectTableColumnsSelector));
 }

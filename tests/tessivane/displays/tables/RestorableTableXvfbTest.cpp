@@ -62,8 +62,9 @@ TEST_F(RestorableTableOnScreen, TheMenuOfItsPaneLeadsThroughTheSaveSheetToTheFil
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("---") : action->text());
   EXPECT_EQ(titles, (QStringList{"Hide", "Focus", "Unfocus", "New Collection Window", "Delete", "---", "Resize Table",
-                                 "Column Visibility...", "Filter Table...", "Save Table As Text..."}));
-  QAction* save = menu->actions().last();
+                                 "Column Visibility...", "Filter Table...", "Save Table As Text...",
+                                 "Order Object Table Columns"}));
+  QAction* save = menu->actions()[menu->actions().size() - 2];
   menu->close();
   save->trigger();
 

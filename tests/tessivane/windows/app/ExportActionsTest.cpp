@@ -34,47 +34,14 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
+#include "tessivane/windows/app/ScriptedExportPanels.h"
 #include "tessivane/windows/app/ExportSpectrumPanelView.h"
 
 namespace tessivane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Save panels that answer from a queue (none: the user cancels) after letting the test work the
-// accessory view; alerts are recorded.
-class ScriptedExportPanels final : public ExportPanels {
-public:
-  struct Answer {
-    std::optional<fs::path> file;
-    std::function<void(QWidget* accessory)> useAccessory{};
-  };
-  struct ShownPanel {
-    SavePanelRequest request;
-    bool hadAccessory = false;
-    std::string accessoryName;
-  };
-
-  ScriptedExportPanels() : ExportPanels({}) {}
-
-  void answerNextPanel(Answer answer) { answers_.push_back(std::move(answer)); }
-
-  std::optional<fs::path> runSavePanel(const SavePanelRequest& request, QWidget* accessory, QWidget*) override {
-    panels.push_back({request, accessory != nullptr, accessory ? accessory->objectName().toStdString() : ""});
-    if (answers_.empty()) return std::nullopt;
-    Answer answer = std::move(answers_.front());
-    answers_.pop_front();
-    if (answer.useAccessory) answer.useAccessory(accessory);
-    return answer.file;
-  }
-  void presentAlert(const AlertRequest& alert, AlertCompletion) override { alerts.push_back(alert); }
-
-  std::vector<ShownPanel> panels;
-  std::vector<AlertRequest> alerts;
-
-private:
-  std::deque<Answer> answers_;
-};
+using testing::ScriptedExportPanels;
 
 // A progress window that keeps what it was told.
 class RecordingProgress final : public ProgressManager {

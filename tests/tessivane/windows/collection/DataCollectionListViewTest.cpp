@@ -462,7 +462,7 @@ TEST_F(DataCollectionListViewTest, TheHelpTheMenuAndColumnsThatFollowTheLibraryT
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(titles, (QStringList{"Add Views", "Delete", "-", "Resize Table", "Column Visibility...", "Filter Table...",
-                                 "Save Table As Text..."}));
+                                 "Save Table As Text...", "Order Object Table Columns"}));
   EXPECT_TRUE(menu->actions()[0]->isEnabled());
   EXPECT_EQ(libraryTable().contextMenuForEvent()->actions().size(), titles.size()) << "the items are added once";
 

@@ -422,7 +422,7 @@ TEST_F(PaneDropAndSliderTest, TheSliderSlidesOrZoomsTheActiveSpectrumPaneAndGoes
   // A real press with Option zooms; the release brings the slider back into line with the pane.
   pane.sent.clear();
   pane.uncertainty = 0.1;
-  QTest::mousePress(&slider, Qt::LeftButton, ModifierMap::swapsOptionAndControl() ? Qt::MetaModifier : Qt::AltModifier, QPoint(2, 2));
+  QTest::mousePress(&slider, Qt::LeftButton, ModifierMap::qtModifierOfOption(), QPoint(2, 2));
   EXPECT_EQ(slider.action(), SpectrumSlider::Action::scaleX);
   EXPECT_EQ(slider.setting().minimum, 1.0) << "ten uncertainties";
   EXPECT_EQ(slider.setting().maximum, 1000.0) << "the spectrum's width";

@@ -11,6 +11,17 @@ namespace tessivane::PaneExports {
 
 namespace {
 
+constexpr ExportItem exportItemTable[] = {
+    {"Export as ruvXML...", "exportAsXML:"},
+    {"Export as ruvTxt...", "exportAsRuvTxt:"},
+    {"Export in txt Format...", "exportAsText:"},
+    {"Export Protein Quantifications...", "saveProteinQuantitation:"},
+    {"Export Peptide List...", "exportPeptideList:"},
+    {"Export Protein Group...", "exportProteinGroup:"},
+    {"Export as Mascot XML...", "exportMascotXMLFile:"},
+    {"Export Precursor Ion List...", "exportDisplayedPrecursors:"},
+};
+
 constexpr std::array<Member, 19> memberTable{{
     {"ProteinGroup_Display", Format::ruvXML, "ProteinGroup", "Save the Protein Group in xml format", "ruvXML",
      "Protein Group successfully as ruvXML-file exported.", "An error occurred when trying to save a Protein Group as xml."},
@@ -135,5 +146,7 @@ FolderReport folderReport(bool cancelled, std::int64_t exportedFiles, std::span<
   }
   return {true, "", ""};
 }
+
+std::span<const ExportItem> exportItems() { return exportItemTable; }
 
 }  // namespace tessivane::PaneExports

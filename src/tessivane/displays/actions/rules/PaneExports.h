@@ -44,6 +44,18 @@ std::string suggestedFileName(std::string_view kind, std::string_view name);
 // The informative text of a failure alert.
 std::string failureReason(std::string_view errorDescription);
 
+// ---- The items that offer the panes' exports
+
+// An item of the View menu, and of the context menu of every pane that answers its action.
+struct ExportItem {
+  std::string_view title;
+  std::string_view selector;
+};
+
+// The exports of a pane's shown object, then those of a search result, search group or protein
+// group pane and of a run's precursor pane, in menu order.
+std::span<const ExportItem> exportItems();
+
 // ---- The lists' export of their selected objects into a folder
 
 inline constexpr std::string_view folderPanelMessage = "Choose a folder to save the xml-files to.";

@@ -43,6 +43,16 @@ bool presentMapDataServes(const Rect& present, const Rect& bounds) {
          withinIncluded(present.height, bounds.height, servedSizeLow, servedSizeHigh);
 }
 
+bool presentMapDataLeavesStrips(const Rect& present, MapSize presentGrid, const Rect& bounds) {
+  if (isEmptyRect(present) || isEmptyRect(bounds) || presentGrid.width == 0 || presentGrid.height == 0) return false;
+  const double cellWidth = present.width / static_cast<double>(presentGrid.width);
+  const double cellHeight = present.height / static_cast<double>(presentGrid.height);
+  const std::optional<std::vector<Rect>> strips = missingMapStrips(present, bounds);
+  if (!strips) return true;
+  return std::any_of(strips->begin(), strips->end(),
+                     [&](const Rect& strip) { return strip.width >= cellWidth && strip.height >= cellHeight; });
+}
+
 bool presentMapDataTakesStrips(const Rect& present, const Rect& wanted) {
   return withinStrictly(present.width, wanted.width, stripSizeLow, stripSizeHigh) &&
          withinStrictly(present.height, wanted.height, stripSizeLow, stripSizeHigh);

@@ -18,6 +18,12 @@ namespace tessivane {
 // its width and height are each within 0.8 to 1.2 times theirs (both ends included).
 bool presentMapDataServes(const Rect& present, const Rect& bounds);
 
+// Present data that serve bounds may still miss a strip of them (a pan moved the view): whether a
+// strip of bounds at least one cell of the present grid wide or high lies outside present, so
+// that the strips are extracted (the uncovered part is only coloured from the run's coarse first
+// map meanwhile).
+bool presentMapDataLeavesStrips(const Rect& present, MapSize presentGrid, const Rect& bounds);
+
 // A shift of nearly the same size: the present width and height each strictly within 0.95 to 1.05
 // times the wanted ones, so that only the missing strips are extracted.
 bool presentMapDataTakesStrips(const Rect& present, const Rect& wanted);

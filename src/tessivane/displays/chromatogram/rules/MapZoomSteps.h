@@ -32,4 +32,15 @@ Window zoomedIn(const Rect& shown, SmallestWindow smallest);
 // One step out of shown within the map's m/z range and time range (start, length each).
 Window zoomedOut(const Rect& shown, Interval mzRange, Interval timeRange);
 
+// A pinch draws the map anew too: the scale of a pinch of magnification (0 for unchanged), kept
+// between smallestPinchScale and largestPinchScale.
+inline constexpr double smallestPinchScale = 0.05;
+inline constexpr double largestPinchScale = 20.0;
+double pinchScale(double magnification);
+// The window a pinch of scale shows: both extents divided by the scale, the data point anchor (the
+// one under the pointer) kept where it was; no smaller than smallest unless shown already was, and
+// moved into the map's ranges, which it never exceeds.
+Window pinched(const Rect& shown, Point anchor, double scale, SmallestWindow smallest, Interval mzRange,
+               Interval timeRange);
+
 }  // namespace tessivane::MapZoomSteps

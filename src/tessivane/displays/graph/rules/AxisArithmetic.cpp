@@ -84,4 +84,10 @@ std::int64_t ticksLeftOfLimit(const TickPlan& plan, double limit, const std::fun
   return count;
 }
 
+double titleCentreWithin(double middle, double width, double viewLeft, double viewRight) {
+  if (!(width > 0.0) || !(viewRight > viewLeft)) return middle;
+  if (width >= viewRight - viewLeft) return viewLeft + width / 2.0;
+  return std::clamp(middle, viewLeft + width / 2.0, viewRight - width / 2.0);
+}
+
 }  // namespace tessivane::AxisArithmetic

@@ -39,7 +39,9 @@ std::vector<std::size_t> labelledPeaks(std::span<const XYPoint> points, double l
     const std::size_t candidate = highestIn(points, i, windowLast);
     if (points[candidate].y > points[candidate - 1].y && points[candidate].y > points[candidate + 1].y)
       peaks.push_back(candidate);
-    i = windowLast + 2;
+    // On at the next point: a window that began one further on would pass over a peak that stands
+    // right after this window.
+    i = windowLast + 1;
   }
   return peaks;
 }

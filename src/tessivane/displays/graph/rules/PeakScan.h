@@ -1,6 +1,7 @@
 // PeakScan - the peaks of a drawn curve that get automatic labels, and the text of such a label.
-// The curve is scanned once in windows as wide as a label; the highest point of a window (the first
-// on ties) is a peak when it stands strictly above both its neighbours.
+// The curve is scanned once in windows as wide as a label, each beginning at the point after the one
+// before; the highest point of a window (the first on ties) is a peak when it stands strictly above
+// both its neighbours.
 #pragma once
 
 #include <cstddef>

@@ -35,8 +35,10 @@ public:
     points_.push_back(first);
     lowest_ = highest_ = first.y;
   }
-  // The gap rule, then the point.
+  // The gap rule, then the point. A data point on the edge between two steps is in both: it is
+  // drawn once, or a peak there would be a plateau of two equal points.
   void emitWithGap(XYPoint point) {
+    if (point == points_.back()) return;
     if (gapRuleApplies(point)) {
       const XYPoint last = points_.back();
       if (last.y != baseline_) points_.push_back({last.x, baseline_});

@@ -98,6 +98,13 @@ TEST(AxisArithmetic, LabelsAreDroppedFromTheRightUntilTheyEndBeforeTheLimit) {
   EXPECT_EQ(AxisArithmetic::ticksLeftOfLimit(plan, 200.0, [](std::int64_t) { return 3.0; }), 6);
 }
 
+TEST(AxisArithmetic, ATitleStaysInsideTheAxisView) {
+  EXPECT_DOUBLE_EQ(AxisArithmetic::titleCentreWithin(50.0, 20.0, 0.0, 100.0), 50.0) << "room on both sides: under the middle";
+  EXPECT_DOUBLE_EQ(AxisArithmetic::titleCentreWithin(8.0, 20.0, 0.0, 100.0), 10.0) << "moved right until it starts at the left end";
+  EXPECT_DOUBLE_EQ(AxisArithmetic::titleCentreWithin(95.0, 20.0, 0.0, 100.0), 90.0);
+  EXPECT_DOUBLE_EQ(AxisArithmetic::titleCentreWithin(50.0, 120.0, 0.0, 100.0), 60.0) << "wider than the view: its start shows";
+}
+
 TEST(AxisArithmetic, RangesThatAreNotFiniteReversedOrOfZeroWidth) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();

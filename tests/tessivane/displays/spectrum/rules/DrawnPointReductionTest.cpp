@@ -72,6 +72,21 @@ TEST(DrawnPointReduction, AProfileGoesDownToTheBaselineAcrossAGapAndATraceDoesNo
   EXPECT_EQ(drawnTrace.front(), points.front());  // the trace starts at its first point
 }
 
+// A trace sampled every 0.05 min drawn in steps of 0.06 (1.2 times its uncertainty): every fifth
+// point, the apex at 3.0 among them, lies on the edge between two steps and is in both. It is drawn
+// once, so that the apex is no plateau of two equal points (which no peak label would find).
+TEST(DrawnPointReduction, APointOnTheEdgeBetweenTwoStepsIsDrawnOnce) {
+  std::vector<XYPoint> points;
+  for (int i = 0; i <= 80; ++i) {
+    const double t = 0.05 * i;
+    points.push_back({t, 25000.0 * std::exp(-(t - 3.0) * (t - 3.0) / 0.32)});
+  }
+  const MemoryPointSource trace(points, 0.05);
+  const std::vector<XYPoint> drawn = generateDrawnPoints(trace, request(0.0, 4.0, CurveMode::trace));
+  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_NE(drawn[i], drawn[i - 1]) << "at " << drawn[i].x;
+  EXPECT_TRUE(holds(drawn, points[60]));
+}
+
 TEST(DrawnPointReduction, TheCurveIsBoundByTheDeviceWidthNotByThePoints) {
   const MemoryPointSource dense(profile(400.0, 1450.0, 0.01, 100.0), 0.0001);
   for (double width : {800.0, 1920.0}) {
