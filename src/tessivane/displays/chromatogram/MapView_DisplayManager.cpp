@@ -22,6 +22,7 @@
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
 #include "tessivane/displays/chromatogram/rules/StainingControls.h"
 #include "tessivane/displays/framework/DisplayPane.h"
