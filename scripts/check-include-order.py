@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include in src/ points down the layers.
 
-Modules (the folders of src/) and, inside src/stored, the areas of the stored model are ranked; a
-file may include a header of its own rank or below, never above. The includes that break the order
+Modules (the folders of src/) and, inside them, the areas of the stored model and the folders of
+the displays are ranked; a file may include a header of its own rank or below, never above. The includes that break the order
 today are listed in include-order-exceptions.txt beside this script; that list may only shrink.
 
     scripts/check-include-order.py [source root]
@@ -55,6 +55,34 @@ STORED_AREA_RANKS = {
     "deletion": 9,
 }
 
+# The folders of src/tessivane/displays (each with its rules/), from the pane framework up to the
+# kinds of pane that show the others. The files at its top (the displays' error codes and log
+# category) serve every folder and have no rank; displays/kinds, which registers every kind, is a
+# module of its own above them all.
+DISPLAY_FOLDER_RANKS = {
+    # the pane framework: panes and their managers, links, the pane-kind and link-wiring
+    # registries, drop targets, gestures, the interfaces to the windows; beside it the touch
+    # strip's items and the exports every pane offers
+    "framework": 0,
+    "actions": 0,
+    # the restorable table and its tools; the managers of the drawing layer (axes, data graphs,
+    # texts, labels, overlays)
+    "tables": 1,
+    "graph": 1,
+    # what several kinds of pane share, over the framework, the tables and the graphs
+    "common": 2,
+    # the kinds of pane, each over those it shows or opens: spectra; chromatograms and maps, and
+    # sequences; database search results; search and protein groups, and ion and chromatogram
+    # groups; molecular markers
+    "spectrum": 3,
+    "chromatogram": 4,
+    "sequence": 4,
+    "search": 5,
+    "groups": 6,
+    "ions": 6,
+    "markers": 7,
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -74,6 +102,11 @@ def stored_area_of(path):
     return parts[1] if len(parts) > 2 else ""
 
 
+def display_folder_of(path):
+    parts = path.split("/")
+    return parts[2] if len(parts) > 3 else ""
+
+
 def rank(table, key):
     if key not in table:
         return None
@@ -90,18 +123,28 @@ def breaks_order(source, header):
         return None  # a library's header, or a folder the unranked-module check reports
     if header_rank > source_rank:
         return f"module {source_module} includes the higher module {header_module}"
+    if source_module == "tessivane/displays" and header_module == "tessivane/displays":
+        return breaks_area_order(display_folder_of(source), display_folder_of(header), DISPLAY_FOLDER_RANKS,
+                                 "src/tessivane/displays", "display folder")
     if source_module == "stored" and header_module == "stored":
-        source_area, header_area = stored_area_of(source), stored_area_of(header)
-        if not source_area or not header_area:
-            return None
-        source_area_rank = rank(STORED_AREA_RANKS, source_area)
-        header_area_rank = rank(STORED_AREA_RANKS, header_area)
-        if source_area_rank is None:
-            return f"src/stored/{source_area} is an area without a rank (add it to the order)"
-        if header_area_rank is None:
-            return f"src/stored/{header_area} is an area without a rank (add it to the order)"
-        if header_area_rank > source_area_rank:
-            return f"stored area {source_area} includes the higher area {header_area}"
+        return breaks_area_order(stored_area_of(source), stored_area_of(header), STORED_AREA_RANKS, "src/stored",
+                                 "stored area")
+    return None
+
+
+def breaks_area_order(source_area, header_area, ranks, folder, kind):
+    """Why an include from source_area of a header of header_area (both areas of one module
+    folder, ranked by ranks) breaks the order, or None."""
+    if not source_area or not header_area:
+        return None
+    source_area_rank = rank(ranks, source_area)
+    header_area_rank = rank(ranks, header_area)
+    if source_area_rank is None:
+        return f"{folder}/{source_area} is an area without a rank (add it to the order)"
+    if header_area_rank is None:
+        return f"{folder}/{header_area} is an area without a rank (add it to the order)"
+    if header_area_rank > source_area_rank:
+        return f"{kind} {source_area} includes the higher {kind} {header_area}"
     return None
 
 

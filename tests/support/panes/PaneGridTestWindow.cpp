@@ -86,9 +86,10 @@ PaneWindow* PaneGridTestWindowServices::paneWindowOf(const QWidget* window) cons
   return dynamic_cast<PaneGridTestWindow*>(const_cast<QWidget*>(window));
 }
 
-PaneWindow* PaneGridTestWindowServices::addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
-                                              const Value::Dictionary& context) {
-  auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
+PaneWindow* PaneGridTestWindowServices::addWindowFor(const PaneEnvironment& environment, DataCollection* collection,
+                                                     const RepresentedObject& dataObject,
+                                                     const Value::Dictionary& context) {
+  auto arrangement = std::make_shared<PaneArrangement>(collection, environment, PaneArrangement::Role::proxy);
   auto manager = arrangement->addViewControllerForDataObject(dataObject, context);
   if (manager == nullptr) return nullptr;
   auto* window = new PaneGridTestWindow(arrangement);
@@ -102,7 +103,8 @@ PaneWindow* PaneGridTestWindowServices::addWindowFor(DataCollection* collection,
 
 std::unique_ptr<PaneWindow> PaneGridTestWindowServices::makeZoomWindow(DataCollection* collection,
                                                                 const std::shared_ptr<DisplayPane_DisplayManager>& manager) {
-  auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
+  auto arrangement =
+      std::make_shared<PaneArrangement>(collection, manager->environment(), PaneArrangement::Role::proxy);
   arrangement->insertViewController(manager, std::nullopt);
   return std::make_unique<PaneGridTestWindow>(arrangement, PaneGridTestWindow::Kind::zoom);
 }

@@ -62,7 +62,8 @@ private:
 class PaneGridTestWindowServices : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget* window) const override;
-  PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject, const Value::Dictionary& context) override;
+  PaneWindow* addWindowFor(const PaneEnvironment& environment, DataCollection* collection,
+                           const RepresentedObject& dataObject, const Value::Dictionary& context) override;
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection* collection,
                                              const std::shared_ptr<DisplayPane_DisplayManager>& manager) override;
 };

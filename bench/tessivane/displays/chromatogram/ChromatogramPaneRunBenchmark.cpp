@@ -34,6 +34,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -48,6 +49,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -77,15 +81,15 @@ PaneBench& paneBench() {
     registerChromatogramSpectrumPane();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
     if (run == nullptr) bench::failBenchSetup("the imported run is gone");
     PaneBench made;
     made.run = run;
-    made.manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                        totalIonChromatogram(*run));
+    made.manager = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), totalIonChromatogram(*run));
     made.manager->setDeviceWidth(1920);
     made.pane = dynamic_cast<ChromSpectrum_Display*>(made.manager->view());
     if (made.pane == nullptr) bench::failBenchSetup("the chromatogram pane was not made");
@@ -194,8 +198,8 @@ void BM_HeldArrowStepInTrace(benchmark::State& state) {
   PaneBench& bench = paneBench();
   bench.pane->displayTotalIonChromatogramWithChromatogram(bench.run);
   bench.manager->drawSpectrum();
-  auto spectrumManager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
-                                                              spectrumAtTimePoint(*bench.run, 30.0));
+  auto spectrumManager = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), spectrumAtTimePoint(*bench.run, 30.0));
   spectrumManager->setDeviceWidth(1920);
   auto* spectrumPane = dynamic_cast<Spectrum_Display*>(spectrumManager->view());
   if (spectrumPane == nullptr) bench::failBenchSetup("the spectrum pane was not made");

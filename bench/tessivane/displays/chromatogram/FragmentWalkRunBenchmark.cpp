@@ -6,14 +6,13 @@
 //   - BM_HeldArrowStepInFragmentPane: held in the fragment spectrum pane;
 //   - BM_HeldArrowStepInFragmentTrace: held in the fragment chromatogram pane.
 // "shown ms" is the mean time from a release to the fragment spectrum shown. Each prints the load.
-#include <chrono>
-#include <memory>
-#include <string>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <chrono>
+#include <memory>
+#include <string>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -25,6 +24,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "support/stored/ParallelFragmentationRun.h"
@@ -40,6 +40,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -63,7 +66,7 @@ WalkBench& walkBench() {
     registerChromatogramLinkWiring(LinkWiring::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     Expected<testing::ParallelFragmentationRun> built =
         testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), testing::ParallelFragmentationRunSpec::bench());
     if (!built) bench::failBenchSetup(built.error().message());
@@ -71,14 +74,15 @@ WalkBench& walkBench() {
     made.run = *built;
     const std::size_t window = made.run.windows.size() / 2;
     const std::vector<FragmentSpectrum*>& spectra = made.run.fragmentSpectra[window];
-    made.fragmentManager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib),
-                                                                spectra[spectra.size() / 2]);
+    made.fragmentManager = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::fragSpectrumViewNib), spectra[spectra.size() / 2]);
     made.fragmentManager->setDeviceWidth(1920);
     made.fragmentPane = dynamic_cast<FragSpectrum_Display*>(made.fragmentManager->view());
     ChromatogramSpectrum* trace = nullFragmentChromatogram(*made.run.run);
     if (made.fragmentPane == nullptr || trace == nullptr) bench::failBenchSetup("the fragment spectrum pane was not made");
     trace->setPrecursorSelection(made.run.windows[window]);
-    made.traceManager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
+    made.traceManager = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
     made.traceManager->setDeviceWidth(1920);
     made.tracePane = dynamic_cast<ChromSpectrum_Display*>(made.traceManager->view());
     if (made.tracePane == nullptr) bench::failBenchSetup("the fragment chromatogram pane was not made");

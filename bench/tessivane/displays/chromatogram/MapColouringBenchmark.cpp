@@ -3,19 +3,19 @@
 // first picture from the previous map and the run's map, and a
 // staining drag: one re-colouring of a pane's 1920 x 540 image through its manager, handed to its
 // view, per slider event.
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
@@ -27,6 +27,9 @@
 namespace tessivane {
 namespace {
 
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
+
 ManagedObjectContext& benchContext() {
   static ManagedObjectContext* context = [] {
     bench::startOffscreenApplication("bench_map_colouring");
@@ -34,7 +37,7 @@ ManagedObjectContext& benchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
+    paneEnvironment = bench::benchPaneEnvironment(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;
@@ -99,7 +102,8 @@ void stainingDrag(benchmark::State& state) {
   ManagedObjectContext& context = benchContext();
   auto* run = context.insertNewObject<Chromatogram>("Chromatogram").value();
   run->setMapData(syntheticMap(1920, 540, MapRect{400, 0, 1200, 60}));
-  auto manager = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+  auto manager =
+      makeManager<MapView_DisplayManager>(paneEnvironment, std::string(MapView_DisplayManager::mapViewNib), run);
   MapView* view = manager->mapView();
   view->resize(1920, 540);
   manager->setMapData(syntheticMap(1920, 540, MapRect{700, 20, 200, 10}));

@@ -12,6 +12,12 @@
 //   - one step of a held Right or Left arrow walking the linked chromatogram's m/z window, with the
 //     band's repaint on the map (goal: 5 ms).
 // Each prints the machine's load.
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,13 +25,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <benchmark/benchmark.h>
-
-#include <QtGui/QImage>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/MapSumCalculationOperation.h"
@@ -41,6 +40,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -60,6 +60,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 constexpr int paneWidth = 1920;
@@ -94,7 +97,7 @@ const BenchWorld& benchWorld() {
     registerChromatogramSpectrumPane();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* found = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -112,7 +115,7 @@ struct OpenPane {
 
 OpenPane openPane(Chromatogram& run) {
   auto manager = makeManager<ChromatogramMap_DisplayManager>(
-      std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
   manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{paneWidth, paneHeight}; });
   auto* pane = dynamic_cast<ChromatogramMap_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("the run's map pane was not made");
@@ -224,8 +227,8 @@ struct LinkedTracePane {
 };
 
 LinkedTracePane linkedTracePane(const OpenPane& open, Chromatogram& run) {
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                      totalIonChromatogram(run));
+  auto manager = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), totalIonChromatogram(run));
   manager->setDeviceWidth(paneWidth);
   auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("the chromatogram pane was not made");

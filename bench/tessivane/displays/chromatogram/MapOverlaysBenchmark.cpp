@@ -30,6 +30,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/StoredArchiveTypes.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -43,6 +44,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int paneWidth = 1920;
 constexpr int paneHeight = 1080;
@@ -75,7 +79,7 @@ Chromatogram& benchRun() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* found = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -99,7 +103,7 @@ struct PaneWithOverlays {
 
 PaneWithOverlays paneWithOverlays(Chromatogram& run) {
   auto manager = makeManager<ChromatogramMap_DisplayManager>(
-      std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
   manager->setScreenPixelsSource([] { return screen; });
   auto* pane = dynamic_cast<ChromatogramMap_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("the run's map pane was not made");
@@ -108,7 +112,8 @@ PaneWithOverlays paneWithOverlays(Chromatogram& run) {
   if (!mapDrawn(*manager)) bench::failBenchSetup("the run's map was not drawn");
   std::vector<std::shared_ptr<MapView_DisplayManager>> overlays;
   for (int i = 0; i < overlayCount; ++i) {
-    auto overlay = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), &run);
+    auto overlay =
+        makeManager<MapView_DisplayManager>(paneEnvironment, std::string(MapView_DisplayManager::mapViewNib), &run);
     overlay->setScreenPixelsSource([] { return screen; });
     overlay->setIsOverlay(true);
     overlay->setBasicMapColor(

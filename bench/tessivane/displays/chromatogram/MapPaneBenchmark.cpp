@@ -10,6 +10,11 @@
 // Each prints the machine's load; the first also the peak resident memory the pane added
 // ("peak MB") and the process's ("process peak MB"), which bench/peers/toppview-map.sh sets beside
 // the peer's.
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,12 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-
-#include <QtGui/QImage>
-#include <QtGui/QWheelEvent>
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
@@ -35,6 +34,7 @@
 #include "stored/runs/MapDataFilling.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -53,6 +53,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 constexpr int paneWidth = 1920;
@@ -87,7 +90,7 @@ Chromatogram*& benchRun() {
     registerChromatogramLinkWiring(LinkWiring::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* found = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -106,7 +109,7 @@ struct OpenPane {
 
 OpenPane openPane(Chromatogram& run) {
   auto manager = makeManager<ChromatogramMap_DisplayManager>(
-      std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), &run);
   manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{paneWidth, paneHeight}; });
   auto* pane = dynamic_cast<ChromatogramMap_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("the run's map pane was not made");
@@ -240,7 +243,7 @@ void BM_FiveThousandIonOvals(benchmark::State& state) {
   OpenPane open = openPane(run);
   waitForMap(*open.manager);
   const Rect shown = open.manager->displayedDataBounds();
-  auto ions = makeManager<OvalSource>();
+  auto ions = makeManager<OvalSource>(paneEnvironment);
   constexpr int ovalCount = 5000;
   for (int i = 0; i < ovalCount; ++i) {
     // Spread over the map on a grid of 100 x 50.

@@ -5,28 +5,28 @@
 // busy meanwhile in wall and in its own processor time ("request max ms": the request itself), the
 // main context's save with the pane's map data (the slowest), and one re-colouring of the pane's
 // image with the run's own map as second source.
-#include <algorithm>
-#include <chrono>
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
 #include "platform/core/ResultIntent.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
-#include "stored/StoredArchiveTypes.h"
 #include "stored/Spectrum.h"
+#include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -38,6 +38,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -84,7 +87,7 @@ PaneBench& paneBench() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -98,7 +101,8 @@ PaneBench& paneBench() {
 }
 
 std::shared_ptr<MapView_DisplayManager> newPane(Chromatogram& run) {
-  auto manager = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), &run);
+  auto manager =
+      makeManager<MapView_DisplayManager>(paneEnvironment, std::string(MapView_DisplayManager::mapViewNib), &run);
   manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{1920, 1080}; });
   manager->mapView()->resize(1920, 540);
   return manager;

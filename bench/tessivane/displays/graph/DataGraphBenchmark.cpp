@@ -6,6 +6,11 @@
 // the processor time of a round on every thread of the process, helpers of the drawing included.
 // With TESSIVANE_BENCH_PICTURES naming a folder, each case saves its last picture there, so that
 // the pictures of two builds can be compared.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,13 +19,8 @@
 #include <random>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
-#include <QtCore/QString>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
@@ -30,6 +30,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 // count series of points each: noisy peaks over x from 0 to 60, one above the other.
 DataGraphObjectsContainer::Content seriesOf(int count, std::size_t points, bool symbols) {
@@ -56,8 +59,9 @@ void generateAndPaint(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
   bench::startOffscreenApplication("bench_data_graph");
   auto manager = makeManager<DataGraph_DisplayManager>(
+      paneEnvironment,
       std::make_shared<DataGraphObjectsContainer>(
-      seriesOf(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)), state.range(2) != 0)));
+          seriesOf(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)), state.range(2) != 0)));
   DataGraph_Display& pane = *manager->dataGraphDisplay();
   pane.resize(2020, 1180);
   pane.layoutGraphPane();

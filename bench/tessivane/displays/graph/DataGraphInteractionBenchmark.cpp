@@ -2,16 +2,16 @@
 // one wheel event of a pan with the repaint it causes (the drawing slides), one step of a selection drag (the band follows)
 // and one step of a measurement, each per event; and the properties window loading a series of
 // 100,000 points into its table.
-#include <cmath>
-#include <memory>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableView>
+#include <cmath>
+#include <memory>
+#include <vector>
 
+#include "support/BenchPaneEnvironment.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesView.h"
@@ -23,6 +23,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr std::size_t pointsPerSeries = 100'000;
 
@@ -51,7 +54,8 @@ struct GraphPane {
 GraphPane shownGraph() {
   bench::startOffscreenApplication("bench_data_graph_interaction");
   GraphPane made;
-  made.manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(tenSeries()));
+  made.manager =
+      makeManager<DataGraph_DisplayManager>(paneEnvironment, std::make_shared<DataGraphObjectsContainer>(tenSeries()));
   made.pane = made.manager->dataGraphDisplay();
   made.pane->resize(2020, 1180);
   made.pane->layoutGraphPane();

@@ -3,15 +3,14 @@
 // visible page (reference cells find the first peptide quantity through the index of the redraw)
 // and the sort by a column's stored quantities. Goals: the repaint within 16 ms, the sort within
 // 100 ms.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -26,6 +25,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
@@ -36,6 +36,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int proteinCount = 2'000;
 constexpr int chromatogramCount = 10;
@@ -57,7 +60,7 @@ ProteinTableWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* group = context.insertNewObject<ProteinGroup>("ProteinGroup").value_or(nullptr);
     auto* runs = context.insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
@@ -122,7 +125,7 @@ ProteinTableWorld& world() {
     if (!context.save()) bench::failBenchSetup("the store cannot be saved");
 
     ProteinTableWorld shown;
-    shown.manager = makeManager<ProteinGroup_DisplayManager>(group);
+    shown.manager = makeManager<ProteinGroup_DisplayManager>(paneEnvironment, group);
     auto* pane = dynamic_cast<ProteinGroup_Display*>(shown.manager->view());
     if (pane == nullptr) bench::failBenchSetup("the pane cannot be made");
     pane->resize(1600, 900);  // as the peptide table benchmark of search results

@@ -3,14 +3,13 @@
 // proteins each (one quantified peptide a protein) are linked. Applying the norm values to a run
 // stores its normalisation and quantifies every protein of those results in the run anew, on the
 // main thread: goal 2 s. Each iteration applies values other than the last one's. Reports proteins/s and the peak memory the world adds.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -25,6 +24,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "support/BenchMemory.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
@@ -32,6 +32,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int ionCount = 200;
 constexpr int runCount = 20;
@@ -71,7 +74,7 @@ NormApplyWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
 
     NormApplyWorld built;
     built.runs = insertNormBenchObject<ChromatogramGroup>(context, "ChromatogramGroup");
@@ -127,7 +130,7 @@ NormApplyWorld& world() {
     }
     if (!context.save()) bench::failBenchSetup("the world could not be saved");
 
-    built.manager = makeManager<NormGroup_DisplayManager>(built.group);
+    built.manager = makeManager<NormGroup_DisplayManager>(paneEnvironment, built.group);
     built.manager->updateNormValuesForChromatogram(built.applied);
     if (built.manager->normValues().size() < 2) bench::failBenchSetup("the norm values were not computed");
     built.computedValues = built.manager->normValues();

@@ -3,15 +3,14 @@
 // the marker table): the sort by a run's quantity column, whose run is resolved once per sort and
 // each row's value read once, and the repaint of one visible page of the marker table. Goals: the
 // sort within 200 ms, the repaint within 16 ms.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/core/ResultIntent.h"
@@ -24,6 +23,7 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/groups/IonVolume.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
@@ -34,6 +34,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int markerCount = 1'000;
 constexpr int runCount = 20;
@@ -55,7 +58,7 @@ MarkerPaneWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* group = context.insertNewObject<MolecularMarkerGroup>("MolecularMarkerGroup").value_or(nullptr);
     if (group == nullptr) bench::failBenchSetup("the marker group cannot be inserted");
@@ -93,7 +96,7 @@ MarkerPaneWorld& world() {
     if (!context.save()) bench::failBenchSetup("the store cannot be saved");
     ignoreResult(UserDefaults::standard().setObject("molecularMarkerQuantificationByMS", Value(true)), "a registered default");
 
-    shown.manager = makeManager<MolecularMarker_DisplayManager>(group);
+    shown.manager = makeManager<MolecularMarker_DisplayManager>(paneEnvironment, group);
     auto* pane = dynamic_cast<MolecularMarker_Display*>(shown.manager->view());
     if (pane == nullptr) bench::failBenchSetup("the pane cannot be made");
     pane->resize(1600, 900);

@@ -25,6 +25,7 @@
 #include "stored/PrecursorListGroup.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/markers/MarkerFragment.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "support/stored/ParallelFragmentationRun.h"
@@ -33,6 +34,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using bench::failBenchSetup;
 using namespace std::chrono_literals;
@@ -55,6 +59,7 @@ double readCalls() {
 PrecursorListGroup* benchGroup(std::size_t lists) {
   static bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-list-pane-bench");
   ManagedObjectContext& context = delegate.managedObjectContext();
+  paneEnvironment = bench::benchPaneEnvironment(&context);
   static const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::bench();
   static testing::ParallelFragmentationRun run = [&] {
     Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), spec);
@@ -105,7 +110,7 @@ void BM_OpenPrecursorListGroupPane(benchmark::State& state) {
     PrecursorListGroup* group = benchGroup(lists);  // new candidates: their intensities are measured anew
     const double readsBefore = readCalls();
     state.ResumeTiming();
-    auto manager = makeManager<PrecursorListGroup_DisplayManager>(group);
+    auto manager = makeManager<PrecursorListGroup_DisplayManager>(paneEnvironment, group);
     manager->view()->resize(1000, 600);
     auto last = std::chrono::steady_clock::now();
     const bool finished = MainQueue::shared().runUntil(

@@ -24,6 +24,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/markers/MarkerFragment.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "support/stored/ParallelFragmentationRun.h"
@@ -32,6 +33,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using bench::failBenchSetup;
 using namespace std::chrono_literals;
@@ -54,6 +58,7 @@ BenchRun& benchRun() {
   static bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-precursor-table-bench");
   static BenchRun made = [] {
     ManagedObjectContext& context = delegate.managedObjectContext();
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::bench();
     Expected<testing::ParallelFragmentationRun> built =
         testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), spec);
@@ -74,7 +79,7 @@ BenchRun& benchRun() {
 void BM_PrecursorTableFilter(benchmark::State& state) {
   bench::startOffscreenApplication("bench_precursor_table_filter");
   BenchRun& shown = benchRun();
-  auto manager = makeManager<Precursor_DisplayManager>(shown.run);
+  auto manager = makeManager<Precursor_DisplayManager>(paneEnvironment, shown.run);
   manager->view()->resize(1000, 600);
   std::chrono::nanoseconds longestMainTurn{0};
   std::chrono::nanoseconds longestMainTurnProcessorTime{0};

@@ -2,15 +2,14 @@
 // 20 chromatograms: the first click on a quantity column's header (a descending sort, the column's
 // chromatogram resolved once), and the repaint of one visible page of the table. Goals: the sort
 // within 200 ms, the repaint within 16 ms.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -22,6 +21,7 @@
 #include "stored/PeptideID.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/groups/IonVolume.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
@@ -32,6 +32,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int peptideCount = 20'000;
 constexpr int chromatogramCount = 20;
@@ -53,7 +56,7 @@ PeptideTableWorld& world() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
 
     auto* result = context.insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
     auto* group = context.insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
@@ -96,7 +99,7 @@ PeptideTableWorld& world() {
     if (!context.save()) bench::failBenchSetup("the store cannot be saved");
 
     PeptideTableWorld shown;
-    shown.manager = makeManager<DatabaseSearchPeptide_DisplayManager>(result);
+    shown.manager = makeManager<DatabaseSearchPeptide_DisplayManager>(paneEnvironment, result);
     DatabaseSearchPeptide_Display* pane = shown.manager->peptideDisplay();
     pane->resize(1600, 900);
     pane->show();

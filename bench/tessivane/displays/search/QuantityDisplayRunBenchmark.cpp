@@ -25,6 +25,7 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -39,6 +40,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -80,7 +84,7 @@ QuantityBench& quantityBench() {
     registerChromatogramSpectrumPane();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -91,10 +95,10 @@ QuantityBench& quantityBench() {
     QuantityBench made;
     made.run = run;
     made.peptide = peptideAtBasePeak(context, *run, *result);
-    made.peptidePane = makeManager<DatabaseSearchPeptide_DisplayManager>(result);
+    made.peptidePane = makeManager<DatabaseSearchPeptide_DisplayManager>(paneEnvironment, result);
     // The chromatogram pane a first click made, linked to the peptide pane.
-    made.chromatogramPane = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                                 totalIonChromatogram(*run));
+    made.chromatogramPane = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), totalIonChromatogram(*run));
     made.chromatogramPane->setDeviceWidth(1920);
     made.chromatogramPane->view()->resize(960, 400);
     made.chromatogramPane->view()->show();

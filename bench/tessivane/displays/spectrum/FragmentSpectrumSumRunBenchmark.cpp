@@ -4,10 +4,10 @@
 // its tint (the goal: within 150 ms), with the longest stretch the main thread was busy meanwhile,
 // and the processor time of all threads per sum. The pane sums only runs with parallel
 // fragmentation: the run is marked so in this process (never saved).
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
-
-#include <benchmark/benchmark.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
@@ -22,6 +22,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -32,6 +33,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 constexpr std::size_t summedSpectra = 100;
@@ -54,7 +58,7 @@ SumBench& sumBench() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -71,7 +75,8 @@ void BM_SummedFragmentSpectrumShown(benchmark::State& state) {
   SumBench& bench = sumBench();
   const double load = bench::machineLoad();
   FragmentSpectrum* first = firstFragmentSpectrum(*bench.run);
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), first);
+  auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                      std::string(Spectrum_DisplayManager::fragSpectrumViewNib), first);
   manager->setDeviceWidth(1920);
   auto* pane = dynamic_cast<FragSpectrum_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("no fragment spectrum pane was made");

@@ -17,6 +17,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -30,6 +31,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 struct ProteinBench {
   Spectrum* spectrum = nullptr;
@@ -47,7 +51,7 @@ ProteinBench& proteinBench() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -62,7 +66,8 @@ ProteinBench& proteinBench() {
 }
 
 std::shared_ptr<Spectrum_DisplayManager> shownPane(Spectrum& spectrum) {
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+  auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                      std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
   manager->setDeviceWidth(1920);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   if (pane == nullptr) bench::failBenchSetup("no spectrum pane was made");

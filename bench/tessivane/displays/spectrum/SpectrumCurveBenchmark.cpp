@@ -3,15 +3,14 @@
 // spectrum and of 100,000 centroid sticks, alternating between two zoom steps as a zoom or pan
 // does; the reduction alone on a million points; and how often one zoom redraws a linked partner
 // (the counter "partnerRedraws" must be 1 per zoom).
-#include <cmath>
-#include <memory>
-#include <random>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -19,6 +18,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
@@ -41,7 +41,6 @@ ManagedObjectContext& benchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;
@@ -76,7 +75,8 @@ Spectrum& spectrumWith(std::vector<XYPoint> points, bool centroided) {
 }
 
 std::shared_ptr<Spectrum_DisplayManager> paneOf(Spectrum& spectrum) {
-  auto pane = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+  auto pane = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&benchContext()),
+                                                   std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
   pane->setDeviceWidth(viewWidth);
   pane->graphView()->resize(viewWidth, viewHeight);
   return pane;

@@ -2,21 +2,21 @@
 // profile: one mouse move of a drag of the movable overlay (a 10,500-point spectrum) with the
 // repaint it asks for (the goal: within 4 ms per event), and five overlays of 10,500 points
 // redrawn after a zoom of the pane, with the repaint (within 16 ms).
-#include <cmath>
-#include <memory>
-#include <utility>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
@@ -35,7 +35,6 @@ ManagedObjectContext& overlayBenchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;
@@ -72,7 +71,9 @@ struct OverlaidPane {
   Spectrum_Display* pane = nullptr;
 
   explicit OverlaidPane(int overlays) {
-    manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &overlaidProfile(0.0));
+    manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&overlayBenchContext()),
+                                                   std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                   &overlaidProfile(0.0));
     manager->setDeviceWidth(1920);
     manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());

@@ -4,17 +4,18 @@
 // labels follow by placing themselves again (within 8 ms of main-thread time). The counters say how
 // many labels were placed and how often the x axis was laid out anew during the passes (0: the pass
 // only moved transforms).
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
@@ -36,7 +37,6 @@ ManagedObjectContext& paneBenchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;
@@ -69,8 +69,9 @@ Spectrum& peakSpectrum(std::size_t count, int peaks) {
 }
 
 void BM_InfoLabels(benchmark::State& state) {
-  auto pane = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
-                                                   &peakSpectrum(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1))));
+  auto pane = makeManager<Spectrum_DisplayManager>(
+      bench::benchPaneEnvironment(&paneBenchContext()), std::string(Spectrum_DisplayManager::spectrumViewNib),
+      &peakSpectrum(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1))));
   pane->setDeviceWidth(3840);
   pane->graphView()->resize(3840, 1000);
   SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
@@ -84,7 +85,8 @@ BENCHMARK(BM_InfoLabels)->ArgNames({"points", "peaks"})->Args({50'000, 200})->Un
 
 void BM_LayoutPassWithoutAxisRedraw(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
+  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
+                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(10'500, 20));
   manager->setDeviceWidth(800);
   manager->setDelayedTaskScheduler(&scheduler);
@@ -106,7 +108,8 @@ BENCHMARK(BM_LayoutPassWithoutAxisRedraw)->Unit(benchmark::kMillisecond);
 // The displayed range switches between two zooms; every label places itself again at each switch.
 void BM_LabelsFollowAZoom(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib),
+  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
+                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(50'000, 200));
   manager->setDeviceWidth(1920);
   manager->setDelayedTaskScheduler(&scheduler);

@@ -2,22 +2,22 @@
 // profile: one wheel event that slides the layers (the goal: within 2 ms of main-thread time), one
 // move of a selection drag and of a measuring drag (within 2 ms each), each with the repaint it
 // asks for, and the redraw once the wheel rests (within 4 ms).
-#include <cmath>
-#include <memory>
-#include <utility>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
@@ -37,7 +37,6 @@ ManagedObjectContext& inputBenchContext() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
     return &delegate.managedObjectContext();
   }();
   return *context;
@@ -76,7 +75,9 @@ struct BenchPane {
   double now = 100.0;
 
   BenchPane() {
-    manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &profileSpectrum());
+    manager =
+        makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&inputBenchContext()),
+                                             std::string(Spectrum_DisplayManager::spectrumViewNib), &profileSpectrum());
     manager->setDeviceWidth(1920);
     manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());

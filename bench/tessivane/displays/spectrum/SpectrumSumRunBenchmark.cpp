@@ -4,10 +4,10 @@
 // within 150 ms), with the longest stretch the main thread was busy meanwhile, the time until the
 // sum reached the main queue ("sum ms") and the longest time the pane took to show it ("display
 // max ms": writing the points file, drawing, labels), and the processor time of all threads per sum.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
-
-#include <benchmark/benchmark.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
@@ -17,12 +17,13 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/StoredArchiveTypes.h"
 #include "stored/extraction/ChromatogramAsyncExtraction.h"
 #include "stored/extraction/SpectrumAdding.h"
-#include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -33,6 +34,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 using BenchClock = std::chrono::steady_clock;
 constexpr std::size_t summedSpectra = 1000;
@@ -55,7 +59,7 @@ SumBench& sumBench() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -70,7 +74,8 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
   SumBench& bench = sumBench();
   const double load = bench::machineLoad();
   Spectrum* first = firstSpectrum(*bench.run);
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), first);
+  auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                      std::string(Spectrum_DisplayManager::spectrumViewNib), first);
   manager->setDeviceWidth(1920);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 540);

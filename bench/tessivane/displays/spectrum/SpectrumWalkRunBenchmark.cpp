@@ -4,13 +4,12 @@
 // marker drawn in the linked pane; the goal: within 5 ms), on one core. The linked pane draws
 // nothing, so that the step measures the walk through the run; "shown ms" is the mean time the pane
 // took to show the spectrum reached at each release.
-#include <chrono>
-#include <memory>
-
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <chrono>
+#include <memory>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -21,6 +20,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
@@ -37,6 +37,9 @@
 namespace tessivane {
 namespace {
 
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
+
 // Imports the run before any thread starts, then the application and the process delegate.
 Chromatogram& walkedRun() {
   static Chromatogram* run = [] {
@@ -49,7 +52,7 @@ Chromatogram& walkedRun() {
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    DisplayPane_DisplayManager::setMainContext(&context);
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     const std::optional<ManagedObjectID> runID =
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* found = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
@@ -76,13 +79,14 @@ void BM_HeldArrowStep(benchmark::State& state) {
   Chromatogram& run = walkedRun();
   const double load = bench::machineLoad();
   DroppedTasks tasks;
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), firstSpectrum(run));
+  auto manager = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), firstSpectrum(run));
   manager->setDeviceWidth(1920);
   manager->setDelayedTaskScheduler(&tasks);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 540);
   pane->show();
-  auto marker = makeManager<SilentMarkerPane>();
+  auto marker = makeManager<SilentMarkerPane>(paneEnvironment);
   Link::make(manager.get(), marker.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true);
   double now = 0.0;
   pane->gestureTracker().setClock([&now] { return now; });

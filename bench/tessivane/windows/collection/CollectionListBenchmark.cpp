@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "support/BenchLoad.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -25,6 +26,9 @@
 namespace tessivane {
 namespace {
 
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
+
 constexpr std::size_t listBenchRuns = 10'000;
 
 struct CollectionListBench {
@@ -33,6 +37,7 @@ struct CollectionListBench {
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-bench-collection-list");
     delegate.services().lendTo(*delegate.persistentStoreCoordinator());  // the lists fetch on its default queue
     ManagedObjectContext& context = delegate.managedObjectContext();
+    paneEnvironment = bench::benchPaneEnvironment(&context);
     Expected<DataCollection*> made = context.insertNewObject<DataCollection>(DataCollection::entityName);
     if (!made) bench::failBenchSetup(made.error().message());
     collection = *made;
@@ -45,7 +50,7 @@ struct CollectionListBench {
       if (!runs.insert(*run)) bench::failBenchSetup("a run cannot join the collection");
     }
     if (Expected<void> saved = context.save(); !saved) bench::failBenchSetup(saved.error().message());
-    arrangement = std::make_shared<PaneArrangement>(collection);
+    arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     list = std::make_unique<DataCollectionListViewController>();
     list->setRepresentedObject(arrangement);
     list->view()->resize(1000, 700);

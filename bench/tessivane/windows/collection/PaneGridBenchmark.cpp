@@ -1,13 +1,13 @@
 // Benchmark of a collection window's pane grid with twelve panes (four rows of three): the
 // relayout of one resize step together with the front view's repaint (goal: within one 16 ms
 // frame), and the synchronisation of unchanged rows, which callers may ask for freely.
-#include <memory>
-
 #include <benchmark/benchmark.h>
 
 #include <QtWidgets/QApplication>
+#include <memory>
 
 #include "platform/ops/MainQueue.h"
+#include "support/BenchPaneEnvironment.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -17,6 +17,9 @@
 
 namespace tessivane {
 namespace {
+
+// What the panes of these benchmarks get, set once their store is open.
+PaneEnvironment paneEnvironment = bench::benchPaneEnvironment(nullptr);
 
 constexpr int paneGridBenchPanes = 12;
 
@@ -31,12 +34,13 @@ void ensurePaneGridBenchApplication() {
 struct PaneGridBenchWindow {
   PaneGridBenchWindow() {
     ensurePaneGridBenchApplication();
-    arrangement = std::make_shared<PaneArrangement>(nullptr);
+    arrangement = std::make_shared<PaneArrangement>(nullptr, paneEnvironment);
     grid = std::make_unique<DataCollectionGraphicsViewController>(arrangement);
     grid->view()->resize(1200, 800);
     grid->view()->show();
     for (int pane = 0; pane < paneGridBenchPanes; ++pane)
-      grid->addViewOfViewControllerBeforeColumn(makeManager<PaneGridBenchManager>(), 0, PaneGridPlacement::notFoundIndex);
+      grid->addViewOfViewControllerBeforeColumn(makeManager<PaneGridBenchManager>(paneEnvironment), 0,
+                                                PaneGridPlacement::notFoundIndex);
     QApplication::processEvents();
   }
   ~PaneGridBenchWindow() {

@@ -27,7 +27,7 @@
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 

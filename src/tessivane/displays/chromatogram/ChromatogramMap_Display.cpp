@@ -54,7 +54,7 @@ struct DraggedGroupRuns {
 };
 
 // Only drags of this application count: another program could name any object of the store.
-std::optional<DraggedGroupRuns> draggedGroupRuns(const DragInfo& info) {
+std::optional<DraggedGroupRuns> draggedGroupRuns(const PaneEnvironment& environment, const DragInfo& info) {
   const QString type = pasteboardType(ChromatogramGroupDragPayload::pasteboardTypeName);
   if (info.mimeData == nullptr || !info.mimeData->hasFormat(type)) return std::nullopt;
   if (info.sourcePane == nullptr) {
@@ -63,7 +63,7 @@ std::optional<DraggedGroupRuns> draggedGroupRuns(const DragInfo& info) {
   }
   std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
   if (!payload) return std::nullopt;
-  auto* group = dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI));
+  auto* group = dynamic_cast<ChromatogramGroup*>(environment.objectOfURI(payload->chromatogramGroupURI));
   if (group == nullptr) return std::nullopt;
   return DraggedGroupRuns{group, std::move(payload->chromatogramURIs)};
 }
@@ -210,7 +210,8 @@ void ChromatogramMap_Display::addOverlayMapsWithChromatograms(const std::vector<
   ChromatogramGroup* group = paneMap != nullptr ? paneMap->chromatogramGroup() : nullptr;
   for (Chromatogram* run : chromatograms) {
     if (run == nullptr || run == base) continue;
-    auto overlay = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+    auto overlay = makeManager<MapView_DisplayManager>(manager_.environment(),
+                                                       std::string(MapView_DisplayManager::mapViewNib), run);
     if (ChromatogramMap* map = overlay->chromatogramMap()) {
       map->setChromatogramGroup(group);
       if (group != nullptr) map->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, run));
@@ -317,7 +318,7 @@ void ChromatogramMap_Display::overlaysChanged() {
 // ---- The group drop
 
 std::uint32_t ChromatogramMap_Display::draggingEntered(const DragInfo& info) {
-  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(info);
+  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(paneEnvironment(), info);
   const std::vector<Chromatogram*> runs = dragged ? dragged->group->chromatograms() : std::vector<Chromatogram*>{};
   const Chromatogram* own = manager_.chromatogram();
   if (own != nullptr && std::find(runs.begin(), runs.end(), own) != runs.end()) {
@@ -331,12 +332,12 @@ std::uint32_t ChromatogramMap_Display::draggingEntered(const DragInfo& info) {
 bool ChromatogramMap_Display::performDragOperation(const DragInfo& info) {
   closePopover();
   if (Map_Display::performDragOperation(info)) return true;
-  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(info);
+  const std::optional<DraggedGroupRuns> dragged = draggedGroupRuns(paneEnvironment(), info);
   if (!dragged) return false;
   ChromatogramGroup* group = dragged->group;
   std::vector<Chromatogram*> runs;
   for (const std::string& uri : dragged->chromatogramURIs)
-    if (auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri))) runs.push_back(run);
+    if (auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(uri))) runs.push_back(run);
   if (runs.empty()) return true;
   ChromatogramMap* paneMap = manager_.chromatogramMap();
   if (paneMap != nullptr && paneMap->chromatogramGroup() != nullptr && paneMap->chromatogramGroup() != group)

@@ -32,10 +32,10 @@ namespace {
 bool isExactlyAMapView(const MapView_DisplayManager& pane) { return typeid(pane) == typeid(MapView_DisplayManager); }
 
 // The overlay a saved entry describes, or nullptr (with a log line) for one that is no map's.
-std::shared_ptr<MapView_DisplayManager> decodedOverlay(const ArchiveValue& entry, std::size_t index) {
+std::shared_ptr<MapView_DisplayManager> decodedOverlay(const PaneEnvironment& environment, const ArchiveValue& entry,
+                                                       std::size_t index) {
   const Data* bytes = entry.dataValue();
-  std::shared_ptr<DisplayPane_DisplayManager> decoded =
-      bytes != nullptr ? PaneKindRegistry::shared().decode(*bytes) : nullptr;
+  std::shared_ptr<DisplayPane_DisplayManager> decoded = bytes != nullptr ? environment.decodePane(*bytes) : nullptr;
   auto overlay = std::dynamic_pointer_cast<MapView_DisplayManager>(decoded);
   if (overlay == nullptr || decoded->couldNotBeRestored() || !isExactlyAMapView(*overlay)) {
     logWarning(displaysLogCategory,
@@ -46,11 +46,12 @@ std::shared_ptr<MapView_DisplayManager> decodedOverlay(const ArchiveValue& entry
 }
 
 // An overlay like another pane's: the same run, group, colour, staining, opacity, range and history,
-// over a stored map of its own, aligned to base.
+// over a stored map of its own, aligned to base, in overlay's environment.
 std::shared_ptr<MapView_DisplayManager> ownCopyOfOverlay(const MapView_DisplayManager& overlay, Chromatogram* base) {
   Chromatogram* run = overlay.chromatogram();
   if (run == nullptr) return nullptr;
-  auto copy = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+  auto copy =
+      makeManager<MapView_DisplayManager>(overlay.environment(), std::string(MapView_DisplayManager::mapViewNib), run);
   ChromatogramMap* from = overlay.chromatogramMap();
   ChromatogramGroup* group = from != nullptr ? from->chromatogramGroup() : nullptr;
   if (ChromatogramMap* to = copy->chromatogramMap()) {
@@ -241,7 +242,7 @@ void ChromatogramMap_DisplayManager::encodeState(KeyedArchiver& archiver) const 
   Map_DisplayManager::encodeState(archiver);
   ArchiveValue::Array saved;
   for (const std::shared_ptr<MapView_DisplayManager>& overlay : overlays_)
-    saved.emplace_back(PaneKindRegistry::shared().encode(*overlay));
+    saved.emplace_back(environment().kinds().encode(*overlay));
   archiver.encodeValue(overlaysKey, ArchiveValue(std::move(saved)));
 }
 
@@ -253,7 +254,8 @@ Expected<void> ChromatogramMap_DisplayManager::decodeState(KeyedUnarchiver& unar
     if (!saved) return unexpected(saved.error());
     if (const ArchiveValue::Array* entries = saved->arrayValue()) {
       for (std::size_t index = 0; index < entries->size(); ++index)
-        if (auto overlay = decodedOverlay((*entries)[index], index)) overlays.push_back(std::move(overlay));
+        if (auto overlay = decodedOverlay(environment(), (*entries)[index], index))
+          overlays.push_back(std::move(overlay));
     } else {
       logWarning(displaysLogCategory, "The overlays of a saved map pane are not a list and are left out");
     }

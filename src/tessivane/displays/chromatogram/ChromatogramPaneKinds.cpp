@@ -27,23 +27,27 @@ Chromatogram* runForViewType(const RepresentedObject& dataObject, const Value::D
   return run;
 }
 
-PaneKind::Manager makeMapView(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makeMapView(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                              const Value::Dictionary& context) {
   Chromatogram* run = runForViewType(dataObject, context, MapView_DisplayManager::mapViewNib);
   if (run == nullptr) return nullptr;
-  return makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+  return makeManager<MapView_DisplayManager>(environment, std::string(MapView_DisplayManager::mapViewNib), run);
 }
 
-PaneKind::Manager makeMap(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makeMap(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                          const Value::Dictionary& context) {
   Chromatogram* run = runForViewType(dataObject, context, Map_DisplayManager::mapNib);
   if (run == nullptr) return nullptr;
-  return makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  return makeManager<Map_DisplayManager>(environment, std::string(Map_DisplayManager::mapNib), run);
 }
 
 // A run shown by a data collection: the view factory asks for no view type.
-PaneKind::Manager makeChromatogramMap(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+PaneKind::Manager makeChromatogramMap(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                      const Value::Dictionary& /*context*/) {
   auto* run = dataObject.storedObject.as<Chromatogram>();
   if (run == nullptr) return nullptr;
-  return makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+  return makeManager<ChromatogramMap_DisplayManager>(
+      environment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
 }
 
 }  // namespace
@@ -57,21 +61,25 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
       });
   // The map pane archives its axes.
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
-  registry.add(PaneKind{.tag = std::string(MapView_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<MapView_DisplayManager>(); },
-                        .factory = makeMapView,
-                        .zoomsByCopy = true});
-  registry.add(PaneKind{.tag = std::string(Map_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Map_DisplayManager>(); },
-                        .factory = makeMap,
-                        .zoomsByCopy = true});
-  registry.add(PaneKind{.tag = std::string(ChromatogramMap_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<ChromatogramMap_DisplayManager>(); },
-                        .factory = makeChromatogramMap,
-                        .zoomsByCopy = true});
+  registry.add(PaneKind{
+      .tag = std::string(MapView_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<MapView_DisplayManager>(environment); },
+      .factory = makeMapView,
+      .zoomsByCopy = true});
+  registry.add(PaneKind{
+      .tag = std::string(Map_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Map_DisplayManager>(environment); },
+      .factory = makeMap,
+      .zoomsByCopy = true});
+  registry.add(PaneKind{
+      .tag = std::string(ChromatogramMap_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<ChromatogramMap_DisplayManager>(environment); },
+      .factory = makeChromatogramMap,
+      .zoomsByCopy = true});
   registry.registerKindTest(std::string(Map_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Map_DisplayManager*>(&manager) != nullptr;
   });

@@ -37,19 +37,12 @@
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
-#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 
 namespace {
 
 static_assert(ChromatogramRunCommands::centroidingErrorCode == DisplaysErrorCodes::code("runNotCentroided"));
-
-ChromatogramRunCommands::CentroidingQueue& installedCentroidingQueue() {
-  static ChromatogramRunCommands::CentroidingQueue queue;
-  static const ProcessHookRegistration hook("ChromatogramRunCommands::setCentroidingQueue", [] { return static_cast<bool>(queue); });
-  return queue;
-}
 
 QString utf8Text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
@@ -63,18 +56,6 @@ void showRunCommandAlert(QWidget* window, Alert::Style style, std::string_view m
 }
 
 std::string runNameOf(const Chromatogram& run) { return run.chromatogramName().value_or(std::string()); }
-
-void queueOnTheProgramsQueues(OperationQueue& defaultQueue, const std::shared_ptr<CentroidingOperation>& operation,
-                              const std::shared_ptr<Operation>& completion) {
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
-    logError(displaysLogCategory, "The centroiding could not be started: " + added.error().description());
-    return;
-  }
-  if (Expected<void> added = defaultQueue.addOperation(operation); !added) {
-    logError(displaysLogCategory, "The centroiding could not be started: " + added.error().description());
-    operation->cancel();
-  }
-}
 
 // The characterisation's progress reaches the window; an update without progress keys is its
 // last and orders the window out.
@@ -95,8 +76,6 @@ ManagedWindowControllers* managedWindows() {
 }
 
 }  // namespace
-
-void ChromatogramRunCommands::setCentroidingQueue(CentroidingQueue queue) { installedCentroidingQueue() = std::move(queue); }
 
 ChromatogramRunCommands::ChromatogramRunCommands(DisplayPane& pane, Chromatogram* run, ReportSink* sink)
     : pane_(pane), run_(run), sink_(sink) {}
@@ -183,12 +162,8 @@ void ChromatogramRunCommands::startCentroiding() {
     }
     finishCentroiding(outcome, collectionID, *mainContext, *reports);
   });
-  if (Expected<void> depends = completion->addDependency(operation); !depends) {
-    logError(displaysLogCategory, "The centroiding could not be started: " + depends.error().description());
-    return;
-  }
-  if (installedCentroidingQueue()) installedCentroidingQueue()(operation, completion);
-  else queueOnTheProgramsQueues(services->defaultQueue(), operation, completion);
+  if (Expected<void> started = pane_.paneEnvironment().startOperation(*services, operation, completion); !started)
+    logError(displaysLogCategory, "The centroiding could not be started: " + started.error().description());
 }
 
 void ChromatogramRunCommands::finishCentroiding(const CentroidingOutcome& outcome,

@@ -74,11 +74,6 @@ public:
     std::vector<Error> errors{};
     std::optional<ManagedObjectID> centroidedChromatogramID{};
   };
-  // Queues a centroiding: completion on the main queue, then operation on the default queue of the
-  // run's program. Tests put their own; an empty one puts the program's back.
-  using CentroidingQueue =
-      std::function<void(const std::shared_ptr<CentroidingOperation>& operation, const std::shared_ptr<Operation>& completion)>;
-  static void setCentroidingQueue(CentroidingQueue queue);
 
   // run may be null (the pane shows none). Errors go to sink, by default to the run's program's.
   ChromatogramRunCommands(DisplayPane& pane, Chromatogram* run, ReportSink* sink = nullptr);

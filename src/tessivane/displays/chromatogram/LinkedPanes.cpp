@@ -23,7 +23,7 @@ DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder) {
   std::string_view nib = Spectrum_DisplayManager::spectrumViewNib;
   if (dynamic_cast<const ChromatogramSpectrum*>(placeholder) != nullptr) nib = Spectrum_DisplayManager::chromSpectrumViewNib;
   if (dynamic_cast<const FragmentSpectrum*>(placeholder) != nullptr) nib = Spectrum_DisplayManager::fragSpectrumViewNib;
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(nib), placeholder);
+  auto made = makeManager<Spectrum_DisplayManager>(manager->environment(), std::string(nib), placeholder);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsRowBeforeRow(made, rowBelowPane(pane.viewLocationInWindow()));
   return made->view();

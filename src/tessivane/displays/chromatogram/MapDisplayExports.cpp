@@ -9,8 +9,8 @@
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
 
 namespace tessivane {
 

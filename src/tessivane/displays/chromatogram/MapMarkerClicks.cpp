@@ -18,7 +18,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinID.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"

@@ -60,7 +60,7 @@ Expected<void> MapView_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) 
   if (unarchiver.containsValueForKey(chromatogramMapURIKey)) {
     Expected<std::string> uri = unarchiver.decodeString(chromatogramMapURIKey);
     if (!uri) return unexpected(uri.error());
-    map = dynamic_cast<ChromatogramMap*>(objectOfURI(*uri));
+    map = dynamic_cast<ChromatogramMap*>(environment().objectOfURI(*uri));
     if (map == nullptr) setCouldNotBeRestored(true);
   }
   Rect bounds;
@@ -164,7 +164,7 @@ void MapView_DisplayManager::deleteWithUndo(UndoManager* undo) {
 }
 
 void MapView_DisplayManager::restoreAfterDeletion(const ObjectDictionary& dictionary) {
-  ManagedObjectContext* context = mainContext();
+  ManagedObjectContext* context = environment().mainContext;
   if (context == nullptr) return;
   Expected<ManagedObject*> made = context->insertNewObjectForEntityForName(dictionary.entityName);
   if (!made) {

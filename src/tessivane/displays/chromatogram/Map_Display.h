@@ -44,7 +44,7 @@
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
-#include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/graph/LabelHost.h"
@@ -351,7 +351,7 @@ private:
   Subscription mapTransformObservation_;
   IntensitySumStarter intensitySumStarter_;
   QLabel* titleStrip_ = nullptr;
-  std::optional<MapWheelPan> wheelPan_;
+  std::optional<WheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
   // A pinch under way: its magnification so far, where in the map region it began and the data

@@ -10,10 +10,11 @@
 
 namespace tessivane {
 
-Subscription ArrangedCollectionPanes::install(const ManagedObjectContext& mainContext, PaneKindRegistry& registry) {
+Subscription ArrangedCollectionPanes::install(const PaneEnvironment& environment) {
   ValueTransformerRegistry::shared().registerTransformer(std::string(ViewControllerArrayTransformer::name),
-                                                         std::make_shared<ViewControllerArrayTransformer>(registry));
-  return DataCollectionPanes::registerForContext(mainContext, std::make_shared<ArrangedCollectionPanes>(registry));
+                                                         std::make_shared<ViewControllerArrayTransformer>(environment));
+  return DataCollectionPanes::registerForContext(*environment.mainContext,
+                                                 std::make_shared<ArrangedCollectionPanes>(environment));
 }
 
 ArrangedCollectionPanes* ArrangedCollectionPanes::of(const ManagedObjectContext& context) {
@@ -27,7 +28,7 @@ std::shared_ptr<PaneArrangement> ArrangedCollectionPanes::arrangementOf(DataColl
       held_.try_emplace(collection.objectID(), shared);
       return shared;
     }
-  auto made = std::make_shared<PaneArrangement>(&collection, PaneArrangement::Role::collection, &registry_);
+  auto made = std::make_shared<PaneArrangement>(&collection, environment_);
   held_.insert_or_assign(collection.objectID(), made);
   return made;
 }

@@ -1,8 +1,9 @@
 // ArrangedCollectionPanes - the panes of the stored collections of one context, as the collections
 // ask for them (DataCollectionPanes): a side table of each collection's PaneArrangement by object
 // ID, made and restored on the first question, and let go once the collection is deleted or the
-// context reset (an arrangement a window holds stays with the window). install() registers it for
-// the main context, and the rows transformer under its name, for as long as the token lasts.
+// context reset (an arrangement a window holds stays with the window); their managers get the
+// environment it was made with. install() registers it for the environment's main context, and the
+// rows transformer under its name, for as long as the token lasts.
 // Main thread only.
 #pragma once
 
@@ -12,17 +13,18 @@
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/collections/DataCollectionPanes.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 
 namespace tessivane {
 
 class PaneArrangement;
-class PaneKindRegistry;
 
 class ArrangedCollectionPanes final : public DataCollectionPanes {
 public:
-  explicit ArrangedCollectionPanes(PaneKindRegistry& registry) : registry_(registry) {}
+  explicit ArrangedCollectionPanes(PaneEnvironment environment) : environment_(std::move(environment)) {}
 
-  static Subscription install(const ManagedObjectContext& mainContext, PaneKindRegistry& registry);
+  // Requires: environment names a main context.
+  static Subscription install(const PaneEnvironment& environment);
   // The panes of the context's collections, when install() made them.
   static ArrangedCollectionPanes* of(const ManagedObjectContext& context);
 
@@ -38,7 +40,7 @@ public:
   void removeAllPanesForDataObject(DataCollection& collection, ManagedObject& object, bool forwardToProxies) override;
 
 private:
-  PaneKindRegistry& registry_;
+  PaneEnvironment environment_;
   std::map<ManagedObjectID, std::shared_ptr<PaneArrangement>> held_;
 };
 

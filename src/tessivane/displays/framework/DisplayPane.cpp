@@ -93,6 +93,11 @@ void DisplayPane::addStaticConstraints() { layoutPaneControls(); }
 
 DisplayPane_DisplayManager* DisplayPane::displayManager() const { return displayManager_; }
 
+const PaneEnvironment& DisplayPane::paneEnvironment() const {
+  static const PaneEnvironment none;
+  return displayManager_ != nullptr ? displayManager_->environment() : none;
+}
+
 void DisplayPane::setDisplayManager(DisplayPane_DisplayManager* manager) {
   if (manager == displayManager_) return;
   displayManager_ = manager;

@@ -62,6 +62,7 @@ namespace tessivane {
 
 class DataCollection;
 class DisplayPane_DisplayManager;
+struct PaneEnvironment;
 class DrawContainer;
 class GestureTracker;
 class PaneGridHost;
@@ -268,6 +269,8 @@ public:
   // ---- Relations ----
   DisplayPane_DisplayManager* displayManager() const;
   void setDisplayManager(DisplayPane_DisplayManager* manager);
+  // What the application lent the pane's manager; an empty environment for a pane without one.
+  const PaneEnvironment& paneEnvironment() const;
   DisplayPane* tessivaneViewerDisplayPane();
   // The grid controller of the viewer pane (its manager's parent), or nullptr.
   PaneGridHost* gridHost();

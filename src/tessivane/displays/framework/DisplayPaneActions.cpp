@@ -160,7 +160,8 @@ void DisplayPane::newWindow() {
   if (host == nullptr || manager == nullptr || services == nullptr) return;
   Value::Dictionary context;
   const RepresentedObject dataObject = host->arrangement().dataObjectForViewController(manager, &context);
-  PaneWindow* window = services->addWindowFor(host->representedCollection(), dataObject, context);
+  PaneWindow* window =
+      services->addWindowFor(manager->environment(), host->representedCollection(), dataObject, context);
   if (window == nullptr || window->graphicsViewController() == nullptr) return;
   if (DisplayPane* active = window->graphicsViewController()->activeView())
     if (DisplayPane_DisplayManager* made = active->displayManager()) made->mutateToViewController(*manager);

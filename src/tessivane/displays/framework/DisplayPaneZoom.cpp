@@ -99,11 +99,11 @@ void DisplayPane::zoom() {
   if (dataObject.isNil()) return;
   // A stored object gets a display of its own, unless the pane's kind zooms by copy; a model a
   // copy of this display through its archive.
-  const PaneKind* kind = PaneKindRegistry::shared().kind(manager->archiveTag());
+  const PaneKind* kind = manager->environment().kinds().kind(manager->archiveTag());
   const bool byCopy = dataObject.storedObject.get() == nullptr || (kind != nullptr && kind->zoomsByCopy);
   std::shared_ptr<DisplayPane_DisplayManager> shown;
   if (!byCopy) {
-    shown = PaneKindRegistry::shared().newViewControllerForDataObject(dataObject, context);
+    shown = manager->environment().newPaneForDataObject(dataObject, context);
     if (shown != nullptr) shown->mutateToViewController(*manager);
   } else {
     shown = manager->copy();

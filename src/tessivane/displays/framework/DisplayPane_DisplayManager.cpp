@@ -1,13 +1,11 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
+#include <QtCore/QCoreApplication>
 #include <utility>
 
-#include <QtCore/QCoreApplication>
-
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/observe/NotificationCenter.h"
@@ -29,18 +27,11 @@
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/drawing/PngEncoding.h"
 #include "tessivane/ui/PasteboardType.h"
-#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
 namespace tessivane {
 
 namespace {
-
-ManagedObjectContext*& mainContextOverride() {
-  static ManagedObjectContext* context = nullptr;
-  static const ProcessHookRegistration hook("DisplayPane_DisplayManager::setMainContext", [] { return context != nullptr; });
-  return context;
-}
 
 // The collection a stored object names itself: its to-one "dataCollection", or the single member of
 // a to-many "dataCollection" or "dataCollections".
@@ -89,19 +80,15 @@ DisplayPane_DisplayManager::~DisplayPane_DisplayManager() {
   }
 }
 
-ManagedObjectContext* DisplayPane_DisplayManager::setMainContext(ManagedObjectContext* context) {
-  return std::exchange(mainContextOverride(), context);
-}
-
-ManagedObjectContext* DisplayPane_DisplayManager::mainContext() {
-  if (mainContextOverride() != nullptr) return mainContextOverride();
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return &delegate->managedObjectContext();
-  return nullptr;
+const PaneEnvironment& DisplayPane_DisplayManager::environment() const {
+  // A constructor has no environment yet: what needs it belongs in awakeInEnvironment.
+  if (!hasEnvironment_) fatalError("a display manager's environment was asked for before makeManager gave it");
+  return environment_;
 }
 
 void DisplayPane_DisplayManager::startObserving() {
   stateObservation_ = observe(std::string(stateRelevantKeyChangedKey), [this](const Change&) { invalidateState(); });
-  ManagedObjectContext* context = mainContext();
+  ManagedObjectContext* context = environment_.mainContext;
   if (context == nullptr) return;
   willSaveObservation_ = NotificationCenter::defaultCenter().addObserver(
       std::string(ManagedObjectContext::willSaveNotification), context, [this](const Notification&) { managedObjectContextWillSave(); });
@@ -191,7 +178,8 @@ std::vector<ManagedObject*> DisplayPane_DisplayManager::dataObjects() const {
 void DisplayPane_DisplayManager::restoreLinks(const std::vector<Data>* data) {
   const std::vector<Data> restored = data != nullptr ? *data : parkedViewLinksData_;
   for (const Data& item : restored)
-    if (std::shared_ptr<Link> link = Link::makeForRestoration(item)) link->registerForLink(link->typeOfLink(), link->bilateral());
+    if (std::shared_ptr<Link> link = Link::makeForRestoration(item, environment_.mainContext))
+      link->registerForLink(link->typeOfLink(), link->bilateral());
   parkedViewLinksData_.clear();
 }
 
@@ -334,8 +322,8 @@ Expected<void> DisplayPane_DisplayManager::decodeState(KeyedUnarchiver& unarchiv
 }
 
 std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() const {
-  const PaneKindRegistry& registry = PaneKindRegistry::shared();
-  std::shared_ptr<DisplayPane_DisplayManager> copied = registry.decode(registry.encode(*this));
+  const PaneKindRegistry& registry = environment_.kinds();
+  std::shared_ptr<DisplayPane_DisplayManager> copied = registry.decode(environment_, registry.encode(*this));
   if (copied == nullptr || copied->couldNotBeRestored()) return nullptr;
   copied->representedObject_ = representedObject_;
   copied->parkedViewLinksData_.clear();  // the copy starts with links of its own, none yet
@@ -344,7 +332,9 @@ std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() c
   return copied;
 }
 
-Data DisplayPane_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+Data DisplayPane_DisplayManager::pasteboardData() const {
+  return environment_.kinds().encode(*this);
+}
 
 std::unique_ptr<QMimeData> DisplayPane_DisplayManager::pasteboardWriter() const {
   auto data = std::make_unique<PromisedMimeData>();

@@ -5,28 +5,28 @@
 // writes itself to the pasteboard as "DisplayPaneLinkage" for the linker's drag.
 //
 // Ownership: held by std::shared_ptr (the arrangement of its collection, undo closures, a zoom
-// window); made by makeManager<T>() so that the last owner deletes it later when it lets go inside
-// an event. The pane is made on the first view() and owned by the manager; either side setting the
-// other keeps both pointing at each other. "stateRelevantKeyChanged" has no storage: a subclass
-// names the keys that affect it in keysAffectingValueForKey, and any change of them invalidates the
-// display's state. Main thread only.
+// window); made by makeManager<T>(environment), with the environment the application lends its
+// displays, so that the last owner deletes it later when it lets go inside an event. The pane is made on the first
+// view() and owned by the manager; either side setting the other keeps both pointing at each other.
+// "stateRelevantKeyChanged" has no storage: a subclass names the keys that affect it in keysAffectingValueForKey, and
+// any change of them invalidates the display's state. Main thread only.
 #pragma once
 
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtGui/QImage>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QThread>
-#include <QtGui/QImage>
-
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/drawing/rules/Rects.h"
@@ -73,6 +73,8 @@ public:
   // Keeps pane as the view (and tells the pane).
   void setView(DisplayPane* pane);
   const std::string& nibName() const { return nibName_; }
+  // What the application lends the display, from the one that made it.
+  const PaneEnvironment& environment() const;
 
   const RepresentedObject& representedObject() const { return representedObject_; }
   void setRepresentedObject(RepresentedObject object) { representedObject_ = std::move(object); }
@@ -181,24 +183,27 @@ public:
   void performAction(std::string_view, QObject*) override {}
   Responder* nextResponder() const override;
 
-  // The main context whose will-save the managers follow; the process delegate's when unset.
-  // Answers the one set before, so that a scope can put it back.
-  static ManagedObjectContext* setMainContext(ManagedObjectContext* context);
-  static ManagedObjectContext* mainContext();
-
 protected:
   // Makes the pane; the base makes a plain DisplayPane.
   virtual DisplayPane* makeView();
   // Subscribes to the own "stateRelevantKeyChanged" and the main context's will-save; called by
   // makeManager once the manager is owned.
   void startObserving();
+  // Called by makeManager once the manager has its environment, before it starts observing: a
+  // display that holds displays of its own from the start, or follows the main context itself,
+  // sets them up here. The base does nothing.
+  virtual void awakeInEnvironment() {}
   // For decoding, before the pane is made.
   void setNibName(std::string nib) { nibName_ = std::move(nib); }
 
 private:
   template <typename T, typename... Arguments>
-  friend std::shared_ptr<T> makeManager(Arguments&&... arguments);
+  friend std::shared_ptr<T> makeManager(const PaneEnvironment& environment, Arguments&&... arguments);
+  template <typename T, typename... Arguments>
+  friend std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments);
 
+  PaneEnvironment environment_;
+  bool hasEnvironment_ = false;
   std::string nibName_;
   RepresentedObject representedObject_;
   QPointer<DisplayPane> view_;
@@ -219,10 +224,23 @@ private:
 void deleteDisplayManager(DisplayPane_DisplayManager* manager);
 
 template <typename T, typename... Arguments>
-std::shared_ptr<T> makeManager(Arguments&&... arguments) {
+std::shared_ptr<T> makeManager(const PaneEnvironment& environment, Arguments&&... arguments) {
   std::shared_ptr<T> manager(new T(std::forward<Arguments>(arguments)...),
                              [](T* made) { deleteDisplayManager(made); });
+  manager->environment_ = environment;
+  manager->hasEnvironment_ = true;
+  static_cast<DisplayPane_DisplayManager&>(*manager).awakeInEnvironment();
   manager->startObserving();
+  return manager;
+}
+
+// A manager that is a part of owner's display (a curve laid over a spectrum): owner's environment,
+// and no observation of its own state or of the context's saves, which owner archives.
+template <typename T, typename... Arguments>
+std::shared_ptr<T> makePartManager(const DisplayPane_DisplayManager& owner, Arguments&&... arguments) {
+  auto manager = std::make_shared<T>(std::forward<Arguments>(arguments)...);
+  manager->environment_ = owner.environment();
+  manager->hasEnvironment_ = true;
   return manager;
 }
 

@@ -6,10 +6,12 @@
 namespace tessivane {
 
 void registerFrameworkPaneKinds(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = std::string(DisplayPane_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<DisplayPane_DisplayManager>(); },
-                        .factory = nullptr});
+  registry.add(PaneKind{
+      .tag = std::string(DisplayPane_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<DisplayPane_DisplayManager>(environment); },
+      .factory = nullptr});
 }
 
 }  // namespace tessivane

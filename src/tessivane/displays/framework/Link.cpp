@@ -106,8 +106,7 @@ DisplayPane_DisplayManager* resolveLinkEnd(const PaneArrangement& arrangement, c
 
 // The collection a URI names in the main context; nullptr for a malformed URI, one of another
 // store, an object that is gone or one of another entity.
-DataCollection* collectionOfURI(const Url& uri) {
-  ManagedObjectContext* context = DisplayPane_DisplayManager::mainContext();
+DataCollection* collectionOfURI(ManagedObjectContext* context, const Url& uri) {
   if (context == nullptr || context->persistentStoreCoordinator() == nullptr) return nullptr;
   std::optional<ManagedObjectID> id = context->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri.absoluteString);
   if (!id) return nullptr;
@@ -197,12 +196,12 @@ Data Link::encodeForRestorationInDataCollection(DataCollection* collection) cons
   return archiver.encodedData();
 }
 
-std::shared_ptr<Link> Link::makeForRestoration(std::span<const std::uint8_t> data) {
+std::shared_ptr<Link> Link::makeForRestoration(std::span<const std::uint8_t> data, ManagedObjectContext* mainContext) {
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(data);
   if (!unarchiver) return nullptr;
   Expected<Url> uri = unarchiver->decodeUrl(dataCollectionURIKey);
   if (!uri) return nullptr;
-  DataCollection* collection = collectionOfURI(*uri);
+  DataCollection* collection = collectionOfURI(mainContext, *uri);
   const PaneArrangement* arrangement = collection != nullptr ? PaneArrangement::of(collection) : nullptr;
   if (arrangement == nullptr) return nullptr;
   Expected<ArchivedLinkEnd> sourceEnd = decodeLinkEnd(*unarchiver, sourceEndKeys);

@@ -36,6 +36,7 @@ namespace tessivane {
 
 class DataCollection;
 class DisplayPane;
+class ManagedObjectContext;
 class MutableDrawElementSet;
 
 class Link : public std::enable_shared_from_this<Link> {
@@ -56,9 +57,10 @@ public:
   // draw elements.
   static std::shared_ptr<Link> make(DisplayPane_DisplayManager* source, DisplayPane_DisplayManager* target);
   // The link that restoration data describe, with its managers, kind, flag and context, not
-  // registered; nullptr when the collection or either end cannot be found where the data say, or
-  // the data are damaged.
-  static std::shared_ptr<Link> makeForRestoration(std::span<const std::uint8_t> data);
+  // registered; nullptr when the collection (in mainContext) or either end cannot be found where the
+  // data say, or the data are damaged.
+  static std::shared_ptr<Link> makeForRestoration(std::span<const std::uint8_t> data,
+                                                  ManagedObjectContext* mainContext);
 
   static std::string_view stringFromTypeOfLinkage(std::int64_t kind) { return LinkKinds::stringFromTypeOfLinkage(kind); }
   static std::int64_t typeOfLinkageFromString(std::string_view name) { return LinkKinds::typeOfLinkageFromString(name); }

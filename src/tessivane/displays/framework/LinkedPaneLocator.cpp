@@ -37,7 +37,7 @@ LinkedPaneLocator::Located LinkedPaneLocator::locate(DisplayPane_DisplayManager&
                                                      Placement placement) {
   if (DisplayPane* linked = linkedPane(manager.viewLinks(), kind, sourceIsWanted)) return {linked, false};
   PaneGridHost* host = manager.parentViewController();
-  std::shared_ptr<DisplayPane_DisplayManager> made = host != nullptr ? make() : nullptr;
+  std::shared_ptr<DisplayPane_DisplayManager> made = host != nullptr ? make(manager.environment()) : nullptr;
   if (made == nullptr) {
     logWarning(displaysLogCategory, "No pane could be opened for a " +
                                         std::string(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(kind))) +

@@ -18,6 +18,7 @@ namespace tessivane {
 
 class DisplayPane;
 class DisplayPane_DisplayManager;
+struct PaneEnvironment;
 
 class LinkedPaneLocator {
 public:
@@ -25,8 +26,8 @@ public:
   // stands in no row).
   enum class Placement { secondColumnOfFirstRow, newFirstRow, newRowBelowPane };
   using PaneTest = std::function<bool(const DisplayPane*)>;
-  // A new manager, not placed; nullptr when none can be made.
-  using ManagerMaker = std::function<std::shared_ptr<DisplayPane_DisplayManager>()>;
+  // A new manager in environment (the display's), not placed; nullptr when none can be made.
+  using ManagerMaker = std::function<std::shared_ptr<DisplayPane_DisplayManager>(const PaneEnvironment& environment)>;
 
   struct Located {
     DisplayPane* pane = nullptr;

@@ -99,7 +99,7 @@ PaneArrangement::Manager PaneArrangement::addViewControllerForDataObject(const R
 
 PaneArrangement::Manager PaneArrangement::newViewControllerForDataObject(const RepresentedObject& dataObject,
                                                                         const Value::Dictionary& context) {
-  MadePane made = registry_.makePane(dataObject, context);
+  MadePane made = registry_.makePane(environment_, dataObject, context);
   if (made.manager == nullptr) return nullptr;
   if (made.row != nullptr) joinRelationships(*made.row, dataObject, made.manager);
   adopt(made.manager);

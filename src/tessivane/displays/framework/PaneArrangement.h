@@ -29,10 +29,11 @@
 
 #include "platform/core/UndoManager.h"
 #include "platform/core/Value.h"
-#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/rules/FocusHistory.h"
 #include "tessivane/displays/framework/rules/PaneRows.h"
@@ -63,9 +64,9 @@ public:
   // keeps its own lists, archived nowhere.
   enum class Role { collection, proxy };
 
-  // The arrangement of collection (nullptr for displays outside the store); a collection's reads
-  // its archives.
-  explicit PaneArrangement(DataCollection* collection, Role role = Role::collection, PaneKindRegistry* registry = nullptr);
+  // The arrangement of collection (nullptr for displays outside the store), whose managers get
+  // environment and come from its kinds of display; a collection's reads its archives.
+  PaneArrangement(DataCollection* collection, PaneEnvironment environment, Role role = Role::collection);
   ~PaneArrangement() override;
   PaneArrangement(const PaneArrangement&) = delete;
   PaneArrangement& operator=(const PaneArrangement&) = delete;
@@ -78,6 +79,8 @@ public:
   // The collection while the main context holds it, else nullptr.
   DataCollection* collection() const;
   bool isProxy() const { return role_ == Role::proxy; }
+  // What the arrangement's managers get.
+  const PaneEnvironment& environment() const { return environment_; }
   UndoManager& undoManager() { return undoManager_; }
   PaneGridHost* graphicViewController() const { return host_; }
   // The grid showing the managers; they take it as their parent.
@@ -179,7 +182,8 @@ private:
 
   ManagedObjectHandle collection_;
   Role role_;
-  PaneKindRegistry& registry_;
+  PaneEnvironment environment_;
+  const PaneKindRegistry& registry_;
   UndoManager undoManager_{levelsOfUndo};
   PaneGridHost* host_ = nullptr;
   PaneRows<Manager> panes_;

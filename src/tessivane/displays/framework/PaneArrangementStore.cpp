@@ -46,8 +46,8 @@ const ValueTransformer* namedTransformer(const PaneKindRegistry& registry) {
 
 }  // namespace
 
-PaneArrangement::PaneArrangement(DataCollection* collection, Role role, PaneKindRegistry* registry)
-    : collection_(collection), role_(role), registry_(registry != nullptr ? *registry : PaneKindRegistry::shared()) {
+PaneArrangement::PaneArrangement(DataCollection* collection, PaneEnvironment environment, Role role)
+    : collection_(collection), role_(role), environment_(std::move(environment)), registry_(environment_.kinds()) {
   if (collection == nullptr) return;
   if (role_ == Role::proxy) {
     proxiesByCollection()[collection->objectID()].push_back(this);
@@ -88,22 +88,22 @@ std::vector<PaneArrangement*> PaneArrangement::proxiesOf(const DataCollection& c
 // ---- Archives
 
 Data PaneArrangement::encodedRows(const std::vector<Row>& rows) const {
-  return ViewControllerArrayTransformer(registry_).encodedRows(rows);
+  return ViewControllerArrayTransformer(environment_).encodedRows(rows);
 }
 
 std::vector<PaneArrangement::Row> PaneArrangement::decodedRows(std::span<const std::uint8_t> archive) const {
-  return ViewControllerArrayTransformer(registry_).decodedRows(archive);
+  return ViewControllerArrayTransformer(environment_).decodedRows(archive);
 }
 
 std::optional<Data> PaneArrangement::hiddenViewsData(const Row& hidden) const {
   if (hidden.empty()) return std::nullopt;
-  return ViewControllerArrayTransformer(registry_).encodedList(hidden);
+  return ViewControllerArrayTransformer(environment_).encodedList(hidden);
 }
 
 PaneArrangement::Row PaneArrangement::hiddenViewControllers(std::span<const std::uint8_t> archive, bool& complete) const {
   complete = true;
   if (archive.empty()) return {};
-  Expected<Row> decoded = ViewControllerArrayTransformer(registry_).decodedList(archive);
+  Expected<Row> decoded = ViewControllerArrayTransformer(environment_).decodedList(archive);
   if (!decoded) {
     logWarning(displaysLogCategory, "Error when unarchiving hidden view controllers. Reason: " + decoded.error().message());
     return {};
@@ -137,7 +137,7 @@ std::vector<PaneArrangement::Row> PaneArrangement::visibleViewControllers(std::s
   // Read here rather than through the named transformer, which cannot tell what it left out: a
   // layout that lost panes is archived again, so that it is not read in vain at every start.
   std::size_t lost = 0;
-  std::vector<Row> rows = ViewControllerArrayTransformer(registry_).decodedRows(archive, &lost);
+  std::vector<Row> rows = ViewControllerArrayTransformer(environment_).decodedRows(archive, &lost);
   if (lost > 0) complete = false;
   checkRestoredRows(rows, complete);
   if (!rows.empty()) return rows;
@@ -211,7 +211,8 @@ std::vector<PaneArrangement::Row> PaneArrangement::recoveredViewControllerArray(
   if (collection == nullptr) return {};
   Row panes;
   const auto add = [this, &panes](std::string_view managerClass, std::string_view nib, ManagedObject* member) {
-    if (Manager manager = registry_.recoveredPane(managerClass, nib, RepresentedObject{.storedObject = member})) {
+    if (Manager manager =
+            registry_.recoveredPane(environment_, managerClass, nib, RepresentedObject{.storedObject = member})) {
       adopt(manager);
       panes.push_back(std::move(manager));
     }

@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObject.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 
 namespace tessivane {
 
@@ -82,7 +83,8 @@ const PaneFactoryRow* PaneKindRegistry::rowFor(const RepresentedObject& dataObje
   return PaneFactoryTable::rowFor(classLineage(dataObject), viewTypeOf(context), rows_);
 }
 
-MadePane PaneKindRegistry::makePane(const RepresentedObject& dataObject, const Value::Dictionary& context) const {
+MadePane PaneKindRegistry::makePane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                    const Value::Dictionary& context) const {
   if (dataObject.isNil()) return {};
   const std::vector<std::string> lineage = classLineage(dataObject);
   const bool tableKnowsTheClass = std::any_of(lineage.begin(), lineage.end(), [this](const std::string& className) {
@@ -92,29 +94,32 @@ MadePane PaneKindRegistry::makePane(const RepresentedObject& dataObject, const V
     const PaneFactoryRow* row = PaneFactoryTable::rowFor(lineage, viewTypeOf(context), rows_);
     const PaneKind* maker = row != nullptr ? kind(row->managerClass) : nullptr;
     if (maker == nullptr || !maker->factory) return {};
-    auto manager = maker->factory(dataObject, withGraphDefaults(*row, context));
+    auto manager = maker->factory(environment, dataObject, withGraphDefaults(*row, context));
     return manager != nullptr ? MadePane{std::move(manager), row} : MadePane{};
   }
   for (const std::string& tag : order_) {
     const PaneKind& candidate = kinds_.at(tag);
     if (!candidate.factory) continue;
-    if (auto manager = candidate.factory(dataObject, context)) return MadePane{std::move(manager), nullptr};
+    if (auto manager = candidate.factory(environment, dataObject, context))
+      return MadePane{std::move(manager), nullptr};
   }
   return {};
 }
 
-std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::newViewControllerForDataObject(const RepresentedObject& dataObject,
-                                                                                           const Value::Dictionary& context) const {
-  return makePane(dataObject, context).manager;
+std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::newViewControllerForDataObject(
+    const PaneEnvironment& environment, const RepresentedObject& dataObject, const Value::Dictionary& context) const {
+  return makePane(environment, dataObject, context).manager;
 }
 
-std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::recoveredPane(std::string_view managerClass, std::string_view nib,
-                                                                          const RepresentedObject& member) const {
+std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::recoveredPane(const PaneEnvironment& environment,
+                                                                            std::string_view managerClass,
+                                                                            std::string_view nib,
+                                                                            const RepresentedObject& member) const {
   const PaneKind* maker = kind(managerClass);
   if (maker == nullptr) return nullptr;
-  if (maker->recover) return maker->recover(member, nib);
+  if (maker->recover) return maker->recover(environment, member, nib);
   if (!maker->factory) return nullptr;
-  return maker->factory(member, Value::Dictionary{});
+  return maker->factory(environment, member, Value::Dictionary{});
 }
 
 Data PaneKindRegistry::encode(const DisplayPane_DisplayManager& manager) const {
@@ -128,29 +133,33 @@ Data PaneKindRegistry::encode(const DisplayPane_DisplayManager& manager) const {
 
 namespace {
 
-std::shared_ptr<DisplayPane_DisplayManager> notRestoredManager(const std::string& why) {
+std::shared_ptr<DisplayPane_DisplayManager> notRestoredManager(const PaneEnvironment& environment,
+                                                               const std::string& why) {
   logWarning(displaysLogCategory, "A display could not be restored: " + why);
-  auto manager = makeManager<DisplayPane_DisplayManager>();
+  auto manager = makeManager<DisplayPane_DisplayManager>(environment);
   manager->setCouldNotBeRestored(true);
   return manager;
 }
 
 }  // namespace
 
-std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::decode(std::span<const std::uint8_t> archive) const {
+std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::decode(const PaneEnvironment& environment,
+                                                                     std::span<const std::uint8_t> archive) const {
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(archive);
-  if (!unarchiver) return notRestoredManager(unarchiver.error().message());
+  if (!unarchiver) return notRestoredManager(environment, unarchiver.error().message());
   Expected<std::string> tag = unarchiver->decodeString(classKey);
-  if (!tag) return notRestoredManager(tag.error().message());
+  if (!tag) return notRestoredManager(environment, tag.error().message());
   const PaneKind* known = kind(*tag);
-  if (known == nullptr || !known->makeEmpty) return notRestoredManager("unknown display class \"" + *tag + "\"");
+  if (known == nullptr || !known->makeEmpty)
+    return notRestoredManager(environment, "unknown display class \"" + *tag + "\"");
   Expected<std::int64_t> version = unarchiver->decodeInteger(versionKey);
-  if (!version) return notRestoredManager(version.error().message());
+  if (!version) return notRestoredManager(environment, version.error().message());
   if (*version != known->version)
-    return notRestoredManager("version " + std::to_string(*version) + " of \"" + *tag + "\" is not " + std::to_string(known->version));
-  std::shared_ptr<DisplayPane_DisplayManager> manager = known->makeEmpty();
+    return notRestoredManager(environment, "version " + std::to_string(*version) + " of \"" + *tag + "\" is not " +
+                                               std::to_string(known->version));
+  std::shared_ptr<DisplayPane_DisplayManager> manager = known->makeEmpty(environment);
   if (Expected<void> decoded = manager->decodeState(*unarchiver); !decoded) {
-    std::shared_ptr<DisplayPane_DisplayManager> failed = notRestoredManager(decoded.error().message());
+    std::shared_ptr<DisplayPane_DisplayManager> failed = notRestoredManager(environment, decoded.error().message());
     return failed;
   }
   return manager;

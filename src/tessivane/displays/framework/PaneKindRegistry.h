@@ -14,6 +14,7 @@
 // A manager's archive holds "class" (the tag), "version" and the manager's typed state. Decoding
 // never fails outright: an unknown tag, another version or state of the wrong types answers a
 // plain manager marked couldNotBeRestored, so that a collection's displays fail one by one.
+// Every manager the registry makes gets the environment its caller hands it (PaneEnvironment).
 // Main thread only.
 #pragma once
 
@@ -34,23 +35,27 @@
 namespace tessivane {
 
 class DisplayPane_DisplayManager;
+struct PaneEnvironment;
 
 struct PaneKind {
   using Manager = std::shared_ptr<DisplayPane_DisplayManager>;
 
   std::string tag;
   std::uint8_t version = 1;
-  std::function<Manager()> makeEmpty;
+  std::function<Manager(const PaneEnvironment& environment)> makeEmpty;
   // A manager showing dataObject under context ("typeOfView" names the view type), or nullptr when
   // this kind does not show it; none for kinds that are only decoded.
-  std::function<Manager(const RepresentedObject& dataObject, const Value::Dictionary& context)> factory;
+  std::function<Manager(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                        const Value::Dictionary& context)>
+      factory;
   // The zoom window shows a copy of such a display (through its archive) even when it shows a
   // stored object, which otherwise gets a new display from the factory: for displays of runs and
   // alignments, whose state the copy keeps.
   bool zoomsByCopy = false;
   // A manager of nib showing a member of a collection whose panes are rebuilt (a spectrum view or a
   // map that exists already, where the factory would make a new one); none: the factory is asked.
-  std::function<Manager(const RepresentedObject& member, std::string_view nib)> recover = {};
+  std::function<Manager(const PaneEnvironment& environment, const RepresentedObject& member, std::string_view nib)>
+      recover = {};
 };
 
 // A manager the factory made, and the row of the factory table that chose it (none when a kind
@@ -87,12 +92,15 @@ public:
   const PaneFactoryRow* rowFor(const RepresentedObject& dataObject, const Value::Dictionary& context) const;
 
   // The display factory: the manager of the row chosen for the object, nullptr when there is none.
-  std::shared_ptr<DisplayPane_DisplayManager> newViewControllerForDataObject(const RepresentedObject& dataObject,
-                                                                           const Value::Dictionary& context) const;
-  MadePane makePane(const RepresentedObject& dataObject, const Value::Dictionary& context) const;
+  std::shared_ptr<DisplayPane_DisplayManager> newViewControllerForDataObject(const PaneEnvironment& environment,
+                                                                             const RepresentedObject& dataObject,
+                                                                             const Value::Dictionary& context) const;
+  MadePane makePane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                    const Value::Dictionary& context) const;
   // A manager of nib for an existing member of a collection (recovery), or nullptr.
-  std::shared_ptr<DisplayPane_DisplayManager> recoveredPane(std::string_view managerClass, std::string_view nib,
-                                                          const RepresentedObject& member) const;
+  std::shared_ptr<DisplayPane_DisplayManager> recoveredPane(const PaneEnvironment& environment,
+                                                            std::string_view managerClass, std::string_view nib,
+                                                            const RepresentedObject& member) const;
 
   // "Is a" tests of manager classes by name, registered by the folders that own the classes.
   void registerKindTest(std::string className, std::function<bool(const DisplayPane_DisplayManager&)> test);
@@ -101,7 +109,8 @@ public:
 
   Data encode(const DisplayPane_DisplayManager& manager) const;
   // Never nullptr: a manager that cannot be read back is a plain one marked couldNotBeRestored.
-  std::shared_ptr<DisplayPane_DisplayManager> decode(std::span<const std::uint8_t> archive) const;
+  std::shared_ptr<DisplayPane_DisplayManager> decode(const PaneEnvironment& environment,
+                                                     std::span<const std::uint8_t> archive) const;
 
 private:
   std::map<std::string, PaneKind, std::less<>> kinds_;

@@ -5,14 +5,12 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
 namespace tessivane {
 
 std::string uriOfObject(const ManagedObject& object) { return object.objectID().uriRepresentation(); }
 
-ManagedObject* objectOfURI(std::string_view uri) {
-  ManagedObjectContext* context = DisplayPane_DisplayManager::mainContext();
+ManagedObject* objectOfURI(ManagedObjectContext* context, std::string_view uri) {
   if (context == nullptr || context->persistentStoreCoordinator() == nullptr) return nullptr;
   std::optional<ManagedObjectID> id = context->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri);
   if (!id) return nullptr;

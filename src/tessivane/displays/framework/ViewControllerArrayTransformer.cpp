@@ -17,7 +17,7 @@ Data ViewControllerArrayTransformer::encodedList(const Row& managers) const {
   ArchiveValue::Array items;
   items.reserve(managers.size());
   for (const Manager& manager : managers)
-    if (manager != nullptr) items.emplace_back(registry_.encode(*manager));
+    if (manager != nullptr) items.emplace_back(environment_.kinds().encode(*manager));
   return KeyedArchiver::archivedData(ArchiveValue(std::move(items)));
 }
 
@@ -54,7 +54,7 @@ Expected<ViewControllerArrayTransformer::Row> ViewControllerArrayTransformer::de
   if (!items) return unexpected(items.error());
   Row managers;
   managers.reserve(items->size());
-  for (const Data& item : *items) managers.push_back(registry_.decode(item));
+  for (const Data& item : *items) managers.push_back(environment_.decodePane(item));
   return managers;
 }
 

@@ -8,7 +8,8 @@
 // unreadable row is left out ("Second level error ..."), managers that could not be restored are
 // dropped, and rows left empty go. Only arrays of byte strings are taken, bounded in count and size
 // before they are parsed; nothing is decoded outside the pane-kind registry.
-// Stateless besides the registry; used on the main thread, with the managers.
+// Stateless besides the environment the managers it reads get; used on the main thread, with the
+// managers.
 #pragma once
 
 #include <memory>
@@ -18,11 +19,11 @@
 
 #include "platform/archive/ValueTransformer.h"
 #include "platform/core/DecodeLimits.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 
 namespace tessivane {
 
 class DisplayPane_DisplayManager;
-class PaneKindRegistry;
 
 class ViewControllerArrayTransformer final : public ValueTransformer {
 public:
@@ -35,7 +36,7 @@ public:
   static constexpr std::size_t maxItems = 4096;
   static constexpr std::size_t maxArchiveBytes = std::size_t{256} << 20;
 
-  explicit ViewControllerArrayTransformer(const PaneKindRegistry& registry) : registry_(registry) {}
+  explicit ViewControllerArrayTransformer(PaneEnvironment environment) : environment_(std::move(environment)) {}
 
   Data encodedRows(const Rows& rows) const;
   // The rows read back; lost, when given, counts the rows and managers stored that did not come
@@ -55,7 +56,7 @@ private:
   // The byte strings of an array archive; an error for anything else.
   static Expected<std::vector<Data>> byteStrings(std::span<const std::uint8_t> archive);
 
-  const PaneKindRegistry& registry_;
+  PaneEnvironment environment_;
 };
 
 }  // namespace tessivane

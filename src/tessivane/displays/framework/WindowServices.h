@@ -24,6 +24,7 @@ class IsotopeDistributionWindowOpener;
 class ManagedWindowControllers;
 class PaneGridHost;
 class PaneSheetOpener;
+struct PaneEnvironment;
 class SequenceEntryFieldEditor;
 class SpectrumPanelOpener;
 
@@ -49,10 +50,11 @@ public:
   // The pane window that window is, or nullptr.
   virtual PaneWindow* paneWindowOf(const QWidget* window) const = 0;
   // A new collection window over collection showing one pane for dataObject and context, its pane
-  // active, shown; nullptr when none could be made.
-  virtual PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
-                                   const Value::Dictionary& context) = 0;
-  // A frameless zoom window over a proxy of collection whose grid shows manager; not shown yet.
+  // active, shown; nullptr when none could be made. Its panes get environment.
+  virtual PaneWindow* addWindowFor(const PaneEnvironment& environment, DataCollection* collection,
+                                   const RepresentedObject& dataObject, const Value::Dictionary& context) = 0;
+  // A frameless zoom window over a proxy of collection whose grid shows manager; not shown yet. Its
+  // panes get manager's environment.
   virtual std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection* collection,
                                                      const std::shared_ptr<DisplayPane_DisplayManager>& manager) = 0;
 

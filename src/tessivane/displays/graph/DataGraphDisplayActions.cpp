@@ -216,7 +216,7 @@ bool DataGraph_Display::dropChromatogramGroup(const DragInfo& info) {
 }
 
 bool DataGraph_Display::dropProteins(const DragInfo& info, std::string_view type) {
-  ManagedObjectContext* context = DisplayPane_DisplayManager::mainContext();
+  ManagedObjectContext* context = manager_.environment().mainContext;
   if (context == nullptr || info.mimeData == nullptr) return false;
   const std::optional<ProcessServices> services = ProcessServices::of(*context);
   UnattendedUserInteraction unattended;

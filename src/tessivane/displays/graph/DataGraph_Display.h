@@ -37,10 +37,10 @@
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/DataGraphLayout.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
-#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/ExtensibleTextField.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
@@ -221,7 +221,7 @@ private:
   DataGraphLayout::Frames frames_;
   // Series labels and axis texts take their colours when drawn: a new appearance draws them anew.
   Subscription appearanceFollowing_;
-  std::optional<SpectrumWheelScroll> wheelPan_;
+  std::optional<WheelPan> wheelPan_;
   std::uint64_t panGeneration_ = 0;
 };
 

@@ -21,17 +21,19 @@ bool asksForView(const Value::Dictionary& context, std::string_view viewType) {
 }
 
 // The text pane of a data collection or a chromatogram, when the text view is asked for.
-PaneKind::Manager makeTextPane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makeTextPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                               const Value::Dictionary& context) {
   ManagedObject* object = dataObject.storedObject.get();
   if (dynamic_cast<DataCollection*>(object) == nullptr && dynamic_cast<Chromatogram*>(object) == nullptr) return nullptr;
   if (!asksForView(context, Text_DisplayManager::textViewNib)) return nullptr;
-  return makeManager<Text_DisplayManager>(object);
+  return makeManager<Text_DisplayManager>(environment, object);
 }
 
-PaneKind::Manager makeDataTablePane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+PaneKind::Manager makeDataTablePane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                    const Value::Dictionary& /*context*/) {
   std::shared_ptr<DataPointsObject> points = dataObject.modelAs<DataPointsObject>();
   if (points == nullptr) return nullptr;
-  return makeManager<Data_DisplayManager>(std::move(points));
+  return makeManager<Data_DisplayManager>(environment, std::move(points));
 }
 
 // The text under key of context, or fallback.
@@ -41,10 +43,11 @@ std::string contextText(const Value::Dictionary& context, std::string_view key, 
   return *found->second.stringValue();
 }
 
-PaneKind::Manager makeDataGraphPane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makeDataGraphPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                    const Value::Dictionary& context) {
   std::shared_ptr<DataGraphObjectsContainer> container = dataObject.modelAs<DataGraphObjectsContainer>();
   if (container == nullptr) return nullptr;
-  auto manager = makeManager<DataGraph_DisplayManager>(std::move(container));
+  auto manager = makeManager<DataGraph_DisplayManager>(environment, std::move(container));
   manager->setXAxisLabel(contextText(context, DataGraph_DisplayManager::xAxisLabelKey, DataGraph_DisplayManager::defaultXAxisLabel));
   manager->setYAxisLabel(contextText(context, DataGraph_DisplayManager::yAxisLabelKey, DataGraph_DisplayManager::defaultYAxisLabel));
   manager->setContentInfo(contextText(context, DataGraph_DisplayManager::contentInfoKey, ""));
@@ -58,19 +61,23 @@ void registerGraphPaneKinds(PaneKindRegistry& registry) {
   // The older form of the labels that spectrum and map panes still read.
   LabelSetTransformer::registerShared();
   registry.registerModelClass(typeid(DataPointsObject), {"DataPointsObject"});
-  registry.add(PaneKind{.tag = std::string(Text_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Text_DisplayManager>(); },
-                        .factory = makeTextPane});
+  registry.add(PaneKind{
+      .tag = std::string(Text_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Text_DisplayManager>(environment); },
+      .factory = makeTextPane});
   registry.registerModelClass(typeid(DataGraphObjectsContainer), {std::string(DataGraphObjectsContainer::typeName)});
-  registry.add(PaneKind{.tag = std::string(DataGraph_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<DataGraph_DisplayManager>(); },
-                        .factory = makeDataGraphPane});
-  registry.add(PaneKind{.tag = std::string(Data_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Data_DisplayManager>(); },
-                        .factory = makeDataTablePane});
+  registry.add(PaneKind{
+      .tag = std::string(DataGraph_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<DataGraph_DisplayManager>(environment); },
+      .factory = makeDataGraphPane});
+  registry.add(PaneKind{
+      .tag = std::string(Data_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Data_DisplayManager>(environment); },
+      .factory = makeDataTablePane});
 }
 
 }  // namespace tessivane

@@ -27,7 +27,10 @@ std::optional<ArchivedBytes> storedInfoOf(const ManagedObject& object) {
 Text_DisplayManager::Text_DisplayManager(ManagedObject* shown) : DisplayPane_DisplayManager(std::string(textViewNib)) {
   DisplayPane_DisplayManager::setRepresentedObject(RepresentedObject{.storedObject = shown});
   followNameOfShownObject();
-  if (ManagedObjectContext* context = mainContext()) {
+}
+
+void Text_DisplayManager::awakeInEnvironment() {
+  if (ManagedObjectContext* context = environment().mainContext) {
     willSaveObservation_ = NotificationCenter::defaultCenter().addObserver(
         std::string(ManagedObjectContext::willSaveNotification), context, [this](const Notification&) { writeBackEditedText(); });
   }
@@ -141,7 +144,7 @@ Expected<void> Text_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (unarchiver.containsValueForKey(representedObjectURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(representedObjectURIKey);
     if (!uri) return unexpected(uri.error());
-    shown = objectOfURI(uri->absoluteString);
+    shown = environment().objectOfURI(uri->absoluteString);
     if (dynamic_cast<DataCollection*>(shown) == nullptr && dynamic_cast<Chromatogram*>(shown) == nullptr) {
       logWarning(displaysLogCategory, "A text pane names \"" + uri->absoluteString + "\", which is not a data collection or "
                                           "chromatogram of this store; it was not restored.");

@@ -62,6 +62,8 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // Writes the edited text back before each save of the main context.
+  void awakeInEnvironment() override;
 
 private:
   void followNameOfShownObject();

@@ -20,6 +20,7 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ProteinGroupRelation.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -146,25 +147,8 @@ bool DatabaseSearchJoinPeptide_Display::performDragOperation(const DragInfo& inf
     case GroupPaneDropRules::Action::resetThenRelateProteinGroup: {
       // With Option the group's charges and times are cleared, but only once the relation's
       // question has been answered without cancelling.
-      std::function<void()> answered;
-      if (action == GroupPaneDropRules::Action::resetThenRelateProteinGroup) {
-        ManagedObjectHandle relating(proteinGroup);
-        answered = [relating] {
-          if (auto* held = relating.as<ProteinGroup>()) held->resetChargeStateAndRetentionTime();
-        };
-      }
-      QPointer<QWidget> sourcePane(info.sourcePane);
-      proteinGroup->relateSequencesToDatabaseSearchWithCompletionHandler(
-          join,
-          [sourcePane] {
-            auto* pane = dynamic_cast<DisplayPane*>(sourcePane.data());
-            auto* table = pane != nullptr ? pane->findChild<RestorableTableView*>(QStringLiteral("peptideTable")) : nullptr;
-            auto* model = table != nullptr ? dynamic_cast<ArrayControllerModel*>(table->model()) : nullptr;
-            if (model == nullptr) return;
-            for (std::string_view column : {"chargeState", "retentionTime"})
-              if (const int index = model->columnIndex(column); index >= 0) model->reloadColumn(index);
-          },
-          std::move(answered));
+      relateDroppedProteinGroup(*proteinGroup, join, action == GroupPaneDropRules::Action::resetThenRelateProteinGroup,
+                                info.sourcePane);
       break;
     }
   }

@@ -27,6 +27,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
+#include "tessivane/displays/search/ThresholdUnlinkingAlerts.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
@@ -156,13 +157,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType
   QWidget* window = viewIfLoaded();
   const std::optional<float> threshold = thresholdFromText(thresholdText);
   if (!threshold) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("No peptide was unlinked."));
-    alert->setInformativeText(QStringLiteral("The threshold \"%1\" is not a number of 0 or more.")
-                                  .arg(QString::fromUtf8(thresholdText.data(), static_cast<qsizetype>(thresholdText.size()))));
-    alert->addButtonWithTitle(QStringLiteral("OK"));
-    alert->beginSheetModalForWindow(window, nullptr);
+    tellThresholdIsNoNumber(window, thresholdText);
     return;
   }
   ManagedObjectContext& context = *join->managedObjectContext();
@@ -188,12 +183,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType
   if (Expected<void> saved = context.save(); !saved) {
     logError(displaysLogCategory, "Could not save the store after unlinking peptides from their fragment spectra. Reason: " +
                                       saved.error().description());
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not save the store after unlinking peptides from their fragment spectra."));
-    alert->setInformativeText(QStringLiteral("Reason: %1").arg(QString::fromStdString(saved.error().description())));
-    alert->addButtonWithTitle(QStringLiteral("OK"));
-    alert->beginSheetModalForWindow(window, nullptr);
+    tellUnlinkingNotSaved(window, saved.error().description());
   }
   reloadRowsInColumns({sequenceColumn});
   showInformation(window, QString::fromStdString(report.messageText), QString::fromStdString(report.informativeText));

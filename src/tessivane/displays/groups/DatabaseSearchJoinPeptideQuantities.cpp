@@ -15,10 +15,10 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 
@@ -80,31 +80,23 @@ void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, P
                                                                 MolecularReferenceGroup* group) {
   const std::optional<ManagedObjectID> reference =
       group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
-  redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram),
-                                              group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt),
-                     peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
+  quantityStored(stored, peptide, chromatogram,
+                 quantityColumnIdentifier(uriOfObject(chromatogram),
+                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
                                                                 std::int64_t type, Chromatogram& chromatogram,
                                                                 Peptide& reference) {
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference.objectID());
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference.objectID());
   const Protein* protein = reference.protein();
   const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
-  if (group != nullptr) redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group)), peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  quantityStored(stored, peptide, chromatogram,
+                 group != nullptr ? std::optional<std::string>(quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group)))
+                                  : std::nullopt);
 }
 
 }  // namespace tessivane

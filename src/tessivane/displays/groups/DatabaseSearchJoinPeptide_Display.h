@@ -22,8 +22,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
-#include "tessivane/displays/groups/PeptideTable_Display.h"
 #include "tessivane/displays/groups/rules/GroupPaneDropRules.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
 
 class QDialog;
 

@@ -124,7 +124,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::createMolecularMarkerGroupWithCom
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
   PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), std::move(completion),
-                                                    &PeptideTable_DisplayManager::startWithCompletion);
+                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {
@@ -178,11 +179,6 @@ bool DatabaseSearchJoinPeptide_DisplayManager::rowCountsInColumn(const ManagedOb
   return joined != nullptr && peptideCountsInColumn(*joined, column);
 }
 
-bool DatabaseSearchJoinPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                              ProteinGroup* group, int position) {
-  return addProteinReferenceColumn(chromatogram, group, position);
-}
-
 // ---- Cells
 
 std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideColumns() {
@@ -222,21 +218,9 @@ std::vector<ColumnDescriptor> DatabaseSearchJoinPeptide_DisplayManager::peptideC
           [spectraOf](std::size_t row) {
             return NamedColors::color(spectraOf(row).empty() ? NamedColor::textColor : NamedColor::systemBlue);
           },
-      .menu =
-          [this, spectraOf, sequenceOf](std::size_t row) {
-            std::vector<CellMenuItem> items;
-            const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
-            if (spectra.size() < 2) return items;
-            // Every item reads the sequence; they differ in the spectrum they open.
-            for (FragmentSpectrum* spectrum : spectra) {
-              ManagedObjectHandle shown(spectrum);
-              items.push_back(CellMenuItem{
-                  .title = sequenceOf(row),
-                  .action = [this, row, shown] { displayFragmentSpectrum(row, shown.as<FragmentSpectrum>()); },
-                  .enabled = validateAction(displayFragmentSpectrumSelector)});
-            }
-            return items;
-          }});
+      .menu = fragmentSpectrumMenu(
+          spectraOf, sequenceOf, [this](std::size_t row, FragmentSpectrum* spectrum) { displayFragmentSpectrum(row, spectrum); },
+          displayFragmentSpectrumSelector)});
   columns.push_back(ColumnDescriptor{
       .identifier = std::string(proteinColumn),
       .title = QStringLiteral("Protein"),

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "platform/observe/Subscription.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 class QWidget;
 
@@ -73,10 +74,6 @@ public:
   void createMolecularMarkerGroupWithCompletionBlock(std::function<void(const ManagedObjectID& groupID)> completion);
   // Deletes the selected peptides from the join (nothing is saved).
   void removeSelectedPeptides();
-
-  using PeptideTable_DisplayManager::addIonTableColumnForChromatogram;
-  // The column of chromatogram relative to its reference protein group, at position.
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
 
   // ---- Fragment spectra
   // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" and peptide's sequence (also
@@ -172,7 +169,9 @@ protected:
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;
-  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::searchGroup; }
+  PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const override {
+    return GroupPeptideActionRules::unlinkedGroupAlert(GroupPeptideActionRules::GroupKind::searchGroup, action);
+  }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
     displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);

@@ -4,12 +4,9 @@
 #include <algorithm>
 
 #include <QtCore/QMimeData>
-#include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
 #include "exchange/PeptideListExport.h"
@@ -17,50 +14,31 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "stored/DatabaseSearchJoin.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_DisplayManager.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
-#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
-namespace {
-
-constexpr int joinPaneControlInset = 2;
-constexpr int joinPaneControlOffset = 22;
-
-}  // namespace
 
 DatabaseSearchJoin_Display::DatabaseSearchJoin_Display(QWidget* parent)
     : DatabaseSearchJoinPeptide_Display(parent),
-      split_(new QSplitter(Qt::Vertical, this)),
-      searchTable_(GroupTableParts::makeTable(split_, QStringLiteral("databaseSearchTable"))),
-      proteins_(split_, QStringLiteral("proteinIDTable"),
-                [self = QPointer<DatabaseSearchJoin_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
-                  DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
-                  return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
-                }),
-      proteinTable_(proteins_.view()) {
-  split_->setObjectName(QStringLiteral("splitView"));
-  split_->setChildrenCollapsible(false);
-  QPointer<DatabaseSearchJoin_Display> self(this);
-  proteinTable_->viewport()->installEventFilter(this);
-  proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
-  split_->addWidget(searchTable_);
-  split_->addWidget(proteinTable_);
-  split_->addWidget(peptideTable());
-  GroupTableParts::clampDivider(*split_, [self] {
-    if (self != nullptr) self->placePaneControl();
-  });
-  connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
-    if (self != nullptr) self->placePaneControl();
-  });
-}
+      proteinSide_(
+          *this, QStringLiteral("proteinIDTable"),
+          [self = QPointer<DatabaseSearchJoin_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+            DatabaseSearchJoin_DisplayManager* manager = self != nullptr ? self->joinManager() : nullptr;
+            return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+          },
+          [this](QSplitter& split) {
+            searchTable_ = TablePaneParts::makeTable(&split, QStringLiteral("databaseSearchTable"));
+            return std::vector<QWidget*>{searchTable_};
+          }) {}
 
 DatabaseSearchJoin_Display::~DatabaseSearchJoin_Display() { detachJoinTables(); }
 
@@ -73,7 +51,7 @@ void DatabaseSearchJoin_Display::detachJoinTables() {
   if (manager != nullptr) stopListening(manager->databaseSearchTableController());
   releaseMirroredModel(*searchTable_);
   searchModel_.reset();
-  proteins_.detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
+  proteinSide_.proteins().detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
 }
 
 void DatabaseSearchJoin_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
@@ -85,7 +63,7 @@ void DatabaseSearchJoin_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayM
     searchTable_->setModel(searchModel_.get());
     mirrorSelection(searches, *searchTable_->selectionModel(), [this] { invalidateRestorableState(*this); });
     QPointer<DatabaseSearchJoin_Display> self(this);
-    proteins_.show(
+    proteinSide_.proteins().show(
         join->proteinTableController(), join->proteinColumns(),
         [self](const std::string& key, bool ascending) {
           if (self == nullptr) return;
@@ -95,14 +73,14 @@ void DatabaseSearchJoin_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayM
   }
   DatabaseSearchJoinPeptide_Display::addQuantityColumnsOfGroup(manager);
   const int third = std::max(height() / 3, 1);
-  split_->setSizes({third / 2, third + third / 2, third});
+  splitView()->setSizes({third / 2, third + third / 2, third});
 }
 
 void DatabaseSearchJoin_Display::cutRowsOfTable(const RestorableTableView* focused) {
   DatabaseSearchJoin_DisplayManager* manager = joinManager();
   if (manager == nullptr || focused == nullptr) return;
   if (focused == searchTable_) manager->removeSelectedSearches();
-  else if (focused == proteinTable_) manager->removeSelectedProteins();
+  else if (focused == proteinIDTable()) manager->removeSelectedProteins();
   else if (focused == peptideTable()) manager->removeSelectedPeptides();
 }
 
@@ -122,7 +100,7 @@ std::optional<DatabaseSearchJoinPeptide_Display::CutQuestion> DatabaseSearchJoin
   };
   if (focused == searchTable_)
     return CutQuestion{QStringLiteral("Database Search"), QStringLiteral("Remove the View or Database Search(es) ?"), removing};
-  if (focused == proteinTable_)
+  if (focused == proteinIDTable())
     return CutQuestion{QStringLiteral("Protein"), QStringLiteral("Remove the View or Protein(s) ?"), removing};
   if (focused == peptideTable())
     return CutQuestion{QStringLiteral("Peptide"), QStringLiteral("Remove the View or Peptide(s)?"), removing};
@@ -148,7 +126,7 @@ void DatabaseSearchJoin_Display::exportPeptideList() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<DatabaseSearchJoin_Display> self(this);
-  ProteinGroup_Display::runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
     DatabaseSearchJoin* join = owner != nullptr ? owner->searchJoin() : nullptr;
@@ -171,7 +149,7 @@ void DatabaseSearchJoin_Display::saveProteinQuantitation() {
   DatabaseSearchJoin* join = manager != nullptr ? manager->searchJoin() : nullptr;
   if (join == nullptr) return;
   QPointer<DatabaseSearchJoin_Display> self(this);
-  ProteinGroup_Display::askProteinQuantitationExport(window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
+  ProteinGroup_Display::askProteinQuantitationExport(paneEnvironment(), window(), join->name(), [self](int tag, const std::string& file) -> Expected<void> {
     DatabaseSearchJoin_DisplayManager* owner = self != nullptr ? self->joinManager() : nullptr;
     DatabaseSearchJoin* chosen = owner != nullptr ? owner->searchJoin() : nullptr;
     if (chosen == nullptr) return {};
@@ -198,16 +176,10 @@ std::vector<AssistantEntry> DatabaseSearchJoin_Display::generateAssistantInfoTex
 
 void DatabaseSearchJoin_Display::generateContextMenu() {
   DatabaseSearchJoinPeptide_Display::generateContextMenu();
-  delete proteinMenu_;
-  proteinMenu_ = new QMenu(this);
-  proteinMenu_->setFont(QApplication::font("QMenu"));
   static constexpr MenuCommand proteinTableCommands[] = {
       {"Recalculate Protein Quantities", recalculateProteinQuantitiesSelector},
   };
-  addCommandItems(*proteinMenu_, proteinTableCommands);
-  proteinMenu_->addSeparator();
-  addCommandItems(*proteinMenu_, paneCommands());
-  DisplayPane::addToContextMenu(proteinMenu_);
+  proteinSide_.makeMenu(proteinTableCommands, paneCommands());
 }
 
 std::vector<MenuCommand> DatabaseSearchJoin_Display::paneCommands() const {
@@ -255,8 +227,8 @@ void DatabaseSearchJoin_Display::performAction(std::string_view selector, QObjec
 }
 
 void DatabaseSearchJoin_Display::setBackgroundColor(const QColor& color) {
-  for (RestorableTableView* table : {searchTable_, proteinTable_})
-    if (table != nullptr) colourTable(*table, color);
+  if (searchTable_ != nullptr) colourTable(*searchTable_, color);
+  proteinSide_.setBackgroundColor(color);
   DatabaseSearchJoinPeptide_Display::setBackgroundColor(color);
 }
 
@@ -267,51 +239,26 @@ CreationInfo DatabaseSearchJoin_Display::creationInfo() const {
 }
 
 void DatabaseSearchJoin_Display::addStaticConstraints() {
-  if (split_ == nullptr) return;
-  if (QWidget* title = findChild<QWidget*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly))
-    title->setGeometry(0, 0, width(), titleHeight);
-  split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  proteinSide_.layOut(titleHeight);
   DisplayPane::addStaticConstraints();
-  placePaneControl();
-}
-
-void DatabaseSearchJoin_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
-  if (controls == nullptr || proteinTable_ == nullptr) return;
-  const QPoint origin = proteinTable_->viewport()->mapTo(this, QPoint(0, 0));
-  const int x = origin.x() + proteinTable_->viewport()->width() - joinPaneControlInset - controls->width();
-  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + joinPaneControlInset + joinPaneControlOffset;
-  controls->move(std::max(x, 0), y);
-  controls->raise();
+  proteinSide_.placePaneControl();
 }
 
 Value::Dictionary DatabaseSearchJoin_Display::encodeRestorableState() const {
   Value::Dictionary state = DatabaseSearchJoinPeptide_Display::encodeRestorableState();
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
-    state[std::string(databaseSearchTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->databaseSearchTableController());
+    state[std::string(databaseSearchTableSelectedRowKey)] = TablePaneParts::encodeSelection(manager->databaseSearchTableController());
   return state;
 }
 
 void DatabaseSearchJoin_Display::restoreState(const Value::Dictionary& state) {
   DatabaseSearchJoinPeptide_Display::restoreState(state);
   if (DatabaseSearchJoin_DisplayManager* manager = joinManager())
-    GroupTableParts::restoreSelection(manager->databaseSearchTableController(), state, databaseSearchTableSelectedRowKey);
+    TablePaneParts::restoreSelection(manager->databaseSearchTableController(), state, databaseSearchTableSelectedRowKey);
 }
 
 bool DatabaseSearchJoin_Display::eventFilter(QObject* watched, QEvent* event) {
-  if (proteinTable_ != nullptr && watched == proteinTable_->viewport()) {
-    if (event->type() == QEvent::Paint) {
-      if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->beginRedraw();
-    } else if (event->type() == QEvent::MouseButtonPress) {
-      if (DatabaseSearchJoin_DisplayManager* manager = joinManager()) manager->mouseClickedInTable();
-    } else if (event->type() == QEvent::Resize) {
-      placePaneControl();
-    } else if (event->type() == QEvent::ContextMenu && proteinMenu_ != nullptr) {
-      proteinMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-      return true;
-    }
-    return false;
-  }
+  if (std::optional<bool> filtered = proteinSide_.filterEvent(watched, event)) return *filtered;
   return DatabaseSearchJoinPeptide_Display::eventFilter(watched, event);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
-#include "tessivane/displays/groups/ProteinQuantityTable.h"
+#include "tessivane/displays/groups/ProteinTableSplit.h"
 
 class QMenu;
 class QSplitter;
@@ -38,10 +38,10 @@ public:
   ~DatabaseSearchJoin_Display() override;
 
   RestorableTableView* databaseSearchTable() const { return searchTable_; }
-  RestorableTableView* proteinIDTable() const { return proteins_.view(); }
-  ArrayControllerModel* proteinTableModel() const { return proteins_.model(); }
-  ProteinQuantityTable& proteinQuantityTable() { return proteins_; }
-  QSplitter* splitView() const { return split_; }
+  RestorableTableView* proteinIDTable() const { return proteinSide_.proteinTable(); }
+  ArrayControllerModel* proteinTableModel() const { return proteinSide_.proteins().model(); }
+  ProteinQuantityTable& proteinQuantityTable() { return proteinSide_.proteins(); }
+  QSplitter* splitView() const { return proteinSide_.split(); }
   DatabaseSearchJoin_DisplayManager* joinManager() const;
   void detachJoinTables();
   // Removes the selected rows of focused (the search, protein or peptide table) from the join.
@@ -54,7 +54,7 @@ public:
   void exportPeptideList();
   void saveProteinQuantitation();
   // The protein table's menu: "Recalculate Protein Quantities" over the pane's general items.
-  QMenu* proteinTableMenu() const { return proteinMenu_; }
+  QMenu* proteinTableMenu() const { return proteinSide_.menu(); }
 
   // The search result pane's entries: its peptide table's, then its protein table's.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
@@ -86,14 +86,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void placePaneControl();
-
-  QSplitter* split_ = nullptr;
   RestorableTableView* searchTable_ = nullptr;
-  ProteinQuantityTable proteins_;
-  RestorableTableView* proteinTable_ = nullptr;
+  ProteinTableSplit proteinSide_;
   std::unique_ptr<ArrayControllerModel> searchModel_;
-  QMenu* proteinMenu_ = nullptr;
 };
 
 }  // namespace tessivane

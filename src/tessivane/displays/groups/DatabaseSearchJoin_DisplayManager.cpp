@@ -18,14 +18,14 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -75,7 +75,7 @@ ProteinIDJoined* DatabaseSearchJoin_DisplayManager::proteinAtRow(std::size_t row
 }
 
 std::optional<std::size_t> DatabaseSearchJoin_DisplayManager::rowOfProtein(const ProteinIDJoined* protein) const {
-  return GroupTableParts::arrangedRowOf(proteins_, protein);
+  return TablePaneParts::arrangedRowOf(proteins_, protein);
 }
 
 std::string DatabaseSearchJoin_DisplayManager::titleOfContent() const {
@@ -174,7 +174,7 @@ void DatabaseSearchJoin_DisplayManager::sortProteins(const std::string& key, boo
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<ProteinIDJoined>(proteins_, key, ascending, *identifier)});
+    proteins_.setSortDescriptors({TablePaneParts::storedQuantitySort<ProteinIDJoined>(proteins_, key, ascending, *identifier)});
     return;
   }
   const bool accession = key != descriptionColumn;
@@ -234,7 +234,7 @@ bool DatabaseSearchJoin_DisplayManager::displayFragmentSpectrum(FragmentSpectrum
   if (proteins_.selectionIndexes() == std::set<std::size_t>{*proteinRow}) return shown;
   if (!proteins_.setSelectionIndexes({*proteinRow})) return shown;
   Rows& peptides = peptideTableController();
-  if (const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(peptides, peptide)) peptides.setSelectionIndexes({*row});
+  if (const std::optional<std::size_t> row = TablePaneParts::arrangedRowOf(peptides, peptide)) peptides.setSelectionIndexes({*row});
   return shown;
 }
 

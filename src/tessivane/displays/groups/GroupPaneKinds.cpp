@@ -28,12 +28,14 @@ Group* exactly(const RepresentedObject& dataObject) {
 }
 
 template <typename Manager>
-void registerPeptidePane(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const RepresentedObject&,
-                                                                                   const Value::Dictionary&)) {
-  registry.add(PaneKind{.tag = std::string(Manager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Manager>(); },
-                        .factory = factory});
+void registerPeptidePane(PaneKindRegistry& registry,
+                         PaneKind::Manager (*factory)(const PaneEnvironment&, const RepresentedObject&,
+                                                      const Value::Dictionary&)) {
+  registry.add(
+      PaneKind{.tag = std::string(Manager::className),
+               .version = 1,
+               .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Manager>(environment); },
+               .factory = factory});
   registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Manager*>(&manager) != nullptr;
   });
@@ -44,30 +46,42 @@ void registerPeptidePane(PaneKindRegistry& registry, PaneKind::Manager (*factory
 void registerGroupPaneKinds(PaneKindRegistry& registry) {
   // The join's peptide pane leaves the join out of the collection's search groups.
   registerPeptidePane<DatabaseSearchJoinPeptide_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& context) -> PaneKind::Manager {
         DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
-        if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
-        return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(join);
+        if (join == nullptr || !asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib))
+          return nullptr;
+        return makeManager<DatabaseSearchJoinPeptide_DisplayManager>(environment, join);
       });
   // Any other view of a join is the pane of its searches and proteins over its peptides.
   registerPeptidePane<DatabaseSearchJoin_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& context) -> PaneKind::Manager {
         DatabaseSearchJoin* join = exactly<DatabaseSearchJoin>(dataObject);
-        if (join == nullptr || asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib)) return nullptr;
-        return makeManager<DatabaseSearchJoin_DisplayManager>(join);
+        if (join == nullptr || asksForView(context, DatabaseSearchJoinPeptide_DisplayManager::peptideViewNib))
+          return nullptr;
+        return makeManager<DatabaseSearchJoin_DisplayManager>(environment, join);
       });
   registerPeptidePane<ProteinGroupPeptide_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& context) -> PaneKind::Manager {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
-        if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
-        return makeManager<ProteinGroupPeptide_DisplayManager>(group);
+        if (group == nullptr || !asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib))
+          return nullptr;
+        return makeManager<ProteinGroupPeptide_DisplayManager>(environment, group);
       });
   // Any other view of a protein group is the pane of its proteins over its peptides.
   registerPeptidePane<ProteinGroup_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& context) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& context) -> PaneKind::Manager {
         ProteinGroup* group = exactly<ProteinGroup>(dataObject);
-        if (group == nullptr || asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib)) return nullptr;
-        return makeManager<ProteinGroup_DisplayManager>(group);
+        if (group == nullptr || asksForView(context, ProteinGroupPeptide_DisplayManager::peptideViewNib))
+          return nullptr;
+        return makeManager<ProteinGroup_DisplayManager>(environment, group);
       });
 }
 

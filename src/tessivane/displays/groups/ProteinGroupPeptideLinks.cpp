@@ -20,6 +20,7 @@
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "stored/identifications/PeptideQuantification.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
@@ -46,18 +47,7 @@ Chromatogram* ProteinGroupPeptide_DisplayManager::groupChromatogram() const {
 }
 
 void ProteinGroupPeptide_DisplayManager::presentError(const Error& error) {
-  QWidget* window = viewIfLoaded();
-  if (window == nullptr) {
-    presentErrorWithMessage(error, std::nullopt);
-    return;
-  }
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::critical);
-  alert->setMessageText(QString::fromStdString(error.message()));
-  if (!error.description().empty() && error.description() != error.message())
-    alert->setInformativeText(QString::fromStdString(error.description()));
-  alert->addButtonWithTitle(QStringLiteral("OK"));
-  alert->beginSheetModalForWindow(window, nullptr);
+  presentPaneError(error, viewIfLoaded());
 }
 
 // ---- Peptide and m/z chromatograms

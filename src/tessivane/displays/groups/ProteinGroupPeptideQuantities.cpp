@@ -13,13 +13,13 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/QuantificationType.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/displays/search/FragmentSpectrumOpener.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
@@ -85,16 +85,11 @@ void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide
                                                           Chromatogram& chromatogram, MolecularReferenceGroup* group) {
   const std::optional<ManagedObjectID> reference =
       group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  if (Expected<std::shared_ptr<IonVolume>> stored =
-          peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-      !stored) {
-    logError(displaysLogCategory, "A quantity was not stored: " + stored.error().message());
-    return;
-  }
-  redrawQuantityCell(quantityColumnIdentifier(uriOfObject(chromatogram),
-                                              group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt),
-                     peptide);
-  recalculateProteinOf(peptide, chromatogram);
+  const Expected<std::shared_ptr<IonVolume>> stored =
+      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
+  quantityStored(stored, peptide, chromatogram,
+                 quantityColumnIdentifier(uriOfObject(chromatogram),
+                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
 }
 
 DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram) {

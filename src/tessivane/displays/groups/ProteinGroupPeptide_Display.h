@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tessivane/displays/groups/PeptideTable_Display.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
 
 class QAbstractButton;
 class QMimeData;

@@ -11,13 +11,13 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/FormattedPeptideSequence.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/groups/rules/GroupQuantityCellStyle.h"
 #include "tessivane/displays/groups/rules/SequenceEditRowStep.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 namespace tessivane {
@@ -86,7 +86,7 @@ Peptide* ProteinGroupPeptide_DisplayManager::peptideAtRow(std::size_t row) const
 
 void ProteinGroupPeptide_DisplayManager::selectPeptide(ManagedObject& peptide) {
   Rows& rows = peptideTableController();
-  const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(rows, &peptide);
+  const std::optional<std::size_t> row = TablePaneParts::arrangedRowOf(rows, &peptide);
   if (!row) return;
   rows.setSelectionIndexes({*row});
   PeptideTable_Display* pane = peptideTableDisplay();

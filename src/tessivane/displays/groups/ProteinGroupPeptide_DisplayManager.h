@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "platform/text/AttributedText.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
-#include "tessivane/displays/groups/PeptideTable_DisplayManager.h"
+#include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
 
@@ -165,7 +166,9 @@ protected:
   std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
-  GroupPeptideActionRules::GroupKind groupKind() const override { return GroupPeptideActionRules::GroupKind::proteinGroup; }
+  PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const override {
+    return GroupPeptideActionRules::unlinkedGroupAlert(GroupPeptideActionRules::GroupKind::proteinGroup, action);
+  }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   Chromatogram* groupChromatogram() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {

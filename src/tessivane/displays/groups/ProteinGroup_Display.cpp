@@ -5,14 +5,11 @@
 #include <set>
 
 #include <QtCore/QMimeData>
-#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolTip>
 
@@ -28,38 +25,29 @@
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
+#include "tessivane/displays/common/GroupRuns.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/groups/ProteinGroup_DisplayManager.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
-#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
-#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SentAction.h"
 
 namespace tessivane {
 namespace {
-
-constexpr double proteinPaneControlInset = 2.0;
-constexpr double proteinPaneControlOffset = 22.0;
-
-ProteinGroup_Display::PanelRunner& panelRunner() {
-  static ProteinGroup_Display::PanelRunner runner;
-  static const ProcessHookRegistration hook("ProteinGroup_Display::setPanelRunner", [] { return static_cast<bool>(runner); });
-  return runner;
-}
 
 constexpr MenuCommand proteinTableCommands[] = {
     {"Recalculate Protein Quantities", ProteinGroup_Display::recalculateProteinQuantitiesSelector},
@@ -69,30 +57,11 @@ constexpr MenuCommand proteinTableCommands[] = {
 
 ProteinGroup_Display::ProteinGroup_Display(QWidget* parent)
     : ProteinGroupPeptide_Display(parent),
-      split_(new QSplitter(Qt::Vertical, this)),
-      proteins_(split_, QStringLiteral("proteinTable"),
-                [self = QPointer<ProteinGroup_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
-                  ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
-                  return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
-                }),
-      proteinTable_(proteins_.view()) {
-  split_->setObjectName(QStringLiteral("splitView"));
-  split_->setChildrenCollapsible(false);
-  QPointer<ProteinGroup_Display> self(this);
-  proteinTable_->viewport()->installEventFilter(this);
-  proteinTable_->setContextMenuPolicy(Qt::DefaultContextMenu);
-  split_->addWidget(proteinTable_);
-  split_->addWidget(peptideTable());
-  GroupTableParts::clampDivider(*split_, [self] {
-    if (self != nullptr) self->placePaneControl();
-  });
-  connect(proteinTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
-    if (self != nullptr) self->placePaneControl();
-  });
-  connect(proteinTable_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
-    if (self != nullptr) self->placePaneControl();
-  });
-}
+      proteinSide_(*this, QStringLiteral("proteinTable"),
+                   [self = QPointer<ProteinGroup_Display>(this)](const std::vector<std::size_t>& rows) -> std::unique_ptr<QMimeData> {
+                     ProteinGroup_DisplayManager* manager = self != nullptr ? self->proteinGroupManager() : nullptr;
+                     return manager != nullptr ? manager->pasteboardWriterForProteinRows(rows) : nullptr;
+                   }) {}
 
 ProteinGroup_Display::~ProteinGroup_Display() { detachProteinTable(); }
 
@@ -102,18 +71,18 @@ ProteinGroup_DisplayManager* ProteinGroup_Display::proteinGroupManager() const {
 
 void ProteinGroup_Display::detachProteinTable() {
   ProteinGroup_DisplayManager* manager = proteinGroupManager();
-  proteins_.detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
+  proteinSide_.proteins().detach(manager != nullptr ? &manager->proteinTableController() : nullptr);
 }
 
 void ProteinGroup_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
   if (auto* groupManager = dynamic_cast<ProteinGroup_DisplayManager*>(&manager)) showProteinTable(*groupManager);
   ProteinGroupPeptide_Display::addQuantityColumnsOfGroup(manager);
-  split_->setSizes({std::max(height() / 2, 1), std::max(height() / 2, 1)});
+  splitView()->setSizes({std::max(height() / 2, 1), std::max(height() / 2, 1)});
 }
 
 void ProteinGroup_Display::showProteinTable(ProteinGroup_DisplayManager& manager) {
   QPointer<ProteinGroup_Display> self(this);
-  proteins_.show(
+  proteinSide_.proteins().show(
       manager.proteinTableController(), manager.proteinColumns(),
       [self](const std::string& key, bool ascending) {
         if (self == nullptr) return;
@@ -125,29 +94,14 @@ void ProteinGroup_Display::showProteinTable(ProteinGroup_DisplayManager& manager
 // ---- Layout
 
 void ProteinGroup_Display::addStaticConstraints() {
-  if (split_ == nullptr) return;
-  if (QWidget* title = findChild<QWidget*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly))
-    title->setGeometry(0, 0, width(), titleHeight);
-  split_->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
+  proteinSide_.layOut(titleHeight);
   DisplayPane::addStaticConstraints();
   placeRowButtons();
-  placePaneControl();
-}
-
-void ProteinGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
-  if (controls == nullptr || proteinTable_ == nullptr) return;
-  // At the top right of the protein table's visible rows, following scrolling and the divider.
-  const QRect visible(proteinTable_->viewport()->mapTo(this, QPoint(0, 0)), proteinTable_->viewport()->size());
-  const QSize size = controls->size();
-  const int x = visible.right() + 1 - static_cast<int>(proteinPaneControlInset) - size.width();
-  const int y = proteinTable_->mapTo(this, QPoint(0, 0)).y() + static_cast<int>(proteinPaneControlInset + proteinPaneControlOffset);
-  controls->move(std::max(x, 0), y);
-  controls->raise();
+  proteinSide_.placePaneControl();
 }
 
 void ProteinGroup_Display::setBackgroundColor(const QColor& color) {
-  if (proteinTable_ != nullptr) colourTable(*proteinTable_, color);
+  proteinSide_.setBackgroundColor(color);
   ProteinGroupPeptide_Display::setBackgroundColor(color);
 }
 
@@ -162,14 +116,14 @@ CreationInfo ProteinGroup_Display::creationInfo() const {
 Value::Dictionary ProteinGroup_Display::encodeRestorableState() const {
   Value::Dictionary state = ProteinGroupPeptide_Display::encodeRestorableState();
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
-    state[std::string(proteinTableSelectedRowKey)] = GroupTableParts::encodeSelection(manager->proteinTableController());
+    state[std::string(proteinTableSelectedRowKey)] = TablePaneParts::encodeSelection(manager->proteinTableController());
   return state;
 }
 
 void ProteinGroup_Display::restoreState(const Value::Dictionary& state) {
   ProteinGroupPeptide_Display::restoreState(state);
   if (ProteinGroup_DisplayManager* manager = proteinGroupManager())
-    GroupTableParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
+    TablePaneParts::restoreSelection(manager->proteinTableController(), state, proteinTableSelectedRowKey);
 }
 
 // ---- Assistant, menus and tool tips
@@ -208,13 +162,7 @@ std::vector<AssistantEntry> ProteinGroup_Display::generateAssistantInfoText() {
 
 void ProteinGroup_Display::generateContextMenu() {
   ProteinGroupPeptide_Display::generateContextMenu();
-  delete proteinMenu_;
-  proteinMenu_ = new QMenu(this);
-  proteinMenu_->setFont(QApplication::font("QMenu"));
-  addCommandItems(*proteinMenu_, proteinTableCommands);
-  proteinMenu_->addSeparator();
-  addCommandItems(*proteinMenu_, paneCommands());
-  DisplayPane::addToContextMenu(proteinMenu_);
+  proteinSide_.makeMenu(proteinTableCommands, paneCommands());
 }
 
 std::vector<MenuCommand> ProteinGroup_Display::paneCommands() const {
@@ -291,7 +239,7 @@ Protein* ProteinGroup_Display::currentProtein() const {
 void ProteinGroup_Display::cutRowsOfTable(const RestorableTableView* focused) {
   ProteinGroup_DisplayManager* manager = proteinGroupManager();
   if (manager == nullptr || focused == nullptr) return;
-  if (focused == proteinTable_) {
+  if (focused == proteinTable()) {
     const auto& selected = manager->proteinTableController().selectionIndexes();
     if (!selected.empty())
       manager->removeObjectsAtArrangedObjectIndexes(std::set<std::size_t>(selected.begin(), selected.end()),
@@ -315,7 +263,7 @@ void ProteinGroup_Display::add(const RestorableTableView* focused) {
     (*made)->setProteinGroup(group);
     return *made;
   };
-  if (focused == proteinTable_) {
+  if (focused == proteinTable()) {
     Protein* protein = newProtein();
     if (protein == nullptr) return;
     manager->readProteinRows();
@@ -336,7 +284,7 @@ void ProteinGroup_Display::add(const RestorableTableView* focused) {
   manager->setProteinGroup(group);  // the peptide rows are read anew
   manager->readProteinRows();
   PeptideTable_DisplayManager::Rows& rows = manager->peptideTableController();
-  if (const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(rows, *peptide)) rows.setSelectionIndexes({*row});
+  if (const std::optional<std::size_t> row = TablePaneParts::arrangedRowOf(rows, *peptide)) rows.setSelectionIndexes({*row});
   displayTitleOfContent();
 }
 
@@ -350,18 +298,6 @@ void ProteinGroup_Display::displayPeptideView() {
 }
 
 // ---- Exports
-
-void ProteinGroup_Display::setPanelRunner(PanelRunner runner) { panelRunner() = std::move(runner); }
-
-void ProteinGroup_Display::runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
-  if (panelRunner()) {
-    panelRunner()(panel, std::move(ended));
-    return;
-  }
-  QObject::connect(&panel, &QDialog::finished, &panel,
-                   [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
-  panel.open();
-}
 
 namespace {
 
@@ -382,7 +318,7 @@ void ProteinGroup_Display::exportProteinGroup() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the protein group."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<ProteinGroup_Display> self(this);
-  runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
@@ -399,7 +335,7 @@ void ProteinGroup_Display::exportPeptideList() {
   auto* panel = new SavePanelWithAccessory(window(), QStringLiteral("Export the peptides."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   QPointer<ProteinGroup_Display> self(this);
-  runPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->deleteLater();
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* group = owner != nullptr ? owner->proteinGroup() : nullptr;
@@ -410,8 +346,8 @@ void ProteinGroup_Display::exportPeptideList() {
   });
 }
 
-void ProteinGroup_Display::askProteinQuantitationExport(QWidget* window, const std::optional<std::string>& name,
-                                                        QuantitationWriter write) {
+void ProteinGroup_Display::askProteinQuantitationExport(const PaneEnvironment& environment, QWidget* window,
+                                                        const std::optional<std::string>& name, QuantitationWriter write) {
   auto* panel = new SavePanelWithAccessory(window, QStringLiteral("Export the protein quantifications."));
   panel->setAllowedFileTypes({QStringLiteral("txt")});
   if (name && !name->empty()) panel->setNameFieldStringValue(QString::fromStdString(*name));
@@ -420,7 +356,7 @@ void ProteinGroup_Display::askProteinQuantitationExport(QWidget* window, const s
   for (int tag : {1, 2, 3}) types.emplace_back(tag, QString::fromStdString(*quantitationFileType(tag)));
   panel->allowedTypesFollowChoices(std::move(types));
   QPointer<QWidget> shownOn(window);
-  runPanel(*panel, [shownOn, panel, write = std::move(write)](bool ok) {
+  environment.runSavePanel(*panel, [shownOn, panel, write = std::move(write)](bool ok) {
     // The choice is no longer followed however the panel ended.
     panel->stopFollowingChoices();
     panel->deleteLater();
@@ -438,7 +374,7 @@ void ProteinGroup_Display::saveProteinQuantitation() {
   ProteinGroup* group = manager != nullptr ? manager->proteinGroup() : nullptr;
   if (group == nullptr) return;
   QPointer<ProteinGroup_Display> self(this);
-  askProteinQuantitationExport(window(), group->name(), [self](int tag, const std::string& file) -> Expected<void> {
+  askProteinQuantitationExport(paneEnvironment(), window(), group->name(), [self](int tag, const std::string& file) -> Expected<void> {
     ProteinGroup_DisplayManager* owner = self != nullptr ? self->proteinGroupManager() : nullptr;
     ProteinGroup* chosenGroup = owner != nullptr ? owner->proteinGroup() : nullptr;
     if (chosenGroup == nullptr) return {};
@@ -468,13 +404,7 @@ ProteinGroup_Display::ScriptOutcome ProteinGroup_Display::showPeptideQuantificat
                                    .hasChromatogram = run != nullptr};
   if (run != nullptr) {
     facts.chromatogramName = run->chromatogramName().value_or(std::string());
-    if (group != nullptr) {
-      facts.chromatogramLinked = group->chromatogram() == run;
-      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
-        const std::vector<Chromatogram*> members = runs->chromatograms();
-        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
-      }
-    }
+    if (group != nullptr) facts.chromatogramLinked = isGroupRun(group->chromatogram(), group->chromatogramGroup(), run);
   }
   if (std::optional<std::string> error = peptideQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};
@@ -515,24 +445,7 @@ void ProteinGroup_Display::performAction(std::string_view selector, QObject* sen
 // ---- Events
 
 bool ProteinGroup_Display::eventFilter(QObject* watched, QEvent* event) {
-  if (proteinTable_ != nullptr && watched == proteinTable_->viewport()) {
-    switch (event->type()) {
-      case QEvent::Paint:
-        if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->beginRedraw();
-        return false;
-      case QEvent::MouseButtonPress:
-        if (ProteinGroup_DisplayManager* manager = proteinGroupManager()) manager->mouseClickedInTable();
-        return false;
-      case QEvent::ContextMenu:
-        if (proteinMenu_ != nullptr) proteinMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-      case QEvent::Resize:
-        placePaneControl();
-        return false;
-      default:
-        return false;
-    }
-  }
+  if (std::optional<bool> filtered = proteinSide_.filterEvent(watched, event)) return *filtered;
   if (watched == peptideTable()->viewport() && event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString text = toolTipAt(help->pos());

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
-#include "tessivane/displays/groups/ProteinQuantityTable.h"
+#include "tessivane/displays/groups/ProteinTableSplit.h"
 
 class QMenu;
 class QSplitter;
@@ -33,6 +33,7 @@ class RestorableTableView;
 class SavePanelWithAccessory;
 struct ColumnDescriptor;
 struct DragInfo;
+struct PaneEnvironment;
 
 class ProteinGroup_Display : public ProteinGroupPeptide_Display {
 public:
@@ -48,12 +49,12 @@ public:
   explicit ProteinGroup_Display(QWidget* parent = nullptr);
   ~ProteinGroup_Display() override;
 
-  RestorableTableView* proteinTable() const { return proteins_.view(); }
-  ArrayControllerModel* proteinTableModel() const { return proteins_.model(); }
-  ProteinQuantityTable& proteinQuantityTable() { return proteins_; }
-  QSplitter* splitView() const { return split_; }
+  RestorableTableView* proteinTable() const { return proteinSide_.proteinTable(); }
+  ArrayControllerModel* proteinTableModel() const { return proteinSide_.proteins().model(); }
+  ProteinQuantityTable& proteinQuantityTable() { return proteinSide_.proteins(); }
+  QSplitter* splitView() const { return proteinSide_.split(); }
   ProteinGroup_DisplayManager* proteinGroupManager() const;
-  QMenu* proteinTableMenu() const { return proteinMenu_; }
+  QMenu* proteinTableMenu() const { return proteinSide_.menu(); }
   // The protein table lets go of the manager's rows.
   void detachProteinTable();
 
@@ -67,19 +68,16 @@ public:
   // The pane replaced by the group's peptide pane at its place, which takes over its links.
   void displayPeptideView();
 
-  // ---- Exports (through the save panel; tests answer it)
-  using PanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
-  static void setPanelRunner(PanelRunner runner);
+  // ---- Exports (through the save panel the pane's environment runs)
   void exportProteinGroup();
   void exportPeptideList();
   void saveProteinQuantitation();
-  // The panel of the group pane exports, run as a sheet on its window (or by the test runner).
-  static void runPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended);
-  // Asks on window for a file and a format (1 text, 2 XML, 3 protein groups table) of a group's
-  // protein quantities and hands both to write, unless cancelled; a failed write is told.
+  // Asks on window, through the panel environment runs, for a file and a format (1 text, 2 XML, 3
+  // protein groups table) of a group's protein quantities and hands both to write, unless
+  // cancelled; a failed write is told.
   using QuantitationWriter = std::function<Expected<void>(int tag, const std::string& file)>;
-  static void askProteinQuantitationExport(QWidget* window, const std::optional<std::string>& name,
-                                           QuantitationWriter write);
+  static void askProteinQuantitationExport(const PaneEnvironment& environment, QWidget* window,
+                                           const std::optional<std::string>& name, QuantitationWriter write);
 
   // ---- Script
   // The quantity of peptide in chromatogram shown; error (number -10000) says why not.
@@ -122,13 +120,9 @@ protected:
 
 private:
   void showProteinTable(ProteinGroup_DisplayManager& manager);
-  void placePaneControl();
   std::vector<QRect> quantityToolTipRects(QRect* sequence) const;
 
-  QSplitter* split_ = nullptr;
-  ProteinQuantityTable proteins_;
-  RestorableTableView* proteinTable_ = nullptr;
-  QMenu* proteinMenu_ = nullptr;
+  ProteinTableSplit proteinSide_;
 };
 
 }  // namespace tessivane

@@ -19,10 +19,10 @@
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/ProteinGroup_Display.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -41,7 +41,7 @@ ProteinGroup_Display* ProteinGroup_DisplayManager::proteinGroupDisplay() const {
 }
 
 bool ProteinGroup_DisplayManager::selectProtein(ManagedObject& protein) {
-  const std::optional<std::size_t> row = GroupTableParts::arrangedRowOf(proteins_, &protein);
+  const std::optional<std::size_t> row = TablePaneParts::arrangedRowOf(proteins_, &protein);
   if (!row || !proteins_.setSelectionIndexes({*row})) return false;
   ProteinGroup_Display* pane = proteinGroupDisplay();
   if (RestorableTableView* table = pane != nullptr ? pane->proteinTable() : nullptr) table->scrollRowToVisible(*row);
@@ -75,7 +75,7 @@ Protein* ProteinGroup_DisplayManager::proteinAtRow(std::size_t row) const {
 }
 
 std::optional<std::size_t> ProteinGroup_DisplayManager::rowOfProtein(const Protein* protein) const {
-  return GroupTableParts::arrangedRowOf(proteins_, protein);
+  return TablePaneParts::arrangedRowOf(proteins_, protein);
 }
 
 // ---- Columns
@@ -210,7 +210,7 @@ void ProteinGroup_DisplayManager::sortProteins(const std::string& key, bool asce
   using Descriptor = Rows::SortDescriptor;
   if (std::optional<std::string> identifier = quantityIdentifierOfSortKey(key)) {
     // Each protein's stored quantity is read once; a protein without one sorts first.
-    proteins_.setSortDescriptors({GroupTableParts::storedQuantitySort<Protein>(proteins_, key, ascending, *identifier)});
+    proteins_.setSortDescriptors({TablePaneParts::storedQuantitySort<Protein>(proteins_, key, ascending, *identifier)});
     return;
   }
   const auto compare = [key](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {

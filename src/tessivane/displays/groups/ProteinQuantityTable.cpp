@@ -4,12 +4,12 @@
 #include <QtWidgets/QHeaderView>
 
 #include "platform/settings/UserDefaults.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 
-ProteinQuantityTable::ProteinQuantityTable(QWidget* parent, const QString& name, GroupTableParts::RowWriter writer)
-    : table_(GroupTableParts::makeTable(parent, name, std::move(writer))) {}
+ProteinQuantityTable::ProteinQuantityTable(QWidget* parent, const QString& name, TablePaneParts::RowWriter writer)
+    : table_(TablePaneParts::makeTable(parent, name, std::move(writer))) {}
 
 ProteinQuantityTable::~ProteinQuantityTable() = default;
 
@@ -48,7 +48,7 @@ void ProteinQuantityTable::addQuantityColumn(const std::string& identifier, cons
 }
 
 void ProteinQuantityTable::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ != nullptr) GroupTableParts::insertColumn(*table_, *model_, std::move(column), position);
+  if (model_ != nullptr) TablePaneParts::insertColumn(*table_, *model_, std::move(column), position);
 }
 
 void ProteinQuantityTable::removeColumn(const std::string& identifier) {
@@ -71,11 +71,11 @@ void ProteinQuantityTable::layOutColumns(std::string_view fallbackAutosave) {
 }
 
 void ProteinQuantityTable::widenQuantityColumns() {
-  if (model_ != nullptr) GroupTableParts::widenQuantityColumns(*table_, *model_);
+  if (model_ != nullptr) TablePaneParts::widenQuantityColumns(*table_, *model_);
 }
 
 std::vector<int> ProteinQuantityTable::quantityColumnIndexes() const {
-  return model_ != nullptr ? GroupTableParts::quantityColumnIndexes(*model_) : std::vector<int>{};
+  return model_ != nullptr ? TablePaneParts::quantityColumnIndexes(*model_) : std::vector<int>{};
 }
 
 void ProteinQuantityTable::reloadQuantityColumns() {

@@ -17,18 +17,18 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 
 namespace tessivane {
 
 class ProteinQuantityTable {
 public:
-  using Rows = GroupTableParts::Rows;
+  using Rows = TablePaneParts::Rows;
   using Sorter = std::function<void(const std::string& key, bool ascending)>;
 
   // The table is made in parent under name; its selected rows drag as writer makes them.
-  ProteinQuantityTable(QWidget* parent, const QString& name, GroupTableParts::RowWriter writer);
+  ProteinQuantityTable(QWidget* parent, const QString& name, TablePaneParts::RowWriter writer);
   ~ProteinQuantityTable();
   ProteinQuantityTable(const ProteinQuantityTable&) = delete;
   ProteinQuantityTable& operator=(const ProteinQuantityTable&) = delete;

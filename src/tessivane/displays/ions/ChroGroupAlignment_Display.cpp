@@ -468,7 +468,7 @@ std::uint32_t ChroGroupAlignment_Display::draggingEntered(const DragInfo& info) 
   } else {
     const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ownGroup = payload && alignment->chromatogramGroup() != nullptr &&
-               objectOfURI(payload->chromatogramGroupURI) == alignment->chromatogramGroup();
+               paneEnvironment().objectOfURI(payload->chromatogramGroupURI) == alignment->chromatogramGroup();
   }
   if (!alignmentDropAccepted(*kind, otherWindow, mapRun, ownGroup)) {
     closePopover();
@@ -499,13 +499,14 @@ bool ChroGroupAlignment_Display::performDragOperation(const DragInfo& info) {
   } else {
     const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
     ChromatogramGroup* group = alignment->chromatogramGroup();
-    const bool ownGroup = payload && group != nullptr && objectOfURI(payload->chromatogramGroupURI) == group;
+    const bool ownGroup =
+        payload && group != nullptr && paneEnvironment().objectOfURI(payload->chromatogramGroupURI) == group;
     std::vector<DroppedRunRole> roles;
     if (ownGroup) {
       const std::vector<Chromatogram*> members = group->chromatograms();
       // Only the group's existing runs count; stale, foreign or other objects' URIs are passed over.
       for (const std::string& uri : payload->chromatogramURIs)
-        if (auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri));
+        if (auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(uri));
             run != nullptr && !run->isDeleted() && std::find(members.begin(), members.end(), run) != members.end()) {
           runs.push_back(run);
           roles.push_back(roleOf(run));

@@ -49,11 +49,12 @@ const ArchiveValue* anchorPairEntry(const ArchiveValue::Dictionary& dictionary, 
   return found != dictionary.end() ? &found->second : nullptr;
 }
 
-std::shared_ptr<Map_DisplayManager> decodeAlignmentMap(KeyedUnarchiver& unarchiver, std::string_view key) {
+std::shared_ptr<Map_DisplayManager> decodeAlignmentMap(const PaneEnvironment& environment, KeyedUnarchiver& unarchiver,
+                                                       std::string_view key) {
   if (!unarchiver.containsValueForKey(key)) return nullptr;
   Expected<Data> bytes = unarchiver.decodeData(key);
   if (!bytes) return nullptr;
-  auto map = std::dynamic_pointer_cast<Map_DisplayManager>(PaneKindRegistry::shared().decode(*bytes));
+  auto map = std::dynamic_pointer_cast<Map_DisplayManager>(environment.decodePane(*bytes));
   if (map == nullptr || map->couldNotBeRestored()) return nullptr;
   return map;
 }
@@ -61,8 +62,11 @@ std::shared_ptr<Map_DisplayManager> decodeAlignmentMap(KeyedUnarchiver& unarchiv
 }  // namespace
 
 ChroGroupAlignment_DisplayManager::ChroGroupAlignment_DisplayManager(ChromatogramAlignment* alignment)
-    : DisplayPane_DisplayManager(std::string(mapAlignmentViewNib)) {
-  if (alignment != nullptr) setAlignment(alignment);
+    : DisplayPane_DisplayManager(std::string(mapAlignmentViewNib)), alignmentToShow_(alignment) {}
+
+void ChroGroupAlignment_DisplayManager::awakeInEnvironment() {
+  if (auto* alignment = static_cast<ChromatogramAlignment*>(alignmentToShow_.get())) setAlignment(alignment);
+  alignmentToShow_ = ManagedObjectHandle();
   setHasChanges(false);
 }
 
@@ -105,7 +109,7 @@ Map_Display* ChroGroupAlignment_DisplayManager::alignedMapDisplay() const {
 }
 
 std::shared_ptr<Map_DisplayManager> ChroGroupAlignment_DisplayManager::makeMap(Chromatogram* run, std::string_view titleText) const {
-  auto map = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  auto map = makeManager<Map_DisplayManager>(environment(), std::string(Map_DisplayManager::mapNib), run);
   map->setViewHasPaneControllers(false);
   map->setTitleAddedText(std::string(titleText));
   if (ChromatogramMap* stored = map->chromatogramMap(); stored != nullptr && alignment() != nullptr)
@@ -359,8 +363,10 @@ void ChroGroupAlignment_DisplayManager::dataLibraryObjectsWillBeDeleted(const st
 
 void ChroGroupAlignment_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   DisplayPane_DisplayManager::encodeState(archiver);
-  if (referenceMap_ != nullptr) archiver.encodeData(referenceMapDisplayManagerKey, PaneKindRegistry::shared().encode(*referenceMap_));
-  if (alignedMap_ != nullptr) archiver.encodeData(alignedMapDisplayManagerKey, PaneKindRegistry::shared().encode(*alignedMap_));
+  if (referenceMap_ != nullptr)
+    archiver.encodeData(referenceMapDisplayManagerKey, environment().kinds().encode(*referenceMap_));
+  if (alignedMap_ != nullptr)
+    archiver.encodeData(alignedMapDisplayManagerKey, environment().kinds().encode(*alignedMap_));
   ArchiveValue::Array points;
   for (const AnchorPair& pair : alignmentPoints_)
     points.emplace_back(ArchiveValue::Dictionary{{std::string(anchorPairKey(AlignmentMapSide::aligned)), archiveValueOfAnchorEnd(pair.alignmentMap)},
@@ -373,8 +379,8 @@ void ChroGroupAlignment_DisplayManager::encodeState(KeyedArchiver& archiver) con
 
 Expected<void> ChroGroupAlignment_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
   if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
-  referenceMap_ = decodeAlignmentMap(unarchiver, referenceMapDisplayManagerKey);
-  alignedMap_ = decodeAlignmentMap(unarchiver, alignedMapDisplayManagerKey);
+  referenceMap_ = decodeAlignmentMap(environment(), unarchiver, referenceMapDisplayManagerKey);
+  alignedMap_ = decodeAlignmentMap(environment(), unarchiver, alignedMapDisplayManagerKey);
   // The maps' titles say which is which; their archives do not keep that.
   if (referenceMap_ != nullptr) referenceMap_->setTitleAddedText(std::string(referenceTitleText));
   if (alignedMap_ != nullptr) alignedMap_->setTitleAddedText(std::string(alignedTitleText));
@@ -395,7 +401,7 @@ Expected<void> ChroGroupAlignment_DisplayManager::decodeState(KeyedUnarchiver& u
   // A pane archived before it showed an alignment names none, and restores empty.
   if (unarchiver.containsValueForKey(chromatogramAlignmentURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramAlignmentURIKey);
-    auto* shown = uri ? dynamic_cast<ChromatogramAlignment*>(objectOfURI(uri->absoluteString)) : nullptr;
+    auto* shown = uri ? dynamic_cast<ChromatogramAlignment*>(environment().objectOfURI(uri->absoluteString)) : nullptr;
     if (shown == nullptr || shown->isDeleted()) {
       logWarning(displaysLogCategory, "An alignment pane names an alignment this store does not hold; the pane was not restored.");
       setCouldNotBeRestored(true);

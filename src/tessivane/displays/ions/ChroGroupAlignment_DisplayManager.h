@@ -14,6 +14,7 @@
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/ions/rules/AlignmentPaneRules.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -112,11 +113,14 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // Shows the alignment it was made for, with the maps of its two runs.
+  void awakeInEnvironment() override;
 
 private:
   std::shared_ptr<Map_DisplayManager> makeMap(Chromatogram* run, std::string_view titleText) const;
   void readAlignmentPoints();
 
+  ManagedObjectHandle alignmentToShow_;
   std::shared_ptr<Map_DisplayManager> referenceMap_;
   std::shared_ptr<Map_DisplayManager> alignedMap_;
   std::shared_ptr<Link> link_;

@@ -447,11 +447,15 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     }
     case GroupDropAction::addRowsOfOtherGroup: {
       const std::optional<ChromatogramGroupDragPayload> payload = ChromatogramGroupDragPayload::fromDrag(info);
-      if (!payload || dynamic_cast<ChromatogramGroup*>(objectOfURI(payload->chromatogramGroupURI)) == group) return false;
+      if (!payload ||
+          dynamic_cast<ChromatogramGroup*>(paneEnvironment().objectOfURI(payload->chromatogramGroupURI)) == group)
+        return false;
       std::vector<Chromatogram*> runs;
       // Stale, foreign or other objects' URIs are passed over.
       for (const std::string& uri : payload->chromatogramURIs)
-        if (auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri)); run != nullptr && !run->isDeleted()) runs.push_back(run);
+        if (auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(uri));
+            run != nullptr && !run->isDeleted())
+          runs.push_back(run);
       if (!runs.empty()) group->addChromatograms(runs);
       updateTable();
       return true;

@@ -12,6 +12,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -29,19 +30,12 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/ui/PasteboardType.h"
-#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::string_view aligningReason = "Aligning chromatograms";
 constexpr std::string_view alignedReason = "Chromatograms alignment finished";
-
-ChromatogramGroup_DisplayManager::OperationStarter& alignmentStarter() {
-  static ChromatogramGroup_DisplayManager::OperationStarter starter;
-  static const ProcessHookRegistration hook("ChromatogramGroup_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
-  return starter;
-}
 
 void showAlignmentAlert(Alert::Style style, const std::string& message, const std::string& informative) {
   auto* alert = new Alert();
@@ -178,8 +172,6 @@ std::unique_ptr<QMimeData> ChromatogramGroup_DisplayManager::pasteboardWriterFor
 
 // ---- Alignment
 
-void ChromatogramGroup_DisplayManager::setOperationStarter(OperationStarter starter) { alignmentStarter() = std::move(starter); }
-
 void ChromatogramGroup_DisplayManager::alignChromatograms(bool option, bool control) {
   ChromatogramGroup* group = chromatogramGroup();
   if (group == nullptr) return;
@@ -217,13 +209,7 @@ void ChromatogramGroup_DisplayManager::alignChromatograms(bool option, bool cont
     if (done != nullptr && self != nullptr) self->finishAlignment(*done, done->alignmentSuccess());
     hold.reset();
   });
-  if (Expected<void> depends = completion->addDependency(operation); !depends) return;
-  if (alignmentStarter()) {
-    alignmentStarter()(operation, completion);
-    return;
-  }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) return;
-  if (Expected<void> added = services->defaultQueue().addOperation(operation); !added) operation->cancel();
+  ignoreResult(environment().startOperation(*services, operation, completion), "an alignment the queues refuse is not started");
 }
 
 void ChromatogramGroup_DisplayManager::finishAlignment(const Operation& operation, bool success) {
@@ -297,7 +283,7 @@ Expected<void> ChromatogramGroup_DisplayManager::decodeState(KeyedUnarchiver& un
   if (unarchiver.containsValueForKey(chromatogramGroupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramGroupURIKey);
     if (!uri) return unexpected(uri.error());
-    group = dynamic_cast<ChromatogramGroup*>(objectOfURI(uri->absoluteString));
+    group = dynamic_cast<ChromatogramGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A chromatogram group pane names the group \"" + uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");

@@ -67,8 +67,6 @@ public:
   // ---- Alignment
   // option and control: the modifiers held with the click on the align control.
   void alignChromatograms(bool option, bool control);
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
   // The series of every alignment of the group (anchors and transformation), alignment after
   // alignment; what a data graph pane draws for the group.
   std::vector<GraphSeries> dataGraphObjectsForChromatogramAlignments() const;

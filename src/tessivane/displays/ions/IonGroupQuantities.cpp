@@ -22,6 +22,9 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
@@ -30,9 +33,6 @@
 #include "tessivane/displays/ions/IonGroup_Display.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
@@ -543,12 +543,12 @@ void IonGroup_DisplayManager::displayMZChromatogramForIon(ChromatographicIon* io
   ManagedObjectHandle run(chromatogram);
   DisplayPane* pane = LinkedPaneLocator::locate(
                           *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-                          [run]() -> std::shared_ptr<DisplayPane_DisplayManager> {
+                          [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
                             auto* shown = run.as<Chromatogram>();
                             ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
                             if (placeholder == nullptr) return nullptr;
-                            return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                                        placeholder);
+                            return makeManager<Spectrum_DisplayManager>(
+                                environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
                           },
                           LinkedPaneLocator::Placement::secondColumnOfFirstRow)
                           .pane;

@@ -23,13 +23,14 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "tessivane/displays/common/GroupRuns.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/IonGroup_DisplayManager.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
@@ -567,13 +568,7 @@ IonGroup_Display::ScriptOutcome IonGroup_Display::showIonQuantificationChromatog
   IonQuantityScriptFacts facts{.hasIon = ionGiven, .isIon = ion != nullptr, .hasChromatogram = run != nullptr};
   if (run != nullptr) {
     facts.chromatogramName = run->chromatogramName().value_or(std::string());
-    if (group != nullptr) {
-      facts.chromatogramLinked = group->chromatogram() == run;
-      if (ChromatogramGroup* runs = group->chromatogramGroup()) {
-        const std::vector<Chromatogram*> members = runs->chromatograms();
-        facts.chromatogramLinked = facts.chromatogramLinked || std::find(members.begin(), members.end(), run) != members.end();
-      }
-    }
+    if (group != nullptr) facts.chromatogramLinked = isGroupRun(group->chromatogram(), group->chromatogramGroup(), run);
   }
   if (std::optional<std::string> error = ionQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};

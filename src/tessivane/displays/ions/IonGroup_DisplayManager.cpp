@@ -32,16 +32,16 @@
 #include "stored/ions/IonQuantification.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/PaneErrorAlert.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/IonGroup_Display.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/PasteboardItems.h"
 #include "tessivane/ui/PasteboardType.h"
-#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
@@ -49,12 +49,6 @@ namespace {
 constexpr std::string_view chargeStatesBeganReason = "Determining charge states";
 constexpr std::string_view chargeStatesEndedReason = "Charge state determination finished";
 constexpr std::string_view plainTextTypeName = "public.utf8-plain-text";
-
-IonGroup_DisplayManager::OperationStarter& installedStarter() {
-  static IonGroup_DisplayManager::OperationStarter starter;
-  static const ProcessHookRegistration hook("IonGroup_DisplayManager::setOperationStarter", [] { return static_cast<bool>(starter); });
-  return starter;
-}
 
 QByteArray bytesOf(const Data& data) {
   return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -300,45 +294,14 @@ std::shared_ptr<ChromatographicIon> IonGroup_DisplayManager::addIonWithMzAndTime
 
 // ---- Charge states
 
-void IonGroup_DisplayManager::setOperationStarter(OperationStarter starter) { installedStarter() = std::move(starter); }
-
-void IonGroup_DisplayManager::start(const std::shared_ptr<Operation>& operation, const std::shared_ptr<Operation>& completion) {
-  if (Expected<void> depends = completion->addDependency(operation); !depends) {
-    logError(displaysLogCategory, "An operation of the ion group pane could not be started: " + depends.error().description());
-    return;
-  }
-  if (installedStarter()) {
-    installedStarter()(operation, completion);
-    return;
-  }
-  const std::optional<ProcessServices> services = ProcessServices::of(mainContext());
-  if (!services) {
-    logError(displaysLogCategory, "An operation of the ion group pane could not be started: no program services.");
-    return;
-  }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
-    logError(displaysLogCategory, "An operation of the ion group pane could not be started: " + added.error().description());
-    return;
-  }
-  if (Expected<void> added = services->defaultQueue().addOperation(operation); !added) {
-    logError(displaysLogCategory, "An operation of the ion group pane could not be started: " + added.error().description());
-    operation->cancel();
-  }
+void IonGroup_DisplayManager::start(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                    const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "An operation of the ion group pane could not be started: " + started.error().description());
 }
 
 void IonGroup_DisplayManager::presentError(const Error& error) {
-  QWidget* window = viewIfLoaded();
-  if (window == nullptr) {
-    presentErrorWithMessage(error, std::nullopt);
-    return;
-  }
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::critical);
-  alert->setMessageText(QString::fromStdString(error.message()));
-  if (!error.description().empty() && error.description() != error.message())
-    alert->setInformativeText(QString::fromStdString(error.description()));
-  alert->addButtonWithTitle(QStringLiteral("OK"));
-  alert->beginSheetModalForWindow(window, nullptr);
+  presentPaneError(error, viewIfLoaded());
 }
 
 void IonGroup_DisplayManager::determineChargeStatesFromChromatogram(Chromatogram* chromatogram) {
@@ -373,7 +336,7 @@ void IonGroup_DisplayManager::determineChargeStatesFromChromatogram(Chromatogram
       self->finishChargeStateDetermination(*done, done->numberOfDeterminedChargeStates());
     hold.reset();
   });
-  start(operation, completion);
+  start(*services, operation, completion);
 }
 
 void IonGroup_DisplayManager::finishChargeStateDetermination(const Operation& operation, std::uint64_t determined) {
@@ -523,7 +486,7 @@ Expected<void> IonGroup_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   if (unarchiver.containsValueForKey(ionGroupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(ionGroupURIKey);
     if (!uri) return unexpected(uri.error());
-    group = dynamic_cast<IonGroup*>(objectOfURI(uri->absoluteString));
+    group = dynamic_cast<IonGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group == nullptr) {
       logWarning(displaysLogCategory, "An ion group pane names the group \"" + uri->absoluteString +
                                           "\", which this store does not hold; the pane was not restored.");

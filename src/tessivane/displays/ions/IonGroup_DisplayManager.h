@@ -30,7 +30,7 @@
 #include "platform/text/NumberFormatter.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
@@ -46,6 +46,7 @@ class IonGroup;
 class IonGroup_Display;
 class IonQuantification;
 class Operation;
+class ProcessServices;
 
 class IonGroup_DisplayManager : public DisplayPane_DisplayManager,
                                 public ChromatogramLinkingSource,
@@ -124,10 +125,6 @@ public:
   // The group leaves its run and chromatogram group with every quantity; a failed save is told.
   void unlinkIonGroup();
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
-  // Where the background operations go with their completions (the default queue and the main
-  // queue unless set); tests keep them.
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
 
   // ---- Columns (need the pane; nothing before it is made)
   // Adds (or reloads) the quantity column of chromatogram; false for none.
@@ -209,7 +206,8 @@ private:
   void finishChargeStateDetermination(const Operation& operation, std::uint64_t determined);
   void startFocusHandBack();
   void closeChromatogramSelector();
-  static void start(const std::shared_ptr<Operation>& operation, const std::shared_ptr<Operation>& completion);
+  void start(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+             const std::shared_ptr<Operation>& completion) const;
 
   Rows rows_;
   NumberFormatter quantityFormatter_;

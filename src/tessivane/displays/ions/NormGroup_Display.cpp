@@ -25,13 +25,13 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/NormIonGroup.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/NormGroup_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -170,7 +170,8 @@ void NormGroup_Display::awakeFromNib(NormGroup_DisplayManager& manager) {
         runs.push_back(run);
   for (Chromatogram* run : runs) runKeys_.push_back(NormGroup_DisplayManager::runKeyOf(*run));
   for (const std::string& key : normRowRunKeys(manager.normValues()))
-    if (std::ranges::find(runKeys_, key) == runKeys_.end() && dynamic_cast<Chromatogram*>(objectOfURI(key)) != nullptr)
+    if (std::ranges::find(runKeys_, key) == runKeys_.end() &&
+        dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(key)) != nullptr)
       runKeys_.push_back(key);
   buildColumns();
   addStaticConstraints();
@@ -274,10 +275,12 @@ void NormGroup_Display::buildColumns() {
       .choices = {textOf(normSwitchOff), textOf(normSwitchOn)}});
 
   for (const std::string& key : runKeys_) {
-    auto* run = dynamic_cast<Chromatogram*>(objectOfURI(key));
+    auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(key));
     const std::string name = run != nullptr ? run->chromatogramName().value_or(std::string()) : std::string();
     const QString title = name.empty() ? textOf(unnamedRunTitle) : QString::fromStdString(name);
-    const auto runOf = [key]() { return dynamic_cast<Chromatogram*>(objectOfURI(key)); };
+    const auto runOf = [key, context = paneEnvironment().mainContext]() {
+      return dynamic_cast<Chromatogram*>(objectOfURI(context, key));
+    };
     const auto valueAt = [owner, key](std::size_t row) -> std::optional<double> {
       NormGroup_DisplayManager* manager = owner();
       if (manager == nullptr || row >= manager->normValues().size()) return std::nullopt;
@@ -366,7 +369,7 @@ void NormGroup_Display::applyOrReset(bool apply) {
   }
   ChromatogramGroup* normalized = group->normalizedChromatogramGroup();
   for (const std::string& key : columns) {
-    auto* run = dynamic_cast<Chromatogram*>(objectOfURI(key));
+    auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(key));
     if (run == nullptr) continue;
     const Expected<void> done = apply ? manager->applyNormValuesForChromatogram(run, normalized)
                                       : manager->resetNormValuesForChromatogram(run, normalized);

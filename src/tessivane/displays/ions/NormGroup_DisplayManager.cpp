@@ -117,7 +117,7 @@ std::string NormGroup_DisplayManager::runKeyOf(const Chromatogram& chromatogram)
 
 Chromatogram* NormGroup_DisplayManager::chromatogramOfKey(std::string_view key) const {
   if (key.find("://") == std::string_view::npos) return nullptr;
-  auto* chromatogram = dynamic_cast<Chromatogram*>(objectOfURI(key));
+  auto* chromatogram = dynamic_cast<Chromatogram*>(environment().objectOfURI(key));
   return chromatogram != nullptr && !chromatogram->isDeleted() ? chromatogram : nullptr;
 }
 
@@ -355,7 +355,9 @@ void NormGroup_DisplayManager::replaceNormValuesAtColumns(const std::vector<std:
   else invalidateState();
 }
 
-Data NormGroup_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+Data NormGroup_DisplayManager::pasteboardData() const {
+  return environment().kinds().encode(*this);
+}
 
 void NormGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
   IonGroup_DisplayManager::dataLibraryObjectsWillBeDeleted(objects);

@@ -23,9 +23,9 @@ Linked chromatogramPaneLinked(DisplayPane_DisplayManager& owner, LinkKind kind, 
                               Placeholder placeholder) {
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       owner, kind, paneIsExactly<ChromSpectrum_Display>,
-      [&chromatogram, placeholder] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
-                                                    placeholder(chromatogram));
+      [&chromatogram, placeholder](const PaneEnvironment& environment) {
+        return makeManager<Spectrum_DisplayManager>(
+            environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder(chromatogram));
       },
       LinkedPaneLocator::Placement::secondColumnOfFirstRow);
   auto* pane = dynamic_cast<ChromSpectrum_Display*>(located.pane);

@@ -178,7 +178,7 @@ Expected<void> MarkerFragmentGroup_DisplayManager::decodeState(KeyedUnarchiver& 
   ManagedObject* shown = nullptr;
   if (unarchiver.containsValueForKey(groupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(groupURIKey);
-    if (uri) shown = objectOfURI(uri->absoluteString);
+    if (uri) shown = environment().objectOfURI(uri->absoluteString);
     if (shown != nullptr && !showsObject(*shown)) shown = nullptr;
     if (shown == nullptr) {
       logWarning(displaysLogCategory, "A marker pane names no group of this store; the pane was not restored.");

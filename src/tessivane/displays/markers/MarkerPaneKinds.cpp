@@ -23,29 +23,33 @@
 namespace tessivane {
 namespace {
 
-PaneKind::Manager makePrecursorListGroupPane(const RepresentedObject& dataObject,
+PaneKind::Manager makePrecursorListGroupPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
                                              const Value::Dictionary& /*context*/) {
   auto* group = dataObject.storedObject.as<PrecursorListGroup>();
   if (group == nullptr) return nullptr;
-  return makeManager<PrecursorListGroup_DisplayManager>(group);
+  return makeManager<PrecursorListGroup_DisplayManager>(environment, group);
 }
 
 // The precursor table of a run, when its view is asked for.
-PaneKind::Manager makePrecursorTablePane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makePrecursorTablePane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                         const Value::Dictionary& context) {
   auto* run = dataObject.storedObject.as<Chromatogram>();
   const auto view = context.find(std::string(PaneKindRegistry::viewTypeKey));
   if (run == nullptr || view == context.end() || view->second.stringValue() == nullptr ||
       *view->second.stringValue() != Precursor_DisplayManager::viewNib)
     return nullptr;
-  return makeManager<Precursor_DisplayManager>(run);
+  return makeManager<Precursor_DisplayManager>(environment, run);
 }
 
 template <typename Manager>
-void registerKind(PaneKindRegistry& registry, PaneKind::Manager (*factory)(const RepresentedObject&, const Value::Dictionary&)) {
-  registry.add(PaneKind{.tag = std::string(Manager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Manager>(); },
-                        .factory = factory});
+void registerKind(PaneKindRegistry& registry,
+                  PaneKind::Manager (*factory)(const PaneEnvironment&, const RepresentedObject&,
+                                               const Value::Dictionary&)) {
+  registry.add(
+      PaneKind{.tag = std::string(Manager::className),
+               .version = 1,
+               .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Manager>(environment); },
+               .factory = factory});
   registry.registerKindTest(std::string(Manager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Manager*>(&manager) != nullptr;
   });
@@ -98,40 +102,53 @@ void registerMarkerPaneKinds(PaneKindRegistry& registry) {
   registerMarkerPaneScriptCommands();
   registry.add(PaneKind{.tag = std::string(PrecursorListGroup_DisplayManager::className),
                         .version = 1,
-                        .makeEmpty = [] { return makeManager<PrecursorListGroup_DisplayManager>(); },
+                        .makeEmpty =
+                            [](const PaneEnvironment& environment) {
+                              return makeManager<PrecursorListGroup_DisplayManager>(environment);
+                            },
                         .factory = makePrecursorListGroupPane});
   registry.registerKindTest(std::string(PrecursorListGroup_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const PrecursorListGroup_DisplayManager*>(&manager) != nullptr;
                             });
-  registry.add(PaneKind{.tag = std::string(Precursor_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Precursor_DisplayManager>(); },
-                        .factory = makePrecursorTablePane});
+  registry.add(PaneKind{
+      .tag = std::string(Precursor_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<Precursor_DisplayManager>(environment); },
+      .factory = makePrecursorTablePane});
   registry.registerKindTest(std::string(Precursor_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const Precursor_DisplayManager*>(&manager) != nullptr;
                             });
   registerKind<MarkerFragmentGroup_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MarkerFragmentGroup>();
-        return group != nullptr ? makeManager<MarkerFragmentGroup_DisplayManager>(group) : nullptr;
+        return group != nullptr ? makeManager<MarkerFragmentGroup_DisplayManager>(environment, group) : nullptr;
       });
   // The collection's factory table sends the marker set view of a group to its own kind.
   registerKind<MolecularMarker_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
-        return group != nullptr ? makeManager<MolecularMarker_DisplayManager>(group) : nullptr;
+        return group != nullptr ? makeManager<MolecularMarker_DisplayManager>(environment, group) : nullptr;
       });
   registerKind<MolecularMarkerSet_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularMarkerGroup>();
-        return group != nullptr ? makeManager<MolecularMarkerSet_DisplayManager>(group) : nullptr;
+        return group != nullptr ? makeManager<MolecularMarkerSet_DisplayManager>(environment, group) : nullptr;
       });
   registerKind<MolecularReference_DisplayManager>(
-      registry, [](const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) -> PaneKind::Manager {
+      registry,
+      [](const PaneEnvironment& environment, const RepresentedObject& dataObject,
+         const Value::Dictionary& /*context*/) -> PaneKind::Manager {
         auto* group = dataObject.storedObject.as<MolecularReferenceGroup>();
-        return group != nullptr ? makeManager<MolecularReference_DisplayManager>(group) : nullptr;
+        return group != nullptr ? makeManager<MolecularReference_DisplayManager>(environment, group) : nullptr;
       });
 }
 

@@ -96,11 +96,11 @@ const MarkerFragment* fragmentKey(const std::shared_ptr<MarkerFragment>& row) { 
 // ---- Runs named by identifiers
 
 Chromatogram* MolecularMarker_DisplayManager::chromatogramOfURI(std::string_view uri) const {
-  return dynamic_cast<Chromatogram*>(objectOfURI(uri));
+  return dynamic_cast<Chromatogram*>(environment().objectOfURI(uri));
 }
 
 MolecularReferenceGroup* MolecularMarker_DisplayManager::referenceGroupOfURI(std::string_view uri) const {
-  return dynamic_cast<MolecularReferenceGroup*>(objectOfURI(uri));
+  return dynamic_cast<MolecularReferenceGroup*>(environment().objectOfURI(uri));
 }
 
 std::optional<double> MolecularMarker_DisplayManager::markerValue(const MolecularMarker& marker, Kind kind,

@@ -18,11 +18,11 @@
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
 #include "tessivane/displays/markers/MarkerPaneParts.h"
 #include "tessivane/displays/markers/MolecularMarkerSet_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -98,7 +98,7 @@ bool MolecularMarkerSet_Display::hasSetColumn(std::string_view identifier) const
 void MolecularMarkerSet_Display::appendSetColumn(ColumnDescriptor column) {
   if (setModel_ == nullptr || hasSetColumn(column.identifier)) return;
   const std::string identifier = column.identifier;
-  GroupTableParts::insertColumn(*setTable_, *setModel_, std::move(column), setModel_->columnCount());
+  TablePaneParts::insertColumn(*setTable_, *setModel_, std::move(column), setModel_->columnCount());
   const int logical = setModel_->columnIndex(identifier);
   if (logical < 0) return;
   QHeaderView* header = setTable_->horizontalHeader();
@@ -279,7 +279,7 @@ void MolecularMarkerSet_Display::restoreState(const Value::Dictionary& state) {
   if (manager == nullptr) return;
   // The very set named, when it is a row; a set gone (or of another store) selects nothing.
   if (const auto entry = state.find(std::string(selectedMarkerSetURIKey)); entry != state.end() && entry->second.stringValue() != nullptr) {
-    const auto* set = dynamic_cast<const MarkerSet*>(objectOfURI(*entry->second.stringValue()));
+    const auto* set = dynamic_cast<const MarkerSet*>(paneEnvironment().objectOfURI(*entry->second.stringValue()));
     if (const std::optional<std::size_t> row = manager->rowOfMarkerSet(set))
       manager->markerSetsController().setSelectionIndexes({*row});
   }

@@ -49,8 +49,8 @@ int compareNames(const ManagedObjectHandle& left, const ManagedObjectHandle& rig
 }
 
 // The run a column names, with a class check; nullptr once it is deleted.
-Chromatogram* runOfURI(std::string_view uri) {
-  auto* run = dynamic_cast<Chromatogram*>(objectOfURI(uri));
+Chromatogram* runOfURI(const PaneEnvironment& environment, std::string_view uri) {
+  auto* run = dynamic_cast<Chromatogram*>(environment.objectOfURI(uri));
   return run != nullptr && !run->isDeleted() ? run : nullptr;
 }
 
@@ -170,7 +170,7 @@ void MolecularMarkerSet_DisplayManager::sortMarkerSets(const std::string& key, b
   }
   // The run is resolved once, when the sort is made; a run gone leaves every value absent, which
   // sorts as equal.
-  const ManagedObjectHandle run(runOfURI(column->chromatogramURI));
+  const ManagedObjectHandle run(runOfURI(environment(), column->chromatogramURI));
   const bool detection = column->kind == SetCellKind::detection;
   sets_.setSortDescriptors({SetRows::SortDescriptor{
       .key = key, .ascending = ascending, .compare = [run, detection](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
@@ -191,7 +191,7 @@ MolecularMarkerSet_DisplayManager::SetCell MolecularMarkerSet_DisplayManager::ma
   SetCell cell;
   const std::optional<MarkerSetPaneRules::SetTableColumn> column = MarkerSetPaneRules::parseSetTableColumn(identifier);
   if (!column) return cell;
-  const Chromatogram* run = runOfURI(column->chromatogramURI);
+  const Chromatogram* run = runOfURI(environment(), column->chromatogramURI);
   const MarkerSet* set = markerSetAtRow(row);
   if (run == nullptr || set == nullptr) return cell;
   switch (column->kind) {

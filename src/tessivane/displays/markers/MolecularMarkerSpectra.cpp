@@ -42,20 +42,10 @@ namespace {
 // The detection type of a marker not found in a run.
 constexpr int notDetected = MarkerSet::detectedNone;
 
-void startAfter(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+void startAfter(const PaneEnvironment& environment, const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                 const std::shared_ptr<Operation>& completion) {
-  if (Expected<void> depends = completion->addDependency(operation); !depends) {
-    logError(displaysLogCategory, "The isotope distributions of the markers could not be started: " + depends.error().description());
-    return;
-  }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) {
-    logError(displaysLogCategory, "The isotope distributions of the markers could not be started: " + added.error().description());
-    return;
-  }
-  if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) {
-    logError(displaysLogCategory, "The isotope distributions of the markers could not be started: " + added.error().description());
-    operation->cancel();
-  }
+  if (Expected<void> started = environment.startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "The isotope distributions of the markers could not be started: " + started.error().description());
 }
 
 }  // namespace
@@ -137,7 +127,11 @@ void MolecularMarker_DisplayManager::showIsotopeDistributionWindowForMarkers() {
   wording.noIons = "No marker ions found to show the isotopic distribution of.";
   wording.errorsOccurred = "Errors occurred when determining the isotopic distribution of molecular markers.";
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, markers, group->chromatograms(), opener, viewIfLoaded(),
-                                                       &startAfter, wording);
+                                                       [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                                              const std::shared_ptr<Operation>& completion) {
+                                                         startAfter(environment(), services, operation, completion);
+                                                       },
+                                                       wording);
 }
 
 bool MolecularMarker_DisplayManager::isShownInWindow() const {

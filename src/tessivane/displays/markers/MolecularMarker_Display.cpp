@@ -29,12 +29,13 @@
 #include "stored/ProteinGroup.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
-#include "tessivane/displays/groups/GroupTableParts.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/markers/MarkerPaneParts.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
@@ -44,7 +45,6 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/ModifierMap.h"
-#include "tessivane/ui/ProcessHooks.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SentAction.h"
 
@@ -54,21 +54,6 @@ namespace {
 constexpr int markerControlInset = 2;
 constexpr int menuFontPixelSize = 13;
 constexpr int markerDetectionIconSide = 18;
-
-MolecularMarker_Display::PanelRunner& markerExportPanelRunner() {
-  static MolecularMarker_Display::PanelRunner runner;
-  static const ProcessHookRegistration hook("MolecularMarker_Display::setPanelRunner", [] { return static_cast<bool>(runner); });
-  return runner;
-}
-
-void runMarkerExportPanel(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
-  if (markerExportPanelRunner()) {
-    markerExportPanelRunner()(panel, std::move(ended));
-    return;
-  }
-  QObject::connect(&panel, &QDialog::finished, &panel, [ended = std::move(ended)](int result) { ended(result == QDialog::Accepted); });
-  panel.open();
-}
 
 Value::Array markerPanePosition(Point place) { return Value::Array{Value(place.x), Value(place.y)}; }
 
@@ -93,7 +78,7 @@ MolecularMarker_Display::MolecularMarker_Display(QWidget* parent) : DisplayPane(
   MarkerPaneParts::makeButton(*this, QStringLiteral("+"), addButtonTag, addSelector);
   MarkerPaneParts::makeButton(*this, QStringLiteral("\u2212"), removeButtonTag, cutSelector);
   QPointer<MolecularMarker_Display> self(this);
-  GroupTableParts::clampDivider(*split_, [self] {
+  TablePaneParts::clampDivider(*split_, [self] {
     if (self != nullptr) self->placePaneControl();
   });
   connect(markerTable_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
@@ -203,7 +188,7 @@ namespace {
 // Adds column at position and sizes it to fit its header and its cells.
 void insertSizedColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position) {
   const std::string identifier = column.identifier;
-  GroupTableParts::insertColumn(table, model, std::move(column), position);
+  TablePaneParts::insertColumn(table, model, std::move(column), position);
   const int logical = model.columnIndex(identifier);
   if (logical < 0) return;
   table.resizeColumnToContents(logical);
@@ -349,7 +334,6 @@ void MolecularMarker_Display::displayMarkerSetView(QObject* sender) {
 
 // ---- Export
 
-void MolecularMarker_Display::setPanelRunner(PanelRunner runner) { markerExportPanelRunner() = std::move(runner); }
 
 void MolecularMarker_Display::exportMolecularMarkerGroup() {
   MolecularMarker_DisplayManager* manager = markerManager();
@@ -364,7 +348,7 @@ void MolecularMarker_Display::exportMolecularMarkerGroup() {
   panel->allowedTypesFollowChoices({{textChoiceTag, QString::fromUtf8(fileTypeOf(ExportFormat::text).data())},
                                     {xmlChoiceTag, QString::fromUtf8(fileTypeOf(ExportFormat::xml).data())}});
   QPointer<MolecularMarker_Display> self(this);
-  runMarkerExportPanel(*panel, [self, panel](bool ok) {
+  paneEnvironment().runSavePanel(*panel, [self, panel](bool ok) {
     panel->stopFollowingChoices();
     panel->deleteLater();
     MolecularMarker_DisplayManager* owner = self != nullptr ? self->markerManager() : nullptr;
@@ -579,7 +563,8 @@ void MolecularMarker_Display::restoreState(const Value::Dictionary& state) {
   if (manager == nullptr) return;
   // The very marker named, when it is a row; a marker gone (or of another store) selects nothing.
   if (const auto entry = state.find(std::string(selectedMarkerURIKey)); entry != state.end() && entry->second.stringValue() != nullptr) {
-    const auto* marker = dynamic_cast<const MolecularMarker*>(objectOfURI(*entry->second.stringValue()));
+    const auto* marker =
+        dynamic_cast<const MolecularMarker*>(paneEnvironment().objectOfURI(*entry->second.stringValue()));
     if (const std::optional<std::size_t> row = manager->rowOfMarker(marker))
       manager->molecularMarkersController().setSelectionIndexes({*row});
   }

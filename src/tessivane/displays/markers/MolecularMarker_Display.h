@@ -112,9 +112,7 @@ public:
   void createProteinGroupViewFromSequences();
   void displayMarkerSetView(QObject* sender);
 
-  // ---- Export (through the save panel; tests answer it)
-  using PanelRunner = std::function<void(SavePanelWithAccessory& panel, std::function<void(bool ok)> ended)>;
-  static void setPanelRunner(PanelRunner runner);
+  // ---- Export (through the save panel the pane's environment runs)
   void exportMolecularMarkerGroup();
 
   CreationInfo creationInfo() const override;

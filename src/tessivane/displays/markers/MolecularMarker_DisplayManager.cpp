@@ -18,7 +18,7 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
-#include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/markers/DetectionDisc.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"

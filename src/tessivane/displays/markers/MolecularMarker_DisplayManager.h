@@ -25,7 +25,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"

@@ -61,6 +61,9 @@ int compareReferenceValues(const std::optional<Value>& a, const std::optional<Va
 MolecularReference_DisplayManager::MolecularReference_DisplayManager(MolecularReferenceGroup* group)
     : DisplayPane_DisplayManager(std::string(viewNib)) {
   setRepresentedObject(RepresentedObject{.storedObject = group});
+}
+
+void MolecularReference_DisplayManager::awakeInEnvironment() {
   buildResidues();
   sortReferences(std::string(nameColumn), true);
 }
@@ -90,7 +93,7 @@ void MolecularReference_DisplayManager::buildResidues() {
   residues_.clear();
   const MolecularReferenceGroup* group = molecularReferenceGroup();
   const std::optional<ProcessServices> services =
-      ProcessServices::of(group != nullptr ? group->managedObjectContext() : mainContext());
+      ProcessServices::of(group != nullptr ? group->managedObjectContext() : environment().mainContext);
   const ResidueLibrary* library = services ? services->delegate().residueLibrary() : nullptr;
   if (library != nullptr) {
     std::vector<MarkerSetPaneRules::ResidueChoice> choices;
@@ -355,7 +358,7 @@ Expected<void> MolecularReference_DisplayManager::decodeState(KeyedUnarchiver& u
   MolecularReferenceGroup* group = nullptr;
   if (unarchiver.containsValueForKey(groupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(groupURIKey);
-    if (uri) group = dynamic_cast<MolecularReferenceGroup*>(objectOfURI(uri->absoluteString));
+    if (uri) group = dynamic_cast<MolecularReferenceGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group != nullptr && group->isDeleted()) group = nullptr;
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A molecular reference pane names no reference group of this store; the pane was not restored.");

@@ -98,6 +98,8 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // The residues of the program's library, and the references sorted by name.
+  void awakeInEnvironment() override;
 
 private:
   void buildResidues();

@@ -18,7 +18,7 @@
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"

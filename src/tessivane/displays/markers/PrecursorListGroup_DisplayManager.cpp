@@ -209,7 +209,7 @@ Expected<void> PrecursorListGroup_DisplayManager::decodeState(KeyedUnarchiver& u
   PrecursorListGroup* group = nullptr;
   if (unarchiver.containsValueForKey(groupURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(groupURIKey);
-    if (uri) group = dynamic_cast<PrecursorListGroup*>(objectOfURI(uri->absoluteString));
+    if (uri) group = dynamic_cast<PrecursorListGroup*>(environment().objectOfURI(uri->absoluteString));
     if (group == nullptr) {
       logWarning(displaysLogCategory, "A precursor list group pane names no precursor list group of this store; the "
                                       "pane was not restored.");

@@ -8,13 +8,13 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneGridRows.h"
 #include "tessivane/displays/markers/Precursor_Display.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/FragmentPaneRules.h"
@@ -51,8 +51,8 @@ void Precursor_DisplayManager::displayPrecursorChromatogram(std::size_t row) {
               "No precursor chromatogram was shown: the precursor table has no place in a window.");
       return;
     }
-    auto manager =
-        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+    auto manager = makeManager<Spectrum_DisplayManager>(
+        environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
     manager->setParentViewController(host);
     if (place.kind == FragmentPaneRules::PanePlace::Kind::newFirstRow)
       host->addViewOfViewControllerAsRowBeforeRow(manager, 0);

@@ -32,7 +32,6 @@
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -193,7 +192,7 @@ void Precursor_Display::applyStoredFilterToStrip() {
     controls->setIntensityThreshold(filter.threshold);
     controls->setThresholdQuality(filter.quality);
   } else if (filter.kind == Filter::Kind::precursorSelection) {
-    if (const auto* selection = dynamic_cast<const PrecursorSelection*>(objectOfURI(filter.uri)))
+    if (const auto* selection = dynamic_cast<const PrecursorSelection*>(paneEnvironment().objectOfURI(filter.uri)))
       controls->setPrecursorMZ(selection->mz());
   }
 }

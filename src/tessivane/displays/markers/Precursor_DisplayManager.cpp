@@ -356,7 +356,7 @@ void Precursor_DisplayManager::applyFilter() {
       });
       break;
     case Filter::Kind::precursorSelection: {
-      ManagedObjectHandle selection(objectOfURI(filter_.uri));
+      ManagedObjectHandle selection(environment().objectOfURI(filter_.uri));
       rows_.setFilterPredicate([selection](const ManagedObjectHandle& row) {
         const auto* spectrum = row.as<FragmentSpectrum>();
         if (spectrum == nullptr || selection.get() == nullptr) return false;
@@ -597,7 +597,7 @@ Expected<void> Precursor_DisplayManager::decodeState(KeyedUnarchiver& unarchiver
   Chromatogram* run = nullptr;
   if (unarchiver.containsValueForKey(chromatogramURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(chromatogramURIKey);
-    if (uri) run = dynamic_cast<Chromatogram*>(objectOfURI(uri->absoluteString));
+    if (uri) run = dynamic_cast<Chromatogram*>(environment().objectOfURI(uri->absoluteString));
     if (run == nullptr) {
       logWarning(displaysLogCategory, "A precursor table pane names no run of this store; the pane was not restored.");
       setCouldNotBeRestored(true);

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/markers/rules/PrecursorTableRules.h"

@@ -65,16 +65,17 @@ bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpect
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(*spectrum);
   if (spectrumPane == nullptr || peptide == nullptr) return false;
   showSequenceBeside(*spectrumPane, *peptide, NewSequenceValue::entryOnly);
-  const auto& arranged = rows_.arrangedObjects();
+  Rows& rows = peptideTableController();
+  const auto& arranged = rows.arrangedObjects();
   const auto found = std::find_if(arranged.begin(), arranged.end(),
                                   [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
-  if (found != arranged.end()) rows_.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
+  if (found != arranged.end()) rows.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
   if (focusView != nullptr) returnFocusAfterEvent(focusView);
   return true;
 }
 
 void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum) {
-  PeptideID* peptide = clickedRow_ ? peptideAtRow(*clickedRow_) : nullptr;
+  PeptideID* peptide = clickedRow() ? peptideAtRow(*clickedRow()) : nullptr;
   if (peptide != nullptr && spectrum == nullptr) {
     const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
     if (!spectra.empty()) spectrum = spectra.front();

@@ -3,7 +3,6 @@
 // quantity columns kept in step.
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -32,16 +31,9 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
-#include "tessivane/ui/ProcessHooks.h"
 
 namespace tessivane {
 namespace {
-
-DatabaseSearchPeptide_DisplayManager::URLOpener& resultURLOpener() {
-  static DatabaseSearchPeptide_DisplayManager::URLOpener opener;
-  static const ProcessHookRegistration hook("DatabaseSearchPeptide_DisplayManager::setResultURLOpener", [] { return static_cast<bool>(opener); });
-  return opener;
-}
 
 QLineEdit* urlFieldOf(QDialog* editor) {
   return editor != nullptr ? qobject_cast<QLineEdit*>(findByTag(editor, DatabaseSearchPeptide_DisplayManager::urlFieldTag))
@@ -53,8 +45,6 @@ std::vector<Chromatogram*> chromatogramsOf(const ChromatogramGroup* group) {
 }
 
 }  // namespace
-
-void DatabaseSearchPeptide_DisplayManager::setResultURLOpener(URLOpener opener) { resultURLOpener() = std::move(opener); }
 
 // ---- The search's URL
 
@@ -78,8 +68,7 @@ void DatabaseSearchPeptide_DisplayManager::openResultURL(bool optionHeld) {
     openSearchResultURLEditor(QStringLiteral("The address cannot be read: %1").arg(QString::fromStdString(*address)));
     return;
   }
-  if (resultURLOpener()) resultURLOpener()(url);
-  else QDesktopServices::openUrl(url);
+  environment().openURL(url);
 }
 
 void DatabaseSearchPeptide_DisplayManager::openSearchResultURLEditor(const QString& message) {

@@ -17,6 +17,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
+#include "tessivane/displays/search/ThresholdUnlinkingAlerts.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
@@ -41,13 +42,7 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   QWidget* window = viewIfLoaded();
   const std::optional<float> threshold = thresholdFromText(thresholdText);
   if (!threshold) {
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("No peptide was unlinked."));
-    alert->setInformativeText(QStringLiteral("The threshold \"%1\" is not a number of 0 or more.")
-                                  .arg(QString::fromUtf8(thresholdText.data(), static_cast<qsizetype>(thresholdText.size()))));
-    alert->addButtonWithTitle(QStringLiteral("OK"));
-    alert->beginSheetModalForWindow(window, nullptr);
+    tellThresholdIsNoNumber(window, thresholdText);
     return;
   }
   ManagedObjectContext& context = *result->managedObjectContext();
@@ -64,16 +59,9 @@ void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std
   if (Expected<void> saved = context.save(); !saved) {
     logError(displaysLogCategory, "Could not save file after unlining peptides from their fragment spectrum. Reason: " +
                                       saved.error().description());
-    auto* alert = new Alert();
-    alert->setAlertStyle(Alert::Style::warning);
-    alert->setMessageText(QStringLiteral("Could not save the store after unlinking peptides from their fragment spectra."));
-    alert->setInformativeText(QStringLiteral("Reason: %1").arg(QString::fromStdString(saved.error().description())));
-    alert->addButtonWithTitle(QStringLiteral("OK"));
-    alert->beginSheetModalForWindow(window, nullptr);
+    tellUnlinkingNotSaved(window, saved.error().description());
   }
-  std::vector<std::size_t> all(rows_.count());
-  for (std::size_t row = 0; row < all.size(); ++row) all[row] = row;
-  reloadRowsInColumns(all, {sequenceColumn});
+  reloadRowsInColumns({sequenceColumn});
   showReport(window, report);
 }
 

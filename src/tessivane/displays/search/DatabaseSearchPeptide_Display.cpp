@@ -21,8 +21,8 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
-#include "tessivane/displays/search/ResultTableColumns.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -99,12 +99,8 @@ void forwardAction(DatabaseSearchPeptide_DisplayManager& manager, std::string_vi
 
 }  // namespace
 
-DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent) : DisplayPane(parent) {
-  title_ = new QLabel(this);
-  title_->setObjectName(QStringLiteral("title"));
-  title_->setAutoFillBackground(true);
-  title_->setContentsMargins(6, 0, 6, 0);
-  setTag(*title_, titleLabelTag);
+DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent)
+    : PeptideTable_Display(peptideViewType, QStringLiteral("peptideIDTable"), parent) {
   // A click opens the search's URL; with Option, or without a URL, it is edited.
   urlControl_ = new QToolButton(this);
   urlControl_->setObjectName(QStringLiteral("searchResultURL"));
@@ -114,104 +110,40 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent) : 
   connect(urlControl_, &QToolButton::clicked, this, [this] {
     if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->openResultURL(ModifierMap::current().option);
   });
-  peptideIDTable_ = new RestorableTableView(this);
-  peptideIDTable_->setObjectName(QStringLiteral("peptideIDTable"));
-  peptideIDTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  peptideIDTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  peptideIDTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  peptideIDTable_->setMouseTracking(true);  // the hover border of button cells
-  peptideIDTable_->verticalHeader()->hide();
-  peptideIDTable_->horizontalHeader()->setSectionsMovable(true);
-  delegate_ = new CellDelegate(peptideIDTable_);
-  peptideIDTable_->setItemDelegate(delegate_);
-  peptideIDTable_->viewport()->installEventFilter(this);
+  peptideTable()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   urlControl_->installEventFilter(this);
-  QHeaderView* header = peptideIDTable_->horizontalHeader();
+  QHeaderView* header = peptideTable()->horizontalHeader();
   connect(header, &QHeaderView::sectionMoved, this, [this] { resetToolTipRects(); });
   connect(header, &QHeaderView::sectionResized, this, [this] { resetToolTipRects(); });
-  if (DrawContainer* controls = viewOfPaneControl()) {
-    controls->setHandleMouseDownEvent(true);  // a press on it reaches the pane through the parent chain
-    controls->raise();
-  }
-  setControlElementsOffsetSize(Size{0.0, static_cast<double>(titleHeight)});
+  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
   setAcceptDrops(true);  // a protein group pane dropped on the pane
 }
 
-DatabaseSearchPeptide_Display::~DatabaseSearchPeptide_Display() { detachTable(); }
+DatabaseSearchPeptide_Display::~DatabaseSearchPeptide_Display() = default;
 
 DatabaseSearchPeptide_DisplayManager* DatabaseSearchPeptide_Display::peptideDisplayManager() const {
   return dynamic_cast<DatabaseSearchPeptide_DisplayManager*>(displayManager());
 }
 
-void DatabaseSearchPeptide_Display::detachTable() {
-  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
-    stopListening(manager->peptideTableController());
-  }
-  // The selection model mirrors the rows: it goes with them.
-  releaseMirroredModel(*peptideIDTable_);
-  model_.reset();
-}
-
 // ---- Set-up
 
 void DatabaseSearchPeptide_Display::awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager) {
-  showTable(manager);
-  if (DatabaseSearchResult* result = manager.searchResult())
-    setObjectName(QStringLiteral("peptidePane ") + QString::fromStdString(uriOfObject(*result)));
-  if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
-  addQuantityColumnsOfResult(manager);
-  addStaticConstraints();
-  setBackgroundColor(inactiveBackgroundColor());
-  generateAssistantInfoText();
+  PeptideTable_Display::awakeFromNib(manager);
   setToolTipForViewLinker(QString::fromStdString(composeInfoTextForRegion("View Linker")));
   resetToolTipRects();
-  displayTitleOfContent();
 }
 
-void DatabaseSearchPeptide_Display::showTable(DatabaseSearchPeptide_DisplayManager& manager) {
-  DatabaseSearchPeptide_DisplayManager::Rows& rows = manager.peptideTableController();
-  model_ = std::make_unique<ArrayControllerModel>([&rows] { return rows.count(); });
-  model_->setColumns(manager.peptideColumns());
-  showArrangedObjects(*model_, rows);
-  peptideIDTable_->setModel(model_.get());
-  peptideIDTable_->fitColumnsToTitles();
-  mirrorSelection(rows, *peptideIDTable_->selectionModel(), [this] {
-    invalidateRestorableState(*this);
-  });
-  QPointer<DatabaseSearchPeptide_Display> self(this);
-  model_->sortOnHeaderClicks(*peptideIDTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
-    if (self == nullptr) return;
-    if (DatabaseSearchPeptide_DisplayManager* owner = self->peptideDisplayManager()) owner->sortRows(key, ascending);
-  });
-}
-
-void DatabaseSearchPeptide_Display::addQuantityColumnsOfResult(DatabaseSearchPeptide_DisplayManager& manager) {
-  DatabaseSearchResult* result = manager.searchResult();
+void DatabaseSearchPeptide_Display::addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) {
+  peptideTable()->fitColumnsToTitles();
+  auto* peptides = dynamic_cast<DatabaseSearchPeptide_DisplayManager*>(&manager);
+  DatabaseSearchResult* result = peptides != nullptr ? peptides->searchResult() : nullptr;
   if (result == nullptr) return;
+  setObjectName(QStringLiteral("peptidePane ") + QString::fromStdString(uriOfObject(*result)));
   if (ChromatogramGroup* group = result->chromatogramGroup()) {
     for (Chromatogram* chromatogram : group->chromatograms()) manager.addIonTableColumnForChromatogram(chromatogram);
   } else if (Chromatogram* chromatogram = result->chromatogram()) {
     manager.addIonTableColumnForChromatogram(chromatogram);
   }
-}
-
-void DatabaseSearchPeptide_Display::insertColumn(ColumnDescriptor column, int position) {
-  if (model_ != nullptr) ResultTableColumns::insertColumn(*peptideIDTable_, *model_, std::move(column), position);
-}
-
-void DatabaseSearchPeptide_Display::removeColumn(const std::string& identifier) {
-  if (model_ != nullptr) model_->removeColumn(model_->columnIndex(identifier));
-}
-
-std::vector<int> DatabaseSearchPeptide_Display::indexSetOfColumnsWithQuantityValues() const {
-  return model_ != nullptr ? ResultTableColumns::quantityColumnIndexes(*model_) : std::vector<int>{};
-}
-
-CreationInfo DatabaseSearchPeptide_Display::creationInfo() const {
-  CreationInfo info;
-  if (DisplayPane_DisplayManager* manager = displayManager()) info.dataObject = manager->representedObject();
-  info.context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(peptideViewType));
-  return info;
 }
 
 // ---- Assistant and menu
@@ -327,32 +259,16 @@ void DatabaseSearchPeptide_Display::performAction(std::string_view selector, QOb
 
 // ---- Layout and colours
 
-QWidget* DatabaseSearchPeptide_Display::tableArea() const { return peptideIDTable_; }
+QWidget* DatabaseSearchPeptide_Display::tableArea() const { return peptideTable(); }
 
 void DatabaseSearchPeptide_Display::addStaticConstraints() {
-  if (peptideIDTable_ == nullptr) return;
+  if (peptideTable() == nullptr || urlControl_ == nullptr) return;
   const int urlWidth = urlControl_->sizeHint().width();
-  title_->setGeometry(0, 0, std::max(width() - urlWidth, 0), titleHeight);
+  titleStrip()->setGeometry(0, 0, std::max(width() - urlWidth, 0), titleHeight);
   urlControl_->setGeometry(std::max(width() - urlWidth, 0), 0, urlWidth, titleHeight);
   tableArea()->setGeometry(0, titleHeight, width(), std::max(height() - titleHeight, 0));
   DisplayPane::addStaticConstraints();
   resetToolTipRects();
-}
-
-void DatabaseSearchPeptide_Display::displayTitleOfContent() {
-  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager())
-    title_->setText(QString::fromStdString(manager->titleOfContent()));
-}
-
-void DatabaseSearchPeptide_Display::setBackgroundColor(const QColor& color) {
-  if (peptideIDTable_ != nullptr) {
-    const bool active = color == activeBackgroundColor();
-    colourTable(*peptideIDTable_, color);
-    QPalette labelPalette = title_->palette();
-    labelPalette.setColor(QPalette::Window, active ? activeLabelColor() : inactiveLabelColor());
-    title_->setPalette(labelPalette);
-  }
-  DisplayPane::setBackgroundColor(color);
 }
 
 // ---- Tool tips
@@ -361,16 +277,16 @@ void DatabaseSearchPeptide_Display::resetToolTipRects() {
   toolTipRects_.clear();
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
-  if (result != nullptr && model_ != nullptr) {
-    QWidget* viewport = peptideIDTable_->viewport();
-    const auto columnRect = [this, viewport](int logical) {
-      const QRect inViewport(peptideIDTable_->columnViewportPosition(logical), 0, peptideIDTable_->columnWidth(logical),
-                             viewport->height());
+  RestorableTableView* table = peptideTable();
+  if (result != nullptr && tableModel() != nullptr) {
+    QWidget* viewport = table->viewport();
+    const auto columnRect = [this, table, viewport](int logical) {
+      const QRect inViewport(table->columnViewportPosition(logical), 0, table->columnWidth(logical), viewport->height());
       return QRect(viewport->mapTo(this, inViewport.topLeft()), inViewport.size());
     };
     const auto addColumn = [&](const std::string& identifier, const char* region) {
-      const int logical = model_->columnIndex(identifier);
-      if (logical >= 0 && !peptideIDTable_->isColumnHidden(logical)) toolTipRects_.push_back({columnRect(logical), region});
+      const int logical = tableModel()->columnIndex(identifier);
+      if (logical >= 0 && !table->isColumnHidden(logical)) toolTipRects_.push_back({columnRect(logical), region});
     };
     std::string primaryURI;
     if (Chromatogram* primary = result->chromatogram()) {
@@ -384,7 +300,7 @@ void DatabaseSearchPeptide_Display::resetToolTipRects() {
         if (uri != primaryURI) addColumn(uri, "Quantity");
       }
   }
-  toolTipRects_.push_back({urlControl_->geometry(), "URL"});
+  if (urlControl_ != nullptr) toolTipRects_.push_back({urlControl_->geometry(), "URL"});
 }
 
 QString DatabaseSearchPeptide_Display::toolTipAt(QPoint panePosition) const {
@@ -405,46 +321,7 @@ void DatabaseSearchPeptide_Display::showToolTip(QPoint panePosition, QPoint glob
   else QToolTip::showText(globalPosition, text, this);
 }
 
-// ---- Window state
-
-Value::Dictionary DatabaseSearchPeptide_Display::encodeRestorableState() const {
-  Value::Array rows;
-  if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager())
-    for (std::size_t row : manager->peptideTableController().selectionIndexes()) rows.emplace_back(static_cast<std::int64_t>(row));
-  return Value::Dictionary{{std::string(peptideTableSelectedRowKey), Value(std::move(rows))}};
-}
-
-void DatabaseSearchPeptide_Display::restoreState(const Value::Dictionary& state) {
-  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
-  auto entry = state.find(peptideTableSelectedRowKey);
-  if (manager == nullptr || entry == state.end() || entry->second.arrayValue() == nullptr) return;
-  DatabaseSearchPeptide_DisplayManager::Rows& rows = manager->peptideTableController();
-  std::set<std::size_t> selection;
-  for (const Value& row : *entry->second.arrayValue()) {
-    const std::optional<std::int64_t> index = row.integerValue();
-    if (index && *index >= 0 && static_cast<std::size_t>(*index) < rows.count()) selection.insert(static_cast<std::size_t>(*index));
-  }
-  if (!entry->second.arrayValue()->empty()) rows.setSelectionIndexes(std::move(selection));
-}
-
 // ---- Events
-
-void DatabaseSearchPeptide_Display::showEvent(QShowEvent* event) {
-  DisplayPane::showEvent(event);
-  // A pane made after its window was restored takes its selection when first shown.
-  if (!restoredFromWindow_) restoredFromWindow_ = restoreFromWindowState(*this, *this) || peptideDisplayManager() != nullptr;
-}
-
-bool DatabaseSearchPeptide_Display::showCellMenu(QPoint viewportPosition) {
-  const QModelIndex index = peptideIDTable_->indexAt(viewportPosition);
-  if (!index.isValid() || static_cast<CellKind>(index.data(CellKindRole).toInt()) != CellKind::button) return false;
-  QMenu* menu = CellDelegate::makeCellMenu(index, peptideIDTable_->viewport());
-  if (menu == nullptr) return false;
-  QFont font = QApplication::font("QMenu");
-  menu->setFont(font);
-  menu->popup(peptideIDTable_->viewport()->mapToGlobal(viewportPosition));
-  return true;
-}
 
 bool DatabaseSearchPeptide_Display::event(QEvent* event) {
   const PaneDropHandlers drops{
@@ -474,30 +351,12 @@ bool DatabaseSearchPeptide_Display::eventFilter(QObject* watched, QEvent* event)
     showToolTip(urlControl_->mapTo(this, help->pos()), help->globalPos());
     return true;
   }
-  if (peptideIDTable_ == nullptr || watched != peptideIDTable_->viewport()) return false;
-  switch (event->type()) {
-    case QEvent::Paint:
-      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->beginRedraw();
-      return false;
-    case QEvent::MouseButtonPress:
-      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->mouseClickedInTable();
-      return false;  // the table selects the row as usual
-    case QEvent::ContextMenu: {
-      const QPoint position = static_cast<QContextMenuEvent*>(event)->pos();
-      if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) {
-        const int row = peptideIDTable_->rowAt(position.y());
-        manager->setClickedRow(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt);
-      }
-      return showCellMenu(position);
-    }
-    case QEvent::ToolTip: {
-      const auto* help = static_cast<QHelpEvent*>(event);
-      showToolTip(peptideIDTable_->viewport()->mapTo(this, help->pos()), help->globalPos());
-      return true;
-    }
-    default:
-      return false;
+  if (peptideTable() != nullptr && watched == peptideTable()->viewport() && event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    showToolTip(peptideTable()->viewport()->mapTo(this, help->pos()), help->globalPos());
+    return true;
   }
+  return PeptideTable_Display::eventFilter(watched, event);
 }
 
 }  // namespace tessivane

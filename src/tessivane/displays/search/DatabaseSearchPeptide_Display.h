@@ -31,33 +31,24 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 
-#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
 #include "tessivane/ui/MainMenu.h"
-#include "tessivane/ui/RestorableResponder.h"
 
 class QDialog;
-class QLabel;
 class QToolButton;
 
 namespace tessivane {
 
-class ArrayControllerModel;
 struct CarriedLinkKind;
-class CellDelegate;
 class DatabaseSearchPeptide_DisplayManager;
 class ManagedObject;
-class RestorableTableView;
 class ProteinGroup;
-struct ColumnDescriptor;
 
-class DatabaseSearchPeptide_Display : public DisplayPane, public RestorableResponder {
+class DatabaseSearchPeptide_Display : public PeptideTable_Display {
 public:
-  static constexpr std::string_view peptideTableSelectedRowKey = "peptideTableSelectedRow";
   static constexpr std::string_view peptideViewType = "DatabaseSearchPeptideView";
-  static constexpr int titleHeight = 22;
   static constexpr int urlControlTag = 1;
-  static constexpr int titleLabelTag = 2;
   static constexpr std::string_view displayPeptideChromatogramSelector = "displayPeptideChromatogram:";
   static constexpr std::string_view displayMZChromatogramSelector = "displayMZChromatogram:";
   static constexpr std::string_view deNovoRetentionTimeDeterminationSelector = "deNovoRetentionTimeDetermination:";
@@ -67,7 +58,6 @@ public:
   static constexpr std::string_view unlinkFragmentSpectraSelector = "unlinkFragmentSpectra:";
   static constexpr std::string_view createProteinGroupViewSelector = "createProteinGroupViewFromSequences:";
   static constexpr std::string_view createMarkerGroupViewSelector = "createMolecularMarkerGroupFromSequences:";
-  static constexpr std::string_view replaceAminoAcidsSelector = "replaceAminoAcids:";
   static constexpr std::string_view exportPeptideListSelector = "exportPeptideList:";
   static constexpr std::string_view exportMascotXMLFileSelector = "exportMascotXMLFile:";
   static constexpr std::string_view displayProteinViewSelector = "displayProteinView:";
@@ -91,21 +81,12 @@ public:
   explicit DatabaseSearchPeptide_Display(QWidget* parent = nullptr);
   ~DatabaseSearchPeptide_Display() override;
 
-  RestorableTableView* peptideIDTable() const { return peptideIDTable_; }
-  ArrayControllerModel* tableModel() const { return model_.get(); }
+  RestorableTableView* peptideIDTable() const { return peptideTable(); }
   DatabaseSearchPeptide_DisplayManager* peptideDisplayManager() const;
 
   // Shows manager's rows and sets the table up (columns, sort, menu, assistant, tool tips).
   void awakeFromNib(DatabaseSearchPeptide_DisplayManager& manager);
-  // The table lets go of the manager's rows (either side going away first).
-  void detachTable();
-  // Adds column and moves it to position in the column order (clamped to the end).
-  void insertColumn(ColumnDescriptor column, int position);
-  void removeColumn(const std::string& identifier);
-  // The model indexes of the quantity columns (identifiers that are URIs with a scheme).
-  std::vector<int> indexSetOfColumnsWithQuantityValues() const;
 
-  CreationInfo creationInfo() const override;
   // The peptide table's entries, which the search group panes show too.
   static std::vector<AssistantEntry> peptideTableAssistantEntries();
   std::vector<AssistantEntry> generateAssistantInfoText() override;
@@ -117,8 +98,6 @@ public:
   // unlinking, residue replacement, the isotope distribution window, new protein and marker groups.
   static const std::vector<MainMenu::ViewCommand>& menuCommands();
   void addStaticConstraints() override;
-  void displayTitleOfContent() override;
-  void setBackgroundColor(const QColor& color) override;
 
   // ---- Tool tips ----
   struct ToolTipRect {
@@ -129,10 +108,6 @@ public:
   const std::vector<ToolTipRect>& toolTipRects() const { return toolTipRects_; }
   // The text of the tool tip at a position of the pane; empty for none.
   QString toolTipAt(QPoint panePosition) const;
-
-  // ---- Window state ----
-  Value::Dictionary encodeRestorableState() const override;
-  void restoreState(const Value::Dictionary& state) override;
 
   // ---- Actions of the pane's own
   // Runs the window-modal sheet in which the user unlinks the result from its fragment spectra:
@@ -146,9 +121,6 @@ public:
   // alert that tells its size; the result must be linked to a chromatogram.
   void createMolecularMarkerGroupFromSequences();
 
-  // The residue replacement sheet over the result's peptides; the table is read again whatever it
-  // did (a failure is told in an alert).
-  void replaceAminoAcids();
   // Asks for a text file and writes the identified peptides into it (a failure is told).
   void exportPeptideList();
   void exportPeptideListTo(const std::string& file);
@@ -183,25 +155,19 @@ protected:
   virtual QWidget* tableArea() const;
   // The protein group a drag would relate, or nullptr when the drag is refused.
   ProteinGroup* droppedProteinGroup(const DragInfo& info) const;
+  // The columns fitted to their titles, then the quantity columns of the result's chromatogram
+  // group (else of its chromatogram).
+  void addQuantityColumnsOfGroup(PeptideTable_DisplayManager& manager) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
 private:
-  void showTable(DatabaseSearchPeptide_DisplayManager& manager);
-  void addQuantityColumnsOfResult(DatabaseSearchPeptide_DisplayManager& manager);
-  bool showCellMenu(QPoint viewportPosition);
   void showToolTip(QPoint panePosition, QPoint globalPosition);
   QDialog* makeUnlinkingSheet();
   void unlinkingSheetEnded(int returnCode);
 
-  QLabel* title_ = nullptr;
   QToolButton* urlControl_ = nullptr;
-  RestorableTableView* peptideIDTable_ = nullptr;
-  CellDelegate* delegate_ = nullptr;
-  std::unique_ptr<ArrayControllerModel> model_;
   std::vector<ToolTipRect> toolTipRects_;
-  bool restoredFromWindow_ = false;
   QPointer<QDialog> unlinkingSheet_;
 };
 

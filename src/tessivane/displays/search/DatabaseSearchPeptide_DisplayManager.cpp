@@ -3,31 +3,17 @@
 #include <algorithm>
 
 #include "foundations/Sorting.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/store/ManagedObjectContext.h"
 #include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
-#include "stored/MolecularReferenceGroup.h"
+#include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
-#include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
-#include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
-#include "tessivane/displays/search/PeptideRowSort.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityColumnPlacement.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
-#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
@@ -62,18 +48,13 @@ DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(Datab
     : DatabaseSearchPeptide_DisplayManager(result, std::string(peptideViewNib)) {}
 
 DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result, std::string nib)
-    : DisplayPane_DisplayManager(std::move(nib)),
-      quantityFormatter_(quantityValueFormatter(userDecimalSeparator())),
+    : PeptideTable_DisplayManager(std::move(nib), searchResultURIKey, defaultAutosaveName),
       expectationFormatter_(tessivane::expectationValueFormatter()),
       scoreFormatter_(decimalFormatter(2)) {
-  showResult(result);
+  showGroup(result);
 }
 
-DatabaseSearchPeptide_DisplayManager::~DatabaseSearchPeptide_DisplayManager() {
-  nameObservation_.cancel();
-  // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
-  if (auto* pane = dynamic_cast<DatabaseSearchPeptide_Display*>(viewIfLoaded())) pane->detachTable();
-}
+DatabaseSearchPeptide_DisplayManager::~DatabaseSearchPeptide_DisplayManager() { nameObservation_.cancel(); }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::makeView() {
   auto* pane = new DatabaseSearchPeptide_Display();
@@ -94,16 +75,11 @@ DatabaseSearchResult* DatabaseSearchPeptide_DisplayManager::searchResult() const
 }
 
 void DatabaseSearchPeptide_DisplayManager::setSearchResult(DatabaseSearchResult* result) {
-  showResult(result);
+  showGroup(result);
   invalidateState();
 }
 
-void DatabaseSearchPeptide_DisplayManager::showResult(DatabaseSearchResult* result) {
-  setRepresentedObject(RepresentedObject{.storedObject = result});
-  followNameOfResult();
-  resolvedColumns_.clear();
-  readRows();
-}
+void DatabaseSearchPeptide_DisplayManager::showsGroup() { followNameOfResult(); }
 
 void DatabaseSearchPeptide_DisplayManager::followNameOfResult() {
   nameObservation_.cancel();
@@ -116,20 +92,26 @@ void DatabaseSearchPeptide_DisplayManager::followNameOfResult() {
                                      });
 }
 
+bool DatabaseSearchPeptide_DisplayManager::isRepresentableGroup(const ManagedObject* object) const {
+  return dynamic_cast<const DatabaseSearchResult*>(object) != nullptr;
+}
+
+std::vector<ManagedObject*> DatabaseSearchPeptide_DisplayManager::peptidesOfGroup() const {
+  std::vector<ManagedObject*> peptides;
+  if (DatabaseSearchResult* result = searchResult())
+    for (PeptideID* peptide : result->peptideID()) peptides.push_back(peptide);
+  return peptides;
+}
+
 void DatabaseSearchPeptide_DisplayManager::readRows() {
   std::vector<ManagedObjectHandle> handles;
-  if (DatabaseSearchResult* result = searchResult()) {
-    const std::vector<PeptideID*> peptides = result->peptideID();
-    handles.reserve(peptides.size());
-    for (PeptideID* peptide : peptides) handles.emplace_back(peptide);
-  }
-  rows_.setContent(std::move(handles));
+  for (ManagedObject* peptide : peptidesOfGroup()) handles.emplace_back(peptide);
+  peptideTableController().setContent(std::move(handles));
   sortRows(std::string(scoreColumn), false);
 }
 
 PeptideID* DatabaseSearchPeptide_DisplayManager::peptideAtRow(std::size_t row) const {
-  if (row >= rows_.count()) return nullptr;
-  return rows_.objectAtArrangedIndex(row).as<PeptideID>();
+  return dynamic_cast<PeptideID*>(rowObject(row));
 }
 
 std::string DatabaseSearchPeptide_DisplayManager::objectName() const {
@@ -155,141 +137,56 @@ bool DatabaseSearchPeptide_DisplayManager::hasMSMSChromatogramMenu() const {
   return chromatogram != nullptr && chromatogram->parallelFragmentation().value_or(false);
 }
 
-void DatabaseSearchPeptide_DisplayManager::mouseClickedInTable() {
-  DisplayPane* pane = viewIfLoaded();
-  PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
-  if (host != nullptr) host->setActiveView(pane);
-}
-
 // ---- Quantity columns
 
-std::vector<std::string> DatabaseSearchPeptide_DisplayManager::columnIdentifiersInOrder() const {
-  auto* pane = dynamic_cast<DatabaseSearchPeptide_Display*>(viewIfLoaded());
-  if (pane == nullptr) return {};
-  const RestorableTableView* table = pane->peptideIDTable();
-  std::vector<std::string> identifiers;
-  for (int position = 0; position < table->columnCountInOrder(); ++position)
-    identifiers.push_back(table->columnIdentifierAt(position));
-  return identifiers;
+void DatabaseSearchPeptide_DisplayManager::quantityColumnsLaidOut() {
+  if (DisplayPane* pane = viewIfLoaded()) pane->resetToolTipRects();
 }
 
-void DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  auto* pane = dynamic_cast<DatabaseSearchPeptide_Display*>(viewIfLoaded());
-  if (chromatogram == nullptr || pane == nullptr) return;
-  const std::string uri = uriOfObject(*chromatogram);
-  MolecularReferenceGroup* molecular = chromatogram->molecularReferenceGroup();
-  ProteinGroup* proteinGroup = chromatogram->referenceProteinGroup();
-  ChromatogramColumnRequest request{.plainIdentifier = quantityColumnIdentifier(uri)};
-  if (molecular != nullptr) request.molecularReferenceIdentifier = quantityColumnIdentifier(uri, uriOfObject(*molecular));
-  if (proteinGroup != nullptr) request.proteinGroupIdentifier = quantityColumnIdentifier(uri, uriOfObject(*proteinGroup));
-  for (const ColumnInsertion& insertion : quantityColumnInsertions(columnIdentifiersInOrder(), request)) {
-    const int position = static_cast<int>(insertion.position);
-    if (insertion.identifier == request.plainIdentifier) addChromatogramIonTableColumnForChromatogram(chromatogram);
-    else if (insertion.identifier == request.molecularReferenceIdentifier)
-      addIonTableColumnForChromatogram(chromatogram, molecular, position);
-    else addIonTableColumnForChromatogram(chromatogram, proteinGroup, position);
-  }
-  RestorableTableView* table = pane->peptideIDTable();
-  table->setColumnAutosave(&UserDefaults::standard(), std::string(defaultAutosaveName));
-  table->resizeTable();
-  pane->resetToolTipRects();
+void DatabaseSearchPeptide_DisplayManager::quantityColumnsOfChromatogramRemoved(const std::string& /*chromatogramURI*/) {
+  if (DisplayPane* pane = viewIfLoaded()) pane->resetToolTipRects();
 }
 
-bool DatabaseSearchPeptide_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  if (chromatogram == nullptr) return false;
-  const QString title = qText(quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::none));
-  return addQuantityColumn(chromatogram, std::nullopt, title, true, static_cast<int>(plainQuantityColumnPosition));
-}
-
-bool DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                          MolecularReferenceGroup* group, int position) {
-  if (chromatogram == nullptr || group == nullptr) return false;
-  const QString title = qText(
-      quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::molecularReferenceGroup, group->name()));
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
-}
-
-bool DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                          ProteinGroup* group, int position) {
-  if (chromatogram == nullptr || group == nullptr) return false;
-  const QString title =
-      qText(quantityColumnTitle(chromatogram->chromatogramName(), QuantityReferenceKind::proteinGroup, group->name()));
-  return addQuantityColumn(chromatogram, uriOfObject(*group), title, false, position);
-}
-
-bool DatabaseSearchPeptide_DisplayManager::addQuantityColumn(Chromatogram* chromatogram,
-                                                             const std::optional<std::string>& referenceURI,
-                                                             const QString& title, bool plain, int position) {
-  auto* pane = dynamic_cast<DatabaseSearchPeptide_Display*>(viewIfLoaded());
-  if (pane == nullptr) return false;
-  const std::string identifier = quantityColumnIdentifier(
-      uriOfObject(*chromatogram), referenceURI ? std::optional<std::string_view>(*referenceURI) : std::nullopt);
-  if (pane->tableModel()->columnIndex(identifier) >= 0) return false;
-  QuantityColumnSource source{
-      .identifier = identifier,
-      .title = title,
-      .plain = plain,
-      .volumeAt = [this, identifier](std::size_t row) { return ionVolumeInColumn(identifier, row); },
-      .click =
-          [this, identifier](std::size_t row, bool changing) {
-            clickedColumn_ = identifier;
-            quantityCellClicked(row, displayQuantitativeChromatogramSelector, changing);
-          },
-      .menuChoice =
-          [this, identifier](std::size_t row, std::string_view selector, bool withOption) {
-            clickedColumn_ = identifier;
-            quantityCellClicked(row, selector, withOption);
-          },
-      .validate = [this](std::string_view selector) { return validateAction(selector); },
-      .formatter = &quantityFormatter_};
-  pane->insertColumn(makeQuantityColumnDescriptor(std::move(source)), position);
-  return true;
-}
-
-void DatabaseSearchPeptide_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  if (chromatogram == nullptr) return;
-  if (DatabaseSearchResult* result = searchResult()) result->removeQuantitiesForChromatogram(chromatogram);
-  const std::string uri = uriOfObject(*chromatogram);
-  std::erase_if(resolvedColumns_, [&uri](const auto& entry) { return isColumnOfChromatogram(entry.first, uri); });
-  auto* pane = dynamic_cast<DatabaseSearchPeptide_Display*>(viewIfLoaded());
-  if (pane == nullptr) return;
-  for (const std::string& identifier : columnIdentifiersInOrder())
-    if (isColumnOfChromatogram(identifier, uri)) pane->removeColumn(identifier);
-  pane->resetToolTipRects();
-}
-
-void DatabaseSearchPeptide_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
-  DatabaseSearchResult* result = searchResult();
-  if (result == nullptr) return;
+std::vector<Chromatogram*> DatabaseSearchPeptide_DisplayManager::linkedChromatograms() const {
   std::vector<Chromatogram*> linked;
-  if (Chromatogram* chromatogram = result->chromatogram()) linked.push_back(chromatogram);
-  if (ChromatogramGroup* group = result->chromatogramGroup())
-    for (Chromatogram* chromatogram : group->chromatograms())
-      if (std::find(linked.begin(), linked.end(), chromatogram) == linked.end()) linked.push_back(chromatogram);
-  for (Chromatogram* chromatogram : linked)
-    if (std::find(objects.begin(), objects.end(), chromatogram) != objects.end())
-      removeIonTableColumnForChromatogram(chromatogram);
+  if (Chromatogram* chromatogram = groupChromatogram()) linked.push_back(chromatogram);
+  for (Chromatogram* chromatogram : chromatogramGroupChromatograms()) linked.push_back(chromatogram);
+  return linked;
+}
+
+std::vector<Chromatogram*> DatabaseSearchPeptide_DisplayManager::chromatogramGroupChromatograms() const {
+  DatabaseSearchResult* result = searchResult();
+  ChromatogramGroup* group = result != nullptr ? result->chromatogramGroup() : nullptr;
+  return group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+}
+
+Chromatogram* DatabaseSearchPeptide_DisplayManager::groupChromatogram() const {
+  DatabaseSearchResult* result = searchResult();
+  return result != nullptr ? result->chromatogram() : nullptr;
+}
+
+void DatabaseSearchPeptide_DisplayManager::removeQuantitiesOfGroup(Chromatogram& chromatogram) {
+  if (DatabaseSearchResult* result = searchResult()) result->removeQuantitiesForChromatogram(&chromatogram);
 }
 
 // ---- Cells
 
-const ResolvedQuantityColumn* DatabaseSearchPeptide_DisplayManager::resolvedColumn(const std::string& identifier) {
+ManagedObject* DatabaseSearchPeptide_DisplayManager::ionVolumeGroupOf(Chromatogram& chromatogram) const {
   DatabaseSearchResult* result = searchResult();
-  ManagedObjectContext* context = result != nullptr ? result->managedObjectContext() : nullptr;
-  if (context == nullptr) return nullptr;
-  CachedColumn& cached = resolvedColumns_[identifier];
-  if (cached.generation != redrawGeneration_) {
-    cached.column = resolveQuantityColumn(identifier, *context, result);
-    cached.generation = redrawGeneration_;
-  }
-  return cached.column ? &*cached.column : nullptr;
+  return result != nullptr ? result->ionVolumeGroupForChromatogram(&chromatogram) : nullptr;
 }
 
-std::shared_ptr<IonVolume> DatabaseSearchPeptide_DisplayManager::ionVolumeInColumn(std::string_view identifier,
-                                                                                   std::size_t row) {
-  const PeptideID* peptide = peptideAtRow(row);
-  const ResolvedQuantityColumn* column = peptide != nullptr ? resolvedColumn(std::string(identifier)) : nullptr;
-  return column != nullptr ? peptideIonVolumeInColumn(*peptide, *column) : nullptr;
+std::shared_ptr<IonVolume> DatabaseSearchPeptide_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
+                                                                                const ResolvedQuantityColumn& column) {
+  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
+  return identification != nullptr ? peptideIonVolumeInColumn(*identification, column) : nullptr;
+}
+
+bool DatabaseSearchPeptide_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
+                                                            const ResolvedQuantityColumn& column) const {
+  // Rows whose reference peptide lies outside a protein group come after rows without a value.
+  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
+  return identification != nullptr && peptideCountsInColumn(*identification, column);
 }
 
 std::string DatabaseSearchPeptide_DisplayManager::proteinTitle(const ProteinID& protein) {
@@ -354,21 +251,9 @@ std::vector<ColumnDescriptor> DatabaseSearchPeptide_DisplayManager::peptideColum
           [spectraOf](std::size_t row) {
             return spectraOf(row).empty() ? QColor() : NamedColors::color(NamedColor::systemBlue);
           },
-      .menu =
-          [this, spectraOf, sequenceOf](std::size_t row) {
-            std::vector<CellMenuItem> items;
-            const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
-            if (spectra.size() < 2) return items;
-            // Every item reads the sequence; they differ in the spectrum they open.
-            for (FragmentSpectrum* spectrum : spectra) {
-              ManagedObjectHandle shown(spectrum);
-              items.push_back(CellMenuItem{
-                  .title = sequenceOf(row),
-                  .action = [this, row, shown] { showFragmentSpectrum(row, shown.as<FragmentSpectrum>()); },
-                  .enabled = validateAction(displayFragmentSpectrumSelector)});
-            }
-            return items;
-          }});
+      .menu = fragmentSpectrumMenu(
+          spectraOf, sequenceOf, [this](std::size_t row, FragmentSpectrum* spectrum) { showFragmentSpectrum(row, spectrum); },
+          displayFragmentSpectrumSelector)});
   columns.push_back(ColumnDescriptor{
       .identifier = std::string(proteinColumn),
       .title = QStringLiteral("Protein"),
@@ -400,40 +285,26 @@ std::vector<ColumnDescriptor> DatabaseSearchPeptide_DisplayManager::peptideColum
   return columns;
 }
 
-void DatabaseSearchPeptide_DisplayManager::sortRows(const std::string& key, bool ascending) {
-  beginRedraw();
-  // Each row's value is read once; the comparisons look them up.
-  PeptideSortValues values;
-  const bool quantityKey = parseQuantityColumnIdentifier(key).has_value();
-  const ResolvedQuantityColumn* quantityColumn = quantityKey ? resolvedColumn(key) : nullptr;
-  for (const ManagedObjectHandle& handle : rows_.content()) {
-    const auto* peptide = handle.as<PeptideID>();
-    if (peptide == nullptr) continue;
-    PeptideSortValue value;
-    if (quantityKey) {
-      if (quantityColumn != nullptr) {
-        std::shared_ptr<IonVolume> volume = peptideIonVolumeInColumn(*peptide, *quantityColumn);
-        value.quantity.value = volume ? std::optional<double>(volume->normalizedValue()) : std::nullopt;
-        // Rows whose reference peptide lies outside a protein group come after rows without a value.
-        value.quantity.hasReference = peptideCountsInColumn(*peptide, *quantityColumn);
-      }
-    } else if (key == sequenceColumn) {
-      value.text = peptide->sequence().value_or("");
-    } else if (key == proteinColumn) {
-      const std::vector<ProteinID*> proteins = inObjectIDOrder(peptide->proteinID());
-      if (!proteins.empty()) value.text = proteinTitle(*proteins.front());
-    } else if (key == scoreColumn) {
-      value.number = peptide->score();
-    } else if (key == expectationValueColumn) {
-      value.number = peptide->expectationValue();
-    } else if (key == chargeColumn) {
-      if (std::optional<std::int32_t> charge = peptide->charge()) value.number = *charge;
-    } else if (key == mzColumn) {
-      value.number = peptide->mzValue();
-    }
-    values.emplace(peptide->objectID(), std::move(value));
+PeptideTable_DisplayManager::SortValue DatabaseSearchPeptide_DisplayManager::sortValueOfRow(const ManagedObject& row,
+                                                                                            const std::string& key) const {
+  SortValue value;
+  const auto* peptide = dynamic_cast<const PeptideID*>(&row);
+  if (peptide == nullptr) return value;
+  if (key == sequenceColumn) {
+    value.text = peptide->sequence().value_or("");
+  } else if (key == proteinColumn) {
+    const std::vector<ProteinID*> proteins = inObjectIDOrder(peptide->proteinID());
+    if (!proteins.empty()) value.text = proteinTitle(*proteins.front());
+  } else if (key == scoreColumn) {
+    value.number = peptide->score();
+  } else if (key == expectationValueColumn) {
+    value.number = peptide->expectationValue();
+  } else if (key == chargeColumn) {
+    if (std::optional<std::int32_t> charge = peptide->charge()) value.number = *charge;
+  } else if (key == mzColumn) {
+    value.number = peptide->mzValue();
   }
-  rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
+  return value;
 }
 
 // ---- Actions
@@ -441,19 +312,6 @@ void DatabaseSearchPeptide_DisplayManager::sortRows(const std::string& key, bool
 void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
   setClickedCell(row, std::string(sequenceColumn));
   displayFragmentSpectrumOfClickedRow(spectrum);
-}
-
-void DatabaseSearchPeptide_DisplayManager::quantityCellClicked(std::size_t row, std::string_view selector,
-                                                              bool withOption) {
-  clickedRow_ = row;
-  if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(withOption);
-  else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
-  else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
-}
-
-void DatabaseSearchPeptide_DisplayManager::setClickedCell(std::optional<std::size_t> row, std::string column) {
-  clickedRow_ = row;
-  clickedColumn_ = std::move(column);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
@@ -470,38 +328,6 @@ void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view select
   else if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(false);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
   else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
-}
-
-// ---- Archive and pasteboard
-
-void DatabaseSearchPeptide_DisplayManager::encodeState(KeyedArchiver& archiver) const {
-  DisplayPane_DisplayManager::encodeState(archiver);
-  // IDs are permanent from insert on, so an unsaved result is named as it will be found later.
-  if (const DatabaseSearchResult* result = searchResult()) archiver.encodeUrl(searchResultURIKey, Url{uriOfObject(*result)});
-}
-
-Expected<void> DatabaseSearchPeptide_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
-  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
-  DatabaseSearchResult* result = nullptr;
-  if (unarchiver.containsValueForKey(searchResultURIKey)) {
-    Expected<Url> uri = unarchiver.decodeUrl(searchResultURIKey);
-    if (!uri) return unexpected(uri.error());
-    result = dynamic_cast<DatabaseSearchResult*>(objectOfURI(uri->absoluteString));
-    if (result == nullptr) {
-      logWarning(displaysLogCategory, "A peptide pane names the database search \"" + uri->absoluteString +
-                                          "\", which this store does not hold; the pane was not restored.");
-      setCouldNotBeRestored(true);
-    }
-  }
-  showResult(result);
-  setHasChanges(false);
-  return {};
-}
-
-Data DatabaseSearchPeptide_DisplayManager::pasteboardData() const {
-  KeyedArchiver archiver;
-  if (const DatabaseSearchResult* result = searchResult()) archiver.encodeUrl(searchResultURIKey, Url{uriOfObject(*result)});
-  return archiver.encodedData();
 }
 
 }  // namespace tessivane

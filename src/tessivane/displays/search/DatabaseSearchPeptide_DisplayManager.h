@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,22 +28,16 @@
 #include <vector>
 
 #include <QtCore/QPointer>
-#include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
 #include "platform/core/Error.h"
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
-#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
-#include "tessivane/displays/framework/IsotopeClusterDisplay.h"
-#include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
-#include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/ui/rules/ArrangedObjects.h"
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
 
@@ -55,23 +48,17 @@ class DatabaseSearchResult;
 class FragmentSpectrum;
 class IonVolume;
 class MolecularReferenceGroup;
-class Operation;
-class ProcessServices;
 class Peptide;
 class PeptideID;
 class ProteinGroup;
 class ProteinID;
-class SequenceToMarkerConversion;
 class Spectrum_DisplayManager;
 
-class DatabaseSearchPeptide_DisplayManager : public DisplayPane_DisplayManager,
-                                             public IsotopeClusterDisplay,
+class DatabaseSearchPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                              public ChromatogramGroupLinkable,
                                              public ChromatogramLinkingSource,
                                              public MapMarkerClickTarget {
 public:
-  using Rows = ArrangedObjects<ManagedObjectHandle>;
-
   static constexpr std::string_view className = "DatabaseSearchPeptide_DisplayManager";
   static constexpr std::string_view peptideViewNib = "DatabaseSearchPeptideView";
   static constexpr std::string_view searchResultURIKey = "DatabaseSearchResultURI";
@@ -79,8 +66,7 @@ public:
   static constexpr std::string_view defaultAutosaveName = "databaseSearchPeptideTable";
   static constexpr std::string_view titlePrefix = "\u25B8 Database Search: ";
   static constexpr std::string_view unnamedProteinTitle = "Protein Description";
-  // Column identifiers of the table beside the quantity columns.
-  static constexpr std::string_view sequenceColumn = "sequence";
+  // Column identifiers of the table beside the sequence and the quantity columns.
   static constexpr std::string_view proteinColumn = "protein";
   static constexpr std::string_view scoreColumn = "score";
   static constexpr std::string_view expectationValueColumn = "expectationValue";
@@ -96,46 +82,16 @@ public:
   // Shows result (or nothing): its name is followed from now on, the rows are read anew and the
   // pane's saved state goes stale.
   void setSearchResult(DatabaseSearchResult* result);
-  Rows& peptideTableController() { return rows_; }
-  const Rows& peptideTableController() const { return rows_; }
   // The identification at an arranged row; nullptr past the end or once it is gone.
   PeptideID* peptideAtRow(std::size_t row) const;
   DatabaseSearchPeptide_Display* peptideDisplay();
 
-  // ---- Quantity columns (need the pane; each does nothing before it is made) ----
-  // The plain column of chromatogram and those of its reference groups, then the column layout
-  // is saved under the table's autosave name and the columns sized to their content.
-  virtual void addIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  // Each adds one column at its place; false when an argument is missing or the column exists.
-  virtual bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group, int position);
-  virtual bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position);
-  // Deletes the result's quantities in chromatogram and removes all its columns.
-  virtual void removeIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  // The identifiers of the table's columns in their present order.
-  std::vector<std::string> columnIdentifiersInOrder() const;
-
   // ---- Cells ----
-  // The quantity of the identification at row in the column named identifier; nullptr for none
-  // (also for a column that is no quantity column or whose chromatogram cannot be found).
-  std::shared_ptr<IonVolume> ionVolumeInColumn(std::string_view identifier, std::size_t row);
-  // The table is about to be drawn: quantity columns resolve their chromatogram again.
-  void beginRedraw() { ++redrawGeneration_; }
-  const NumberFormatter& quantityFormatter() const { return quantityFormatter_; }
   const NumberFormatter& expectationValueFormatter() const { return expectationFormatter_; }
   // The columns of the table that are no quantity columns, in their order.
-  std::vector<ColumnDescriptor> peptideColumns();
+  std::vector<ColumnDescriptor> peptideColumns() override;
   // The title of a protein in the protein cells.
   static std::string proteinTitle(const ProteinID& protein);
-  // Sorts the rows by the column whose sort key is key (a quantity column's is its identifier).
-  void sortRows(const std::string& key, bool ascending);
-
-  // A click in the table: the pane becomes the active pane of its window.
-  void mouseClickedInTable();
-  // The cell the later actions read: its row (none: the selected row) and column identifier.
-  void setClickedCell(std::optional<std::size_t> row, std::string column);
-  // The row under the table's context menu (none: the selected row), the column left as it was.
-  void setClickedRow(std::optional<std::size_t> row) { clickedRow_ = row; }
 
   // ---- Fragment spectra (DatabaseSearchPeptideFragments.cpp)
   // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" (a new first row when
@@ -168,8 +124,9 @@ public:
   // column that is no quantity column, a chromatogram that is gone or a peptide without fragment
   // spectra.
   void displayFragmentSpectrumWithPrecursorChromatogram(bool changing, FragmentSpectrum* menuSpectrum = nullptr);
-  // The clicked quantity counts (or not) in its proteins' quantities, which are computed again.
-  void setClickedQuantityAcceptable(bool acceptable);
+  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override {
+    displayFragmentSpectrumWithPrecursorChromatogram(changing, menuSpectrum);
+  }
   // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
   // molecular reference group, redraws its cell and computes its proteins' quantities again.
   virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
@@ -183,17 +140,15 @@ public:
   // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
   static constexpr int urlFieldTag = 1;
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
-  // The result's URL opened (http and https only, through the opener); with optionHeld, without
-  // URL or for another kind of address the editor opens instead, the last with a message.
+  // The result's URL opened (http and https only, through the environment's opener); with
+  // optionHeld, without URL or for another kind of address the editor opens instead, the last with
+  // a message.
   void openResultURL(bool optionHeld);
   // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
   void openSearchResultURLEditor(const QString& message = {});
   QDialog* searchResultURLEditor() const { return urlEditor_; }
   void acceptNewSearchResultURL();
   void cancelNewSearchResultURL();
-  using URLOpener = std::function<void(const QUrl& url)>;
-  // Where web addresses go; the desktop's browser when none is set. Tests put their own.
-  static void setResultURLOpener(URLOpener opener);
   // Links the result to chromatogram (its quantities there deleted first with deleting): the old
   // chromatogram's columns go at once, the new one's come when the started operation ends without
   // being cancelled. False, with the result's error in error, when no operation started.
@@ -208,30 +163,20 @@ public:
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
   void unlinkFromAllChromatograms();
-  void unlinkFromChromatogramGroup();
-  virtual void removeQuantifications();
+  void unlinkFromChromatogramGroup() override;
+  void removeQuantifications() override;
 
   // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms.cpp)
-  static constexpr std::string_view retentionTimeColumn = "retentionTime";
-  static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
   // Deletes the result's ion volume groups and zeroes its peptides' measured times and m/z values;
   // nothing is saved.
-  void resetDeterminedRetentionTimesAndMZ();
+  void resetDeterminedRetentionTimesAndMZ() override;
   // Saves, then determines the retention times of the selected peptides (none: an empty list) in
   // the result's chromatogram in the background; the end is told in an alert on the pane's window.
-  void deNovoRetentionTimeDeterminationOfSelectedPeptides();
-  // The clicked row's (else the selected row's, else the last row's) peptide chromatogram or m/z
-  // chromatogram in the linked chromatogram pane; with a chromatogram group the chromatogram is
-  // picked in a popover under the row first. Nothing on an empty table.
-  void displayPeptideChromatogram();
-  // A map's marker click names a peptide; this pane already selects it when it shows the spectrum.
+  void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
+  // The table's actions; a map's marker click names a peptide, which this pane already selects
+  // when it shows the spectrum.
+  using PeptideTable_DisplayManager::displayPeptideChromatogram;
   using MapMarkerClickTarget::displayPeptideChromatogram;
-  void displayMZChromatogram();
-  // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
-  void chromatogramSelectionForPeptideChromatogram(int index);
-  void chromatogramSelectionForMZChromatogram(int index);
-  // The popover while it is open, else nullptr. Its first child is the chromatograms' pop-up button.
-  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
   void displayPeptideChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
   void displayMZChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
 
@@ -242,38 +187,19 @@ public:
   // no number of 0 or more (told in an alert).
   virtual void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
-  // ---- Marker groups and isotope distributions (DatabaseSearchPeptideIsotopes.cpp)
+  // ---- Marker groups (DatabaseSearchPeptideIsotopes.cpp)
   static constexpr std::string_view markerProgressMessage = "Generating a Molecular Marker Group";
   // The sheet of the conversion of the result's sequences into a new marker group; completion gets
   // the new group's ID once it is filled without errors.
   void createMolecularMarkerGroupWithCompletionBlock(std::function<void(const ManagedObjectID& groupID)> completion);
-  // The isotope distributions of the selected peptides (all when none is selected) in the result's
-  // chromatograms, in the result's isotope distribution window.
-  void showIsotopeDistributionWindowForPeptides();
-  bool isShownInWindow() const override;
-  // The summed spectrum around the peptide's retention time over its isotope peaks, in the spectrum
-  // pane linked "IonSpectrum" (a new row below this pane when missing); errors 111 to 115.
-  Expected<void> displayIsotopicDistribution(ManagedObject& ion, MolecularReferenceGroup* referenceGroup,
-                                             Chromatogram& chromatogram) override;
-
-  // Where the actions' operations go with their completions (the default queue and the main queue
-  // unless set); tests keep them.
-  using OperationStarter = std::function<void(std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion)>;
-  static void setOperationStarter(OperationStarter starter);
 
   std::string titleOfContent() const override;
   bool hasMSMSChromatogramMenu() const override;
-  void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
   std::string kindOfObject() const override { return "Database Search"; }
   std::string objectName() const override;
 
   std::string_view archiveTag() const override { return className; }
-  void encodeState(KeyedArchiver& archiver) const override;
-  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
   std::string_view linkageType() const override { return peptideLinkageTypeName; }
-  // The URI of the result, as an archive: the drag names the result and never carries the pane's
-  // state, which is read from the dragged pane itself within the application.
-  Data pasteboardData() const override;
 
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
@@ -283,57 +209,49 @@ protected:
   // For the panes that show more of the result than its peptides, under their own view type.
   DatabaseSearchPeptide_DisplayManager(DatabaseSearchResult* result, std::string nib);
   DisplayPane* makeView() override;
-  // Reads the rows of the result shown anew.
-  virtual void readRows();
+  // Reads the result's identifications anew as the rows, sorted by score (highest first).
+  void readRows() override;
+  // A column's quantities were laid out or went: the tool tips follow them.
+  void quantityColumnsLaidOut() override;
+  void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;
+
+  std::string_view representedKind() const override { return "database search"; }
+  bool isRepresentableGroup(const ManagedObject* object) const override;
+  std::vector<ManagedObject*> peptidesOfGroup() const override;
+  std::vector<Chromatogram*> linkedChromatograms() const override;
+  void removeQuantitiesOfGroup(Chromatogram& chromatogram) override;
+  ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
+  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
+  bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const override;
+  bool hasProteinReferenceColumns() const override { return true; }
+  SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
+  void showsGroup() override;
+  PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const override;
+  std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
+  Chromatogram* groupChromatogram() const override;
+  void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
+    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+  }
+  void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
+  std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
+                                                                Chromatogram& chromatogram) const override;
 
 private:
-  // Shows result without marking the saved state stale (made or restored so).
-  void showResult(DatabaseSearchResult* result);
   void followNameOfResult();
-  bool addQuantityColumn(Chromatogram* chromatogram, const std::optional<std::string>& referenceURI,
-                         const QString& title, bool plain, int position);
-  const ResolvedQuantityColumn* resolvedColumn(const std::string& identifier);
   void showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum);
-  void quantityCellClicked(std::size_t row, std::string_view selector, bool withOption);
-  // The row of the clicked cell (selected alone when it was not), else the selected row.
-  std::optional<std::size_t> rowOfClickedCell();
   // The fragment spectrum pane linked to this one (made as a new first row), showing spectrum.
   Spectrum_DisplayManager* showInFragmentSpectrumPane(FragmentSpectrum& spectrum);
   enum class NewSequenceValue { stored, entryOnly };
   void showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide, NewSequenceValue value);
-  void redrawQuantityCell(const std::string& identifier, const PeptideID& peptide);
-  void recomputeProteinQuantities(const PeptideID& peptide, Chromatogram& chromatogram);
   void closeURLEditor();
-  // Queues completion after operation (or hands both to the installed starter).
-  static void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                                  const std::shared_ptr<Operation>& completion);
-  // The row the chromatogram actions act on; none on an empty table.
-  std::optional<std::size_t> rowForChromatogramAction();
-  void showChromatogramSelector(std::size_t row, bool peptideChromatogram);
-  void closeChromatogramSelector();
-  DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
-  void reloadRowsInColumns(const std::vector<std::size_t>& rows, std::vector<std::string_view> columns);
-  void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed,
-                                        const std::vector<std::size_t>& rows);
-  // The result's chromatogram and those of its group, each once.
-  std::vector<Chromatogram*> isotopeChromatograms() const;
 
-  Rows rows_;
   Subscription nameObservation_;
-  NumberFormatter quantityFormatter_;
   NumberFormatter expectationFormatter_;
   NumberFormatter scoreFormatter_;
-  std::uint64_t redrawGeneration_ = 1;
-  struct CachedColumn {
-    std::uint64_t generation = 0;
-    std::optional<ResolvedQuantityColumn> column;
-  };
-  std::map<std::string, CachedColumn, std::less<>> resolvedColumns_;
-  // The row and column of the cell clicked last, as the later actions read them.
-  std::optional<std::size_t> clickedRow_;
-  std::string clickedColumn_;
   QPointer<QDialog> urlEditor_;
-  QPointer<QWidget> chromatogramSelector_;
 };
 
 }  // namespace tessivane

@@ -17,6 +17,8 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/common/GroupRuns.h"
+#include "tessivane/displays/common/ProteinGroupRelation.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
@@ -66,20 +68,6 @@ bool isOfPartnerKind(const DisplayPane* pane, PartnerPaneKind kind) {
 }  // namespace
 
 // ---- Residue replacement and exports
-
-void DatabaseSearchPeptide_Display::replaceAminoAcids() {
-  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
-  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
-  WindowServices* services = WindowServices::shared();
-  PaneSheetOpener* sheets = services != nullptr ? services->paneSheets() : nullptr;
-  if (result == nullptr || sheets == nullptr) return;
-  QPointer<DatabaseSearchPeptide_Display> self(this);
-  sheets->beginAminoAcidReplacementSheet(window(), result, [self] {
-    if (self == nullptr || self->tableModel() == nullptr) return;
-    if (DatabaseSearchPeptide_DisplayManager* owner = self->peptideDisplayManager()) owner->beginRedraw();
-    self->tableModel()->reloadData();
-  });
-}
 
 void DatabaseSearchPeptide_Display::exportPeptideList() {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
@@ -199,25 +187,7 @@ bool DatabaseSearchPeptide_Display::performDragOperation(const DragInfo& info) {
   if (result == nullptr || group == nullptr) return false;
   // With Option the group's charges and times are cleared first, but only once the user has
   // answered the relation's question without cancelling it.
-  const bool resetFirst = info.sourceOperationMask == DragOperation::copy;
-  ManagedObjectHandle relating(group);
-  std::function<void()> answered;
-  if (resetFirst)
-    answered = [relating] {
-      if (auto* held = relating.as<ProteinGroup>()) held->resetChargeStateAndRetentionTime();
-    };
-  QPointer<QWidget> sourcePane(info.sourcePane);
-  group->relateSequencesToDatabaseSearchWithCompletionHandler(
-      result,
-      [sourcePane] {
-        auto* pane = dynamic_cast<DisplayPane*>(sourcePane.data());
-        auto* table = pane != nullptr ? pane->findChild<RestorableTableView*>(QStringLiteral("peptideTable")) : nullptr;
-        auto* model = table != nullptr ? dynamic_cast<ArrayControllerModel*>(table->model()) : nullptr;
-        if (model == nullptr) return;
-        for (std::string_view column : {"chargeState", "retentionTime"})
-          if (const int index = model->columnIndex(column); index >= 0) model->reloadColumn(index);
-      },
-      std::move(answered));
+  relateDroppedProteinGroup(*group, result, info.sourceOperationMask == DragOperation::copy, info.sourcePane);
   return true;
 }
 
@@ -267,12 +237,7 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogra
   }
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
-  bool allowed = result != nullptr && result->chromatogram() == chromatogram;
-  if (!allowed && result != nullptr && result->chromatogramGroup() != nullptr) {
-    const std::vector<Chromatogram*> members = result->chromatogramGroup()->chromatograms();
-    allowed = std::find(members.begin(), members.end(), chromatogram) != members.end();
-  }
-  if (!allowed) {
+  if (result == nullptr || !isGroupRun(result->chromatogram(), result->chromatogramGroup(), chromatogram)) {
     error =
         "No peptide quantification spectrum could be displayed since the database search  is not linked to the "
         "chromatogram \"" +

@@ -19,12 +19,12 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/ProteinID.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearch_DisplayManager.h"
-#include "tessivane/displays/search/ResultTableColumns.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/Alert.h"
@@ -196,7 +196,7 @@ void DatabaseSearch_Display::removeProteinColumn(const std::string& identifier) 
 }
 
 std::vector<int> DatabaseSearch_Display::indexSetOfProteinColumnsWithQuantityValues() const {
-  return proteinModel_ != nullptr ? ResultTableColumns::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
+  return proteinModel_ != nullptr ? TablePaneParts::quantityColumnIndexes(*proteinModel_) : std::vector<int>{};
 }
 
 CreationInfo DatabaseSearch_Display::creationInfo() const {

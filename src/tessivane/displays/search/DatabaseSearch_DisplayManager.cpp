@@ -16,11 +16,11 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityOrder.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearch_Display.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/search/rules/QuantityOrder.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -266,11 +266,10 @@ std::vector<std::string> DatabaseSearch_DisplayManager::proteinColumnIdentifiers
 
 // ---- Column operations
 
-void DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  // The peptide pane's version places the columns of both tables through the overrides below.
-  DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram);
+void DatabaseSearch_DisplayManager::quantityColumnsLaidOut() {
+  DatabaseSearchPeptide_DisplayManager::quantityColumnsLaidOut();
   DatabaseSearch_Display* pane = resultDisplay();
-  if (chromatogram == nullptr || pane == nullptr) return;
+  if (pane == nullptr) return;
   RestorableTableView* table = pane->proteinIDTable();
   const std::string autosave = table->autosaveName().empty() ? std::string(proteinAutosaveName) : table->autosaveName();
   table->setColumnAutosave(&UserDefaults::standard(), autosave);
@@ -305,44 +304,17 @@ bool DatabaseSearch_DisplayManager::addProteinQuantityColumn(const std::string& 
   return true;
 }
 
-bool DatabaseSearch_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  if (!DatabaseSearchPeptide_DisplayManager::addChromatogramIonTableColumnForChromatogram(chromatogram)) return false;
-  const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram));
-  DatabaseSearch_Display* pane = resultDisplay();
-  const int twin = pane != nullptr ? pane->tableModel()->columnIndex(identifier) : -1;
-  const QString title = twin >= 0 ? pane->tableModel()->columns()[static_cast<std::size_t>(twin)].title : QString();
-  return addProteinQuantityColumn(identifier, title, 1);
+void DatabaseSearch_DisplayManager::quantityColumnAdded(const std::string& identifier, const QString& title,
+                                                        QuantityReferenceKind /*reference*/, int position) {
+  addProteinQuantityColumn(identifier, title, position);
 }
 
-bool DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram,
-                                                                     MolecularReferenceGroup* group, int position) {
-  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position))
-    return false;
-  const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram), uriOfObject(*group));
+void DatabaseSearch_DisplayManager::quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) {
+  DatabaseSearchPeptide_DisplayManager::quantityColumnsOfChromatogramRemoved(chromatogramURI);
   DatabaseSearch_Display* pane = resultDisplay();
-  const int twin = pane != nullptr ? pane->tableModel()->columnIndex(identifier) : -1;
-  const QString title = twin >= 0 ? pane->tableModel()->columns()[static_cast<std::size_t>(twin)].title : QString();
-  return addProteinQuantityColumn(identifier, title, position);
-}
-
-bool DatabaseSearch_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group,
-                                                                     int position) {
-  if (!DatabaseSearchPeptide_DisplayManager::addIonTableColumnForChromatogram(chromatogram, group, position))
-    return false;
-  const std::string identifier = quantityColumnIdentifier(uriOfObject(*chromatogram), uriOfObject(*group));
-  DatabaseSearch_Display* pane = resultDisplay();
-  const int twin = pane != nullptr ? pane->tableModel()->columnIndex(identifier) : -1;
-  const QString title = twin >= 0 ? pane->tableModel()->columns()[static_cast<std::size_t>(twin)].title : QString();
-  return addProteinQuantityColumn(identifier, title, position);
-}
-
-void DatabaseSearch_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  DatabaseSearchPeptide_DisplayManager::removeIonTableColumnForChromatogram(chromatogram);
-  DatabaseSearch_Display* pane = resultDisplay();
-  if (chromatogram == nullptr || pane == nullptr) return;
-  const std::string uri = uriOfObject(*chromatogram);
+  if (pane == nullptr) return;
   for (const std::string& identifier : proteinColumnIdentifiersInOrder())
-    if (isColumnOfChromatogram(identifier, uri)) pane->removeProteinColumn(identifier);
+    if (isColumnOfChromatogram(identifier, chromatogramURI)) pane->removeProteinColumn(identifier);
 }
 
 // ---- Overrides that update the protein table

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 
@@ -75,16 +76,8 @@ public:
   std::vector<std::string> proteinColumnIdentifiersInOrder() const;
   // The split's divider, kept away from either end.
   static double constrainSplitPosition(double proposed, double splitHeight) {
-    return constrainedSplitPosition(proposed, splitHeight);
+    return tessivane::constrainSplitPosition(proposed, splitHeight);
   }
-
-  // ---- Column operations reaching both tables
-  void addIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-  bool addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, MolecularReferenceGroup* group,
-                                        int position) override;
-  bool addIonTableColumnForChromatogram(Chromatogram* chromatogram, ProteinGroup* group, int position) override;
-  void removeIonTableColumnForChromatogram(Chromatogram* chromatogram) override;
 
   // ---- Overrides that update the protein table after the peptide pane's work
   bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView) override;
@@ -103,6 +96,11 @@ public:
 protected:
   DisplayPane* makeView() override;
   void readRows() override;
+  // The protein table follows the quantity columns of the peptide table.
+  void quantityColumnAdded(const std::string& identifier, const QString& title, QuantityReferenceKind reference,
+                           int position) override;
+  void quantityColumnsOfChromatogramRemoved(const std::string& chromatogramURI) override;
+  void quantityColumnsLaidOut() override;
 
 private:
   bool addProteinQuantityColumn(const std::string& identifier, const QString& title, int position);

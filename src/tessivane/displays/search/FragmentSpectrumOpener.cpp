@@ -61,8 +61,9 @@ Spectrum_DisplayManager* FragmentSpectrumOpener::showInFragmentSpectrumPane(Disp
                                                                            FragmentSpectrum* spectrum) {
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       tablePane, LinkKind::PrecursorLink, paneIsExactly<FragSpectrum_Display>,
-      [spectrum] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), spectrum);
+      [spectrum](const PaneEnvironment& environment) {
+        return makeManager<Spectrum_DisplayManager>(
+            environment, std::string(Spectrum_DisplayManager::fragSpectrumViewNib), spectrum);
       },
       LinkedPaneLocator::Placement::newFirstRow);
   auto* manager = located.pane != nullptr ? dynamic_cast<Spectrum_DisplayManager*>(located.pane->displayManager()) : nullptr;

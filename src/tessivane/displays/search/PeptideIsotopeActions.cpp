@@ -199,14 +199,16 @@ Expected<void> displayIsotopicDistribution(DisplayPane_DisplayManager& manager, 
                                                             notMadeCode, notGenerated));
 
   Spectrum* placeholder = nullSpectrum(chromatogram);
-  DisplayPane* pane = LinkedPaneLocator::locate(
-                          manager, LinkKind::IonSpectrum, paneIsExactly<Spectrum_Display>,
-                          [placeholder]() -> std::shared_ptr<DisplayPane_DisplayManager> {
-                            if (placeholder == nullptr) return nullptr;
-                            return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), placeholder);
-                          },
-                          LinkedPaneLocator::Placement::newRowBelowPane)
-                          .pane;
+  DisplayPane* pane =
+      LinkedPaneLocator::locate(
+          manager, LinkKind::IonSpectrum, paneIsExactly<Spectrum_Display>,
+          [placeholder](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
+            if (placeholder == nullptr) return nullptr;
+            return makeManager<Spectrum_DisplayManager>(
+                environment, std::string(Spectrum_DisplayManager::spectrumViewNib), placeholder);
+          },
+          LinkedPaneLocator::Placement::newRowBelowPane)
+          .pane;
   auto* spectrumPane = dynamic_cast<Spectrum_Display*>(pane);
   auto* shownBy = spectrumPane != nullptr ? dynamic_cast<Spectrum_DisplayManager*>(spectrumPane->displayManager()) : nullptr;
   if (shownBy == nullptr)

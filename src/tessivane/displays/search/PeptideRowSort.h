@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/common/rules/QuantityOrder.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
-#include "tessivane/displays/search/rules/QuantityOrder.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
 namespace tessivane {

@@ -224,8 +224,9 @@ DisplayPane* QuantitativeChromatogramPresenter::showIonChromatogram(const Reques
 
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       owner_, request.paneLinkKind, paneIsExactly<ChromSpectrum_Display>,
-      [trace] {
-        return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
+      [trace](const PaneEnvironment& environment) {
+        return makeManager<Spectrum_DisplayManager>(environment,
+                                                    std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
       },
       LinkedPaneLocator::Placement::secondColumnOfFirstRow);
   auto* pane = dynamic_cast<ChromSpectrum_Display*>(located.pane);
@@ -288,7 +289,10 @@ void QuantitativeChromatogramPresenter::showRelativePeakHeight(const Request& re
 
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       owner_, LinkKind::ReferenceIonSpectrum, paneIsExactly<Spectrum_Display>,
-      [spectrum] { return makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum); },
+      [spectrum](const PaneEnvironment& environment) {
+        return makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                    spectrum);
+      },
       LinkedPaneLocator::Placement::secondColumnOfFirstRow);
   Spectrum_DisplayManager* manager = spectrumManagerOf(located.pane);
   if (manager == nullptr) return;

@@ -26,9 +26,9 @@
 
 #include "platform/store/ManagedObjectID.h"
 #include "stored/quantification/ChromatographicQuantity.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
 
 class QPainterPath;
 

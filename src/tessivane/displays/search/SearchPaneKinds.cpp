@@ -11,41 +11,50 @@ namespace tessivane {
 namespace {
 
 // The peptide pane of a search result, when its view type is asked for.
-PaneKind::Manager makePeptidePane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makePeptidePane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                  const Value::Dictionary& context) {
   auto* result = dataObject.storedObject.as<DatabaseSearchResult>();
   const auto viewType = context.find(std::string(PaneKindRegistry::viewTypeKey));
   if (result == nullptr || viewType == context.end() || viewType->second.stringValue() == nullptr ||
       *viewType->second.stringValue() != DatabaseSearchPeptide_DisplayManager::peptideViewNib)
     return nullptr;
-  return makeManager<DatabaseSearchPeptide_DisplayManager>(result);
+  return makeManager<DatabaseSearchPeptide_DisplayManager>(environment, result);
 }
 
 // The search result pane, the result's default pane.
-PaneKind::Manager makeResultPane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+PaneKind::Manager makeResultPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                 const Value::Dictionary& /*context*/) {
   auto* result = dataObject.storedObject.as<DatabaseSearchResult>();
   if (result == nullptr) return nullptr;
-  return makeManager<DatabaseSearch_DisplayManager>(result);
+  return makeManager<DatabaseSearch_DisplayManager>(environment, result);
 }
 
 }  // namespace
 
 void registerSearchPaneKinds(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = std::string(DatabaseSearch_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<DatabaseSearch_DisplayManager>(); },
-                        .factory = makeResultPane,
-                        .recover = [](const RepresentedObject& member, std::string_view nib) -> PaneKind::Manager {
-                          auto* result = member.storedObject.as<DatabaseSearchResult>();
-                          if (result == nullptr) return nullptr;
-                          return makeManager<DatabaseSearch_DisplayManager>(result, nib.empty() ? DatabaseSearch_DisplayManager::resultViewNib : nib);
-                        }});
+  registry.add(PaneKind{
+      .tag = std::string(DatabaseSearch_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<DatabaseSearch_DisplayManager>(environment); },
+      .factory = makeResultPane,
+      .recover = [](const PaneEnvironment& environment, const RepresentedObject& member,
+                    std::string_view nib) -> PaneKind::Manager {
+        auto* result = member.storedObject.as<DatabaseSearchResult>();
+        if (result == nullptr) return nullptr;
+        return makeManager<DatabaseSearch_DisplayManager>(
+            environment, result, nib.empty() ? DatabaseSearch_DisplayManager::resultViewNib : nib);
+      }});
   registry.registerKindTest(std::string(DatabaseSearch_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {
                               return dynamic_cast<const DatabaseSearch_DisplayManager*>(&manager) != nullptr;
                             });
   registry.add(PaneKind{.tag = std::string(DatabaseSearchPeptide_DisplayManager::className),
                         .version = 1,
-                        .makeEmpty = [] { return makeManager<DatabaseSearchPeptide_DisplayManager>(); },
+                        .makeEmpty =
+                            [](const PaneEnvironment& environment) {
+                              return makeManager<DatabaseSearchPeptide_DisplayManager>(environment);
+                            },
                         .factory = makePeptidePane});
   registry.registerKindTest(std::string(DatabaseSearchPeptide_DisplayManager::className),
                             [](const DisplayPane_DisplayManager& manager) {

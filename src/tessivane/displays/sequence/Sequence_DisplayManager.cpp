@@ -94,7 +94,7 @@ DisplayPane* Sequence_DisplayManager::makeView() {
 
 ResidueLibrary* Sequence_DisplayManager::residueLibrary() const {
   const Sequence* shown = sequence();
-  ManagedObjectContext* context = shown != nullptr ? shown->managedObjectContext() : mainContext();
+  ManagedObjectContext* context = shown != nullptr ? shown->managedObjectContext() : environment().mainContext;
   if (context == nullptr) return nullptr;
   const std::optional<ProcessServices> services = ProcessServices::of(context);
   return services ? services->delegate().residueLibrary() : nullptr;
@@ -305,7 +305,7 @@ Expected<void> Sequence_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   if (unarchiver.containsValueForKey(representedObjectURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(representedObjectURIKey);
     if (!uri) return unexpected(uri.error());
-    shown = dynamic_cast<Sequence*>(objectOfURI(uri->absoluteString));
+    shown = dynamic_cast<Sequence*>(environment().objectOfURI(uri->absoluteString));
     if (shown == nullptr) {
       logWarning(displaysLogCategory, "A sequence pane names \"" + uri->absoluteString +
                                           "\", which is no sequence of this store; it was not restored.");

@@ -21,10 +21,10 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneGridRows.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -72,7 +72,8 @@ void FragSpectrum_Display::displayPrecursorChromatogram() {
     logInfo(displaysLogCategory, "No precursor chromatogram was shown: the pane has no place in a window.");
     return;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+  auto made = makeManager<Spectrum_DisplayManager>(
+      spectrumDisplayManager().environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
   made->setParentViewController(host);
   if (place.kind == FragmentRules::PanePlace::Kind::newFirstRow)
     host->addViewOfViewControllerAsRowBeforeRow(made, 0);

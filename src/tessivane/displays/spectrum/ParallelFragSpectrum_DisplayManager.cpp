@@ -74,9 +74,9 @@ Expected<double> decodedDoubleOr(KeyedUnarchiver& unarchiver, std::string_view k
 }
 
 template <typename T>
-T* objectOfArchivedURI(KeyedUnarchiver& unarchiver, std::string_view key) {
+T* objectOfArchivedURI(const PaneEnvironment& environment, KeyedUnarchiver& unarchiver, std::string_view key) {
   Expected<Url> uri = unarchiver.decodeUrl(key);
-  return uri ? dynamic_cast<T*>(objectOfURI(uri->absoluteString)) : nullptr;
+  return uri ? dynamic_cast<T*>(environment.objectOfURI(uri->absoluteString)) : nullptr;
 }
 
 // The attributes a display-only spectrum takes over from the evaluated one.
@@ -248,7 +248,8 @@ void ParallelFragSpectrum_DisplayManager::prepareInnerManager() {
     if (temporary != nullptr) inner_->spectrumView()->setSpectrum(temporary);
     return;
   }
-  auto inner = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), temporary);
+  auto inner = makeManager<Spectrum_DisplayManager>(environment(),
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), temporary);
   if (inner_ != nullptr) inner->setDeviceWidth(inner_->deviceWidth());
   adoptInnerManager(std::move(inner));
 }
@@ -352,7 +353,7 @@ void ParallelFragSpectrum_DisplayManager::encodeState(KeyedArchiver& archiver) c
   DisplayPane_DisplayManager::encodeState(archiver);
   if (const SpectrumSingle* evaluated = evaluatedSpectrum()) archiver.encodeUrl(representedObjectURIKey, Url{uriOfObject(*evaluated)});
   if (const SpectrumView* view = displayedSpectrumView()) archiver.encodeUrl(displayedSpectrumURIKey, Url{uriOfObject(*view)});
-  if (inner_ != nullptr) archiver.encodeData(spectrumViewDisplayManagerKey, PaneKindRegistry::shared().encode(*inner_));
+  if (inner_ != nullptr) archiver.encodeData(spectrumViewDisplayManagerKey, environment().kinds().encode(*inner_));
   archiver.encodeValue(evaluatedSpectrumPeaksKey,
                        ArchiveValue(ArchiveValue::Dictionary{{std::string(xValuesKey), archiveValueOfNumbers(evaluatedPeaks_.xValues)},
                                                              {std::string(curveDistancesKey), archiveValueOfNumbers(evaluatedPeaks_.curveDistances)}}));
@@ -395,15 +396,17 @@ Expected<void> ParallelFragSpectrum_DisplayManager::decodeState(KeyedUnarchiver&
   if (unarchiver.containsValueForKey(spectrumViewDisplayManagerKey)) {
     Expected<Data> data = unarchiver.decodeData(spectrumViewDisplayManagerKey);
     if (!data) return unexpected(data.error());
-    inner = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(*data));
+    inner = std::dynamic_pointer_cast<Spectrum_DisplayManager>(environment().decodePane(*data));
     if (inner == nullptr || inner->couldNotBeRestored())
       return unexpected(Error::malformedInput("the embedded spectrum display is not a spectrum display"));
   }
   // A stored object that is gone leaves its part unset.
   if (unarchiver.containsValueForKey(representedObjectURIKey))
-    setRepresentedObject(RepresentedObject{.storedObject = objectOfArchivedURI<SpectrumSingle>(unarchiver, representedObjectURIKey)});
+    setRepresentedObject(RepresentedObject{
+        .storedObject = objectOfArchivedURI<SpectrumSingle>(environment(), unarchiver, representedObjectURIKey)});
   if (unarchiver.containsValueForKey(displayedSpectrumURIKey) && inner != nullptr)
-    if (auto* view = objectOfArchivedURI<SpectrumView>(unarchiver, displayedSpectrumURIKey); view != nullptr && view != inner->spectrumView())
+    if (auto* view = objectOfArchivedURI<SpectrumView>(environment(), unarchiver, displayedSpectrumURIKey);
+        view != nullptr && view != inner->spectrumView())
       inner->setSpectrumView(view);
   evaluatedPeaks_ = std::move(*peaks);
   numberOfDisplayedPeaks_ = displayed;

@@ -17,13 +17,16 @@ namespace tessivane {
 
 namespace {
 
-PaneKind::Manager makeParallelFragmentPane(const RepresentedObject& dataObject, const Value::Dictionary&) {
+PaneKind::Manager makeParallelFragmentPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                           const Value::Dictionary&) {
   auto* spectrum = dataObject.storedObject.as<SpectrumSingle>();
   if (spectrum == nullptr) return nullptr;
   if (typeid(*spectrum) == typeid(FragmentSpectrum))
-    return makeManager<ParallelFragSpectrum_DisplayManager>(std::string(ParallelFragSpectrum_DisplayManager::fragSpectrumViewNib), spectrum);
+    return makeManager<ParallelFragSpectrum_DisplayManager>(
+        environment, std::string(ParallelFragSpectrum_DisplayManager::fragSpectrumViewNib), spectrum);
   if (typeid(*spectrum) == typeid(Spectrum))
-    return makeManager<ParallelFragSpectrum_DisplayManager>(std::string(ParallelFragSpectrum_DisplayManager::spectrumViewNib), spectrum);
+    return makeManager<ParallelFragSpectrum_DisplayManager>(
+        environment, std::string(ParallelFragSpectrum_DisplayManager::spectrumViewNib), spectrum);
   return nullptr;
 }
 
@@ -66,7 +69,10 @@ void removeComparisonLink(Link& link) {
 void registerParallelFragmentPaneKind(PaneKindRegistry& registry) {
   registry.add(PaneKind{.tag = std::string(ParallelFragSpectrum_DisplayManager::className),
                         .version = 1,
-                        .makeEmpty = [] { return makeManager<ParallelFragSpectrum_DisplayManager>(); },
+                        .makeEmpty =
+                            [](const PaneEnvironment& environment) {
+                              return makeManager<ParallelFragSpectrum_DisplayManager>(environment);
+                            },
                         .factory = makeParallelFragmentPane});
 }
 

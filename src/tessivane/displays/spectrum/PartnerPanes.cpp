@@ -7,9 +7,9 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -78,7 +78,8 @@ DisplayPane* insertLinkedPaneAbove(DisplayPane& pane, SpectrumSingle* spectrum, 
     logWarning(displaysLogCategory, "No linked pane could be opened above a pane that is in no window.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(nibOfSpectrum(*spectrum)), spectrum);
+  auto made =
+      makeManager<Spectrum_DisplayManager>(manager->environment(), std::string(nibOfSpectrum(*spectrum)), spectrum);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsRowBeforeRow(made, FragmentPaneRules::rowOfNewRowAbove(pane.viewLocationInWindow()));
   if (!Link::make(manager, made.get())->registerForLink(LinkKinds::value(kind), true))

@@ -25,10 +25,10 @@
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
-#include "tessivane/displays/spectrum/RunExportSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
@@ -153,7 +153,7 @@ void Spectrum_Display::centroidSpectrum() {
   const bool located = !PaneGeometry::isNotFound(location) && location.x >= 0.0;
   const std::string_view nib = dynamic_cast<FragmentSpectrum*>(*made) != nullptr ? Spectrum_DisplayManager::fragSpectrumViewNib
                                                                                 : Spectrum_DisplayManager::spectrumViewNib;
-  auto pane = makeManager<Spectrum_DisplayManager>(std::string(nib), *made);
+  auto pane = makeManager<Spectrum_DisplayManager>(manager_.environment(), std::string(nib), *made);
   // Right of this pane in its row; a pane outside the grid puts it at the end of the last row.
   if (located) host->addViewOfViewControllerAsColumnBeforeColumnInRow(pane, gridIndex(location.x) + 1, gridIndex(location.y));
   else host->addViewOfViewControllerAsRowBeforeRow(pane, host->visibleViews().size());

@@ -14,7 +14,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"

@@ -159,7 +159,7 @@ std::shared_ptr<Spectrum_DisplayManager> Spectrum_Display::generateSubviewFromXT
     logWarning(displaysLogCategory, "No pane was made of a part of a spectrum: " + part.error().message());
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(manager_.nibName(), *part);
+  auto made = makeManager<Spectrum_DisplayManager>(manager_.environment(), manager_.nibName(), *part);
   made->setParentViewController(manager_.parentViewController());
   return made;
 }
@@ -171,7 +171,8 @@ void Spectrum_Display::createDataDisplayFromSelection() {
   for (const Interval& range : getSelectionRanges())
     for (const DataPoint& point : dataPointsBetweenXAndX(*shown, range.location, range.end()))
       points.push_back(std::make_shared<DataPoint>(point));
-  auto table = makeManager<Data_DisplayManager>(std::make_shared<DataPointsObject>(std::move(points)));
+  auto table =
+      makeManager<Data_DisplayManager>(manager_.environment(), std::make_shared<DataPointsObject>(std::move(points)));
   PaneGridHost* host = manager_.parentViewController();
   table->setParentViewController(host);
   if (host == nullptr) return;

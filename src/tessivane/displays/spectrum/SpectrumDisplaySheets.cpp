@@ -135,7 +135,8 @@ Spectrum_Display* Spectrum_Display::insertSpectrumPaneBelowActivePane(SpectrumSi
     logWarning(displaysLogCategory, "No spectrum pane was made for the spectrum sheet: the pane is in no window.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), placeholder);
+  auto made = makeManager<Spectrum_DisplayManager>(manager_.environment(),
+                                                   std::string(Spectrum_DisplayManager::spectrumViewNib), placeholder);
   DisplayPane* active = host->activeView();
   const Point location = active != nullptr ? active->viewLocationInWindow() : Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   const std::size_t row = !PaneGeometry::isNotFound(location) && location.y >= 0.0

@@ -52,12 +52,13 @@ Expected<void> SpectrumGraph_DisplayManager::decodeState(KeyedUnarchiver& unarch
   if (unarchiver.containsValueForKey(spectrumViewURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(spectrumViewURIKey);
     if (!uri) return unexpected(uri.error());
-    view = dynamic_cast<SpectrumView*>(objectOfURI(uri->absoluteString));
+    view = dynamic_cast<SpectrumView*>(environment().objectOfURI(uri->absoluteString));
   }
   if (view != nullptr && view->spectrum() == nullptr && unarchiver.containsValueForKey(spectrumURIKey)) {
     Expected<Url> uri = unarchiver.decodeUrl(spectrumURIKey);
     if (!uri) return unexpected(uri.error());
-    if (auto* shown = dynamic_cast<SpectrumSingle*>(objectOfURI(uri->absoluteString))) view->setSpectrum(shown);
+    if (auto* shown = dynamic_cast<SpectrumSingle*>(environment().objectOfURI(uri->absoluteString)))
+      view->setSpectrum(shown);
   }
   if (view == nullptr && unarchiver.containsValueForKey(spectrumViewURIKey))
     logWarning(displaysLogCategory, "A spectrum display was restored without its spectrum view, which no longer exists.");
@@ -180,7 +181,7 @@ SpectrumSingle* SpectrumGraph_DisplayManager::restoredSpectrum(const SpectrumRes
 }
 
 void SpectrumGraph_DisplayManager::restoreAfterDeletion(const SpectrumRestoration& restoration) {
-  ManagedObjectContext* context = mainContext();
+  ManagedObjectContext* context = environment().mainContext;
   if (context == nullptr) return;
   SpectrumSingle* restored = restoredSpectrum(restoration, *context);
   Expected<SpectrumView*> view = context->insertNewObject<SpectrumView>(entityNameOfView);

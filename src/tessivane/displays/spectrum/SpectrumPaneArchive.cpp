@@ -98,7 +98,7 @@ void Spectrum_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   archiver.encodeObject(yAxisDisplayManagerKey, *yAxis_);
   if (!overlays_.empty()) {
     ArchiveValue::Array overlays;
-    for (const auto& overlay : overlays_) overlays.emplace_back(PaneKindRegistry::shared().encode(*overlay));
+    for (const auto& overlay : overlays_) overlays.emplace_back(environment().kinds().encode(*overlay));
     archiver.encodeValue(overlaysKey, ArchiveValue(std::move(overlays)));
   }
   if (projectedProteinMasses_) archiver.encodeValue(projectedProteinMassesKey, archiveValueOfMasses(*projectedProteinMasses_));
@@ -132,7 +132,9 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
     if (array == nullptr) return unexpected(Error::malformedInput("the overlays are not a list"));
     for (const ArchiveValue& item : *array) {
       const Data* data = item.dataValue();
-      auto overlay = data != nullptr ? std::dynamic_pointer_cast<SpectrumGraph_DisplayManager>(PaneKindRegistry::shared().decode(*data)) : nullptr;
+      auto overlay = data != nullptr
+                         ? std::dynamic_pointer_cast<SpectrumGraph_DisplayManager>(environment().decodePane(*data))
+                         : nullptr;
       if (overlay == nullptr) return unexpected(Error::malformedInput("an overlay is not a spectrum curve"));
       overlays.push_back(std::move(overlay));
     }

@@ -12,9 +12,9 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -82,7 +82,7 @@ DisplayPane* Spectrum_DisplayManager::makeLinkedIonChromatogramPane(Chromatogram
     logWarning(displaysLogCategory, "No chromatogram pane was opened: no empty trace of the run could be made.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(std::string(chromSpectrumViewNib), emptyTrace);
+  auto made = makeManager<Spectrum_DisplayManager>(environment(), std::string(chromSpectrumViewNib), emptyTrace);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, 1, 0);
   if (!Link::make(this, made.get())->registerForLink(LinkKinds::value(LinkKind::IonChromatogram), true))

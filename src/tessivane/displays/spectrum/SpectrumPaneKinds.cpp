@@ -32,26 +32,30 @@ std::optional<std::string_view> spectrumPaneNib(const SpectrumSingle& spectrum, 
   return std::nullopt;
 }
 
-PaneKind::Manager makeSpectrumPane(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+PaneKind::Manager makeSpectrumPane(const PaneEnvironment& environment, const RepresentedObject& dataObject,
+                                   const Value::Dictionary& context) {
   auto* spectrum = dataObject.storedObject.as<SpectrumSingle>();
   if (spectrum == nullptr) return nullptr;
   const std::optional<std::string_view> nib = spectrumPaneNib(*spectrum, viewTypeOf(context));
   if (!nib) return nullptr;
-  return makeManager<Spectrum_DisplayManager>(std::string(*nib), spectrum);
+  return makeManager<Spectrum_DisplayManager>(environment, std::string(*nib), spectrum);
 }
 
 }  // namespace
 
 void registerSpectrumPaneKinds(PaneKindRegistry& registry) {
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
-  registry.add(PaneKind{.tag = std::string(SpectrumGraph_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<SpectrumGraph_DisplayManager>(); },
-                        .factory = nullptr});
-  registry.add(PaneKind{.tag = std::string(Spectrum_DisplayManager::className),
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Spectrum_DisplayManager>(); },
-                        .factory = makeSpectrumPane});
+  registry.add(PaneKind{
+      .tag = std::string(SpectrumGraph_DisplayManager::className),
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<SpectrumGraph_DisplayManager>(environment); },
+      .factory = nullptr});
+  registry.add(PaneKind{
+      .tag = std::string(Spectrum_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Spectrum_DisplayManager>(environment); },
+      .factory = makeSpectrumPane});
   registry.registerKindTest(std::string(Spectrum_DisplayManager::className), [](const DisplayPane_DisplayManager& manager) {
     return dynamic_cast<const Spectrum_DisplayManager*>(&manager) != nullptr;
   });

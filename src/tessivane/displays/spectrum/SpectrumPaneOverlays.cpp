@@ -141,7 +141,7 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
 }
 
 void Spectrum_DisplayManager::undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo) {
-  ManagedObjectContext* context = mainContext();
+  ManagedObjectContext* context = environment().mainContext;
   SpectrumSingle* spectrum = context != nullptr ? restoredSpectrum(data.spectrum, *context) : nullptr;
   if (spectrum == nullptr) {
     logInfo(displaysLogCategory, "The removed overlay is not laid over again: its spectrum is gone.");

@@ -118,7 +118,7 @@ void Spectrum_DisplayManager::smoothSpectrum(UndoManager* undo, ReportSink& sink
     undo->registerUndo(this, [weak, undoData, undo] {
       auto manager = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
       if (manager == nullptr) return;
-      manager->undoSmoothSpectrumWithData(undoData, undo, reportSinkOf(manager->mainContext()));
+      manager->undoSmoothSpectrumWithData(undoData, undo, reportSinkOf(manager->environment().mainContext));
     });
     undo->setActionName(std::string(smoothingActionName));
   }
@@ -150,7 +150,7 @@ void Spectrum_DisplayManager::undoSmoothSpectrumWithData(const SmoothingUndoData
     std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
     undo->registerUndo(this, [weak, undo] {
       auto manager = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
-      if (manager != nullptr) manager->smoothSpectrum(undo, reportSinkOf(manager->mainContext()));
+      if (manager != nullptr) manager->smoothSpectrum(undo, reportSinkOf(manager->environment().mainContext));
     });
   }
   redrawSpectrum();

@@ -144,7 +144,7 @@ Expected<SpectrumSingle*> Spectrum_DisplayManager::reconstructProteinSpectrum(do
   const Point location = loadedPane() != nullptr ? loadedPane()->viewLocationInWindow()
                                                  : Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   const std::size_t row = PaneGeometry::isNotFound(location) ? 1 : static_cast<std::size_t>(std::max(0.0, location.y)) + 1;
-  auto pane = makeManager<Spectrum_DisplayManager>(std::string(spectrumViewNib), &rebuilt);
+  auto pane = makeManager<Spectrum_DisplayManager>(environment(), std::string(spectrumViewNib), &rebuilt);
   host->addViewOfViewControllerAsRowBeforeRow(pane, row);
   pane->drawSpectrum();
   return &rebuilt;

@@ -66,11 +66,11 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
-#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/RestorableResponder.h"
@@ -585,7 +585,7 @@ private:
   void endPinch(double magnification);
   bool restoredFromWindow_ = false;
   // While the wheel turns: the scroll, and each sliding layer with its transform at the start.
-  std::optional<SpectrumWheelScroll> wheelScroll_;
+  std::optional<WheelPan> wheelScroll_;
   std::vector<std::pair<QPointer<DrawContainer>, QTransform>> wheelScrolledLayers_;
   std::uint64_t wheelScrollGeneration_ = 0;
   void attachViewOfOverlay(SpectrumGraph_DisplayManager& overlay);

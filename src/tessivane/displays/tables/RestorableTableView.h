@@ -67,7 +67,8 @@ public:
   explicit RestorableTableView(QWidget* parent = nullptr);
   ~RestorableTableView() override;
 
-  // The context whose objects object table columns stand for; unset: the displays' main context.
+  // The context whose objects object table columns stand for; unset: the main context of the pane
+  // the table lies in.
   void setManagedObjectContext(ManagedObjectContext* context) { context_ = context; }
   void setColumnVisibilityPresenter(ColumnVisibilityPresenter presenter) { columnVisibilityPresenter_ = std::move(presenter); }
 

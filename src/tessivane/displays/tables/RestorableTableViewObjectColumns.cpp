@@ -2,7 +2,8 @@
 // their ordering.
 #include <QtWidgets/QHeaderView>
 
-#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/tables/ObjectTableColumnLookup.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/displays/tables/rules/ObjectTableColumnOrder.h"
@@ -10,7 +11,10 @@
 namespace tessivane {
 
 ManagedObjectContext* RestorableTableView::objectContext() const {
-  return context_ != nullptr ? context_ : DisplayPane_DisplayManager::mainContext();
+  if (context_ != nullptr) return context_;
+  for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget())
+    if (const auto* pane = dynamic_cast<const DisplayPane*>(above)) return pane->paneEnvironment().mainContext;
+  return nullptr;
 }
 
 bool RestorableTableView::hasObjectTableColumn() const {

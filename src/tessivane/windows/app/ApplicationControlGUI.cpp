@@ -360,7 +360,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
-  if (collectionPanes_.isActive()) DisplayPane_DisplayManager::setMainContext(mainContextBefore_);
   if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
@@ -411,7 +410,8 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
             ScriptInterface* script = control_ != nullptr ? control_->scriptInterface() : nullptr;
             return script != nullptr && script->dataLibrary().isScriptInitiatedOperation();
           },
-      .closesScriptInitiatedPanels = [] { return UserDefaults::standard().boolForKey("closesAppleScriptInitiatedPanels"); },
+      .closesScriptInitiatedPanels =
+          [] { return UserDefaults::standard().boolForKey("closesAppleScriptInitiatedPanels"); },
       .performAfterDelay =
           [](double seconds, QObject* context, std::function<void()> action) {
             QTimer::singleShot(static_cast<int>(seconds * 1000.0), context, std::move(action));
@@ -419,13 +419,15 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .newDataCollectionWindow =
           [this] {
             DataCollection* selected = library_ != nullptr ? library_->firstSelectedDataCollection() : nullptr;
-            if (selected != nullptr && windowServices_ != nullptr) windowServices_->addWindowFor(selected, RepresentedObject{}, {});
+            if (selected != nullptr && windowServices_ != nullptr)
+              windowServices_->addWindowFor(paneEnvironment_, selected, RepresentedObject{}, {});
           },
       .currentDataCollectionGraphicViewController = {},
       .contentWindows = nullptr,
       .mainMenuController = mainMenuController_.get(),
       .userDefaults = &UserDefaults::standard(),
-      .setDataEntryWindowController = [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
+      .setDataEntryWindowController =
+          [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
   };
 }
 
@@ -506,8 +508,8 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  mainContextBefore_ = DisplayPane_DisplayManager::setMainContext(&mainContext);
-  collectionPanes_ = ArrangedCollectionPanes::install(mainContext, PaneKindRegistry::shared());
+  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared()};
+  collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 
 void ApplicationControlGUI::showViewer() {

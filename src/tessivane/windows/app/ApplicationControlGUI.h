@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <QtCore/QPointer>
-
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/ui/rules/OptionKeyChoice.h"
@@ -224,6 +224,8 @@ public:
   // Follows the active pane and the key window for the MS/MS chromatogram menu and the Window menu.
   MenuController& mainMenuController() const { return *mainMenuController_; }
   WindowStateStore& windowStateStore() const { return *windowState_; }
+  // What the panes get, once the store is open (an empty environment before).
+  const PaneEnvironment& paneEnvironment() const { return paneEnvironment_; }
   // The window controllers kept while they are shown, by key.
   ManagedWindowControllers& managedWindowControllers() { return managedWindowControllers_; }
   // The number entry being shown ("dataEntryWindowController"); nullptr lets it go.
@@ -290,6 +292,8 @@ private:
   bool viewerShown_ = false;
   bool introductionWaitsForViewer_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
+  // What the panes get, once the store is open.
+  PaneEnvironment paneEnvironment_;
   Subscription collectionPanes_;
   std::unique_ptr<UserDefaultsController> userDefaultsController_;
   std::unique_ptr<PreferenceWindowController> preferenceController_;
@@ -297,7 +301,6 @@ private:
   std::unique_ptr<TaskPanelController> taskPanelController_;
   // The file panels of the precursor selection, when none were installed before.
   std::shared_ptr<PrecursorSelectionFiles> precursorSelectionFiles_;
-  ManagedObjectContext* mainContextBefore_ = nullptr;
 };
 
 }  // namespace tessivane

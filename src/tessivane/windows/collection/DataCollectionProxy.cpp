@@ -8,9 +8,10 @@
 
 namespace tessivane {
 
-DataCollectionProxy::DataCollectionProxy(DataCollection* collection)
+DataCollectionProxy::DataCollectionProxy(DataCollection* collection, PaneEnvironment environment)
     : realObjectID_(collection != nullptr ? std::optional<ManagedObjectID>(collection->objectID()) : std::nullopt),
-      arrangement_(std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy)) {}
+      arrangement_(
+          std::make_shared<PaneArrangement>(collection, std::move(environment), PaneArrangement::Role::proxy)) {}
 
 DataCollectionGraphicsViewController* DataCollectionProxy::graphicViewController() const {
   return dynamic_cast<DataCollectionGraphicsViewController*>(arrangement_->graphicViewController());

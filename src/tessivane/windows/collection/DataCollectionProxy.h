@@ -16,6 +16,7 @@
 #include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 
 namespace tessivane {
@@ -30,8 +31,8 @@ public:
   using Manager = PaneArrangement::Manager;
 
   // A proxy of collection; nullptr stands for no collection (a run opened on its own), whose panes
-  // belong to no collection.
-  explicit DataCollectionProxy(DataCollection* collection);
+  // belong to no collection. Its panes get environment.
+  DataCollectionProxy(DataCollection* collection, PaneEnvironment environment);
   DataCollectionProxy(const DataCollectionProxy&) = delete;
   DataCollectionProxy& operator=(const DataCollectionProxy&) = delete;
 

@@ -74,11 +74,11 @@ void DataCollectionWindowsManager::removeWindowController(const DataCollectionWi
   leaving->deleteLater();
 }
 
-DataCollectionWindowController* DataCollectionWindowsManager::addWindowForController(DataCollection* collection,
-                                                                                     const RepresentedObject& dataObject,
-                                                                                     const Value::Dictionary& context) {
+DataCollectionWindowController* DataCollectionWindowsManager::addWindowForController(
+    const PaneEnvironment& environment, DataCollection* collection, const RepresentedObject& dataObject,
+    const Value::Dictionary& context) {
   if (collection == nullptr && dataObject.isNil()) return nullptr;
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, environment);
   auto owned = std::make_unique<DataCollectionWindowController>(environment_, DataCollectionWindowController::Kind::viewer, menu_);
   DataCollectionWindowController* controller = owned.get();
   addWindowController(std::move(owned));
@@ -150,15 +150,16 @@ PaneWindow* DataCollectionWindowsManager::paneWindowOf(const QWidget* window) co
   return nullptr;
 }
 
-PaneWindow* DataCollectionWindowsManager::addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
+PaneWindow* DataCollectionWindowsManager::addWindowFor(const PaneEnvironment& environment, DataCollection* collection,
+                                                       const RepresentedObject& dataObject,
                                                        const Value::Dictionary& context) {
-  return addWindowForController(collection, dataObject, context);
+  return addWindowForController(environment, collection, dataObject, context);
 }
 
 std::unique_ptr<PaneWindow> DataCollectionWindowsManager::makeZoomWindow(DataCollection* collection,
                                                                          const std::shared_ptr<DisplayPane_DisplayManager>& manager) {
   if (manager == nullptr) return nullptr;
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, manager->environment());
   proxy->arrangement()->insertViewController(manager, std::nullopt);
   auto zoom = std::make_unique<DataCollectionWindowController>(environment_, DataCollectionWindowController::Kind::zoom);
   zoom->windowContentViewController().setRepresentedObject(proxy);

@@ -45,7 +45,8 @@ public:
 
   // A viewer window over a new proxy of collection, with a pane for dataObject when it is given;
   // without a collection, a window for the object's pane alone (nullptr when no display shows it).
-  DataCollectionWindowController* addWindowForController(DataCollection* collection, const RepresentedObject& dataObject,
+  DataCollectionWindowController* addWindowForController(const PaneEnvironment& environment, DataCollection* collection,
+                                                         const RepresentedObject& dataObject,
                                                          const Value::Dictionary& context);
 
   // The grid of the active window, or nullptr.
@@ -53,7 +54,8 @@ public:
 
   // ---- WindowServices
   PaneWindow* paneWindowOf(const QWidget* window) const override;
-  PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject, const Value::Dictionary& context) override;
+  PaneWindow* addWindowFor(const PaneEnvironment& environment, DataCollection* collection,
+                           const RepresentedObject& dataObject, const Value::Dictionary& context) override;
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection* collection,
                                              const std::shared_ptr<DisplayPane_DisplayManager>& manager) override;
 

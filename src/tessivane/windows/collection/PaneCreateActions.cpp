@@ -1,8 +1,8 @@
 #include "tessivane/windows/collection/PaneCreateActions.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
@@ -24,6 +24,7 @@
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/SpectrumPaneAccess.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
@@ -74,10 +75,12 @@ bool joins(RelationshipSet relationship, T& member) {
 std::span<const PaneCreateActions::MenuEntry> PaneCreateActions::menuEntries() { return entries; }
 
 PaneCreateActions::PaneCreateActions() {
-  services_.mainContext = [] { return DisplayPane_DisplayManager::mainContext(); };
-  services_.announceInsertedObjects = [](const std::vector<ManagedObjectID>& inserted) {
-    postDataLibraryChanged(ProcessServices::dataLibraryOf(DisplayPane_DisplayManager::mainContext()), inserted,
-                           PostingStyle::whenIdle);
+  services_.mainContext = [this]() -> ManagedObjectContext* {
+    return grid_ != nullptr ? grid_->arrangement().environment().mainContext : nullptr;
+  };
+  services_.announceInsertedObjects = [this](const std::vector<ManagedObjectID>& inserted) {
+    postDataLibraryChanged(ProcessServices::dataLibraryOf(services_.mainContext ? services_.mainContext() : nullptr),
+                           inserted, PostingStyle::whenIdle);
   };
   services_.showAlert = [this](std::string_view message, std::string_view information) {
     auto* alert = new Alert();

@@ -68,7 +68,7 @@ public:
   static constexpr std::string_view searchGroupName = "Database Search Group";
   static constexpr std::string_view normalizationByTotalIonCountKey = "chromatogramNormalizationByTotalIonCount";
 
-  // What the actions use beyond the grid; each has a default (the main context of the displays,
+  // What the actions use beyond the grid; each has a default (the main context of the grid's panes,
   // the posting on the main queue, an alert on the grid's window).
   struct Services {
     std::function<ManagedObjectContext*()> mainContext;

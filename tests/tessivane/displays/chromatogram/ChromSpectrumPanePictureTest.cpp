@@ -90,7 +90,8 @@ TEST_F(ChromSpectrumPanePicture, ATotalIonTraceAnArrivingExtractedTraceAndALinke
   Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
   ChromatogramSpectrum* tic = totalIonChromatogram(*built->run);
-  manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), tic);
+  manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                  std::string(Spectrum_DisplayManager::chromSpectrumViewNib), tic);
   manager_->setDeviceWidth(700);
   auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager_->view());
   ASSERT_NE(pane, nullptr);
@@ -140,7 +141,8 @@ TEST_F(ChromSpectrumPanePicture, ATotalIonTraceAnArrivingExtractedTraceAndALinke
 
   // A spectrum pane linked to it: the spectrum's time shows as a band over the whole height.
   Spectrum* linked = built->spectra[38];  // 20.0 min, away from the peak
-  spectrumPane_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), linked);
+  spectrumPane_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                       std::string(Spectrum_DisplayManager::spectrumViewNib), linked);
   ASSERT_TRUE(
       Link::make(spectrumPane_.get(), manager_.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true));
   const QImage band = picture(*pane, "chromatogram-pane-band");

@@ -125,8 +125,8 @@ protected:
 
   // A shown chromatogram pane of trace whose reconstructions are held for the test.
   ChromSpectrum_Display& paneOf(SpectrumSingle* trace) {
-    auto manager =
-        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
+    auto manager = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), trace);
     manager->setDeviceWidth(600);
     panes_.push_back(manager);
     auto* pane = dynamic_cast<ChromSpectrum_Display*>(manager->view());
@@ -487,8 +487,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
   chromatogram.drawSpectrumFromXToX(0.0, 30.0);
   const double threePoints = 3.0 * 30.0 / chromatogram.infoDisplayManager().view()->width();
   auto spectrumPane = [this](Spectrum* spectrum) {
-    panes_.push_back(
-        makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum));
+    panes_.push_back(makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum));
     return panes_.back();
   };
 
@@ -541,8 +541,8 @@ TEST_F(ChromSpectrumPaneTest, LinkedSpectraShowAsTimeBandsOfAtLeastThreePoints) 
 TEST_F(ChromSpectrumPaneTest, ASpectrumPaneShowsTheMzWindowOfAParallelFragmentationTrace) {
   const SyntheticRun built = run();
   ChromSpectrum_Display& pane = paneOf(totalIonChromatogram(*built.run));
-  panes_.push_back(
-      makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), built.spectra[5]));
+  panes_.push_back(makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), built.spectra[5]));
   Spectrum_DisplayManager& spectrum = *panes_.back();
   spectrum.drawSpectrum();
   ChromatogramSpectrum* trace = pane.shownTrace();

@@ -83,8 +83,8 @@ protected:
   }
 
   ChromatogramMap_Display& shownMapOf(Chromatogram* run) {
-    map_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib),
-                                                       run);
+    map_ = makeManager<ChromatogramMap_DisplayManager>(
+        paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     map_->setScreenPixelsSource([] { return screen; });
     map_->setParentViewController(&grid_);
     auto* pane = dynamic_cast<ChromatogramMap_Display*>(map_->view());

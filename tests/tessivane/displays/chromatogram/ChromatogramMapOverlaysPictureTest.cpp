@@ -75,8 +75,8 @@ TEST_F(ChromatogramMapOverlaysPicture, TwoOverlaysOfShiftedRunsInTheirColoursAnd
   save();
   RegisteredRunOperations operations(delegate_.services());
 
-  map_ =
-      makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+  map_ = makeManager<ChromatogramMap_DisplayManager>(
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
   map_->setScreenPixelsSource([] { return screen; });
   auto* pane = dynamic_cast<ChromatogramMap_Display*>(map_->view());
   ASSERT_NE(pane, nullptr);

@@ -40,7 +40,7 @@ namespace {
 class ChromatogramMapPaneTest : public MapViewWorld {
 protected:
   std::shared_ptr<ChromatogramMap_DisplayManager> madeByTheFactory(Chromatogram* run) {
-    auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = run}, {});
+    auto made = paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = run}, {});
     auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(made);
     EXPECT_NE(map, nullptr) << "a run without a view type gets the chromatogram map pane";
     if (map != nullptr) map->setScreenPixelsSource([] { return screen; });
@@ -189,7 +189,7 @@ TEST_F(ChromatogramMapPaneTest, ANewMapImageIsAChangeOfAMapPaneButNotOfARunsMapP
   image.fill(Qt::blue);
   auto runsMap = madeByTheFactory(run);
   ASSERT_NE(runsMap, nullptr);
-  auto plainMap = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  auto plainMap = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
   for (MapView_DisplayManager* map : {static_cast<MapView_DisplayManager*>(runsMap.get()),
                                       static_cast<MapView_DisplayManager*>(plainMap.get())}) {
     map->setHasChanges(false);
@@ -210,7 +210,7 @@ TEST_F(ChromatogramMapPaneTest, OverlaysComeBackFromSavedStateAndEntriesThatAreN
   first->setAlpha(0.3);
   map->setOverlays({first, overlayOf(run)});
   const Data saved = PaneKindRegistry::shared().encode(*map);
-  auto restored = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(PaneKindRegistry::shared().decode(saved));
+  auto restored = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(paneEnvironment.decodePane(saved));
   ASSERT_NE(restored, nullptr);
   ASSERT_EQ(restored->overlays().size(), 2u);
   EXPECT_DOUBLE_EQ(restored->overlays()[0]->alpha(), 0.3);
@@ -227,8 +227,8 @@ TEST_F(ChromatogramMapPaneTest, OverlaysComeBackFromSavedStateAndEntriesThatAreN
                               ArchiveValue(PaneKindRegistry::shared().encode(*map)),
                               ArchiveValue(Data{1, 2, 3}), ArchiveValue(std::string("no map"))};
   archiver.encodeValue(ChromatogramMap_DisplayManager::overlaysKey, ArchiveValue(std::move(entries)));
-  auto partly = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(
-      PaneKindRegistry::shared().decode(archiver.encodedData()));
+  auto partly =
+      std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(paneEnvironment.decodePane(archiver.encodedData()));
   ASSERT_NE(partly, nullptr);
   EXPECT_FALSE(partly->couldNotBeRestored());
   ASSERT_EQ(partly->overlays().size(), 1u) << "only the map overlay is kept";

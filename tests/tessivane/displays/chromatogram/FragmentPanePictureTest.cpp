@@ -78,7 +78,8 @@ protected:
   }
 
   FragSpectrum_Display& placedFragmentPane(FragmentSpectrum& spectrum) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::fragSpectrumViewNib), &spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::fragSpectrumViewNib), &spectrum);
     manager->setDeviceWidth(600);
     manager->setParentViewController(&grid_);
     grid_.addViewOfViewControllerAsColumnBeforeColumnInRow(manager, 0, 0);

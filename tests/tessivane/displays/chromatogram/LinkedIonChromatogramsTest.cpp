@@ -55,7 +55,7 @@ protected:
   // A shown pane of spectrum in the first row of the grid.
   template <class Pane>
   Pane& placedPane(SpectrumSingle* spectrum, std::string_view nib) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(nib), spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::string(nib), spectrum);
     manager->setParentViewController(&grid_);
     if (grid_.rows.empty()) grid_.rows.emplace_back();
     grid_.rows[0].push_back(manager);

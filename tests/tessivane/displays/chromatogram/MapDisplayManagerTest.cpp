@@ -264,7 +264,7 @@ TEST_F(MapDisplayManagerTest, TheSavedStateComesBackAndAMissingMapIsReported) {
   save();
 
   const Data archive = PaneKindRegistry::shared().encode(*manager);
-  auto decoded = std::dynamic_pointer_cast<MapView_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<MapView_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_FALSE(decoded->couldNotBeRestored());
   EXPECT_EQ(decoded->chromatogramMap(), manager->chromatogramMap());
@@ -275,7 +275,7 @@ TEST_F(MapDisplayManagerTest, TheSavedStateComesBackAndAMissingMapIsReported) {
   EXPECT_FALSE(decoded->mapImage().isNull()) << "the image comes back from its PNG";
 
   // A colour of three bytes decodes as the default blue.
-  auto plain = makeManager<MapView_DisplayManager>();
+  auto plain = makeManager<MapView_DisplayManager>(paneEnvironment);
   const std::uint8_t color[3] = {1, 2, 3};
   KeyedArchiver archiver;
   plain->encodeState(archiver);
@@ -283,7 +283,7 @@ TEST_F(MapDisplayManagerTest, TheSavedStateComesBackAndAMissingMapIsReported) {
   const Data threeByteArchive = archiver.encodedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(threeByteArchive);
   ASSERT_TRUE(unarchiver.has_value());
-  auto fresh = makeManager<MapView_DisplayManager>();
+  auto fresh = makeManager<MapView_DisplayManager>(paneEnvironment);
   ASSERT_TRUE(fresh->decodeState(*unarchiver).has_value());
   EXPECT_EQ(fresh->basicMapColor(), (PixelColor{0, 0, 255, 255}));
 
@@ -295,7 +295,7 @@ TEST_F(MapDisplayManagerTest, TheSavedStateComesBackAndAMissingMapIsReported) {
     ASSERT_TRUE(context().deleteObject(map).has_value());
   }
   save();
-  auto orphan = PaneKindRegistry::shared().decode(archive);
+  auto orphan = paneEnvironment.decodePane(archive);
   EXPECT_TRUE(orphan->couldNotBeRestored());
 }
 

@@ -77,8 +77,10 @@ TEST_F(MapDropPicture, AChromatogramPanesLinkerDroppedOnItsRunsMapTellsThenShows
   QWidget window;
   auto* row = new QHBoxLayout(&window);
   row->setContentsMargins(0, 0, 0, 0);
-  trace_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), tic);
-  map_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+  trace_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                std::string(Spectrum_DisplayManager::chromSpectrumViewNib), tic);
+  map_ = makeManager<ChromatogramMap_DisplayManager>(
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
   map_->setScreenPixelsSource([] { return screen; });
   auto* tracePane = dynamic_cast<ChromSpectrum_Display*>(trace_->view());
   auto* mapPane = dynamic_cast<Map_Display*>(map_->view());

@@ -57,7 +57,7 @@ protected:
     Chromatogram* run = threePeakRun();
     EXPECT_NE(run, nullptr);
     useScriptedFills();
-    manager_ = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    manager_ = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     return shownPane(*manager_);
   }
 
@@ -134,18 +134,19 @@ TEST_F(MapLabelsTest, LabelsFollowTheMapAndComeBackFromItsArchive) {
   for (const MapLabel* label : pane.labels()) expectCentredAbove(pane, *label);  // the one at 402 lies left of the map
 
   const LabelRecords before = manager_->labelRecords();
-  auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager_)));
+  auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager_)));
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->labelRecords(), before);
 
   // Without "mapLabels", the older form is read through its transformer: fixed labels.
   KeyedArchiver archiver;
-  makeManager<Map_DisplayManager>()->encodeState(archiver);
+  makeManager<Map_DisplayManager>(paneEnvironment)->encodeState(archiver);
   archiver.encodeData(Map_DisplayManager::mapLabelDataKey, LabelSetTransformer::archivedLabels(before));
   const Data older = archiver.encodedData();
   Expected<KeyedUnarchiver> reader = KeyedUnarchiver::create(older);
   ASSERT_TRUE(reader);
-  auto fromOlder = makeManager<Map_DisplayManager>();
+  auto fromOlder = makeManager<Map_DisplayManager>(paneEnvironment);
   ASSERT_TRUE(fromOlder->decodeState(*reader));
   ASSERT_EQ(fromOlder->labelRecords().size(), 2u);
   for (const LabelRecord& label : fromOlder->labelRecords()) EXPECT_FALSE(label.mobile);

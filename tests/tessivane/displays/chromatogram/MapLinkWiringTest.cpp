@@ -60,7 +60,7 @@ protected:
 
   template <typename Manager = Map_DisplayManager>
   std::shared_ptr<Manager> newMap(Chromatogram* run, std::string_view nib = Map_DisplayManager::mapNib) {
-    auto map = makeManager<Manager>(std::string(nib), run);
+    auto map = makeManager<Manager>(paneEnvironment, std::string(nib), run);
     map->setScreenPixelsSource([] { return screen; });
     return map;
   }
@@ -147,7 +147,7 @@ TEST_F(MapLinkWiringTest, ABandComesWithItsLinkAndGoesWithItWhicheverEndTheMapIs
     pane->show();
     ASSERT_TRUE(extractionsDone(*map));
     // The spectrum pane the display factory makes for an MS1 spectrum.
-    auto spectrum = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = ms1}, {});
+    auto spectrum = paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = ms1}, {});
     ASSERT_NE(spectrum, nullptr);
     std::shared_ptr<Link> tie = c.mapIsSource ? link(*map, *spectrum, c.kind) : link(*spectrum, *map, c.kind);
 
@@ -179,12 +179,12 @@ TEST_F(MapLinkWiringTest, OvalsOfLinkedDisplaysOnlyForPointsShownAndWithATime) {
   const Rect shown = map->displayedDataBounds();
   const Point inside{shown.x + shown.width / 2.0, shown.y + shown.height / 2.0};
 
-  auto precursors = makeManager<OvalSource>();
+  auto precursors = makeManager<OvalSource>(paneEnvironment);
   precursors->ovals = {{inside, MapOval::Look::identified},
                        {Point{inside.x + 1.0, inside.y}, MapOval::Look::unidentified},
                        {Point{inside.x, 0.0}, MapOval::Look::identified},  // no time
                        {Point{shown.maxX() + 5.0, inside.y}, MapOval::Look::identified}};  // beside the map
-  auto markers = makeManager<OvalSource>();
+  auto markers = makeManager<OvalSource>(paneEnvironment);
   markers->ovals = {{inside, MapOval::Look::markerDetected}, {inside, MapOval::Look::unidentified}};
   std::shared_ptr<Link> precursorLink = link(*map, *precursors, LinkKind::PrecursorMap);
   std::shared_ptr<Link> markerLink = link(*map, *markers, LinkKind::MarkerMap);
@@ -221,7 +221,7 @@ TEST_F(MapLinkWiringTest, OvalsOfOneLookInARowAreOneElementAndKeepTheirOrder) {
   const auto at = [&](double fraction) {
     return Point{shown.x + shown.width * fraction, shown.y + shown.height / 2.0};
   };
-  auto precursors = makeManager<OvalSource>();
+  auto precursors = makeManager<OvalSource>(paneEnvironment);
   precursors->ovals = {{at(0.1), MapOval::Look::identified},   {at(0.2), MapOval::Look::identified},
                        {at(0.3), MapOval::Look::identified},   {at(0.4), MapOval::Look::unidentified},
                        {at(0.5), MapOval::Look::identified}};
@@ -308,7 +308,7 @@ TEST_F(MapLinkWiringTest, AMarkerPaneKeepsOnlyItsNewestMarkerMapLink) {
   useScriptedFills();
   auto first = newMap(run);
   auto second = newMap(run);
-  auto markers = makeManager<OvalSource>();
+  auto markers = makeManager<OvalSource>(paneEnvironment);
   const std::string name(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::MarkerMap)));
   // Maps linked to the marker pane, filed with both ends: the marker pane's list is the one kept short.
   std::shared_ptr<Link> older = link(*first, *markers, LinkKind::MarkerMap);
@@ -318,7 +318,7 @@ TEST_F(MapLinkWiringTest, AMarkerPaneKeepsOnlyItsNewestMarkerMapLink) {
   EXPECT_TRUE(first->viewLinks().at(name).empty());
 
   // A map keeps every marker pane linked to it.
-  auto otherMarkers = makeManager<OvalSource>();
+  auto otherMarkers = makeManager<OvalSource>(paneEnvironment);
   std::shared_ptr<Link> fromMap = link(*second, *otherMarkers, LinkKind::MarkerMap);
   EXPECT_TRUE(newer->isRegistered());
   EXPECT_EQ(second->viewLinks().at(name).size(), 2u);
@@ -339,10 +339,10 @@ TEST_F(MapLinkWiringTest, APictureOfAMapWithABandAndOvalsOfLinkedDisplays) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return map->mapData().mapData != nullptr; }, guiWaitLimitMs));
   ASSERT_TRUE(extractionsDone(*map));
   // A chromatogram pane stepping to m/z 401 to 401.5 (its own trace is not shown yet).
-  auto chromatogramPane = makeManager<OvalSource>();
+  auto chromatogramPane = makeManager<OvalSource>(paneEnvironment);
   std::shared_ptr<Link> band = link(*map, *chromatogramPane, LinkKind::ChromMap);
   map->infoDisplayManager().drawMapLinkMarkerForChromatogramOfInterval(Interval{401.0, 0.5}, *band);
-  auto precursors = makeManager<OvalSource>();
+  auto precursors = makeManager<OvalSource>(paneEnvironment);
   const Point green{404.0, 12.0};
   const Point red{406.0, 12.0};
   precursors->ovals = {{green, MapOval::Look::identified}, {red, MapOval::Look::unidentified}};

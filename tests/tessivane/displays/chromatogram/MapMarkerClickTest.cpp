@@ -4,11 +4,11 @@
 #include <QtWidgets/QApplication>
 
 #include "stored/IonGroup.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
@@ -36,7 +36,7 @@ public:
 class MapMarkerClickTest : public MapViewWorld {
 protected:
   Map_Display& shownPane(Chromatogram* run) {
-    map_ = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    map_ = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     map_->setScreenPixelsSource([] { return screen; });
     auto* pane = dynamic_cast<Map_Display*>(map_->view());
     EXPECT_NE(pane, nullptr);
@@ -45,7 +45,7 @@ protected:
     return *pane;
   }
   std::shared_ptr<ClickedDisplay> linkedDisplay(ManagedObject* shown, LinkKind kind) {
-    auto display = makeManager<ClickedDisplay>();
+    auto display = makeManager<ClickedDisplay>(paneEnvironment);
     display->setRepresentedObject(RepresentedObject{.storedObject = shown});
     links_.push_back(Link::make(display.get(), map_.get()));
     EXPECT_TRUE(links_.back()->registerForLink(LinkKinds::value(kind), true));

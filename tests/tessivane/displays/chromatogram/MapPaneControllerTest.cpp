@@ -17,7 +17,7 @@ namespace {
 class MapPaneControllerTest : public MapViewWorld {
 protected:
   std::shared_ptr<Map_DisplayManager> newMap(Chromatogram* run) {
-    auto map = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    auto map = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     map->setScreenPixelsSource([] { return screen; });
     return map;
   }
@@ -103,13 +103,13 @@ TEST_F(MapPaneControllerTest, AMapWantsTheLinkedMapsRangeMovedByTheShift) {
 }
 
 TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
-  auto map = makeManager<Map_DisplayManager>();
+  auto map = makeManager<Map_DisplayManager>(paneEnvironment);
   map->setViewHasPaneControllers(false);
   const LabelRecords labels{LabelRecord{Point{500.25, 31.2}, AttributedText("(500.25; 31.2)"), false},
                             LabelRecord{Point{612.5, 40.0}, AttributedText("free"), true}};
   map->setStoredLabels(labels);
   const Data archive = PaneKindRegistry::shared().encode(*map);
-  auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<Map_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_FALSE(decoded->couldNotBeRestored());
   EXPECT_FALSE(decoded->viewHasPaneControllers());
@@ -129,12 +129,12 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   };
   for (const Case& c : wrongTypes) {
     KeyedArchiver archiver;
-    makeManager<Map_DisplayManager>()->encodeState(archiver);
+    makeManager<Map_DisplayManager>(paneEnvironment)->encodeState(archiver);
     archiver.encodeValue(c.key, c.value);
     const Data bad = archiver.encodedData();
     Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bad);
     ASSERT_TRUE(unarchiver.has_value());
-    auto fresh = makeManager<Map_DisplayManager>();
+    auto fresh = makeManager<Map_DisplayManager>(paneEnvironment);
     EXPECT_FALSE(fresh->decodeState(*unarchiver).has_value()) << c.what;
     EXPECT_TRUE(fresh->viewHasPaneControllers()) << c.what << ": nothing half-read";
   }
@@ -142,22 +142,22 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   // Labels that cannot be read are left out (logged); the pane is not refused for them.
   for (const std::string_view key : {Map_DisplayManager::mapLabelsKey, Map_DisplayManager::mapLabelDataKey}) {
     KeyedArchiver archiver;
-    makeManager<Map_DisplayManager>()->encodeState(archiver);
+    makeManager<Map_DisplayManager>(paneEnvironment)->encodeState(archiver);
     archiver.encodeValue(key, ArchiveValue(3.0));
     const Data bad = archiver.encodedData();
     Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bad);
     ASSERT_TRUE(unarchiver.has_value());
-    auto fresh = makeManager<Map_DisplayManager>();
+    auto fresh = makeManager<Map_DisplayManager>(paneEnvironment);
     EXPECT_TRUE(fresh->decodeState(*unarchiver).has_value()) << key;
     EXPECT_TRUE(fresh->labelRecords().empty()) << key;
   }
 
   KeyedArchiver withoutKeys;
-  makeManager<MapView_DisplayManager>()->encodeState(withoutKeys);
+  makeManager<MapView_DisplayManager>(paneEnvironment)->encodeState(withoutKeys);
   const Data older = withoutKeys.encodedData();
   Expected<KeyedUnarchiver> olderReader = KeyedUnarchiver::create(older);
   ASSERT_TRUE(olderReader.has_value());
-  auto fromOlder = makeManager<Map_DisplayManager>();
+  auto fromOlder = makeManager<Map_DisplayManager>(paneEnvironment);
   ASSERT_TRUE(fromOlder->decodeState(*olderReader).has_value());
   EXPECT_TRUE(fromOlder->viewHasPaneControllers());
   EXPECT_TRUE(fromOlder->labelRecords().empty());
@@ -178,7 +178,7 @@ TEST_F(MapPaneControllerTest, TheMapKindMakesAMapPaneForARunAskedWithItsViewType
   const Case cases[] = {{"view type Map", "Map", true}, {"another view type", "MapView", false}};
   for (const Case& c : cases) {
     const Value::Dictionary context{{std::string(PaneKindRegistry::viewTypeKey), Value(std::string(c.viewType))}};
-    auto made = std::dynamic_pointer_cast<Map_DisplayManager>(kind->factory(shown, context));
+    auto made = std::dynamic_pointer_cast<Map_DisplayManager>(kind->factory(paneEnvironment, shown, context));
     EXPECT_EQ(made != nullptr, c.made) << c.what;
     if (made) {
       EXPECT_EQ(made->chromatogram(), run) << c.what;

@@ -103,7 +103,7 @@ protected:
   }
 
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run) {
-    auto manager = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    auto manager = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     manager->setScreenPixelsSource([] { return screen; });
     manager->setDelayedTaskScheduler(&timers_);
     pane_ = dynamic_cast<Map_Display*>(manager->view());
@@ -299,7 +299,7 @@ TEST_F(MapPaneGesturesTest, AZoomPushesTheMapDataOfEveryMapLinkedToThisOne) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
-  auto partner = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  auto partner = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
   partner->setScreenPixelsSource([] { return screen; });
   partner->setDelayedTaskScheduler(&timers_);
   partner->view()->resize(400, 300);

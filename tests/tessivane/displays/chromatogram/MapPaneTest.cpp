@@ -87,7 +87,7 @@ private:
 class MapPaneTest : public MapViewWorld {
 protected:
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run, int width, int height) {
-    auto manager = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    auto manager = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     manager->setScreenPixelsSource([] { return screen; });
     manager->setDelayedTaskScheduler(&scheduler_);
     pane_ = dynamic_cast<Map_Display*>(manager->view());
@@ -259,7 +259,8 @@ TEST_F(MapPaneTest, APressInTheMapStartsTheActionOfItsKeysAndClicks) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
-  auto manager = makeManager<ActionRecordingMapManager>(std::string(Map_DisplayManager::mapNib), run, scheduler_);
+  auto manager =
+      makeManager<ActionRecordingMapManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run, scheduler_);
   manager->setScreenPixelsSource([] { return screen; });
   auto* pane = dynamic_cast<ActionRecordingMapDisplay*>(manager->view());
   ASSERT_NE(pane, nullptr);
@@ -311,7 +312,8 @@ TEST_F(MapPaneTest, WithMarkersOnTheMapAPlainPressWaitsForItsReleaseToClickAMark
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
-  auto manager = makeManager<ActionRecordingMapManager>(std::string(Map_DisplayManager::mapNib), run, scheduler_);
+  auto manager =
+      makeManager<ActionRecordingMapManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run, scheduler_);
   manager->setScreenPixelsSource([] { return screen; });
   auto* pane = dynamic_cast<ActionRecordingMapDisplay*>(manager->view());
   ASSERT_NE(pane, nullptr);
@@ -323,7 +325,7 @@ TEST_F(MapPaneTest, WithMarkersOnTheMapAPlainPressWaitsForItsReleaseToClickAMark
   const QPointF inMap = QPointF(pane->mapDisplayRegion().center());
   EXPECT_FALSE(pane->mapShowsMarkers());
 
-  auto markers = makeManager<DisplayPane_DisplayManager>();
+  auto markers = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
   std::shared_ptr<Link> link = Link::make(manager.get(), markers.get());
   ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::MarkerMap), false));
   EXPECT_TRUE(pane->mapShowsMarkers());

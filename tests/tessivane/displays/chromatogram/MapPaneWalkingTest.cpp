@@ -121,7 +121,8 @@ protected:
   }
 
   void showMapOf(Chromatogram* run) {
-    mapManager_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+    mapManager_ = makeManager<ChromatogramMap_DisplayManager>(
+        paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     mapManager_->setScreenPixelsSource([] { return screen; });
     mapManager_->setDelayedTaskScheduler(&timers_);
     mapManager_->setParentViewController(&grid_);
@@ -177,7 +178,7 @@ protected:
   // A shown pane of spectrum (a chromatogram pane for a trace) in the grid, on the test's clock.
   template <class Pane>
   Pane& placedPane(SpectrumSingle* spectrum, std::string_view nib) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(nib), spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::string(nib), spectrum);
     manager->setParentViewController(&grid_);
     placed_.push_back(manager);
     auto* pane = dynamic_cast<Pane*>(manager->view());

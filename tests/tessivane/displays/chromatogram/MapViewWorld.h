@@ -3,15 +3,14 @@
 // a fill of map data that counts what it is asked and can be held back until released.
 #pragma once
 
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <atomic>
 #include <future>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
-
-#include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -21,6 +20,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/RegisteredDefaults.h"
@@ -76,7 +76,7 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    mainContext_.emplace(&context());
+    paneEnvironment = testPaneEnvironment(&context());
     registerChromatogramPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
@@ -86,7 +86,6 @@ protected:
     QTest::qWait(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }, guiWaitLimitMs));
     delegate_.services().registry<RunOperationRegistry>().registerMapDataFiller(nullptr);
-    mainContext_.reset();
     QApplication::processEvents();
   }
 
@@ -143,7 +142,8 @@ protected:
   }
 
   std::shared_ptr<MapView_DisplayManager> newManager(Chromatogram* run) {
-    auto manager = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+    auto manager =
+        makeManager<MapView_DisplayManager>(paneEnvironment, std::string(MapView_DisplayManager::mapViewNib), run);
     manager->setScreenPixelsSource([] { return screen; });
     return manager;
   }
@@ -152,10 +152,12 @@ protected:
     return QTest::qWaitFor([&] { return manager.currentDataExtractionOperation() == nullptr; }, guiWaitLimitMs);
   }
 
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
+
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::mutex jobsLock_;
   std::vector<MapDataFillJob> jobs_;
   std::vector<std::shared_ptr<ScriptedFill>> fills_;

@@ -30,7 +30,8 @@ protected:
     MapViewWorld::TearDown();
   }
   Map_Display& shownMap(Chromatogram* run) {
-    manager_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+    manager_ = makeManager<ChromatogramMap_DisplayManager>(
+        paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     manager_->setScreenPixelsSource([] { return screen; });
     auto* pane = dynamic_cast<Map_Display*>(manager_->view());
     EXPECT_NE(pane, nullptr);

@@ -86,7 +86,10 @@ public:
     setProteinNormalizationListener([this](QObject*) { ++normalizationChanges; });
   }
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }
@@ -132,7 +135,7 @@ protected:
   }
   Map_Display& mapOf(Chromatogram* run) {
     auto& manager = keep(makeManager<ChromatogramMap_DisplayManager>(
-        std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run));
+        paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run));
     manager.setScreenPixelsSource([] { return screen; });
     auto* pane = dynamic_cast<Map_Display*>(manager.view());
     pane->resize(700, 400);
@@ -141,7 +144,7 @@ protected:
     return *pane;
   }
   Spectrum_Display& spectrumPaneOf(SpectrumSingle* spectrum, std::string_view nib) {
-    auto& manager = keep(makeManager<Spectrum_DisplayManager>(std::string(nib), spectrum));
+    auto& manager = keep(makeManager<Spectrum_DisplayManager>(paneEnvironment, std::string(nib), spectrum));
     manager.setDeviceWidth(500);
     // Not shown: a drop reads the pane, and a pane whose range was never drawn must not paint.
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
@@ -160,7 +163,7 @@ protected:
     return spectrumPaneOf(run->spectrum().front(), Spectrum_DisplayManager::spectrumViewNib);
   }
   FakeSourceManager& sourceShowing(ManagedObject* shown, std::string linkage) {
-    auto& source = keep(makeManager<FakeSourceManager>(shown, std::move(linkage)));
+    auto& source = keep(makeManager<FakeSourceManager>(paneEnvironment, shown, std::move(linkage)));
     source.view();
     return source;
   }

@@ -97,7 +97,8 @@ protected:
   }
 
   std::shared_ptr<ParallelFragSpectrum_DisplayManager> comparison(SpectrumSingle* spectrum) {
-    auto manager = makeManager<ParallelFragSpectrum_DisplayManager>(std::string(ParallelFragSpectrum_DisplayManager::spectrumViewNib), spectrum);
+    auto manager = makeManager<ParallelFragSpectrum_DisplayManager>(
+        paneEnvironment, std::string(ParallelFragSpectrum_DisplayManager::spectrumViewNib), spectrum);
     manager->setEvaluatedSpectrumPeaks(ChromatographicPeakMatch{.curveDistances = {0.0, 0.4, 1.0}, .xValues = {secondPeak, firstPeak, thirdPeak}});
     manager->setChromatographicTimeInterval(Interval{6.0, 4.0});
     manager->setInfoText("TIC of the run");
@@ -203,7 +204,7 @@ TEST_F(ParallelFragmentPaneTest, ANewPaneShowsThePlaceholderAndRebuildsTheMostSi
   manager->deleteWithUndo(nullptr);
   EXPECT_TRUE(temporary->isDeleted());
 
-  auto none = makeManager<ParallelFragSpectrum_DisplayManager>();
+  auto none = makeManager<ParallelFragSpectrum_DisplayManager>(paneEnvironment);
   EXPECT_EQ(none->emptyDisplayedSpectrumData(), (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.0}, {99.9, 0.0}, {100.0, 1.0}}));
   none->displaySpectrumPeaks(5);  // nothing to rebuild from: nothing happens
 }
@@ -218,7 +219,7 @@ TEST_F(ParallelFragmentPaneTest, TheArchiveRestoresPeaksCountsThresholdInfoAndTi
   ASSERT_NE(shownView, nullptr);
 
   auto restored = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(
-      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager)));
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager)));
   ASSERT_NE(restored, nullptr);
   EXPECT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->evaluatedSpectrum(), evaluated_);
@@ -247,13 +248,13 @@ TEST_F(ParallelFragmentPaneTest, TheArchiveRestoresPeaksCountsThresholdInfoAndTi
   KeyedArchiver otherVersion;
   otherVersion.encodeString(PaneKindRegistry::classKey, ParallelFragSpectrum_DisplayManager::className);
   otherVersion.encodeInteger(PaneKindRegistry::versionKey, 7);
-  EXPECT_TRUE(PaneKindRegistry::shared().decode(otherVersion.encodedData())->couldNotBeRestored());
+  EXPECT_TRUE(paneEnvironment.decodePane(otherVersion.encodedData())->couldNotBeRestored());
   KeyedArchiver unequal;
   unequal.encodeString(PaneKindRegistry::classKey, ParallelFragSpectrum_DisplayManager::className);
   unequal.encodeInteger(PaneKindRegistry::versionKey, 1);
   unequal.encodeValue(ParallelFragSpectrum_DisplayManager::evaluatedSpectrumPeaksKey,
                       ArchiveValue(ArchiveValue::Dictionary{{"xValues", ArchiveValue(ArchiveValue::Array{ArchiveValue(1.0)})}}));
-  EXPECT_TRUE(PaneKindRegistry::shared().decode(unequal.encodedData())->couldNotBeRestored());
+  EXPECT_TRUE(paneEnvironment.decodePane(unequal.encodedData())->couldNotBeRestored());
 }
 
 TEST_F(ParallelFragmentPaneTest, AHeldPressOverlaysTheNearestShownPeaksScaledTraceInTheLinkedChromatogram) {

@@ -120,7 +120,10 @@ private:
 class ManagedWindowsOnly final : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }
@@ -151,12 +154,11 @@ protected:
     run_->setChromatogramName("Serum sample of the fourth day");
     collection_ = context().insertNewObject<DataCollection>("DataCollection").value();
     ASSERT_TRUE(context().save().has_value());
-    arrangement_ = std::make_shared<PaneArrangement>(collection_);
+    arrangement_ = std::make_shared<PaneArrangement>(collection_, paneEnvironment);
     grid_ = std::make_unique<RunCommandGrid>(arrangement_);
   }
 
   void TearDown() override {
-    ChromatogramRunCommands::setCentroidingQueue(nullptr);
     closeSheets();
     grid_.reset();
     arrangement_.reset();
@@ -208,18 +210,17 @@ protected:
 };
 
 TEST_F(RunCommandsTest, CentroidingAsksAndOnlyYesQueuesTheRunsOperationWithTerminationHeld) {
+  std::shared_ptr<CentroidingOperation> queued;
+  std::shared_ptr<Operation> completion;
+  paneEnvironment.operationStarter = [&](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> after) {
+    queued = std::dynamic_pointer_cast<CentroidingOperation>(operation);
+    completion = std::move(after);
+  };
   ChromSpectrum_Display& pane = paneInColumn(0);
   ChromatogramRunCommands(pane, nullptr).centroidData();
   EXPECT_EQ(alertMessageOf(appModalSheet()), "No chromatogram found to centroid spectra upon.");
   closeSheets();
 
-  std::shared_ptr<CentroidingOperation> queued;
-  std::shared_ptr<Operation> completion;
-  ChromatogramRunCommands::setCentroidingQueue(
-      [&](const std::shared_ptr<CentroidingOperation>& operation, const std::shared_ptr<Operation>& after) {
-        queued = operation;
-        completion = after;
-      });
   ASSERT_TRUE(pane.validateAction(ChromatogramRunCommands::centroidDataSelector));
   for (const int answer : {Alert::firstButtonReturn + 1, Alert::firstButtonReturn}) {
     pane.performAction(ChromatogramRunCommands::centroidDataSelector, nullptr);
@@ -562,7 +563,7 @@ TEST_F(RunCommandsTest, APictureOfTheSeparationGraphWithItsMeasuredWidthsAndCurv
     separation.table.yValues.push_back((6.0 + 0.75 * i) / 60.0);
   }
   auto manager = makeManager<DataGraph_DisplayManager>(
-      ChromatogramRunCommands::separationGraph(separation, "Serum sample of the fourth day"));
+      paneEnvironment, ChromatogramRunCommands::separationGraph(separation, "Serum sample of the fourth day"));
   manager->setXAxisLabel("Retention Time [min]");
   manager->setYAxisLabel("Peak Width [sec]");
   DataGraph_Display& pane = *manager->dataGraphDisplay();
@@ -602,7 +603,7 @@ TEST_F(MapRunCommandsTest, TheMapPaneEnablesAndRunsTheCommandsForItsRun) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
-  auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = run}, {});
+  auto made = paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = run}, {});
   auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(made);
   ASSERT_NE(map, nullptr);
   map->setScreenPixelsSource([] { return screen; });
@@ -648,7 +649,7 @@ TEST_F(MapRunCommandsTest, CentroidingASmallRunFromItsMapPaneEndsWithTheNewRunAn
   run->setDuration(12.0);
   auto* collection = context().insertNewObject<DataCollection>("DataCollection").value();
   save();
-  auto arrangement = std::make_shared<PaneArrangement>(collection);
+  auto arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
   RunCommandGrid grid(arrangement);
   useScriptedFills(100.0f, true);  // a map that shows its staining in the pictures
   auto map = std::dynamic_pointer_cast<ChromatogramMap_DisplayManager>(

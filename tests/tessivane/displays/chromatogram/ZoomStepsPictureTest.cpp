@@ -143,10 +143,12 @@ TEST_F(ZoomStepsPicture, ThreeZoomInClicksAPinchAndTheMapsStainingSliderOnTheStr
   RegisteredRunOperations operations(delegate_.services());
   Spectrum* atTenMinutes = spectrumAtTimePoint(*run, 10.0);
   ASSERT_NE(atTenMinutes, nullptr);
-  spectrumManager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), atTenMinutes);
+  spectrumManager_ = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), atTenMinutes);
   auto* pane = dynamic_cast<Spectrum_Display*>(spectrumManager_->view());
   ASSERT_NE(pane, nullptr);
-  mapManager_ = makeManager<ChromatogramMap_DisplayManager>(std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
+  mapManager_ = makeManager<ChromatogramMap_DisplayManager>(
+      paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
   mapManager_->setScreenPixelsSource([] { return screen; });
   auto* map = dynamic_cast<Map_Display*>(mapManager_->view());
   ASSERT_NE(map, nullptr);

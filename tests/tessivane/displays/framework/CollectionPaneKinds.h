@@ -34,7 +34,7 @@ public:
     if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
     Expected<Url> uri = unarchiver.decodeUrl("member");
     if (!uri) return unexpected(uri.error());
-    ManagedObject* member = objectOfURI(uri->absoluteString);
+    ManagedObject* member = environment().objectOfURI(uri->absoluteString);
     setRepresentedObject(RepresentedObject{.storedObject = member});
     setCouldNotBeRestored(member == nullptr);
     return {};
@@ -44,22 +44,26 @@ private:
   std::string tag_;
 };
 
-inline PaneKind::Manager memberPane(std::string_view tag, std::string_view nib, ManagedObject* member) {
-  auto manager = makeManager<MemberPane_DisplayManager>(std::string(tag), std::string(nib));
+inline PaneKind::Manager memberPane(const PaneEnvironment& environment, std::string_view tag, std::string_view nib,
+                                    ManagedObject* member) {
+  auto manager = makeManager<MemberPane_DisplayManager>(environment, std::string(tag), std::string(nib));
   manager->setRepresentedObject(RepresentedObject{.storedObject = member});
   return manager;
 }
 
 inline void addMemberKind(PaneKindRegistry& registry, std::string tag, std::string nib) {
-  registry.add(PaneKind{.tag = tag,
-                        .version = 1,
-                        .makeEmpty = [tag, nib] { return makeManager<MemberPane_DisplayManager>(tag, nib); },
-                        .factory = [tag, nib](const RepresentedObject& object, const Value::Dictionary&) {
-                          return memberPane(tag, nib, object.storedObject.get());
-                        },
-                        .recover = [tag](const RepresentedObject& member, std::string_view nib) {
-                          return memberPane(tag, nib, member.storedObject.get());
-                        }});
+  registry.add(PaneKind{
+      .tag = tag,
+      .version = 1,
+      .makeEmpty =
+          [tag, nib](const PaneEnvironment& environment) {
+            return makeManager<MemberPane_DisplayManager>(environment, tag, nib);
+          },
+      .factory = [tag, nib](
+                     const PaneEnvironment& environment, const RepresentedObject& object,
+                     const Value::Dictionary&) { return memberPane(environment, tag, nib, object.storedObject.get()); },
+      .recover = [tag](const PaneEnvironment& environment, const RepresentedObject& member,
+                       std::string_view nib) { return memberPane(environment, tag, nib, member.storedObject.get()); }});
 }
 
 // The kinds of the tests: their rows of the factory table, with the spectrum and map panes making
@@ -71,30 +75,45 @@ inline void registerCollectionPaneKinds(PaneKindRegistry& registry) {
                           {"ProteinGroupPeptide_DisplayManager", "ProteinGroupPeptideView"},
                           {"ChroGroupAlignment_DisplayManager", "MapAlignmentView"}})
     addMemberKind(registry, tag, nib);
-  registry.add(PaneKind{.tag = "Spectrum_DisplayManager", .version = 1,
-                        .makeEmpty = [] { return makeManager<MemberPane_DisplayManager>("Spectrum_DisplayManager", "SpectrumView"); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto* spectrum = object.storedObject.as<SpectrumSingle>();
-                          if (spectrum == nullptr) return nullptr;
-                          auto* view = *spectrum->managedObjectContext()->insertNewObject<SpectrumView>("SpectrumView");
-                          view->setSpectrum(spectrum);
-                          return memberPane("Spectrum_DisplayManager", "SpectrumView", view);
-                        },
-                        .recover = [](const RepresentedObject& member, std::string_view nib) {
-                          return memberPane("Spectrum_DisplayManager", nib, member.storedObject.get());
-                        }});
-  registry.add(PaneKind{.tag = "ChromatogramMap_DisplayManager", .version = 1,
-                        .makeEmpty = [] { return makeManager<MemberPane_DisplayManager>("ChromatogramMap_DisplayManager", "ChromatogramMapView"); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto* chromatogram = object.storedObject.as<Chromatogram>();
-                          if (chromatogram == nullptr) return nullptr;
-                          auto* map = *chromatogram->managedObjectContext()->insertNewObject<ChromatogramMap>("ChromatogramMap");
-                          map->setChromatogram(chromatogram);
-                          return memberPane("ChromatogramMap_DisplayManager", "ChromatogramMapView", map);
-                        },
-                        .recover = [](const RepresentedObject& member, std::string_view nib) {
-                          return memberPane("ChromatogramMap_DisplayManager", nib, member.storedObject.get());
-                        }});
+  registry.add(PaneKind{
+      .tag = "Spectrum_DisplayManager",
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) {
+            return makeManager<MemberPane_DisplayManager>(environment, "Spectrum_DisplayManager", "SpectrumView");
+          },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary&) -> PaneKind::Manager {
+        auto* spectrum = object.storedObject.as<SpectrumSingle>();
+        if (spectrum == nullptr) return nullptr;
+        auto* view = *spectrum->managedObjectContext()->insertNewObject<SpectrumView>("SpectrumView");
+        view->setSpectrum(spectrum);
+        return memberPane(environment, "Spectrum_DisplayManager", "SpectrumView", view);
+      },
+      .recover =
+          [](const PaneEnvironment& environment, const RepresentedObject& member, std::string_view nib) {
+            return memberPane(environment, "Spectrum_DisplayManager", nib, member.storedObject.get());
+          }});
+  registry.add(
+      PaneKind{.tag = "ChromatogramMap_DisplayManager",
+               .version = 1,
+               .makeEmpty =
+                   [](const PaneEnvironment& environment) {
+                     return makeManager<MemberPane_DisplayManager>(environment, "ChromatogramMap_DisplayManager",
+                                                                   "ChromatogramMapView");
+                   },
+               .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                             const Value::Dictionary&) -> PaneKind::Manager {
+                 auto* chromatogram = object.storedObject.as<Chromatogram>();
+                 if (chromatogram == nullptr) return nullptr;
+                 auto* map = *chromatogram->managedObjectContext()->insertNewObject<ChromatogramMap>("ChromatogramMap");
+                 map->setChromatogram(chromatogram);
+                 return memberPane(environment, "ChromatogramMap_DisplayManager", "ChromatogramMapView", map);
+               },
+               .recover =
+                   [](const PaneEnvironment& environment, const RepresentedObject& member, std::string_view nib) {
+                     return memberPane(environment, "ChromatogramMap_DisplayManager", nib, member.storedObject.get());
+                   }});
 }
 
 }  // namespace tessivane::testing

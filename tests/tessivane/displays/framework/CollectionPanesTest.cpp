@@ -43,16 +43,14 @@ protected:
     registerCollectionPaneKinds(registry_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
-    panesToken_ = DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(registry_));
+    paneEnvironment = PaneEnvironment{.mainContext = &context(), .paneKinds = &registry_};
+    panesToken_ =
+        DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(paneEnvironment));
     collection = *context().insertNewObject<DataCollection>("DataCollection");
     collectionID_ = collection->objectID();
     ASSERT_TRUE(context().save().has_value());
   }
-  void TearDown() override {
-    panesToken_.cancel();
-    mainContext_.reset();
-  }
+  void TearDown() override { panesToken_.cancel(); }
 
   ManagedObjectContext& context() { return container_->viewContext(); }
   ArrangedCollectionPanes& panes() { return *ArrangedCollectionPanes::of(context()); }
@@ -100,9 +98,9 @@ protected:
 
   DataCollection* collection = nullptr;
   PaneKindRegistry registry_;
+  PaneEnvironment paneEnvironment;
 
 private:
-  std::optional<ScopedMainContext> mainContext_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;
@@ -266,7 +264,7 @@ TEST_F(CollectionPanes, DamagedArchivesCostOnlyWhatTheyHold) {
   ASSERT_TRUE(context().save().has_value());
   const Data goodVisible = *collection->visibleViewsData();
   const Data goodHidden = *collection->hiddenViewsData();
-  const ViewControllerArrayTransformer transformer(registry_);
+  const ViewControllerArrayTransformer transformer(paneEnvironment);
 
   ArchiveValue nested = ArchiveValue(ArchiveValue::Array{});
   for (int level = 0; level < 200; ++level) nested = ArchiveValue(ArchiveValue::Array{nested});
@@ -324,14 +322,14 @@ TEST_F(CollectionPanes, UnknownKindsOtherVersionsAndUndecodableManagersAreNotRes
   undecodable.encodeString("member", "not a URL");
   for (const Data& bad : {unknown.encodedData(), otherVersion.encodedData(), undecodable.encodedData(), Data{0x00}}) {
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(registry_.decode(bad)->couldNotBeRestored());
+    EXPECT_TRUE(registry_.decode(paneEnvironment, bad)->couldNotBeRestored());
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   }
-  EXPECT_FALSE(registry_.decode(good)->couldNotBeRestored());
+  EXPECT_FALSE(registry_.decode(paneEnvironment, good)->couldNotBeRestored());
 
   // [[a, b], [], [c]] is stored as two rows, and a row of only unrestorable managers goes.
-  const ViewControllerArrayTransformer transformer(registry_);
+  const ViewControllerArrayTransformer transformer(paneEnvironment);
   Manager b = add(insert<ChromatogramGroup>("ChromatogramGroup"));
   Manager c = add(insert<ChromatogramGroup>("ChromatogramGroup"));
   EXPECT_EQ(transformer.decodedRows(transformer.encodedRows({{pane, b}, {}, {c}})).size(), 2u);
@@ -354,10 +352,14 @@ TEST_F(CollectionPanes, DeletedObjectsTakeTheirPanesHereAndInTheProxies) {
   arrangement()->hideViewController(*otherPane);
 
   // Two proxies show the chromatogram as well.
-  auto proxy = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy, &registry_);
-  auto secondProxy = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy, &registry_);
-  proxy->insertViewController(memberPane("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", chromatogram), std::nullopt);
-  secondProxy->insertViewController(memberPane("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", chromatogram), std::nullopt);
+  auto proxy = std::make_shared<PaneArrangement>(collection, paneEnvironment, PaneArrangement::Role::proxy);
+  auto secondProxy = std::make_shared<PaneArrangement>(collection, paneEnvironment, PaneArrangement::Role::proxy);
+  proxy->insertViewController(
+      memberPane(paneEnvironment, "ChromatogramGroup_DisplayManager", "ChromatogramGroupView", chromatogram),
+      std::nullopt);
+  secondProxy->insertViewController(
+      memberPane(paneEnvironment, "ChromatogramGroup_DisplayManager", "ChromatogramGroupView", chromatogram),
+      std::nullopt);
   EXPECT_EQ(PaneArrangement::proxiesOf(*collection).size(), 2u);
 
   // A spectrum of the run, shown by a pane of its own: its pane goes with the run.
@@ -388,8 +390,10 @@ TEST_F(CollectionPanes, DeletedObjectsTakeTheirPanesHereAndInTheProxies) {
   EXPECT_TRUE(arrangement()->viewsForDataObject(*other).empty());  // not loaded
 
   // Deleting the collection while two proxies show it.
-  proxy->insertViewController(memberPane("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", other), std::nullopt);
-  secondProxy->insertViewController(memberPane("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", other), std::nullopt);
+  proxy->insertViewController(
+      memberPane(paneEnvironment, "ChromatogramGroup_DisplayManager", "ChromatogramGroupView", other), std::nullopt);
+  secondProxy->insertViewController(
+      memberPane(paneEnvironment, "ChromatogramGroup_DisplayManager", "ChromatogramGroupView", other), std::nullopt);
   collection->dataLibraryObjectsWillBeDeleted({other});
   ASSERT_TRUE(context().deleteObject(collection).has_value());
   ASSERT_TRUE(context().save().has_value());

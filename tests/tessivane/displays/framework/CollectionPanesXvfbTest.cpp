@@ -3,14 +3,13 @@
 // store, is shown in a test window of the grid, then again after a round trip through the store file (a
 // new store stack on the same file). Screenshots go to the build tree; the test checks that the
 // same pane colours stand at the same places.
-#include <optional>
-
 #include <gtest/gtest.h>
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <optional>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
@@ -20,15 +19,16 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "support/panes/PaneGridTestWindow.h"
-#include "tessivane/displays/kinds/PaneKinds.h"
 
 namespace tessivane::testing {
 namespace {
@@ -52,14 +52,16 @@ protected:
 };
 
 void registerSwatchKind(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<Swatch_DisplayManager>(); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto manager = makeManager<Swatch_DisplayManager>();
-                          manager->setRepresentedObject(object);
-                          return manager;
-                        }});
+  registry.add(PaneKind{
+      .tag = "ChromatogramGroup_DisplayManager",
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Swatch_DisplayManager>(environment); },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary&) -> PaneKind::Manager {
+        auto manager = makeManager<Swatch_DisplayManager>(environment);
+        manager->setRepresentedObject(object);
+        return manager;
+      }});
 }
 
 class CollectionPanesOnScreen : public ::testing::Test {
@@ -78,14 +80,13 @@ protected:
   void openStore() {
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), paneKinds_.registry());
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void closeStore() {
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    mainContext_.reset();
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -114,10 +115,12 @@ protected:
 
   std::optional<ManagedObjectID> collectionID_;
 
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
+
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

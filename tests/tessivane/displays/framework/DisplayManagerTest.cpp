@@ -26,7 +26,7 @@ TEST_F(DisplayManagerTest, TheArchiveKeepsTheTypedStateThePictureAndTheLinkData)
   first->setImageRepresentation(redSquare());
   first->setParkedViewLinksData({Data{1, 2, 3}});
   const Data archive = PaneKindRegistry::shared().encode(*first);
-  auto decoded = std::dynamic_pointer_cast<NotePane_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<NotePane_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_FALSE(decoded->couldNotBeRestored());
   EXPECT_EQ(decoded->note(), "first");
@@ -35,7 +35,7 @@ TEST_F(DisplayManagerTest, TheArchiveKeepsTheTypedStateThePictureAndTheLinkData)
   decoded->restoreLinks(nullptr);
   EXPECT_TRUE(decoded->parkedViewLinksData().empty());
 
-  auto bare = makeManager<DisplayPane_DisplayManager>();  // no links, no picture: no such keys
+  auto bare = makeManager<DisplayPane_DisplayManager>(paneEnvironment);  // no links, no picture: no such keys
   Expected<KeyedUnarchiver> plain = KeyedUnarchiver::create(PaneKindRegistry::shared().encode(*bare));
   ASSERT_TRUE(plain.has_value());
   EXPECT_FALSE(plain->containsValueForKey(DisplayPane_DisplayManager::viewLinksDataKey));
@@ -68,7 +68,7 @@ TEST_F(DisplayManagerTest, ArchivesOfUnknownKindsOtherVersionsOrWrongTypesAreNot
                }),
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
-    auto decoded = PaneKindRegistry::shared().decode(bad[i]);
+    auto decoded = paneEnvironment.decodePane(bad[i]);
     ASSERT_NE(decoded, nullptr) << i;
     EXPECT_TRUE(decoded->couldNotBeRestored()) << i;
   }
@@ -91,7 +91,8 @@ TEST_F(DisplayManagerTest, ThePasteboardGetsTheArchiveOnlyWhenAsked) {
   const QString type = pasteboardType("DisplayPaneLinkage");
   EXPECT_EQ(data->formats(), QStringList{type});
   const QByteArray bytes = data->data(type);
-  auto decoded = PaneKindRegistry::shared().decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+  auto decoded = paneEnvironment.decodePane(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
   EXPECT_EQ(decoded->archiveTag(), NotePane_DisplayManager::className);
 }
 
@@ -126,7 +127,7 @@ TEST_F(DisplayManagerTest, ACollectionIsRestoredWithItsHiddenDisplaysAndAnUnread
   first.reset();
   second.reset();
 
-  PaneArrangement restored(collection);
+  PaneArrangement restored(collection, paneEnvironment);
   ASSERT_EQ(restored.visibleViewControllers().size(), 1u);
   ASSERT_EQ(restored.hiddenViewControllers().size(), 1u);
   EXPECT_EQ(std::dynamic_pointer_cast<NotePane_DisplayManager>(restored.hiddenViewControllers()[0])->note(), "second");
@@ -136,7 +137,7 @@ TEST_F(DisplayManagerTest, ACollectionIsRestoredWithItsHiddenDisplaysAndAnUnread
   KeyedArchiver unknown;
   unknown.encodeString(PaneKindRegistry::classKey, "Gone_DisplayManager");
   const Data unknownArchive = unknown.encodedData();
-  EXPECT_TRUE(PaneKindRegistry::shared().decode(unknownArchive)->couldNotBeRestored());
+  EXPECT_TRUE(paneEnvironment.decodePane(unknownArchive)->couldNotBeRestored());
   const Data row = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{
       ArchiveValue(PaneKindRegistry::shared().encode(*restored.visibleViewControllers()[0][0])), ArchiveValue(unknownArchive)}));
   const Data mixed = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{ArchiveValue(row)}));
@@ -148,7 +149,7 @@ TEST_F(DisplayManagerTest, ACollectionIsRestoredWithItsHiddenDisplaysAndAnUnread
 }
 
 TEST_F(DisplayManagerTest, TheCollectionComesFromTheRepresentedObjectOrElseFromWhatWasSet) {
-  auto manager = makeManager<NotePane_DisplayManager>();
+  auto manager = makeManager<NotePane_DisplayManager>(paneEnvironment);
   DataCollection* other = context().insertNewObject<DataCollection>("DataCollection").value();
   IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
   ASSERT_TRUE(ions->mutableSetValueForKey("dataCollections")->insert(collection).has_value());
@@ -177,7 +178,7 @@ TEST_F(DisplayManagerTest, APaneOutlivesTheContextOfItsObject) {
   auto elsewhere = std::make_unique<ManagedObjectContext>();
   elsewhere->setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
   IonGroup* ions = elsewhere->insertNewObject<IonGroup>("IonGroup").value();
-  auto pane = makeManager<NotePane_DisplayManager>();
+  auto pane = makeManager<NotePane_DisplayManager>(paneEnvironment);
   pane->setRepresentedObject(RepresentedObject{.storedObject = ions});
   ASSERT_EQ(pane->representedObject().storedObject.get(), ions);
   elsewhere.reset();
@@ -191,7 +192,7 @@ TEST_F(DisplayManagerTest, DisplaysOutliveAMergedRemoteDeletionAndAReset) {
   ProteinGroup* proteins = context().insertNewObject<ProteinGroup>("ProteinGroup").value();
   ASSERT_TRUE(proteins->setValueForKey("dataCollection", PropertyValue(static_cast<ManagedObject*>(collection))).has_value());
   ASSERT_TRUE(context().save().has_value());
-  auto outside = makeManager<NotePane_DisplayManager>();
+  auto outside = makeManager<NotePane_DisplayManager>(paneEnvironment);
   outside->setRepresentedObject(RepresentedObject{.storedObject = ions});
   outside->setDataCollection(own);
   ASSERT_EQ(outside->representedObject().storedObject.get(), ions);

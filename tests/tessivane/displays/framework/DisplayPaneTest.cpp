@@ -87,7 +87,7 @@ TEST_F(DisplayPaneTest, ControlsSitInTheTopRightCornerAndAreHitInOrder) {
 }
 
 TEST_F(DisplayPaneTest, TheMoverAndTheLinkerStartTheirDrags) {
-  auto manager = makeManager<DragRecordingManager>();
+  auto manager = makeManager<DragRecordingManager>(paneEnvironment);
   arrangement->insertViewController(manager, std::nullopt);
   auto& pane = static_cast<DragRecordingPane&>(*manager->view());
   window->resize(900, 400);
@@ -354,7 +354,7 @@ protected:
 };
 
 TEST_F(DisplayPaneTest, TheDeleteButtonRemovesThroughTheKindsOwnCut) {
-  auto overlaid = makeManager<OverlayManager>();
+  auto overlaid = makeManager<OverlayManager>(paneEnvironment);
   arrangement->insertViewController(overlaid, std::nullopt);
   auto& pane = dynamic_cast<OverlayPane&>(*overlaid->view());
   const std::size_t before = visibleCount();
@@ -400,21 +400,21 @@ TEST_F(DisplayPaneTest, AStoredObjectZoomsIntoANewDisplayUnlessTheKindZoomsByCop
 }
 
 TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {
-  auto loose = std::make_shared<PaneArrangement>(nullptr);
-  auto manager = makeManager<NotePane_DisplayManager>();
+  auto loose = std::make_shared<PaneArrangement>(nullptr, paneEnvironment);
+  auto manager = makeManager<NotePane_DisplayManager>(paneEnvironment);
   loose->insertViewController(manager, std::nullopt);
   PaneGridTestWindow looseWindow(loose);
   manager->view()->zoom();
   EXPECT_FALSE(manager->view()->isZoomed());
 
-  auto nothingShown = makeManager<NotePane_DisplayManager>();  // no represented object
+  auto nothingShown = makeManager<NotePane_DisplayManager>(paneEnvironment);  // no represented object
   arrangement->insertViewController(nothingShown, std::nullopt);
   nothingShown->view()->zoom();
   EXPECT_FALSE(nothingShown->view()->isZoomed());
 }
 
 TEST_F(DisplayPaneTest, RegenerationReplacesThePaneAtItsPlaceOnTheMainQueue) {
-  auto old = makeManager<RegeneratingManager>();
+  auto old = makeManager<RegeneratingManager>(paneEnvironment);
   auto shown = std::make_shared<std::string>("regenerated");
   old->setRepresentedObject(RepresentedObject{.model = shown});
   arrangement->insertViewController(old, Point{0.0, 0.0});

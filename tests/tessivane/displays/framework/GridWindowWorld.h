@@ -32,7 +32,7 @@ protected:
     ASSERT_NE(collection, nullptr);
     ASSERT_TRUE(this->context().save().has_value());
     windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
+    arrangement = std::make_shared<PaneArrangement>(collection, this->paneEnvironment);
     window = std::make_unique<PaneGridTestWindow>(arrangement);
     window->resize(width, height);
     window->show();

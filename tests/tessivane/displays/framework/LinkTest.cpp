@@ -64,8 +64,8 @@ protected:
   }
 
   std::shared_ptr<AdministratorPane_DisplayManager> addAdministrator() {
-    auto administrator = makeManager<AdministratorPane_DisplayManager>();
-    administrator->embedded = makeManager<NotePane_DisplayManager>();
+    auto administrator = makeManager<AdministratorPane_DisplayManager>(paneEnvironment);
+    administrator->embedded = makeManager<NotePane_DisplayManager>(paneEnvironment);
     administrator->embedded->setDelegate(administrator.get());
     arrangement->insertViewController(administrator, std::nullopt);
     return administrator;
@@ -262,7 +262,7 @@ TEST_F(LinkTest, RestorationDataNameBothEndsByClassAndPlace) {
   EXPECT_EQ(archive->decodeUrl(Link::dataCollectionURIKey).value().absoluteString, collection->objectID().uriRepresentation());
   EXPECT_TRUE(link->encodeForRestorationInDataCollection(nullptr).empty());
 
-  std::shared_ptr<Link> restored = Link::makeForRestoration(data);
+  std::shared_ptr<Link> restored = Link::makeForRestoration(data, &context());
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->sourceOfLinkManager(), first.get());
   EXPECT_EQ(restored->targetOfLinkManager(), second.get());
@@ -278,7 +278,9 @@ TEST_F(LinkTest, RestorationDataNameBothEndsByClassAndPlace) {
   Expected<KeyedUnarchiver> hidden = KeyedUnarchiver::create(link->encodeForRestorationInDataCollection(collection));
   EXPECT_EQ(hidden->decodeValue(Link::targetManagerPositionKey, AllowedTypes{}).value(),
             ArchiveValue(ArchiveValue::Array{ArchiveValue(-1.0), ArchiveValue(0.0)}));
-  EXPECT_EQ(Link::makeForRestoration(link->encodeForRestorationInDataCollection(collection))->targetOfLinkManager(), second.get());
+  EXPECT_EQ(Link::makeForRestoration(link->encodeForRestorationInDataCollection(collection), &context())
+                ->targetOfLinkManager(),
+            second.get());
 }
 
 TEST_F(LinkTest, AnEmbeddedDisplayIsArchivedAndFoundThroughItsLinkAdministrator) {
@@ -290,14 +292,14 @@ TEST_F(LinkTest, AnEmbeddedDisplayIsArchivedAndFoundThroughItsLinkAdministrator)
   EXPECT_EQ(archive->decodeString(Link::sourceManagerClassNameKey).value(), "NotePane_DisplayManager");
   EXPECT_EQ(archive->decodeValue(Link::sourceManagerPositionKey, AllowedTypes{}).value(),
             ArchiveValue(ArchiveValue::Array{ArchiveValue(2.0), ArchiveValue(0.0)}));
-  std::shared_ptr<Link> restored = Link::makeForRestoration(data);
+  std::shared_ptr<Link> restored = Link::makeForRestoration(data, &context());
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->sourceOfLinkManager(), administrator->embedded.get());
   EXPECT_EQ(restored->targetOfLinkManager(), first.get());
 }
 
 TEST_F(LinkTest, RestorationDataThatNameNothingRestoreNoLink) {
-  ASSERT_NE(Link::makeForRestoration(restorationData()), nullptr);
+  ASSERT_NE(Link::makeForRestoration(restorationData(), &context()), nullptr);
 
   DataCollection* gone = context().insertNewObject<DataCollection>("DataCollection").value();
   ASSERT_TRUE(context().save().has_value());
@@ -329,11 +331,12 @@ TEST_F(LinkTest, RestorationDataThatNameNothingRestoreNoLink) {
       {"no flag", {{"bilateral", std::nullopt}}},
       {"a context that is no dictionary", {{"contextInfo", ArchiveValue(3)}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Link::makeForRestoration(restorationData(c.changes)), nullptr) << c.what;
-  EXPECT_EQ(Link::makeForRestoration(Data{0xff, 0x00, 0x13}), nullptr);
+  for (const Case& c : cases)
+    EXPECT_EQ(Link::makeForRestoration(restorationData(c.changes), &context()), nullptr) << c.what;
+  EXPECT_EQ(Link::makeForRestoration(Data{0xff, 0x00, 0x13}, &context()), nullptr);
 
   // A kind outside the table is restored, filed under "" and wired to nothing.
-  std::shared_ptr<Link> odd = Link::makeForRestoration(restorationData({{"typeOfLink", ArchiveValue(-7)}}));
+  std::shared_ptr<Link> odd = Link::makeForRestoration(restorationData({{"typeOfLink", ArchiveValue(-7)}}), &context());
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(odd->typeOfLink(), -7);
   EXPECT_TRUE(odd->registerForLink(odd->typeOfLink(), odd->bilateral()));
@@ -345,7 +348,7 @@ TEST_F(LinkTest, ARebuiltCollectionRestoresItsLinksWithTheirKindsAndFlags) {
   linked(*first, *second, xAxis, true);
   linked(*second, *first, fragSpec, false);
   arrangement->archiveIntoCollection();
-  auto rebuilt = std::make_shared<PaneArrangement>(collection);  // decodes and restores links
+  auto rebuilt = std::make_shared<PaneArrangement>(collection, paneEnvironment);  // decodes and restores links
   auto restoredFirst = std::dynamic_pointer_cast<NotePane_DisplayManager>(rebuilt->viewControllerAtLocation(Point{0.0, 0.0}));
   auto restoredSecond = std::dynamic_pointer_cast<NotePane_DisplayManager>(rebuilt->viewControllerAtLocation(Point{1.0, 0.0}));
   ASSERT_NE(restoredFirst, nullptr);

@@ -16,9 +16,9 @@ class LinkedPaneLocatorTest : public PaneTestWorld {
 protected:
   // Makes a note pane "made" and counts how often it was asked.
   LinkedPaneLocator::ManagerMaker maker() {
-    return [this] {
+    return [this](const PaneEnvironment& environment) {
       ++madeCount;
-      auto made = makeManager<NotePane_DisplayManager>();
+      auto made = makeManager<NotePane_DisplayManager>(environment);
       made->setNote("made");
       return std::shared_ptr<DisplayPane_DisplayManager>(made);
     };
@@ -87,7 +87,7 @@ TEST_F(LinkedPaneLocatorTest, APaneClosedBetweenTwoLooksIsMadeAgain) {
 }
 
 TEST_F(LinkedPaneLocatorTest, ADisplayInNoGridGetsNothing) {
-  auto loose = makeManager<NotePane_DisplayManager>();
+  auto loose = makeManager<NotePane_DisplayManager>(paneEnvironment);
   const LinkedPaneLocator::Located located = LinkedPaneLocator::locate(
       *loose, kind, [](const DisplayPane*) { return false; }, maker(), LinkedPaneLocator::Placement::newFirstRow);
   EXPECT_EQ(located.pane, nullptr);

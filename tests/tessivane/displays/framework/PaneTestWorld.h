@@ -5,15 +5,14 @@
 // services registered.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -23,6 +22,8 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -31,7 +32,6 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "support/panes/PaneGridTestWindow.h"
 
 namespace tessivane::testing {
 
@@ -134,13 +134,14 @@ inline void registerNotePaneKind(PaneKindRegistry& registry) {
   registry.add(PaneKind{
       .tag = std::string(NotePane_DisplayManager::className),
       .version = 1,
-      .makeEmpty = [] { return makeManager<NotePane_DisplayManager>(); },
-      .factory = [](const RepresentedObject& object, const Value::Dictionary& context) -> PaneKind::Manager {
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<NotePane_DisplayManager>(environment); },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary& context) -> PaneKind::Manager {
         auto type = context.find(std::string(PaneKindRegistry::viewTypeKey));
         if (type == context.end() || type->second.stringValue() == nullptr ||
             *type->second.stringValue() != NotePane_DisplayManager::viewType)
           return nullptr;
-        auto manager = makeManager<NotePane_DisplayManager>();
+        auto manager = makeManager<NotePane_DisplayManager>(environment);
         manager->setRepresentedObject(object);
         return manager;
       }});
@@ -152,12 +153,12 @@ protected:
     registerNotePaneKind(paneKinds_.registry());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
+    paneEnvironment = testPaneEnvironment(&context());
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the tests");
     ASSERT_TRUE(context().save().has_value());
     windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
+    arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     first = addNotePane("first");
     second = addNotePane("second");
     window = std::make_unique<PaneGridTestWindow>(arrangement);
@@ -173,7 +174,6 @@ protected:
     second.reset();
     arrangement.reset();
     windowServices_.reset();
-    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -196,11 +196,12 @@ protected:
   std::shared_ptr<NotePane_DisplayManager> second;
   std::unique_ptr<PaneGridTestWindow> window;
   DataCollectionGraphicsViewController* grid = nullptr;
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

@@ -7,7 +7,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtWidgets/QApplication>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -20,16 +19,17 @@
 #include "stored/TessivaneModel.h"
 #include "stored/collections/DataCollectionPanes.h"
 #include "support/foundations/TestProcessDelegate.h"
-#include "tessivane/application/ScriptReplyTesting.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/application/RecordingDelayedTaskScheduler.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptCommandTable.h"
+#include "tessivane/application/ScriptDataLibrary.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/application/ScriptReferenceEvaluation.h"
-#include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptReplyTesting.h"
 #include "tessivane/application/ScriptRequestDispatcher.h"
 #include "tessivane/application/ScriptStoredObjectCommands.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
@@ -77,16 +77,18 @@ protected:
     paneKinds_.registry().add(PaneKind{
         .tag = "IonGroup_DisplayManager",
         .version = 1,
-        .makeEmpty = [] { return makeManager<DropTarget_DisplayManager>(); },
-        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-          auto manager = makeManager<DropTarget_DisplayManager>();
+        .makeEmpty =
+            [](const PaneEnvironment& environment) { return makeManager<DropTarget_DisplayManager>(environment); },
+        .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                      const Value::Dictionary&) -> PaneKind::Manager {
+          auto manager = makeManager<DropTarget_DisplayManager>(environment);
           manager->setRepresentedObject(object);
           return manager;
         }});
     delegate.openStore(tessivaneModel());
-    mainContext_.emplace(&context());
-    panesToken_ = DataCollectionPanes::registerForContext(
-        context(), std::make_shared<ArrangedCollectionPanes>(paneKinds_.registry()));
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ =
+        DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(paneEnvironment));
     collection = *context().insertNewObject<DataCollection>(DataCollection::entityName);
     other = *context().insertNewObject<DataCollection>(DataCollection::entityName);
     first = group("first");
@@ -101,7 +103,6 @@ protected:
   void TearDown() override {
     window.reset();
     panesToken_.cancel();
-    mainContext_.reset();
     QApplication::processEvents();
   }
 
@@ -138,10 +139,11 @@ protected:
   std::optional<ScriptPaneCommands> paneCommands;
   std::optional<ScriptRequestDispatcher> dispatcher;
   std::unique_ptr<PaneGridTestWindow> window;
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   Subscription panesToken_;
 };
 

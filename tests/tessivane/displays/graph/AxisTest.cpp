@@ -3,17 +3,17 @@
 // display manager and bad ranges, titles, copies and archives; and the picture of a pane with both
 // axes, alone and linked to a second pane by "XAxis", with probes that the ticks line up with the
 // graph frame.
-#include <cmath>
-#include <limits>
-
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <cmath>
+#include <limits>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
@@ -134,7 +134,7 @@ class AxisTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
-    manager = makeManager<GraphTest_DisplayManager>();
+    manager = makeManager<GraphTest_DisplayManager>(paneEnvironment);
   }
   void TearDown() override {
     manager.reset();
@@ -152,6 +152,9 @@ protected:
   }
 
   std::shared_ptr<GraphTest_DisplayManager> manager;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment = testPaneEnvironment(nullptr);
 };
 
 TEST_F(AxisTest, YAxesOfTheExamples) {
@@ -332,7 +335,7 @@ TEST_F(AxisTest, APaneWithBothAxesAndTwoPanesFollowingEachOther) {
   if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
   QWidget window;
   window.resize(1040, 360);
-  auto other = makeManager<GraphTest_DisplayManager>();
+  auto other = makeManager<GraphTest_DisplayManager>(paneEnvironment);
   manager->view()->setParent(&window);
   other->view()->setParent(&window);
   manager->view()->setGeometry(0, 0, 520, 360);

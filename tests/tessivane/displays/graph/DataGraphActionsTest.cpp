@@ -3,10 +3,6 @@
 // active pane, the drops of ion groups, normalisation groups (with the write-back of edited
 // curves), chromatogram groups and proteins (bad references skipped) from fake group panes, and the
 // window's symbol, row and column edits, paste limits, undo and chooser.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
@@ -14,6 +10,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/archive/ArchiveRegistry.h"
@@ -23,6 +22,7 @@
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/GroupStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/Link.h"
@@ -94,17 +94,17 @@ protected:
     ExtensibleText::registerArchiveType(ArchiveRegistry::shared());
     registerGraphPaneKinds(kinds_.registry());
     registerDataGraphLinkWiring(LinkWiring::shared());
-    formerContext_ = DisplayPane_DisplayManager::setMainContext(&context());
+    paneEnvironment = testPaneEnvironment(&context());
   }
   void TearDown() override {
     DataGraphObjectPropertiesWindowController::setApplicationController(nullptr);
     managers_.clear();
-    DisplayPane_DisplayManager::setMainContext(formerContext_);
     QApplication::processEvents();
   }
 
   DataGraph_Display& show(DataGraphObjectsContainer::Content content) {
-    auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(std::move(content)));
+    auto manager = makeManager<DataGraph_DisplayManager>(
+        paneEnvironment, std::make_shared<DataGraphObjectsContainer>(std::move(content)));
     managers_.push_back(manager);
     DataGraph_Display& pane = *manager->dataGraphDisplay();
     pane.resize(500, 300);
@@ -119,10 +119,12 @@ protected:
   }
   static DataGraphObjectPropertiesWindowController& properties() { return *DataGraphObjectPropertiesWindowController::applicationController(); }
 
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
+
 private:
   ScopedPaneKinds kinds_;
   std::vector<std::shared_ptr<DataGraph_DisplayManager>> managers_;
-  ManagedObjectContext* formerContext_ = nullptr;
 };
 
 TEST_F(DataGraphActions, ANewGraphCrossesTheRangeAndOpensInTheWindow) {
@@ -204,7 +206,7 @@ TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
   ASSERT_NE(group, nullptr);
   for (const auto& [mz, time] : std::vector<std::pair<double, double>>{{700.5, 30}, {400.2, 12}, {550.0, 20}})
     group->addIon(std::make_shared<ChromatographicIon>(mz, 2, time));
-  auto source = makeManager<FakeGroup_DisplayManager>();
+  auto source = makeManager<FakeGroup_DisplayManager>(paneEnvironment);
   source->setRepresentedObject(RepresentedObject{.storedObject = group});
   // Offering a protein type as well: the ion group is preferred.
   const auto data = offering({{"ProteinObjects", QByteArray("x")}, {"IonGroupLinkage", {}}});
@@ -228,7 +230,7 @@ TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
 TEST_F(DataGraphActions, NormalisationCurvesWriteEditsBackAndAlignmentsShow) {
   DataGraph_Display& pane = show({line({{0, 0}, {1, 1}})});
   DataGraph_DisplayManager& manager = pane.dataGraphManager();
-  auto source = makeManager<FakeGroup_DisplayManager>();
+  auto source = makeManager<FakeGroup_DisplayManager>(paneEnvironment);
   const auto norm = offering({{"NormIonGroup", {}}});
   EXPECT_FALSE(pane.performDragOperation(dragFrom(source.get(), *norm))) << "a group without curves";
   EXPECT_TRUE(manager.container()->content().empty()) << "emptied before failing";

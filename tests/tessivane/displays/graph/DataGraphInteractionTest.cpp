@@ -1,19 +1,19 @@
 // Tests of the data graph's gestures and keys: selection bands (Shift adds, a click empties), the
 // zoom rectangle and its 10-point click, the measurement that leaves nothing behind, double clicks
 // through the zoom history, wheel panning, the arrow keys and the bands in the window state.
-#include <memory>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <memory>
+#include <vector>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
@@ -55,7 +55,8 @@ protected:
       content.back()->setPointStyle(3);
       content.back()->setConnected(true);
     }
-    auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(std::move(content)));
+    auto manager = makeManager<DataGraph_DisplayManager>(
+        paneEnvironment, std::make_shared<DataGraphObjectsContainer>(std::move(content)));
     managers_.push_back(manager);
     DataGraph_Display& pane = *manager->dataGraphDisplay();
     pane.resize(500, 300);
@@ -89,6 +90,9 @@ protected:
   static QRectF bandExtent(const std::shared_ptr<Drawable>& band) {
     return std::get<BezierPath>(dynamic_cast<DrawElement&>(*band).graphic()).path.boundingRect();
   }
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment = testPaneEnvironment(nullptr);
 
 private:
   ScopedPaneKinds kinds_;

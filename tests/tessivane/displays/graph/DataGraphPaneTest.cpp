@@ -2,29 +2,29 @@
 // and the title, selection by click and deletion, labels of series ending together, the
 // observation of the selected series, the axis drags and double clicks with the zoom history,
 // labels of selected peaks, the archive, the display factory and the group services.
-#include <algorithm>
-#include <map>
-#include <cmath>
-#include <memory>
-#include <limits>
-#include <random>
-#include <set>
-#include <utility>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
+#include "foundations/FoundationsArchiveTypes.h"
 #include "platform/archive/ArchiveRegistry.h"
 #include "platform/archive/KeyedArchiver.h"
-#include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -102,7 +102,8 @@ protected:
 
   // A manager of content with its pane shown at 500 x 300.
   DataGraph_Display& show(DataGraphObjectsContainer::Content content) {
-    manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(std::move(content)));
+    manager = makeManager<DataGraph_DisplayManager>(paneEnvironment,
+                                                    std::make_shared<DataGraphObjectsContainer>(std::move(content)));
     DataGraph_Display& pane = *manager->dataGraphDisplay();
     pane.resize(500, 300);
     pane.show();
@@ -120,6 +121,9 @@ protected:
   }
 
   std::shared_ptr<DataGraph_DisplayManager> manager;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment = testPaneEnvironment(nullptr);
 
 private:
   ScopedPaneKinds kinds_;
@@ -467,7 +471,8 @@ TEST_F(DataGraphPane, TheArchiveKeepsSeriesRangeColoursTextsLegendAndLabels) {
   pane.insertLabels({LabelRecord{Point{1, 2}, SpectrumLabel::labelText("peak"), true}});
   (void)manager->colorFromStack();
 
-  auto restored = std::dynamic_pointer_cast<DataGraph_DisplayManager>(PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager)));
+  auto restored = std::dynamic_pointer_cast<DataGraph_DisplayManager>(
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager)));
   ASSERT_NE(restored, nullptr);
   ASSERT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->displayedDataBounds(), (Rect{0, 0, 2, 3}));
@@ -494,7 +499,7 @@ TEST_F(DataGraphPane, TheArchiveKeepsSeriesRangeColoursTextsLegendAndLabels) {
   KeyedArchiver archiver;
   archiver.encodeString(PaneKindRegistry::classKey, DataGraph_DisplayManager::className);
   archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
-  auto bare = std::dynamic_pointer_cast<DataGraph_DisplayManager>(PaneKindRegistry::shared().decode(archiver.encodedData()));
+  auto bare = std::dynamic_pointer_cast<DataGraph_DisplayManager>(paneEnvironment.decodePane(archiver.encodedData()));
   ASSERT_NE(bare, nullptr);
   EXPECT_FALSE(bare->colorFromStack().has_value());
 }
@@ -503,7 +508,7 @@ TEST_F(DataGraphPane, TheFactoryAndTheGroupServicesOpenGraphPanesInTheCurrentGri
   GraphPaneGroupServices none([]() -> PaneGridHost* { return nullptr; });
   none.addGraphPane({GraphSeries{.points = {{0, 1}, {1, 2}}}}, GraphPaneContext{});  // a log line, nothing else
 
-  auto arrangement = std::make_shared<PaneArrangement>(nullptr);
+  auto arrangement = std::make_shared<PaneArrangement>(nullptr, paneEnvironment);
   PaneGridTestWindow window(arrangement);
   window.resize(600, 400);
   window.show();
@@ -520,7 +525,7 @@ TEST_F(DataGraphPane, TheFactoryAndTheGroupServicesOpenGraphPanesInTheCurrentGri
   EXPECT_EQ(info.context.at(std::string(DataGraph_DisplayManager::yAxisLabelKey)), Value(std::string("Normalization Factor")));
   EXPECT_EQ(info.dataObject, made->representedObject());
 
-  auto plain = std::dynamic_pointer_cast<DataGraph_DisplayManager>(PaneKindRegistry::shared().newViewControllerForDataObject(
+  auto plain = std::dynamic_pointer_cast<DataGraph_DisplayManager>(paneEnvironment.newPaneForDataObject(
       RepresentedObject::ofModel(std::make_shared<DataGraphObjectsContainer>()), {}));
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->xAxisLabel(), "x-Axis");

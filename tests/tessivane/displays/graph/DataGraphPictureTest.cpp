@@ -2,6 +2,11 @@
 // labels of the two that end together kept apart, the zero line and the circles selected, in the
 // light and the dark appearance; probes at symbol centres, on the zero line and on the highlight
 // around the selected circles. Kept as graph-light.png and graph-dark.png for people to see.
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,14 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
-
 #include "platform/settings/UserDefaults.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
@@ -50,6 +50,9 @@ protected:
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
     QApplication::processEvents();
   }
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment = testPaneEnvironment(nullptr);
 };
 
 TEST_F(DataGraphPicture, ThreeSeriesWithTheCirclesSelectedLightAndDark) {
@@ -57,8 +60,9 @@ TEST_F(DataGraphPicture, ThreeSeriesWithTheCirclesSelectedLightAndDark) {
   auto circles = series({{1, 2}, {3, 5}, {5, 3}}, 3, false, red);
   auto curve = series({{0, -2}, {2, 4}, {4, 1}, {6, 6}}, 0, true, Color::named(NamedColor::systemBlue), "curve B");
   auto pluses = series({{1, 6.5}, {3, 4}, {6, 6}}, 1, false, Color::named(NamedColor::systemGreen), "points C");
-  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(
-      DataGraphObjectsContainer::Content{circles, curve, pluses}));
+  auto manager = makeManager<DataGraph_DisplayManager>(
+      paneEnvironment,
+      std::make_shared<DataGraphObjectsContainer>(DataGraphObjectsContainer::Content{circles, curve, pluses}));
   manager->setXAxisLabel("Retention Time [min]");
   manager->setYAxisLabel("Normalization Factor");
   DataGraph_Display& pane = *manager->dataGraphDisplay();
@@ -115,8 +119,8 @@ TEST_F(DataGraphPicture, ACurvePassesThroughItsPointsAndItsSelectionHighlightsBe
   auto curve = series(points, 0, true, red);
   // Unconnected points without symbols draw nothing and keep the range from 0 to 10.
   auto range = series({{0, 0}, {20, 10}}, 0, false, red);
-  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(
-      DataGraphObjectsContainer::Content{curve, range}));
+  auto manager = makeManager<DataGraph_DisplayManager>(
+      paneEnvironment, std::make_shared<DataGraphObjectsContainer>(DataGraphObjectsContainer::Content{curve, range}));
   DataGraph_Display& pane = *manager->dataGraphDisplay();
   pane.resize(1010, 590);
   pane.layoutGraphPane();
@@ -169,7 +173,8 @@ TEST_F(DataGraphPicture, AThousandPointsASeriesPaintTheSamePixelsEveryTime) {
     }
     content.push_back(series(std::move(points), 2, true, Color::named(NamedColor::systemBlue), "repainted " + std::to_string(s)));
   }
-  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(std::move(content)));
+  auto manager = makeManager<DataGraph_DisplayManager>(paneEnvironment,
+                                                       std::make_shared<DataGraphObjectsContainer>(std::move(content)));
   DataGraph_Display& pane = *manager->dataGraphDisplay();
   pane.resize(1010, 590);
   pane.layoutGraphPane();

@@ -2,8 +2,6 @@
 // properties window of the selected series beside the pane (graph-work.png), probed at the bands,
 // the measurement's boxes and the window's table; and, on a real X server, an ion group pane's link
 // dragged onto a graph pane, which then shows the group's ions (graph-ion-drop.png).
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
@@ -17,11 +15,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QTableView>
+#include <memory>
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/IonGroup.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/GroupStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -46,6 +46,7 @@ class DataGraphWorkPicture : public GroupStoreFixture {
 protected:
   void SetUp() override {
     GroupStoreFixture::SetUp();
+    paneEnvironment = testPaneEnvironment(&context());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
@@ -56,6 +57,9 @@ protected:
   static GestureEvent at(QPointF position, double time, LogicalModifiers keys = {}) {
     return GestureEvent{.time = time, .position = position, .button = Qt::LeftButton, .modifiers = keys, .clickCount = 1};
   }
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 };
 
 TEST_F(DataGraphWorkPicture, TwoBandsAMeasurementAndThePropertiesWindow) {
@@ -63,7 +67,8 @@ TEST_F(DataGraphWorkPicture, TwoBandsAMeasurementAndThePropertiesWindow) {
   peaks->setPointStyle(4);
   peaks->setConnected(true);
   peaks->setLabel("run 1");
-  auto manager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>(DataGraphObjectsContainer::Content{peaks}));
+  auto manager = makeManager<DataGraph_DisplayManager>(
+      paneEnvironment, std::make_shared<DataGraphObjectsContainer>(DataGraphObjectsContainer::Content{peaks}));
   manager->setXAxisLabel("Retention Time [min]");
   manager->setYAxisLabel("Intensity");
   DataGraph_Display& pane = *manager->dataGraphDisplay();
@@ -156,9 +161,10 @@ TEST_F(DataGraphWorkPicture, AnIonGroupLinkDraggedOntoAGraphPane) {
   IonGroup* group = insert<IonGroup>("IonGroup");
   for (const auto& [mz, time] : std::vector<std::pair<double, double>>{{400, 10}, {520, 25}, {610, 18}, {780, 31}})
     group->addIon(std::make_shared<ChromatographicIon>(mz, 2, time));
-  auto source = makeManager<IonGroupLink_DisplayManager>();
+  auto source = makeManager<IonGroupLink_DisplayManager>(paneEnvironment);
   source->setRepresentedObject(RepresentedObject{.storedObject = group});
-  auto graphManager = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>());
+  auto graphManager =
+      makeManager<DataGraph_DisplayManager>(paneEnvironment, std::make_shared<DataGraphObjectsContainer>());
   QWidget window;
   auto* row = new QHBoxLayout(&window);
   row->setContentsMargins(0, 0, 0, 0);

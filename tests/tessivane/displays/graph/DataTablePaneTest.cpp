@@ -151,7 +151,8 @@ TEST_F(DataTablePaneTest, TheTablesMenuStartsWithCopyAndTheHelpNamesTheTable) {
 }
 
 TEST_F(DataTablePaneTest, TheArchiveKeepsThePointsAndRefusesOthersThanFiniteNumberPairs) {
-  auto restored = std::dynamic_pointer_cast<Data_DisplayManager>(PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*table)));
+  auto restored = std::dynamic_pointer_cast<Data_DisplayManager>(
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*table)));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->titleOfContent(), table->titleOfContent());
   ASSERT_EQ(restored->dataTableController().count(), 3u);
@@ -168,7 +169,7 @@ TEST_F(DataTablePaneTest, TheArchiveKeepsThePointsAndRefusesOthersThanFiniteNumb
     archiver.encodeString(PaneKindRegistry::classKey, Data_DisplayManager::className);
     archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
     archiver.encodeValue(Data_DisplayManager::representedObjectKey, points);
-    EXPECT_TRUE(PaneKindRegistry::shared().decode(archiver.encodedData())->couldNotBeRestored());
+    EXPECT_TRUE(paneEnvironment.decodePane(archiver.encodedData())->couldNotBeRestored());
   }
 }
 

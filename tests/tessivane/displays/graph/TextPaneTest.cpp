@@ -83,14 +83,14 @@ protected:
     spectrum->setPrecursorChromatogram(precursorChromatogram);
     auto* view = context().insertNewObject<SpectrumView>("SpectrumView").value();
     view->setSpectrum(spectrum);
-    auto source = makeManager<DisplayPane_DisplayManager>();
+    auto source = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
     source->setRepresentedObject(RepresentedObject{.storedObject = view});
     return source;
   }
   std::shared_ptr<DisplayPane_DisplayManager> mapSource(Chromatogram* ofChromatogram) {
     auto* map = context().insertNewObject<ChromatogramMap>("ChromatogramMap").value();
     if (ofChromatogram != nullptr) map->setChromatogram(ofChromatogram);
-    auto source = makeManager<DisplayPane_DisplayManager>();
+    auto source = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
     source->setRepresentedObject(RepresentedObject{.storedObject = map});
     return source;
   }
@@ -113,11 +113,11 @@ protected:
 
 TEST_F(TextPaneTest, TheFactoryMakesTextPanesOfCollectionsAndChromatogramsForTheTextViewOnly) {
   const PaneKindRegistry& registry = PaneKindRegistry::shared();
-  EXPECT_NE(std::dynamic_pointer_cast<Text_DisplayManager>(
-                registry.newViewControllerForDataObject(RepresentedObject{.storedObject = chromatogram}, textViewContext())),
+  EXPECT_NE(std::dynamic_pointer_cast<Text_DisplayManager>(registry.newViewControllerForDataObject(
+                paneEnvironment, RepresentedObject{.storedObject = chromatogram}, textViewContext())),
             nullptr);
-  EXPECT_EQ(std::dynamic_pointer_cast<Text_DisplayManager>(
-                registry.newViewControllerForDataObject(RepresentedObject{.storedObject = chromatogram}, {})),
+  EXPECT_EQ(std::dynamic_pointer_cast<Text_DisplayManager>(registry.newViewControllerForDataObject(
+                paneEnvironment, RepresentedObject{.storedObject = chromatogram}, {})),
             nullptr);
   EXPECT_EQ(text->nibName(), "TextView");
   EXPECT_EQ(shownText(), "Notes of the collection");
@@ -247,7 +247,7 @@ TEST_F(TextPaneTest, TheArchiveNamesTheShownObjectByURIAndFailsForOneNotInThisSt
   text->setRepresentedObject(RepresentedObject{.storedObject = unsaved});
   const Data archive = PaneKindRegistry::shared().encode(*text);
   ASSERT_TRUE(context().save().has_value());
-  auto restored = std::dynamic_pointer_cast<Text_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto restored = std::dynamic_pointer_cast<Text_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   EXPECT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->representedObject().storedObject.get(), unsaved);
@@ -262,7 +262,7 @@ TEST_F(TextPaneTest, TheArchiveNamesTheShownObjectByURIAndFailsForOneNotInThisSt
     archiver.encodeString(PaneKindRegistry::classKey, Text_DisplayManager::className);
     archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
     archiver.encodeUrl(Text_DisplayManager::representedObjectURIKey, Url{uri});
-    auto failed = std::dynamic_pointer_cast<Text_DisplayManager>(PaneKindRegistry::shared().decode(archiver.encodedData()));
+    auto failed = std::dynamic_pointer_cast<Text_DisplayManager>(paneEnvironment.decodePane(archiver.encodedData()));
     ASSERT_NE(failed, nullptr) << uri;
     EXPECT_TRUE(failed->couldNotBeRestored()) << uri;
     EXPECT_TRUE(failed->representedObject().isNil()) << uri;

@@ -104,10 +104,6 @@ class GroupPeptideActionsTest : public GroupQuantityWorld {
 protected:
   void SetUp() override {
     GroupQuantityWorld::SetUp();
-    PeptideTable_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-      started = std::move(operation);
-      completionOfStarted = std::move(completion);
-    });
     setProgressWindowFactory(services(), [this] {
       ++progressWindows;
       return std::make_shared<CountedProgress>();
@@ -116,10 +112,15 @@ protected:
   void TearDown() override {
     closeSheets();
     setProgressWindowFactory(services(), nullptr);
-    PeptideTable_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     GroupQuantityWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
   ProcessServices services() { return *ProcessServices::of(context()); }
 

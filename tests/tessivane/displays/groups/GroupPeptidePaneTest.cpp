@@ -162,7 +162,8 @@ TEST_F(SearchGroupPeptidePaneTest, TitleArchiveAndDragNameTheJoin) {
             "\u25B8 Database Search Group: Spring (1 search, 3 proteins, 7 peptides)");
 
   const Data archive = PaneKindRegistry::shared().encode(*manager);
-  auto restored = std::dynamic_pointer_cast<DatabaseSearchJoinPeptide_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto restored =
+      std::dynamic_pointer_cast<DatabaseSearchJoinPeptide_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->searchJoin(), join);
   EXPECT_FALSE(restored->couldNotBeRestored());
@@ -171,7 +172,7 @@ TEST_F(SearchGroupPeptidePaneTest, TitleArchiveAndDragNameTheJoin) {
   KeyedArchiver plain;
   plain.encodeString(PaneKindRegistry::classKey, DatabaseSearchJoinPeptide_DisplayManager::className);
   plain.encodeInteger(PaneKindRegistry::versionKey, 1);
-  auto empty = PaneKindRegistry::shared().decode(plain.encodedData());
+  auto empty = paneEnvironment.decodePane(plain.encodedData());
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(empty->representedObject().isNil());
   EXPECT_FALSE(empty->couldNotBeRestored());
@@ -183,7 +184,7 @@ TEST_F(SearchGroupPeptidePaneTest, TitleArchiveAndDragNameTheJoin) {
   // A join deleted since: the pane is not restored.
   ASSERT_TRUE(context().deleteObject(join).has_value());
   ASSERT_TRUE(context().save().has_value());
-  auto gone = PaneKindRegistry::shared().decode(archive);
+  auto gone = paneEnvironment.decodePane(archive);
   ASSERT_NE(gone, nullptr);
   EXPECT_TRUE(gone->representedObject().isNil());
   EXPECT_TRUE(gone->couldNotBeRestored());

@@ -51,7 +51,7 @@ protected:
                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
   }
   void TearDown() override {
-    ProteinGroup_Display::setPanelRunner({});
+    answerSavePanel = nullptr;
     tester.reset();
     manager.reset();
     GroupPaneWorld::TearDown();
@@ -237,7 +237,7 @@ TEST_F(ProteinGroupPaneTest, ValidationDropsAndScriptRefusals) {
   EXPECT_FALSE(pane->performDragOperation(own));
   auto* other = insert<ProteinGroup>("ProteinGroup");
   other->setName("Others");
-  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(other);
+  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(paneEnvironment, other);
   DragInfo foreign;
   foreign.sourceManager = otherManager.get();
   foreign.mimeData = &linkage;
@@ -314,10 +314,10 @@ TEST_F(ProteinGroupPaneTest, TheViewMenusProteinGroupItemsActOnTheFocusedPane) {
 TEST_F(ProteinGroupPaneTest, TheQuantitationPanelFollowsTheFormatUntilItEndsHoweverItEnds) {
   SavePanelWithAccessory* shown = nullptr;
   std::function<void(bool)> end;
-  ProteinGroup_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+  answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
     shown = &panel;
     end = std::move(ended);
-  });
+  };
   pane->saveProteinQuantitation();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->allowedFileTypes(), QStringList{"txt"});

@@ -111,7 +111,7 @@ TEST_F(ProteinGroupPeptidePaneTest, TitleArchiveAndDrag) {
   EXPECT_EQ(manager->titleOfContent(), "Protein Group: Kinases (4 proteins, 9 peptides) ");
   EXPECT_FALSE(manager->hasMSMSChromatogramMenu());
   auto restored = std::dynamic_pointer_cast<ProteinGroupPeptide_DisplayManager>(
-      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager)));
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager)));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->proteinGroup(), kinases);
   EXPECT_EQ(manager->linkageType(), "ProteinGroupLinkage");
@@ -244,15 +244,17 @@ public:
 TEST_F(ProteinGroupPeptidePaneTest, TheNewNormalizationPaneComputesTheNormValuesOfTheGroupsRun) {
   ScopedPaneKinds kinds;
   std::shared_ptr<RecordingNormPane> shown;
-  kinds.registry().add(PaneKind{.tag = "NormGroup_DisplayManager",
-                                .version = 1,
-                                .makeEmpty = [] { return makeManager<RecordingNormPane>(); },
-                                .factory = [&shown](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                                  if (object.storedObject.as<NormIonGroup>() == nullptr) return nullptr;
-                                  shown = makeManager<RecordingNormPane>();
-                                  shown->setRepresentedObject(object);
-                                  return shown;
-                                }});
+  kinds.registry().add(PaneKind{
+      .tag = "NormGroup_DisplayManager",
+      .version = 1,
+      .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<RecordingNormPane>(environment); },
+      .factory = [&shown](const PaneEnvironment& environment, const RepresentedObject& object,
+                          const Value::Dictionary&) -> PaneKind::Manager {
+        if (object.storedObject.as<NormIonGroup>() == nullptr) return nullptr;
+        shown = makeManager<RecordingNormPane>(environment);
+        shown->setRepresentedObject(object);
+        return shown;
+      }});
   ASSERT_TRUE(chooseMenuItem(*pane->contextMenu(), ProteinGroupPeptide_Display::createNormIonGroupSelector));
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->computed, std::vector<Chromatogram*>{run1});
@@ -427,7 +429,7 @@ TEST_F(ProteinGroupPeptidePaneTest, AnotherGroupsPaneIsTakenAndTheOwnGroupRefuse
   EXPECT_EQ(pane->draggingEntered(own), DragOperation::none);
   EXPECT_FALSE(pane->performDragOperation(own));
   auto* other = insert<ProteinGroup>("ProteinGroup");
-  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(other);
+  auto otherManager = makeManager<ProteinGroupPeptide_DisplayManager>(paneEnvironment, other);
   DragInfo foreign;
   foreign.sourceManager = otherManager.get();
   foreign.mimeData = &linkage;

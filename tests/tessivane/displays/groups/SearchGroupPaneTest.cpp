@@ -246,16 +246,16 @@ TEST_F(SearchGroupPaneTest, ThePeptidesAndTheProteinQuantitiesAreExportedToTheCh
   ASSERT_TRUE(folder.isValid());
   QString file;
   int asked = 0;
-  ProteinGroup_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+  answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
     ++asked;
     panel.selectFile(file);
     ended(true);
-  });
+  };
   file = folder.filePath(QStringLiteral("peptides.txt"));
   pane->performAction(DatabaseSearchJoin_Display::exportPeptideListSelector, nullptr);
   file = folder.filePath(QStringLiteral("proteins.txt"));
   pane->performAction(DatabaseSearchJoin_Display::saveProteinQuantitationSelector, nullptr);
-  ProteinGroup_Display::setPanelRunner({});
+  answerSavePanel = nullptr;
   EXPECT_EQ(asked, 2);
   QFile peptides(folder.filePath(QStringLiteral("peptides.txt")));
   ASSERT_TRUE(peptides.open(QIODevice::ReadOnly));

@@ -91,7 +91,7 @@ protected:
 
   // The pane shown in a window of its own, both maps over their whole runs.
   void showPane() {
-    pane = makeManager<ChroGroupAlignment_DisplayManager>(alignment);
+    pane = makeManager<ChroGroupAlignment_DisplayManager>(paneEnvironment, alignment);
     for (Map_DisplayManager* map : {pane->referenceMapDisplayManager(), pane->alignedMapDisplayManager()})
       map->setScreenPixelsSource([] { return screen; });
     DisplayPane* view = pane->view();
@@ -137,7 +137,7 @@ const std::vector<AlignmentAnchor> threeAnchors{{402.0, 5.0, 402.1, 5.4}, {405.0
 
 TEST_F(ChroGroupAlignmentPaneTest, PairsComeFromTheStoredAnchorsAndTheArchiveKeepsTheMaps) {
   storeAnchors(threeAnchors, 5);
-  pane = makeManager<ChroGroupAlignment_DisplayManager>(alignment);
+  pane = makeManager<ChroGroupAlignment_DisplayManager>(paneEnvironment, alignment);
   ASSERT_EQ(pane->alignmentPoints().size(), 3u) << "three whole records; the five stray bytes are no pair";
   EXPECT_EQ(pane->alignmentPoints()[1].referenceMap, (Point{405.2, 10.3}));
   EXPECT_EQ(pane->titleOfContent(), "\u25b8 Alignment: Spiked");
@@ -151,7 +151,7 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsComeFromTheStoredAnchorsAndTheArchiveKee
   pane->restoreDataShift(1.5, -0.25);
   pane->alignmentPoints().pop_back();
   const Data archive = PaneKindRegistry::shared().encode(*pane);
-  auto restored = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto restored = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   EXPECT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->alignment(), alignment);
@@ -163,7 +163,7 @@ TEST_F(ChroGroupAlignmentPaneTest, PairsComeFromTheStoredAnchorsAndTheArchiveKee
 
   // Without its alignment the pane is not restored; its archived pairs stay.
   ASSERT_TRUE(context().deleteObject(alignment).has_value());
-  auto orphan = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto orphan = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(orphan, nullptr);
   EXPECT_TRUE(orphan->couldNotBeRestored());
   EXPECT_EQ(orphan->alignmentPoints().size(), 2u);
@@ -182,7 +182,7 @@ TEST_F(ChroGroupAlignmentPaneTest, ClearingThePanesChangesClearsThoseOfItsTwoMap
 
   // A restored pane starts unchanged, its maps too.
   const Data archive = PaneKindRegistry::shared().encode(*pane);
-  auto restored = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto restored = std::dynamic_pointer_cast<ChroGroupAlignment_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   ASSERT_NE(restored->view(), nullptr);
   EXPECT_FALSE(restored->hasChanges());
@@ -191,7 +191,7 @@ TEST_F(ChroGroupAlignmentPaneTest, ClearingThePanesChangesClearsThoseOfItsTwoMap
 }
 
 TEST_F(ChroGroupAlignmentPaneTest, ReplacingTheAlignedRun) {
-  pane = makeManager<ChroGroupAlignment_DisplayManager>(alignment);
+  pane = makeManager<ChroGroupAlignment_DisplayManager>(paneEnvironment, alignment);
   Map_DisplayManager* alignedMap = pane->alignedMapDisplayManager();
   for (Chromatogram* shown : {reference, aligned}) {
     pane->replaceAlignedChromatogramWithChromatogram(shown);
@@ -266,8 +266,8 @@ TEST_F(ChroGroupAlignmentPaneTest, TheCalculationStoresOnlyWhatMatchesTheTransfo
   EXPECT_EQ(pane->alignmentPoints().size(), 4u) << "the pane keeps every pair it shows";
 
   // The group pane dropped on a graph gives the alignment's anchors and curve in one colour.
-  auto groupPane = makeManager<ChromatogramGroup_DisplayManager>(group);
-  auto graph = makeManager<DataGraph_DisplayManager>();
+  auto groupPane = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment, group);
+  auto graph = makeManager<DataGraph_DisplayManager>(paneEnvironment);
   const std::vector<std::shared_ptr<DataGraphObject>> graphs = groupPane->dataGraphObjectsForChromatogramAlignmentsForGraph(*graph);
   ASSERT_EQ(graphs.size(), 2u);
   EXPECT_EQ(graphs[0]->dataPoints()->size(), 3u);
@@ -366,8 +366,8 @@ TEST_F(ChroGroupAlignmentPaneTest, ShiftMapsAndDropsOfMapsAndRows) {
   EXPECT_EQ(Map_DisplayManager::coordinateShiftOfLink(*pane->mapCoordinateLink()), (Point{0.0, 1.0}));
 
   // A map pane of the reference run is refused with its message; one of another run replaces.
-  auto mapOf = [](Chromatogram* run) {
-    auto map = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+  auto mapOf = [this](Chromatogram* run) {
+    auto map = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     map->setScreenPixelsSource([] { return screen; });
     return map;
   };
@@ -460,7 +460,7 @@ TEST_F(ChroGroupAlignmentPaneTest, TheModeRetitlesTheMenuSmallPanesHideTheAnchor
   EXPECT_TRUE(referenceMap.get() == nullptr || referenceMap.get()->isDeleted());
   EXPECT_FALSE(alignment->isDeleted());
   alignment->setChromatogramAxisTransformation(std::nullopt);
-  auto second = makeManager<ChroGroupAlignment_DisplayManager>(alignment);
+  auto second = makeManager<ChroGroupAlignment_DisplayManager>(paneEnvironment, alignment);
   second->view();
   second->dataLibraryObjectsWillBeDeleted({aligned});
   EXPECT_TRUE(alignment->isDeleted()) << "a run about to be deleted takes the pane, and the uncomputed alignment";

@@ -1,6 +1,8 @@
 // The chromatogram group pane over the world's group of runs (a third run added, Run 1 the
 // reference, Run 2 aligned to it): its title, archive, row emphasis, menu, cut, the drops that
 // start the group's work, and the align control's modifiers.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QMimeData>
@@ -20,6 +22,8 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/DatabaseSearchResult.h"
@@ -91,10 +95,6 @@ protected:
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
-    ChromatogramGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
-      ++alignmentsStarted;
-      operation->cancel();
-    });
     runs->setChromatogramGroupName("Standards runs");
     run3 = context().insertNewObject<Chromatogram>("Chromatogram").value_or(nullptr);
     run3->setChromatogramName("Run 3");
@@ -108,13 +108,22 @@ protected:
     QApplication::processEvents();
   }
   void TearDown() override {
+    // A quantification a drop started ends, and reports, before the services it reports to go.
+    OperationQueue& queue = services().defaultQueue();
+    EXPECT_TRUE(MainQueue::shared().runUntil([&queue] { return queue.operationCount() == 0; }, std::chrono::seconds(30)));
+    MainQueue::shared().runPendingTasks();
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(window.get()).currentSheet() != nullptr; ++guard)
       SheetQueue::forWindow(window.get()).currentSheet()->done(1000);
     for (int guard = 0; guard < 10 && SheetQueue::forWindow(nullptr).currentSheet() != nullptr; ++guard)
       SheetQueue::forWindow(nullptr).currentSheet()->done(1000);
-    ChromatogramGroup_DisplayManager::setOperationStarter(nullptr);
     groupPane.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation>) {
+      ++alignmentsStarted;
+      operation->cancel();
+    };
   }
   void align(Chromatogram* aligned, Chromatogram* reference) {
     auto* alignment = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value_or(nullptr);
@@ -161,14 +170,14 @@ TEST_F(ChromatogramGroupPaneTest, TitleRowsEmphasisAndArchive) {
   KeyedArchiver archiver;
   groupPane->encodeState(archiver);
   const Data bytes = archiver.encodedData();
-  auto copy = makeManager<ChromatogramGroup_DisplayManager>();
+  auto copy = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> read = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(read.has_value());
   ASSERT_TRUE(copy->decodeState(*read).has_value());
   EXPECT_EQ(copy->chromatogramGroup(), runs);
   KeyedArchiver empty;
   const Data emptyBytes = empty.encodedData();
-  auto none = makeManager<ChromatogramGroup_DisplayManager>();
+  auto none = makeManager<ChromatogramGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> readEmpty = KeyedUnarchiver::create(emptyBytes);
   ASSERT_TRUE(readEmpty.has_value());
   ASSERT_TRUE(none->decodeState(*readEmpty).has_value());
@@ -286,7 +295,7 @@ TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
 
   // A reference group sets every run's references; an Option drop clears them and answers NO.
   auto* heavy = context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup").value_or(nullptr);
-  auto references = makeManager<DisplayPane_DisplayManager>();
+  auto references = makeManager<DisplayPane_DisplayManager>(paneEnvironment);
   references->setRepresentedObject(RepresentedObject{.storedObject = heavy});
   QMimeData referenceData;
   referenceData.setData(pasteboardType("MolecularReferencesLinkage"), QByteArray());
@@ -342,7 +351,7 @@ TEST_F(ChromatogramGroupPaneTest, InfoTextHelpNewAlignmentAndPeptideDropsThrough
 
   // The dragged pane is asked once the retention time question is answered; a refusal is told.
   auto* result = context().insertNewObject<DatabaseSearchResult>("DatabaseSearchResult").value_or(nullptr);
-  auto searchPane = makeManager<LinkingPane>();
+  auto searchPane = makeManager<LinkingPane>(paneEnvironment);
   searchPane->setRepresentedObject(RepresentedObject{.storedObject = result});
   QMimeData peptides;
   peptides.setData(pasteboardType("DatabaseSearchLinkage"), QByteArray());

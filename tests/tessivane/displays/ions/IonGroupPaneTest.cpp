@@ -29,10 +29,10 @@
 #include "stored/ions/IonQuantification.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
 #include "tessivane/displays/ions/IonGroupWorld.h"
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DragInfo.h"
@@ -73,20 +73,21 @@ class IonGroupPaneTest : public IonGroupWorld {
 protected:
   void SetUp() override {
     IonGroupWorld::SetUp();
-    IonGroup_DisplayManager::setOperationStarter([this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-      started = std::move(operation);
-      completionOfStarted = std::move(completion);
-    });
     setProgressWindowFactory(*ProcessServices::of(context()), [] { return std::make_shared<QuietProgress>(); });
     showGroup();
   }
   void TearDown() override {
     closeSheets();
     setProgressWindowFactory(*ProcessServices::of(context()), nullptr);
-    IonGroup_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     IonGroupWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }
   QDialog* paneSheet() const { return window != nullptr ? SheetQueue::forWindow(window.get()).currentSheet() : nullptr; }
@@ -378,7 +379,7 @@ TEST_F(IonGroupPaneTest, AChargeStateDeterminationEndsWithItsReport) {
 TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
   KeyedArchiver archiver;
   pane->encodeState(archiver);
-  auto copy = makeManager<IonGroup_DisplayManager>();
+  auto copy = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data bytes = archiver.encodedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(unarchiver.has_value());
@@ -388,7 +389,7 @@ TEST_F(IonGroupPaneTest, ArchiveNamesTheGroupAndAMissingOneIsNotRestored) {
 
   KeyedArchiver gone;
   gone.encodeUrl(IonGroup_DisplayManager::ionGroupURIKey, Url{"tessivane-store://00000000-0000-0000-0000-000000000000/IonGroup/p9"});
-  auto lost = makeManager<IonGroup_DisplayManager>();
+  auto lost = makeManager<IonGroup_DisplayManager>(paneEnvironment);
   const Data goneBytes = gone.encodedData();
   Expected<KeyedUnarchiver> lostArchive = KeyedUnarchiver::create(goneBytes);
   ASSERT_TRUE(lostArchive.has_value());

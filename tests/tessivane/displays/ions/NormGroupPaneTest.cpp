@@ -167,7 +167,7 @@ TEST_F(NormGroupPaneTest, NormValuesAreComputedPerRunAndTravelWithThePaneArchive
 
   KeyedArchiver archiver;
   manager->encodeState(archiver);
-  auto copy = makeManager<NormGroup_DisplayManager>();
+  auto copy = makeManager<NormGroup_DisplayManager>(paneEnvironment);
   const Data bytes = archiver.encodedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(unarchiver.has_value());
@@ -519,13 +519,13 @@ TEST_F(NormGroupPaneTest, CopiedColumnsPasteIntoTheNormValuesAndTheSplitKeepsIts
 TEST_F(NormGroupPaneTest, ADraggedPaneCarriesItsNormValuesAndAGraphEditsThemThroughItsCurves) {
   manager->updateNormValuesForChromatogram(run);
   manager->updateNormValuesForChromatogram(run2);
-  std::shared_ptr<DisplayPane_DisplayManager> decoded = PaneKindRegistry::shared().decode(manager->pasteboardData());
+  std::shared_ptr<DisplayPane_DisplayManager> decoded = paneEnvironment.decodePane(manager->pasteboardData());
   auto* copy = dynamic_cast<NormGroup_DisplayManager*>(decoded.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->normValues(), manager->normValues());
 
   registerDataGraphLinkWiring(LinkWiring::shared());
-  auto graph = makeManager<DataGraph_DisplayManager>(std::make_shared<DataGraphObjectsContainer>());
+  auto graph = makeManager<DataGraph_DisplayManager>(paneEnvironment, std::make_shared<DataGraphObjectsContainer>());
   DataGraph_Display& graphPane = *graph->dataGraphDisplay();
   QMimeData offered;
   offered.setData(pasteboardType("NormIonGroup"), QByteArray());

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
-#include "tessivane/displays/chromatogram/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -41,18 +41,19 @@ TEST(PaneKinds, EveryRegisteredManagerRoundTripsThroughTheRegistry) {
   registerFoundationsArchiveTypes();  // as the application does at start: colours are archived
   PaneKindRegistry registry;
   registerPaneKinds(registry);
+  const PaneEnvironment paneEnvironment{.paneKinds = &registry};
   ASSERT_FALSE(registry.tags().empty());
   for (const std::string& tag : registry.tags()) {
     SCOPED_TRACE(tag);
     const PaneKind* kind = registry.kind(tag);
     ASSERT_NE(kind, nullptr);
     ASSERT_TRUE(kind->makeEmpty);
-    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty();
+    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty(paneEnvironment);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->archiveTag(), tag);
 
     const Data archive = registry.encode(*made);
-    std::shared_ptr<DisplayPane_DisplayManager> decoded = registry.decode(archive);
+    std::shared_ptr<DisplayPane_DisplayManager> decoded = registry.decode(paneEnvironment, archive);
     ASSERT_NE(decoded, nullptr);
     EXPECT_FALSE(decoded->couldNotBeRestored());
     const DisplayPane_DisplayManager& original = *made;
@@ -65,6 +66,7 @@ TEST(PaneKinds, EveryRegisteredManagerRoundTripsThroughTheRegistry) {
 TEST(PaneKinds, EveryDisplayThatMarksAMapAnswersClicksOnItsMarkers) {
   PaneKindRegistry registry;
   registerPaneKinds(registry);
+  const PaneEnvironment paneEnvironment{.paneKinds = &registry};
   // The displays of the precursor, search, ion group and marker links to a map, and their kinds.
   const std::string_view marking[] = {"Precursor_DisplayManager",
                                       "DatabaseSearchPeptide_DisplayManager",
@@ -80,7 +82,7 @@ TEST(PaneKinds, EveryDisplayThatMarksAMapAnswersClicksOnItsMarkers) {
     SCOPED_TRACE(tag);
     const PaneKind* kind = registry.kind(tag);
     ASSERT_NE(kind, nullptr);
-    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty();
+    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty(paneEnvironment);
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<MapMarkerClickTarget*>(made.get()), nullptr);
   }

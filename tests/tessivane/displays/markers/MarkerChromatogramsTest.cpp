@@ -364,7 +364,8 @@ TEST_F(MarkerChromatograms, TheMarkerPaneKeepsOnlyItsNewestMarkerChromatogramLin
   manager->displayMarkerMZChromatogram();
   ASSERT_NE(linkedPane(LinkKind::MarkerChromatogram), nullptr);
   // A chromatogram pane linking itself to the marker pane: the marker pane's list keeps the newest.
-  auto other = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::chromSpectrumViewNib), nullChromatogram(*run));
+  auto other = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), nullChromatogram(*run));
   other->setParentViewController(manager->parentViewController());
   manager->parentViewController()->addViewOfViewControllerAsColumnBeforeColumnInRow(other, 1, 0);
   ASSERT_TRUE(Link::make(other.get(), manager.get())->registerForLink(LinkKinds::value(LinkKind::MarkerChromatogram), true));

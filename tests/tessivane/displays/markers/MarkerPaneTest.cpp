@@ -121,7 +121,8 @@ TEST_F(MarkerPaneTest, ArchivesNameTheGroupAndAGroupGoneOrOfAnotherKindIsNotRest
   openMarkerPane(serum);
   for (const std::shared_ptr<DisplayPane_DisplayManager>& manager :
        std::vector<std::shared_ptr<DisplayPane_DisplayManager>>{fragmentManager, markerManager}) {
-    std::shared_ptr<DisplayPane_DisplayManager> back = PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager));
+    std::shared_ptr<DisplayPane_DisplayManager> back =
+        paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->couldNotBeRestored());
     const DisplayPane_DisplayManager& restored = *back;
@@ -134,7 +135,7 @@ TEST_F(MarkerPaneTest, ArchivesNameTheGroupAndAGroupGoneOrOfAnotherKindIsNotRest
   archiver.encodeString(PaneKindRegistry::classKey, MarkerFragmentGroup_DisplayManager::className);
   archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
   archiver.encodeUrl(MarkerFragmentGroup_DisplayManager::groupURIKey, Url{uriOfObject(*serum)});
-  std::shared_ptr<DisplayPane_DisplayManager> wrongKind = PaneKindRegistry::shared().decode(archiver.encodedData());
+  std::shared_ptr<DisplayPane_DisplayManager> wrongKind = paneEnvironment.decodePane(archiver.encodedData());
   EXPECT_TRUE(wrongKind->couldNotBeRestored());
   EXPECT_EQ(wrongKind->representedObject().storedObject.get(), nullptr);
   // A group deleted since.
@@ -142,7 +143,7 @@ TEST_F(MarkerPaneTest, ArchivesNameTheGroupAndAGroupGoneOrOfAnotherKindIsNotRest
   markerManager->view()->hide();
   ASSERT_TRUE(context().deleteObject(serum).has_value());
   ASSERT_TRUE(context().save().has_value());
-  std::shared_ptr<DisplayPane_DisplayManager> gone = PaneKindRegistry::shared().decode(archive);
+  std::shared_ptr<DisplayPane_DisplayManager> gone = paneEnvironment.decodePane(archive);
   EXPECT_TRUE(gone->couldNotBeRestored());
 }
 
@@ -157,7 +158,7 @@ TEST_F(MarkerPaneTest, TheDragCarriesTheManagerInProcessAndItsArchiveUnderItsOwn
   ASSERT_NE(drag, nullptr);
   EXPECT_EQ(drag->formats(), QStringList{pasteboardType("MarkerFragmentGroup")});
   // The bytes are the manager's archive: read back they name the same group.
-  auto back = makeManager<MarkerFragmentGroup_DisplayManager>();
+  auto back = makeManager<MarkerFragmentGroup_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(fragmentManager->pasteboardPropertyListForType("MarkerFragmentGroup"));
   ASSERT_TRUE(unarchiver.has_value());
   ASSERT_TRUE(back->decodeState(*unarchiver).has_value());
@@ -280,7 +281,7 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
   };
   for (const Case& test : {Case{2, "serum.xml", "<?xml"}, Case{1, "serum.txt", "Table 1: Molecular Markers"}}) {
     SavePanelWithAccessory* shown = nullptr;
-    MolecularMarker_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+    answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
       shown = &panel;
       EXPECT_EQ(panel.allowedFileTypes(), (QStringList{"txt", "xml"}));
       panel.clickAccessoryChoice(test.choice == 1 ? 2 : 1);
@@ -290,7 +291,7 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
       EXPECT_EQ(panel.allowedFileTypes(), QStringList{test.choice == 2 ? "xml" : "txt"});
       panel.selectFile(QString::fromStdString((folder.path() / test.file).string()));
       ended(true);
-    });
+    };
     ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::exportMolecularMarkerGroupSelector));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(fileText(folder.path() / test.file).rfind(test.beginning, 0), 0U) << test.file;
@@ -303,10 +304,10 @@ TEST_F(MarkerPaneTest, TheExportOfTheMenuWritesTheFormatChosenWhenConfirmedAndAF
                       {"Marker C", {720.4, {120.1, 220.2, 320.3, 420.4}}}}));
   EXPECT_EQ(frontSheet(), nullptr);
   // A folder that cannot be written tells why, and nothing is written.
-  MolecularMarker_Display::setPanelRunner([&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
+  answerSavePanel = [&](SavePanelWithAccessory& panel, std::function<void(bool)> ended) {
     panel.selectFile(QString::fromStdString((folder.path() / "missing" / "serum.txt").string()));
     ended(true);
-  });
+  };
   markerPane->exportMolecularMarkerGroup();
   QApplication::processEvents();
   auto* alert = dynamic_cast<Alert*>(frontSheet());
@@ -398,10 +399,10 @@ TEST_F(MarkerPaneTest, AClickInATableActivatesThePaneAndTheSetViewIsAKindOfItsOw
   // The marker set view of a group is a kind of its own.
   const Value::Dictionary setView{{"typeOfView", Value(std::string("MolecularMarkerSetView"))}};
   EXPECT_NE(std::dynamic_pointer_cast<MolecularMarkerSet_DisplayManager>(
-                PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, setView)),
+                paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = serum}, setView)),
             nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<MolecularMarker_DisplayManager>(
-                PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = serum}, {})),
+                paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = serum}, {})),
             nullptr);
 }
 

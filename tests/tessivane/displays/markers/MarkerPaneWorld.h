@@ -56,7 +56,7 @@ protected:
     showGridWindow(900, 700);
   }
   void TearDown() override {
-    MolecularMarker_Display::setPanelRunner({});
+    answerSavePanel = nullptr;
     closeSheets();
     GridWindowWorld::TearDown();
   }

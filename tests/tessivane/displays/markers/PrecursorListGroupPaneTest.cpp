@@ -136,14 +136,14 @@ TEST_F(PrecursorListGroupPane, IsArchivedByItsGroupAndNotRestoredOnceTheGroupIsD
   openPane(group);
   EXPECT_EQ(manager->linkageType(), "PrecursorListGroup");
   const Data archive = PaneKindRegistry::shared().encode(*manager);
-  const auto restored = std::dynamic_pointer_cast<Manager>(PaneKindRegistry::shared().decode(archive));
+  const auto restored = std::dynamic_pointer_cast<Manager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   EXPECT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->precursorListGroup(), group);
 
   ASSERT_TRUE(context().deleteObject(group).has_value());
   ASSERT_TRUE(context().save().has_value());
-  const auto lost = PaneKindRegistry::shared().decode(archive);
+  const auto lost = paneEnvironment.decodePane(archive);
   EXPECT_TRUE(lost->couldNotBeRestored());
   EXPECT_EQ(lost->representedObject().storedObject.get(), nullptr);
 }

@@ -37,7 +37,7 @@ protected:
   std::shared_ptr<Precursor_DisplayManager> restored(const Data& archive) {
     Expected<KeyedUnarchiver> reader = KeyedUnarchiver::create(archive);
     EXPECT_TRUE(reader.has_value());
-    auto copy = makeManager<Precursor_DisplayManager>();
+    auto copy = makeManager<Precursor_DisplayManager>(paneEnvironment);
     EXPECT_TRUE(copy->decodeState(*reader).has_value());
     return copy;
   }

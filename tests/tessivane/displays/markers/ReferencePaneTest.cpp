@@ -112,7 +112,7 @@ TEST_F(ReferencePaneTest, AddingDeletingAndCuttingTheReferencesOrThePane) {
   EXPECT_EQ(heavy->molecularReferences().size(), 1U);
 
   // A manager without a group adds nothing.
-  auto lone = makeManager<MolecularReference_DisplayManager>();
+  auto lone = makeManager<MolecularReference_DisplayManager>(paneEnvironment);
   EXPECT_EQ(lone->addNewMolecularReference(), nullptr);
   EXPECT_EQ(lone->titleOfContent(), "");
 }
@@ -168,7 +168,7 @@ TEST_F(ReferencePaneTest, TheDragOffersOneTypeMadeWhenAskedAndTheArchiveNamesThe
 
   // Read back: the group; a group deleted since leaves the pane not restored.
   const Data archive = referenceManager->pasteboardData();
-  auto restored = makeManager<MolecularReference_DisplayManager>();
+  auto restored = makeManager<MolecularReference_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> reader = KeyedUnarchiver::create(archive);
   ASSERT_TRUE(reader.has_value());
   ASSERT_TRUE(restored->decodeState(*reader).has_value());
@@ -177,7 +177,7 @@ TEST_F(ReferencePaneTest, TheDragOffersOneTypeMadeWhenAskedAndTheArchiveNamesThe
   EXPECT_EQ(restored->residues().size(), referenceManager->residues().size());
   ASSERT_TRUE(context().deleteObject(heavy).has_value());
   ASSERT_TRUE(context().processPendingChanges().has_value());
-  auto lost = makeManager<MolecularReference_DisplayManager>();
+  auto lost = makeManager<MolecularReference_DisplayManager>(paneEnvironment);
   Expected<KeyedUnarchiver> again = KeyedUnarchiver::create(archive);
   ASSERT_TRUE(again.has_value());
   ASSERT_TRUE(lost->decodeState(*again).has_value());

@@ -30,6 +30,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/IsotopeDistributionWindowOpener.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/groups/GroupPaneKinds.h"
 #include "tessivane/displays/markers/MarkerPaneKinds.h"
@@ -90,20 +91,20 @@ protected:
     PeptideQuantityWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
     registerMarkerPaneKinds(PaneKindRegistry::shared());
-    DatabaseSearchPeptide_DisplayManager::setOperationStarter(
-        [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
-          started = std::move(operation);
-          completionOfStarted = std::move(completion);
-        });
     WindowServices::shared()->setIsotopeDistributionWindows(&isotopeWindows);
     WindowServices::shared()->setPaneSheets(&sheets);
   }
   void TearDown() override {
     closeSheets();
-    DatabaseSearchPeptide_DisplayManager::setOperationStarter(nullptr);
     started.reset();
     completionOfStarted.reset();
     PeptideQuantityWorld::TearDown();
+  }
+  PaneEnvironment::OperationStarter operationStarter() override {
+    return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
+      started = std::move(operation);
+      completionOfStarted = std::move(completion);
+    };
   }
 
   static QDialog* appModalSheet() { return SheetQueue::forWindow(nullptr).currentSheet(); }

@@ -16,9 +16,9 @@
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
+#include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/displays/search/PeptidePaneWorld.h"
-#include "tessivane/displays/search/QuantityColumnCells.h"
-#include "tessivane/displays/search/QuantityColumnResolution.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
@@ -291,7 +291,7 @@ TEST_F(PeptidePaneTest, TheTitleFollowsTheNameOfTheResult) {
 
   // A result without a name or chromatogram: the prefix alone, with its trailing blank.
   auto* bare = insert<DatabaseSearchResult>("DatabaseSearchResult");
-  auto unshown = makeManager<DatabaseSearchPeptide_DisplayManager>(bare);
+  auto unshown = makeManager<DatabaseSearchPeptide_DisplayManager>(paneEnvironment, bare);
   EXPECT_EQ(unshown->titleOfContent(), "\u25B8 Database Search: ");
   // A name given before the pane is made shows once it is made.
   bare->setDatabaseSearchResultName("Late");
@@ -303,7 +303,7 @@ TEST_F(PeptidePaneTest, TheTitleFollowsTheNameOfTheResult) {
 
 TEST_F(PeptidePaneTest, TheArchiveNamesTheResultAndRestoresOrRefuses) {
   const Data archive = PaneKindRegistry::shared().encode(*manager);
-  auto restored = std::dynamic_pointer_cast<DatabaseSearchPeptide_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto restored = std::dynamic_pointer_cast<DatabaseSearchPeptide_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(restored, nullptr);
   EXPECT_FALSE(restored->couldNotBeRestored());
   EXPECT_EQ(restored->searchResult(), result);
@@ -317,7 +317,7 @@ TEST_F(PeptidePaneTest, TheArchiveNamesTheResultAndRestoresOrRefuses) {
     return archiver.encodedData();
   };
   // Without the key: no result, and no failure.
-  auto empty = PaneKindRegistry::shared().decode(archiveNaming(std::nullopt));
+  auto empty = paneEnvironment.decodePane(archiveNaming(std::nullopt));
   EXPECT_FALSE(empty->couldNotBeRestored());
   EXPECT_TRUE(empty->representedObject().isNil());
   // A result that is gone, or a value of the wrong type: not restored.
@@ -325,7 +325,7 @@ TEST_F(PeptidePaneTest, TheArchiveNamesTheResultAndRestoresOrRefuses) {
   ASSERT_TRUE(context().deleteObject(result).has_value());
   ASSERT_TRUE(context().save().has_value());
   for (const ArchiveValue& named : {ArchiveValue(Url{uri}), ArchiveValue(std::int64_t{7})}) {
-    auto failed = PaneKindRegistry::shared().decode(archiveNaming(named));
+    auto failed = paneEnvironment.decodePane(archiveNaming(named));
     EXPECT_TRUE(failed->couldNotBeRestored());
     EXPECT_TRUE(failed->representedObject().isNil());
   }
@@ -333,7 +333,7 @@ TEST_F(PeptidePaneTest, TheArchiveNamesTheResultAndRestoresOrRefuses) {
   KeyedArchiver other;
   other.encodeString(PaneKindRegistry::classKey, DatabaseSearchPeptide_DisplayManager::className);
   other.encodeInteger(PaneKindRegistry::versionKey, 2);
-  EXPECT_TRUE(PaneKindRegistry::shared().decode(other.encodedData())->couldNotBeRestored());
+  EXPECT_TRUE(paneEnvironment.decodePane(other.encodedData())->couldNotBeRestored());
 }
 
 TEST_F(PeptidePaneTest, TheDragCarriesTheResultsURIUnderItsOwnType) {

@@ -254,8 +254,6 @@ TEST_F(PeptideQuantityDisplayTest, TheQuantificationViewShowsButDoesNotStore) {
 }
 
 TEST_F(PeptideQuantityDisplayTest, OnlyWebAddressesAreOpenedAndTheEditorRestoresOnCancel) {
-  std::vector<QUrl> opened;
-  DatabaseSearchPeptide_DisplayManager::setResultURLOpener([&opened](const QUrl& url) { opened.push_back(url); });
   struct Case {
     std::optional<std::string> address;
     bool option;
@@ -273,10 +271,10 @@ TEST_F(PeptideQuantityDisplayTest, OnlyWebAddressesAreOpenedAndTheEditorRestores
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address.value_or("(none)"));
-    opened.clear();
+    openedURLs.clear();
     result->setResultURLString(c.address);
     manager->openResultURL(c.option);
-    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+    EXPECT_EQ(openedURLs.size(), c.opens ? 1u : 0u);
     QDialog* editor = manager->searchResultURLEditor();
     EXPECT_EQ(editor != nullptr, !c.opens);
     if (editor == nullptr) continue;

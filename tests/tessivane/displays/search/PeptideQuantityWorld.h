@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 
 #include "numerics/chemistry/Residue.h"
@@ -63,7 +65,8 @@ protected:
     ASSERT_NE(collection, nullptr);
     ASSERT_TRUE(context().save().has_value());
     windowServices_.emplace(&services_);
-    arrangement = std::make_shared<PaneArrangement>(collection);
+    paneEnvironment.urlOpener = [this](const QUrl& url) { openedURLs.push_back(url); };
+    arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     Value::Dictionary context{{std::string(PaneKindRegistry::viewTypeKey),
                                Value(std::string(DatabaseSearchPeptide_DisplayManager::peptideViewNib))}};
     manager = std::dynamic_pointer_cast<DatabaseSearchPeptide_DisplayManager>(
@@ -77,7 +80,6 @@ protected:
     ASSERT_NE(pane, nullptr);
   }
   void TearDown() override {
-    DatabaseSearchPeptide_DisplayManager::setResultURLOpener(nullptr);
     window.reset();
     manager.reset();
     arrangement.reset();
@@ -179,6 +181,7 @@ protected:
   std::unique_ptr<PaneGridTestWindow> window;
   DataCollectionGraphicsViewController* grid = nullptr;
   DatabaseSearchPeptide_Display* pane = nullptr;
+  std::vector<QUrl> openedURLs;  // the web addresses the panes opened
 
 private:
   std::optional<ScopedWindowServices> windowServices_;

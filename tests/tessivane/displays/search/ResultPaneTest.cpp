@@ -245,7 +245,7 @@ TEST_F(ResultPaneTest, APaneSavedUnderTheFormerViewTypeOpensAsAResultPane) {
   ASSERT_NE(kind, nullptr);
   ASSERT_TRUE(kind->recover);
   auto recovered = std::dynamic_pointer_cast<DatabaseSearch_DisplayManager>(
-      kind->recover(RepresentedObject{.storedObject = result}, "MascotView"));
+      kind->recover(paneEnvironment, RepresentedObject{.storedObject = result}, "MascotView"));
   ASSERT_NE(recovered, nullptr);
   EXPECT_EQ(recovered->nibName(), "DatabaseSearchView");
   EXPECT_EQ(recovered->searchResult(), result);

@@ -304,7 +304,10 @@ public:
 class EditorOnlyServices final : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }
@@ -379,14 +382,14 @@ TEST_F(SequencePane, ThePaneKindShowsASequenceAndComesBackFromItsArchiveWhileThe
   registerSequencePaneKinds(PaneKindRegistry::shared());
   Sequence& sequence = storedSequence("Kept", "PEPTIDE");
   ASSERT_TRUE(context().save().has_value());
-  auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = &sequence}, {});
+  auto made = paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = &sequence}, {});
   auto* manager = dynamic_cast<Sequence_DisplayManager*>(made.get());
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->nibName(), "SequenceView");
   EXPECT_EQ(manager->titleOfContent(), "Kept");
 
   const Data archive = PaneKindRegistry::shared().encode(*manager);
-  auto restored = PaneKindRegistry::shared().decode(archive);
+  auto restored = paneEnvironment.decodePane(archive);
   auto* back = dynamic_cast<Sequence_DisplayManager*>(restored.get());
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->couldNotBeRestored());
@@ -394,7 +397,7 @@ TEST_F(SequencePane, ThePaneKindShowsASequenceAndComesBackFromItsArchiveWhileThe
 
   ASSERT_TRUE(context().deleteObject(&sequence).has_value());
   ASSERT_TRUE(context().save().has_value());
-  auto orphan = PaneKindRegistry::shared().decode(archive);
+  auto orphan = paneEnvironment.decodePane(archive);
   EXPECT_TRUE(orphan->couldNotBeRestored()) << "the sequence is gone";
 }
 

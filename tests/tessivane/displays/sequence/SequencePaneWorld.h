@@ -47,7 +47,7 @@ protected:
 
   // A shown pane of sequence, width by height points.
   std::shared_ptr<Sequence_DisplayManager> sequencePane(Sequence& sequence, int width = 700, int height = 260) {
-    auto manager = makeManager<Sequence_DisplayManager>(&sequence);
+    auto manager = makeManager<Sequence_DisplayManager>(paneEnvironment, &sequence);
     manager->view()->resize(width, height);
     return manager;
   }

@@ -28,9 +28,9 @@
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/SyntheticRun.h"
+#include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/spectrum/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
@@ -162,7 +162,7 @@ protected:
   // A shown pane of spectrum placed in the grid at (column, row).
   template <typename Pane = Spectrum_Display>
   Pane& placedPane(SpectrumSingle& spectrum, std::string_view nib, std::size_t column, std::size_t row) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::string(nib), &spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::string(nib), &spectrum);
     manager->setDeviceWidth(600);
     manager->setParentViewController(&grid_);
     grid_.addViewOfViewControllerAsColumnBeforeColumnInRow(manager, column, row);
@@ -386,7 +386,7 @@ TEST_F(FragSpectrumPaneTest, APrecursorLinkHearsTheMarkerPanesFragmentIonSelecti
   registerSpectrumLinkWiring(LinkWiring::shared());
   const ParallelFragmentationRun parallel = parallelRun();
   auto& pane = placedPane<FragSpectrum_Display>(*parallel.fragmentSpectra[0][5], Spectrum_DisplayManager::fragSpectrumViewNib, 0, 0);
-  auto marker = makeManager<FakeMarkerPane>();
+  auto marker = makeManager<FakeMarkerPane>(paneEnvironment);
   const std::shared_ptr<Link> link = Link::make(marker.get(), &pane.spectrumDisplayManager());
   ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::PrecursorLink), true));
   EXPECT_EQ(marker->observers, 1);

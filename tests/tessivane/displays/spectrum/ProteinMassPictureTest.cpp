@@ -41,7 +41,8 @@ protected:
   }
 
   Spectrum_Display& shownPane(SpectrumSingle& spectrum) {
-    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     pane->resize(800, 400);
@@ -119,7 +120,8 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   // The protein spectrum of the whole envelope, from 19 900 to 20 100 Da, in a pane of its own.
   Expected<SpectrumSingle*> rebuilt = manager_->reconstructProteinSpectrum(19'900.0, 20'100.0, 1400.0, 2550.0);
   ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error().description();
-  auto proteinManager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), *rebuilt);
+  auto proteinManager = makeManager<Spectrum_DisplayManager>(
+      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), *rebuilt);
   proteinManager->setDeviceWidth(800);
   auto* proteinPane = dynamic_cast<Spectrum_Display*>(proteinManager->view());
   proteinPane->resize(800, 400);

@@ -194,7 +194,7 @@ TEST_F(SpectrumDisplayTest, AnOverlayIsScaledAgainstThePaneAndStyledAsTheTopOver
   SpectrumSingle& above = storedSpectrum("Spectrum", gaussianProfile(400.0, 410.0, 0.01, {405.0}, 0.05, 50.0));
   auto pane = paneFor(beneath);
   pane->drawSpectrum();
-  auto overlay = makeManager<SpectrumGraph_DisplayManager>(std::string(), &above);
+  auto overlay = makeManager<SpectrumGraph_DisplayManager>(paneEnvironment, std::string(), &above);
   overlay->setDeviceWidth(1000.0);
   overlay->curveView()->setParent(pane->graphView());
   overlay->setDynamicScaleValue(0.5);
@@ -270,7 +270,7 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   ASSERT_TRUE(context().save().has_value());
 
   const Data archive = PaneKindRegistry::shared().encode(*pane);
-  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_FALSE(decoded->couldNotBeRestored());
   EXPECT_EQ(decoded->spectrumView(), pane->spectrumView());
@@ -290,7 +290,7 @@ TEST_F(SpectrumDisplayTest, TheSavedStateComesBackThroughTheRegistry) {
   EXPECT_EQ(decoded->nibName(), "FragSpectrumView");
   auto trace = paneFor(spectrum, "ChromSpectrumView");
   auto decodedTrace = std::dynamic_pointer_cast<Spectrum_DisplayManager>(
-      PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*trace)));
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*trace)));
   ASSERT_NE(decodedTrace, nullptr);
   EXPECT_EQ(decodedTrace->nibName(), "ChromSpectrumView");
   EXPECT_EQ(decodedTrace->xAxisDisplayManager().axisLabel(), "Time [min]");
@@ -306,7 +306,7 @@ TEST_F(SpectrumDisplayTest, ASavedPaneWhoseViewIsGoneHasNothingToShow) {
   ASSERT_TRUE(context().deleteObject(pane->spectrumView()).has_value());
   ASSERT_TRUE(context().save().has_value());
 
-  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_TRUE(decoded->representedObject().isNil());
   decoded->drawSpectrum();
@@ -335,11 +335,11 @@ TEST_F(SpectrumDisplayTest, DamagedSavedStateIsRefusedKeyByKey) {
     archiver.encodeInteger(PaneKindRegistry::versionKey, 1);
     pane->encodeState(archiver);
     archiver.encodeValue(c.key, c.value);  // the later value of the key wins
-    auto decoded = PaneKindRegistry::shared().decode(archiver.encodedData());
+    auto decoded = paneEnvironment.decodePane(archiver.encodedData());
     EXPECT_TRUE(decoded->couldNotBeRestored()) << c.key;
   }
   // A URI of another store names nothing.
-  EXPECT_EQ(objectOfURI("x-coredata://4B2A0F00-0000-0000-0000-000000000000/Spectrum/p1"), nullptr);
+  EXPECT_EQ(paneEnvironment.objectOfURI("x-coredata://4B2A0F00-0000-0000-0000-000000000000/Spectrum/p1"), nullptr);
 }
 
 TEST_F(SpectrumDisplayTest, OnePasteboardTypeByTheExactClassCarryingURIsOnly) {
@@ -425,7 +425,7 @@ TEST_F(SpectrumDisplayTest, CopiesShowANewViewAndMutationCarriesLinksAndState) {
 
   // A plain curve does not take over a pane (it is not of the pane's class); a pane takes over a
   // plain curve, of whose class it is a subclass.
-  auto plain = makeManager<SpectrumGraph_DisplayManager>(std::string(), &other);
+  auto plain = makeManager<SpectrumGraph_DisplayManager>(paneEnvironment, std::string(), &other);
   plain->drawSpectrumFromXToX(403.0, 404.0);
   const Rect plainBounds = plain->displayedDataBounds();
   plain->mutateToViewController(*pane);
@@ -624,7 +624,7 @@ TEST_F(SpectrumDisplayTest, TheFactoryMakesPanesForThreeSpectrumClassesByViewTyp
     SpectrumSingle& spectrum = storedSpectrum(c.entity, {{1.0, 2.0}, {2.0, 3.0}});
     Value::Dictionary context;
     if (c.viewType) context.emplace(std::string(PaneKindRegistry::viewTypeKey), Value(*c.viewType));
-    auto made = PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.storedObject = &spectrum}, context);
+    auto made = paneEnvironment.newPaneForDataObject(RepresentedObject{.storedObject = &spectrum}, context);
     if (!c.nib) {
       EXPECT_EQ(made, nullptr) << c.entity;
       continue;

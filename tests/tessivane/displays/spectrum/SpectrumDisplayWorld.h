@@ -3,20 +3,21 @@
 // spectra of each class with known points.
 #pragma once
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -51,15 +52,24 @@ protected:
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
-    mainContext_.emplace(&context());
+    paneEnvironment = testPaneEnvironment(&context());
+    paneEnvironment.operationStarter = operationStarter();
+    paneEnvironment.savePanelRunner = [this](SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
+      if (answerSavePanel) answerSavePanel(panel, std::move(ended));
+      else PaneEnvironment::openSavePanelAsSheet(panel, std::move(ended));
+    };
     registerSpectrumPaneKinds(paneKinds_.registry());
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
 
   void TearDown() override {
-    mainContext_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
+
+  // Where the fixture's panes start their operations; none: on the program's queues.
+  virtual PaneEnvironment::OperationStarter operationStarter() { return {}; }
+  // Answers the panes' save panels while set; unset, a panel opens as a sheet.
+  PaneEnvironment::SavePanelRunner answerSavePanel;
 
   // A spectrum of entity with points written to its own data file, encoded on model (one without
   // coefficients when none is given).
@@ -84,7 +94,7 @@ protected:
 
   std::shared_ptr<Spectrum_DisplayManager> paneFor(SpectrumSingle& spectrum, std::string nib = "SpectrumView",
                                                    double deviceWidth = 1000.0) {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::move(nib), &spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::move(nib), &spectrum);
     manager->setDeviceWidth(deviceWidth);
     return manager;
   }
@@ -104,12 +114,14 @@ protected:
     return viewMenu_->action(selector);
   }
 
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
+
 private:
   std::unique_ptr<MainMenu> viewMenu_;
   QMenu* spectrumMenu_ = nullptr;
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   int files_ = 0;
 };
 

@@ -69,7 +69,8 @@ protected:
   }
 
   Spectrum_Display& shownPane(SpectrumSingle& spectrum) {
-    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     return shownPane(*manager_);
   }
 
@@ -192,7 +193,7 @@ TEST_F(SpectrumLabelsTest, LabelsFollowTheZoomAndComeBackFromThePanesArchive) {
 
   const LabelRecords before = manager_->labelRecords();
   const Data archive = PaneKindRegistry::shared().encode(*manager_);
-  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(archive));
+  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(paneEnvironment.decodePane(archive));
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->labelRecords(), before);
   Spectrum_Display& restored = shownPane(*decoded);

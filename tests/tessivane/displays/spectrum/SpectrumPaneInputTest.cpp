@@ -109,7 +109,8 @@ const Qt::KeyboardModifiers commandKey = Qt::ControlModifier;
 class SpectrumPaneInputTest : public SpectrumDisplayWorld {
 protected:
   Spectrum_Display& shownPane(const std::vector<XYPoint>& points = gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0})) {
-    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &storedSpectrum("Spectrum", points));
+    manager_ = makeManager<Spectrum_DisplayManager>(
+        paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), &storedSpectrum("Spectrum", points));
     manager_->setDeviceWidth(800);
     manager_->setDelayedTaskScheduler(&tasks_);
     manager_->setParentViewController(&grid_);
@@ -538,7 +539,10 @@ TEST_F(SpectrumPaneInputTest, TheContextMenuListsTheCommandsAndEnablesThemByTheT
 class PanelsOnlyServices final : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }
@@ -645,7 +649,7 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   const Case cases[] = {{0.75, 0.75}, {-0.5, 0.1}, {1.7, 1.0}, {0.3, 0.3}};
   Overlays added;
   for (const Case& c : cases) {
-    added.push_back(makeManager<SpectrumGraph_DisplayManager>());
+    added.push_back(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
     manager_->addOverlay(added.back(), c.asked);
     EXPECT_DOUBLE_EQ(added.back()->alpha(), c.alpha) << c.asked;
   }
@@ -657,7 +661,7 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   EXPECT_DOUBLE_EQ(added.front()->alpha(), 0.75);
 
   // Fifty overlays: the colours cycle through the stack and every one has its menu item.
-  for (int i = 0; i < 46; ++i) manager_->addOverlay(makeManager<SpectrumGraph_DisplayManager>());
+  for (int i = 0; i < 46; ++i) manager_->addOverlay(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
   ASSERT_EQ(manager_->overlays().size(), 50u);
   const std::size_t n = stack.size();
   EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
@@ -942,7 +946,8 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   manager_->setMovableOverlay(manager_->overlays().front());
   ASSERT_TRUE(context().save().has_value());
 
-  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(PaneKindRegistry::shared().decode(PaneKindRegistry::shared().encode(*manager_)));
+  auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(
+      paneEnvironment.decodePane(PaneKindRegistry::shared().encode(*manager_)));
   ASSERT_NE(decoded, nullptr);
   ASSERT_EQ(decoded->overlays().size(), 2u);
   EXPECT_EQ(decoded->movableOverlay(), nullptr);

@@ -81,7 +81,8 @@ protected:
   }
 
   Spectrum_Display& shownPane(SpectrumSingle& spectrum) {
-    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
     manager_->setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());

@@ -152,7 +152,8 @@ class SpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
   // A shown pane of spectrum at width x height whose delayed work waits for the test.
   Spectrum_Display& shownPane(SpectrumSingle& spectrum, int width = 800, int height = 400) {
-    manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+    manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                    std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     return show(*manager_, width, height);
   }
 
@@ -269,7 +270,8 @@ TEST_F(SpectrumPaneTest, EnteringAWindowGivesTheViewItsCollectionHalfASecondLate
   Expected<DataCollection*> collection = context().insertNewObject<DataCollection>(DataCollection::entityName);
   ASSERT_TRUE(collection.has_value());
   SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
-  manager_ = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
+  manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                  std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
   manager_->setDelayedTaskScheduler(&scheduler_);
   manager_->setDataCollection(*collection);
   SpectrumView* view = manager_->spectrumView();
@@ -374,7 +376,7 @@ TEST_F(SpectrumPaneTest, TheSelectionsComeBackWithTheWindowStateAndBadStateIsRef
 
 TEST_F(SpectrumPaneTest, PressesReachTheActionOfTheirRegionKeysAndClickCount) {
   SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0}));
-  auto manager = makeManager<ActionRecordingSpectrumManager>(&spectrum, scheduler_);
+  auto manager = makeManager<ActionRecordingSpectrumManager>(paneEnvironment, &spectrum, scheduler_);
   manager_ = manager;
   auto& pane = dynamic_cast<ActionRecordingSpectrumDisplay&>(show(*manager, 800, 400));
   const Rect curve = pane.spectrumDisplayRegion();
@@ -550,7 +552,7 @@ TEST_F(SpectrumPaneTest, TheRightArrowStepsOneSpectrumAndHeldWalksTheLinkedMarke
   const testing::SyntheticRun built = acquiredRun(8);
   ASSERT_EQ(built.spectra.size(), 8u);
   Spectrum_Display& pane = shownPane(*built.spectra[1]);
-  auto marker = makeManager<MarkerPane>();
+  auto marker = makeManager<MarkerPane>(paneEnvironment);
   Link::make(manager_.get(), marker.get())->registerForLink(LinkKinds::value(LinkKind::ChromSpec), true);
   double now = 10.0;
   pane.gestureTracker().setClock([&now] { return now; });
@@ -589,7 +591,7 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
   const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
   const std::optional<std::string> acquiredFile = acquired->dataFileRelativePath();
   Spectrum_Display& pane = shownPane(*acquired);
-  auto marker = makeManager<MarkerPane>();
+  auto marker = makeManager<MarkerPane>(paneEnvironment);
   Link::make(manager_.get(), marker.get())->registerForLink(LinkKinds::value(LinkKind::SpectrumMap), true);
 
   pane.displaySpectrumFromTimeToTime(1.5, 2.5, Interval{401.0, 0.5});

@@ -57,7 +57,7 @@ protected:
 
   // A shown pane of spectrum in the grid's first row.
   Spectrum_Display& placedPane(SpectrumSingle& spectrum, std::string nib = "SpectrumView") {
-    auto manager = makeManager<Spectrum_DisplayManager>(std::move(nib), &spectrum);
+    auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment, std::move(nib), &spectrum);
     manager->setDeviceWidth(800);
     manager->setParentViewController(&grid_);
     grid_.addViewOfViewControllerAsColumnBeforeColumnInRow(manager, 0, 0);

@@ -308,7 +308,7 @@ protected:
   // offered what a collection window offers its panes.
   void addOffersOfKindsNotShown() {
     for (const std::string& tag : PaneKindRegistry::shared().tags()) {
-      std::shared_ptr<DisplayPane_DisplayManager> manager = PaneKindRegistry::shared().kind(tag)->makeEmpty();
+      std::shared_ptr<DisplayPane_DisplayManager> manager = PaneKindRegistry::shared().kind(tag)->makeEmpty(gui->paneEnvironment());
       DisplayPane* pane = manager != nullptr ? manager->view() : nullptr;
       if (pane == nullptr || offers.contains(className(typeid(*pane)))) continue;
       addOfferOfPane(*pane, aroundPanes);

@@ -206,18 +206,13 @@ TEST_F(ApplicationControlGUITest, EveryDisplayKindIsKnownOnceTheGUIIsMade) {
   for (const std::string& tag : expected.tags()) EXPECT_NE(PaneKindRegistry::shared().kind(tag), nullptr) << tag;
 }
 
-// While the GUI lives the displays follow the store's main context; once it is gone, the one they
-// followed before (never the context of a store that is closing).
-TEST_F(ApplicationControlGUITest, TheDisplaysFollowTheStoresMainContextUntilTheGUIGoes) {
-  ManagedObjectContext before;
-  const testing::ScopedMainContext scoped(&before);
+// Once the store is open the displays the GUI makes follow the store's main context.
+TEST_F(ApplicationControlGUITest, TheDisplaysFollowTheStoresMainContext) {
   startUp();
-  EXPECT_EQ(DisplayPane_DisplayManager::mainContext(), &control->managedObjectContext());
+  EXPECT_EQ(gui->paneEnvironment().mainContext, &control->managedObjectContext());
   if (auto operation = control->storeOperation()) ignoreResult(operation->waitUntilFinished(), "the test only waits");
   if (auto operation = control->tidekeeperLaunchOperation())
     ignoreResult(operation->waitUntilFinished(), "the test only waits");
-  gui.reset();
-  EXPECT_EQ(DisplayPane_DisplayManager::mainContext(), &before);
 }
 
 TEST_F(ApplicationControlGUITest, PanesReachTheIsotopeDistributionWindowsThroughTheWindowServicesWhileTheGUILives) {

@@ -30,7 +30,8 @@ TEST_F(CollectionViewMenu, AnEmptyCollectionMakesItsFirstPaneFromTheViewMenu) {
   startUp();
   ASSERT_FALSE(HasFatalFailure());
   collection = insert<DataCollection>("DataCollection", "Empty");
-  window = gui->dataCollectionWindowsManager()->addWindowForController(collection, RepresentedObject{}, {});
+  window =
+      gui->dataCollectionWindowsManager()->addWindowForController(gui->paneEnvironment(), collection, RepresentedObject{}, {});
   ASSERT_NE(window, nullptr);
   window->window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));

@@ -10,13 +10,6 @@
 // Probes only: the bar's chunk colour at a quarter of its width and its background at three
 // quarters while stage 1 holds at half, Cancel enabled, the result alert's texts, the group in the
 // collection.
-#include <condition_variable>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <string>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +20,12 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "operations/RunOperations.h"
 #include "operations/correlation/CorrelationStages.h"
@@ -49,6 +48,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
@@ -351,7 +351,9 @@ TEST_F(CorrelationProgressPicture, CancelOnceThenASecondRunOpensItsGroupInTheCol
 
   EXPECT_EQ(group->dataCollections(), std::vector<DataCollection*>{collection});
   ASSERT_NE(WindowServices::shared(), nullptr);
-  ASSERT_NE(WindowServices::shared()->addWindowFor(collection, RepresentedObject{}, {}), nullptr);
+  ASSERT_NE(WindowServices::shared()->addWindowFor(testing::testPaneEnvironment(&control->managedObjectContext()),
+                                                   collection, RepresentedObject{}, {}),
+            nullptr);
   QTest::qWait(1000);  // the collection's list fills from the main queue
   testing::saveScreenshot(screen(), "correlation-collection");
 }

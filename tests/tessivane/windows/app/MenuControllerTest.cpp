@@ -8,6 +8,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
 
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/app/MenuController.h"
@@ -45,8 +46,9 @@ TEST(MenuController, TheMSMSChromatogramMenuStandsOnceAfterChromatogramWhileTheA
   QMenu chromatogram(QStringLiteral("&Chromatogram"));
   bar.insertMenu(menu.windowMenu()->menuAction(), &chromatogram);
 
-  auto offering = makeManager<FragmentingPane_DisplayManager>();
-  auto other = makeManager<FragmentingPane_DisplayManager>();
+  const PaneEnvironment paneEnvironment = testing::testPaneEnvironment(nullptr);
+  auto offering = makeManager<FragmentingPane_DisplayManager>(paneEnvironment);
+  auto other = makeManager<FragmentingPane_DisplayManager>(paneEnvironment);
   controller.setRepresentedObject(offering.get());
   controller.setRepresentedObject(other.get());
   EXPECT_EQ(titlesOf(bar), (QStringList{"File", "Edit", "View", "Chromatogram", "MS/MS Chromatogram", "Window", "Help"}));

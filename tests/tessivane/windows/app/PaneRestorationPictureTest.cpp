@@ -46,6 +46,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/gui/XServerDriver.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
@@ -282,7 +283,6 @@ protected:
     testing::TestProcessDelegate delegate;
     delegate.reopenStore(tessivaneModel());
     ManagedObjectContext& context = delegate.managedObjectContext();
-    ManagedObjectContext* before = DisplayPane_DisplayManager::setMainContext(&context);
     std::vector<PaneFacts> panes;
     Expected<ObjectList> collections = context.executeFetchRequest(FetchRequest{.entityName = std::string(DataCollection::entityName)});
     EXPECT_TRUE(collections.has_value());
@@ -291,10 +291,10 @@ protected:
       if (collection == nullptr || collection->name() != collectionName) continue;
       const std::optional<Data> archive = collection->visibleViewsData();
       EXPECT_TRUE(archive.has_value()) << collectionName << " keeps its panes";
-      for (const auto& row : ViewControllerArrayTransformer(PaneKindRegistry::shared()).decodedRows(archive.value_or(Data{})))
+      for (const auto& row :
+           ViewControllerArrayTransformer(testing::testPaneEnvironment(&context)).decodedRows(archive.value_or(Data{})))
         for (const auto& manager : row) panes.push_back(factsOf(*manager));
     }
-    DisplayPane_DisplayManager::setMainContext(before);
     return panes;
   }
 

@@ -5,11 +5,6 @@
 // reloaded by manager class, and the fixed appearance.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <optional>
-#include <vector>
-
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -20,12 +15,17 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "foundations/Color.h"
 #include "foundations/FoundationsArchiveTypes.h"
-#include "platform/observe/NotificationCenter.h"
 #include "platform/core/ResultIntent.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/application/PreferenceSettings.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -162,6 +162,9 @@ protected:
   int precisionNotices = 0;
   int appearanceChanges = 0;
   int closings = 0;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment = testPaneEnvironment(nullptr);
 };
 
 TEST_F(PreferenceWindowControllerTest, FourTabsOfTaggedControlsShowingTheRegisteredValues) {
@@ -309,9 +312,9 @@ TEST_F(PreferenceWindowControllerTest, ClosingCommitsTheFieldBeingEditedAndReArm
 }
 
 TEST_F(PreferenceWindowControllerTest, TablesOfTheCurrentCollectionsPanesReloadByManagerClass) {
-  auto result = makeManager<SearchResultPane_DisplayManager>();
-  auto group = makeManager<SearchGroupPane_DisplayManager>();
-  auto proteins = makeManager<ProteinGroupPane_DisplayManager>();
+  auto result = makeManager<SearchResultPane_DisplayManager>(paneEnvironment);
+  auto group = makeManager<SearchGroupPane_DisplayManager>(paneEnvironment);
+  auto proteins = makeManager<ProteinGroupPane_DisplayManager>(paneEnvironment);
   panes = {result, group, proteins};
   for (const auto& pane : panes) pane->view();
   make();

@@ -139,7 +139,8 @@ protected:
     std::shared_ptr<DisplayPane_DisplayManager> manager;
     if (window == nullptr) {
       if (collection == nullptr) collection = insert<DataCollection>("DataCollection", "Panes");
-      window = gui->dataCollectionWindowsManager()->addWindowForController(collection, represented, asked);
+      window = gui->dataCollectionWindowsManager()->addWindowForController(gui->paneEnvironment(), collection, represented,
+                                                                           asked);
       if (window == nullptr || window->graphicsViewController() == nullptr) return nullptr;
       DisplayPane* active = window->graphicsViewController()->activeView();
       return active;

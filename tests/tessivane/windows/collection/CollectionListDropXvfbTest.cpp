@@ -31,6 +31,7 @@
 #include "stored/quantification/LinkActionLaunch.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/gui/XServerDriver.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "support/stored/SyntheticRunStoreTest.h"
@@ -86,8 +87,8 @@ protected:
     operations_.emplace(delegate_.services());
     registerPaneKinds(kinds_.registry());
     registerCollectionPaneKinds(kinds_.registry());
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panes_ = ArrangedCollectionPanes::install(context(), kinds_.registry());
+    paneEnvironment = testPaneEnvironment(&context());
+    panes_ = ArrangedCollectionPanes::install(paneEnvironment);
     LinkActionLaunch::setProgressDisplayFactory(delegate_.services(), [] { return ProgressWindowManager::make(); });
     ASSERT_TRUE(startWindowManager(windowManager_)) << "openbox manages the screen";
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
@@ -96,7 +97,6 @@ protected:
     window_.reset();
     QApplication::processEvents();
     panes_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     LinkActionLaunch::setProgressDisplayFactory(delegate_.services(), nullptr);
     operations_.reset();
     windowManager_.terminate();
@@ -208,6 +208,8 @@ protected:
   MainMenu menu_;
   std::unique_ptr<DataCollectionWindowController> window_;
   DataEntryController* keptEntry_ = nullptr;
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 };
 
 TEST_F(CollectionListDropOnScreen, AnIonGroupIsQuantifiedASearchResultAsksAndMarkerFragmentsAskForANumber) {

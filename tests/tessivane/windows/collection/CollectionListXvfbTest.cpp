@@ -22,6 +22,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -62,8 +63,8 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   std::unique_ptr<PersistentContainer> container = openStoredModelContainer(folder.path() / "TessivaneStore.tessivane");
   ASSERT_NE(container, nullptr);
   ManagedObjectContext& context = container->viewContext();
-  DisplayPane_DisplayManager::setMainContext(&context);
-  Subscription panes = ArrangedCollectionPanes::install(context, kinds.registry());
+  const PaneEnvironment paneEnvironment = testPaneEnvironment(&context);
+  Subscription panes = ArrangedCollectionPanes::install(paneEnvironment);
 
   auto* collection = *context.insertNewObject<DataCollection>("DataCollection");
   collection->setName("Runs of a week");
@@ -167,7 +168,6 @@ TEST(CollectionListOnScreen, DeleteOnAGroupIsSavedAndAddViewOnARunShowsTheGrid) 
   own.reset();
   QApplication::processEvents();
   panes.cancel();
-  DisplayPane_DisplayManager::setMainContext(nullptr);
 }
 
 }  // namespace

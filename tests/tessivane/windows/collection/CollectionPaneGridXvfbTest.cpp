@@ -5,8 +5,6 @@
 // dragged by their mover with the real pointer (xdotool): onto another's left edge it moves there,
 // with Option a copy of its group opens as a new pane; and the View menu makes a sequence pane.
 // Screenshots go to the build tree.
-#include <optional>
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -17,6 +15,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <optional>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
@@ -27,6 +26,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
+#include "support/gui/TestPaneEnvironment.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -40,7 +41,6 @@
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
-#include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/windows/collection/rules/PaneGridLayout.h"
 
 namespace tessivane::testing {
@@ -71,14 +71,16 @@ protected:
 void registerSwatchKind(PaneKindRegistry& registry) {
   // Groups show their colour; sequences, the View menu's, show none.
   for (const char* tag : {"ChromatogramGroup_DisplayManager", "Sequence_DisplayManager"})
-    registry.add(PaneKind{.tag = tag,
-                          .version = 1,
-                          .makeEmpty = [] { return makeManager<Swatch_DisplayManager>(); },
-                          .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                            auto manager = makeManager<Swatch_DisplayManager>();
-                            manager->setRepresentedObject(object);
-                            return manager;
-                          }});
+    registry.add(PaneKind{
+        .tag = tag,
+        .version = 1,
+        .makeEmpty = [](const PaneEnvironment& environment) { return makeManager<Swatch_DisplayManager>(environment); },
+        .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                      const Value::Dictionary&) -> PaneKind::Manager {
+          auto manager = makeManager<Swatch_DisplayManager>(environment);
+          manager->setRepresentedObject(object);
+          return manager;
+        }});
 }
 
 // Runs xdotool to its end; false when it failed.
@@ -99,14 +101,13 @@ protected:
     windowServices_.emplace(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    mainContext_.emplace(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), paneKinds_.registry());
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override {
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    mainContext_.reset();
     container_.reset();
     windowServices_.reset();
   }
@@ -215,10 +216,12 @@ protected:
 
   std::unique_ptr<PaneGridTestWindow> window_;
 
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
+
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedMainContext> mainContext_;
   std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;

@@ -6,8 +6,6 @@
 // menu opened. Screenshots go to the build tree.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -17,6 +15,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
+#include <set>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
@@ -25,6 +24,7 @@
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -32,16 +32,16 @@
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/DataCollectionViewController.h"
 #include "tessivane/windows/collection/DataCollectionWindow.h"
 #include "tessivane/windows/collection/DataCollectionWindowController.h"
-#include "tessivane/windows/app/MenuController.h"
 #include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/collection/HiddenViewsPaneController.h"
 #include "tessivane/windows/collection/HiddenViewsPaneView.h"
-#include "tessivane/windows/collection/rules/HiddenViewsColumn.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
+#include "tessivane/windows/collection/rules/HiddenViewsColumn.h"
 #include "tessivane/windows/collection/rules/ViewerWindowCascade.h"
 #include "tessivane/windows/library/UtilityViewController.h"
 #include "tessivane/windows/library/ViewBox.h"
@@ -56,14 +56,17 @@ public:
 };
 
 void registerTestGroupPaneKind(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<TestGroupPane_DisplayManager>(); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto manager = makeManager<TestGroupPane_DisplayManager>();
-                          manager->setRepresentedObject(object);
-                          return manager;
-                        }});
+  registry.add(PaneKind{
+      .tag = "ChromatogramGroup_DisplayManager",
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<TestGroupPane_DisplayManager>(environment); },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary&) -> PaneKind::Manager {
+        auto manager = makeManager<TestGroupPane_DisplayManager>(environment);
+        manager->setRepresentedObject(object);
+        return manager;
+      }});
 }
 
 Rect rectOf(const QRect& rect) { return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
@@ -77,8 +80,8 @@ protected:
     registerTestGroupPaneKind(PaneKindRegistry::shared());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
     environment_.autosave = [] {};
     environment_.applicationUndoManager = [this]() -> UndoManager& { return applicationUndo_; };
     environment_.isScriptInitiatedOperation = [] { return false; };
@@ -93,7 +96,6 @@ protected:
     QApplication::processEvents();
     WindowServices::setShared(nullptr);
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -112,6 +114,9 @@ protected:
   MainMenu menu_;
   std::unique_ptr<DataCollectionWindowsManager> manager_;
   std::unique_ptr<DataCollectionWindowController> own_;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   TemporaryFolder folder_;
@@ -157,7 +162,8 @@ TEST_F(CollectionWindowOnScreen, ThreePanesASecondViewerTheSidePanesAndTheZoomWi
 
   // A second viewer window for the first group, cascaded from the key window.
   const QRect keyFrame = window->frameGeometry();
-  PaneWindow* second = manager_->addWindowFor(collection, RepresentedObject{.storedObject = groups.front()}, {});
+  PaneWindow* second =
+      manager_->addWindowFor(paneEnvironment, collection, RepresentedObject{.storedObject = groups.front()}, {});
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(second->window()));
   const Rect expected = ViewerWindowCascade::cascadedFrame(

@@ -174,7 +174,7 @@ TEST_F(DataCollectionGraphicsViewControllerTest, UndoingTheRemovalOfAMiddleRowPu
 TEST_F(DataCollectionGraphicsViewControllerTest, RemovingTwiceOrAPaneOfAnotherGridDoesNothing) {
   grid->removeView(paneOf(second));
   grid->removeView(paneOf(second));
-  auto stranger = makeManager<NotePane_DisplayManager>();
+  auto stranger = makeManager<NotePane_DisplayManager>(paneEnvironment);
   grid->removeView(*stranger->view());
   EXPECT_EQ(notes(), (Notes{{"first"}}));
   grid->undoManager().undo();
@@ -207,7 +207,7 @@ TEST_F(DataCollectionGraphicsViewControllerTest, LocationsOfVisibleHiddenAndStra
   EXPECT_EQ(grid->viewAtLocation(Point{1, 0}), nullptr);
   EXPECT_EQ(grid->viewAtLocation(Point{-2, 0}), nullptr);
   EXPECT_EQ(paneOf(second).parentWidget(), nullptr) << "hidden panes leave the view";
-  auto stranger = makeManager<NotePane_DisplayManager>();
+  auto stranger = makeManager<NotePane_DisplayManager>(paneEnvironment);
   const Point nowhere{PaneGridPlacement::notFoundLocation, PaneGridPlacement::notFoundLocation};
   EXPECT_EQ(grid->viewLocation(*stranger->view()), nowhere);
   EXPECT_EQ(grid->viewControllerForDataObject(nullptr), nullptr);
@@ -229,7 +229,7 @@ TEST_F(DataCollectionGraphicsViewControllerTest, SynchronisingUnchangedRowsSends
 
 TEST_F(DataCollectionGraphicsViewControllerTest, PanesThatCannotBeMadeDropTheArrangementWhole) {
   ASSERT_TRUE(collection->visibleViewsData().has_value());
-  auto broken = makeManager<ThrowingPane_DisplayManager>();
+  auto broken = makeManager<ThrowingPane_DisplayManager>(paneEnvironment);
   arrangement->insertViewController(broken, std::nullopt);
   EXPECT_EQ(notes(), Notes{});
   EXPECT_FALSE(collection->visibleViewsData().has_value());
@@ -240,7 +240,7 @@ TEST_F(DataCollectionGraphicsViewControllerTest, HiddenPanesThatCannotBeMadeDrop
   grid->hideView(paneOf(second));
   arrangement->setHiddenViewControllers({second});  // archived
   ASSERT_TRUE(collection->hiddenViewsData().has_value());
-  auto broken = makeManager<ThrowingPane_DisplayManager>();
+  auto broken = makeManager<ThrowingPane_DisplayManager>(paneEnvironment);
   arrangement->setHiddenViewControllers({second, broken});
   EXPECT_TRUE(arrangement->hiddenViewControllers().empty());
   EXPECT_FALSE(collection->hiddenViewsData().has_value());
@@ -266,7 +266,7 @@ TEST_F(DataCollectionGraphicsViewControllerTest, ActivationLaterGoesThroughTheTi
 }
 
 TEST_F(DataCollectionGraphicsViewControllerTest, APaneWithoutGridControllerIsAdopted) {
-  auto orphan = makeManager<NotePane_DisplayManager>();
+  auto orphan = makeManager<NotePane_DisplayManager>(paneEnvironment);
   ASSERT_EQ(orphan->parentViewController(), nullptr);
   orphan->view()->setParent(window->gridView());
   EXPECT_EQ(orphan->parentViewController(), grid);

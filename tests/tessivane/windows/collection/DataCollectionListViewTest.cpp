@@ -65,7 +65,7 @@ protected:
   void SetUp() override {
     PaneTestWorld::SetUp();
     registerCollectionPaneKinds(PaneKindRegistry::shared());
-    panesToken = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    panesToken = ArrangedCollectionPanes::install(paneEnvironment);
     list = std::make_unique<DataCollectionListViewController>();
     DataCollectionListViewController::Services& services = list->services();
     services.save = [this](ManagedObjectContext& saved) -> Expected<void> {
@@ -230,7 +230,7 @@ TEST_F(DataCollectionListViewTest, APaneAddedFromTheListOfAProxyShowsTheGridOfIt
   CollectionWindowEnvironment environment;
   environment.autosave = [] {};
   DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   content.setRepresentedObject(proxy);
   content.view()->resize(800, 500);
   content.view()->show();
@@ -779,7 +779,7 @@ TEST_F(CollectionListDropTest, MarkersDroppedOntoARunOrAGroupAreCharacterisedThr
   auto* group = member<ChromatogramGroup>("ChromatogramGroup", "Runs");
   ASSERT_TRUE(group->mutableChromatograms().insert(chromatogram).has_value());
   auto* markers = member<MolecularMarkerGroup>("MolecularMarkerGroup", "Markers");
-  auto pane = makeManager<NotingMarkerPane>();
+  auto pane = makeManager<NotingMarkerPane>(paneEnvironment);
   pane->setRepresentedObject(RepresentedObject{.storedObject = markers});
   arrangement->insertViewController(pane, std::nullopt);
   ASSERT_NE(pane->view(), nullptr);

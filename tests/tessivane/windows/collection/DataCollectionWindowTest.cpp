@@ -60,7 +60,7 @@ class DataCollectionWindowTest : public PaneTestWorld {
 protected:
   void SetUp() override {
     PaneTestWorld::SetUp();
-    panesToken = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    panesToken = ArrangedCollectionPanes::install(paneEnvironment);
     environment.autosave = [this] { ++autosaves; };
     environment.applicationUndoManager = [this]() -> UndoManager& { return applicationUndo; };
     environment.isScriptInitiatedOperation = [this] { return scriptRuns; };
@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(DataCollectionWindowTest, AProxyWithoutAGridPlacesInRowsOfFourAndNegativePositionsAsTheGridDoes) {
-  DataCollectionProxy proxy(collection);
+  DataCollectionProxy proxy(collection, paneEnvironment);
   for (const char* note : {"a", "b", "c", "d", "e"}) addNote(proxy, note);
   EXPECT_EQ(notesOf(*proxy.arrangement()), (Notes{{"a", "b", "c", "d"}, {"e"}}));
   EXPECT_EQ(notesOf(*arrangement), (Notes{{"first", "second"}})) << "the collection's own panes stay as they were";
@@ -136,7 +136,7 @@ TEST_F(DataCollectionWindowTest, AProxyWithoutAGridPlacesInRowsOfFourAndNegative
 
 TEST_F(DataCollectionWindowTest, AProxyStoresNothingAndTakesPartInRemovalsWhileItLives) {
   IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
-  auto proxy = std::make_unique<DataCollectionProxy>(collection);
+  auto proxy = std::make_unique<DataCollectionProxy>(collection, paneEnvironment);
   EXPECT_EQ(proxy->realObject(), collection);
   EXPECT_EQ(proxy->realObjectID(), collection->objectID());
   EXPECT_FALSE(proxy->visibleViewsData().has_value());
@@ -168,12 +168,12 @@ TEST_F(DataCollectionWindowTest, AProxyStoresNothingAndTakesPartInRemovalsWhileI
 
 TEST_F(DataCollectionWindowTest, ReplacingTheShownProxyTakesTheFirstOutOfItsCollectionsProxies) {
   DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
-  auto firstProxy = std::make_shared<DataCollectionProxy>(collection);
+  auto firstProxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   content.setRepresentedObject(firstProxy);
   PaneArrangement* firstArrangement = firstProxy->arrangement().get();
   firstProxy.reset();
   EXPECT_EQ(PaneArrangement::proxiesOf(*collection), (std::vector<PaneArrangement*>{firstArrangement}));
-  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection, paneEnvironment));
   ASSERT_EQ(PaneArrangement::proxiesOf(*collection).size(), 1u);
   EXPECT_EQ(PaneArrangement::proxiesOf(*collection).front(), content.representedArrangement().get());
   content.setRepresentedObject(collection);
@@ -183,7 +183,7 @@ TEST_F(DataCollectionWindowTest, ReplacingTheShownProxyTakesTheFirstOutOfItsColl
 
 TEST_F(DataCollectionWindowTest, TheStyleSwitchPresentsTheListOrTheGridAndBothSave) {
   DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   content.setRepresentedObject(proxy);
   DataCollectionGraphicsViewController* proxyGrid = content.graphicViewController();
   const auto pane = addNote(*proxy, "one");
@@ -204,7 +204,7 @@ TEST_F(DataCollectionWindowTest, TheStyleSwitchPresentsTheListOrTheGridAndBothSa
   EXPECT_EQ(autosaves, 2);
 
   DataCollectionViewController withoutSwitch(environment, DataCollectionViewController::StyleSwitch::none);
-  withoutSwitch.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  withoutSwitch.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection, paneEnvironment));
   withoutSwitch.setupViewBox();
   EXPECT_EQ(withoutSwitch.style(), DataCollectionViewController::Style::graphics);
   EXPECT_EQ(withoutSwitch.dataViewBox()->presentedViewController(),
@@ -213,7 +213,7 @@ TEST_F(DataCollectionWindowTest, TheStyleSwitchPresentsTheListOrTheGridAndBothSa
 
 TEST_F(DataCollectionWindowTest, TheSidePanesOpenAndCloseWhereTheRulesPutTheirDividers) {
   DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::none);
-  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection, paneEnvironment));
   content.setupViewBox();
   content.view()->resize(1000, 600);
   content.view()->show();
@@ -254,7 +254,7 @@ std::vector<std::string> shortNames(const std::vector<ShownTouchBarItem>& items)
 TEST_F(DataCollectionWindowTest, TheStripShowsTheViewerGroupThenTheActivePanesItemsAndFollowsTheStyle) {
   DataCollectionWindowController controller(environment, DataCollectionWindowController::Kind::viewer);
   DataCollectionViewController& content = controller.windowContentViewController();
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   content.setRepresentedObject(proxy);
   content.graphicViewController();
   const auto pane = addNote(*proxy, "one");
@@ -299,7 +299,7 @@ TEST_F(DataCollectionWindowTest, TheStripShowsTheViewerGroupThenTheActivePanesIt
 
 TEST_F(DataCollectionWindowTest, TheViewTogglesSwitchTheStyleAndOpenOrCloseTheSidePanesByTheirWidths) {
   DataCollectionViewController content(environment, DataCollectionViewController::StyleSwitch::shown);
-  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection, paneEnvironment));
   content.setupViewBox();
   content.view()->resize(1000, 600);
   content.view()->show();
@@ -346,7 +346,7 @@ TEST_F(DataCollectionWindowTest, TheViewerOffersTheStyleButtonOnlyWhileACollecti
   library.tableOfContent.mainQueue = &MainQueue::shared();
   library.tableOfContent.applicationUndoManager = environment.applicationUndoManager;
   LibraryWindowViewController content(environment, std::move(library));
-  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection));
+  content.setRepresentedObject(std::make_shared<DataCollectionProxy>(collection, paneEnvironment));
   content.setupViewBox();
   int discards = 0;
   Subscription watch = content.observeTouchBar([&discards] { ++discards; });
@@ -374,7 +374,7 @@ TEST_F(DataCollectionWindowTest, TheViewerOffersTheStyleButtonOnlyWhileACollecti
 TEST_F(DataCollectionWindowTest, TheWindowsUndoManagerIsItsProxysElseTheApplications) {
   DataCollectionWindowController controller(environment, DataCollectionWindowController::Kind::viewer);
   EXPECT_EQ(&controller.windowWillReturnUndoManager(), &applicationUndo);
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   controller.windowContentViewController().setRepresentedObject(proxy);
   controller.windowContentViewController().setupViewBox();
   EXPECT_EQ(&controller.windowWillReturnUndoManager(), &proxy->undoManager());
@@ -430,7 +430,7 @@ TEST_F(DataCollectionWindowTest, PrintingAndCopyingPrepareThePanesAndRestoreThem
   const QMimeData* nothing = QGuiApplication::clipboard()->mimeData();
   EXPECT_TRUE(nothing == nullptr || !nothing->hasFormat(QStringLiteral("application/pdf"))) << "nothing shown, nothing copied";
 
-  auto proxy = std::make_shared<DataCollectionProxy>(collection);
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, paneEnvironment);
   controller.windowContentViewController().setRepresentedObject(proxy);
   controller.windowContentViewController().setupViewBox();
   const auto pane = addNote(*proxy, "one");
@@ -467,7 +467,7 @@ TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGo
   DataCollectionWindowsManager manager(environment, nullptr, nullptr);
   WindowServices::setShared(&manager);
   collection->setName(std::string());
-  PaneWindow* listed = manager.addWindowFor(collection, RepresentedObject{}, {});
+  PaneWindow* listed = manager.addWindowFor(paneEnvironment, collection, RepresentedObject{}, {});
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(listed->window()->windowTitle(), QStringLiteral("Data Collection"));
   auto& listedController = dynamic_cast<DataCollectionWindowController&>(*listed);
@@ -475,7 +475,8 @@ TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGo
   EXPECT_EQ(listed->displayedDataCollection(), collection);
 
   collection->setName(std::string(5000, 'x'));
-  PaneWindow* withPane = manager.addWindowFor(collection, RepresentedObject{.model = std::make_shared<std::string>("z")}, notePaneContext());
+  PaneWindow* withPane = manager.addWindowFor(
+      paneEnvironment, collection, RepresentedObject{.model = std::make_shared<std::string>("z")}, notePaneContext());
   ASSERT_NE(withPane, nullptr);
   EXPECT_EQ(withPane->window()->windowTitle().size(), 5000);
   auto& paneController = dynamic_cast<DataCollectionWindowController&>(*withPane);
@@ -484,7 +485,8 @@ TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGo
   EXPECT_EQ(manager.paneWindowOf(withPane->window()), withPane);
   EXPECT_EQ(notesOf(*arrangement), (Notes{{"first", "second"}})) << "the collection's own arrangement is untouched";
 
-  for (int index = 0; index < 30; ++index) ASSERT_NE(manager.addWindowFor(collection, RepresentedObject{}, {}), nullptr);
+  for (int index = 0; index < 30; ++index)
+    ASSERT_NE(manager.addWindowFor(paneEnvironment, collection, RepresentedObject{}, {}), nullptr);
   EXPECT_EQ(manager.windowControllers().size(), 32u);
   const int savesBefore = autosaves;
   listed->window()->close();
@@ -501,9 +503,8 @@ TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGo
 
 TEST_F(DataCollectionWindowTest, AZoomWindowIsFramelessTakesNoFocusAndShowsThePaneOverAProxy) {
   DataCollectionWindowsManager manager(environment, nullptr, nullptr);
-  auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(
-      PaneKindRegistry::shared().newViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>("zoomed")},
-                                                                notePaneContext()));
+  auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(paneEnvironment.newPaneForDataObject(
+      RepresentedObject{.model = std::make_shared<std::string>("zoomed")}, notePaneContext()));
   ASSERT_NE(shown, nullptr);
   std::unique_ptr<PaneWindow> zoom = manager.makeZoomWindow(collection, shown);
   ASSERT_NE(zoom, nullptr);

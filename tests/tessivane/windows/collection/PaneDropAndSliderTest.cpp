@@ -117,12 +117,16 @@ void registerTestKinds() {
   PaneKindRegistry& registry = PaneKindRegistry::shared();
   registry.add(PaneKind{.tag = std::string(FakeSpectrum_DisplayManager::className),
                         .version = 1,
-                        .makeEmpty = [] { return makeManager<FakeSpectrum_DisplayManager>(); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary& context) -> PaneKind::Manager {
+                        .makeEmpty =
+                            [](const PaneEnvironment& environment) {
+                              return makeManager<FakeSpectrum_DisplayManager>(environment);
+                            },
+                        .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                                      const Value::Dictionary& context) -> PaneKind::Manager {
                           auto type = context.find(std::string(PaneKindRegistry::viewTypeKey));
                           if (type == context.end() || type->second.stringValue() == nullptr || *type->second.stringValue() != "FakeSpectrumView")
                             return nullptr;
-                          auto manager = makeManager<FakeSpectrum_DisplayManager>();
+                          auto manager = makeManager<FakeSpectrum_DisplayManager>(environment);
                           manager->setRepresentedObject(object);
                           return manager;
                         }});
@@ -134,18 +138,21 @@ void registerTestKinds() {
                           "ProteinGroup_DisplayManager", "MolecularMarker_DisplayManager", "DatabaseSearchJoin_DisplayManager",
                           "MolecularReference_DisplayManager", "MarkerFragmentGroup_DisplayManager", "Precursor_DisplayManager",
                           "ChroGroupAlignment_DisplayManager"}) {
-    registry.add(PaneKind{.tag = tag,
-                          .version = 1,
-                          .makeEmpty = [] { return makeManager<NotePane_DisplayManager>(); },
-                          .factory = [kind = std::string(tag)](const RepresentedObject& object, const Value::Dictionary& context) -> PaneKind::Manager {
-                            // Only what the collection's factory table sends here: stored objects.
-                            if (object.storedObject.get() == nullptr) return nullptr;
-                            madePanes().push_back(Made{kind, context});
-                            auto manager = makeManager<NotePane_DisplayManager>();
-                            manager->setRepresentedObject(object);
-                            manager->setNote(kind);
-                            return manager;
-                          }});
+    registry.add(PaneKind{
+        .tag = tag,
+        .version = 1,
+        .makeEmpty =
+            [](const PaneEnvironment& environment) { return makeManager<NotePane_DisplayManager>(environment); },
+        .factory = [kind = std::string(tag)](const PaneEnvironment& environment, const RepresentedObject& object,
+                                             const Value::Dictionary& context) -> PaneKind::Manager {
+          // Only what the collection's factory table sends here: stored objects.
+          if (object.storedObject.get() == nullptr) return nullptr;
+          madePanes().push_back(Made{kind, context});
+          auto manager = makeManager<NotePane_DisplayManager>(environment);
+          manager->setRepresentedObject(object);
+          manager->setNote(kind);
+          return manager;
+        }});
   }
 }
 
@@ -335,7 +342,7 @@ TEST_F(PaneDropAndSliderTest, TheMiddleOfASpectrumPaneOfTheSameKindTakesTheDragg
 
 TEST_F(PaneDropAndSliderTest, APaneOfAnotherWindowComesOnlyAsACopyOfATransferableKind) {
   DataCollection* elsewhere = context().insertNewObject<DataCollection>("DataCollection").value();
-  auto otherArrangement = std::make_shared<PaneArrangement>(elsewhere);
+  auto otherArrangement = std::make_shared<PaneArrangement>(elsewhere, paneEnvironment);
   auto otherSpectrum = std::dynamic_pointer_cast<FakeSpectrum_DisplayManager>(otherArrangement->addViewControllerForDataObject(
       RepresentedObject{.model = std::make_shared<std::string>("far")}, {{"typeOfView", Value(std::string("FakeSpectrumView"))}}));
   auto otherNote = otherArrangement->addViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>("far note")},
@@ -559,7 +566,7 @@ TEST_F(PaneDropAndSliderTest, ThePrecursorTableOfTheActiveRunAtItsPlaceOrOfTheCo
   PaneCreateActions& actions = view().createActions();
   EXPECT_FALSE(actions.validateMenuItem(PaneCreateActions::createPrecursorView)) << "no run of the collection has fragment spectra";
 
-  auto map = makeManager<FakeMap_DisplayManager>();
+  auto map = makeManager<FakeMap_DisplayManager>(paneEnvironment);
   map->setNote("map");
   arrangement->insertViewController(map, Point{1, 0});
   auto& mapPane = dynamic_cast<FakeMapPane&>(*map->view());
@@ -611,7 +618,7 @@ TEST_F(PaneDropAndSliderTest, TheAlignmentOfTheActiveGroupOrMapPane) {
   auto* ofTheGroup = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value();
   auto* ofTheRun = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value();
   ofTheRun->setAlignedChromatogram(a);
-  auto manager = makeManager<FakeMap_DisplayManager>();
+  auto manager = makeManager<FakeMap_DisplayManager>(paneEnvironment);
   manager->setNote("group or map");
   arrangement->insertViewController(manager, std::nullopt);
   auto& pane = dynamic_cast<FakeMapPane&>(*manager->view());
@@ -639,7 +646,7 @@ TEST_F(PaneDropAndSliderTest, TheAlignmentOfTheActiveGroupOrMapPane) {
 }
 
 TEST_F(PaneDropAndSliderTest, WithoutACollectionEveryCreateActionIsDisabled) {
-  auto loose = std::make_shared<PaneArrangement>(nullptr);
+  auto loose = std::make_shared<PaneArrangement>(nullptr, paneEnvironment);
   PaneGridTestWindow looseWindow(loose);
   PaneCreateActions& actions = looseWindow.gridView()->createActions();
   for (const PaneCreateActions::MenuEntry& entry : PaneCreateActions::menuEntries()) {

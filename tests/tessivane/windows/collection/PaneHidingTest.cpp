@@ -135,7 +135,7 @@ TEST_F(PaneHidingTest, RequestsOnPanesThatAreNotWhereTheyShouldBeChangeNothing) 
 TEST_F(PaneHidingTest, FocusKeepsLinkedPanesAndUnfocusShowsThemAgainWithThePaneActive) {
   arrange({{"first", "second", "third"}, {"fourth"}}, {});
   ASSERT_TRUE(Link::make(first.get(), second.get())->registerForLink(LinkKinds::value(LinkKind::XAxis), true));
-  auto loose = makeManager<NotePane_DisplayManager>();  // a linked pane of no grid, then gone
+  auto loose = makeManager<NotePane_DisplayManager>(paneEnvironment);  // a linked pane of no grid, then gone
   ASSERT_TRUE(Link::make(first.get(), loose.get())->registerForLink(LinkKinds::value(LinkKind::XAxis), true));
   grid->focusView(pane("first"));
   EXPECT_EQ(rows(), (Notes{{"first", "second"}}));

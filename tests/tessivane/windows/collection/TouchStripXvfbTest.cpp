@@ -18,6 +18,7 @@
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -46,14 +47,17 @@ public:
 };
 
 void registerStandInGroupPaneKind(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<StandInGroupPane_DisplayManager>(); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto manager = makeManager<StandInGroupPane_DisplayManager>();
-                          manager->setRepresentedObject(object);
-                          return manager;
-                        }});
+  registry.add(PaneKind{
+      .tag = "ChromatogramGroup_DisplayManager",
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<StandInGroupPane_DisplayManager>(environment); },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary&) -> PaneKind::Manager {
+        auto manager = makeManager<StandInGroupPane_DisplayManager>(environment);
+        manager->setRepresentedObject(object);
+        return manager;
+      }});
 }
 
 int colourDistance(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); }
@@ -67,8 +71,8 @@ protected:
     registerStandInGroupPaneKind(PaneKindRegistry::shared());
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
     environment_.autosave = [] {};
     environment_.applicationUndoManager = [this]() -> UndoManager& { return applicationUndo_; };
     environment_.isScriptInitiatedOperation = [] { return false; };
@@ -84,7 +88,6 @@ protected:
     QApplication::processEvents();
     WindowServices::setShared(nullptr);
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     container_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -142,6 +145,9 @@ protected:
   MainMenu menu_;
   std::unique_ptr<DataCollectionWindowsManager> manager_;
   std::unique_ptr<DataCollectionWindowController> own_;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   TemporaryFolder folder_;

@@ -26,6 +26,8 @@
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
+#include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -36,7 +38,6 @@
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
-#include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/windows/library/AssistantViewController.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/UtilityViewController.h"
@@ -68,14 +69,17 @@ protected:
 };
 
 void registerGroupPaneKind(PaneKindRegistry& registry) {
-  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
-                        .version = 1,
-                        .makeEmpty = [] { return makeManager<GroupPane_DisplayManager>(); },
-                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
-                          auto manager = makeManager<GroupPane_DisplayManager>();
-                          manager->setRepresentedObject(object);
-                          return manager;
-                        }});
+  registry.add(PaneKind{
+      .tag = "ChromatogramGroup_DisplayManager",
+      .version = 1,
+      .makeEmpty =
+          [](const PaneEnvironment& environment) { return makeManager<GroupPane_DisplayManager>(environment); },
+      .factory = [](const PaneEnvironment& environment, const RepresentedObject& object,
+                    const Value::Dictionary&) -> PaneKind::Manager {
+        auto manager = makeManager<GroupPane_DisplayManager>(environment);
+        manager->setRepresentedObject(object);
+        return manager;
+      }});
 }
 
 bool isNearColour(const QColor& found, const QColor& wanted, int tolerance) {
@@ -93,14 +97,13 @@ protected:
     WindowServices::setShared(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
-    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    paneEnvironment = testPaneEnvironment(&context());
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override {
     window_.reset();
     QApplication::processEvents();
     panesToken_.cancel();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
     container_.reset();
     WindowServices::setShared(nullptr);
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
@@ -174,6 +177,9 @@ protected:
   }
 
   std::unique_ptr<PaneGridTestWindow> window_;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   TemporaryFolder folder_;

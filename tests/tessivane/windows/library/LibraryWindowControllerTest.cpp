@@ -2,10 +2,6 @@
 // entries' lists and the collections shown in the view box, the lists following the library's
 // changes from any thread, drops onto collections and the Object Store, the window's restorable
 // state and where undo goes.
-#include <cstdlib>
-#include <memory>
-#include <thread>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +14,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
+#include <cstdlib>
+#include <memory>
+#include <thread>
 
 #include "foundations/StoreStartup.h"
 #include "platform/core/UndoManager.h"
@@ -32,9 +31,10 @@
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
-#include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/MainMenu.h"
@@ -58,7 +58,8 @@ protected:
     ASSERT_TRUE(made) << made.error().description();
     stack = std::move(*made);
     ASSERT_TRUE(loadStoreUnlessLoaded(*stack.container));
-    panes = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+    paneEnvironment = testing::testPaneEnvironment(&context());
+    panes = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override { panes.cancel(); }
 
@@ -138,6 +139,8 @@ protected:
   int autosaves = 0;
   int invalidations = 0;
   std::vector<std::string> menuActions;
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 };
 
 TEST_F(LibraryWindowControllerTest, TheSourceListComesFirstWithItsButtonsAndTheCollectionsInNameOrder) {

@@ -22,6 +22,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -274,7 +275,7 @@ protected:
   void SetUp() override {
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
-    DisplayPane_DisplayManager::setMainContext(&context());
+    paneEnvironment = testPaneEnvironment(&context());
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the panes");
     group = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value();
@@ -285,15 +286,12 @@ protected:
       group->addChromatogramsObject(chromatogram);
     }
   }
-  void TearDown() override {
-    QApplication::processEvents();
-    DisplayPane_DisplayManager::setMainContext(nullptr);
-  }
+  void TearDown() override { QApplication::processEvents(); }
   ManagedObjectContext& context() { return container_->viewContext(); }
 
   // A display of object whose pane tells one line of help.
   std::shared_ptr<DisplayPane_DisplayManager> displayOf(ManagedObject* object, const std::string& help) {
-    auto manager = makeManager<DisplayPane_DisplayManager>(std::string("TestView"));
+    auto manager = makeManager<DisplayPane_DisplayManager>(paneEnvironment, std::string("TestView"));
     manager->setRepresentedObject(RepresentedObject{.storedObject = object});
     manager->view()->setAssistantInfo({{"Test Pane", "Click", help}});
     return manager;
@@ -301,6 +299,9 @@ protected:
 
   DataCollection* collection = nullptr;
   ChromatogramGroup* group = nullptr;
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 
 private:
   TemporaryFolder folder_;

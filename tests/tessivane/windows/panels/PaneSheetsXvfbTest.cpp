@@ -38,7 +38,10 @@ using ::testing::ElementsAre;
 class SheetsOnlyServices final : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }

@@ -7,8 +7,8 @@
 // calibration-on-spectrum-pane.png; then its select-and-scale sheet: select-and-scale-on-spectrum-pane.png.
 #include <gtest/gtest.h>
 
-#include <QtTest/QTest>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -23,6 +23,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -89,7 +90,10 @@ public:
 class PanelsOnlyServices final : public WindowServices {
 public:
   PaneWindow* paneWindowOf(const QWidget*) const override { return nullptr; }
-  PaneWindow* addWindowFor(DataCollection*, const RepresentedObject&, const Value::Dictionary&) override { return nullptr; }
+  PaneWindow* addWindowFor(const PaneEnvironment&, DataCollection*, const RepresentedObject&,
+                           const Value::Dictionary&) override {
+    return nullptr;
+  }
   std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection*, const std::shared_ptr<DisplayPane_DisplayManager>&) override {
     return nullptr;
   }
@@ -97,6 +101,10 @@ public:
 
 class SpectrumPanelsOnScreen : public SyntheticRunStoreTest {
 protected:
+  void SetUp() override {
+    SyntheticRunStoreTest::SetUp();
+    paneEnvironment = testPaneEnvironment(&context());
+  }
   Spectrum* storedSpectrum(std::vector<SyntheticIon> ions = {peptideIon(900.45, 2, 0.05, 0.1, 3000.0)}) {
     SyntheticRunSpec spec;
     spec.startTimes = evenStartTimes(3, 0.0, 0.05);
@@ -107,6 +115,9 @@ protected:
     EXPECT_FALSE(built.spectra.empty());
     return built.spectra.empty() ? nullptr : built.spectra.front();
   }
+
+  // What the test's panes get.
+  PaneEnvironment paneEnvironment;
 };
 
 TEST_F(SpectrumPanelsOnScreen, CalibrationAndSelectAndScaleSheet) {
@@ -204,7 +215,8 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   auto* layout = new QVBoxLayout(&paneWindow);
   layout->setContentsMargins(0, 0, 0, 0);
   UndoOnlyGrid grid;
-  auto manager = makeManager<Spectrum_DisplayManager>(std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum);
+  auto manager = makeManager<Spectrum_DisplayManager>(paneEnvironment,
+                                                      std::string(Spectrum_DisplayManager::spectrumViewNib), spectrum);
   manager->setParentViewController(&grid);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   ASSERT_NE(pane, nullptr);

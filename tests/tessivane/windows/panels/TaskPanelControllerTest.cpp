@@ -75,7 +75,7 @@ protected:
   }
 
   void showPane(std::string kind, ManagedObject* shown) {
-    activePane = testing::taskTestPane(std::move(kind), shown);
+    activePane = testing::taskTestPane(testing::testPaneEnvironment(&context()), std::move(kind), shown);
   }
   QLineEdit* field(TaskTab tab, int tag) const { return qobject_cast<QLineEdit*>(controller->control(tab, tag)); }
   QString nameIn(TaskTab tab, int tag) const { return field(tab, tag)->text(); }

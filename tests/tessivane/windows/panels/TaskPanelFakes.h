@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "operations/precursors/PrecursorSelectionFiles.h"
+#include "support/gui/TestPaneEnvironment.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 
@@ -35,8 +36,9 @@ inline void registerTaskTestPaneKinds(PaneKindRegistry& kinds) {
     });
 }
 
-inline std::shared_ptr<DisplayPane_DisplayManager> taskTestPane(std::string kind, ManagedObject* shown) {
-  auto pane = makeManager<TaskTestPane_DisplayManager>(std::move(kind));
+inline std::shared_ptr<DisplayPane_DisplayManager> taskTestPane(const PaneEnvironment& environment, std::string kind,
+                                                                ManagedObject* shown) {
+  auto pane = makeManager<TaskTestPane_DisplayManager>(environment, std::move(kind));
   pane->setRepresentedObject(RepresentedObject{.storedObject = shown});
   return pane;
 }

@@ -103,7 +103,7 @@ protected:
   }
   void pickFrom(const char* kind, ManagedObject* shown, void (TaskPanelController::*action)(QWidget*), TaskTab tab,
                 int buttonTag) {
-    activePane = testing::taskTestPane(kind, shown);
+    activePane = testing::taskTestPane(testing::testPaneEnvironment(&context()), kind, shown);
     (controller.get()->*action)(controller->control(tab, buttonTag));
   }
   IonGroup* ionGroup(const char* name, const std::vector<std::pair<double, double>>& ions) {

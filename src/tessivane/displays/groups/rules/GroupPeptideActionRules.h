@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "tessivane/displays/search/rules/PeptideActionRules.h"
+
 namespace tessivane::GroupPeptideActionRules {
 
 enum class GroupKind { searchGroup, proteinGroup };
-enum class ChromatogramAction { peptideChromatogram, mzChromatogram };
-
-struct AlertTexts {
-  std::string messageText;
-  std::string informativeText;
-};
+using ChromatogramAction = PeptideActionRules::ChromatogramAction;
+using AlertTexts = PeptideActionRules::AlertTexts;
 
 // The height fraction down to which the m/z peak of a peptide is extracted for its m/z chromatogram.
 inline constexpr double mzChromatogramPeakThreshold = 0.2;

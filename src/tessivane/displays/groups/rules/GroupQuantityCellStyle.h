@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/text/NumberFormatter.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
 
 namespace tessivane {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane {
 
@@ -46,20 +46,6 @@ std::optional<double> proteinCellValue(std::optional<double> normalizedQuantity)
 std::string proteinCellText(GroupTableKind table, const NumberFormatter& formatter, std::optional<double> value) {
   if (!value) return table == GroupTableKind::searchGroup ? "-" : formatter.stringFromNumber(0.0);
   return formatter.stringFromNumber(*value);
-}
-
-double constrainSplitPosition(double proposed, double height) {
-  if (proposed > 0.8 * height) return 0.8 * height;
-  if (proposed < 0.2 * height) return 0.2 * height;
-  return proposed;
-}
-
-std::optional<std::set<std::size_t>> restorableSelection(const std::vector<std::int64_t>& stored, std::size_t rowCount) {
-  if (stored.empty()) return std::nullopt;
-  std::set<std::size_t> rows;
-  for (std::int64_t index : stored)
-    if (index >= 0 && static_cast<std::uint64_t>(index) < rowCount) rows.insert(static_cast<std::size_t>(index));
-  return rows;
 }
 
 std::string firstProteinName(const std::optional<std::string>& groupName) {

@@ -1,7 +1,7 @@
 // ProteinTableRules - the protein tables of the search group and protein group panes, without Qt:
 // the protein quantity column made in step with a peptide quantity column, what a protein
-// quantity cell shows, the limits of the split between the tables, and what the table panes share
-// about restoring selections, adding rows and choosing an export format.
+// quantity cell shows, and what the table panes share about adding rows and choosing an export
+// format.
 //
 // A protein column carries the identifier of the peptide column it is made from; the same string
 // keys the protein's stored quantities, so the column sorts by the stored value ("quantity." and
@@ -13,13 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/text/NumberFormatter.h"
-#include "tessivane/displays/search/rules/QuantityColumnTitle.h"
+#include "tessivane/displays/common/rules/QuantityColumnTitle.h"
 
 namespace tessivane {
 
@@ -52,13 +51,6 @@ std::optional<double> proteinCellValue(std::optional<double> normalizedQuantity)
 // The text of a protein cell: "-" without a value in the search group table, the formatted 0 in
 // the protein group table.
 std::string proteinCellText(GroupTableKind table, const NumberFormatter& formatter, std::optional<double> value);
-
-// The divider between the two tables stays within 20 % and 80 % of the height.
-double constrainSplitPosition(double proposed, double height);
-
-// The stored selection of a table restored: only the rows that exist; none (leave the selection
-// alone) when nothing was stored.
-std::optional<std::set<std::size_t>> restorableSelection(const std::vector<std::int64_t>& stored, std::size_t rowCount);
 
 // The name of the protein made for a peptide added to a group without proteins.
 std::string firstProteinName(const std::optional<std::string>& groupName);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 
 namespace tessivane::MarkerChromatogramRules {
 

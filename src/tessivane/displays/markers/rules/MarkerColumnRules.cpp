@@ -1,6 +1,6 @@
 #include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 
-#include "tessivane/displays/search/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 
 namespace tessivane::MarkerColumnRules {
 namespace {

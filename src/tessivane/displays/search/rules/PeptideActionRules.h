@@ -52,6 +52,8 @@ struct AlertTexts {
   std::string messageText;
   std::string informativeText;
 };
+// The two chromatograms a peptide table shows of a row's peptide.
+enum class ChromatogramAction { peptideChromatogram, mzChromatogram };
 // The end of a retention time determination: cancelled, done, or its errors (one reason, else
 // numbered lines "n : reason\r" of which the sixth is followed by "...").
 AlertTexts retentionTimeDeterminationReport(bool cancelled, std::uint64_t processedPeptides,

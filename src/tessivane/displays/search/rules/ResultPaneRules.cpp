@@ -4,14 +4,6 @@
 
 namespace tessivane {
 
-double constrainedSplitPosition(double proposed, double splitHeight) {
-  const double smallest = smallestSplitFraction * splitHeight;
-  const double largest = largestSplitFraction * splitHeight;
-  if (proposed > largest) return largest;
-  if (proposed < smallest) return smallest;
-  return proposed;
-}
-
 ProteinTableSort proteinTableSortAfterHeaderClick(std::string_view currentKey, bool currentAscending, bool optionHeld) {
   ProteinTableSort sort;
   sort.key = std::string(optionHeld ? storageOrderSortKey : proteinNameSortKey);

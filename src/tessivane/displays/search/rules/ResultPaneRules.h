@@ -1,8 +1,7 @@
 // ResultPaneRules - the arithmetic and tables of the search result pane (a protein table over the
-// peptide table) that need no widgets: where its split may go, how a click on the protein name
-// header sorts, where the pane control sits over the visible protein rows, which links a switch
-// between the result panes carries to the new pane, and which file type each choice of the
-// quantitation export writes.
+// peptide table) that need no widgets: how a click on the protein name header sorts, where the
+// pane control sits over the visible protein rows, which links a switch between the result panes
+// carries to the new pane, and which file type each choice of the quantitation export writes.
 #pragma once
 
 #include <array>
@@ -11,14 +10,6 @@
 #include <string_view>
 
 namespace tessivane {
-
-// ---- The split between the protein and the peptide table
-
-inline constexpr double smallestSplitFraction = 0.2;
-inline constexpr double largestSplitFraction = 0.8;
-
-// The divider's position proposed by a drag, kept between 20 % and 80 % of the split's height.
-double constrainedSplitPosition(double proposed, double splitHeight);
 
 // ---- Sorting the protein table by its name column
 

@@ -14,8 +14,8 @@
 #include "tessivane/displays/chromatogram/rules/MapMarkerGeometry.h"
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
-#include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/WheelPanAccumulator.h"
 
 namespace tessivane::testing {
@@ -289,7 +289,7 @@ TEST(WheelPanAccumulator, WithShiftTheLargerDeltaPansSideways) {
 
 TEST(MapWheelPan, TheImageSlidesWhileTheWheelTurnsAndTheRangeFollowsOnceItRests) {
   // 100 m/z over 500 points, 10 minutes over 200 points: 0.2 m/z and 0.05 minutes per point.
-  MapWheelPan pan({400.0, 10.0, 100.0, 10.0}, 500.0, 200.0, 0.0);
+  WheelPan pan({400.0, 10.0, 100.0, 10.0}, 500.0, 200.0, 0.0);
   EXPECT_EQ(pan.wheel(1.5, 0.0, false), std::nullopt);
   EXPECT_EQ(pan.wheel(1.5, 0.0, false), (Point{3.0, 0.0}));
   EXPECT_EQ(pan.tick(), std::nullopt);  // the wheel turned since the pan began
@@ -313,7 +313,7 @@ TEST(MapWheelPan, AViewWithoutExtentKeepsItsRange) {
       {"no width", 0.0, 200.0, {400.0, 10.0, 100.0, 10.0}},
   };
   for (const Case& c : cases) {
-    MapWheelPan pan({400.0, 10.0, 100.0, 10.0}, c.width, c.height, 0.0);
+    WheelPan pan({400.0, 10.0, 100.0, 10.0}, c.width, c.height, 0.0);
     EXPECT_TRUE(pan.wheel(3.0, 2.0, false)) << c.what;
     EXPECT_FALSE(pan.tick());
     const std::optional<Rect> rested = pan.tick();

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
 
 namespace tessivane {
 namespace {

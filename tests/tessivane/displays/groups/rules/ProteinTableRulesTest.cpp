@@ -2,8 +2,9 @@
 // cells, the split limits and what the table panes share.
 #include <gtest/gtest.h>
 
+#include "tessivane/displays/common/rules/QuantityCellStyle.h"
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
-#include "tessivane/displays/search/rules/QuantityCellStyle.h"
 
 namespace tessivane {
 namespace {

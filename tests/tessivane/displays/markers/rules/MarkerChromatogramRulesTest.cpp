@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tessivane/displays/search/rules/QuantityDisplayRules.h"
+#include "tessivane/displays/common/rules/QuantityDisplayRules.h"
 
 namespace tessivane {
 namespace {

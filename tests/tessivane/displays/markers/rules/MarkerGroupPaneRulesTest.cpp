@@ -2,7 +2,7 @@
 // stored selection, the export format by the save panel's choice and the divider clamp.
 #include <gtest/gtest.h>
 
-#include "tessivane/displays/groups/rules/ProteinTableRules.h"
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
 
 namespace tessivane {

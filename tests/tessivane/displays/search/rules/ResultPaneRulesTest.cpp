@@ -3,6 +3,7 @@
 // formats.
 #include <gtest/gtest.h>
 
+#include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 
 namespace tessivane {
@@ -19,7 +20,7 @@ TEST(ResultPaneRules, TheDividerStaysBetweenAFifthAndFourFifthsOfTheHeight) {
       {95.0, 100.0, 80.0}, {-5.0, 400.0, 80.0}, {500.0, 400.0, 320.0},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(constrainedSplitPosition(c.proposed, c.height), c.kept) << c.proposed << " of " << c.height;
+    EXPECT_DOUBLE_EQ(constrainSplitPosition(c.proposed, c.height), c.kept) << c.proposed << " of " << c.height;
 }
 
 TEST(ResultPaneRules, TheNameHeaderSortsByNameOrWithOptionByStorageOrderTheOtherWay) {

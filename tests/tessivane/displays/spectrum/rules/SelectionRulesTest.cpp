@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/spectrum/rules/MeasuringLabels.h"
 #include "tessivane/displays/spectrum/rules/SpectrumCommandEnabling.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
-#include "tessivane/displays/spectrum/rules/SpectrumWheelScroll.h"
 
 namespace tessivane::testing {
 namespace {
@@ -81,7 +81,7 @@ TEST(SpectrumSelectionRules, ThreeViewsWalkBackThenTheFullView) {
 
 TEST(SpectrumWheelScroll, TheDrawingsSlideInStepsAndTheRestedRangeIsShiftedByTheSlide) {
   // 0.1 m/z and 10 intensity per point.
-  SpectrumWheelScroll scroll(Rect{400.0, 0.0, 100.0, 1000.0}, Size{0.1, 10.0}, 0.0);
+  WheelPan scroll(Rect{400.0, 0.0, 100.0, 1000.0}, Size{0.1, 10.0}, 0.0);
   EXPECT_EQ(scroll.wheel(1.5, 0.0, false), std::nullopt);  // at or below 2 points: gathered
   EXPECT_EQ(scroll.wheel(1.0, notANumber, false), std::nullopt);  // not a number: dropped
   EXPECT_EQ(scroll.wheel(1.0, 0.0, false), (Point{2.5, 0.0}));

@@ -1,0 +1,68 @@
+// TablePaneParts - what the table panes (of search results, groups and markers) share: a table
+// whose rows drag as what a writer makes of them, columns inserted at a place in the column order
+// and sized to their titles, the columns that are quantity columns kept wide enough for their
+// numbers, the table's selected rows kept in the window's state (only rows that still exist come
+// back), a split between tables whose divider stays within 20 % and 80 % of its height, and sorts
+// by stored values. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QString>
+
+#include "platform/core/Value.h"
+#include "stored/identifications/ProteinQuantityDictionary.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/rules/ArrangedObjects.h"
+
+class QMimeData;
+class QSplitter;
+
+namespace tessivane {
+
+namespace TablePaneParts {
+
+using Rows = ArrangedObjects<ManagedObjectHandle>;
+using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
+
+// The arranged row that shows object; none when no row does.
+std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
+// A table of rows selected whole; with a writer its selected rows can be dragged.
+RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
+// Adds column to model and moves it to position in table's column order (clamped to the end).
+void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
+// The model indexes of the columns whose identifiers name quantity columns.
+std::vector<int> quantityColumnIndexes(const ArrayControllerModel& model);
+// Quantity columns narrower than a number in the millions are widened to it.
+void widenQuantityColumns(RestorableTableView& table, const ArrayControllerModel& model);
+// The divider of split stays within its limits whenever the user moves it; moved runs after.
+void clampDivider(QSplitter& split, std::function<void()> moved = {});
+// The selected rows as kept in the window's state, and put back from it under key.
+Value encodeSelection(const Rows& rows);
+void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_view key);
+// A sort of rows under key by the value valueOf gives each row, read once per row when the sort is
+// made; a row without a value sorts first.
+Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
+                                     const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf);
+// The sort of rows of proteins of class P under key by their stored quantity under identifier.
+template <class P>
+Rows::SortDescriptor storedQuantitySort(const Rows& rows, const std::string& key, bool ascending, std::string identifier) {
+  return storedValueSort(rows, key, ascending, [&identifier](const ManagedObjectHandle& handle) -> std::optional<double> {
+    const auto* protein = dynamic_cast<const P*>(handle.get());
+    if (protein == nullptr) return std::nullopt;
+    const ProteinQuantityMap quantities = decodedProteinQuantities(protein->quantity(), *protein);
+    auto found = quantities.find(identifier);
+    return found != quantities.end() ? std::optional<double>(found->second) : std::nullopt;
+  });
+}
+
+}  // namespace TablePaneParts
+}  // namespace tessivane

@@ -1,0 +1,214 @@
+// PeptideTable_DisplayManager - the peptide tables: rows, quantity columns, sort, archive.
+#include "tessivane/displays/search/PeptideTable_DisplayManager.h"
+
+#include <algorithm>
+
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/StoredObject.h"
+#include "stored/groups/IonVolume.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/search/PeptideRowSort.h"
+#include "tessivane/displays/search/PeptideTable_Display.h"
+
+namespace tessivane {
+PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
+                                                         std::string_view autosaveName)
+    : DisplayPane_DisplayManager(std::move(nibName)), groupURIKey_(groupURIKey), quantityColumns_(*this, autosaveName) {}
+
+PeptideTable_DisplayManager::~PeptideTable_DisplayManager() {
+  // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
+  if (PeptideTable_Display* pane = peptideTableDisplay()) pane->detachTable();
+}
+
+PeptideTable_Display* PeptideTable_DisplayManager::peptideTableDisplay() const {
+  return dynamic_cast<PeptideTable_Display*>(viewIfLoaded());
+}
+
+// ---- The group and its rows
+
+StoredObject* PeptideTable_DisplayManager::representedGroup() const {
+  return representedObject().storedObject.as<StoredObject>();
+}
+
+void PeptideTable_DisplayManager::showGroup(StoredObject* group) {
+  setRepresentedObject(RepresentedObject{.storedObject = group});
+  quantityColumns_.forgetResolvedColumns();
+  readRows();
+  showsGroup();
+}
+
+void PeptideTable_DisplayManager::readRows() {
+  std::vector<ManagedObjectHandle> handles;
+  if (representedGroup() != nullptr)
+    for (ManagedObject* peptide : peptidesOfGroup())
+      if (!peptide->isDeleted()) handles.emplace_back(peptide);  // deleted but not yet saved
+  rows_.setContent(std::move(handles));
+  // Rows read anew take their place in the order shown: what it sorts by is read again for them.
+  if (!rows_.sortDescriptors().empty()) {
+    const std::string key = rows_.sortDescriptors().front().key;
+    const bool ascending = rows_.sortDescriptors().front().ascending;
+    sortRows(key, ascending);
+  }
+}
+
+ManagedObject* PeptideTable_DisplayManager::rowObject(std::size_t row) const {
+  if (row >= rows_.count()) return nullptr;
+  return rows_.objectAtArrangedIndex(row).get();
+}
+
+void PeptideTable_DisplayManager::mouseClickedInTable() {
+  DisplayPane* pane = viewIfLoaded();
+  PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
+  if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
+}
+
+// ---- Quantity columns
+
+ColumnDescriptor PeptideTable_DisplayManager::quantityColumnDescriptor(QuantityColumnSource source) {
+  return makeQuantityColumnDescriptor(std::move(source));
+}
+
+void PeptideTable_DisplayManager::removeIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  if (representedGroup() != nullptr) removeQuantitiesOfGroup(*chromatogram);
+  removeColumnsOfChromatogram(chromatogram);
+}
+
+void PeptideTable_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  if (representedGroup() == nullptr) return;
+  std::vector<Chromatogram*> linked;
+  for (Chromatogram* chromatogram : linkedChromatograms())
+    if (std::find(linked.begin(), linked.end(), chromatogram) == linked.end()) linked.push_back(chromatogram);
+  for (Chromatogram* chromatogram : linked)
+    if (std::find(objects.begin(), objects.end(), chromatogram) != objects.end())
+      removeIonTableColumnForChromatogram(chromatogram);
+}
+
+// ---- Cells
+
+ManagedObjectContext* PeptideTable_DisplayManager::quantityContext() const {
+  StoredObject* group = representedGroup();
+  return group != nullptr ? group->managedObjectContext() : nullptr;
+}
+
+std::shared_ptr<IonVolume> PeptideTable_DisplayManager::ionVolumeInColumn(std::string_view identifier, std::size_t row) {
+  const ManagedObject* peptide = rowObject(row);
+  const ResolvedQuantityColumn* column = peptide != nullptr ? resolvedColumn(std::string(identifier)) : nullptr;
+  return column != nullptr ? ionVolumeOfRow(*peptide, *column) : nullptr;
+}
+
+bool PeptideTable_DisplayManager::rowCountsInColumn(const ManagedObject& /*peptide*/,
+                                                    const ResolvedQuantityColumn& /*column*/) const {
+  return true;
+}
+
+void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascending) {
+  beginRedraw();
+  // Each row's value is read once; the comparisons look them up.
+  PeptideSortValues values;
+  const bool quantityKey = parseQuantityColumnIdentifier(key).has_value();
+  const ResolvedQuantityColumn* quantityColumn = quantityKey ? resolvedColumn(key) : nullptr;
+  for (const ManagedObjectHandle& handle : rows_.content()) {
+    const ManagedObject* peptide = handle.get();
+    if (peptide == nullptr) continue;
+    PeptideSortValue value;
+    if (quantityKey) {
+      if (quantityColumn != nullptr) {
+        std::shared_ptr<IonVolume> volume = ionVolumeOfRow(*peptide, *quantityColumn);
+        value.quantity.value = volume ? std::optional<double>(volume->normalizedValue()) : std::nullopt;
+        value.quantity.hasReference = rowCountsInColumn(*peptide, *quantityColumn);
+      }
+    } else {
+      SortValue read = sortValueOfRow(*peptide, key);
+      value.number = read.number;
+      value.text = std::move(read.text);
+    }
+    values.emplace(peptide->objectID(), std::move(value));
+  }
+  rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
+}
+
+// ---- Archive and pasteboard
+
+void PeptideTable_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  DisplayPane_DisplayManager::encodeState(archiver);
+  // IDs are permanent from insert on, so an unsaved group is named as it will be found later.
+  if (const StoredObject* group = representedGroup()) archiver.encodeUrl(groupURIKey_, Url{uriOfObject(*group)});
+}
+
+Expected<void> PeptideTable_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  StoredObject* group = nullptr;
+  if (unarchiver.containsValueForKey(groupURIKey_)) {
+    Expected<Url> uri = unarchiver.decodeUrl(groupURIKey_);
+    if (!uri) return unexpected(uri.error());
+    ManagedObject* object = environment().objectOfURI(uri->absoluteString);
+    if (isRepresentableGroup(object)) group = dynamic_cast<StoredObject*>(object);
+    if (group == nullptr) {
+      logWarning(displaysLogCategory, "A peptide pane names the " + std::string(representedKind()) + " \"" +
+                                          uri->absoluteString +
+                                          "\", which this store does not hold; the pane was not restored.");
+      setCouldNotBeRestored(true);
+    }
+  }
+  showGroup(group);
+  setHasChanges(false);
+  return {};
+}
+
+Data PeptideTable_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (const StoredObject* group = representedGroup()) archiver.encodeUrl(groupURIKey_, Url{uriOfObject(*group)});
+  return archiver.encodedData();
+}
+
+Data PeptideTable_DisplayManager::pasteboardPropertyListForType(std::string_view type) const {
+  return type == linkageType() ? pasteboardData() : Data{};
+}
+
+ColumnDescriptor PeptideTable_DisplayManager::numberColumn(std::string_view identifier, const char* title,
+                                                           const NumberFormatter* formatter,
+                                                           std::function<std::optional<double>(std::size_t)> valueOf) {
+  return ColumnDescriptor{.identifier = std::string(identifier),
+                          .title = QString::fromUtf8(title),
+                          .value =
+                              [valueOf, formatter](std::size_t row) {
+                                const std::optional<double> value = valueOf(row);
+                                return value ? QString::fromStdString(formatter->stringFromNumber(*value)) : QString();
+                              },
+                          .objectValue =
+                              [valueOf](std::size_t row) {
+                                const std::optional<double> value = valueOf(row);
+                                return value ? CellValue::ofNumber(*value) : CellValue::nil();
+                              },
+                          .sortKey = std::string(identifier)};
+}
+
+std::function<std::vector<CellMenuItem>(std::size_t)> PeptideTable_DisplayManager::fragmentSpectrumMenu(
+    std::function<std::vector<FragmentSpectrum*>(std::size_t)> spectraOf, std::function<QString(std::size_t)> sequenceOf,
+    std::function<void(std::size_t, FragmentSpectrum*)> open, std::string_view selector) {
+  return [this, spectraOf = std::move(spectraOf), sequenceOf = std::move(sequenceOf), open = std::move(open),
+          selector](std::size_t row) {
+    std::vector<CellMenuItem> items;
+    const std::vector<FragmentSpectrum*> spectra = spectraOf(row);
+    if (spectra.size() < 2) return items;
+    // Every item reads the sequence; they differ in the spectrum they open.
+    for (FragmentSpectrum* spectrum : spectra) {
+      ManagedObjectHandle shown(spectrum);
+      items.push_back(CellMenuItem{.title = sequenceOf(row),
+                                   .action = [open, row, shown] { open(row, shown.as<FragmentSpectrum>()); },
+                                   .enabled = validateAction(selector)});
+    }
+    return items;
+  };
+}
+
+}  // namespace tessivane
