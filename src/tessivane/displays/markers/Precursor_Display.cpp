@@ -26,6 +26,7 @@
 #include "tessivane/displays/actions/rules/PaneStripItems.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
