@@ -126,6 +126,33 @@ function(tessivane_test_suites_of out source)
   set(${out} ${suites} PARENT_SCOPE)
 endfunction()
 
+# Compiles into executable the list of its suites that run only on a real X server, once: every
+# suite of an executable of its own, else those its folder's xvfb sources added
+# (support/ScreenSuites.h), so that the executable run anywhere else leaves them out.
+function(tessivane_list_screen_suites executable)
+  get_property(listed TARGET ${executable} PROPERTY TESSIVANE_SCREEN_SUITES_LISTED)
+  if(listed)
+    return()
+  endif()
+  get_target_property(separate ${executable} TESSIVANE_XVFB_ONLY)
+  if(separate)
+    set(suites "*")
+  else()
+    set(suites "$<JOIN:$<TARGET_PROPERTY:${executable},TESSIVANE_SCREEN_SUITES>,:>")
+  endif()
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${executable}-screen-suites.cpp")
+  file(GENERATE OUTPUT "${source}" CONTENT "\
+// The suites of ${executable} that run only on a real X server; written by CMake.
+#include \"support/ScreenSuites.h\"
+
+namespace {
+const tessivane::testing::ScreenSuites screenSuites(\"${suites}\");
+}  // namespace
+")
+  target_sources(${executable} PRIVATE "${source}")
+  set_property(TARGET ${executable} PROPERTY TESSIVANE_SCREEN_SUITES_LISTED TRUE)
+endfunction()
+
 # tessivane_xvfb_test(<name> SOURCES <files...> [DEPENDS <targets...>] CASES <Suite.Case...>
 #                     [ENVIRONMENT <NAME=value...>] [OWN_EXECUTABLE])
 # A widget test on a real X server: each case runs as its own CTest entry under `xvfb-run -a` on
@@ -148,6 +175,7 @@ function(tessivane_xvfb_test name)
   if(executable STREQUAL "")
     set(executable ${name})
     add_executable(${name} ${arg_SOURCES})
+    set_target_properties(${name} PROPERTIES TESSIVANE_XVFB_ONLY TRUE)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
                                           tessivane_warnings)
@@ -170,6 +198,7 @@ function(tessivane_xvfb_test name)
     endforeach()
     set_property(TARGET ${executable} APPEND PROPERTY TESSIVANE_SCREEN_SUITES ${screen_suites})
   endif()
+  tessivane_list_screen_suites(${executable})
   set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
                   "DBUS_SESSION_BUS_ADDRESS=disabled:" ${arg_ENVIRONMENT})
   get_property(cases_so_far GLOBAL PROPERTY tessivane_xvfb_case_count)

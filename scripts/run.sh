@@ -6,5 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 tessivane_install_packages
 build_dir="$tessivane_root/build/release"
-tessivane_build "$build_dir" --target programs -DCMAKE_BUILD_TYPE=Release
+# Each file compiles alone, so that an edited file recompiles in seconds.
+tessivane_build "$build_dir" --target programs -DCMAKE_BUILD_TYPE=Release -DTESSIVANE_UNITY_BUILD=OFF
 exec "$build_dir/bin/tessivane" "$@"

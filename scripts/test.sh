@@ -29,9 +29,13 @@ debug_info=full
 benchmarks=ON
 sanitizer_tree=debug-asan
 compiler=()
+# A developer's tree compiles each file alone, so that an edited file recompiles in seconds (and a
+# file that misses an include fails at once); CI's clean tree compiles in batches, in half the time.
+unity=(-DTESSIVANE_UNITY_BUILD=OFF)
 if [ "${TESSIVANE_CI:-}" = 1 ]; then
   debug_info=lines
   benchmarks=OFF
+  unity=()
 fi
 if [ "${1:-}" = "--tsan" ]; then
   shift
@@ -54,7 +58,7 @@ if [ "${TESSIVANE_CI:-}" = 1 ]; then
 fi
 build_dir="$tessivane_root/build/$sanitizer_tree"
 tessivane_build "$build_dir" "${compiler[@]}" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON \
-  -DTESSIVANE_DEBUG_INFO=$debug_info -DTESSIVANE_BENCHMARKS=$benchmarks
+  -DTESSIVANE_DEBUG_INFO=$debug_info -DTESSIVANE_BENCHMARKS=$benchmarks "${unity[@]}"
 cd "$build_dir"
 # An entry runs a whole suite: the bound is the suite's. One entry more than there are cores: the
 # entries wait on child processes, the X server and files for part of their time, which left a

@@ -211,9 +211,8 @@ void BM_QuantifyIons(benchmark::State& state) {
     const bench::PeakResidentProbe probe;
     const double processorBefore = bench::processorSeconds();
     const auto start = BenchClock::now();
-    auto operation = std::make_shared<IonQuantificationOperation>(installed.services());
-    operation->setIonGroupID(group->objectID());
-    operation->setChromatogramID(runID);
+    auto operation = std::make_shared<IonQuantificationOperation>(
+        installed.services(), IonQuantificationRequest{.ionGroupID = group->objectID(), .chromatogramID = runID});
     runToEnd(operation);
     seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
     processor = bench::processorSeconds() - processorBefore;

@@ -133,10 +133,10 @@ void BM_MarkerCharacterization(benchmark::State& state) {
     clearMarkerBenchResults(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
-    operation = std::make_shared<MarkerCharacterizationOperation>(delegate.services());
-    operation->setMarkerGroupID(input.groupIDs.at(markers));
-    operation->setChromatogramIDs({input.runID});
-    operation->setPrecursorTimeWidth(2.0);
+    operation = std::make_shared<MarkerCharacterizationOperation>(
+        delegate.services(), MarkerCharacterizationRequest{.markerGroupID = input.groupIDs.at(markers),
+                                                           .chromatogramIDs = {input.runID},
+                                                           .precursorTimeWidth = 2.0});
     timeline.emplace();
     start = bench::BusyTimeline::Clock::now();
     if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the operation did not start");

@@ -234,9 +234,9 @@ void BM_QuantifyPeptides(benchmark::State& state) {
     removePeptideBenchResults();
     const auto [resultID, linked] = newLinkedSearchResult(runs);
     identifications = linked;
-    auto operation = std::make_shared<PeptideQuantificationOperation>(installed.services());
-    operation->setProteinContainerID(resultID);
-    operation->setChromatogramGroupID(runs.group);
+    auto operation = std::make_shared<PeptideQuantificationOperation>(
+        installed.services(),
+        PeptideQuantificationRequest{.proteinContainerID = resultID, .chromatogramGroupID = runs.group});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);

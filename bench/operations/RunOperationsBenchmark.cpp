@@ -149,18 +149,21 @@ void BM_ReconstructedChromatogram(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<ChromatogramReconstructionOperation>(installed.services());
-    operation->setChromatogramID(run.objectID());
-    operation->setXRanges({{{400.65, 0.1}, 1.0}});
-    operation->setTimeRangeValue(Interval{0.0, runSpectra * cycleTime + 1.0});
     const auto started = std::make_shared<std::chrono::steady_clock::time_point>();
     auto firstPass = std::make_shared<std::optional<double>>();
     auto shown = std::make_shared<std::size_t>(0);
-    operation->setDisplayBlock([started, firstPass, shown](const std::string&, const std::vector<double>& times,
-                                                           const std::vector<double>&, double) {
-      if (!*firstPass) *firstPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - *started).count();
-      *shown = times.size();
-    });
+    auto operation = std::make_shared<ChromatogramReconstructionOperation>(
+        installed.services(),
+        ChromatogramReconstructionRequest{
+            .chromatogramID = run.objectID(),
+            .xRanges = {{{400.65, 0.1}, 1.0}},
+            .displayBlock = [started, firstPass, shown](const std::string&, const std::vector<double>& times,
+                                                        const std::vector<double>&, double) {
+              if (!*firstPass)
+                *firstPass = std::chrono::duration<double>(std::chrono::steady_clock::now() - *started).count();
+              *shown = times.size();
+            },
+            .timeRangeValue = Interval{0.0, runSpectra * cycleTime + 1.0}});
     state.ResumeTiming();
     *started = std::chrono::steady_clock::now();
     if (!installed.defaultOperationQueue().addOperation(operation))
@@ -191,12 +194,13 @@ void BM_SummedSpectrum(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<SpectrumAddingOperation>(installed.services());
-    operation->setChromatogramID(run.objectID());
-    operation->setTimeRange(Interval{firstTime, 999 * cycleTime});
     auto shown = std::make_shared<std::size_t>(0);
-    operation->setDisplayBlock(
-        [shown](const std::string&, const std::vector<double>& mz, const std::vector<double>&) { *shown = mz.size(); });
+    auto operation = std::make_shared<SpectrumAddingOperation>(
+        installed.services(),
+        SpectrumAddingRequest{.chromatogramID = run.objectID(),
+                              .timeRange = Interval{firstTime, 999 * cycleTime},
+                              .displayBlock = [shown](const std::string&, const std::vector<double>& mz,
+                                                      const std::vector<double>&) { *shown = mz.size(); }});
     state.ResumeTiming();
     if (!installed.defaultOperationQueue().addOperation(operation)) failBenchSetup("the sum could not be queued");
     serveMainQueueUntil([&] { return operation->isFinished(); });

@@ -217,9 +217,9 @@ void BM_CorrelateSearch(benchmark::State& state) {
     removeSearchResults();
     std::map<ManagedObjectID, std::optional<ManagedObjectID>> expected;
     DatabaseSearchResult* result = newSearchResult(imported, expected);
-    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>(installed.services());
-    operation->setChromatogramID(imported.run);
-    operation->setDatabaseSearchResultID(result->objectID());
+    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>(
+        installed.services(),
+        DatabaseSearchDataCorrelationRequest{.chromatogramID = imported.run, .databaseSearchResultID = result->objectID()});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);

@@ -172,6 +172,15 @@ ManagedObjectID newBenchMarkerGroup() {
   return group->objectID();
 }
 
+// The settings of converting the stored search result, named after it as the result pane asks.
+SequenceToMarkerSettings benchConversionSettings(const ManagedObjectID& resultID) {
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  Expected<ManagedObject*> stored = context.existingObjectWithID(resultID);
+  auto* result = stored ? dynamic_cast<DatabaseSearchResult*>(*stored) : nullptr;
+  if (result == nullptr) failBenchSetup("the search result is not stored");
+  return SequenceToMarkerSettings::of(*result);
+}
+
 // What the conversion made: its markers, their fragments and the sum of their m/z values.
 struct MadeMarkers {
   std::int64_t markers = 0;
@@ -212,9 +221,10 @@ void BM_SequenceToMarker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const ManagedObjectID groupID = newBenchMarkerGroup();
-    operation = std::make_shared<SequenceToMarkerOperation>(installed.services());
-    operation->setDatabaseSearchID(search.result);
-    operation->setMarkerGroupID(groupID);
+    operation = std::make_shared<SequenceToMarkerOperation>(
+        installed.services(), SequenceToMarkerConversionRequest{.settings = benchConversionSettings(search.result),
+                                                                .markerGroupID = groupID,
+                                                                .progressManager = nullptr});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);

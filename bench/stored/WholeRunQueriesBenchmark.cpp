@@ -384,18 +384,18 @@ BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
 // on the run's grid, shown on the main queue); arg: threads.
 void BM_SpectrumAdding(benchmark::State& state) {
   timeRunOperation(state, [](BenchRun& bench) {
-    Expected<std::shared_ptr<SpectrumAdding>> made =
-        delegate().services().registry<RunOperationRegistry>().newSpectrumAdding();
-    if (!made) bench::failBenchSetup(made.error().message());
-    std::shared_ptr<SpectrumAdding> adding = std::move(*made);
     std::size_t shownPoints = 0;
     bool shown = false;
-    adding->setChromatogramID(bench.run->objectID());
-    adding->setTimeRange(Interval{bench.sumFrom, bench.sumTo - bench.sumFrom});
-    adding->setDisplayBlock([&](const std::string&, const std::vector<double>& mzValues, const std::vector<double>&) {
-      shownPoints = mzValues.size();
-      shown = true;
-    });
+    Expected<std::shared_ptr<SpectrumAdding>> made =
+        delegate().services().registry<RunOperationRegistry>().newSpectrumAdding(
+            {.chromatogramID = bench.run->objectID(),
+             .timeRange = Interval{bench.sumFrom, bench.sumTo - bench.sumFrom},
+             .displayBlock = [&](const std::string&, const std::vector<double>& mzValues, const std::vector<double>&) {
+               shownPoints = mzValues.size();
+               shown = true;
+             }});
+    if (!made) bench::failBenchSetup(made.error().message());
+    std::shared_ptr<SpectrumAdding> adding = std::move(*made);
     if (!delegate().defaultOperationQueue().addOperation(adding)) bench::failBenchSetup("the adding was not queued");
     if (!MainQueue::shared().runUntil([&] { return shown || (adding->isFinished() && !adding->errors().empty()); },
                                       std::chrono::hours(1)) ||

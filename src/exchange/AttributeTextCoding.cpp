@@ -9,6 +9,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/UriReference.h"
 #include "platform/store/AttributeValueCoercion.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/text/NumberParsing.h"
 #include "exchange/ExchangeNumbers.h"
 

@@ -1,6 +1,7 @@
 // AttributeTextSetters - the attribute setters of the exchange readers, by entity.
 #include "exchange/AttributeTextSetters.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 

@@ -1,6 +1,7 @@
-// ErrorCodes - the codes of the errors of the migration of a store to the current model: one row
-// per failure with its domain, code, name and meaning. The classes take their code constants from
-// here by name. Rows marked severalFailures share their code with another failure of the domain:
+// ErrorCodes - the codes of the errors of the migration of a store to the current model, and of the
+// services' errors that their protocols name (the remarks of an import, a cancelled search import):
+// one row per failure with its domain, code, name and meaning. The classes take their code constants
+// from here by name. Rows marked severalFailures share their code with another failure of the domain:
 // the application and the services already tell those failures apart by their messages.
 #pragma once
 
@@ -28,6 +29,16 @@ struct FoundationsErrorCodes {
       {tessivaneErrorDomain, 177, "chromatogramModelsNotSaved",
        "the rebuilt spectrum models of the runs could not be saved"},
       {tessivaneErrorDomain, 178, "newStoreNotLoaded", "there is no store container to load the migrated store into"},
+      {rawforgeErrorDomain, 27, "separationNotCharacterized",
+       "the chromatographic separation of a run could not be characterised"},
+      {rawforgeErrorDomain, 31, "spectraLeftOut", "a run was imported without some of its spectra"},
+      {rawforgeErrorDomain, 32, "textSpectrumRemark",
+       "a text spectrum was imported, with a remark on what was done with its lines"},
+      {rawforgeErrorDomain, 33, "timesUnknown", "a run was imported with spectra whose times the file does not know"},
+      {rawforgeErrorDomain, 48, "maxQuantCancelledAfterResults",
+       "a MaxQuant import was cancelled after some of its search results were made"},
+      {rawforgeErrorDomain, 50, "maxQuantResultsWithoutIdentifications",
+       "a MaxQuant result folder was imported without identifications"},
   };
 
   // The code of the row named name; a name no row has does not compile.

@@ -10,6 +10,7 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/MaxQuantErrors.h"
 #include "idforge/SearchResultImportMarks.h"
 #include "idforge/MaxQuantMSMSReader.h"

@@ -10,11 +10,14 @@
 
 #include "foundations/ErrorCodeTable.h"
 #include "foundations/ErrorDomains.h"
+#include "numerics/NumericalError.h"
 
 namespace tessivane {
 
 struct NumericsErrorCodes {
   static constexpr ErrorCodeRow rows[] = {
+      {numericalRecipesErrorDomain, 1, "numericalRoutineFailed",
+       "a numerical routine met input it cannot work with (an empty message reads \"Numerical Recipes Error\")"},
       {rawforgeErrorDomain, 27, "separationNotCharacterized",
        "the chromatographic separation of a run could not be characterised"},
       {tessivaneErrorDomain, 68, "noSpectraToCalibrate", "a mass calibration without spectra to calibrate"},

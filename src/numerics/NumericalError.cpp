@@ -3,11 +3,13 @@
 
 #include <fmt/format.h>
 
+#include "numerics/ErrorCodes.h"
+
 namespace tessivane {
 
 Error nrErrorWithMessage(std::string_view message) {
   std::string text = message.empty() ? std::string("Numerical Recipes Error") : std::string(message);
-  return Error(std::string(numericalRecipesErrorDomain), 1, std::move(text));
+  return Error(std::string(numericalRecipesErrorDomain), NumericsErrorCodes::code("numericalRoutineFailed"), std::move(text));
 }
 
 Error numericalRoutineError(std::string_view message) {

@@ -147,8 +147,10 @@ std::vector<double> windowSums(const Spectrum& spectrum, const RunSpectrumFiles*
 
 }  // namespace
 
-ChromatogramReconstructionOperation::ChromatogramReconstructionOperation(ProcessServices services)
-    : services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, passDeadline, {}}) {
+ChromatogramReconstructionOperation::ChromatogramReconstructionOperation(ProcessServices services,
+                                                                         ChromatogramReconstructionRequest request)
+    : ChromatogramReconstruction(std::move(request)),
+      services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, passDeadline, {}}) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
 
@@ -179,7 +181,7 @@ void ChromatogramReconstructionOperation::failCheck(std::int64_t code, std::stri
 
 void ChromatogramReconstructionOperation::main() {
   if (isCancelled()) return;
-  if (!chromatogramID_ || !displayBlock_ || xRanges_.empty()) return;
+  if (!request().displayBlock || xRanges().empty()) return;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   Spectra spectra;
   if (Expected<void> ran = context->performAndWait([&] { spectra = checkedSpectra(*context); }); !ran)
@@ -190,21 +192,21 @@ void ChromatogramReconstructionOperation::main() {
 
 ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation::checkedSpectra(
     ManagedObjectContext& context) {
-  auto* run = existingObject<Chromatogram>(context, chromatogramID_);
+  auto* run = existingObject<Chromatogram>(context, chromatogramID());
   if (run == nullptr) {
     failCheck(objectNotFoundCode,
               "A chromatogram reconstruction was canceled because the chromatogram could not be found.");
     return {};
   }
-  if (spectrumIndex_ && !run->caches().spectrumIndex) run->caches().spectrumIndex = spectrumIndex_;
-  if (isFragmentChromatogram_) {
+  if (request().spectrumIndex && !run->caches().spectrumIndex) run->caches().spectrumIndex = request().spectrumIndex;
+  if (isFragmentChromatogram()) {
     if (!run->parallelFragmentation().value_or(false)) {
       failCheck(noParallelFragmentationCode,
                 "A fragment chromatogram can not be constructed from a chromatogram that does not contain fragment "
                 "spectra with a wide precursor selection.");
       return {};
     }
-    if (!precursorID_) {
+    if (!precursorID()) {
       const std::vector<PrecursorSelection*> selections = run->precursorSelections();
       if (selections.empty()) {
         failCheck(unknownPrecursorSelectionCode,
@@ -219,11 +221,11 @@ ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation
                   "precursor display of the chromatogram instead.");
         return {};
       }
-      precursorID_ = selections.front()->objectID();
+      setFoundPrecursorID(selections.front()->objectID());
     }
   }
   Interval range =
-      timeRangeValue_.value_or(Interval{run->timeSpan().location, run->timeSpan().length + openTimeRangeMargin});
+      timeRangeValue().value_or(Interval{run->timeSpan().location, run->timeSpan().length + openTimeRangeMargin});
   if (!std::isfinite(range.location) || !std::isfinite(range.length)) {
     addError(Error::invalidArgument("A chromatogram can not be reconstructed over a time range that is not a number."));
     return {};
@@ -234,7 +236,7 @@ ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation
   spectra.found = true;
   // An MS1 spectrum is described by its run's model whenever that has an axis model.
   if (std::shared_ptr<const SpectrumModel> model = run->spectrumModel();
-      !isFragmentChromatogram_ && model != nullptr && !model->xAxisModelCoefficients().empty())
+      !isFragmentChromatogram() && model != nullptr && !model->xAxisModelCoefficients().empty())
     spectra.runModel = std::move(model);
   if (spectra.runModel != nullptr && !spectra.ids.empty()) spectra.rows = rowsOfSpectra(context, spectra.ids);
   return spectra;
@@ -243,8 +245,8 @@ ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation
 std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Chromatogram& run, Interval range) {
   const double start = range.location;
   const double end = range.end();
-  if (isFragmentChromatogram_) {
-    auto* selection = existingObject<PrecursorSelection>(*run.managedObjectContext(), precursorID_);
+  if (isFragmentChromatogram()) {
+    auto* selection = existingObject<PrecursorSelection>(*run.managedObjectContext(), precursorID());
     if (selection == nullptr) {
       failCheck(objectNotFoundCode,
                 "A chromatogram reconstruction was canceled because the precursor selection could not be found.");
@@ -258,8 +260,8 @@ std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Ch
 void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectContext& context, const Spectra& spectra) {
   const std::vector<ManagedObjectID>& ids = spectra.ids;
   const Plan plan = reconstructionPlan(ids.size(), static_cast<std::size_t>(services_.threadCount()));
-  const std::string name = chromatogramName(xRanges_);
-  const bool multipleLocations = xRanges_.size() > 1;
+  const std::string name = chromatogramName(xRanges());
+  const bool multipleLocations = xRanges().size() > 1;
   std::vector<XYPoint> points;
   points.reserve(ids.size());
   for (std::size_t pass = 0; pass < plan.passes; ++pass) {
@@ -270,7 +272,7 @@ void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectConte
                 .spectraIDs = std::vector<ManagedObjectID>(ids.begin() + slice.first, ids.begin() + slice.end()),
                 .pass = pass,
                 .passes = plan.passes,
-                .xRanges = xRanges_,
+                .xRanges = xRanges(),
                 .runModel = spectra.runModel,
                 .rows = {}};
       if (spectra.rows.size() == ids.size())
@@ -314,8 +316,8 @@ void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectConte
       times[i] = points[i].x;
       intensities[i] = points[i].y;
     }
-    const double deltaXMin = displayedDeltaXMin(pass, plan.passes, spectralDeltaXMin_);
-    if (!isCancelled()) displayBlock_(name, times, intensities, deltaXMin);
+    const double deltaXMin = displayedDeltaXMin(pass, plan.passes, spectralDeltaXMin());
+    if (!isCancelled()) request().displayBlock(name, times, intensities, deltaXMin);
   }
 }
 

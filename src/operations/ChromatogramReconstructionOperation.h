@@ -81,7 +81,7 @@ public:
   Expected<std::vector<XYPoint>> partialChromatogramGeneration(const Work& work);
   Expected<std::vector<XYPoint>> partialMultipleLocationChromatogramGeneration(const Work& work);
 
-  explicit ChromatogramReconstructionOperation(ProcessServices services);
+  ChromatogramReconstructionOperation(ProcessServices services, ChromatogramReconstructionRequest request);
 
   // Cancels the sub-operations, then the operation.
   void cancel() override;

@@ -126,8 +126,9 @@ void DatabaseSearchDataCorrelationOperation::cancel() {
   Operation::cancel();
 }
 
-DatabaseSearchDataCorrelationOperation::DatabaseSearchDataCorrelationOperation(ProcessServices services)
-    : services_(std::move(services)) {
+DatabaseSearchDataCorrelationOperation::DatabaseSearchDataCorrelationOperation(
+    ProcessServices services, DatabaseSearchDataCorrelationRequest request)
+    : DatabaseSearchDataCorrelation(std::move(request)), services_(std::move(services)) {
   slices_.setQueue(&services_.defaultQueue());
 }
 
@@ -136,7 +137,7 @@ std::vector<std::size_t> DatabaseSearchDataCorrelationOperation::sliceSizesOfLas
 }
 
 void DatabaseSearchDataCorrelationOperation::main() {
-  if (isCancelled() || !chromatogramID() || !databaseSearchResultID()) return;
+  if (isCancelled()) return;
   ProgressManager* progress = progressManager().get();
   if (progress != nullptr) {
     progress->setCancellationHandler([weak = weak_from_this()] {

@@ -83,7 +83,7 @@ public:
   // chromatogram, read in the identification's context; none without either argument.
   std::optional<double> determineRetentionTimeOfPeptideID(PeptideID* identification, std::optional<double> time) const;
 
-  explicit DatabaseSearchDataCorrelationOperation(ProcessServices services);
+  DatabaseSearchDataCorrelationOperation(ProcessServices services, DatabaseSearchDataCorrelationRequest request);
 
   // The slices the last pass that ran was cut into (sizes in order).
   std::vector<std::size_t> sliceSizesOfLastPass() const;

@@ -31,17 +31,19 @@ void registerRunOperations(const ProcessServices& services) {
   registry.registerMapDataFiller([&delegate](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
     return std::make_shared<MapDataFillOperation>(delegate.services(), std::move(job));
   });
-  registry.registerChromatogramReconstructor([&delegate]() -> std::shared_ptr<ChromatogramReconstruction> {
-    return std::make_shared<ChromatogramReconstructionOperation>(delegate.services());
+  registry.registerChromatogramReconstructor(
+      [&delegate](ChromatogramReconstructionRequest request) -> std::shared_ptr<ChromatogramReconstruction> {
+        return std::make_shared<ChromatogramReconstructionOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerSpectrumAdder([&delegate](SpectrumAddingRequest request) -> std::shared_ptr<SpectrumAdding> {
+    return std::make_shared<SpectrumAddingOperation>(delegate.services(), std::move(request));
   });
-  registry.registerSpectrumAdder([&delegate]() -> std::shared_ptr<SpectrumAdding> {
-    return std::make_shared<SpectrumAddingOperation>(delegate.services());
-  });
-  registry.registerSearchDataCorrelator([&delegate]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
-    return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate.services());
-  });
-  registry.registerIonQuantifier([&delegate]() -> std::shared_ptr<IonQuantification> {
-    return std::make_shared<IonQuantificationOperation>(delegate.services());
+  registry.registerSearchDataCorrelator(
+      [&delegate](DatabaseSearchDataCorrelationRequest request) -> std::shared_ptr<DatabaseSearchDataCorrelation> {
+        return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerIonQuantifier([&delegate](IonQuantificationRequest request) -> std::shared_ptr<IonQuantification> {
+    return std::make_shared<IonQuantificationOperation>(delegate.services(), std::move(request));
   });
   registry.registerFragmentPrecursorCorrelator(
       [&delegate](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
@@ -49,15 +51,18 @@ void registerRunOperations(const ProcessServices& services) {
         return std::make_shared<FraChroCorrelationOperation>(delegate.services(), fragmentGroupID, chromatogramIDs,
                                                              maxNumOfPrecursors);
       });
-  registry.registerPeptideQuantifier([&delegate]() -> std::shared_ptr<PeptideQuantification> {
-    return std::make_shared<PeptideQuantificationOperation>(delegate.services());
-  });
-  registry.registerMarkerCharacterizer([&delegate]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
-    return std::make_shared<MarkerCharacterizationOperation>(delegate.services());
-  });
-  registry.registerSequenceToMarkerConverter([&delegate]() -> std::shared_ptr<SequenceToMarkerConversion> {
-    return std::make_shared<SequenceToMarkerOperation>(delegate.services());
-  });
+  registry.registerPeptideQuantifier(
+      [&delegate](PeptideQuantificationRequest request) -> std::shared_ptr<PeptideQuantification> {
+        return std::make_shared<PeptideQuantificationOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerMarkerCharacterizer(
+      [&delegate](MarkerCharacterizationRequest request) -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+        return std::make_shared<MarkerCharacterizationOperation>(delegate.services(), std::move(request));
+      });
+  registry.registerSequenceToMarkerConverter(
+      [&delegate](SequenceToMarkerConversionRequest request) -> std::shared_ptr<SequenceToMarkerConversion> {
+        return std::make_shared<SequenceToMarkerOperation>(delegate.services(), std::move(request));
+      });
 }
 
 }  // namespace tessivane

@@ -127,8 +127,9 @@ std::vector<ManagedObjectID> addingIDsOf(const std::vector<SpectrumType*>& spect
 
 }  // namespace
 
-SpectrumAddingOperation::SpectrumAddingOperation(ProcessServices services)
-    : services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, batchDeadline, {}}) {
+SpectrumAddingOperation::SpectrumAddingOperation(ProcessServices services, SpectrumAddingRequest request)
+    : SpectrumAdding(std::move(request)),
+      services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, batchDeadline, {}}) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
 
@@ -144,8 +145,8 @@ void SpectrumAddingOperation::cancel() {
 
 void SpectrumAddingOperation::main() {
   if (isCancelled()) return;
-  if (!timeRange_ || !chromatogramID_ || !displayBlock_) return;
-  Interval range = *timeRange_;
+  if (!request().displayBlock) return;
+  Interval range = timeRange();
   if (!std::isfinite(range.location) || !std::isfinite(range.length)) {
     addError(Error::invalidArgument("Spectra can not be added over a time range that is not a number."));
     return;
@@ -171,30 +172,30 @@ void SpectrumAddingOperation::main() {
     intensities.push_back((*sums)[i]);
   }
   if (mzValues.empty() || isCancelled()) return;
-  displayOnMainQueue(std::move(mzValues), std::move(intensities), *timeRange_);
+  displayOnMainQueue(std::move(mzValues), std::move(intensities), timeRange());
 }
 
 std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::collect(ManagedObjectContext& context,
                                                                                    Interval range) {
-  if (isFragmentSpectrum_ && precursorID_ && existingObject<PrecursorSelection>(context, precursorID_) == nullptr) {
+  if (isFragmentSpectrum() && precursorID() && existingObject<PrecursorSelection>(context, precursorID()) == nullptr) {
     logInfo(operationsLogCategory,
             "Spectrum reconstruction canceled because the precursor for a fragment spectrum could not be found.");
     cancel();
     return std::nullopt;
   }
-  auto* run = existingObject<Chromatogram>(context, chromatogramID_);
+  auto* run = existingObject<Chromatogram>(context, chromatogramID());
   if (run == nullptr) {
     logInfo(operationsLogCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
     cancel();
     return std::nullopt;
   }
-  if (spectrumIndex_ && !isFragmentSpectrum_ && !run->caches().spectrumIndex)
-    run->caches().spectrumIndex = spectrumIndex_;
+  if (request().spectrumIndex && !isFragmentSpectrum() && !run->caches().spectrumIndex)
+    run->caches().spectrumIndex = request().spectrumIndex;
   Collected collected;
   collected.ids = spectrumIDs(context, *run, range);
-  collected.model = isFragmentSpectrum_ ? run->fragmentSpectrumModel() : run->spectrumModel();
+  collected.model = isFragmentSpectrum() ? run->fragmentSpectrumModel() : run->spectrumModel();
   if (collected.ids.empty() || !collected.model) return std::nullopt;
-  Expected<std::vector<StoredSpectrumFile>> files = addedSpectrumFilesWithIDs(context, collected.ids, isFragmentSpectrum_);
+  Expected<std::vector<StoredSpectrumFile>> files = addedSpectrumFilesWithIDs(context, collected.ids, isFragmentSpectrum());
   if (!files) {
     addError(files.error().withContext("The spectra to add could not be read"));
     return std::nullopt;
@@ -217,12 +218,12 @@ std::vector<ManagedObjectID> SpectrumAddingOperation::spectrumIDs(ManagedObjectC
                                                                   Interval range) {
   const double t0 = range.location;
   const double t1 = range.end();
-  if (isFragmentSpectrum_ && precursorID_) {
-    auto* selection = existingObject<PrecursorSelection>(context, precursorID_);
+  if (isFragmentSpectrum() && precursorID()) {
+    auto* selection = existingObject<PrecursorSelection>(context, precursorID());
     return selection->fragmentSpectrumIDsBetweenTimeAndTime(t0, t1).value_or(std::vector<ManagedObjectID>{});
   }
   // The run's fragment spectra, for a run's own fragment sum without a selection.
-  if (isFragmentSpectrum_) return addingIDsOf(fragmentSpectrumWindowFromTimeToTime(run, t0, t1));
+  if (isFragmentSpectrum()) return addingIDsOf(fragmentSpectrumWindowFromTimeToTime(run, t0, t1));
   return spectrumIDsFromTimeToTime(run, t0, t1);
 }
 
@@ -296,14 +297,14 @@ Expected<GridIndexSums> SpectrumAddingOperation::addSpectra(const Work& work, Gr
     const std::uint64_t readErrors = context->readErrorCount();
     if (work.model) {
       Expected<std::vector<StoredSpectrumFile>> fetched =
-          addedSpectrumFilesWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
+          addedSpectrumFilesWithIDs(*context, work.spectraIDs, isFragmentSpectrum());
       if (!fetched) {
         failure = fetched.error();
         return;
       }
       files = std::move(*fetched);
     } else {
-      Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
+      Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum());
       if (!spectra) {
         failure = spectra.error();
         return;
@@ -349,7 +350,7 @@ void SpectrumAddingOperation::displayOnMainQueue(std::vector<double> mzValues, s
                                                  Interval range) {
   std::weak_ptr<Operation> self = weak_from_this();
   auto display =
-      std::make_shared<BlockOperation>([self, block = displayBlock_, name = spectrumName(range),
+      std::make_shared<BlockOperation>([self, block = request().displayBlock, name = spectrumName(range),
                                         mzValues = std::move(mzValues), intensities = std::move(intensities)] {
         const std::shared_ptr<Operation> operation = self.lock();
         if (operation && operation->isCancelled()) return;

@@ -57,7 +57,7 @@ public:
   // error when a spectrum cannot be read. Stops early once cancelled.
   Expected<GridIndexSums> addSpectra(const Work& work, GridIndexAccumulator& accumulator);
 
-  explicit SpectrumAddingOperation(ProcessServices services);
+  SpectrumAddingOperation(ProcessServices services, SpectrumAddingRequest request);
 
   // Cancels the batches, then the operation.
   void cancel() override;

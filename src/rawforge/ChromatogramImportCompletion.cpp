@@ -102,8 +102,7 @@ Expected<void> ChromatogramImportCompletion::savePhase(SaveDecision decision) {
   return saved;
 }
 
-template <typename Work>
-bool ChromatogramImportCompletion::withChromatogram(Work work) {
+bool ChromatogramImportCompletion::withChromatogram(const std::function<void(Chromatogram&)>& work) {
   bool found = false;
   mustSucceed(operationContext_.performAndWait([&] {
     Expected<ManagedObject*> object = operationContext_.existingObjectWithID(chromatogramID_);
@@ -180,7 +179,7 @@ bool ChromatogramImportCompletion::complete(const std::optional<Uuid>& witness) 
     if (parallelFragmentation && !operation_.isCancelled()) consolidatePrecursorsForChromatogram();
     // Save phase C: only the operation context's save decides.
     if (Expected<void> saved = savePhase(SaveDecision::operationContextSave); !saved)
-      record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterConsolidation));
+      record(completionError(saved.error(), notSavedAfterConsolidationCode, messages_.notSavedAfterConsolidation));
   }
   phase.reset();
   operation_.phaseTimes().markConsolidatedRunSaved();
@@ -218,7 +217,7 @@ bool ChromatogramImportCompletion::complete(const std::optional<Uuid>& witness) 
   // Save phase E completes the run: only now does it carry the witness of its import.
   if (witness) withChromatogram([&](Chromatogram& chromatogram) { chromatogram.setIdTag(*witness); });
   Expected<void> saved = savePhase(SaveDecision::bothSaves);
-  if (!saved) record(completionError(saved.error(), notSavedAfterCharacterizationCode, messages_.notSavedAfterMap));
+  if (!saved) record(completionError(saved.error(), notSavedAfterMapCode, messages_.notSavedAfterMap));
   return saved.has_value();
 }
 

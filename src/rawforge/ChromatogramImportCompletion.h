@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,11 +43,11 @@ class OperationQueue;
 
 // The texts of the errors of the save phases, which each format words for itself.
 struct ChromatogramImportMessages {
-  std::string notSavedAfterSlices;             // 11
-  std::string notSavedAfterSerializing;        // 12
-  std::string notSavedAfterConsolidation;      // 12
-  std::string notSavedAfterCharacterization;   // 13
-  std::string notSavedAfterMap;                // 13
+  std::string notSavedAfterSlices;
+  std::string notSavedAfterSerializing;
+  std::string notSavedAfterConsolidation;
+  std::string notSavedAfterCharacterization;
+  std::string notSavedAfterMap;
 
   static ChromatogramImportMessages mzML();
 };
@@ -72,8 +73,10 @@ class ChromatogramImportCompletion {
 public:
   static constexpr std::int64_t notSavedAfterSlicesCode = RawforgeErrorCodes::code("notSavedAfterSlices");
   static constexpr std::int64_t notSavedAfterSerializingCode = RawforgeErrorCodes::code("notSavedAfterSerializing");
+  static constexpr std::int64_t notSavedAfterConsolidationCode = RawforgeErrorCodes::code("notSavedAfterConsolidation");
   static constexpr std::int64_t notSavedAfterCharacterizationCode =
       RawforgeErrorCodes::code("notSavedAfterCharacterization");
+  static constexpr std::int64_t notSavedAfterMapCode = RawforgeErrorCodes::code("notSavedAfterMap");
   static constexpr std::int64_t separationNotCharacterizedCode = RawforgeErrorCodes::code("separationNotCharacterized");
   static constexpr std::int64_t consolidationNotSavedCode = RawforgeErrorCodes::code("consolidationNotSaved");
   static constexpr std::int64_t duplicatesNotDeletedCode = RawforgeErrorCodes::code("duplicatesNotDeleted");
@@ -120,8 +123,7 @@ private:
   Expected<void> savePhase(SaveDecision decision);
   // Runs work with the chromatogram fetched again in the operation context, on its queue; false
   // when it cannot be fetched (nothing runs).
-  template <typename Work>
-  bool withChromatogram(Work work);
+  bool withChromatogram(const std::function<void(Chromatogram&)>& work);
   void send(Value::Dictionary values);
   void record(Error error);
   void fixEndTimes(Chromatogram& chromatogram);

@@ -78,8 +78,9 @@ std::unique_ptr<SpectrumSampleExtractor> MZDataImportOperation::makeSampleExtrac
   return std::make_unique<MZDataParserSpectrumExtractor>();
 }
 
-std::unique_ptr<SpectrumWindowImporter> MZDataImportOperation::makeWindowImporter() const {
-  return std::make_unique<MZDataParserImporter>();
+std::unique_ptr<SpectrumWindowImporter> MZDataImportOperation::makeWindowImporter(
+    SpectrumWindowImporter::Slice slice) const {
+  return std::make_unique<MZDataParserImporter>(std::move(slice));
 }
 
 std::optional<float> MZDataImportOperation::firstSpectrumTime(std::string_view text) {

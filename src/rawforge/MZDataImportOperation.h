@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "rawforge/SlicedFormatImportOperation.h"
+#include "rawforge/SpectrumWindowImporter.h"
 
 namespace tessivane {
 
@@ -34,7 +35,7 @@ protected:
   std::optional<std::size_t> samplingPieceStart(std::string_view chunk, bool spectraComplete,
                                                 bool fragmentSpectraComplete) override;
   std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const override;
-  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const override;
+  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter(SpectrumWindowImporter::Slice slice) const override;
   std::optional<float> nextSpectrumStartTime(std::string_view text) const override;
 };
 

@@ -23,7 +23,8 @@ constexpr std::int64_t mzDataSpectraPerReport = 20;
 
 }  // namespace
 
-MZDataParserImporter::MZDataParserImporter() : SpectrumWindowImporter("mzData", "data", mzDataSpectraPerReport) {}
+MZDataParserImporter::MZDataParserImporter(Slice slice)
+    : SpectrumWindowImporter(std::move(slice), "mzData", "data", mzDataSpectraPerReport) {}
 
 void MZDataParserImporter::documentStarted() {
   spectrumOpen_ = false;
@@ -146,7 +147,7 @@ Expected<void> MZDataParserImporter::storeSpectrum(std::vector<double> yValues) 
       Expected<Chromatogram*> run = chromatogram();
       if (!run) return unexpected(run.error());
       Expected<PrecursorSelection*> selection =
-          managedObjectContext->insertNewObject<PrecursorSelection>("PrecursorSelection");
+          context().insertNewObject<PrecursorSelection>("PrecursorSelection");
       if (!selection) return unexpected(selection.error());
       (*selection)->setChromatogram(*run);
       (*selection)->setMz(*open_.precursorMZ);
@@ -158,7 +159,7 @@ Expected<void> MZDataParserImporter::storeSpectrum(std::vector<double> yValues) 
   std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
   if (Expected<void> points = storePoints(spectrum, std::move(xValues), std::move(yValues), open_.identifier); !points)
     return points;
-  lastSpectrum = &spectrum;
+  setLastSpectrum(&spectrum);
   return {};
 }
 

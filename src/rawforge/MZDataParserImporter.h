@@ -24,7 +24,7 @@ namespace tessivane {
 
 class MZDataParserImporter final : public SpectrumWindowImporter {
 public:
-  MZDataParserImporter();
+  explicit MZDataParserImporter(Slice slice);
 
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
   void characters(XMLParser& parser, std::string_view text) override;

@@ -82,8 +82,9 @@ std::unique_ptr<SpectrumSampleExtractor> MZMLImportOperation::makeSampleExtracto
   return std::make_unique<MZMLParserSpectrumExtractor>();
 }
 
-std::unique_ptr<SpectrumWindowImporter> MZMLImportOperation::makeWindowImporter() const {
-  return std::make_unique<MZMLParserImporter>();
+std::unique_ptr<SpectrumWindowImporter> MZMLImportOperation::makeWindowImporter(
+    SpectrumWindowImporter::Slice slice) const {
+  return std::make_unique<MZMLParserImporter>(std::move(slice));
 }
 
 // The start time of the first MS1 or fragment spectrum in text (the spectra of other levels are

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "rawforge/SlicedFormatImportOperation.h"
+#include "rawforge/SpectrumWindowImporter.h"
 
 namespace tessivane {
 
@@ -27,7 +28,7 @@ protected:
   std::optional<std::size_t> samplingPieceStart(std::string_view chunk, bool spectraComplete,
                                                 bool fragmentSpectraComplete) override;
   std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const override;
-  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const override;
+  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter(SpectrumWindowImporter::Slice slice) const override;
   std::optional<float> nextSpectrumStartTime(std::string_view text) const override;
   std::optional<Error> refusalOfRootTag(std::string_view rootTag) const override;
 };

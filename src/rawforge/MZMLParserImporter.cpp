@@ -35,7 +35,8 @@ std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { retur
 
 }  // namespace
 
-MZMLParserImporter::MZMLParserImporter() : SpectrumWindowImporter("mzML", "binary", mzMLSpectraPerReport) {}
+MZMLParserImporter::MZMLParserImporter(Slice slice)
+    : SpectrumWindowImporter(std::move(slice), "mzML", "binary", mzMLSpectraPerReport) {}
 
 void MZMLParserImporter::documentStarted() {
   spectrumOpen_ = false;
@@ -150,14 +151,14 @@ Expected<void> MZMLParserImporter::storeSpectrum() {
   std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
   if (Expected<void> points = storePoints(**stored, std::move(xValues), std::move(yValues), open_.identifier); !points)
     return points;
-  lastSpectrum = *stored;
+  setLastSpectrum(*stored);
   return {};
 }
 
 Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, Spectrum& fragment) {
   for (const PrecursorValues& values : open_.precursors) {
     Expected<PrecursorSelection*> inserted =
-        managedObjectContext->insertNewObject<PrecursorSelection>("PrecursorSelection");
+        context().insertNewObject<PrecursorSelection>("PrecursorSelection");
     if (!inserted) return unexpected(inserted.error());
     PrecursorSelection& selection = **inserted;
     selection.setChromatogram(&chromatogram);

@@ -22,7 +22,7 @@ namespace tessivane {
 
 class MZMLParserImporter final : public SpectrumWindowImporter {
 public:
-  MZMLParserImporter();
+  explicit MZMLParserImporter(Slice slice);
 
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
   void characters(XMLParser& parser, std::string_view text) override;

@@ -80,8 +80,9 @@ std::unique_ptr<SpectrumSampleExtractor> MZXMLImportOperation::makeSampleExtract
   return std::make_unique<MZXMLParserSpectrumExtractor>();
 }
 
-std::unique_ptr<SpectrumWindowImporter> MZXMLImportOperation::makeWindowImporter() const {
-  return std::make_unique<MZXMLParserImporter>();
+std::unique_ptr<SpectrumWindowImporter> MZXMLImportOperation::makeWindowImporter(
+    SpectrumWindowImporter::Slice slice) const {
+  return std::make_unique<MZXMLParserImporter>(std::move(slice));
 }
 
 void MZXMLImportOperation::samplesTaken(const SamplingResult& samples) {

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "rawforge/SlicedFormatImportOperation.h"
+#include "rawforge/SpectrumWindowImporter.h"
 
 namespace tessivane {
 
@@ -41,7 +42,7 @@ protected:
   std::optional<std::size_t> samplingPieceStart(std::string_view chunk, bool spectraComplete,
                                                 bool fragmentSpectraComplete) override;
   std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const override;
-  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const override;
+  std::unique_ptr<SpectrumWindowImporter> makeWindowImporter(SpectrumWindowImporter::Slice slice) const override;
   bool opensWindow(std::string_view text) const override;
   std::optional<float> nextSpectrumStartTime(std::string_view text) const override;
   void samplesTaken(const SamplingResult& samples) override;

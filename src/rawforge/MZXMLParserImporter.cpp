@@ -23,7 +23,8 @@ constexpr double mzXMLWideSelection = 3.5;
 
 }  // namespace
 
-MZXMLParserImporter::MZXMLParserImporter() : SpectrumWindowImporter("mzXML", "peaks", mzXMLSpectraPerReport) {}
+MZXMLParserImporter::MZXMLParserImporter(Slice slice)
+    : SpectrumWindowImporter(std::move(slice), "mzXML", "peaks", mzXMLSpectraPerReport) {}
 
 void MZXMLParserImporter::documentStarted() {
   openScans_.clear();
@@ -76,8 +77,8 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
   // spectrum before them, as every scan does, and a nested one closes where it ends.
   if (level > 2) {
     countLeftOutSpectrum(level);
-    if (lastSpectrum != nullptr && !lastSpectrumEnded_ && time > lastSpectrum->startX2().value_or(0)) {
-      lastSpectrum->setEndX2(time);
+    if (lastSpectrum() != nullptr && !lastSpectrumEnded_ && time > lastSpectrum()->startX2().value_or(0)) {
+      lastSpectrum()->setEndX2(time);
       lastSpectrumEnded_ = true;
     }
     openScans_.push_back(std::move(scan));
@@ -98,12 +99,12 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
     fragment.setTime(time);
   }
   // Every spectrum ends where the next scan starts, when that starts later.
-  if (lastSpectrum != nullptr && !lastSpectrumEnded_ && time > lastSpectrum->startX2().value_or(0))
-    lastSpectrum->setEndX2(time);
+  if (lastSpectrum() != nullptr && !lastSpectrumEnded_ && time > lastSpectrum()->startX2().value_or(0))
+    lastSpectrum()->setEndX2(time);
   spectrum.setPolarity(positive);
   scan.spectrum = &spectrum;
   openScans_.push_back(std::move(scan));
-  lastSpectrum = &spectrum;
+  setLastSpectrum(&spectrum);
   lastSpectrumEnded_ = false;
 }
 
@@ -113,11 +114,11 @@ void MZXMLParserImporter::endScan() {
   openScans_.pop_back();
   if (scan.spectrum == nullptr || scan.pointsStored) return;
   // A scan without peaks stores nothing, nor the selections of its precursors.
-  if (lastSpectrum == scan.spectrum) lastSpectrum = nullptr;
+  if (lastSpectrum() == scan.spectrum) setLastSpectrum(nullptr);
   if (scan.isFragment)
     for (PrecursorSelection* selection : static_cast<FragmentSpectrum*>(scan.spectrum)->precursorSelections())
-      if (selection->fragmentSpectra().size() <= 1) mustSucceed(managedObjectContext->deleteObject(selection));
-  mustSucceed(managedObjectContext->deleteObject(scan.spectrum));
+      if (selection->fragmentSpectra().size() <= 1) mustSucceed(context().deleteObject(selection));
+  mustSucceed(context().deleteObject(scan.spectrum));
 }
 
 void MZXMLParserImporter::startPrecursor(XMLParser& parser, const XMLAttributes& attributes) {
@@ -125,7 +126,7 @@ void MZXMLParserImporter::startPrecursor(XMLParser& parser, const XMLAttributes&
   if (scan == nullptr || !scan->isFragment) return;
   Expected<Chromatogram*> run = chromatogram();
   if (!run) return parser.abortParsing(run.error());
-  Expected<PrecursorSelection*> inserted = managedObjectContext->insertNewObject<PrecursorSelection>("PrecursorSelection");
+  Expected<PrecursorSelection*> inserted = context().insertNewObject<PrecursorSelection>("PrecursorSelection");
   if (!inserted) return parser.abortParsing(inserted.error());
   PrecursorSelection& selection = **inserted;
   selection.setChromatogram(*run);

@@ -28,7 +28,7 @@ class PrecursorSelection;
 class MZXMLParserImporter final : public SpectrumWindowImporter {
 public:
   bool lastSpectrumHasEnded() const override { return lastSpectrumEnded_; }
-  MZXMLParserImporter();
+  explicit MZXMLParserImporter(Slice slice);
 
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
   void characters(XMLParser& parser, std::string_view text) override;

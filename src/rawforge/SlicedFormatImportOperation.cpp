@@ -137,7 +137,7 @@ void SlicedFormatImportOperation::main() {
   mustSucceed(outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters));
 
   if (!modelXAxisFromLocation() && !isCancelled()) {
-    addImportError(formatError(10, format_.messages.notAnalyzed));
+    addImportError(formatError(massValuesNotAnalyzedCode, format_.messages.notAnalyzed));
     cancel();
   }
   if (isCancelled()) return abort();
@@ -147,7 +147,7 @@ void SlicedFormatImportOperation::main() {
       addImportError(RawforgeErrors::error(noSpectrumReason(), RawforgeErrors::fileNotImported));
       return abort();
     }
-    addImportError(formatError(15, format_.messages.notImported));
+    addImportError(formatError(runNotImportedCode, format_.messages.notImported));
     cancel();
   }
   if (isCancelled()) return abort();
@@ -293,7 +293,7 @@ bool SlicedFormatImportOperation::determineModel(std::shared_ptr<SpectrumModel>&
   }
   Expected<void> determined = ImportSpectrumModel::determineAxis(*model, xData, yData, centroided);
   if (determined) return true;
-  addImportError(formatError(determined.error(), 14, format_.messages.modelNotDetermined));
+  addImportError(formatError(determined.error(), massModelNotDeterminedCode, format_.messages.modelNotDetermined));
   return false;
 }
 
@@ -390,7 +390,7 @@ bool SlicedFormatImportOperation::prepareChromatogram() {
     if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) failure = saved.error();
   }
   if (failure) {
-    addImportError(formatError(*failure, 11, format_.messages.notPrepared));
+    addImportError(formatError(*failure, notSavedWhilePreparingCode, format_.messages.notPrepared));
     cancel();
     return false;
   }
@@ -406,7 +406,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   Expected<std::filesystem::path> folderURL =
       folder ? library.URLForRelativePath(*folder) : Expected<std::filesystem::path>(unexpected(folder.error()));
   if (!folderURL) {
-    addImportError(formatError(folderURL.error(), 13, format_.messages.noSpectrumFolder));
+    addImportError(formatError(folderURL.error(), spectrumFolderNotMadeCode, format_.messages.noSpectrumFolder));
     cancel();
     return false;
   }
@@ -434,7 +434,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
     auto operation = std::make_shared<BlockOperation>([this, work = slice.get()] { spectrumImport(*work); });
     addSubOperation(operation);
     if (Expected<void> added = queue.addOperation(operation); !added) {
-      addImportError(formatError(added.error(), 15, format_.messages.notImported));
+      addImportError(formatError(added.error(), runNotImportedCode, format_.messages.notImported));
       cancel();
       continue;
     }
@@ -503,12 +503,11 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   mustSucceed(context.performAndWait([&] { setIsImporting(context, true); }));
 
-  std::unique_ptr<SpectrumWindowImporter> importer = makeWindowImporter();
-  importer->relativeDataFolderPath = spectrumFolder_;
-  importer->dataFiles = slice.dataFiles.get();
-  importer->threadNumber = slice.threadNumber;
-  importer->phaseTimes = &phaseTimes();
-  importer->documentEncoding = documentEncoding_;
+  std::unique_ptr<SpectrumWindowImporter> importer = makeWindowImporter({.relativeDataFolderPath = spectrumFolder_,
+                                                                          .dataFiles = *slice.dataFiles,
+                                                                          .threadNumber = slice.threadNumber,
+                                                                          .phaseTimes = &phaseTimes(),
+                                                                          .documentEncoding = documentEncoding_});
 
   const std::uint64_t size = file_->size();
   const std::uint64_t backStep = format_.windowBackStep;
@@ -544,21 +543,26 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
       const std::string_view spectra = text.substr(*first);
       std::optional<Error> failure;
       mustSucceed(context.performAndWait([&] {
-        importer->managedObjectContext = &context;
-        importer->chromatogramID = slice.chromatogramID;
-        importer->importManager = importManager();
-        importer->dataIsMSCentroided = isMSCentroided();
-        importer->dataIsMSMSCentroided = isMSMSCentroided();
-        importer->importer = this;
-        importer->lastSpectrum = nullptr;
+        if (!slice.chromatogramID) {
+          const Error missing = Error::internal("no chromatogram to import into").withContext(fileURL().string());
+          failure = RawforgeErrors::error(missing, RawforgeErrors::fileNotImported);
+          return;
+        }
+        Spectrum* lastSpectrum = nullptr;
         if (slice.lastSpectrumID)
-          importer->lastSpectrum =
-              dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
+          lastSpectrum = dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
+        const SpectrumWindowImporter::Window window{.context = context,
+                                                    .chromatogramID = *slice.chromatogramID,
+                                                    .importManager = importManager(),
+                                                    .dataIsMSCentroided = isMSCentroided(),
+                                                    .dataIsMSMSCentroided = isMSMSCentroided(),
+                                                    .importer = this,
+                                                    .lastSpectrum = lastSpectrum};
         const ImportPhaseTimes::Clock::time_point parseStart = ImportPhaseTimes::Clock::now();
         // One pass over the window: read in chunks, which costs less than touching its mapped pages.
         const std::uint64_t spectraStart = location + *first;
         Expected<void> parsed = importer->parseWindow(
-            [&](const SpectrumWindowImporter::WindowPieceTaker& take) {
+            window, [&](const SpectrumWindowImporter::WindowPieceTaker& take) {
               return file_->readInChunks(spectraStart, spectra.size(), windowPieceBytes, take);
             },
             spectra.size());
@@ -593,10 +597,10 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
     mustSucceed(context.performAndWait([&] {
       ImportPhaseTimes::Scope store(&phaseTimes(), ImportPhaseTimes::Phase::store);
       if (Expected<void> saved = context.save(); !saved)
-        addImportError(formatError(saved.error(), 13, format_.messages.notSavedWhileImporting));
-      if (importer->lastSpectrum != nullptr && !importer->lastSpectrum->isDeleted())
-        slice.lastSpectrumID = importer->lastSpectrum->objectID();
-      importer->lastSpectrum = nullptr;
+        addImportError(formatError(saved.error(), notSavedWhileImportingSpectraCode, format_.messages.notSavedWhileImporting));
+      if (Spectrum* last = importer->lastSpectrum(); last != nullptr && !last->isDeleted())
+        slice.lastSpectrumID = last->objectID();
+      importer->forgetLastSpectrum();
       if (!format_.keepsWindowObjects) context.reset();
     }));
     location = slice.nextPosition >= backStep ? slice.nextPosition - backStep : 0;
@@ -622,7 +626,7 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
       }
     }
     if (Expected<void> saved = context.save(); !saved)
-      addImportError(formatError(saved.error(), 13, format_.messages.notSavedAtSliceEnd));
+      addImportError(formatError(saved.error(), notSavedWhileImportingSpectraCode, format_.messages.notSavedAtSliceEnd));
     context.reset();
   }));
 }

@@ -36,28 +36,37 @@
 #include "foundations/ProcessServices.h"
 #include "foundations/ImportMark.h"
 #include "rawforge/ChromatogramImportCompletion.h"
+#include "rawforge/ErrorCodes.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/SpectrumSampleExtractor.h"
+#include "rawforge/SpectrumWindowImporter.h"
 
 namespace tessivane {
 
 class MappedFile;
 class OperationQueue;
-class SpectrumWindowImporter;
 
 // The texts of a format's errors outside the completion.
 struct FormatImportMessages {
-  std::string notAnalyzed;             // 10
-  std::string notPrepared;             // 11
-  std::string noSpectrumFolder;        // 13
-  std::string notSavedWhileImporting;  // 13, a window
-  std::string notSavedAtSliceEnd;      // 13, the end of a slice
-  std::string modelNotDetermined;      // 14
-  std::string notImported;             // 15
+  std::string notAnalyzed;             // massValuesNotAnalyzed
+  std::string notPrepared;             // notSavedWhilePreparing
+  std::string noSpectrumFolder;        // spectrumFolderNotMade
+  std::string notSavedWhileImporting;  // notSavedWhileImportingSpectra, a window
+  std::string notSavedAtSliceEnd;      // notSavedWhileImportingSpectra, the end of a slice
+  std::string modelNotDetermined;      // massModelNotDetermined
+  std::string notImported;             // runNotImported
 };
 
 class SlicedFormatImportOperation : public FormatImportOperation {
 public:
+  static constexpr std::int64_t massValuesNotAnalyzedCode = RawforgeErrorCodes::code("massValuesNotAnalyzed");
+  static constexpr std::int64_t notSavedWhilePreparingCode = RawforgeErrorCodes::code("notSavedWhilePreparing");
+  static constexpr std::int64_t spectrumFolderNotMadeCode = RawforgeErrorCodes::code("spectrumFolderNotMade");
+  static constexpr std::int64_t notSavedWhileImportingSpectraCode =
+      RawforgeErrorCodes::code("notSavedWhileImportingSpectra");
+  static constexpr std::int64_t massModelNotDeterminedCode = RawforgeErrorCodes::code("massModelNotDetermined");
+  static constexpr std::int64_t runNotImportedCode = RawforgeErrorCodes::code("runNotImported");
+
   struct Sizes {
     std::uint64_t windowBytes = 50'000'000;
     std::uint64_t blockBytes = 2'000'000;
@@ -122,7 +131,7 @@ protected:
   virtual std::optional<std::size_t> samplingPieceStart(std::string_view chunk, bool spectraComplete,
                                                         bool fragmentSpectraComplete) = 0;
   virtual std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const = 0;
-  virtual std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const = 0;
+  virtual std::unique_ptr<SpectrumWindowImporter> makeWindowImporter(SpectrumWindowImporter::Slice slice) const = 0;
   // Whether the spectrum start tag at the start of text (which runs to the end of the file) opens
   // a window.
   virtual bool opensWindow(std::string_view /*text*/) const { return true; }

@@ -31,18 +31,28 @@ constexpr std::string_view windowProgressInfo = "Spectra: %ld\rFragment Spectra:
 SpectrumWindowImporter::MeasuredPart::~MeasuredPart() {
   const ImportPhaseTimes::Clock::duration spent = ImportPhaseTimes::Clock::now() - start_;
   importer_.measuredInWindow_ += spent;
-  if (importer_.phaseTimes != nullptr) importer_.phaseTimes->add(phase_, spent);
+  if (importer_.slice_.phaseTimes != nullptr) importer_.slice_.phaseTimes->add(phase_, spent);
 }
 
-SpectrumWindowImporter::SpectrumWindowImporter(std::string_view rootElement, std::string_view arrayElement,
+SpectrumWindowImporter::SpectrumWindowImporter(Slice slice, std::string_view rootElement, std::string_view arrayElement,
                                                std::int64_t spectraPerReport)
-    : rootElement_(rootElement), arrayElement_(arrayElement), spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
+    : slice_(std::move(slice)), rootElement_(rootElement), arrayElement_(arrayElement),
+      spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
 
-Expected<void> SpectrumWindowImporter::parseWindow(std::string_view window) {
-  return parseWindow([window](const WindowPieceTaker& take) { return take(window); }, window.size());
+Expected<void> SpectrumWindowImporter::parseWindow(const Window& window, std::string_view text) {
+  return parseWindow(window, [text](const WindowPieceTaker& take) { return take(text); }, text.size());
 }
 
-Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::uint64_t windowBytes) {
+Expected<void> SpectrumWindowImporter::parseWindow(const Window& window, const WindowFeed& feed,
+                                                   std::uint64_t windowBytes) {
+  window_ = &window;
+  lastSpectrum_ = window.lastSpectrum;
+  Expected<void> parsed = parseDocument(feed, windowBytes);
+  window_ = nullptr;
+  return parsed;
+}
+
+Expected<void> SpectrumWindowImporter::parseDocument(const WindowFeed& feed, std::uint64_t windowBytes) {
   // The start of a document: progress is told per document.
   numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
   chromatogram_ = nullptr;
@@ -52,7 +62,7 @@ Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::
   documentStarted();
 
   const std::string open = fmt::format("<{}>", rootElement_);
-  XMLParser parser(*this, {.encoding = documentEncoding, .plainTextElements = {std::string(arrayElement_)}});
+  XMLParser parser(*this, {.encoding = slice_.documentEncoding, .plainTextElements = {std::string(arrayElement_)}});
   bool parserFailed = false;
   auto parse = [&](std::string_view bytes) {
     Expected<void> parsed = parser.parseChunk(bytes);
@@ -85,8 +95,7 @@ Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::
 
 Expected<Chromatogram*> SpectrumWindowImporter::chromatogram() {
   if (chromatogram_ != nullptr) return chromatogram_;
-  if (!chromatogramID) return unexpected(Error::internal("no chromatogram to import into"));
-  Expected<ManagedObject*> object = managedObjectContext->existingObjectWithID(*chromatogramID);
+  Expected<ManagedObject*> object = context().existingObjectWithID(window_->chromatogramID);
   if (!object) return unexpected(object.error());
   chromatogram_ = dynamic_cast<Chromatogram*>(*object);
   if (chromatogram_ == nullptr) return unexpected(Error::internal("the imported chromatogram is not a chromatogram"));
@@ -98,14 +107,15 @@ Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
   Expected<Chromatogram*> run = chromatogram();
   if (!run) return unexpected(run.error());
   Expected<Spectrum*> inserted =
-      isFragment ? Expected<Spectrum*>(managedObjectContext->insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName))
-                 : managedObjectContext->insertNewObject<Spectrum>(Spectrum::entityName);
+      isFragment ? Expected<Spectrum*>(context().insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName))
+                 : context().insertNewObject<Spectrum>(Spectrum::entityName);
   if (!inserted) return unexpected(inserted.error());
   Spectrum& spectrum = **inserted;
   spectrum.setIsPermanent(true);
   if (isFragment) spectrum.setPrecursorChromatogram(*run);
   else spectrum.setChromatogramNative(*run);
-  if (const std::optional<bool>& flag = isFragment ? dataIsMSMSCentroided : dataIsMSCentroided; flag)
+  if (const std::optional<bool>& flag = isFragment ? window_->dataIsMSMSCentroided : window_->dataIsMSCentroided;
+      flag)
     spectrum.setCentroided(*flag);
   return &spectrum;
 }
@@ -118,8 +128,8 @@ Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double t
   spectrum.setStartX2(time);
   if (isFragment) static_cast<FragmentSpectrum&>(spectrum).setTime(time);
   // Every spectrum ends where the next one in the file starts, when that one starts later.
-  if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
-    lastSpectrum->setEndX2(time);
+  if (lastSpectrum_ != nullptr && static_cast<float>(time) > lastSpectrum_->startX2().value_or(0))
+    lastSpectrum_->setEndX2(time);
   return {};
 }
 
@@ -134,8 +144,8 @@ std::string SpectrumWindowImporter::nextFreeFileName() {
   std::string name;
   do {
     ++spectrumCounter_;
-    name = fmt::format("Spectrum-{}-{}", threadNumber, static_cast<std::int32_t>(spectrumCounter_));
-  } while (dataFiles->isNameTaken(name));
+    name = fmt::format("Spectrum-{}-{}", slice_.threadNumber, static_cast<std::int32_t>(spectrumCounter_));
+  } while (slice_.dataFiles.isNameTaken(name));
   return name;
 }
 
@@ -154,11 +164,11 @@ Expected<void> SpectrumWindowImporter::storePoints(Spectrum& spectrum, std::vect
     MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
     return encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues,
                                                                       ZeroIntensityPoints::dropped,
-                                                                      relativeDataFolderPath + "/" + name);
+                                                                      slice_.relativeDataFolderPath + "/" + name);
   }();
   if (!bytes) return unexpected(bytes.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
   MeasuredPart files(*this, ImportPhaseTimes::Phase::files);
-  dataFiles->write(std::move(name), std::move(*bytes));
+  slice_.dataFiles.write(std::move(name), std::move(*bytes));
   return {};
 }
 
@@ -168,7 +178,7 @@ void SpectrumWindowImporter::countSpectrum(XMLParser& parser, bool isFragment) {
   const bool due = (numberOfUnreportedSpectra_ > 0 && numberOfUnreportedSpectra_ % spectraPerReport_ == 0) ||
                    (numberOfUnreportedFragmentSpectra_ > 0 && numberOfUnreportedFragmentSpectra_ % spectraPerReport_ == 0);
   if (!due) return;
-  if (importer != nullptr && importer->isCancelled()) parser.abortParsing();
+  if (window_->importer != nullptr && window_->importer->isCancelled()) parser.abortParsing();
   reportProgress();
 }
 
@@ -184,8 +194,8 @@ void SpectrumWindowImporter::reportRemainingProgress() {
 }
 
 void SpectrumWindowImporter::reportProgress() {
-  if (importManager != nullptr) {
-    importManager->updateProgressManager(Value::Dictionary{
+  if (window_->importManager != nullptr) {
+    window_->importManager->updateProgressManager(Value::Dictionary{
         {std::string(ProgressDictionary::info), std::string(windowProgressInfo)},
         {std::string(ProgressDictionary::incrementCounter1By), numberOfUnreportedSpectra_},
         {std::string(ProgressDictionary::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});

@@ -3,8 +3,8 @@
 // gives them, the parse of one window as a document of its own, the naming and writing of data
 // points files, and the progress reports.
 //
-// One importer serves one slice of the file, window after window: the slice sets the per-slice
-// fields once and the per-window fields before each parseWindow(). Spectrum files are named
+// One importer serves one slice of the file, window after window: it is made with what the slice
+// gives once (Slice), and each parseWindow() is given what the window needs (Window). Spectrum files are named
 // "Spectrum-<slice>-<counter>" with a counter that runs over all windows of the slice; a name that
 // is taken is passed over. Each file is handed to the slice's batch, which makes it durable before
 // the window's save.
@@ -36,36 +36,47 @@ class Spectrum;
 
 class SpectrumWindowImporter : public XMLParserHandler {
 public:
-  // ---- per slice
-  // The run's spectrum folder: library-relative, and the batch that writes into it.
-  std::string relativeDataFolderPath;
-  DataFileBatch* dataFiles = nullptr;
-  std::int32_t threadNumber = 0;
-  // Hears the time spent decoding arrays and points and inserting objects; may be null.
-  ImportPhaseTimes* phaseTimes = nullptr;
-  // The code page the file declares: windows are read without the declaration.
-  std::optional<std::string> documentEncoding;
+  // What the slice gives its importer once.
+  struct Slice {
+    // The run's spectrum folder: library-relative, and the batch that writes into it.
+    std::string relativeDataFolderPath;
+    DataFileBatch& dataFiles;
+    std::int32_t threadNumber;
+    // Hears the time spent decoding arrays and points and inserting objects; may be null.
+    ImportPhaseTimes* phaseTimes;
+    // The code page the file declares: windows are read without the declaration.
+    std::optional<std::string> documentEncoding;
+  };
 
-  // ---- per window
-  ManagedObjectContext* managedObjectContext = nullptr;
-  std::optional<ManagedObjectID> chromatogramID;
-  ImportManager* importManager = nullptr;
-  std::optional<bool> dataIsMSCentroided;
-  std::optional<bool> dataIsMSMSCentroided;
-  // Asked whether to stop, at every progress report; may be null.
-  const Operation* importer = nullptr;
-  // The spectrum stored last, across windows (the caller fetches it again in every window).
-  Spectrum* lastSpectrum = nullptr;
+  // What one window is parsed with.
+  struct Window {
+    // The slice's context, and the chromatogram in it that the spectra go to.
+    ManagedObjectContext& context;
+    ManagedObjectID chromatogramID;
+    // Hears the progress; may be null.
+    ImportManager* importManager;
+    std::optional<bool> dataIsMSCentroided;
+    std::optional<bool> dataIsMSMSCentroided;
+    // Asked whether to stop, at every progress report; may be null.
+    const Operation* importer;
+    // The spectrum stored last, in an earlier window (fetched again in this one); may be null.
+    Spectrum* lastSpectrum;
+  };
 
   // Parses the window as one document: "<root>", the window, "</root>". Errors: malformed XML (the
   // position within the window), an array that cannot be decoded (naming the spectrum), a store
   // failure, a cancellation. What was stored before an error stays in the context.
-  [[nodiscard]] Expected<void> parseWindow(std::string_view window);
+  [[nodiscard]] Expected<void> parseWindow(const Window& window, std::string_view text);
   // The same for a window of windowBytes that feed hands on in pieces, each to take (which answers
   // the parser's result); an error of feed's own (a failed read) ends the parse as it is.
   using WindowPieceTaker = std::function<Expected<void>(std::string_view piece)>;
   using WindowFeed = std::function<Expected<void>(const WindowPieceTaker& take)>;
-  [[nodiscard]] Expected<void> parseWindow(const WindowFeed& feed, std::uint64_t windowBytes);
+  [[nodiscard]] Expected<void> parseWindow(const Window& window, const WindowFeed& feed, std::uint64_t windowBytes);
+
+  // The spectrum stored last, across windows: valid in the window's context until it is reset.
+  Spectrum* lastSpectrum() const { return lastSpectrum_; }
+  // Lets go of the spectrum stored last, before its context is reset.
+  void forgetLastSpectrum() { lastSpectrum_ = nullptr; }
 
   std::int64_t spectrumCounter() const { return spectrumCounter_; }
   // lastSpectrum has its end already, from a scan after it that was not stored (the slice leaves
@@ -108,7 +119,12 @@ protected:
   // spectraPerReport: a progress report goes out when either counter reaches a multiple of it.
   // arrayElement: the element of the format that holds an encoded array as its text, which the
   // parser hands on without reading it byte by byte (XMLParser::Options::plainTextElements).
-  SpectrumWindowImporter(std::string_view rootElement, std::string_view arrayElement, std::int64_t spectraPerReport);
+  SpectrumWindowImporter(Slice slice, std::string_view rootElement, std::string_view arrayElement,
+                         std::int64_t spectraPerReport);
+
+  // The context of the window being parsed.
+  ManagedObjectContext& context() const { return window_->context; }
+  void setLastSpectrum(Spectrum* spectrum) { lastSpectrum_ = spectrum; }
 
   // The start of a window's document.
   virtual void documentStarted() {}
@@ -145,9 +161,14 @@ protected:
   static std::int32_t chargeOfText(std::string_view text);
 
 private:
+  [[nodiscard]] Expected<void> parseDocument(const WindowFeed& feed, std::uint64_t windowBytes);
   std::string nextFreeFileName();
   void reportProgress();
 
+  const Slice slice_;
+  // The window being parsed; null between parses.
+  const Window* window_ = nullptr;
+  Spectrum* lastSpectrum_ = nullptr;
   std::string_view rootElement_;
   std::string_view arrayElement_;
   std::int64_t spectraPerReport_;

@@ -368,17 +368,17 @@ PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCom
   if (run == nullptr) return nullptr;
   const double earlier = std::min(t1, t2);
   Expected<std::shared_ptr<SpectrumAdding>> made =
-      RunOperationRegistry::of(run->managedObjectContext()).newSpectrumAdding();
+      RunOperationRegistry::of(run->managedObjectContext())
+          .newSpectrumAdding({.chromatogramID = run->objectID(),
+                              .timeRange = Interval{earlier, std::max(t1, t2) - earlier},
+                              .displayBlock = std::move(displayBlock),
+                              .isFragmentSpectrum = true,
+                              .precursorID = objectID()});
   if (!made) {
     presentErrorWithMessage(made.error(), "The fragment spectra could not be summed.");
     return nullptr;
   }
   std::shared_ptr<SpectrumAdding> adding = std::move(*made);
-  adding->setIsFragmentSpectrum(true);
-  adding->setPrecursorID(objectID());
-  adding->setChromatogramID(run->objectID());
-  adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
-  adding->setDisplayBlock(std::move(displayBlock));
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services || !launchExtractionOnDefaultQueue(*services, adding, {}, spectrumGenerationFinishedReason, completion))
     return nullptr;

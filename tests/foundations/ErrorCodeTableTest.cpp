@@ -70,5 +70,18 @@ TEST(ErrorCodeTableTest, TheTablesOfAllFoldersTogetherKeepTheRule) {
   EXPECT_TRUE(clashes.empty()) << ::testing::PrintToString(clashes);
 }
 
+// The application reads the codes of the run imports' failures from the service's replies: the
+// rows that name them keep the codes the replies always carried.
+TEST(ErrorCodeTableTest, TheRunImportFailuresKeepTheCodesOfTheReplies) {
+  EXPECT_EQ(RawforgeErrorCodes::code("massValuesNotAnalyzed"), 10);
+  EXPECT_EQ(RawforgeErrorCodes::code("notSavedWhilePreparing"), 11);
+  EXPECT_EQ(RawforgeErrorCodes::code("notSavedAfterConsolidation"), 12);
+  EXPECT_EQ(RawforgeErrorCodes::code("spectrumFolderNotMade"), 13);
+  EXPECT_EQ(RawforgeErrorCodes::code("notSavedWhileImportingSpectra"), 13);
+  EXPECT_EQ(RawforgeErrorCodes::code("notSavedAfterMap"), 13);
+  EXPECT_EQ(RawforgeErrorCodes::code("massModelNotDetermined"), 14);
+  EXPECT_EQ(RawforgeErrorCodes::code("runNotImported"), 15);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -63,18 +63,22 @@ protected:
     return savedRun(spec_);
   }
 
-  std::shared_ptr<ChromatogramReconstructionOperation> reconstructionOf(const Chromatogram* run, MzRangeList ranges,
-                                                                        std::optional<Interval> timeRange) {
-    auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
-    operation->setChromatogramID(run->objectID());
-    operation->setXRanges(std::move(ranges));
-    operation->setTimeRangeValue(timeRange);
-    operation->setDisplayBlock([this](const std::string& name, const std::vector<double>& times,
-                                      const std::vector<double>& intensities, double deltaXMin) {
-      std::lock_guard lock(displaysMutex_);
-      displays_.push_back({name, times, intensities, deltaXMin});
-    });
-    return operation;
+  // The reconstruction of run's trace over ranges, shown into displays_; more changes the request
+  // first.
+  std::shared_ptr<ChromatogramReconstructionOperation> reconstructionOf(
+      const Chromatogram* run, MzRangeList ranges, std::optional<Interval> timeRange,
+      const std::function<void(ChromatogramReconstructionRequest&)>& more = {}) {
+    ChromatogramReconstructionRequest request{
+        .chromatogramID = run->objectID(),
+        .xRanges = std::move(ranges),
+        .displayBlock = [this](const std::string& name, const std::vector<double>& times,
+                               const std::vector<double>& intensities, double deltaXMin) {
+          std::lock_guard lock(displaysMutex_);
+          displays_.push_back({name, times, intensities, deltaXMin});
+        },
+        .timeRangeValue = timeRange};
+    if (more) more(request);
+    return std::make_shared<ChromatogramReconstructionOperation>(delegate_.services(), std::move(request));
   }
 
   void run(const std::shared_ptr<Operation>& operation) {
@@ -137,8 +141,8 @@ TEST_F(ChromatogramReconstructionOperationTest, EachPassShowsTheTraceSoFarSorted
   const testing::SyntheticRun built = runOf(320);  // two slices of 160, two passes
   ASSERT_NE(built.run, nullptr);
   const Interval window{400.055, 0.1};
-  auto operation = reconstructionOf(built.run, {{window, 1.0}}, std::nullopt);
-  operation->setSpectralDeltaXMin(0.5);
+  auto operation = reconstructionOf(built.run, {{window, 1.0}}, std::nullopt,
+                                    [](ChromatogramReconstructionRequest& request) { request.spectralDeltaXMin = 0.5; });
   run(operation);
   EXPECT_TRUE(operation->errors().empty());
   const std::vector<ReconstructionDisplay> shown = displays();
@@ -284,8 +288,9 @@ TEST_F(ChromatogramReconstructionOperationTest, BadInputEndsWithoutADisplay) {
     run->setParallelFragmentation(c.parallel);
     PrecursorSelection* second = c.selections == 2 ? newSelection(built.run, 400.2) : nullptr;
     save();
-    auto operation = reconstructionOf(run, c.ranges, c.range);
-    operation->setIsFragmentChromatogram(c.fragment);
+    auto operation = reconstructionOf(run, c.ranges, c.range, [&](ChromatogramReconstructionRequest& request) {
+      request.isFragmentChromatogram = c.fragment;
+    });
     this->run(operation);
     EXPECT_TRUE(displays().empty()) << c.what;
     const std::vector<Error> errors = operation->errors();
@@ -310,10 +315,11 @@ TEST_F(ChromatogramReconstructionOperationTest, ChecksOfTheInputsReportTheirMess
   const ManagedObjectID id = built.run->objectID();
   ASSERT_TRUE(context().deleteObject(built.run).has_value());
   save();
-  auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
-  operation->setChromatogramID(id);
-  operation->setXRanges({{{400.0, 0.1}, 1.0}});
-  operation->setDisplayBlock([](auto&&...) { ADD_FAILURE() << "nothing to show"; });
+  auto operation = std::make_shared<ChromatogramReconstructionOperation>(
+      delegate_.services(),
+      ChromatogramReconstructionRequest{.chromatogramID = id,
+                                        .xRanges = {{{400.0, 0.1}, 1.0}},
+                                        .displayBlock = [](auto&&...) { ADD_FAILURE() << "nothing to show"; }});
   run(operation);
   ASSERT_EQ(operation->errors().size(), 1u);
   EXPECT_EQ(operation->errors()[0].code(), 118);
@@ -330,8 +336,8 @@ TEST_F(ChromatogramReconstructionOperationTest, AFragmentTraceTakesTheRunsOnlySe
   for (std::size_t i = 1; i < 4; ++i)
     ASSERT_TRUE(built.fragmentSpectra[i]->mutablePrecursorSelections().insert(selection).has_value());
   save();
-  auto operation = reconstructionOf(built.run, {{{100.045, 0.01}, 1.0}}, Interval{0.0, 10.0});
-  operation->setIsFragmentChromatogram(true);
+  auto operation = reconstructionOf(built.run, {{{100.045, 0.01}, 1.0}}, Interval{0.0, 10.0},
+                                    [](ChromatogramReconstructionRequest& request) { request.isFragmentChromatogram = true; });
   run(operation);
   EXPECT_TRUE(operation->errors().empty());
   EXPECT_EQ(operation->precursorID(), selection->objectID());
@@ -348,15 +354,17 @@ TEST_F(ChromatogramReconstructionOperationTest, AfterACancelTheDisplayBlockIsCal
   delegate_.setMaximumNumberOfThreads(1);
   const testing::SyntheticRun built = runOf(320);  // three passes
   ASSERT_NE(built.run, nullptr);
-  auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
-  operation->setChromatogramID(built.run->objectID());
-  operation->setXRanges({{{400.055, 0.1}, 1.0}});
   std::atomic<int> calls = 0;
-  std::weak_ptr<ChromatogramReconstructionOperation> weak = operation;
-  operation->setDisplayBlock([&calls, weak](auto&&...) {
-    ++calls;
-    if (auto self = weak.lock()) self->cancel();
-  });
+  // The block cancels the operation it is called by.
+  auto shownBy = std::make_shared<std::weak_ptr<ChromatogramReconstructionOperation>>();
+  auto operation = std::make_shared<ChromatogramReconstructionOperation>(
+      delegate_.services(), ChromatogramReconstructionRequest{.chromatogramID = built.run->objectID(),
+                                                              .xRanges = {{{400.055, 0.1}, 1.0}},
+                                                              .displayBlock = [&calls, shownBy](auto&&...) {
+                                                                ++calls;
+                                                                if (auto self = shownBy->lock()) self->cancel();
+                                                              }});
+  *shownBy = operation;
   run(operation);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(operation->subOperations().empty());

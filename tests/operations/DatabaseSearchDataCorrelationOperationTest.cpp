@@ -35,6 +35,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
+#include "support/store/UnstoredObjectID.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/CorrelatedPeptideQuantification.h"
 #include "operations/DatabaseSearchDataCorrelationOperation.h"
@@ -116,11 +117,10 @@ protected:
 
   std::shared_ptr<DatabaseSearchDataCorrelationOperation> correlation(const StoredObject* search,
                                                                       ProgressManager* progress = nullptr) {
-    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate_.services());
-    operation->setChromatogramID(run_->objectID());
-    if (search != nullptr) operation->setDatabaseSearchResultID(search->objectID());
-    if (progress != nullptr) operation->setProgressManager(std::shared_ptr<ProgressManager>(progress, [](auto*) {}));
-    return operation;
+    DatabaseSearchDataCorrelationRequest request{.chromatogramID = run_->objectID(),
+                                                 .databaseSearchResultID = search->objectID()};
+    if (progress != nullptr) request.progressManager = std::shared_ptr<ProgressManager>(progress, [](auto*) {});
+    return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate_.services(), std::move(request));
   }
 
   void run(const std::shared_ptr<DatabaseSearchDataCorrelationOperation>& operation) {
@@ -380,13 +380,9 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, CancelInTheSecondBatchKeepsTh
   EXPECT_TRUE(group == nullptr || group->ionVolumeSet().empty()) << "no volumes once cancelled";
 }
 
-TEST_F(DatabaseSearchDataCorrelationOperationTest, MissingOrForeignSearchObjectsDoNothing) {
+TEST_F(DatabaseSearchDataCorrelationOperationTest, ForeignSearchObjectsDoNothing) {
   DatabaseSearchResult* result = newResult(std::string(runRawFileName));
   PeptideID* identification = newIdentification(result, correlationPeptides[0].mz, fragmentTime(10));
-
-  RecordingProgressManager silent;
-  run(correlation(nullptr, &silent));
-  EXPECT_TRUE(silent.updates().empty()) << "no window without IDs";
 
   // The run's own ID in place of a search object.
   auto foreign = correlation(run_);
@@ -448,7 +444,11 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, RegisteredForTheLinkActions) 
   const testing::RegisteredRunOperations registered(delegate_.services());
   EXPECT_NE(
       std::dynamic_pointer_cast<DatabaseSearchDataCorrelationOperation>(
-          delegate_.services().registry<RunOperationRegistry>().databaseSearchDataCorrelation().value_or(nullptr)),
+          delegate_.services()
+              .registry<RunOperationRegistry>()
+              .databaseSearchDataCorrelation({.chromatogramID = testing::unstoredObjectID(),
+                                              .databaseSearchResultID = testing::unstoredObjectID()})
+              .value_or(nullptr)),
       nullptr);
 }
 

@@ -53,16 +53,19 @@ protected:
     return savedRun(spec_);
   }
 
-  std::shared_ptr<SpectrumAddingOperation> addingOf(const Chromatogram* run, std::optional<Interval> range) {
+  // The summing of run's spectra in range, shown into shown_; more changes the request first.
+  std::shared_ptr<SpectrumAddingOperation> addingOf(const Chromatogram* run, Interval range,
+                                                    const std::function<void(SpectrumAddingRequest&)>& more = {}) {
     shown_.reset();
-    auto operation = std::make_shared<SpectrumAddingOperation>(delegate_.services());
-    operation->setChromatogramID(run->objectID());
-    operation->setTimeRange(range);
-    operation->setDisplayBlock(
-        [this](const std::string& name, const std::vector<double>& mz, const std::vector<double>& intensities) {
+    SpectrumAddingRequest request{
+        .chromatogramID = run->objectID(),
+        .timeRange = range,
+        .displayBlock = [this](const std::string& name, const std::vector<double>& mz,
+                               const std::vector<double>& intensities) {
           shown_ = AddedSpectrum{name, mz, intensities, MainQueue::shared().isMainThread()};
-        });
-    return operation;
+        }};
+    if (more) more(request);
+    return std::make_shared<SpectrumAddingOperation>(delegate_.services(), std::move(request));
   }
 
   // Runs the operation and then the main queue's pending displays.
@@ -180,9 +183,10 @@ TEST_F(SpectrumAddingOperationTest, FragmentSpectraAreSummedOnTheFragmentGrid) {
   for (std::size_t i = 2; i < 28; ++i)  // the fragment spectra after 3 ... 28 min
     ASSERT_TRUE(built.fragmentSpectra[i]->mutablePrecursorSelections().insert(selection).has_value());
   save();
-  auto operation = addingOf(built.run, Interval{0.0, 40.0});
-  operation->setIsFragmentSpectrum(true);
-  operation->setPrecursorID(selection->objectID());
+  auto operation = addingOf(built.run, Interval{0.0, 40.0}, [&](SpectrumAddingRequest& request) {
+    request.isFragmentSpectrum = true;
+    request.precursorID = selection->objectID();
+  });
   run(operation);
   EXPECT_TRUE(operation->errors().empty());
   expectSum(addingTimesFrom(3.0, 28.0), true, "the selection's 26 fragment spectra");
@@ -214,10 +218,11 @@ TEST_F(SpectrumAddingOperationTest, AMissingRunOrSelectionIsLoggedAndCancelsTheO
        "Spectrum reconstruction canceled because the chromatogram could not be found."},
   };
   for (const Case& c : cases) {
-    auto operation = addingOf(built.run, Interval{0.0, 10.0});
-    operation->setChromatogramID(c.run);
-    operation->setIsFragmentSpectrum(c.selection.has_value());
-    operation->setPrecursorID(c.selection);
+    auto operation = addingOf(built.run, Interval{0.0, 10.0}, [&](SpectrumAddingRequest& request) {
+      request.chromatogramID = c.run;
+      request.isFragmentSpectrum = c.selection.has_value();
+      request.precursorID = c.selection;
+    });
     ::testing::internal::CaptureStderr();
     run(operation);
     const std::string log = ::testing::internal::GetCapturedStderr();

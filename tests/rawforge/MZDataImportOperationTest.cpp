@@ -25,7 +25,6 @@ using ::testing::HasSubstr;
 using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
 using testing::StoredSpectrum;
-constexpr std::int64_t mzDataNotImportedCode = 15;
 
 class MZDataImportOperationTest : public testing::FormatImportTestFixture {
 protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"

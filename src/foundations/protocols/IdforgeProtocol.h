@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundations/ErrorCodes.h"
 #include "platform/ipc/InterfaceDescription.h"
 
 namespace tessivane {
@@ -26,7 +27,8 @@ struct IdforgeProtocol {
 
   // The error (in rawforgeErrorDomain) of an import cancelled after some search results were made:
   // the reply carries those results and says how many folders they came from.
-  static constexpr std::int64_t cancelledAfterResultsErrorCode = 48;
+  static constexpr std::int64_t cancelledAfterResultsErrorCode =
+      FoundationsErrorCodes::code("maxQuantCancelledAfterResults");
 
   static InterfaceDescription interface();
 };

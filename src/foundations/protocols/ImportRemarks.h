@@ -9,17 +9,20 @@
 
 #include <cstdint>
 
+#include "foundations/ErrorCodes.h"
 #include "platform/core/Error.h"
 
 namespace tessivane {
 
 struct ImportRemarks {
   // The codes, in rawforgeErrorDomain, of the remarks of the two services.
-  static constexpr std::int64_t separationNotCharacterizedCode = 27;
-  static constexpr std::int64_t spectraLeftOutCode = 31;
-  static constexpr std::int64_t textSpectrumRemarkCode = 32;
-  static constexpr std::int64_t timesUnknownCode = 33;
-  static constexpr std::int64_t maxQuantResultsWithoutIdentificationsCode = 50;
+  static constexpr std::int64_t separationNotCharacterizedCode =
+      FoundationsErrorCodes::code("separationNotCharacterized");
+  static constexpr std::int64_t spectraLeftOutCode = FoundationsErrorCodes::code("spectraLeftOut");
+  static constexpr std::int64_t textSpectrumRemarkCode = FoundationsErrorCodes::code("textSpectrumRemark");
+  static constexpr std::int64_t timesUnknownCode = FoundationsErrorCodes::code("timesUnknown");
+  static constexpr std::int64_t maxQuantResultsWithoutIdentificationsCode =
+      FoundationsErrorCodes::code("maxQuantResultsWithoutIdentifications");
 
   static bool isRemark(const Error& error);
 };

@@ -123,12 +123,13 @@ void IonQuantificationOperation::cancel() {
   Operation::cancel();
 }
 
-IonQuantificationOperation::IonQuantificationOperation(ProcessServices services) : services_(std::move(services)) {
+IonQuantificationOperation::IonQuantificationOperation(ProcessServices services, IonQuantificationRequest request)
+    : IonQuantification(std::move(request)), services_(std::move(services)) {
   slices_.setQueue(&services_.defaultQueue());
 }
 
 void IonQuantificationOperation::main() {
-  if (isCancelled() || !ionGroupID()) return;
+  if (isCancelled()) return;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
 
   std::vector<ManagedObjectID> chromatogramIDs;

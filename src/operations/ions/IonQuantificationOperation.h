@@ -85,7 +85,7 @@ public:
     std::vector<IonPosition> measured;
   };
 
-  explicit IonQuantificationOperation(ProcessServices services);
+  IonQuantificationOperation(ProcessServices services, IonQuantificationRequest request);
 
   std::int64_t numberOfQuantifiedIons() const override { return numberOfQuantifiedIons_.load(); }
 

@@ -62,8 +62,10 @@ Expected<std::vector<ManagedObjectID>> cachesOfGroup(ManagedObjectContext& conte
 
 }  // namespace
 
-MarkerCharacterizationOperation::MarkerCharacterizationOperation(ProcessServices services)
-    : services_(std::move(services)),
+MarkerCharacterizationOperation::MarkerCharacterizationOperation(ProcessServices services,
+                                                                 MarkerCharacterizationRequest request)
+    : MarkerMultipleSelectionChromatogramOperation(std::move(request)),
+      services_(std::move(services)),
       subOperations_(SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
@@ -80,7 +82,7 @@ void MarkerCharacterizationOperation::cancel() {
 }
 
 void MarkerCharacterizationOperation::main() {
-  if (isCancelled() || !markerGroupID() || chromatogramIDs().empty()) return;
+  if (isCancelled() || chromatogramIDs().empty()) return;
   managedObjectContext_ = newOperationContext(services_.mainContext());
 
   ProgressManager* progress = progressManager().get();
@@ -141,7 +143,7 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
                                            chromatogram->chromatogramName().value_or(std::string())));
       progress->setInfoText("");
     }
-    Expected<ObjectList> markers = context.executeFetchRequest(markersOfGroupRequest(*markerGroupID()));
+    Expected<ObjectList> markers = context.executeFetchRequest(markersOfGroupRequest(markerGroupID()));
     if (!markers) {
       addError(markerRunError(markers.error(), markerFetchErrorCode,
                               "Error when trying to find molecular markers for chromatographic characterisation."));
@@ -262,7 +264,7 @@ ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const R
 }
 
 void MarkerCharacterizationOperation::cleanUpCachedData() {
-  if (!markerGroupID() || !managedObjectContext_) return;
+  if (!managedObjectContext_) return;
   ManagedObjectContext& context = *managedObjectContext_;
   // What a cancelled stage left unsaved reaches the store first, so that the deletion meets every
   // cache; after a whole run nothing is left and both saves are quick.
@@ -279,7 +281,7 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
   // and the main context: the deleted IDs are merged into both.
   if (!failure)
     mustSucceed(context.performAndWait([&] {
-      Expected<std::vector<ManagedObjectID>> caches = cachesOfGroup(context, *markerGroupID());
+      Expected<std::vector<ManagedObjectID>> caches = cachesOfGroup(context, markerGroupID());
       if (!caches) {
         failure = caches.error();
         return;

@@ -160,7 +160,7 @@ public:
     std::shared_future<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
   };
 
-  explicit MarkerCharacterizationOperation(ProcessServices services);
+  MarkerCharacterizationOperation(ProcessServices services, MarkerCharacterizationRequest request);
   ~MarkerCharacterizationOperation() override;
 
   std::int64_t numberOfCharacterizedMarkers() const override { return numberOfCharacterizedMarkers_.load(); }

@@ -185,7 +185,7 @@ void adoptSelectionSpectra(PrecursorSelection& selection, const SelectionSpectra
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
                                                       const ManagedObjectID& chromatogramID,
                                                       std::span<const double> markerTimes) {
-  if (markerIDs.empty() || !managedObjectContext_ || !markerGroupID()) return;
+  if (markerIDs.empty() || !managedObjectContext_) return;
   if (ProgressManager* progress = progressManager().get()) {
     progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
     progress->setIndicatorValue(0);

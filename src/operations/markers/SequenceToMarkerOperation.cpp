@@ -220,15 +220,16 @@ void SequenceToMarkerOperation::closeProgressWindow() {
 
 // ---- the run
 
-SequenceToMarkerOperation::SequenceToMarkerOperation(ProcessServices programServices)
-    : SequenceToMarkerConversion(std::move(programServices)) {
+SequenceToMarkerOperation::SequenceToMarkerOperation(ProcessServices programServices,
+                                                     SequenceToMarkerConversionRequest request)
+    : SequenceToMarkerConversion(std::move(programServices), std::move(request)) {
   slices_.setQueue(&services().defaultQueue());
 }
 
 void SequenceToMarkerOperation::main() {
   if (isCancelled()) return;
   const std::optional<ManagedObjectID> searchID = databaseSearchGroupID() ? databaseSearchGroupID() : databaseSearchID();
-  if (!searchID || !markerGroupID()) return closeProgressWindow();
+  if (!searchID) return closeProgressWindow();
   if (progressManager() != nullptr)
     progressManager()->setCancellationHandler([weak = weak_from_this()] {
       if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();

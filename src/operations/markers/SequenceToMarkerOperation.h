@@ -109,7 +109,7 @@ public:
   };
 
   // Type 1, no threshold, no errors.
-  explicit SequenceToMarkerOperation(ProcessServices services);
+  SequenceToMarkerOperation(ProcessServices services, SequenceToMarkerConversionRequest request);
 
   // Set by the run: the model of the fragment spectra of the search's runs.
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel() const;

@@ -118,10 +118,10 @@ struct PeptideQuantificationOperation::BatchProgress {
   std::int64_t numberOfReferences = 0;
 };
 
-PeptideQuantificationOperation::PeptideQuantificationOperation(ProcessServices services)
-    : services_(std::move(services)) {
+PeptideQuantificationOperation::PeptideQuantificationOperation(ProcessServices services,
+                                                               PeptideQuantificationRequest request)
+    : PeptideQuantification(std::move(request)), services_(std::move(services)) {
   slices_.setQueue(&services_.defaultQueue());
-  setProgressManager(makeProgressWindowManagerOnMainThread(services_));
 }
 
 void PeptideQuantificationOperation::cancel() {
@@ -143,7 +143,7 @@ void PeptideQuantificationOperation::main() {
     progress->setCancellationHandler(nullptr);
     progress->closeWindow();
   };
-  if (!proteinContainerID() || (!chromatogramID() && !chromatogramGroupID())) {
+  if (!chromatogramID() && !chromatogramGroupID()) {
     numberOfQuantifiedPeptides_ = 0;
     return closeWindow();
   }

@@ -64,7 +64,7 @@ public:
   };
 
   // The progress manager is made by the program's progress window factory.
-  explicit PeptideQuantificationOperation(ProcessServices services);
+  PeptideQuantificationOperation(ProcessServices services, PeptideQuantificationRequest request);
 
   std::int64_t numberOfQuantifiedPeptides() const override { return numberOfQuantifiedPeptides_.load(); }
   // Peptides processed so far, over the slices; shown in the progress text.

@@ -28,8 +28,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view precursorSelectionLog = "precursorSelection";
-
 // The run of the store with the most MS1 spectra (the first met of equals); nothing without runs.
 struct LargestRun {
   std::optional<ManagedObjectID> run;

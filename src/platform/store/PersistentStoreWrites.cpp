@@ -19,6 +19,7 @@
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreStatements.h"
+#include "platform/store/StoreVersionConnection.h"
 
 namespace tessivane {
 

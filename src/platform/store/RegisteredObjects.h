@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/HugePageMemory.h"
+#include "platform/store/ManagedObject.h"
 
 namespace tessivane {
 

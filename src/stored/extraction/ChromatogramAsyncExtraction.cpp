@@ -46,20 +46,21 @@ struct ReconstructionRequest {
 std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& run, ReconstructionRequest request,
                                                                 ChromatogramDisplayBlock displayBlock,
                                                                 const std::shared_ptr<Operation>& completion) {
-  Expected<std::shared_ptr<ChromatogramReconstruction>> made =
-      RunOperationRegistry::of(run.managedObjectContext()).newChromatogramReconstruction();
-  if (!made) {
-    presentErrorWithMessage(made.error(), "The chromatogram could not be extracted.");
+  ChromatogramReconstructionRequest wanted{
+      .chromatogramID = run.objectID(),
+      .xRanges = std::move(request.ranges),
+      .displayBlock = std::move(displayBlock),
+      .timeRangeValue = request.timeRange.value_or(Interval{0.0, run.timeSpan().length + openTimeRangeMargin}),
+      .spectrumIndex = request.fragment ? nullptr : spectrumIndex(run),
+      .isFragmentChromatogram = request.fragment};
+  if (request.selection != nullptr) wanted.precursorID = request.selection->objectID();
+  Expected<std::shared_ptr<ChromatogramReconstruction>> reconstruction =
+      RunOperationRegistry::of(run.managedObjectContext()).newChromatogramReconstruction(std::move(wanted));
+  if (!reconstruction) {
+    presentErrorWithMessage(reconstruction.error(), "The chromatogram could not be extracted.");
     return nullptr;
   }
-  std::shared_ptr<ChromatogramReconstruction> operation = std::move(*made);
-  operation->setChromatogramID(run.objectID());
-  operation->setIsFragmentChromatogram(request.fragment);
-  if (request.selection != nullptr) operation->setPrecursorID(request.selection->objectID());
-  operation->setXRanges(std::move(request.ranges));
-  operation->setTimeRangeValue(request.timeRange.value_or(Interval{0.0, run.timeSpan().length + openTimeRangeMargin}));
-  operation->setDisplayBlock(std::move(displayBlock));
-  if (!request.fragment) operation->setSpectrumIndex(spectrumIndex(run));
+  std::shared_ptr<ChromatogramReconstruction> operation = std::move(*reconstruction);
   auto presentErrors = [operation] {
     if (std::optional<Error> error = ChromatogramReconstruction::combinedError(operation->errors()))
       presentErrorWithMessage(*error, std::nullopt);
@@ -77,17 +78,17 @@ std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, doubl
                                              const std::shared_ptr<Operation>& completion) {
   const double earlier = std::min(t1, t2);
   Expected<std::shared_ptr<SpectrumAdding>> made =
-      RunOperationRegistry::of(run.managedObjectContext()).newSpectrumAdding();
+      RunOperationRegistry::of(run.managedObjectContext())
+          .newSpectrumAdding({.chromatogramID = run.objectID(),
+                              .timeRange = Interval{earlier, std::max(t1, t2) - earlier},
+                              .displayBlock = std::move(displayBlock),
+                              .isFragmentSpectrum = fragment,
+                              .spectrumIndex = fragment ? nullptr : spectrumIndex(run)});
   if (!made) {
     presentErrorWithMessage(made.error(), "The spectra could not be summed.");
     return nullptr;
   }
   std::shared_ptr<SpectrumAdding> adding = std::move(*made);
-  adding->setChromatogramID(run.objectID());
-  adding->setIsFragmentSpectrum(fragment);
-  adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
-  adding->setDisplayBlock(std::move(displayBlock));
-  if (!fragment) adding->setSpectrumIndex(spectrumIndex(run));
   const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
   if (!services || !launchExtractionOnDefaultQueue(*services, adding, {}, spectrumGenerationFinishedReason, completion))
     return nullptr;

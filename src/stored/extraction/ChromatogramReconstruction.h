@@ -1,11 +1,10 @@
 // ChromatogramReconstruction - the rebuilding of a chromatogram trace from a run's spectra over m/z
-// windows, as the stored layer starts it: the inputs its starter sets and the errors it reads. The
+// windows, as the stored layer starts it: the request it is made for and the errors it reads. The
 // operation itself (ChromatogramReconstructionOperation) lives in the operations layer; stored code
 // makes one through RunOperationRegistry.
 //
-// Set everything before adding it to a queue. The display block is called from the operation's
-// own thread after each pass over the spectra, unless the operation has been cancelled. Read
-// errors() once it has finished: errors of the domain "Tessivane_Error" (codes 118 to 121 for the
+// The display block is called from the operation's own thread after each pass over the spectra,
+// unless the operation has been cancelled. Read errors() once it has finished: errors of the domain "Tessivane_Error" (codes 118 to 121 for the
 // checks of its inputs).
 #pragma once
 
@@ -14,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "foundations/Interval.h"
 #include "platform/ops/Operation.h"
@@ -26,6 +26,25 @@ namespace tessivane {
 
 struct SpectrumTimeIndex;
 
+// What to rebuild: the run, the m/z windows with the relative intensity expected in each, and
+// where each pass's trace goes.
+struct ChromatogramReconstructionRequest {
+  ManagedObjectID chromatogramID;
+  MzRangeList xRanges;
+  ChromatogramDisplayBlock displayBlock;
+  // The start time and the length of the time range; none: the run's time span, 0.5 longer.
+  std::optional<Interval> timeRangeValue{};
+  // The time spacing of the spectra; none stands for 1/60.
+  std::optional<double> spectralDeltaXMin{};
+  // The run's MS1 time index as the starting context holds it, so that the operation's context
+  // need not read it again; none: read there. Unused for fragment spectra.
+  std::shared_ptr<const SpectrumTimeIndex> spectrumIndex{};
+  bool isFragmentChromatogram = false;
+  // The precursor selection whose fragment spectra a fragment chromatogram is made of; the run's
+  // only one when none is given.
+  std::optional<ManagedObjectID> precursorID{};
+};
+
 class ChromatogramReconstruction : public Operation {
 public:
   static constexpr std::int64_t objectNotFoundCode = StoredErrorCodes::code("reconstructionObjectNotFound");
@@ -34,26 +53,13 @@ public:
   static constexpr std::int64_t ambiguousPrecursorSelectionCode = StoredErrorCodes::code("ambiguousPrecursorSelection");
   static constexpr std::int64_t combinedErrorCode = StoredErrorCodes::code("reconstructionFailed");
 
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
-  const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  // The m/z windows with the relative intensity expected in each.
-  void setXRanges(MzRangeList ranges) { xRanges_ = std::move(ranges); }
-  const MzRangeList& xRanges() const { return xRanges_; }
-  // The start time and the length of the time range; none: the run's time span, 0.5 longer.
-  void setTimeRangeValue(std::optional<Interval> range) { timeRangeValue_ = range; }
-  const std::optional<Interval>& timeRangeValue() const { return timeRangeValue_; }
-  // The time spacing of the spectra; none stands for 1/60.
-  void setSpectralDeltaXMin(std::optional<double> spacing) { spectralDeltaXMin_ = spacing; }
-  const std::optional<double>& spectralDeltaXMin() const { return spectralDeltaXMin_; }
-  void setDisplayBlock(ChromatogramDisplayBlock block) { displayBlock_ = std::move(block); }
-  // The run's MS1 time index as the starting context holds it, so that the operation's context
-  // need not read it again; none: read there. Unused for fragment spectra.
-  void setSpectrumIndex(std::shared_ptr<const SpectrumTimeIndex> index) { spectrumIndex_ = std::move(index); }
-  void setIsFragmentChromatogram(bool value) { isFragmentChromatogram_ = value; }
-  bool isFragmentChromatogram() const { return isFragmentChromatogram_; }
-  // The precursor selection whose fragment spectra a fragment chromatogram is made of; the run's
-  // only one when none is set.
-  void setPrecursorID(std::optional<ManagedObjectID> id) { precursorID_ = std::move(id); }
+  const ChromatogramReconstructionRequest& request() const { return request_; }
+  const ManagedObjectID& chromatogramID() const { return request_.chromatogramID; }
+  const MzRangeList& xRanges() const { return request_.xRanges; }
+  const std::optional<Interval>& timeRangeValue() const { return request_.timeRangeValue; }
+  const std::optional<double>& spectralDeltaXMin() const { return request_.spectralDeltaXMin; }
+  bool isFragmentChromatogram() const { return request_.isFragmentChromatogram; }
+  // The request's precursor selection, or the run's only one once the operation has found it.
   const std::optional<ManagedObjectID>& precursorID() const { return precursorID_; }
 
   // "massChromatogram-<n>" for one window, "multipleMassChromatogram-<n>" for several, n the
@@ -66,15 +72,14 @@ public:
   static std::optional<Error> combinedError(std::span<const Error> errors);
 
 protected:
-  ChromatogramReconstruction() = default;
+  explicit ChromatogramReconstruction(ChromatogramReconstructionRequest request)
+      : request_(std::move(request)), precursorID_(request_.precursorID) {}
 
-  std::optional<ManagedObjectID> chromatogramID_;
-  MzRangeList xRanges_;
-  std::optional<Interval> timeRangeValue_;
-  std::optional<double> spectralDeltaXMin_;
-  ChromatogramDisplayBlock displayBlock_;
-  std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
-  bool isFragmentChromatogram_ = false;
+  // The run's only selection, found for a request that names none.
+  void setFoundPrecursorID(ManagedObjectID id) { precursorID_ = std::move(id); }
+
+private:
+  const ChromatogramReconstructionRequest request_;
   std::optional<ManagedObjectID> precursorID_;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/ProcessServices.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"

@@ -4,13 +4,14 @@
 // shows its progress manager and makes it cancel the operation; it closes the window when it ends.
 //
 // The quantification subsystem implements it and registers a maker with RunOperationRegistry; the
-// link actions of search results and search groups set the IDs and read the count and the errors
-// once it has finished.
+// link actions of search results and search groups make one for their request and read the count
+// and the errors once it has finished.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -19,28 +20,32 @@ namespace tessivane {
 
 class ProgressManager;
 
+// Which identifications are linked to which chromatogram's fragment spectra.
+struct DatabaseSearchDataCorrelationRequest {
+  ManagedObjectID chromatogramID;
+  // A DatabaseSearchResult or a DatabaseSearchJoin.
+  ManagedObjectID databaseSearchResultID;
+  // Null: the operation reports to nobody.
+  std::shared_ptr<ProgressManager> progressManager{};
+  // Handed to each peptide's retention time lookup as its keep-static flag.
+  bool fixedRetentionTime = false;
+};
+
 class DatabaseSearchDataCorrelation : public Operation {
 public:
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
-  // A DatabaseSearchResult or a DatabaseSearchJoin.
-  void setDatabaseSearchResultID(std::optional<ManagedObjectID> id) { databaseSearchResultID_ = std::move(id); }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
-  // Handed to each peptide's retention time lookup as its keep-static flag.
-  void setFixedRetentionTime(bool fixed) { fixedRetentionTime_ = fixed; }
-
-  const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  const std::optional<ManagedObjectID>& databaseSearchResultID() const { return databaseSearchResultID_; }
-  const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
-  bool fixedRetentionTime() const { return fixedRetentionTime_; }
+  const ManagedObjectID& chromatogramID() const { return request_.chromatogramID; }
+  const ManagedObjectID& databaseSearchResultID() const { return request_.databaseSearchResultID; }
+  const std::shared_ptr<ProgressManager>& progressManager() const { return request_.progressManager; }
+  bool fixedRetentionTime() const { return request_.fixedRetentionTime; }
 
   // The identifications linked to a fragment spectrum, over all passes; read once finished.
   virtual std::int64_t numberOfCorrelatedFragmentSpectra() const = 0;
 
+protected:
+  explicit DatabaseSearchDataCorrelation(DatabaseSearchDataCorrelationRequest request) : request_(std::move(request)) {}
+
 private:
-  std::optional<ManagedObjectID> chromatogramID_;
-  std::optional<ManagedObjectID> databaseSearchResultID_;
-  std::shared_ptr<ProgressManager> progressManager_;
-  bool fixedRetentionTime_ = false;
+  const DatabaseSearchDataCorrelationRequest request_;
 };
 
 }  // namespace tessivane

@@ -53,19 +53,19 @@ Error linkError(std::int64_t code, std::string_view message) {
 Expected<std::shared_ptr<PeptideQuantification>> launchPeptideQuantification(
     const LinkActionLaunch& launch, const ManagedObjectContext& context, const PeptideQuantificationTarget& target,
     std::int64_t errorCode, LinkOutcome<PeptideQuantification> outcome) {
-  Expected<std::shared_ptr<PeptideQuantification>> made = RunOperationRegistry::of(&context).peptideQuantification();
+  std::shared_ptr<ProgressManager> progress = launch.progressDisplay("Quantifying Peptides");
+  Expected<std::shared_ptr<PeptideQuantification>> made = RunOperationRegistry::of(&context).peptideQuantification(
+      {.proteinContainerID = target.proteinContainerID,
+       .chromatogramID = target.chromatogramID,
+       .chromatogramGroupID = target.chromatogramGroupID,
+       .progressManager = progress,
+       .fixedRetentionTime = target.fixedRetentionTime});
   if (!made) return unexpected(linkError(made.error(), errorCode, "The peptide quantification could not be started."));
   std::shared_ptr<PeptideQuantification> operation = std::move(*made);
-  operation->setProteinContainerID(target.proteinContainerID);
-  operation->setChromatogramID(target.chromatogramID);
-  operation->setChromatogramGroupID(target.chromatogramGroupID);
-  operation->setFixedRetentionTime(target.fixedRetentionTime);
-  std::shared_ptr<ProgressManager> progress = launch.progressDisplay("Quantifying Peptides");
   if (progress) {
     progress->setMaximumIndicatorValue(0.0);
     if (target.progressShownAtOnce) progress->showWindow();
   }
-  operation->setProgressManager(std::move(progress));
   return launchWithOutcome(launch, context, std::move(operation), std::move(outcome), errorCode,
                            "peptide quantification");
 }
@@ -73,17 +73,16 @@ Expected<std::shared_ptr<PeptideQuantification>> launchPeptideQuantification(
 Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> launchSearchDataCorrelation(
     const LinkActionLaunch& launch, const ManagedObjectContext& context, const SearchDataCorrelationTarget& target,
     std::int64_t errorCode, LinkOutcome<DatabaseSearchDataCorrelation> outcome) {
-  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> made =
-      RunOperationRegistry::of(&context).databaseSearchDataCorrelation();
-  if (!made) return unexpected(linkError(made.error(), errorCode, "The data correlation could not be started."));
-  std::shared_ptr<DatabaseSearchDataCorrelation> operation = std::move(*made);
-  operation->setChromatogramID(target.chromatogramID);
-  operation->setDatabaseSearchResultID(target.searchID);
-  operation->setFixedRetentionTime(target.fixedRetentionTime);
   std::shared_ptr<ProgressManager> progress =
       launch.progressDisplay("Correlating Identified Peptides\r and Fragment Spectra");
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> made =
+      RunOperationRegistry::of(&context).databaseSearchDataCorrelation({.chromatogramID = target.chromatogramID,
+                                                                        .databaseSearchResultID = target.searchID,
+                                                                        .progressManager = progress,
+                                                                        .fixedRetentionTime = target.fixedRetentionTime});
+  if (!made) return unexpected(linkError(made.error(), errorCode, "The data correlation could not be started."));
+  std::shared_ptr<DatabaseSearchDataCorrelation> operation = std::move(*made);
   if (progress) progress->setMaximumIndicatorValue(target.progressMaximum);
-  operation->setProgressManager(std::move(progress));
   return launchWithOutcome(launch, context, std::move(operation), std::move(outcome), errorCode, "data correlation");
 }
 

@@ -6,13 +6,14 @@
 // manager and makes it cancel the operation.
 //
 // The quantification subsystem implements it and registers a maker with RunOperationRegistry; the
-// link actions of the three containers set the IDs and read the count and the errors once it has
-// finished.
+// link actions of the three containers make one for their request and read the count and the
+// errors once it has finished.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -21,32 +22,35 @@ namespace tessivane {
 
 class ProgressManager;
 
+// What a quantification works on: the container (its kind is told by its entity), and the
+// chromatogram, the chromatogram group or both to quantify its peptides in (with neither, nothing
+// is quantified).
+struct PeptideQuantificationRequest {
+  ManagedObjectID proteinContainerID;
+  std::optional<ManagedObjectID> chromatogramID{};
+  std::optional<ManagedObjectID> chromatogramGroupID{};
+  // Null: the operation reports to nobody.
+  std::shared_ptr<ProgressManager> progressManager{};
+  // Handed to each peptide's retention time lookup as its keep-static flag.
+  bool fixedRetentionTime = false;
+};
+
 class PeptideQuantification : public Operation {
 public:
-  // The container; its kind is told by its entity.
-  void setProteinContainerID(std::optional<ManagedObjectID> id) { proteinContainerID_ = std::move(id); }
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
-  void setChromatogramGroupID(std::optional<ManagedObjectID> id) { chromatogramGroupID_ = std::move(id); }
-  // Null: the operation reports to nobody.
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
-  // Handed to each peptide's retention time lookup as its keep-static flag.
-  void setFixedRetentionTime(bool fixed) { fixedRetentionTime_ = fixed; }
-
-  const std::optional<ManagedObjectID>& proteinContainerID() const { return proteinContainerID_; }
-  const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  const std::optional<ManagedObjectID>& chromatogramGroupID() const { return chromatogramGroupID_; }
-  const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
-  bool fixedRetentionTime() const { return fixedRetentionTime_; }
+  const ManagedObjectID& proteinContainerID() const { return request_.proteinContainerID; }
+  const std::optional<ManagedObjectID>& chromatogramID() const { return request_.chromatogramID; }
+  const std::optional<ManagedObjectID>& chromatogramGroupID() const { return request_.chromatogramGroupID; }
+  const std::shared_ptr<ProgressManager>& progressManager() const { return request_.progressManager; }
+  bool fixedRetentionTime() const { return request_.fixedRetentionTime; }
 
   // The ion volumes made and stored, over all chromatograms; read once the operation has finished.
   virtual std::int64_t numberOfQuantifiedPeptides() const = 0;
 
+protected:
+  explicit PeptideQuantification(PeptideQuantificationRequest request) : request_(std::move(request)) {}
+
 private:
-  std::optional<ManagedObjectID> proteinContainerID_;
-  std::optional<ManagedObjectID> chromatogramID_;
-  std::optional<ManagedObjectID> chromatogramGroupID_;
-  std::shared_ptr<ProgressManager> progressManager_;
-  bool fixedRetentionTime_ = false;
+  const PeptideQuantificationRequest request_;
 };
 
 }  // namespace tessivane

@@ -11,6 +11,7 @@
 
 #include "platform/text/NumberFormatting.h"
 #include "stored/Chromatogram.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/Peptide.h"
 #include "stored/PeptideIDJoined.h"

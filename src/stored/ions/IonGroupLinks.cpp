@@ -50,18 +50,22 @@ std::optional<Report> ionQuantificationOutcome(const IonQuantification& operatio
                 fmt::format("{} ions quantified.", operation.numberOfQuantifiedIons()), std::nullopt};
 }
 
-// A new quantification of group's ions with its progress display; an error when none can be made.
-Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, const LinkActionLaunch& launch,
-                                                                  std::int64_t errorCode) {
+// A new quantification of group's ions in the chromatogram and the chromatogram group, with its
+// progress display; an error when none can be made.
+Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group,
+                                                                  std::optional<ManagedObjectID> chromatogramID,
+                                                                  std::optional<ManagedObjectID> chromatogramGroupID,
+                                                                  const LinkActionLaunch& launch, std::int64_t errorCode) {
   Expected<std::shared_ptr<IonQuantification>> made =
-      RunOperationRegistry::of(group.managedObjectContext()).ionQuantification();
+      RunOperationRegistry::of(group.managedObjectContext())
+          .ionQuantification({.ionGroupID = group.objectID(),
+                              .chromatogramID = std::move(chromatogramID),
+                              .chromatogramGroupID = std::move(chromatogramGroupID),
+                              .progressManager = launch.progressDisplay("Quantifying Ions")});
   if (!made)
     return unexpected(customErrorWithDomainCodeErrorMessage(made.error(), std::string(tessivaneErrorDomain), errorCode,
                                                             "The ions cannot be quantified in this program."));
-  std::shared_ptr<IonQuantification> operation = std::move(*made);
-  operation->setIonGroupID(group.objectID());
-  operation->setProgressManager(launch.progressDisplay("Quantifying Ions"));
-  return operation;
+  return std::move(*made);
 }
 
 Expected<std::shared_ptr<IonQuantification>> launchIonQuantification(const LinkActionLaunch& launch,
@@ -112,9 +116,8 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chroma
                                    "The store could not be saved when preparing the quantification of ions."));
   }
   Expected<std::shared_ptr<IonQuantification>> operation =
-      newIonQuantification(*this, launch, chromatogramLinkSaveErrorCode);
+      newIonQuantification(*this, chromatogram->objectID(), std::nullopt, launch, chromatogramLinkSaveErrorCode);
   if (!operation) return operation;
-  (*operation)->setChromatogramID(chromatogram->objectID());
   return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying chromatographic ions",
                                  chromatogramLinkSaveErrorCode, presentsQuantificationErrorsAsOne());
 }
@@ -142,10 +145,9 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(C
     managedObjectContext()->rollback();
     return unexpected(ionLinkError(saved.error(), groupLinkSaveErrorCode, "Error while quantifying ions. The store could not be saved."));
   }
-  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, launch, groupLinkSaveErrorCode);
+  Expected<std::shared_ptr<IonQuantification>> operation =
+      newIonQuantification(*this, primary->objectID(), group->objectID(), launch, groupLinkSaveErrorCode);
   if (!operation) return operation;
-  (*operation)->setChromatogramGroupID(group->objectID());
-  (*operation)->setChromatogramID(primary->objectID());
   return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying ions",
                                  groupLinkSaveErrorCode, presentsQuantificationErrorsAsOne());
 }

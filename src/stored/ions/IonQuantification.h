@@ -4,12 +4,14 @@
 // its progress manager and makes it cancel the operation.
 //
 // The quantification subsystem implements it and registers a maker with RunOperationRegistry; the
-// link actions of ion groups set the IDs and read the count and the errors once it has finished.
+// link actions of ion groups make one for their request and read the count and the errors once it
+// has finished.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -18,26 +20,31 @@ namespace tessivane {
 
 class ProgressManager;
 
+// What a quantification works on: the ion group, and the chromatogram, the chromatogram group or
+// both to quantify its ions in (with neither, nothing is quantified).
+struct IonQuantificationRequest {
+  ManagedObjectID ionGroupID;
+  std::optional<ManagedObjectID> chromatogramID{};
+  std::optional<ManagedObjectID> chromatogramGroupID{};
+  // Null: the operation reports to nobody.
+  std::shared_ptr<ProgressManager> progressManager{};
+};
+
 class IonQuantification : public Operation {
 public:
-  void setIonGroupID(std::optional<ManagedObjectID> id) { ionGroupID_ = std::move(id); }
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
-  void setChromatogramGroupID(std::optional<ManagedObjectID> id) { chromatogramGroupID_ = std::move(id); }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
-
-  const std::optional<ManagedObjectID>& ionGroupID() const { return ionGroupID_; }
-  const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  const std::optional<ManagedObjectID>& chromatogramGroupID() const { return chromatogramGroupID_; }
-  const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
+  const ManagedObjectID& ionGroupID() const { return request_.ionGroupID; }
+  const std::optional<ManagedObjectID>& chromatogramID() const { return request_.chromatogramID; }
+  const std::optional<ManagedObjectID>& chromatogramGroupID() const { return request_.chromatogramGroupID; }
+  const std::shared_ptr<ProgressManager>& progressManager() const { return request_.progressManager; }
 
   // The ions quantified; read once the operation has finished.
   virtual std::int64_t numberOfQuantifiedIons() const = 0;
 
+protected:
+  explicit IonQuantification(IonQuantificationRequest request) : request_(std::move(request)) {}
+
 private:
-  std::optional<ManagedObjectID> ionGroupID_;
-  std::optional<ManagedObjectID> chromatogramID_;
-  std::optional<ManagedObjectID> chromatogramGroupID_;
-  std::shared_ptr<ProgressManager> progressManager_;
+  const IonQuantificationRequest request_;
 };
 
 }  // namespace tessivane

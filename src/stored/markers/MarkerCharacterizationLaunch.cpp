@@ -163,23 +163,24 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
     reportPreparationSaveFailure(saved.error(), sink);
     return nullptr;
   }
+  // Asked for a time width, the characterisation looks at no peak's environment.
   Expected<std::shared_ptr<MarkerCharacterization>> made =
-      RunOperationRegistry::of(managedObjectContext()).markerCharacterization();
+      RunOperationRegistry::of(managedObjectContext())
+          .markerCharacterization({.markerGroupID = objectID(),
+                                   .chromatogramIDs = qualifying,
+                                   .progressManager = launch.progressDisplay("Characterizing Molecular Markers"),
+                                   .useEnvironmentToQualifyChromatographicPeak = !asksForTimeWidth});
   if (!made) {
     presentAlert("No Marker Characterisation initiated.", made.error().message(), ReportStyle::warning, sink);
     return nullptr;
   }
   std::shared_ptr<MarkerCharacterization> operation = std::move(*made);
-  operation->setChromatogramIDs(qualifying);
-  operation->setMarkerGroupID(objectID());
-  operation->setProgressManager(launch.progressDisplay("Characterizing Molecular Markers"));
   MarkerCharacterizationPlan plan{operation, launch, managedObjectContext(), objectID(), std::move(given),
                                   deletingCurrentSpectra};
   if (!asksForTimeWidth) {
     launchMarkerCharacterization(plan);
     return operation;
   }
-  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
   // Asked before anything is deleted, so that a cancelled entry loses nothing.
   const ChromatographicTimeWidthRequest request{0.0, std::string(timeWidthToolTip), launch.isStartedByScript()};
   const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());

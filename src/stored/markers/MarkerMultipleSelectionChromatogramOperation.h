@@ -4,13 +4,14 @@
 // and saving into the main context.
 //
 // The quantification subsystem implements it and registers a maker with RunOperationRegistry; the
-// marker group's characterisation launch sets what it works on and reads the count and the errors
-// once it has finished.
+// marker group's characterisation launch makes one for its request and reads the count and the
+// errors once it has finished.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ops/Operation.h"
@@ -20,31 +21,42 @@ namespace tessivane {
 
 class ProgressManager;
 
-class MarkerMultipleSelectionChromatogramOperation : public Operation {
-public:
-  void setChromatogramIDs(std::vector<ManagedObjectID> ids) { chromatogramIDs_ = std::move(ids); }
-  void setMarkerGroupID(std::optional<ManagedObjectID> id) { markerGroupID_ = std::move(id); }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
+// What to characterise: the group's markers in the chromatograms.
+struct MarkerCharacterizationRequest {
+  ManagedObjectID markerGroupID;
+  std::vector<ManagedObjectID> chromatogramIDs;
+  // Null: the operation reports to nobody.
+  std::shared_ptr<ProgressManager> progressManager{};
   // The time window around a marker's retention time searched for the marker; 0 for the whole
   // chromatographic width.
-  void setPrecursorTimeWidth(double width) { precursorTimeWidth_ = width; }
-  void setUseEnvironmentToQualifyChromatographicPeak(bool use) { useEnvironment_ = use; }
+  double precursorTimeWidth = 0.0;
+  bool useEnvironmentToQualifyChromatographicPeak = true;
+};
 
-  const std::vector<ManagedObjectID>& chromatogramIDs() const { return chromatogramIDs_; }
-  const std::optional<ManagedObjectID>& markerGroupID() const { return markerGroupID_; }
-  const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
+class MarkerMultipleSelectionChromatogramOperation : public Operation {
+public:
+  const std::vector<ManagedObjectID>& chromatogramIDs() const { return request_.chromatogramIDs; }
+  const ManagedObjectID& markerGroupID() const { return request_.markerGroupID; }
+  const std::shared_ptr<ProgressManager>& progressManager() const { return request_.progressManager; }
   double precursorTimeWidth() const { return precursorTimeWidth_; }
-  bool useEnvironmentToQualifyChromatographicPeak() const { return useEnvironment_; }
+  bool useEnvironmentToQualifyChromatographicPeak() const {
+    return request_.useEnvironmentToQualifyChromatographicPeak;
+  }
+  // The width the user enters once the operation is made (the launch hands the operation out before
+  // the time width entry answers); set before the operation is queued. The operation itself falls
+  // back to the whole width.
+  void setPrecursorTimeWidth(double width) { precursorTimeWidth_ = width; }
 
   // The marker characterisations done; read once the operation has finished.
   virtual std::int64_t numberOfCharacterizedMarkers() const = 0;
 
+protected:
+  explicit MarkerMultipleSelectionChromatogramOperation(MarkerCharacterizationRequest request)
+      : request_(std::move(request)), precursorTimeWidth_(request_.precursorTimeWidth) {}
+
 private:
-  std::vector<ManagedObjectID> chromatogramIDs_;
-  std::optional<ManagedObjectID> markerGroupID_;
-  std::shared_ptr<ProgressManager> progressManager_;
-  double precursorTimeWidth_ = 0.0;
-  bool useEnvironment_ = true;
+  const MarkerCharacterizationRequest request_;
+  double precursorTimeWidth_;
 };
 
 }  // namespace tessivane

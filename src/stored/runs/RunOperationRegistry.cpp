@@ -115,49 +115,54 @@ Expected<std::shared_ptr<FragmentPrecursorCorrelation>> RunOperationRegistry::fr
   return correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
 }
 
-Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction() const {
+Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction(
+    ChromatogramReconstructionRequest request) const {
   const ChromatogramReconstructor maker = registeredMaker(&Makers::reconstructor);
   if (!maker)
     return unexpected(missingRegistration("chromatogram reconstruction", "registerChromatogramReconstructor"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding() const {
+Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding(SpectrumAddingRequest request) const {
   const SpectrumAdder maker = registeredMaker(&Makers::adder);
   if (!maker) return unexpected(missingRegistration("summing of spectra", "registerSpectrumAdder"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification() const {
+Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification(
+    IonQuantificationRequest request) const {
   const IonQuantifier maker = registeredMaker(&Makers::ionQuantifier);
   if (!maker) return unexpected(missingRegistration("ion quantification", "registerIonQuantifier"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization()
-    const {
+Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization(
+    MarkerCharacterizationRequest request) const {
   const MarkerCharacterizer maker = registeredMaker(&Makers::markerCharacterizer);
   if (!maker) return unexpected(missingRegistration("marker characterisation", "registerMarkerCharacterizer"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation() const {
+Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation(
+    DatabaseSearchDataCorrelationRequest request) const {
   const SearchDataCorrelator maker = registeredMaker(&Makers::searchDataCorrelator);
   if (!maker) return unexpected(missingRegistration("correlation of search data", "registerSearchDataCorrelator"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification() const {
+Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification(
+    PeptideQuantificationRequest request) const {
   const PeptideQuantifier maker = registeredMaker(&Makers::peptideQuantifier);
   if (!maker) return unexpected(missingRegistration("peptide quantification", "registerPeptideQuantifier"));
-  return maker();
+  return maker(std::move(request));
 }
 
-Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() const {
+Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion(
+    SequenceToMarkerConversionRequest request) const {
   const SequenceToMarkerConverter maker = registeredMaker(&Makers::sequenceToMarkerConverter);
   if (!maker)
     return unexpected(missingRegistration("conversion of peptides into markers", "registerSequenceToMarkerConverter"));
-  return maker();
+  return maker(std::move(request));
 }
 
 }  // namespace tessivane

@@ -38,6 +38,13 @@ class Operation;
 class PeptideQuantification;
 class SequenceToMarkerConversion;
 class SpectrumAdding;
+struct ChromatogramReconstructionRequest;
+struct DatabaseSearchDataCorrelationRequest;
+struct IonQuantificationRequest;
+struct MarkerCharacterizationRequest;
+struct PeptideQuantificationRequest;
+struct SequenceToMarkerConversionRequest;
+struct SpectrumAddingRequest;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
 // before it finishes (for a caller that blocks a worker until the operation has finished).
@@ -53,25 +60,29 @@ public:
       Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
   // A new, unqueued fill operation for the job.
   using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
-  // A new, unqueued chromatogram reconstruction.
-  using ChromatogramReconstructor = std::function<std::shared_ptr<ChromatogramReconstruction>()>;
-  // A new, unqueued summing of spectra.
-  using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
-  // A new, unqueued ion quantification without IDs.
-  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
-  // A new, unqueued marker characterisation with nothing set.
-  using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
-  // A new, unqueued correlation of search data with fragment spectra with nothing set.
-  using SearchDataCorrelator = std::function<std::shared_ptr<DatabaseSearchDataCorrelation>()>;
+  // A new, unqueued chromatogram reconstruction for the request.
+  using ChromatogramReconstructor =
+      std::function<std::shared_ptr<ChromatogramReconstruction>(ChromatogramReconstructionRequest)>;
+  // A new, unqueued summing of spectra for the request.
+  using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>(SpectrumAddingRequest)>;
+  // A new, unqueued ion quantification of the request.
+  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>(IonQuantificationRequest)>;
+  // A new, unqueued marker characterisation for the request.
+  using MarkerCharacterizer =
+      std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>(MarkerCharacterizationRequest)>;
+  // A new, unqueued correlation of search data with fragment spectra for the request.
+  using SearchDataCorrelator =
+      std::function<std::shared_ptr<DatabaseSearchDataCorrelation>(DatabaseSearchDataCorrelationRequest)>;
   // A new, unqueued fragment-precursor correlation of the marker fragment group in the chromatograms,
   // reporting at most maxNumOfPrecursors candidates per time point.
   using FragmentPrecursorCorrelator = std::function<std::shared_ptr<FragmentPrecursorCorrelation>(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors)>;
-  // A new, unqueued peptide quantification with nothing set.
-  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>()>;
-  // A new, unqueued conversion of identified peptides into markers with nothing set.
-  using SequenceToMarkerConverter = std::function<std::shared_ptr<SequenceToMarkerConversion>()>;
+  // A new, unqueued peptide quantification for the request.
+  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>(PeptideQuantificationRequest)>;
+  // A new, unqueued conversion of identified peptides into markers for the request.
+  using SequenceToMarkerConverter =
+      std::function<std::shared_ptr<SequenceToMarkerConversion>(SequenceToMarkerConversionRequest)>;
 
   // The registry of the services lent to the store under context; when context is null or its store
   // has none lent, a registry that can be filled by no one, whose lookups answer an Error that says so.
@@ -100,16 +111,20 @@ public:
                                                               SeparationReply reply,
                                                               SeparationReplyThread replyThread) const;
   Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job) const;
-  Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction() const;
-  Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding() const;
-  Expected<std::shared_ptr<IonQuantification>> ionQuantification() const;
-  Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization() const;
-  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation() const;
+  Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction(
+      ChromatogramReconstructionRequest request) const;
+  Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding(SpectrumAddingRequest request) const;
+  Expected<std::shared_ptr<IonQuantification>> ionQuantification(IonQuantificationRequest request) const;
+  Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization(
+      MarkerCharacterizationRequest request) const;
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation(
+      DatabaseSearchDataCorrelationRequest request) const;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors) const;
-  Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification() const;
-  Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion() const;
+  Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification(PeptideQuantificationRequest request) const;
+  Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion(
+      SequenceToMarkerConversionRequest request) const;
 
 private:
   struct Makers {

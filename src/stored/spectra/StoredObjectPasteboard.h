@@ -12,6 +12,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 

@@ -18,6 +18,7 @@
 #include "stored/ions/ChromatographicIon.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptCommandTable.h"
+#include "tessivane/application/ScriptDataLibrary.h"
 #include "tessivane/application/ScriptElementSupport.h"
 #include "tessivane/application/ScriptMarkerSetCommands.h"
 #include "tessivane/application/ScriptObjectReference.h"

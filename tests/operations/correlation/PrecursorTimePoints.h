@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "stored/PrecursorSelection.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "operations/correlation/CorrelationTimePoint.h"
 

@@ -19,6 +19,7 @@
 #include "stored/IonVolumeGroup.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
+#include "support/store/UnstoredObjectID.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "operations/WorkSlicing.h"
@@ -90,12 +91,10 @@ protected:
   std::shared_ptr<IonQuantificationOperation> quantification(IonGroup* group, Chromatogram* chromatogram,
                                                              ChromatogramGroup* chromatograms,
                                                              std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<IonQuantificationOperation>(delegate_.services());
-    operation->setIonGroupID(group->objectID());
-    if (chromatogram != nullptr) operation->setChromatogramID(chromatogram->objectID());
-    if (chromatograms != nullptr) operation->setChromatogramGroupID(chromatograms->objectID());
-    operation->setProgressManager(std::move(progress));
-    return operation;
+    IonQuantificationRequest request{.ionGroupID = group->objectID(), .progressManager = std::move(progress)};
+    if (chromatogram != nullptr) request.chromatogramID = chromatogram->objectID();
+    if (chromatograms != nullptr) request.chromatogramGroupID = chromatograms->objectID();
+    return std::make_shared<IonQuantificationOperation>(delegate_.services(), std::move(request));
   }
 
   void run(const std::shared_ptr<Operation>& operation) {
@@ -220,17 +219,13 @@ TEST_F(IonQuantificationOperationTest, ACancelKeepsTheVolumesOfEarlierChromatogr
   EXPECT_EQ(std::max(inFirst, inSecond), syntheticIonCount);
 }
 
-TEST_F(IonQuantificationOperationTest, NothingHappensWithoutIonGroupOrChromatogram) {
+TEST_F(IonQuantificationOperationTest, NothingHappensWithoutAChromatogram) {
   Chromatogram* chromatogram = savedRun(ionRunSpec(0.0)).run;
   IonGroup* group = newIonGroup(chromatogram);
   auto progress = std::make_shared<RecordingProgressManager>();
   auto noChromatogram = quantification(group, nullptr, nullptr, progress);
   run(noChromatogram);
-  auto noGroup = std::make_shared<IonQuantificationOperation>(delegate_.services());
-  noGroup->setChromatogramID(chromatogram->objectID());
-  run(noGroup);
   EXPECT_EQ(noChromatogram->numberOfQuantifiedIons(), 0);
-  EXPECT_EQ(noGroup->numberOfQuantifiedIons(), 0);
   EXPECT_TRUE(noChromatogram->errors().empty());
   EXPECT_FALSE(windowShown(*progress));
   EXPECT_TRUE(volumesIn(group, chromatogram).empty());
@@ -240,7 +235,10 @@ TEST(IonQuantificationRegistrationTest, TheStoredLayerMakesThisOperation) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations registered(delegate.services());
   EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(
-                delegate.services().registry<RunOperationRegistry>().ionQuantification().value_or(nullptr)),
+                delegate.services()
+                    .registry<RunOperationRegistry>()
+                    .ionQuantification({.ionGroupID = testing::unstoredObjectID()})
+                    .value_or(nullptr)),
             nullptr);
 }
 

@@ -112,16 +112,15 @@ protected:
     return ids;
   }
 
-  std::shared_ptr<MarkerCharacterizationOperation> characterization(MolecularMarkerGroup* group,
-                                                                    const std::vector<Chromatogram*>& runs,
-                                                                    std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<MarkerCharacterizationOperation>(delegate_.services());
-    operation->setMarkerGroupID(group->objectID());
-    std::vector<ManagedObjectID> ids;
-    for (Chromatogram* run : runs) ids.push_back(run->objectID());
-    operation->setChromatogramIDs(std::move(ids));
-    operation->setProgressManager(std::move(progress));
-    return operation;
+  // The characterisation of group's markers in runs; more changes the request first.
+  std::shared_ptr<MarkerCharacterizationOperation> characterization(
+      MolecularMarkerGroup* group, const std::vector<Chromatogram*>& runs, std::shared_ptr<ProgressManager> progress,
+      const std::function<void(MarkerCharacterizationRequest&)>& more = {}) {
+    MarkerCharacterizationRequest request{
+        .markerGroupID = group->objectID(), .chromatogramIDs = {}, .progressManager = std::move(progress)};
+    for (Chromatogram* run : runs) request.chromatogramIDs.push_back(run->objectID());
+    if (more) more(request);
+    return std::make_shared<MarkerCharacterizationOperation>(delegate_.services(), std::move(request));
   }
   void run(const std::shared_ptr<Operation>& operation) {
     ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
@@ -298,8 +297,9 @@ TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheCorrelationKeepsTheT
     auto progress = std::make_shared<CancelAtStageProgressManager>();
     progress->infoText = each.infoText;
     progress->indicatorValue = each.indicatorValue;
-    auto operation = characterization(group, {parallel}, progress);
-    operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+    auto operation = characterization(group, {parallel}, progress, [](MarkerCharacterizationRequest& request) {
+      request.useEnvironmentToQualifyChromatographicPeak = false;
+    });
     progress->operation = operation;
     run(operation);
 
@@ -325,8 +325,8 @@ TEST_F(MarkerCharacterizationOperationTest, ARetentionTimePastTheRunMakesLaterRu
   MolecularMarkerGroup* group = markerGroup({0});
   markersOf(group)[0]->setElutionTime(50.0);  // the run lasts 2 min
   save();
-  auto operation = characterization(group, {parallel}, nullptr);
-  operation->setPrecursorTimeWidth(0.5);
+  auto operation = characterization(group, {parallel}, nullptr,
+                                    [](MarkerCharacterizationRequest& request) { request.precursorTimeWidth = 0.5; });
   run(operation);
 
   EXPECT_TRUE(operation->errors().empty());
@@ -351,8 +351,8 @@ TEST_F(MarkerCharacterizationOperationTest, MarkerChromatogramsTraceTheMarkerInI
   ids.push_back(withoutMZ->objectID());
   ids.push_back(late->objectID());
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = characterization(group, {parallel}, progress);
-  operation->setPrecursorTimeWidth(0.5);
+  auto operation = characterization(group, {parallel}, progress,
+                                    [](MarkerCharacterizationRequest& request) { request.precursorTimeWidth = 0.5; });
   runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
 
   EXPECT_EQ(progress->maximumIndicatorValue(), 4);
@@ -593,8 +593,9 @@ TEST_F(MarkerCharacterizationOperationTest, TheWholeRunGivesEachMarkerItsTimeAnd
         fragment->setCorrelationBasedTimeIn(0.5, first);
   save();
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = characterization(group, {first, second}, progress);
-  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+  auto operation = characterization(group, {first, second}, progress, [](MarkerCharacterizationRequest& request) {
+    request.useEnvironmentToQualifyChromatographicPeak = false;
+  });
   run(operation);
 
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();

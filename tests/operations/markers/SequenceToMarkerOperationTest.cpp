@@ -39,6 +39,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "support/store/FailingStoreReads.h"
+#include "support/store/UnstoredObjectID.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/OperationContext.h"
@@ -199,9 +200,10 @@ protected:
   std::shared_ptr<SequenceToMarkerOperation> groupConversion(const DatabaseSearchJoin* join,
                                                              const MolecularMarkerGroup* group) {
     save();
-    auto operation = std::make_shared<SequenceToMarkerOperation>(delegate_.services());
-    operation->setDatabaseSearchGroupID(join->objectID());
-    operation->setMarkerGroupID(group->objectID());
+    auto operation = std::make_shared<SequenceToMarkerOperation>(
+        delegate_.services(), SequenceToMarkerConversionRequest{.settings = SequenceToMarkerSettings::of(*join),
+                                                                .markerGroupID = group->objectID(),
+                                                                .progressManager = nullptr});
     operation->setPollPeriod(20ms);
     return operation;
   }
@@ -214,12 +216,17 @@ protected:
 
   std::shared_ptr<SequenceToMarkerOperation> conversion(const DatabaseSearchResult* result,
                                                         const MolecularMarkerGroup* group,
-                                                        std::shared_ptr<ProgressManager> progress = nullptr) {
+                                                        std::shared_ptr<ProgressManager> progress = nullptr,
+                                                        std::int64_t typeOfConversion = 1) {
     save();
-    auto operation = std::make_shared<SequenceToMarkerOperation>(delegate_.services());
-    operation->setDatabaseSearchID(result->objectID());
-    operation->setMarkerGroupID(group->objectID());
-    operation->setProgressManager(progress ? std::move(progress) : std::make_shared<RecordingProgressManager>());
+    SequenceToMarkerSettings settings = SequenceToMarkerSettings::of(*result);
+    settings.typeOfConversion = typeOfConversion;
+    auto operation = std::make_shared<SequenceToMarkerOperation>(
+        delegate_.services(),
+        SequenceToMarkerConversionRequest{
+            .settings = std::move(settings),
+            .markerGroupID = group->objectID(),
+            .progressManager = progress ? std::move(progress) : std::make_shared<RecordingProgressManager>()});
     operation->setPollPeriod(20ms);
     return operation;
   }
@@ -339,8 +346,7 @@ TEST_F(SequenceToMarkerOperationTest, TheConversionTypeAndThePrecursorsSurroundi
   for (const TypeCase& test : cases) {
     selection->setMz(test.precursorMZ);
     MolecularMarkerGroup* group = newMarkerGroup();
-    auto operation = conversion(result, group);
-    operation->setTypeOfConversion(test.type);
+    auto operation = conversion(result, group, nullptr, test.type);
     run(operation);
     EXPECT_TRUE(operation->errors().empty());
     EXPECT_EQ(group->molecularMarkers().size(), test.markers) << "type " << test.type << " at " << test.precursorMZ;
@@ -553,11 +559,13 @@ TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothing
 TEST(SequenceToMarkerOperationRulesTest, RegistrationSettingsPrecursorChargeAndBlanking) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations operations(delegate.services());
+  const SequenceToMarkerConversionRequest request{
+      .settings = {}, .markerGroupID = testing::unstoredObjectID(), .progressManager = nullptr};
   const std::shared_ptr<SequenceToMarkerConversion> registered =
-      delegate.services().registry<RunOperationRegistry>().sequenceToMarkerConversion().value_or(nullptr);
+      delegate.services().registry<RunOperationRegistry>().sequenceToMarkerConversion(request).value_or(nullptr);
   EXPECT_NE(dynamic_cast<SequenceToMarkerOperation*>(registered.get()), nullptr);
 
-  const SequenceToMarkerOperation operation(delegate.services());
+  const SequenceToMarkerOperation operation(delegate.services(), request);
   EXPECT_EQ(operation.typeOfConversion(), 1);
   EXPECT_EQ(operation.relativeIntensityThreshold(), 0.0);
   EXPECT_TRUE(operation.errors().empty());

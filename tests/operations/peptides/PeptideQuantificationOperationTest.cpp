@@ -39,6 +39,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
+#include "support/store/UnstoredObjectID.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/CorrelatedPeptideQuantification.h"
 #include "support/operations/RegisteredRunOperations.h"
@@ -134,11 +135,10 @@ protected:
 
   std::shared_ptr<PeptideQuantificationOperation> quantification(const StoredObject* container,
                                                                  std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
-    if (container != nullptr) operation->setProteinContainerID(container->objectID());
-    operation->setChromatogramID(run_->objectID());
-    operation->setProgressManager(std::move(progress));
-    return operation;
+    return std::make_shared<PeptideQuantificationOperation>(
+        delegate_.services(), PeptideQuantificationRequest{.proteinContainerID = container->objectID(),
+                                                           .chromatogramID = run_->objectID(),
+                                                           .progressManager = std::move(progress)});
   }
 
   void run(const std::shared_ptr<Operation>& operation) {
@@ -287,11 +287,11 @@ TEST_F(PeptideQuantificationOperationTest, QuantifiesASearchGroupInTheGroupsRuns
     ASSERT_TRUE(identification->mutableFragmentSpectrum().insert(fragments_.front()).has_value());
   }
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
-  operation->setProteinContainerID(join->objectID());
-  operation->setChromatogramGroupID(chromatograms->objectID());
-  operation->setChromatogramID(single->objectID());
-  operation->setProgressManager(progress);
+  auto operation = std::make_shared<PeptideQuantificationOperation>(
+      delegate_.services(), PeptideQuantificationRequest{.proteinContainerID = join->objectID(),
+                                                         .chromatogramID = single->objectID(),
+                                                         .chromatogramGroupID = chromatograms->objectID(),
+                                                         .progressManager = progress});
   run(operation);
 
   EXPECT_TRUE(operation->errors().empty());
@@ -348,11 +348,10 @@ TEST_F(PeptideQuantificationOperationTest, MissingOrUnusableInputQuantifiesNothi
 
   struct Case {
     const char* name;
-    std::optional<ManagedObjectID> container;
+    ManagedObjectID container;
     bool withChromatogram;
   };
   const std::vector<Case> cases = {
-      {"no container", std::nullopt, true},
       {"no chromatogram", result->objectID(), false},
       {"a container that is gone", deletedID, true},
       {"no linked identifications", result->objectID(), true},
@@ -360,10 +359,9 @@ TEST_F(PeptideQuantificationOperationTest, MissingOrUnusableInputQuantifiesNothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto progress = std::make_shared<RecordingProgressManager>();
-    auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
-    operation->setProteinContainerID(c.container);
-    if (c.withChromatogram) operation->setChromatogramID(run_->objectID());
-    operation->setProgressManager(progress);
+    PeptideQuantificationRequest request{.proteinContainerID = c.container, .progressManager = progress};
+    if (c.withChromatogram) request.chromatogramID = run_->objectID();
+    auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services(), std::move(request));
     run(operation);
     EXPECT_TRUE(operation->errors().empty());
     EXPECT_EQ(operation->numberOfQuantifiedPeptides(), 0);
@@ -469,10 +467,10 @@ TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesO
   DatabaseSearchResult* result = newResult();
   for (const RunPeptide& peptide : runPeptides) newIdentification(result, peptide.mz, peptide.apexTime);
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<FailingSavesQuantification>(delegate_.services());
-  operation->setProteinContainerID(result->objectID());
-  operation->setChromatogramID(run_->objectID());
-  operation->setProgressManager(progress);
+  auto operation = std::make_shared<FailingSavesQuantification>(
+      delegate_.services(), PeptideQuantificationRequest{.proteinContainerID = result->objectID(),
+                                                         .chromatogramID = run_->objectID(),
+                                                         .progressManager = progress});
   run(operation);
 
   EXPECT_FALSE(operation->isCancelled());
@@ -496,10 +494,12 @@ TEST(PeptideQuantificationRegistrationTest, TheStoredLayerMakesTheOperation) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations registered(delegate.services());
   std::shared_ptr<PeptideQuantification> operation =
-      delegate.services().registry<RunOperationRegistry>().peptideQuantification().value_or(nullptr);
+      delegate.services()
+          .registry<RunOperationRegistry>()
+          .peptideQuantification({.proteinContainerID = testing::unstoredObjectID()})
+          .value_or(nullptr);
   ASSERT_NE(operation, nullptr);
   EXPECT_NE(dynamic_cast<PeptideQuantificationOperation*>(operation.get()), nullptr);
-  EXPECT_NE(operation->progressManager(), nullptr) << "it comes with a progress manager of its own";
   EXPECT_FALSE(operation->fixedRetentionTime());
   EXPECT_EQ(operation->numberOfQuantifiedPeptides(), 0);
 }

@@ -22,6 +22,8 @@
 namespace tessivane {
 namespace {
 
+using testing::Batch;
+using testing::Tag;
 using testing::Sample;
 using ConcurrencyType = ManagedObjectContext::ConcurrencyType;
 

@@ -155,8 +155,8 @@ TEST_F(ContainerLinkTest, LinkingAResultToAFirstChromatogramCorrelatesWithoutAsk
   ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
   worker.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
   Expected<bool> found = worker.performAndWait([&] {
-    return worker.existingObjectWithID(*fakes.correlation->databaseSearchResultID()).has_value() &&
-           worker.existingObjectWithID(*fakes.correlation->chromatogramID()).has_value();
+    return worker.existingObjectWithID(fakes.correlation->databaseSearchResultID()).has_value() &&
+           worker.existingObjectWithID(fakes.correlation->chromatogramID()).has_value();
   });
   ASSERT_TRUE(found.has_value()) << found.error().description();
   EXPECT_TRUE(*found);

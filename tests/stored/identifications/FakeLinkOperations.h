@@ -30,7 +30,8 @@ struct FakeOperationEnd {
 
 class FakeCorrelation final : public DatabaseSearchDataCorrelation {
 public:
-  explicit FakeCorrelation(FakeOperationEnd end) : end_(std::move(end)) {}
+  FakeCorrelation(DatabaseSearchDataCorrelationRequest request, FakeOperationEnd end)
+      : DatabaseSearchDataCorrelation(std::move(request)), end_(std::move(end)) {}
   std::int64_t numberOfCorrelatedFragmentSpectra() const override { return end_.count; }
 
 protected:
@@ -45,7 +46,8 @@ private:
 
 class FakePeptideQuantification final : public PeptideQuantification {
 public:
-  explicit FakePeptideQuantification(FakeOperationEnd end) : end_(std::move(end)) {}
+  FakePeptideQuantification(PeptideQuantificationRequest request, FakeOperationEnd end)
+      : PeptideQuantification(std::move(request)), end_(std::move(end)) {}
   std::int64_t numberOfQuantifiedPeptides() const override { return end_.count; }
 
 protected:
@@ -64,12 +66,12 @@ class FakeLinkOperations {
 public:
   explicit FakeLinkOperations(TestProcessDelegate& delegate) : delegate_(delegate) {
     RunOperationRegistry& registry = delegate.services().registry<RunOperationRegistry>();
-    registry.registerSearchDataCorrelator([this] {
-      correlation = std::make_shared<FakeCorrelation>(end);
+    registry.registerSearchDataCorrelator([this](DatabaseSearchDataCorrelationRequest request) {
+      correlation = std::make_shared<FakeCorrelation>(std::move(request), end);
       return correlation;
     });
-    registry.registerPeptideQuantifier([this] {
-      quantification = std::make_shared<FakePeptideQuantification>(end);
+    registry.registerPeptideQuantifier([this](PeptideQuantificationRequest request) {
+      quantification = std::make_shared<FakePeptideQuantification>(std::move(request), end);
       return quantification;
     });
     LinkActionLaunch::setProgressDisplayFactory(delegate.services(), [this] {

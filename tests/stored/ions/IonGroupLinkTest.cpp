@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 // Quantifies nothing: reports the count and errors it is given, or is cancelled.
 class FakeIonQuantification final : public IonQuantification {
 public:
+  explicit FakeIonQuantification(IonQuantificationRequest request) : IonQuantification(std::move(request)) {}
   std::int64_t numberOfQuantifiedIons() const override { return quantified; }
   std::int64_t quantified = 0;
   std::vector<Error> failures;
@@ -45,8 +46,8 @@ class IonGroupLinkTest : public testing::IonStoreTest {
 protected:
   void SetUp() override {
     IonStoreTest::SetUp();
-    delegate.services().registry<RunOperationRegistry>().registerIonQuantifier([this] {
-      made = std::make_shared<FakeIonQuantification>();
+    delegate.services().registry<RunOperationRegistry>().registerIonQuantifier([this](IonQuantificationRequest request) {
+      made = std::make_shared<FakeIonQuantification>(std::move(request));
       made->quantified = 5;
       made->failures = failures;
       made->cancelInside = cancelInside;

@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 // Characterises nothing: reports the count and errors it is given, or is cancelled.
 class FakeMarkerCharacterization final : public MarkerMultipleSelectionChromatogramOperation {
 public:
+  explicit FakeMarkerCharacterization(MarkerCharacterizationRequest request)
+      : MarkerMultipleSelectionChromatogramOperation(std::move(request)) {}
   std::int64_t numberOfCharacterizedMarkers() const override { return characterized; }
   std::int64_t characterized = 0;
   std::vector<Error> failures;
@@ -38,8 +40,8 @@ class MarkerCharacterizationLaunchTest : public testing::MarkerStoreTest {
 protected:
   void SetUp() override {
     MarkerStoreTest::SetUp();
-    delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer([this] {
-      made = std::make_shared<FakeMarkerCharacterization>();
+    delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer([this](MarkerCharacterizationRequest request) {
+      made = std::make_shared<FakeMarkerCharacterization>(std::move(request));
       made->characterized = 4;
       made->failures = failures;
       made->cancelInside = cancelInside;

@@ -22,6 +22,7 @@
 #include "stored/TessivaneModel.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/operations/RegisteredRunOperations.h"
+#include "support/store/UnstoredObjectID.h"
 
 namespace tessivane {
 namespace {
@@ -46,20 +47,25 @@ const std::vector<MissingRegistration>& missingRegistrations() {
        [](const Registry& registry) { return failureOf(registry.mapDataFill({})); }},
       {"registerChromatogramReconstructor",
        [](Registry& registry) { registry.registerChromatogramReconstructor(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.newChromatogramReconstruction()); }},
+       [](const Registry& registry) { return failureOf(registry.newChromatogramReconstruction(
+             {.chromatogramID = testing::unstoredObjectID(), .xRanges = {}, .displayBlock = {}})); }},
       {"registerSpectrumAdder", [](Registry& registry) { registry.registerSpectrumAdder(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.newSpectrumAdding()); }},
+       [](const Registry& registry) { return failureOf(registry.newSpectrumAdding(
+             {.chromatogramID = testing::unstoredObjectID(), .timeRange = {}, .displayBlock = {}})); }},
       {"registerIonQuantifier", [](Registry& registry) { registry.registerIonQuantifier(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.ionQuantification()); }},
+       [](const Registry& registry) { return failureOf(registry.ionQuantification({.ionGroupID = testing::unstoredObjectID()})); }},
       {"registerMarkerCharacterizer", [](Registry& registry) { registry.registerMarkerCharacterizer(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.markerCharacterization()); }},
+       [](const Registry& registry) { return failureOf(registry.markerCharacterization(
+             {.markerGroupID = testing::unstoredObjectID(), .chromatogramIDs = {}})); }},
       {"registerSearchDataCorrelator", [](Registry& registry) { registry.registerSearchDataCorrelator(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.databaseSearchDataCorrelation()); }},
+       [](const Registry& registry) { return failureOf(registry.databaseSearchDataCorrelation(
+             {.chromatogramID = testing::unstoredObjectID(), .databaseSearchResultID = testing::unstoredObjectID()})); }},
       {"registerPeptideQuantifier", [](Registry& registry) { registry.registerPeptideQuantifier(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.peptideQuantification()); }},
+       [](const Registry& registry) { return failureOf(registry.peptideQuantification({.proteinContainerID = testing::unstoredObjectID()})); }},
       {"registerSequenceToMarkerConverter",
        [](Registry& registry) { registry.registerSequenceToMarkerConverter(nullptr); },
-       [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion()); }},
+       [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion(
+             {.settings = {}, .markerGroupID = testing::unstoredObjectID(), .progressManager = nullptr})); }},
   };
   return cases;
 }
@@ -85,10 +91,11 @@ TEST(RunOperationRegistryTest, StoredCodeFindsTheRegistryOfItsStoresServices) {
   const testing::RegisteredRunOperations registered(delegate.services());
   const RunOperationRegistry& found = RunOperationRegistry::of(&delegate.managedObjectContext());
   EXPECT_EQ(&found, &delegate.services().registry<RunOperationRegistry>());
-  EXPECT_TRUE(found.newSpectrumAdding().has_value());
+  const SpectrumAddingRequest sum{.chromatogramID = testing::unstoredObjectID(), .timeRange = {}, .displayBlock = {}};
+  EXPECT_TRUE(found.newSpectrumAdding(sum).has_value());
 
   testing::TestProcessDelegate other;
-  EXPECT_FALSE(other.services().registry<RunOperationRegistry>().newSpectrumAdding().has_value())
+  EXPECT_FALSE(other.services().registry<RunOperationRegistry>().newSpectrumAdding(sum).has_value())
       << "the registrations of one delegate are not another's";
 }
 

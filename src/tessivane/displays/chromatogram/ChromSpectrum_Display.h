@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromatogramReconstructionStarter.h"
 #include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
@@ -83,7 +84,7 @@ public:
 
   // ---- Commands on the run and the matched spectrum (ChromSpectrumRunCommands.cpp)
   static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
-  static constexpr std::int64_t matchedSpectrumErrorCode = 99;
+  static constexpr std::int64_t matchedSpectrumErrorCode = DisplaysErrorCodes::code("matchedSpectrumNotShown");
   // Centroiding, the separation graph and the normalisation commands act on the pane's run; the
   // spectrum pane's commands follow.
   std::string_view paneClassName() const override { return "ChromSpectrum_Display"; }

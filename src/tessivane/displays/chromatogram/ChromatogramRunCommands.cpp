@@ -17,6 +17,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"

@@ -26,6 +26,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/runs/SeparationCharacterization.h"
+#include "tessivane/displays/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -46,7 +47,7 @@ public:
   static constexpr std::string_view resetNormalizationSelector = "resetNormalization:";
   static constexpr std::string_view resetNormProteinSelector = "resetNormProtein:";
   static constexpr std::string_view progressWindowControllerKey = "progressWindowController";
-  static constexpr std::int64_t centroidingErrorCode = 96;
+  static constexpr std::int64_t centroidingErrorCode = DisplaysErrorCodes::code("runNotCentroided");
   static constexpr std::size_t graphLabelLength = 15;
   static constexpr double separationIndicatorMaximum = 40.0;
 

@@ -20,10 +20,10 @@
 
 #include "foundations/Interval.h"
 #include "tessivane/displays/chromatogram/rules/MapMarkerGeometry.h"
+#include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {
 
-class DrawContainer;
 class Link;
 class Map_DisplayManager;
 class SpectrumSingle;

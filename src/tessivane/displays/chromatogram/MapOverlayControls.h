@@ -12,21 +12,20 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/drawing/rules/Rects.h"
-
-class QLineEdit;
-class QSlider;
-class QToolButton;
 
 namespace tessivane {
 
 class MapStainingControls;
 class MapView;
 class MapView_DisplayManager;
-class NormalizationSlider;
 
 class MapOverlayControls {
 public:

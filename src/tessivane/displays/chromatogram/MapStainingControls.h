@@ -13,13 +13,13 @@
 
 #include "platform/observe/Subscription.h"
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 
 class QLineEdit;
 
 namespace tessivane {
 
 class Binding;
-class MapView_DisplayManager;
 class NormalizationSlider;
 
 class MapStainingControls {

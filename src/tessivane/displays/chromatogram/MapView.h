@@ -28,6 +28,7 @@
 
 #include "platform/observe/Subscription.h"
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/drawing/rules/Rects.h"
 
 class QLineEdit;
@@ -39,7 +40,6 @@ namespace tessivane {
 
 class Binding;
 struct Notification;
-class MapView_DisplayManager;
 class NormalizationSlider;
 
 class MapView : public QWidget {

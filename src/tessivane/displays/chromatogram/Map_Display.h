@@ -46,6 +46,7 @@
 
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
@@ -62,7 +63,6 @@ namespace tessivane {
 
 class Chromatogram;
 class DelayedTaskScheduler;
-class DrawContainer;
 class DrawElement;
 class Gesture;
 class MapDisplayDrops;

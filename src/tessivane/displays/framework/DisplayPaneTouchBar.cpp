@@ -3,6 +3,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 
 #include "tessivane/displays/actions/rules/PaneStripItems.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneTouchBar.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 

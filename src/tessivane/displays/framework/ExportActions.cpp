@@ -1,10 +1,13 @@
 #include "tessivane/displays/framework/ExportActions.h"
 
+#include "tessivane/ui/ProcessHooks.h"
+
 namespace tessivane {
 
 namespace {
 ExportActions*& sharedExportActions() {
   static ExportActions* actions = nullptr;
+  static const ProcessHookRegistration hook("ExportActions::setShared", [] { return actions != nullptr; });
   return actions;
 }
 }  // namespace

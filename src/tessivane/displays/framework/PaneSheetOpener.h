@@ -1,7 +1,7 @@
 // PaneSheetOpener - the sheets that peptide and marker panes run on their windows: the residue
 // replacement in the peptides of a protein container, the m/z shift of a marker group's markers and
-// fragments, and the confirmation of a prepared conversion of identified sequences into a marker
-// group. A failure is shown to the user in an alert on the pane's window before the pane is told
+// fragments, and the confirmation of the settings of a conversion of identified sequences into a
+// marker group. A failure is shown to the user in an alert on the pane's window before the pane is told
 // to reload. Reached through the window services. Main thread only.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace tessivane {
 
 class ManagedObject;
 class MolecularMarkerGroup;
-class SequenceToMarkerConversion;
+struct SequenceToMarkerSettings;
 
 class PaneSheetOpener {
 public:
@@ -32,10 +32,10 @@ public:
   // Runs the marker mass change sheet on window over group; reloadMarkers runs once it has ended.
   virtual void beginMarkerMassChangeSheet(QWidget* window, MolecularMarkerGroup* group,
                                           std::function<void()> reloadMarkers) = 0;
-  // Shows the settings of the prepared conversion on the application's main window (window when
-  // there is none) for the user to confirm; completion gets conversionConfirmed or
-  // conversionCancelled. The sheet is held until completion has returned.
-  virtual void beginSequenceToMarkerSheet(QWidget* window, std::shared_ptr<SequenceToMarkerConversion> conversion,
+  // Shows the settings of a conversion on the application's main window (window when there is
+  // none) for the user to confirm; completion gets conversionConfirmed or conversionCancelled. The
+  // sheet is held until completion has returned.
+  virtual void beginSequenceToMarkerSheet(QWidget* window, const SequenceToMarkerSettings& settings,
                                           std::function<void(int returnCode)> completion) = 0;
 };
 

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "tessivane/ui/ProcessHooks.h"
+
 namespace tessivane {
 namespace {
 
 ResidueLibraryWindowOpener* registered = nullptr;
+const ProcessHookRegistration hook("ResidueLibraryWindowOpener::setShared", [] { return registered != nullptr; });
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QtWidgets/QTextEdit>
 
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"

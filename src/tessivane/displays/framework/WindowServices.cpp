@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "tessivane/ui/ProcessHooks.h"
+
 namespace tessivane {
 
 namespace {
 WindowServices*& sharedWindowServices() {
   static WindowServices* services = nullptr;
+  static const ProcessHookRegistration hook("WindowServices::setShared", [] { return services != nullptr; });
   return services;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 // it offers nothing to other panes, and the Option key has no meaning on it. Main thread only.
 #pragma once
 
+#include <QtCore/QMimeData>
+
 #include "tessivane/displays/graph/SpectrumLabel.h"
 
 namespace tessivane {

@@ -24,6 +24,7 @@
 
 #include "platform/core/UndoManager.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesController.h"
+#include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
@@ -33,7 +34,6 @@ namespace tessivane {
 
 class DataGraphObject;
 class DataGraphObjectPropertiesView;
-class DataGraph_DisplayManager;
 
 class DataGraphObjectPropertiesWindowController final : public QObject, public DataGraphObjectPropertiesController {
 public:

@@ -33,6 +33,7 @@
 #include "tessivane/displays/graph/rules/DataGraphRules.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/drawing/DataGraphObject.h"
+#include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/rules/ExtensibleText.h"
 
 namespace tessivane {
@@ -40,7 +41,6 @@ namespace tessivane {
 class Axis_DisplayManager;
 class DataGraphObjectsContainer;
 class DataGraph_Display;
-class DrawContainer;
 class DrawElement;
 
 class DataGraph_DisplayManager : public DisplayPane_DisplayManager {

@@ -6,9 +6,11 @@
 
 #include <QtCore/QMimeData>
 
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/Peptide.h"
 #include "stored/PeptideIDJoined.h"
 #include "stored/Protein.h"

@@ -7,6 +7,7 @@
 #include <QtCore/QMimeData>
 
 #include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/Peptide.h"

@@ -30,6 +30,7 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/ions/IonQuantification.h"
+#include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/common/rules/QuantityCellStyle.h"
@@ -460,7 +461,8 @@ void IonGroup_DisplayManager::unlinkIonGroup() {
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->displayTitleOfContent();
   if (Expected<void> saved = context.save(); !saved) {
     logError(displaysLogCategory, "Could not save the store when unlinking an ion group. Reason: " + saved.error().description());
-    presentError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain), 0,
+    presentError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                       DisplaysErrorCodes::code("ionGroupUnlinkNotSaved"),
                                                        "Could not save the store when unlinking an ion group."));
   }
 }

@@ -49,7 +49,6 @@ constexpr int panelButtonHeight = 24;
 constexpr int countTableHeight = 48;
 constexpr int splitHandleHeight = 6;
 constexpr int smallFontPixelSize = 11;
-constexpr double initialIonPart = 0.6;
 
 QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

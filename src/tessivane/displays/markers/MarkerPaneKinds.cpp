@@ -9,6 +9,7 @@
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/application/ScriptElementSupport.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"

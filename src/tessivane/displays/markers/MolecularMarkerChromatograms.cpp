@@ -31,6 +31,7 @@
 #include "stored/runs/DerivedTraceStore.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/markers/MarkerChromatogramPanes.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"

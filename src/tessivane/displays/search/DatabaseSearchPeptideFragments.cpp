@@ -21,6 +21,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"

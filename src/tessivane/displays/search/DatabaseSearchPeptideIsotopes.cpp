@@ -5,6 +5,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
 

@@ -2,6 +2,7 @@
 // residue replacement, the peptide list and Mascot XML exports, the switch between the peptide pane
 // and the search result pane with their links, a protein group pane dropped on the pane, and the
 // script commands that show a peptide's spectra.
+#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
 
@@ -36,6 +37,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 #include "tessivane/ui/SheetQueue.h"
 

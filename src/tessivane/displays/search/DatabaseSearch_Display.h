@@ -17,6 +17,7 @@
 
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
+#include "tessivane/ui/SavePanelWithAccessory.h"
 
 class QMenu;
 class QSplitter;
@@ -24,7 +25,6 @@ class QSplitter;
 namespace tessivane {
 
 class DatabaseSearch_DisplayManager;
-class SavePanelWithAccessory;
 
 class DatabaseSearch_Display : public DatabaseSearchPeptide_Display {
 public:

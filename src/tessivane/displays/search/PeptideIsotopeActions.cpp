@@ -23,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
@@ -226,7 +227,9 @@ Expected<void> displayIsotopicDistribution(DisplayPane_DisplayManager& manager, 
 
 namespace {
 
-void startConversion(ManagedObjectContext& context, const std::shared_ptr<SequenceToMarkerConversion>& conversion,
+// Stores the empty marker group, then makes the conversion into it with its progress window (which
+// cancels it) and starts it.
+void startConversion(ManagedObjectContext& context, const SequenceToMarkerSettings& settings,
                      std::function<void(const ManagedObjectID& groupID)> completion, const Starter& start) {
   const std::optional<ProcessServices> services = ProcessServices::of(context);
   if (!services) return;
@@ -242,7 +245,22 @@ void startConversion(ManagedObjectContext& context, const std::shared_ptr<Sequen
     return;
   }
   const ManagedObjectID groupID = (*inserted)->objectID();
-  conversion->setMarkerGroupID(groupID);
+  std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
+  progress->setMessageText(std::string(DatabaseSearchPeptide_DisplayManager::markerProgressMessage));
+  Expected<std::shared_ptr<SequenceToMarkerConversion>> made =
+      services->registry<RunOperationRegistry>().sequenceToMarkerConversion(
+          {.settings = settings, .markerGroupID = groupID, .progressManager = progress});
+  if (!made || *made == nullptr) {
+    logError(displaysLogCategory, "No marker group can be made: " + (made ? std::string("no conversion") : made.error().description()));
+    ignoreResult(context.deleteObject(*inserted), "a group that cannot be deleted stays empty");
+    ignoreResult(context.save(), "the empty group goes with the next save");
+    return;
+  }
+  std::shared_ptr<SequenceToMarkerConversion> conversion = *made;
+  std::weak_ptr<SequenceToMarkerConversion> cancelled(conversion);
+  progress->setCancellationHandler([cancelled] {
+    if (const std::shared_ptr<SequenceToMarkerConversion> running = cancelled.lock()) running->cancel();
+  });
   ManagedObjectContext* mainContext = &context;
   std::weak_ptr<SequenceToMarkerConversion> ran(conversion);
   auto finished = std::make_shared<BlockOperation>([ran, groupID, mainContext, completion = std::move(completion)] {
@@ -283,32 +301,22 @@ void createMolecularMarkerGroup(ManagedObject& search, bool searchGroup, QWidget
     logError(displaysLogCategory, "No marker group can be made here: the conversion sheet is not available.");
     return;
   }
-  Expected<std::shared_ptr<SequenceToMarkerConversion>> made =
-      services->registry<RunOperationRegistry>().sequenceToMarkerConversion();
-  if (!made || *made == nullptr) {
-    logError(displaysLogCategory, "No marker group can be made: " + (made ? std::string("no conversion") : made.error().description()));
+  auto* result = dynamic_cast<DatabaseSearchResult*>(&search);
+  auto* join = dynamic_cast<DatabaseSearchJoin*>(&search);
+  if (searchGroup ? join == nullptr : result == nullptr) {
+    logError(displaysLogCategory, "No marker group can be made: the object is no search result or search group.");
     return;
   }
-  std::shared_ptr<SequenceToMarkerConversion> conversion = *made;
-  std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
-  progress->setMessageText(std::string(DatabaseSearchPeptide_DisplayManager::markerProgressMessage));
-  std::weak_ptr<SequenceToMarkerConversion> cancelled(conversion);
-  progress->setCancellationHandler([cancelled] {
-    if (const std::shared_ptr<SequenceToMarkerConversion> running = cancelled.lock()) running->cancel();
-  });
-  conversion->setProgressManager(progress);
-  if (searchGroup) conversion->setDatabaseSearchGroupID(search.objectID());
-  else conversion->setDatabaseSearchID(search.objectID());
-  conversion->setTypeOfConversion(1);
-  conversion->setRelativeIntensityThreshold(0.0);
+  const SequenceToMarkerSettings settings =
+      searchGroup ? SequenceToMarkerSettings::of(*join) : SequenceToMarkerSettings::of(*result);
   ManagedObjectHandle asked(&search);
-  sheets->beginSequenceToMarkerSheet(sheetWindow, conversion,
-                                     [asked, conversion, completion = std::move(completion), start = std::move(start)](int returnCode) mutable {
+  sheets->beginSequenceToMarkerSheet(sheetWindow, settings,
+                                     [asked, settings, completion = std::move(completion), start = std::move(start)](int returnCode) mutable {
                                        ManagedObject* stillThere = asked.get();
                                        if (stillThere == nullptr || stillThere->managedObjectContext() == nullptr ||
                                            returnCode != PaneSheetOpener::conversionConfirmed)
                                          return;
-                                       startConversion(*stillThere->managedObjectContext(), conversion, std::move(completion), start);
+                                       startConversion(*stillThere->managedObjectContext(), settings, std::move(completion), start);
                                      });
 }
 

@@ -71,6 +71,10 @@ ParallelFragSpectrumLinkView::ParallelFragSpectrumLinkView(ParallelFragSpectrum_
 
 ParallelFragSpectrumLinkView::~ParallelFragSpectrumLinkView() = default;
 
+ParallelFragSpectrum_Display* ParallelFragSpectrumLinkView::parallelFragSpectrumDisplay() const {
+  return parallelFragSpectrumDisplay_;
+}
+
 void ParallelFragSpectrumLinkView::followCurve() {
   Spectrum_Display* inner = parallelFragSpectrumDisplay_ != nullptr ? parallelFragSpectrumDisplay_->spectrumView() : nullptr;
   DrawContainer* curve = inner != nullptr ? inner->viewOfSpectrum() : nullptr;

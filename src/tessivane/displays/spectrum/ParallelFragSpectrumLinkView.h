@@ -15,12 +15,12 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 
 namespace tessivane {
 
 class ParallelFragSpectrum_Display;
 class ParallelFragSpectrum_DisplayManager;
-class Spectrum_Display;
 
 class ParallelFragSpectrumLinkView : public QWidget {
 public:
@@ -31,7 +31,7 @@ public:
   ~ParallelFragSpectrumLinkView() override;
 
   Spectrum_Display* chromSpectrumDisplay() const { return chromSpectrumDisplay_; }
-  ParallelFragSpectrum_Display* parallelFragSpectrumDisplay() const { return parallelFragSpectrumDisplay_; }
+  ParallelFragSpectrum_Display* parallelFragSpectrumDisplay() const;
 
   // Overlays the trace of the shown peak nearest point (the view's widget coordinates). Nothing while
   // no peak is shown, or for a peak whose trace has no point in the time range.

@@ -15,12 +15,12 @@
 #include <QtWidgets/QSpinBox>
 
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/spectrum/ParallelFragSpectrumLinkView.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 
 namespace tessivane {
 
-class ParallelFragSpectrumLinkView;
 class ParallelFragSpectrum_DisplayManager;
-class Spectrum_Display;
 
 class ParallelFragSpectrum_Display : public DisplayPane {
 public:

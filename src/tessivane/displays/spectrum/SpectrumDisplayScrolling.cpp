@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"

@@ -21,15 +21,15 @@
 
 #include "platform/observe/Observable.h"
 #include "platform/text/NumberFormatter.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
 
 namespace tessivane {
 
-class DrawContainer;
 class FragmentIonLabelSource;
 struct ProjectedMass;
 struct Rect;
 class Drawable;
-class Spectrum_DisplayManager;
 class SpectrumView;
 
 // A value formatter of the pane's numbers: at most the fraction digits the user chose under

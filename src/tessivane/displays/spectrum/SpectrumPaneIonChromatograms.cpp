@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"

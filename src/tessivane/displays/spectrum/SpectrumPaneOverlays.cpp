@@ -128,7 +128,8 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
   if (SpectrumView* view = overlay->spectrumView(); view != nullptr && view->managedObjectContext() != nullptr) {
     ManagedObjectContext* context = view->managedObjectContext();
     overlay->setSpectrumView(nullptr);
-    logIfFailed(context->deleteObject(view), "The view of a removed overlay stays");
+    if (Expected<void> deleted = context->deleteObject(view); !deleted)
+      logError(displaysLogCategory, "The view of a removed overlay stays: " + deleted.error().message());
   }
   std::erase(overlays_, overlay);
   invalidateState();

@@ -18,6 +18,7 @@
 #include "stored/SpectrumView.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"

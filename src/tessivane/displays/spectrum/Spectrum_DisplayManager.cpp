@@ -26,6 +26,7 @@
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
+#include "tessivane/displays/spectrum/rules/PointSource.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"

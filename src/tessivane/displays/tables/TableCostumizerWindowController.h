@@ -9,12 +9,12 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include "tessivane/displays/tables/RestorableTableView.h"
+
 class QPushButton;
 class QVBoxLayout;
 
 namespace tessivane {
-
-class RestorableTableView;
 
 class TableCostumizerWindowController final : public QWidget {
 public:

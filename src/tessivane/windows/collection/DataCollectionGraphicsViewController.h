@@ -39,12 +39,12 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/rules/PaneGridPlacement.h"
 #include "tessivane/windows/library/PresentedViewController.h"
 
 namespace tessivane {
 
-class DataCollectionGraphicsView;
 class ManagedObject;
 class UtilityViewController;
 

@@ -20,6 +20,7 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 #include "tessivane/windows/collection/ClickableImageView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/HiddenViewsPaneView.h"
 
 class QFrame;
@@ -29,7 +30,6 @@ class QWidget;
 namespace tessivane {
 
 class AssistantViewController;
-class DataCollectionGraphicsViewController;
 class DelayedTaskScheduler;
 class DisplayPane;
 

@@ -13,6 +13,8 @@ namespace tessivane {
 
 HiddenViewsPaneView::HiddenViewsPaneView(HiddenViewsPaneController* controller) : controller_(controller) {}
 
+HiddenViewsPaneController* HiddenViewsPaneView::viewController() const { return controller_; }
+
 std::vector<QFrame*> HiddenViewsPaneView::boxes() const {
   std::vector<QFrame*> boxes;
   for (QObject* child : children())

@@ -21,7 +21,7 @@ public:
   // controller may be nullptr: then opening and closing are told to nobody.
   explicit HiddenViewsPaneView(HiddenViewsPaneController* controller);
 
-  HiddenViewsPaneController* viewController() const { return controller_; }
+  HiddenViewsPaneController* viewController() const;
   // The boxes, in the order they were added.
   std::vector<QFrame*> boxes() const;
   void addBox(QFrame* box);

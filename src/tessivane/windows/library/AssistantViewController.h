@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QTextBrowser>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
 class QObject;
-class QTextBrowser;
 class QTextDocument;
 
 namespace tessivane {

@@ -80,7 +80,7 @@ void PaneSheets::beginMarkerMassChangeSheet(QWidget* window, MolecularMarkerGrou
   });
 }
 
-void PaneSheets::beginSequenceToMarkerSheet(QWidget* window, std::shared_ptr<SequenceToMarkerConversion> conversion,
+void PaneSheets::beginSequenceToMarkerSheet(QWidget* window, const SequenceToMarkerSettings& settings,
                                             std::function<void(int returnCode)> completion) {
   if (sequenceToMarkerWindowController_ != nullptr) {
     // One conversion is confirmed at a time: the one asked for later is cancelled.
@@ -89,7 +89,7 @@ void PaneSheets::beginSequenceToMarkerSheet(QWidget* window, std::shared_ptr<Seq
   }
   sequenceToMarkerWindowController_ = std::make_unique<SequenceToMarkerWindowController>();
   SequenceToMarkerWindowController* sheet = sequenceToMarkerWindowController_.get();
-  sheet->viewController().setRepresentedObject(std::move(conversion));
+  sheet->viewController().setRepresentedObject(settings);
   QWidget* main = mainWindow_ ? mainWindow_() : nullptr;
   sheet->beginSheetOn(main != nullptr ? main : window, [this, alive = std::weak_ptr<bool>(alive_),
                                                        completion = std::move(completion)](int returnCode) {

@@ -32,7 +32,7 @@ public:
                                       std::function<void()> reloadPeptides) override;
   void beginMarkerMassChangeSheet(QWidget* window, MolecularMarkerGroup* group,
                                   std::function<void()> reloadMarkers) override;
-  void beginSequenceToMarkerSheet(QWidget* window, std::shared_ptr<SequenceToMarkerConversion> conversion,
+  void beginSequenceToMarkerSheet(QWidget* window, const SequenceToMarkerSettings& settings,
                                   std::function<void(int returnCode)> completion) override;
 
   // The sheets running or waiting, the latest last.

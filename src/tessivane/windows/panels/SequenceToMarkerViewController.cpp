@@ -53,8 +53,8 @@ QWidget* SequenceToMarkerViewController::view() {
   return view_.data();
 }
 
-void SequenceToMarkerViewController::setRepresentedObject(std::shared_ptr<SequenceToMarkerConversion> conversion) {
-  conversion_ = std::move(conversion);
+void SequenceToMarkerViewController::setRepresentedObject(std::optional<SequenceToMarkerSettings> settings) {
+  settings_ = std::move(settings);
   showSettings();
 }
 
@@ -63,14 +63,14 @@ void SequenceToMarkerViewController::showSettings() {
   auto show = [this](Tag tag, const QString& text) {
     if (auto* field = qobject_cast<QLineEdit*>(findByTag(view_, tag))) field->setText(text);
   };
-  if (conversion_ == nullptr) {
+  if (!settings_) {
     for (Tag tag : {databaseSearchTag, markerGroupNameTag, typeOfConversionTag, intensityThresholdTag}) show(tag, {});
     return;
   }
-  show(databaseSearchTag, QString::fromStdString(conversion_->databaseSearchName().value_or(std::string())));
-  show(markerGroupNameTag, QString::fromStdString(conversion_->markerGroupName().value_or(std::string())));
-  show(typeOfConversionTag, conversionTypeName(conversion_->typeOfConversion()));
-  show(intensityThresholdTag, thresholdText(conversion_->relativeIntensityThreshold()));
+  show(databaseSearchTag, QString::fromStdString(settings_->databaseSearchName.value_or(std::string())));
+  show(markerGroupNameTag, QString::fromStdString(settings_->markerGroupName.value_or(std::string())));
+  show(typeOfConversionTag, conversionTypeName(settings_->typeOfConversion));
+  show(intensityThresholdTag, thresholdText(settings_->relativeIntensityThreshold));
 }
 
 }  // namespace tessivane

@@ -1,17 +1,17 @@
-// SequenceToMarkerViewController - the content of the sequence-to-marker sheet: the settings of the
-// prepared conversion of identified sequences into a marker group, shown read-only: the search
+// SequenceToMarkerViewController - the content of the sequence-to-marker sheet: the settings of a
+// conversion of identified sequences into a marker group, shown read-only: the search
 // result or group (tag 1), the name of the new marker group (tag 2), the type of conversion (tag 3)
 // and the relative intensity threshold (tag 4). Main thread only.
 #pragma once
 
 #include <QtCore/QPointer>
-#include <memory>
+#include <optional>
+
+#include "stored/identifications/SequenceToMarkerConversion.h"
 
 class QWidget;
 
 namespace tessivane {
-
-class SequenceToMarkerConversion;
 
 class SequenceToMarkerViewController {
 public:
@@ -24,14 +24,14 @@ public:
 
   // The view, made on first use; its owner is whoever it is put into.
   QWidget* view();
-  const std::shared_ptr<SequenceToMarkerConversion>& representedObject() const { return conversion_; }
-  // Shows the conversion's settings (empty fields for none).
-  void setRepresentedObject(std::shared_ptr<SequenceToMarkerConversion> conversion);
+  const std::optional<SequenceToMarkerSettings>& representedObject() const { return settings_; }
+  // Shows the settings (empty fields for none).
+  void setRepresentedObject(std::optional<SequenceToMarkerSettings> settings);
 
 private:
   void showSettings();
 
-  std::shared_ptr<SequenceToMarkerConversion> conversion_;
+  std::optional<SequenceToMarkerSettings> settings_;
   QPointer<QWidget> view_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/UndoManager.h"
+#include "stored/ChromatogramSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"

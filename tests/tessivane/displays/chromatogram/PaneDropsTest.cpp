@@ -15,6 +15,7 @@
 #include "stored/ChromatogramMap.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"

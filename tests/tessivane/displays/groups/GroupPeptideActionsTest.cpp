@@ -53,7 +53,8 @@ public:
 // while it runs (as from its progress window).
 class CountedQuantification final : public PeptideQuantification {
 public:
-  explicit CountedQuantification(bool cancelledWhileRunning) : cancelledWhileRunning_(cancelledWhileRunning) {}
+  CountedQuantification(PeptideQuantificationRequest request, bool cancelledWhileRunning)
+      : PeptideQuantification(std::move(request)), cancelledWhileRunning_(cancelledWhileRunning) {}
   std::int64_t numberOfQuantifiedPeptides() const override { return 3; }
 
 protected:
@@ -81,18 +82,19 @@ class RecordedConversionSheet final : public PaneSheetOpener {
 public:
   void beginAminoAcidReplacementSheet(QWidget*, ManagedObject*, std::function<void()>) override {}
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings& shown,
                                   std::function<void(int)> ended) override {
-    conversion = std::move(shown);
+    settings = shown;
     completion = std::move(ended);
   }
-  std::shared_ptr<SequenceToMarkerConversion> conversion;
+  std::optional<SequenceToMarkerSettings> settings;
   std::function<void(int)> completion;
 };
 
 class KeptConversion final : public SequenceToMarkerConversion {
 public:
-  explicit KeptConversion(ProcessServices services) : SequenceToMarkerConversion(std::move(services)) {}
+  KeptConversion(ProcessServices services, SequenceToMarkerConversionRequest request)
+      : SequenceToMarkerConversion(std::move(services), std::move(request)) {}
 
 protected:
   void main() override {}
@@ -406,7 +408,9 @@ TEST_F(GroupPeptideActionsTest, ACompletionWithoutItsPaneOnlySaves) {
 TEST_F(GroupPeptideActionsTest, LinksAddTheirColumnsOnceTheirOperationHasEndedUnlessCancelled) {
   RunOperationRegistry& registry = services().registry<RunOperationRegistry>();
   bool cancelling = false;
-  registry.registerPeptideQuantifier([&cancelling] { return std::make_shared<CountedQuantification>(cancelling); });
+  registry.registerPeptideQuantifier([&cancelling](PeptideQuantificationRequest request) {
+    return std::make_shared<CountedQuantification>(std::move(request), cancelling);
+  });
   showJoin();
   auto* others = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value_or(nullptr);
   ASSERT_TRUE(others->mutableChromatograms().insert(run2).has_value());
@@ -580,21 +584,23 @@ TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableC
   PaneSheetOpener* before = WindowServices::shared()->paneSheets();
   WindowServices::shared()->setPaneSheets(&sheets);
   services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
-      [this] { return std::make_shared<KeptConversion>(services()); });
+      [this](SequenceToMarkerConversionRequest request) {
+        return std::make_shared<KeptConversion>(services(), std::move(request));
+      });
   showJoin();
   DatabaseSearchJoinPeptide_Display* pane = joinPane->peptideDisplay();
   ChromatogramGroup* linked = join->chromatogramGroup();
   join->setChromatogramGroup(nullptr);
   pane->createMolecularMarkerGroupFromSequences();
   EXPECT_EQ(messageOf(appModalSheet()), "Could not generate a Molecular Marker Group");
-  EXPECT_EQ(sheets.conversion, nullptr) << "no sheet";
+  EXPECT_FALSE(sheets.settings.has_value()) << "no sheet";
   closeSheets();
 
   join->setChromatogramGroup(linked);
   pane->performAction(DatabaseSearchJoinPeptide_Display::createMolecularMarkerGroupFromSequencesSelector, nullptr);
-  ASSERT_NE(sheets.conversion, nullptr);
-  EXPECT_EQ(sheets.conversion->databaseSearchGroupID(), join->objectID());
-  EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
+  ASSERT_TRUE(sheets.settings.has_value());
+  EXPECT_EQ(sheets.settings->databaseSearchGroupID, join->objectID());
+  EXPECT_EQ(sheets.settings->typeOfConversion, 1);
   // Cancelling the sheet makes nothing.
   sheets.completion(PaneSheetOpener::conversionConfirmed + 1);
   EXPECT_EQ(started, nullptr);

@@ -12,6 +12,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QMenu>
 #include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 
 #include "platform/ops/MainQueue.h"
@@ -44,7 +45,7 @@ public:
     reloadPeptides = std::move(reload);
   }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings&,
                                   std::function<void(int)>) override {}
   ManagedObject* replacedIn = nullptr;
   std::function<void()> reloadPeptides;

@@ -52,6 +52,7 @@ namespace {
 
 class NoQuantification final : public IonQuantification {
 public:
+  explicit NoQuantification(IonQuantificationRequest request) : IonQuantification(std::move(request)) {}
   std::int64_t numberOfQuantifiedIons() const override { return 0; }
 
 protected:
@@ -255,7 +256,8 @@ TEST_F(ChromatogramGroupPaneTest, ARightClickedRowIsSelectedForTheMenuAndTheTabl
 }
 
 TEST_F(ChromatogramGroupPaneTest, DropsStartTheGroupsWork) {
-  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<NoQuantification>(); });
+  services().registry<RunOperationRegistry>().registerIonQuantifier(
+      [](IonQuantificationRequest request) { return std::make_shared<NoQuantification>(std::move(request)); });
   showGroup();
   // An ion group pane: accepted with its popover, and its ions are quantified in every run.
   QMimeData ions;
@@ -432,9 +434,9 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint global) {
 // dragged onto the group quantifies its ions. Kept as chromatogram-group-pane.png.
 TEST_F(ChromatogramGroupPaneTest, ReferenceAndAlignedRowsStandOutAndAnIonGroupDropQuantifies) {
   int quantifications = 0;
-  services().registry<RunOperationRegistry>().registerIonQuantifier([&quantifications] {
+  services().registry<RunOperationRegistry>().registerIonQuantifier([&quantifications](IonQuantificationRequest request) {
     ++quantifications;
-    return std::make_shared<NoQuantification>();
+    return std::make_shared<NoQuantification>(std::move(request));
   });
   showGroup();
   runs->setInfo(archivedInfoText(infoTextWithHeading("Spiked standards, three runs")));

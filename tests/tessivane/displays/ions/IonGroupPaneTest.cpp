@@ -52,6 +52,7 @@ public:
 // A quantification that quantifies nothing.
 class EmptyQuantification final : public IonQuantification {
 public:
+  explicit EmptyQuantification(IonQuantificationRequest request) : IonQuantification(std::move(request)) {}
   std::int64_t numberOfQuantifiedIons() const override { return 0; }
 
 protected:
@@ -326,7 +327,8 @@ TEST_F(IonGroupPaneTest, ARefusedGroupLinkKeepsTheColumnsAndAnswersNo) {
 }
 
 TEST_F(IonGroupPaneTest, ARelinkToAnotherRunLeavesOnlyItsColumnOnceQuantified) {
-  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<EmptyQuantification>(); });
+  services().registry<RunOperationRegistry>().registerIonQuantifier(
+      [](IonQuantificationRequest request) { return std::make_shared<EmptyQuantification>(std::move(request)); });
   group->setChromatogramGroup(nullptr);
   pane->removeIonTableColumnForChromatogram(run2);
   ASSERT_TRUE(pane->linkToChromatogram(run2, false));

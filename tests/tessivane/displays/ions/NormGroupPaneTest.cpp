@@ -34,6 +34,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/ions/NormGroup_Display.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -53,6 +54,7 @@ namespace {
 // A quantification that leaves the stored quantities as they are.
 class KeptQuantification final : public IonQuantification {
 public:
+  explicit KeptQuantification(IonQuantificationRequest request) : IonQuantification(std::move(request)) {}
   std::int64_t numberOfQuantifiedIons() const override { return 3; }
 
 protected:
@@ -176,7 +178,8 @@ TEST_F(NormGroupPaneTest, NormValuesAreComputedPerRunAndTravelWithThePaneArchive
 }
 
 TEST_F(NormGroupPaneTest, AFinishedQuantificationComputesTheRunsNormValues) {
-  services().registry<RunOperationRegistry>().registerIonQuantifier([] { return std::make_shared<KeptQuantification>(); });
+  services().registry<RunOperationRegistry>().registerIonQuantifier(
+      [](IonQuantificationRequest request) { return std::make_shared<KeptQuantification>(std::move(request)); });
   ASSERT_TRUE(manager->linkToChromatogram(run, false));
   EXPECT_TRUE(MainQueue::shared().runUntil([&] { return !manager->normValues().empty(); }, std::chrono::seconds(20)));
   EXPECT_EQ(valueAt(0, *run), 2.5);

@@ -415,7 +415,7 @@ public:
     changed = group;
     reloadMarkers = std::move(reload);
   }
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>, std::function<void(int)>) override {}
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings&, std::function<void(int)>) override {}
   QWidget* shownOn = nullptr;
   MolecularMarkerGroup* changed = nullptr;
   std::function<void()> reloadMarkers;

@@ -65,12 +65,12 @@ public:
     replacedIn = container;
   }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion> shown,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings& shown,
                                   std::function<void(int)> ended) override {
-    conversion = std::move(shown);
+    settings = shown;
     completion = std::move(ended);
   }
-  std::shared_ptr<SequenceToMarkerConversion> conversion;
+  std::optional<SequenceToMarkerSettings> settings;
   std::function<void(int)> completion;
   QWidget* replacementWindow = nullptr;
   ManagedObject* replacedIn = nullptr;
@@ -78,7 +78,8 @@ public:
 
 class KeptConversion final : public SequenceToMarkerConversion {
 public:
-  explicit KeptConversion(ProcessServices services) : SequenceToMarkerConversion(std::move(services)) {}
+  KeptConversion(ProcessServices services, SequenceToMarkerConversionRequest request)
+      : SequenceToMarkerConversion(std::move(services), std::move(request)) {}
 
 protected:
   void main() override {}
@@ -454,16 +455,19 @@ TEST_F(PeptideActionsTest, MarkerGroupsNeedAChromatogramAndACancelledGenerationL
   ASSERT_TRUE(context().save().has_value());
 
   services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
-      [this] { return std::make_shared<KeptConversion>(services()); });
+      [this](SequenceToMarkerConversionRequest request) {
+        return std::make_shared<KeptConversion>(services(), std::move(request));
+      });
   markers->trigger();
-  ASSERT_NE(sheets.conversion, nullptr);
-  EXPECT_EQ(sheets.conversion->databaseSearchID(), result->objectID());
-  EXPECT_EQ(sheets.conversion->typeOfConversion(), 1);
-  EXPECT_EQ(sheets.conversion->progressManager()->state().messageText, "Generating a Molecular Marker Group");
+  ASSERT_TRUE(sheets.settings.has_value());
+  EXPECT_EQ(sheets.settings->databaseSearchID, result->objectID());
+  EXPECT_EQ(sheets.settings->typeOfConversion, 1);
   sheets.completion(PaneSheetOpener::conversionConfirmed);
-  ASSERT_EQ(started, sheets.conversion);
-  ASSERT_TRUE(sheets.conversion->markerGroupID().has_value());
-  const ManagedObjectID groupID = *sheets.conversion->markerGroupID();
+  auto* conversion = dynamic_cast<SequenceToMarkerConversion*>(started.get());
+  ASSERT_NE(conversion, nullptr);
+  EXPECT_EQ(conversion->databaseSearchID(), result->objectID());
+  EXPECT_EQ(conversion->progressManager()->state().messageText, "Generating a Molecular Marker Group");
+  const ManagedObjectID groupID = conversion->markerGroupID();
   EXPECT_TRUE(context().existingObjectWithID(groupID).has_value()) << "the empty group is stored first";
   finishCancelled();
   EXPECT_EQ(messageOf(appModalSheet()), "The Molecular Marker Group Generation was canceled.");

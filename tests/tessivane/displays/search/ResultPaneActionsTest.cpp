@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/ops/MainQueue.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/Peptide.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
@@ -40,7 +41,7 @@ public:
     reloadPeptides = std::move(reload);
   }
   void beginMarkerMassChangeSheet(QWidget*, MolecularMarkerGroup*, std::function<void()>) override {}
-  void beginSequenceToMarkerSheet(QWidget*, std::shared_ptr<SequenceToMarkerConversion>,
+  void beginSequenceToMarkerSheet(QWidget*, const SequenceToMarkerSettings&,
                                   std::function<void(int)>) override {}
   ManagedObject* replacedIn = nullptr;
   std::function<void()> reloadPeptides;

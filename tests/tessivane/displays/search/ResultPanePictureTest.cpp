@@ -8,6 +8,7 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 

@@ -17,6 +17,7 @@
 #include "foundations/DataLibrary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/core/ReportSink.h"
+#include "platform/ops/BlockOperation.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"

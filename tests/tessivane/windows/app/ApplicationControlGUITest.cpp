@@ -51,6 +51,7 @@
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/panels/TaskPanelController.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"

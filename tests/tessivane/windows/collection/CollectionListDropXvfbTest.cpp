@@ -16,6 +16,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 #include "platform/core/ResultIntent.h"
 #include "platform/core/UndoManager.h"

@@ -13,8 +13,8 @@
 #include <QtWidgets/QPushButton>
 #include <algorithm>
 
-#include "operations/markers/SequenceToMarkerOperation.h"
 #include "tessivane/ui/Alert.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/windows/panels/AAReplacementController.h"
@@ -168,12 +168,11 @@ TEST_F(PaneSheetsTest, AMassChangeThatIsNoNumberIsRefusedInAnAlert) {
 TEST_F(PaneSheetsTest, SequenceToMarkerSheetShowsTheSettingsAndAnswersOKOrCancel) {
   DatabaseSearchResult* search = searchResultWith({"PEPTIDE"});
   search->setDatabaseSearchResultName("Liver search");
-  auto conversion = std::make_shared<SequenceToMarkerOperation>(delegate.services());
-  conversion->setDatabaseSearchID(search->objectID());
-  conversion->setRelativeIntensityThreshold(0.05);
+  SequenceToMarkerSettings settings = SequenceToMarkerSettings::of(*search);
+  settings.relativeIntensityThreshold = 0.05;
   std::vector<int> answers;
   for (const char* button : {"okWindow", "cancelWindow"}) {
-    sheets.beginSequenceToMarkerSheet(&paneWindow, conversion, [&answers](int code) { answers.push_back(code); });
+    sheets.beginSequenceToMarkerSheet(&paneWindow, settings, [&answers](int code) { answers.push_back(code); });
     SequenceToMarkerWindowController* controller = sheets.sequenceToMarkerWindowController();
     ASSERT_NE(controller, nullptr) << "held while the sheet runs";
     QDialog* sheet = controller->window();

@@ -17,8 +17,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include "operations/markers/SequenceToMarkerOperation.h"
 #include "support/gui/GuiTestSupport.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/ui/FindByTag.h"
@@ -148,10 +148,13 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
   save();
 
   // The conversion of the search's sequences, confirmed on the peptide pane's window.
-  auto conversion = std::make_shared<SequenceToMarkerOperation>(delegate.services());
-  conversion->setDatabaseSearchID(searchID);
+  Expected<ManagedObject*> storedSearch = context().existingObjectWithID(searchID);
+  ASSERT_TRUE(storedSearch.has_value());
+  auto* reread = dynamic_cast<DatabaseSearchResult*>(*storedSearch);
+  ASSERT_NE(reread, nullptr);
   int answer = 0;
-  peptidePane.sheets().beginSequenceToMarkerSheet(&peptidePane, conversion, [&answer](int code) { answer = code; });
+  peptidePane.sheets().beginSequenceToMarkerSheet(&peptidePane, SequenceToMarkerSettings::of(*reread),
+                                                  [&answer](int code) { answer = code; });
   QDialog* confirmation = shownSheet(peptidePane);
   ASSERT_NE(confirmation, nullptr);
   EXPECT_EQ(confirmation->objectName(), "SequenceToMarkerConversion");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessivane/displays/ErrorCodes.h"
+
 namespace tessivane {
 
 // "Ion Group (12) ", linked to a run: "Ion Group (12)  (Run 1)".
@@ -88,7 +90,7 @@ struct ChargeStateReport {
   std::string title;
   std::string informative;  // empty: none
 };
-inline constexpr std::int64_t chargeStateErrorCode = 97;
+inline constexpr std::int64_t chargeStateErrorCode = DisplaysErrorCodes::code("chargeStatesNotDetermined");
 inline constexpr std::string_view chargeStateOneErrorMessage = "An error occurred when determining charge states of ions.";
 inline constexpr std::string_view chargeStateErrorsMessage = "Errors occurred when determining charge states of ions.";
 inline constexpr std::string_view chargeStateNotSavedMessage =
