@@ -94,7 +94,7 @@ void BM_SummedFragmentSpectrumShown(benchmark::State& state) {
       const auto now = BenchClock::now();
       longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(now - checked).count());
       checked = now;
-      return !pane->isSumming();
+      return !pane->sums().isSumming();
     };
     pane->displaySpectrumFromTimeToTime(times[start], times[start + summedSpectra - 1], std::nullopt);
     if (!MainQueue::shared().runUntil(shown, std::chrono::minutes(5), std::chrono::milliseconds(1)))

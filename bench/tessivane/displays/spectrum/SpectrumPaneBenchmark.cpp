@@ -124,7 +124,7 @@ void BM_LabelsFollowAZoom(benchmark::State& state) {
     labels.push_back(LabelRecord{Point{x, 200.0 + static_cast<double>(i % 7) * 100.0},
                                  SpectrumLabel::labelText("m/z " + std::to_string(x)), true});
   }
-  pane->insertLabels(labels);
+  pane->labels().insertLabels(labels);
   const Rect whole = manager->displayedDataBounds();
   const Rect zoomed{800.0, whole.y, 400.0, whole.height / 2.0};
   bool zoomedIn = false;
@@ -133,11 +133,11 @@ void BM_LabelsFollowAZoom(benchmark::State& state) {
     manager->setDisplayedDataBounds(zoomedIn ? zoomed : whole);
   }
   // How far the middle label moves between the two zooms (0 would mean the labels did not follow).
-  SpectrumLabel* middle = pane->labels()[count / 2];
+  SpectrumLabel* middle = pane->labels().all()[count / 2];
   manager->setDisplayedDataBounds(whole);
   const int before = middle->x();
   manager->setDisplayedDataBounds(zoomed);
-  state.counters["labels"] = static_cast<double>(pane->labels().size());
+  state.counters["labels"] = static_cast<double>(pane->labels().all().size());
   state.counters["middleMoved"] = static_cast<double>(middle->x() - before);
 }
 BENCHMARK(BM_LabelsFollowAZoom)->ArgNames({"labels"})->Arg(500)->Unit(benchmark::kMillisecond);

@@ -102,7 +102,7 @@ struct BenchPane {
 
 void BM_WheelEventSlidesTheLayers(benchmark::State& state) {
   BenchPane bench;
-  bench.pane->addSelectionFromXToX(800.0, 900.0);
+  bench.pane->selections().addSelectionFromXToX(800.0, 900.0);
   const QPointF at = bench.inCurve(0.5, 0.5);
   int sign = 1;
   for (auto _ : state) {
@@ -124,7 +124,7 @@ void dragMoves(benchmark::State& state, Qt::KeyboardModifiers keys) {
     QApplication::processEvents();  // the repaint
     fraction = fraction < 0.9 ? fraction + 0.01 : 0.4;
   }
-  state.counters["selections"] = static_cast<double>(bench.pane->getSelectionRanges().size());
+  state.counters["selections"] = static_cast<double>(bench.pane->selections().getSelectionRanges().size());
   state.counters["frontElements"] = static_cast<double>(bench.pane->viewOfFrontSelection()->drawElements().size());
   bench.mouse(QEvent::MouseButtonRelease, bench.inCurve(fraction, 0.7), keys);
 }

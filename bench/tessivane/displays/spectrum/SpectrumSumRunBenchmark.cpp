@@ -85,7 +85,7 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
   double longestDisplay = 0.0;
   double sumMilliseconds = 0.0;
   auto requested = BenchClock::now();
-  pane->setSpectrumSummer([&](Chromatogram& run, double t1, double t2, SpectrumDisplayBlock display,
+  pane->sums().setSpectrumSummer([&](Chromatogram& run, double t1, double t2, SpectrumDisplayBlock display,
                               std::shared_ptr<Operation> completion) {
     SpectrumDisplayBlock timed = [&, display](const std::string& name, const std::vector<double>& mzValues,
                                               const std::vector<double>& intensities) {
@@ -107,7 +107,7 @@ void BM_SummedSpectrumShown(benchmark::State& state) {
       const auto now = BenchClock::now();
       longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(now - checked).count());
       checked = now;
-      return !pane->isSumming();
+      return !pane->sums().isSumming();
     };
     pane->displaySpectrumFromTimeToTime(times[start], times[start + summedSpectra - 1], std::nullopt);
     if (!MainQueue::shared().runUntil(shown, std::chrono::minutes(5), std::chrono::milliseconds(1)))

@@ -14,6 +14,7 @@
 
 #include "foundations/ProcessReportSink.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
