@@ -29,6 +29,7 @@
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
