@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "foundations/ProcessAlias.h"
@@ -238,10 +239,20 @@ void Axis_DisplayManager::drawYAxis() {
   // draws, so a label reaching past the line would lose its exponent digits.
   elements.push_back(textElement(exponent, line.x, line.maxY(), QPointF(we > 0.0 ? -1.0 : 0.0, he > 0.0 ? (h / 2.0) / he : 0.0)));
   const AttributedText title(axisLabel_);
+  const QSizeF titleSize = textSize(title);
+  // The title reads upwards along the axis: one taller than a short pane's curve starts at the
+  // bottom of the axis view rather than losing its first letters below it.
+  const Rect viewBounds = container->viewBounds();
+  const QTransform viewToData = container->viewToDataTransformation();
+  const double viewBottom = viewToData.map(QPointF(0.0, viewBounds.y)).y();
+  const double viewTop = viewToData.map(QPointF(0.0, viewBounds.maxY())).y();
+  const double titleLength = std::abs(transformSize(viewToData, QSizeF(0.0, titleSize.width())).height());
+  const double titleCentre = AxisArithmetic::titleCentreWithin(line.y + line.height / 2.0, titleLength,
+                                                               std::min(viewBottom, viewTop), std::max(viewBottom, viewTop));
   auto titleElement = std::make_shared<DrawElement>();
   titleElement->setGraphic(title);
-  titleElement->setViewX(12.0 - textSize(title).width() / 2.0);
-  titleElement->setDataY(line.y + line.height / 2.0);
+  titleElement->setViewX(12.0 - titleSize.width() / 2.0);
+  titleElement->setDataY(titleCentre);
   titleElement->setRotationAngle(90.0);
   elements.push_back(titleElement);
 

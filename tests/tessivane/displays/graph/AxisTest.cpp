@@ -265,6 +265,24 @@ TEST_F(AxisTest, AnEqualTitleChangesNothingAndAnotherIsDrawn) {
   EXPECT_DOUBLE_EQ(title->viewX(), 12.0 - TextRunLayout(AttributedText("Intensity")).size().width() / 2.0);
 }
 
+TEST_F(AxisTest, AYTitleTallerThanItsViewStartsAtTheBottom) {
+  Axis_DisplayManager& axis = *manager->yAxis;
+  const std::string text = "Intensity [ions/s], expanded profile";
+  axis.setAxisLabel(text);
+  const double textWidth = TextRunLayout(AttributedText(text)).size().width();
+  struct Case {
+    double height;
+    double centre;  // in data units, over the data 0-100 filling the view
+  };
+  for (const Case c : {Case{400.0, 50.0}, Case{60.0, 100.0 * (textWidth / 2.0) / 60.0}}) {
+    SCOPED_TRACE(c.height);
+    drawOver(axis, Rect{0.0, 0.0, 1.0, 100.0}, 80.0, c.height);
+    auto title = std::dynamic_pointer_cast<DrawElement>(axis.drawObjects().back());
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->dataY(), c.centre, 1e-6);
+  }
+}
+
 TEST_F(AxisTest, CopiesAndArchivesKeepTheSettingsButNotTheDrawing) {
   Axis_DisplayManager& axis = *manager->yAxis;
   axis.setDiscreteAxis(true);

@@ -65,9 +65,10 @@ bool isWholeNumberTick(double tick, double divisor, double step);
 // halfLabelWidth(index), in data units) passes the limit.
 std::int64_t ticksLeftOfLimit(const TickPlan& plan, double limit, const std::function<double(std::int64_t)>& halfLabelWidth);
 
-// Where an x axis title of width (data units) is centred: under the middle of the axis, unless it
-// would then reach past either end of the axis view (from viewLeft to viewRight), where it is
-// moved inwards just far enough; a title wider than the view starts at its left end.
+// Where an axis title of width (its length along the axis, in data units) is centred: at the
+// middle of the axis, unless it would then reach past either end of the axis view (from viewLeft
+// to viewRight, the lower end first), where it is moved inwards just far enough; a title longer
+// than the view starts at its lower end.
 double titleCentreWithin(double middle, double width, double viewLeft, double viewRight);
 
 }  // namespace tessivane::AxisArithmetic
