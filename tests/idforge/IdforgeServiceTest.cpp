@@ -185,7 +185,9 @@ TEST_F(IdforgeServiceTest, AnImportKilledAnywhereLeavesAWholeResultOrNothing) {
         worker, *delegate_.dataLibrary(), AbandonedImportRemoval::UnnamedFolders::keep,
         AbandonedImportRemoval::KeptImports::ofProcess(service));
     EXPECT_TRUE(settled.errors.empty()) << settled.errors.front().description();
-    if (std::string_view(point) == "close") EXPECT_EQ(settled.keptObjects.size(), 1u) << "saved whole before the kill";
+    if (std::string_view(point) == "close") {
+      EXPECT_EQ(settled.keptObjects.size(), 1u) << "saved whole before the kill";
+    }
     results += settled.keptObjects.size();
     EXPECT_EQ(stored("DatabaseSearchResult"), results);
     EXPECT_EQ(stored("PeptideID"), results * peptides);

@@ -367,8 +367,12 @@ TEST_F(RawforgeServiceTest, FilesAreStoredAsMeasuredOnTheRoadTheAnalysisProposes
         ASSERT_EQ(starts.size(), fileStarts.size());
         for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], fileStarts[i], 1e-6) << i;
       }
-      if (c.file.extension() == ".mzXML") EXPECT_EQ(starts, std::vector<double>(4, 0.0)) << "times unknown: 0";
-      if (c.file == made) EXPECT_EQ(starts, (std::vector<double>{1.0, 2.0, 3.0})) << "the MS3 spectrum left out";
+      if (c.file.extension() == ".mzXML") {
+        EXPECT_EQ(starts, std::vector<double>(4, 0.0)) << "times unknown: 0";
+      }
+      if (c.file == made) {
+        EXPECT_EQ(starts, (std::vector<double>{1.0, 2.0, 3.0})) << "the MS3 spectrum left out";
+      }
     });
   }
 }

@@ -281,7 +281,9 @@ TEST(XMLParser, PlainTextElementsGiveExpatsEventsAndPositions) {
   for (std::size_t piece : {document.size(), std::size_t{40}, std::size_t{9}}) {
     const Events passed = parse(plain, piece);
     EXPECT_EQ(passed.events, expected.events) << "pieces of " << piece;
-    if (piece == document.size()) EXPECT_LT(passed.calls, expected.calls) << "the plain texts came in one call each";
+    if (piece == document.size()) {
+      EXPECT_LT(passed.calls, expected.calls) << "the plain texts came in one call each";
+    }
   }
   // A fault after a text passed over is placed as expat places it, on the text's last line and after.
   for (const std::string_view tail : {std::string_view("</binary><bad a=1/></run>"), std::string_view("</binary>\n <x></y></run>")}) {

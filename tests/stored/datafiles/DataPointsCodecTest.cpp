@@ -167,8 +167,9 @@ TEST(DataPointsCodec, CentroidsThatMeetOnAGridPointAreKeptApartWithin1ppm) {
       continue;
     }
     for (std::size_t i = 0; i < c.stored; ++i) {
-      if (c.points[i].x >= SpectrumModel::centroidGridStart)
+      if (c.points[i].x >= SpectrumModel::centroidGridStart) {
         EXPECT_LE(std::abs((*decoded)[i].x - c.points[i].x), 1e-6 * c.points[i].x) << i;
+      }
       EXPECT_EQ((*decoded)[i].y, c.points[i].y) << i;
     }
   }

@@ -61,8 +61,9 @@ protected:
   // The chromatogram pane of the run's total ion trace, once it is drawn.
   ChromSpectrum_Display* chromatogramPaneOf(Chromatogram& of) {
     auto* pane = dynamic_cast<ChromSpectrum_Display*>(show(totalIonChromatogram(of))->view());
-    if (pane != nullptr)
+    if (pane != nullptr) {
       EXPECT_TRUE(MainQueue::shared().runUntil([pane] { return !pane->isReconstructing(); }, std::chrono::seconds(20)));
+    }
     return pane;
   }
   // The drag of source's linker, dropped on target as the user drops it.

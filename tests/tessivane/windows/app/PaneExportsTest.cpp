@@ -190,8 +190,9 @@ TEST_F(PaneExports, ASpectrumAndARunReadBackFromTheirPanesExports) {
     SCOPED_TRACE(selector);
     const fs::path file = home.path() / name;
     exportFromMenu(*spectrumPane, selector, *window->window(), file);
-    if (std::string_view(selector) != "exportAsText:")
+    if (std::string_view(selector) != "exportAsText:") {
       EXPECT_EQ(shownAlertText(*window->window()).toStdString().find("Spectrum successfully"), 0u);
+    }
     ASSERT_TRUE(fs::exists(file));
     StoredObject* read = readBack(file, context());
     ASSERT_NE(read, nullptr);

@@ -267,7 +267,9 @@ protected:
     // LIBRARY, the five entries, COLLECTIONS and the two collections, 26 points apart.
     const std::vector<std::pair<int, int>> rows = testing::evenlySpacedBands(testing::textBands(listed, 4, 120), 9, 26);
     EXPECT_EQ(rows.size(), 9u) << "the source list's rows";
-    if (rows.size() == 9u) EXPECT_TRUE(testing::clickAt(frame.topLeft() + QPoint(40, testing::middleOf(rows[7 + index]))));
+    if (rows.size() == 9u) {
+      EXPECT_TRUE(testing::clickAt(frame.topLeft() + QPoint(40, testing::middleOf(rows[7 + index]))));
+    }
     return settledPicture(frame);
   }
 
