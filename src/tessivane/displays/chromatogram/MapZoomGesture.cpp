@@ -1,12 +1,10 @@
 #include "tessivane/displays/chromatogram/MapZoomGesture.h"
 
-#include "foundations/Color.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
-#include "tessivane/drawing/BezierPath.h"
-#include "tessivane/drawing/DrawPrimitive.h"
+#include "tessivane/displays/graph/AxisBandGesture.h"
 
 namespace tessivane {
 
@@ -15,25 +13,13 @@ namespace {
 // How far from its sides a frame's fill and outline change pixels.
 constexpr double frameEdge = 2.0;
 
-std::shared_ptr<DrawPrimitive> rectanglePrimitive(const Rect& rect, const Color& color, bool filled) {
-  auto primitive = std::make_shared<DrawPrimitive>();
-  BezierPath path;
-  path.path.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
-  primitive->setGraphic(std::move(path));
-  primitive->setColor(color);
-  primitive->setFillBezierPath(filled);
-  primitive->setLineWidth(1.0);
-  return primitive;
-}
-
 }  // namespace
 
 MapZoomGesture::MapZoomGesture(Map_Display& pane, Shape shape)
     : pane_(pane), shape_(shape), feedback_(*pane.viewOfFrontSelection()) {}
 
 DrawContainer::Drawables MapZoomGesture::makeZoomFrame(const Rect& rect) {
-  return {rectanglePrimitive(rect, Color::sRGB(0.8, 0.8, 0.8, 0.4), true),
-          rectanglePrimitive(rect, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
+  return AxisBandGesture::bandFrame(rect);
 }
 
 Gesture::Progress MapZoomGesture::start(const GestureEvent& press) {

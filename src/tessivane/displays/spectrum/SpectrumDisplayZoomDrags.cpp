@@ -1,10 +1,10 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QPainterPath>
 #include <memory>
 
 #include "tessivane/displays/framework/rules/GestureTiming.h"
+#include "tessivane/displays/graph/AxisBandGesture.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -21,22 +21,6 @@ namespace Dispatch = SpectrumInputDispatch;
 namespace {
 
 constexpr double feedbackMargin = 2.0;
-
-std::shared_ptr<DrawPrimitive> rectanglePrimitive(const Rect& rect, const Color& color, bool filled) {
-  QPainterPath path;
-  path.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
-  auto primitive = std::make_shared<DrawPrimitive>();
-  primitive->setGraphic(BezierPath{.path = path});
-  primitive->setColor(color);
-  primitive->setFillBezierPath(filled);
-  primitive->setLineWidth(1.0);
-  return primitive;
-}
-
-// The rubber band of the zooms: a light fill under a darker outline.
-DrawContainer::Drawables rubberBand(const Rect& rect) {
-  return {rectanglePrimitive(rect, Color::sRGB(0.8, 0.8, 0.8, 0.4), true), rectanglePrimitive(rect, Color::sRGB(0.2, 0.2, 0.2, 0.6), false)};
-}
 
 // Feedback drawn into a layer: replaced by identity, so that what others put there stays, and
 // repainted over the old and the new area.
@@ -110,7 +94,7 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::rubberBandDrag(const GestureE
   handlers.moved = [this, self, drag](const GestureEvent& event) {
     if (self == nullptr) return;
     drag->rect = Rules::rectSpanning(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
-    drag->feedback.show(rubberBand(drag->rect), drag->rect);
+    drag->feedback.show(AxisBandGesture::bandFrame(drag->rect), drag->rect);
   };
   // An Option click without a drag spans no rectangle and zooms nothing.
   handlers.released = [this, self, drag](const GestureEvent&) {
@@ -155,7 +139,7 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::axisDragGesture(const Gesture
   handlers.moved = [this, self, drag, bandBetween](const GestureEvent& event) {
     if (self == nullptr) return;
     drag->band = bandBetween(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
-    drag->feedback.show(rubberBand(drag->band), drag->band);
+    drag->feedback.show(AxisBandGesture::bandFrame(drag->band), drag->band);
   };
   handlers.released = [self, drag, pressTime, commit](const GestureEvent& event) {
     if (self == nullptr) return;
