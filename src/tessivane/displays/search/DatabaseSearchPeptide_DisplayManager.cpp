@@ -57,11 +57,7 @@ DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(Datab
 DatabaseSearchPeptide_DisplayManager::~DatabaseSearchPeptide_DisplayManager() { nameObservation_.cancel(); }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::makeView() {
-  auto* pane = new DatabaseSearchPeptide_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  setHasChanges(false);
-  return pane;
+  return loadPane<DatabaseSearchPeptide_Display>(*this);
 }
 
 DatabaseSearchPeptide_Display* DatabaseSearchPeptide_DisplayManager::peptideDisplay() {
@@ -174,19 +170,6 @@ void DatabaseSearchPeptide_DisplayManager::removeQuantitiesOfGroup(Chromatogram&
 ManagedObject* DatabaseSearchPeptide_DisplayManager::ionVolumeGroupOf(Chromatogram& chromatogram) const {
   DatabaseSearchResult* result = searchResult();
   return result != nullptr ? result->ionVolumeGroupForChromatogram(&chromatogram) : nullptr;
-}
-
-std::shared_ptr<IonVolume> DatabaseSearchPeptide_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
-                                                                                const ResolvedQuantityColumn& column) {
-  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
-  return identification != nullptr ? peptideIonVolumeInColumn(*identification, column) : nullptr;
-}
-
-bool DatabaseSearchPeptide_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
-                                                            const ResolvedQuantityColumn& column) const {
-  // Rows whose reference peptide lies outside a protein group come after rows without a value.
-  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
-  return identification != nullptr && peptideCountsInColumn(*identification, column);
 }
 
 std::string DatabaseSearchPeptide_DisplayManager::proteinTitle(const ProteinID& protein) {

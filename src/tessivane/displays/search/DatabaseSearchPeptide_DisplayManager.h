@@ -221,8 +221,6 @@ protected:
   std::vector<Chromatogram*> linkedChromatograms() const override;
   void removeQuantitiesOfGroup(Chromatogram& chromatogram) override;
   ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
-  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
-  bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const override;
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;
