@@ -430,47 +430,12 @@ DisplayPane* IonGroup_DisplayManager::displayQuantitativePrecursorChromatogramFo
         if (self != nullptr && of != nullptr && in != nullptr)
           self->setIonVolumeValue(quantity, *of, static_cast<std::uint64_t>(storedType), *in);
       });
-  startFocusHandBack();
+  focusHandBack_.start();
   return shown.chromatogramPane;
 }
 
 DisplayPane* IonGroup_DisplayManager::displayQuantityFor(ChromatographicIon* ion, Chromatogram* chromatogram) {
   return displayQuantitativePrecursorChromatogramForIon(ion, 0, chromatogram, false);
-}
-
-// ---- The focus, back to the table once the panes have settled
-
-void IonGroup_DisplayManager::startFocusHandBack() {
-  focusHandBack_.restart();
-  if (focusTimer_ != nullptr) return;  // one hand-back per pane: the running one starts over
-  auto* timer = new QTimer();
-  timer->setInterval(FocusHandBack::tickMilliseconds);
-  QPointer<IonGroup_DisplayManager> self(this);
-  QObject::connect(timer, &QTimer::timeout, timer, [self] {
-    if (self != nullptr) self->finishDisplayOfQuantitativePrecursorChromatogram();
-  });
-  focusTimer_ = timer;
-  timer->start();
-}
-
-bool IonGroup_DisplayManager::focusHandBackRunning() const { return focusTimer_ != nullptr; }
-
-void IonGroup_DisplayManager::finishDisplayOfQuantitativePrecursorChromatogram() {
-  IonGroup_Display* pane = ionGroupDisplay();
-  QWidget* focus = pane != nullptr && pane->window() != pane ? QApplication::focusWidget() : nullptr;
-  // A pane that left its window hands nothing back.
-  const bool inWindow = pane != nullptr && pane->window() != pane && pane->isVisible();
-  const FocusHandBack::Step step =
-      inWindow ? focusHandBack_.tick(focus != nullptr ? std::optional<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(focus))
-                                                      : std::nullopt)
-               : FocusHandBack::Step::giveUp;
-  if (step == FocusHandBack::Step::wait) return;
-  if (step == FocusHandBack::Step::settle) {
-    if (PaneGridHost* host = pane->gridHost()) host->setActiveView(pane);
-    if (pane->ionTable()->focusPolicy() != Qt::NoFocus) pane->ionTable()->setFocus(Qt::OtherFocusReason);
-  }
-  if (focusTimer_ != nullptr) focusTimer_->deleteLater();
-  focusTimer_ = nullptr;
 }
 
 // ---- m/z chromatograms

@@ -33,11 +33,11 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
-class QTimer;
 
 namespace tessivane {
 
@@ -163,9 +163,8 @@ public:
     displayMZChromatogramForIon(&ion, run);
   }
   QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
-  // The hand-back of the focus to the table, while it runs.
-  bool focusHandBackRunning() const;
-  void finishDisplayOfQuantitativePrecursorChromatogram();
+  // The hand-back of the focus to the ion table after a quantity display.
+  TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
   // ---- Archive and pasteboard
   void encodeState(KeyedArchiver& archiver) const override;
@@ -204,7 +203,6 @@ private:
   // The group keeps ions changed in place (a typed or pasted m/z or time), and the table shows them.
   void ionsEditedInPlace();
   void finishChargeStateDetermination(const Operation& operation, std::uint64_t determined);
-  void startFocusHandBack();
   void closeChromatogramSelector();
   void start(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
              const std::shared_ptr<Operation>& completion) const;
@@ -214,8 +212,7 @@ private:
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
   QPointer<QWidget> chromatogramSelector_;
-  QPointer<QTimer> focusTimer_;
-  FocusHandBack focusHandBack_;
+  TableFocusHandBack focusHandBack_;
   std::set<std::string> copyableColumns_;
   bool headerToolTipsCleared_ = false;
 };
