@@ -70,7 +70,7 @@ IonGroup_DisplayManager::IonGroup_DisplayManager(IonGroup* group)
 }
 
 IonGroup_DisplayManager::~IonGroup_DisplayManager() {
-  closeChromatogramSelector();
+  mzChromatograms_.closeChooser();
   if (IonGroup* group = ionGroup(); group != nullptr && group->displayManager() == this) group->setDisplayManager(nullptr);
   // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->detachTable();
