@@ -22,8 +22,8 @@
 
 namespace tessivane {
 
-void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorChromatogram(
-    bool changing, FragmentSpectrum* menuSpectrum) {
+void DatabaseSearchJoinPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing,
+                                                                            FragmentSpectrum* menuSpectrum) {
   const std::optional<std::size_t> row = rowOfClickedCell();
   PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
   const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;

@@ -24,8 +24,7 @@
 
 namespace tessivane {
 
-void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorChromatogram(bool changing,
-                                                                                            FragmentSpectrum* menuSpectrum) {
+void DatabaseSearchPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) {
   const std::optional<std::size_t> row = rowOfClickedCell();
   PeptideID* peptide = row ? peptideAtRow(*row) : nullptr;
   const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;

@@ -308,7 +308,7 @@ bool DatabaseSearchPeptide_DisplayManager::validateAction(std::string_view selec
 void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
   // Sent from the pane's context menu: the row under the menu, the column of the last click.
   if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrumOfClickedRow(nullptr);
-  else if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(false);
+  else if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(false, nullptr);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
   else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
 }
