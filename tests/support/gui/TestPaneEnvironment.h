@@ -1,7 +1,7 @@
 // TestPaneEnvironment - the environment a test lends the panes of its fixture: the fixture's context
 // as the main context, the application's kinds of display (which ScopedPaneKinds keeps for the
-// test) and the application's requests, which keep nothing between tests. A
-// fixture builds one in its SetUp and hands it to every manager and arrangement it makes.
+// test) and the application's requests, which keep nothing between tests. A fixture builds one in
+// its SetUp and hands it to every manager and arrangement it makes.
 #pragma once
 
 #include "tessivane/displays/framework/PaneEnvironment.h"
