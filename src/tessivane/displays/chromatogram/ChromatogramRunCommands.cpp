@@ -233,8 +233,10 @@ void ChromatogramRunCommands::showChromatographicSeparation() {
     showSeparationAnswer(pane.data(), name, answer);
   };
   Expected<std::shared_ptr<Operation>> started = RunOperationRegistry::of(run_->managedObjectContext())
-                                                     .characterizeSeparation(*run_, separationProgress(progress), reply,
-                                                                             SeparationReplyThread::mainThread);
+                                                     .characterizeSeparation({.chromatogram = *run_,
+                                                                              .progressUpdater = separationProgress(progress),
+                                                                              .reply = reply,
+                                                                              .replyThread = SeparationReplyThread::mainThread});
   if (started && *started != nullptr) return;
   // Nothing will reply: the window goes, and the user learns why.
   progress->closeWindow();
