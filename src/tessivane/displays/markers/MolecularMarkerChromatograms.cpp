@@ -318,7 +318,7 @@ void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool o
   MolecularMarker_Display* pane = markerDisplay();
   if (marker == nullptr || column.empty() || pane == nullptr || !pane->hasMarkerColumn(column)) return;
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(column);
-  Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr;
+  Chromatogram* chromatogram = parsed ? columns_.chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   ChromatogramSpectrum* correlation = marker->correlationSpectrumForChromatogram(chromatogram);
   if (correlation == nullptr) return;
@@ -394,7 +394,7 @@ void MolecularMarker_DisplayManager::overlayAllFragmentChromatograms() {
   if (selected.empty() || clickedMarkerColumn_.empty()) return;
   MolecularMarker_Display* pane = markerDisplay();
   if (pane == nullptr || !pane->hasMarkerColumn(clickedMarkerColumn_)) return;
-  Chromatogram* chromatogram = chromatogramOfURI(ChromatogramRules::chromatogramURIOfColumn(clickedMarkerColumn_));
+  Chromatogram* chromatogram = columns_.chromatogramOfURI(ChromatogramRules::chromatogramURIOfColumn(clickedMarkerColumn_));
   if (chromatogram == nullptr) return;
   displayAllFragmentIonsOverlayFromChromatogram(chromatogram, true);
 }

@@ -226,9 +226,9 @@ void MolecularMarker_DisplayManager::displayQuantitativePrecursorChromatogram(bo
   }
   if (changing && !markersQuantifiedByMS()) return;
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(clickedMarkerColumn_);
-  Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr;
+  Chromatogram* chromatogram = parsed ? columns_.chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
-  MolecularReferenceGroup* reference = parsed->referenceURI ? referenceGroupOfURI(*parsed->referenceURI) : nullptr;
+  MolecularReferenceGroup* reference = parsed->referenceURI ? columns_.referenceGroupOfURI(*parsed->referenceURI) : nullptr;
   const std::optional<ManagedObjectID> referenceID =
       reference != nullptr ? std::optional<ManagedObjectID>(reference->objectID()) : std::nullopt;
   const std::optional<std::uint64_t> stored = typeOf(marker->ionVolumeFor(chromatogram, referenceID));
@@ -245,7 +245,7 @@ void MolecularMarker_DisplayManager::displayQuantitativeFragmentChromatogram(boo
       pane->hasFragmentColumn(clickedFragmentColumn_)) {
     const std::shared_ptr<MarkerFragment> fragment = markerFragmentsController().objectAtArrangedIndex(*selected.begin());
     const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(clickedFragmentColumn_);
-    if (Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr) {
+    if (Chromatogram* chromatogram = parsed ? columns_.chromatogramOfURI(parsed->chromatogramURI) : nullptr) {
       const std::uint64_t mode =
           changing ? QuantityRules::alternativeMode(typeOf(fragment->ionVolumeFor(chromatogram)), quantifyByPeakMatching()) : 0;
       displayQuantitativeFragmentChromatogramForFragment(fragment, mode, chromatogram, ModifierMap::current().option);
@@ -261,9 +261,9 @@ void MolecularMarker_DisplayManager::setMarkerQuantityAcceptable(bool acceptable
   if (marker == nullptr || pane == nullptr || !pane->hasMarkerColumn(clickedMarkerColumn_)) return;
   // A reference column flags the marker's volume relative to its group, in the run of its first part.
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(clickedMarkerColumn_);
-  Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr;
+  Chromatogram* chromatogram = parsed ? columns_.chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
-  const MolecularReferenceGroup* reference = parsed->referenceURI ? referenceGroupOfURI(*parsed->referenceURI) : nullptr;
+  const MolecularReferenceGroup* reference = parsed->referenceURI ? columns_.referenceGroupOfURI(*parsed->referenceURI) : nullptr;
   const std::shared_ptr<IonVolume> volume = marker->ionVolumeFor(
       chromatogram, reference != nullptr ? std::optional<ManagedObjectID>(reference->objectID()) : std::nullopt);
   if (volume == nullptr) return;
@@ -278,7 +278,7 @@ void MolecularMarker_DisplayManager::setFragmentQuantityAcceptable(bool acceptab
       !pane->hasFragmentColumn(clickedFragmentColumn_))
     return;
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(clickedFragmentColumn_);
-  Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr;
+  Chromatogram* chromatogram = parsed ? columns_.chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   const std::shared_ptr<IonVolume> volume =
       markerFragmentsController().objectAtArrangedIndex(*selected.begin())->ionVolumeFor(chromatogram);

@@ -77,7 +77,7 @@ DisplayPane* MolecularMarker_DisplayManager::makeView() {
   pane->awakeFromNib(*this);
   // Read once the tables follow the rows, so that they show the selection too.
   readMarkerRows();
-  addColumnsOfGroupsChromatograms();
+  columns_.addColumnsOfGroupsChromatograms();
   setHasChanges(false);
   return pane;
 }
@@ -149,7 +149,7 @@ void MolecularMarker_DisplayManager::markerSelectionDidChange() {
 }
 
 void MolecularMarker_DisplayManager::sortMarkers(const std::string& key, bool ascending) {
-  if (std::optional<MarkerRows::SortDescriptor> byRun = runColumnSort(key, ascending)) {
+  if (std::optional<MarkerRows::SortDescriptor> byRun = columns_.runColumnSort(key, ascending)) {
     markers_.setSortDescriptors({std::move(*byRun)});
     return;
   }
@@ -215,6 +215,14 @@ std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::markerColumns() {
   };
   sequence.sortKey = std::string(sequenceColumn);
   return {std::move(name), std::move(mz), std::move(charge), std::move(sequence)};
+}
+
+std::optional<std::string> MolecularMarker_DisplayManager::addTableColumnForChromatogram(Chromatogram* chromatogram) {
+  return columns_.addTableColumnForChromatogram(chromatogram);
+}
+
+void MolecularMarker_DisplayManager::removeTableColumnForChromatogram(Chromatogram* chromatogram) {
+  columns_.removeTableColumnForChromatogram(chromatogram);
 }
 
 std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::fragmentColumns() {

@@ -32,7 +32,7 @@
 #include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MarkerSpectra.h"
-#include "tessivane/displays/markers/rules/MarkerColumnRules.h"
+#include "tessivane/displays/markers/MolecularMarkerColumns.h"
 
 class QMenu;
 class QMimeData;
@@ -55,7 +55,7 @@ class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager
                                        public IsotopeClusterDisplay {
 public:
   using MarkerRows = ArrangedObjects<ManagedObjectHandle>;
-  enum class Table { markers, fragments, other };
+  using Table = MarkerTable;
 
   static constexpr std::string_view className = "MolecularMarker_DisplayManager";
   static constexpr std::string_view viewNib = "MolecularMarkerView";
@@ -95,30 +95,13 @@ public:
   std::vector<ColumnDescriptor> fragmentColumns() override;
   // Sorts the marker rows by a column's key (a fixed column's, or a run column's identifier).
   void sortMarkers(const std::string& key, bool ascending);
-  // Sorts the fragment rows by m/z or by a run column's identifier.
-  void sortFragments(const std::string& key, bool ascending);
 
-  // ---- Per-run columns (MolecularMarkerColumns.cpp)
-  // Adds the run's columns to both tables, and its reference quantity column right after its
-  // quantity column when the run has a reference group; a table that has the run's columns gets
-  // none again. Answers the identifier of the marker quantity column made, none when none was.
+  // ---- Per-run columns (MolecularMarkerColumns)
+  MolecularMarkerColumns& columns() { return columns_; }
+  // The run's columns in both tables (see MolecularMarkerColumns); the marker set pane adds its own.
   virtual std::optional<std::string> addTableColumnForChromatogram(Chromatogram* chromatogram);
-  std::optional<std::string> addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  std::optional<std::string> addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
-      Chromatogram* chromatogram, MolecularReferenceGroup* reference, std::size_t index);
-  void addColumnsOfGroupsChromatograms();
-  // Deletes the group's quantities in the run and removes the run's columns from both tables.
+  // The run's columns and quantities removed (see MolecularMarkerColumns).
   virtual void removeTableColumnForChromatogram(Chromatogram* chromatogram);
-  // Removes every run's columns, deletes every quantity, correlation spectrum and correlation time
-  // the characterisation stored, unlinks the runs and saves; a failed save is told in an alert, the
-  // changes staying in the context. Nothing for a group without runs.
-  void unlinkAllChromatograms();
-  // The run or reference group a column names (with a class check); nullptr when it is gone.
-  Chromatogram* chromatogramOfURI(std::string_view uri) const;
-  MolecularReferenceGroup* referenceGroupOfURI(std::string_view uri) const;
-  // The four items of the menu of a quantity cell of table in column (its identifier); an item acts
-  // on that column.
-  std::vector<CellMenuItem> quantityCellMenu(Table table, const std::string& column = {});
 
   // ---- Editing
   // Removes the rows at indexes of table: markers are deleted from the context (not saved),
@@ -266,11 +249,6 @@ protected:
   virtual std::vector<MolecularMarker*> markersShown() const;
 
 private:
-  ColumnDescriptor markerRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run, MolecularReferenceGroup* reference);
-  ColumnDescriptor fragmentRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run);
-  std::optional<double> markerValue(const MolecularMarker& marker, MarkerColumnRules::Kind kind, const Chromatogram* run,
-                                    const MolecularReferenceGroup* reference) const;
-  std::optional<MarkerRows::SortDescriptor> runColumnSort(const std::string& key, bool ascending);
   // While there are rows, one is selected: the first when none is.
   void keepASelection();
 
@@ -279,6 +257,7 @@ private:
 
   MarkerRows markers_;
   MarkerSpectra spectra_{*this};
+  MolecularMarkerColumns columns_{*this};
   QPointer<QMenu> chooser_;
   std::string clickedMarkerColumn_;
   std::string clickedFragmentColumn_;
