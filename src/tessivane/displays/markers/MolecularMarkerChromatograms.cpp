@@ -422,7 +422,7 @@ MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::sh
   auto* run = dynamic_cast<Chromatogram*>(chromatogram);
   if (std::optional<std::string> error = ChromatogramRules::quantificationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
     return {nullptr, std::move(error)};
-  return {displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
+  return {quantities_.displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
 }
 
 MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerFragmentCorrelationChromatograms(

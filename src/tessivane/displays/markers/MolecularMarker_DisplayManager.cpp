@@ -25,8 +25,10 @@
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
+#include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
@@ -417,6 +419,102 @@ Expected<void> MolecularMarker_DisplayManager::displayIsotopicDistribution(Manag
                                                                           MolecularReferenceGroup* referenceGroup,
                                                                           Chromatogram& chromatogram) {
   return spectra_.displayIsotopicDistribution(ion, referenceGroup, chromatogram);
+}
+
+// ---- Clicks and actions
+
+void MolecularMarker_DisplayManager::setClickedColumn(Table table, std::string identifier) {
+  if (table == Table::markers) clickedMarkerColumn_ = std::move(identifier);
+  else if (table == Table::fragments) clickedFragmentColumn_ = std::move(identifier);
+}
+
+const std::string& MolecularMarker_DisplayManager::clickedColumn(Table table) const {
+  return table == Table::fragments ? clickedFragmentColumn_ : clickedMarkerColumn_;
+}
+
+void MolecularMarker_DisplayManager::cellClicked(Table table, const std::string& identifier, bool option) {
+  setClickedColumn(table, identifier);
+  if (table == Table::fragments) {
+    if (identifier == fragmentMZColumn) overlayFragmentChromatogram();
+    else if (const auto parsed = MarkerColumnRules::parseFragmentTableColumn(identifier);
+             parsed && parsed->kind == MarkerColumnRules::Kind::fragmentQuantity)
+      quantities_.displayQuantitativeFragmentChromatogram(option);
+    return;
+  }
+  if (identifier == nameColumn) {
+    // The name of a marker with a fragment spectrum of its own is a button that shows it.
+    displayFragmentSpectrum();
+    return;
+  }
+  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(identifier);
+  if (!parsed) return;
+  if (parsed->kind == MarkerColumnRules::Kind::markerTime) overlayAllFragmentChromatograms();
+  else if (parsed->kind == MarkerColumnRules::Kind::markerDetection) displayCorrelationMarkerChromatogram(option);
+  else if (parsed->kind == MarkerColumnRules::Kind::markerQuantity || parsed->kind == MarkerColumnRules::Kind::referenceQuantity)
+    quantities_.displayQuantitativePrecursorChromatogram(option);
+}
+
+namespace {
+
+constexpr std::string_view displayMarkerMZChromatogramSelector = "displayMarkerMZChromatogram:";
+constexpr std::string_view displayFragmentChromatogramSelector = "displayFragmentChromatogram:";
+constexpr std::string_view displayCorrelationMarkerChromatogramSelector = "displayCorrelationMarkerChromatogram:";
+constexpr std::string_view overlayFragmentChromatogramSelector = "overlayFragmentChromatogram:";
+constexpr std::string_view overlayAllFragmentChromatogramsSelector = "overlayAllFragmentChromatograms:";
+constexpr std::string_view displayQuantitativePrecursorSelector = "displayQuantitativePrecursorChromatogram:";
+constexpr std::string_view displayQuantitativePrecursorChangingSelector =
+    "displayQuantitativePrecursorChromatogramChangingTypeOfQuantification:";
+constexpr std::string_view displayQuantitativeFragmentSelector = "displayQuantitativeFragmentChromatogram:";
+constexpr std::string_view displayQuantitativeFragmentChangingSelector =
+    "displayQuantitativeFragmentChromatogramChangingTypeOfQuantification:";
+constexpr std::string_view eliminateMarkerSelector = "eliminateMarkerFromQuantityCalculation:";
+constexpr std::string_view includeMarkerSelector = "includeMarkerInQuantityCalculation:";
+constexpr std::string_view eliminateFragmentSelector = "eliminateFragmentFromQuantityCalculation:";
+constexpr std::string_view includeFragmentSelector = "includeFragmentInQuantityCalculation:";
+constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector = "displayMultipleSelectionFragmentSpectrum:";
+constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
+
+constexpr std::string_view managerSelectors[] = {
+    displayMarkerMZChromatogramSelector,     displayFragmentChromatogramSelector,
+    displayCorrelationMarkerChromatogramSelector, overlayFragmentChromatogramSelector,
+    overlayAllFragmentChromatogramsSelector, displayQuantitativePrecursorSelector,
+    displayQuantitativePrecursorChangingSelector, displayQuantitativeFragmentSelector,
+    displayQuantitativeFragmentChangingSelector,  eliminateMarkerSelector,
+    includeMarkerSelector,                   eliminateFragmentSelector,
+    includeFragmentSelector,                 displayFragmentSpectrumSelector,
+    displayMultipleSelectionFragmentSpectrumSelector, displayIsotopeDistributionWindowSelector,
+};
+
+}  // namespace
+
+bool MolecularMarker_DisplayManager::respondsToAction(std::string_view selector) const {
+  for (std::string_view known : managerSelectors)
+    if (selector == known) return true;
+  return MarkerFragmentGroup_DisplayManager::respondsToAction(selector);
+}
+
+void MolecularMarker_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  // A menu item of the alternative kind (its Option variant) asks for the other quantification, as
+  // an Option click on a cell does.
+  const bool option = ModifierMap::current().option;
+  if (selector == displayMarkerMZChromatogramSelector) displayMarkerMZChromatogram();
+  else if (selector == displayFragmentChromatogramSelector) displayFragmentChromatogram();
+  else if (selector == displayCorrelationMarkerChromatogramSelector) displayCorrelationMarkerChromatogram(option);
+  else if (selector == overlayFragmentChromatogramSelector) overlayFragmentChromatogram();
+  else if (selector == overlayAllFragmentChromatogramsSelector) overlayAllFragmentChromatograms();
+  else if (selector == displayQuantitativePrecursorSelector) quantities_.displayQuantitativePrecursorChromatogram(option);
+  else if (selector == displayQuantitativePrecursorChangingSelector) quantities_.displayQuantitativePrecursorChromatogram(true);
+  else if (selector == displayQuantitativeFragmentSelector) quantities_.displayQuantitativeFragmentChromatogram(option);
+  else if (selector == displayQuantitativeFragmentChangingSelector) quantities_.displayQuantitativeFragmentChromatogram(true);
+  else if (selector == eliminateMarkerSelector) quantities_.setMarkerQuantityAcceptable(false);
+  else if (selector == includeMarkerSelector) quantities_.setMarkerQuantityAcceptable(true);
+  else if (selector == eliminateFragmentSelector) quantities_.setFragmentQuantityAcceptable(false);
+  else if (selector == includeFragmentSelector) quantities_.setFragmentQuantityAcceptable(true);
+  else if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrum();
+  else if (selector == displayMultipleSelectionFragmentSpectrumSelector) displayMultipleSelectionFragmentSpectrum();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForMarkers();
+  else MarkerFragmentGroup_DisplayManager::performAction(selector, sender);
 }
 
 }  // namespace tessivane

@@ -33,6 +33,7 @@
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MarkerSpectra.h"
 #include "tessivane/displays/markers/MolecularMarkerColumns.h"
+#include "tessivane/displays/markers/MolecularMarkerPaneQuantities.h"
 
 class QMenu;
 class QMimeData;
@@ -206,24 +207,8 @@ public:
   ScriptOutcome showMarkerQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
   ScriptOutcome showMarkerFragmentCorrelationChromatograms(ManagedObject* ion, ManagedObject* chromatogram);
 
-  // ---- Quantities (MolecularMarkerPaneQuantities.cpp)
-  // Quantifies the marker (fragment) in the run again and shows the quantitative ion chromatogram in
-  // the pane linked "MarkerChromatogram"; storing (Option held) stores the quantity found. nullptr
-  // when nothing was shown.
-  DisplayPane* displayQuantitativePrecursorChromatogramForMarker(MolecularMarker* marker, MolecularReferenceGroup* reference,
-                                                                 std::uint64_t mode, Chromatogram* chromatogram, bool storing);
-  DisplayPane* displayQuantitativeFragmentChromatogramForFragment(const std::shared_ptr<MarkerFragment>& fragment,
-                                                                  std::uint64_t mode, Chromatogram* chromatogram, bool storing);
-  // Stores a quantity and redraws the one cell that shows it.
-  void setIonVolumeValueOfMolecularMarker(double value, MolecularMarker& marker, std::uint64_t type,
-                                          Chromatogram& chromatogram, MolecularReferenceGroup* reference);
-  void setIonVolumeValueOfMarkerFragment(double value, MarkerFragment& fragment, std::uint64_t type,
-                                         Chromatogram& chromatogram);
-  // The actions of the quantity cells on the clicked cell (changing: the other kind of quantification).
-  void displayQuantitativePrecursorChromatogram(bool changing);
-  void displayQuantitativeFragmentChromatogram(bool changing);
-  void setMarkerQuantityAcceptable(bool acceptable);
-  void setFragmentQuantityAcceptable(bool acceptable);
+  // ---- Quantities (MolecularMarkerPaneQuantities)
+  MolecularMarkerPaneQuantities& quantities() { return quantities_; }
   // The hand-back of the keyboard focus to the marker table after a quantity display.
   TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
@@ -262,6 +247,7 @@ private:
   std::string clickedMarkerColumn_;
   std::string clickedFragmentColumn_;
   TableFocusHandBack focusHandBack_;
+  MolecularMarkerPaneQuantities quantities_{*this, focusHandBack_};
 };
 
 }  // namespace tessivane

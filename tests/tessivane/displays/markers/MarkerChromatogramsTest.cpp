@@ -226,12 +226,12 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   const std::string quantityColumn = runColumn(MarkerColumnRules::Kind::markerQuantity);
   // Quantified from the fragments: nothing is shown.
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
-  EXPECT_EQ(manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true), nullptr);
+  EXPECT_EQ(manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true), nullptr);
   EXPECT_EQ(m1->ionVolumeFor(run), nullptr);
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(true)).has_value());
 
   // Integration, stored (Option held): type 2 and the trace shown in the "MarkerChromatogram" pane.
-  DisplayPane* shown = manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true);
+  DisplayPane* shown = manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(linkedPane(LinkKind::MarkerChromatogram), shown);
   const auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(shown);
@@ -250,24 +250,24 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   EXPECT_NEAR(m1->ionVolumeFor(run)->value().value_or(0.0), 1234.0, 1e-6);
 
   // Peak matching, stored: type 1, and a range chosen then stores nothing.
-  ASSERT_EQ(manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 1, run, true), shown);
+  ASSERT_EQ(manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 1, run, true), shown);
   EXPECT_EQ(m1->ionVolumeFor(run)->typeOfQuantification(), 1U);
   EXPECT_FALSE(static_cast<bool>(chromatogramPane->quantityTransmitter()));
 
   // Excluding and including flip the volume's flag; a marker without a volume stays as it is.
   manager->setClickedColumn(MolecularMarker_DisplayManager::Table::markers, quantityColumn);
-  manager->setMarkerQuantityAcceptable(false);
+  manager->quantities().setMarkerQuantityAcceptable(false);
   EXPECT_EQ(m1->ionVolumeFor(run)->acceptableQuality(), false);
-  manager->setMarkerQuantityAcceptable(true);
+  manager->quantities().setMarkerQuantityAcceptable(true);
   EXPECT_EQ(m1->ionVolumeFor(run)->acceptableQuality(), true);
   selectMarker(m2);
-  manager->setMarkerQuantityAcceptable(false);
+  manager->quantities().setMarkerQuantityAcceptable(false);
   EXPECT_EQ(m2->ionVolumeFor(run), nullptr);
 
   // A fragment is shown with quantification by fragments too; without a correlation time nothing.
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
   const std::shared_ptr<MarkerFragment> fragment = m1->markerFragmentGroup()->fragmentList().front();
-  EXPECT_EQ(manager->displayQuantitativeFragmentChromatogramForFragment(fragment, 0, run, false), nullptr);
+  EXPECT_EQ(manager->quantities().displayQuantitativeFragmentChromatogramForFragment(fragment, 0, run, false), nullptr);
 }
 
 TEST_F(MarkerChromatograms, ADetectionDiscShowsTheStoredCorrelationChromatogramOfItsRun) {
