@@ -1,5 +1,7 @@
 #include "tessivane/displays/markers/MolecularMarkerPaneQuantities.h"
 
+#include <string>
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
@@ -60,11 +62,6 @@ std::optional<double> sequenceMass(const MolecularMarker& marker) {
   if (library == nullptr) return std::nullopt;
   const SequenceMass mass = library->monoIsotopicMassFromSequence(sequence);
   return mass.error ? std::nullopt : std::optional<double>(mass.mass);
-}
-
-// The pane's state (its clicked cell) changed, to be written with the window's.
-void showStateChanged(MolecularMarker_DisplayManager& manager) {
-  if (MolecularMarker_Display* pane = manager.markerDisplay()) pane->restorableStateChanged();
 }
 
 }  // namespace
@@ -217,15 +214,16 @@ void MolecularMarkerPaneQuantities::setIonVolumeValueOfMarkerFragment(double val
 // ---- The cell actions
 
 void MolecularMarkerPaneQuantities::displayQuantitativePrecursorChromatogram(bool changing) {
+  const std::string& column = pane_.clickedColumn(MarkerTable::markers);
   const std::set<std::size_t>& selected = pane_.molecularMarkersController().selectionIndexes();
   MolecularMarker* marker = selected.empty() ? nullptr : pane_.markerAtRow(*selected.begin());
   MolecularMarker_Display* pane = pane_.markerDisplay();
-  if (marker == nullptr || pane == nullptr || !pane->hasMarkerColumn(pane_.clickedColumn(MarkerTable::markers))) {
-    showStateChanged(pane_);
+  if (marker == nullptr || pane == nullptr || !pane->hasMarkerColumn(column)) {
+    pane_.restorableStateChanged();
     return;
   }
   if (changing && !markersQuantifiedByMS()) return;
-  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(pane_.clickedColumn(MarkerTable::markers));
+  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(column);
   Chromatogram* chromatogram = parsed ? pane_.columns().chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   MolecularReferenceGroup* reference = parsed->referenceURI ? pane_.columns().referenceGroupOfURI(*parsed->referenceURI) : nullptr;
@@ -235,32 +233,34 @@ void MolecularMarkerPaneQuantities::displayQuantitativePrecursorChromatogram(boo
   const std::uint64_t mode = changing ? QuantityRules::alternativeMode(stored, quantifyByPeakMatching())
                                       : QuantityRules::plainMarkerMode(stored.value_or(0), quantifyByPeakMatching());
   displayQuantitativePrecursorChromatogramForMarker(marker, reference, mode, chromatogram, ModifierMap::current().option);
-  showStateChanged(pane_);
+  pane_.restorableStateChanged();
 }
 
 void MolecularMarkerPaneQuantities::displayQuantitativeFragmentChromatogram(bool changing) {
+  const std::string& column = pane_.clickedColumn(MarkerTable::fragments);
   const std::set<std::size_t>& selected = pane_.markerFragmentsController().selectionIndexes();
   MolecularMarker_Display* pane = pane_.markerDisplay();
   if (!selected.empty() && *selected.begin() < pane_.markerFragmentsController().count() && pane != nullptr &&
-      pane->hasFragmentColumn(pane_.clickedColumn(MarkerTable::fragments))) {
+      pane->hasFragmentColumn(column)) {
     const std::shared_ptr<MarkerFragment> fragment = pane_.markerFragmentsController().objectAtArrangedIndex(*selected.begin());
-    const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(pane_.clickedColumn(MarkerTable::fragments));
+    const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(column);
     if (Chromatogram* chromatogram = parsed ? pane_.columns().chromatogramOfURI(parsed->chromatogramURI) : nullptr) {
       const std::uint64_t mode =
           changing ? QuantityRules::alternativeMode(typeOf(fragment->ionVolumeFor(chromatogram)), quantifyByPeakMatching()) : 0;
       displayQuantitativeFragmentChromatogramForFragment(fragment, mode, chromatogram, ModifierMap::current().option);
     }
   }
-  showStateChanged(pane_);
+  pane_.restorableStateChanged();
 }
 
 void MolecularMarkerPaneQuantities::setMarkerQuantityAcceptable(bool acceptable) {
+  const std::string& column = pane_.clickedColumn(MarkerTable::markers);
   const std::set<std::size_t>& selected = pane_.molecularMarkersController().selectionIndexes();
   MolecularMarker* marker = selected.empty() ? nullptr : pane_.markerAtRow(*selected.begin());
   MolecularMarker_Display* pane = pane_.markerDisplay();
-  if (marker == nullptr || pane == nullptr || !pane->hasMarkerColumn(pane_.clickedColumn(MarkerTable::markers))) return;
+  if (marker == nullptr || pane == nullptr || !pane->hasMarkerColumn(column)) return;
   // A reference column flags the marker's volume relative to its group, in the run of its first part.
-  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(pane_.clickedColumn(MarkerTable::markers));
+  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(column);
   Chromatogram* chromatogram = parsed ? pane_.columns().chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   const MolecularReferenceGroup* reference = parsed->referenceURI ? pane_.columns().referenceGroupOfURI(*parsed->referenceURI) : nullptr;
@@ -272,12 +272,13 @@ void MolecularMarkerPaneQuantities::setMarkerQuantityAcceptable(bool acceptable)
 }
 
 void MolecularMarkerPaneQuantities::setFragmentQuantityAcceptable(bool acceptable) {
+  const std::string& column = pane_.clickedColumn(MarkerTable::fragments);
   const std::set<std::size_t>& selected = pane_.markerFragmentsController().selectionIndexes();
   MolecularMarker_Display* pane = pane_.markerDisplay();
   if (selected.empty() || *selected.begin() >= pane_.markerFragmentsController().count() || pane == nullptr ||
-      !pane->hasFragmentColumn(pane_.clickedColumn(MarkerTable::fragments)))
+      !pane->hasFragmentColumn(column))
     return;
-  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(pane_.clickedColumn(MarkerTable::fragments));
+  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(column);
   Chromatogram* chromatogram = parsed ? pane_.columns().chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   const std::shared_ptr<IonVolume> volume =

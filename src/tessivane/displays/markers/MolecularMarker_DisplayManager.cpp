@@ -11,13 +11,18 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/core/Uuid.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/common/rules/TablePaneRules.h"
@@ -374,7 +379,7 @@ void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrum() 
   const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
   if (selected.empty() || markerAtRow(*selected.begin()) == nullptr) return;
   const std::size_t row = *selected.begin();
-  const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
+  const std::vector<Chromatogram*> runs = chromatograms_.chromatogramGroupChromatograms();
   MolecularMarker_Display* pane = markerDisplay();
   if (pane != nullptr && !runs.empty()) pane->molecularMarkerTable()->scrollTo(pane->markerModel()->index(static_cast<int>(row), 0));
   switch (MarkerChromatogramRules::runChoice(runs.size())) {
@@ -383,7 +388,7 @@ void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrum() 
       displayMultipleSelectionFragmentSpectrumFor(markerAtRow(row), runs.front(),
                                                   pane != nullptr ? pane->molecularMarkerTable() : nullptr);
       return;
-    case MarkerChromatogramRules::RunChoice::chooser: openChooser(ChooserPurpose::fragmentSpectrum, Table::markers, row); return;
+    case MarkerChromatogramRules::RunChoice::chooser: chromatograms_.openChooser(ChooserPurpose::fragmentSpectrum, Table::markers, row); return;
   }
 }
 
@@ -421,7 +426,76 @@ Expected<void> MolecularMarker_DisplayManager::displayIsotopicDistribution(Manag
   return spectra_.displayIsotopicDistribution(ion, referenceGroup, chromatogram);
 }
 
+// ---- Characterisation
+
+void MolecularMarker_DisplayManager::characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                                                        bool deletingCurrentSpectra) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  if (chromatograms.empty() || group == nullptr) return;
+  for (Chromatogram* chromatogram : chromatograms) addTableColumnForChromatogram(chromatogram);
+  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
+      group->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra);
+  if (started == nullptr) return;
+  QPointer<MolecularMarker_DisplayManager> self(this);
+  auto resort = std::make_shared<BlockOperation>([self] {
+    if (self == nullptr) return;
+    self->molecularMarkersController().rearrangeObjects();
+    if (MolecularMarker_Display* pane = self->markerDisplay(); pane != nullptr && pane->markerModel() != nullptr)
+      pane->markerModel()->reloadData();
+  });
+  if (!resort->addDependency(started)) return;
+  ignoreResult(MainQueue::shared().addOperation(resort), "the main queue takes operations while the program runs");
+}
+
+// ---- The selectors of the marker's chromatograms
+
+void MolecularMarker_DisplayManager::displayMarkerMZChromatogram() { chromatograms_.displayMarkerMZChromatogram(); }
+void MolecularMarker_DisplayManager::displayFragmentChromatogram() { chromatograms_.displayFragmentChromatogram(); }
+void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool option) {
+  chromatograms_.displayCorrelationMarkerChromatogram(option);
+}
+void MolecularMarker_DisplayManager::overlayFragmentChromatogram() { chromatograms_.overlayFragmentChromatogram(); }
+void MolecularMarker_DisplayManager::overlayAllFragmentChromatograms() { chromatograms_.overlayAllFragmentChromatograms(); }
+
+// ---- Script commands
+
+namespace {
+
+// Scripts name stored objects only, so a fragment never comes from them.
+MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarkerGroup* group, ManagedObject* ion, Chromatogram* chromatogram) {
+  using MarkerChromatogramRules::ScriptIon;
+  const std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+  return MarkerChromatogramRules::ScriptFacts{
+      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
+      .hasChromatogram = chromatogram != nullptr,
+      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
+      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
+      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
+}
+
+}  // namespace
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerQuantificationChromatogram(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = MarkerChromatogramRules::quantificationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {quantities_.displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
+}
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerFragmentCorrelationChromatograms(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = MarkerChromatogramRules::correlationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {chromatograms_.displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), run, true), std::nullopt};
+}
+
 // ---- Clicks and actions
+
+void MolecularMarker_DisplayManager::restorableStateChanged() {
+  if (MolecularMarker_Display* pane = markerDisplay()) pane->restorableStateChanged();
+}
 
 void MolecularMarker_DisplayManager::setClickedColumn(Table table, std::string identifier) {
   if (table == Table::markers) clickedMarkerColumn_ = std::move(identifier);

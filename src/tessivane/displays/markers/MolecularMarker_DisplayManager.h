@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -32,10 +31,10 @@
 #include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MarkerSpectra.h"
+#include "tessivane/displays/markers/MolecularMarkerChromatograms.h"
 #include "tessivane/displays/markers/MolecularMarkerColumns.h"
 #include "tessivane/displays/markers/MolecularMarkerPaneQuantities.h"
 
-class QMenu;
 class QMimeData;
 
 namespace tessivane {
@@ -130,46 +129,25 @@ public:
   static double splitViewConstrainSplitPosition(double proposed, double height);
   bool controlTextShouldEndEditing() const { return true; }
 
-  // ---- Characterisation and the marker's chromatograms (MolecularMarkerChromatograms.cpp)
+  // ---- Characterisation
   // The runs' columns first, then the group's characterisation; the marker rows are sorted anew on
   // the main queue once it has finished. No runs change nothing.
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
                                           bool deletingCurrentSpectra) override;
   Expected<bool> linkToChromatogram(Chromatogram*, bool, bool) override { return false; }
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  // The marker's ion chromatogram in the pane linked "IonChromatogram" (reconstructed unless the pane
-  // shows the marker's m/z window already), with its fragments' chromatograms laid over it at falling
-  // heights, zoomed to the marker's time in the run; nullptr without marker or run.
-  ChromSpectrum_Display* displayMarkerFragmentCorrelationFor(MolecularMarker* marker, Chromatogram* chromatogram,
-                                                             bool deletingOld);
-  // A click on the marker's mark in a map pane.
+  // A click on the marker's mark in a map pane: the correlation display (see MolecularMarkerChromatograms).
   void displayMarkerFragmentCorrelation(MolecularMarker& marker, Chromatogram* run, bool deletingOld) override {
-    displayMarkerFragmentCorrelationFor(&marker, run, deletingOld);
+    chromatograms_.displayMarkerFragmentCorrelationFor(&marker, run, deletingOld);
   }
-  // The correlation display of the marker of the first selected row.
-  void displayAllFragmentIonsOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
-  // The selected marker's (fragment's) ion chromatogram in the pane linked "MarkerChromatogram": at
-  // once for a group of one run, through the chooser under the row for more.
+  // The marker's chromatograms (MolecularMarkerChromatograms) and the selectors that show them.
+  MolecularMarkerChromatograms& chromatograms() { return chromatograms_; }
+  using ChooserPurpose = MarkerRunChooserPurpose;
   void displayMarkerMZChromatogram();
   void displayFragmentChromatogram();
-  void displayMarkerChromatogramForChromatogram(Chromatogram* chromatogram);
-  // Runs with parallel fragmentation only.
-  void displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram);
-  // The correlation spectrum stored for the selected marker in the clicked column's run (with Option
-  // held: the marker's ion chromatogram); a click on a detection disc asks for it.
   void displayCorrelationMarkerChromatogram(bool option);
-  // The selected fragment's chromatogram over its marker's; Option held keeps the former overlays.
   void overlayFragmentChromatogram();
-  // The correlation display in the run of the clicked retention-time column.
   void overlayAllFragmentChromatograms();
-  void displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
-  // The chooser of runs that opens under a row for a group of several runs (one item per run, as
-  // chromatogramGroupChromatograms lists them); nullptr while none is open.
-  enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay, fragmentSpectrum };
-  QMenu* chromatogramSelectorView() const;
-  std::vector<Chromatogram*> chromatogramGroupChromatograms() const;
-  // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
-  void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
 
   // ---- Fragment spectra and isotope patterns (MarkerSpectra)
   // The selected marker's own fragment spectrum in the fragment spectrum pane linked "PrecursorLink"
@@ -212,6 +190,9 @@ public:
   // The hand-back of the keyboard focus to the marker table after a quantity display.
   TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
+  // The pane's state (what it shows, its clicked cell) changed, to be written with the window's.
+  void restorableStateChanged();
+
   // The clicked column of a table (its identifier; empty: none), set by the pane on each click.
   void setClickedColumn(Table table, std::string identifier);
   const std::string& clickedColumn(Table table) const;
@@ -237,13 +218,11 @@ private:
   // While there are rows, one is selected: the first when none is.
   void keepASelection();
 
-  void openChooser(ChooserPurpose purpose, Table table, std::size_t row);
-  void restorableStateChanged();
 
   MarkerRows markers_;
   MarkerSpectra spectra_{*this};
   MolecularMarkerColumns columns_{*this};
-  QPointer<QMenu> chooser_;
+  MolecularMarkerChromatograms chromatograms_{*this};
   std::string clickedMarkerColumn_;
   std::string clickedFragmentColumn_;
   TableFocusHandBack focusHandBack_;
