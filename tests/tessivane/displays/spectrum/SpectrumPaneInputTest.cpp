@@ -39,6 +39,7 @@
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -417,7 +418,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // One selection: a pane of that range in the row below; the selections go.
-  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.spectrumPaneAccess().setSelectionFromXToX(450.0, 470.0);
   ASSERT_TRUE(viewMenuItem(pane, "createSubviewFromSelection:")->isEnabled());
   subviewItem->trigger();
   ASSERT_EQ(grid_.added.size(), 2u);
@@ -432,7 +433,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 
   // A pane outside the grid: the subview goes below the last row, the table first in the first row.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
-  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.spectrumPaneAccess().setSelectionFromXToX(450.0, 470.0);
   pane.selections().createDataDisplayFromSelection();
   pane.selections().createSubviewFromSelection();
   ASSERT_EQ(grid_.added.size(), 4u);
@@ -442,20 +443,20 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 
   pane.selections().selectAll();
   EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
-  pane.removeSelections();
+  pane.scripts().removeSelections();
   EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
   Spectrum_Display& pane = shownPane(gaussianProfile(0.0, 2000.0, 0.5, {500.0, 1500.0}));
   manager_->drawSpectrumFromXToX(200.0, 400.0);
-  pane.scaleX(110.0, false);
+  pane.spectrumPaneAccess().scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
   pane.selections().addSelectionFromXToX(1000.0, 1100.0);
-  pane.scaleX(110.0, false);
+  pane.spectrumPaneAccess().scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
-  pane.shiftX(1500.0, true);
+  pane.spectrumPaneAccess().shiftX(1500.0, true);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 1445.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
 
@@ -465,20 +466,20 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
     if (length) fields["length"] = Value(*length);
     return Value(fields);
   };
-  pane.displayRange({{"xRange", record(700.0, 50.0)}});
+  pane.scripts().displayRange({{"xRange", record(700.0, 50.0)}});
   EXPECT_NEAR(manager_->displayedDataBounds().x, 700.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 750.0, 1e-9);
-  pane.displayRange({{"xRange", record(700.0, std::nullopt)}});  // a missing field: the full range
+  pane.scripts().displayRange({{"xRange", record(700.0, std::nullopt)}});  // a missing field: the full range
   EXPECT_NEAR(manager_->displayedDataBounds().width, 2000.0, 1e-9);
 
-  pane.removeSelections();
-  pane.addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
+  pane.scripts().removeSelections();
+  pane.scripts().addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
   EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
-  pane.addSelection({{"xRange", record(50.0, 1.0)}});
+  pane.scripts().addSelection({{"xRange", record(50.0, 1.0)}});
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
-  pane.addSelection({});
+  pane.scripts().addSelection({});
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
-  EXPECT_FALSE(pane.dataObject().empty());
+  EXPECT_FALSE(pane.scripts().dataObject().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWhole) {
@@ -572,12 +573,12 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
   ASSERT_TRUE(viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector)->isEnabled());
   calibrate->trigger();
   ASSERT_EQ(panels.calibrated.size(), 1u);
-  EXPECT_EQ(panels.calibrated.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+  EXPECT_EQ(panels.calibrated.front()(), &pane.spectrumPaneAccess());
   QAction* selectAndScale = viewMenuItem(pane, "selectScalePanel:");
   ASSERT_TRUE(selectAndScale->isEnabled());
   selectAndScale->trigger();
   ASSERT_EQ(panels.scaled.size(), 1u);
-  EXPECT_EQ(panels.scaled.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+  EXPECT_EQ(panels.scaled.front()(), &pane.spectrumPaneAccess());
 
   // The pane gone, the work flow's resolver answers nothing.
   manager_.reset();
@@ -587,7 +588,7 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
 
 TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeRangeMagnifiersAndModel) {
   Spectrum_Display& pane = shownPane();
-  SpectrumPaneAccess& access = pane;
+  SpectrumPaneAccess& access = pane.spectrumPaneAccess();
   pane.selections().addSelectionFromXToX(449.8, 450.2);
   pane.selections().addSelectionFromXToX(519.8, 520.2);
   const std::vector<Rect> bounds = access.selectionDataBounds();

@@ -483,7 +483,7 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
 TEST_F(SpectrumPaneTest, TheSliderShiftsAndScalesTheRangeAroundTheCentreOrTheOneSelection) {
   Spectrum& shown = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(400.0, 2000.0, 0.5, {500.0, 800.0, 1950.0}));
   Spectrum_Display& pane = shownPane(shown);
-  SpectrumPaneAccess& access = pane;
+  SpectrumPaneAccess& access = pane.spectrumPaneAccess();
   EXPECT_DOUBLE_EQ(access.spectrumStartX(), 400.0);
   EXPECT_DOUBLE_EQ(access.spectrumEndX(), 2000.0);
   EXPECT_DOUBLE_EQ(access.xUncertaintyAtX(1000.0), shown.xUncertaintyAtX(1000.0));
@@ -529,7 +529,7 @@ TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsR
   Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {500.0, 700.0})));
   Spectrum& dropped = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(450.0, 900.0, 0.5, {600.0}));
   manager_->drawSpectrumFromXToX(500.0, 600.0);
-  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, std::nullopt);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, std::nullopt);
   ASSERT_EQ(manager_->overlays().size(), 1u);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
   EXPECT_EQ(overlay->spectrum(), &dropped);
@@ -544,11 +544,11 @@ TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsR
   EXPECT_NEAR(overlay->displayedDataBounds().x, 650.0, 1e-6) << "it follows the pane";
   EXPECT_NEAR(overlay->displayedDataBounds().width, 150.0, 1e-6);
 
-  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, 2.5);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, 2.5);
   ASSERT_EQ(manager_->overlays().size(), 2u);
   EXPECT_DOUBLE_EQ(manager_->overlays().back()->dynamicScaleValue(), 2.5);
   EXPECT_DOUBLE_EQ(manager_->overlays().back()->alpha(), 1.0);
-  pane.addOverlayWithSpectrum(RepresentedObject{}, std::nullopt);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{}, std::nullopt);
   EXPECT_EQ(manager_->overlays().size(), 2u) << "nothing for a spectrum that is gone";
 }
 
