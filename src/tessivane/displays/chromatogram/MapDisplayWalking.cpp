@@ -31,6 +31,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneModifierKeys.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -200,7 +201,7 @@ FragSpectrum_Display* Map_Display::newFragmentSpectrumViewFromToForPrecursor(dou
   const double earlier = std::min(fromTime, toTime);
   const double later = std::max(fromTime, toTime);
   if (run->parallelFragmentation().value_or(false)) {
-    made->displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
+    made->fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
     return made;
   }
   const double precursorMz = precursor != nullptr ? precursor->mz().value_or(0.0) : 0.0;

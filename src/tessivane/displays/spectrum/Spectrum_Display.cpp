@@ -62,6 +62,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumCommandEnabling.h"
 #include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
@@ -786,7 +787,7 @@ void Spectrum_Display::redrawLinkedMarkers() {
 void Spectrum_Display::smoothSpectrum() {
   PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
   const SpectrumSingle* shown = manager_.spectrum();
-  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
+  manager_.points().smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
                           reportSinkOf(shown != nullptr ? shown->managedObjectContext() : nullptr));
 }
 

@@ -20,9 +20,11 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
-#include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
@@ -38,6 +40,9 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
       xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
       yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
       info_(std::make_shared<SpectrumInfo_DisplayManager>()),
+      ionChromatograms_(std::make_unique<SpectrumPaneIonChromatograms>(*this)),
+      proteinMasses_(std::make_unique<SpectrumPaneProteinMasses>(*this)),
+      points_(std::make_unique<SpectrumPanePoints>(*this)),
       axisIntervalStack_(3, zeroRect) {
   attachParts();
   graphView();
@@ -58,7 +63,6 @@ Spectrum_DisplayManager::~Spectrum_DisplayManager() {
   if (auto found = viewLinks().find(sequenceLinks); found != viewLinks().end())
     for (const std::shared_ptr<Link>& link : LinkList(found->second)) link->unregister();
   linkedSequences_.reset();
-  delete infoPanel_.data();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   info_->setMainDisplayManager(nullptr);

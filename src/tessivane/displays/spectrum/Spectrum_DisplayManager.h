@@ -38,10 +38,12 @@ class Axis_DisplayManager;
 class Chromatogram;
 class DelayedTaskScheduler;
 class Operation;
-class ProteinMassReportPanel;
 class ReportSink;
 class Spectrum_Display;
 class SpectrumInfo_DisplayManager;
+class SpectrumPaneIonChromatograms;
+class SpectrumPanePoints;
+class SpectrumPaneProteinMasses;
 class SpectrumPaneSequences;
 class UndoManager;
 
@@ -100,6 +102,8 @@ public:
   Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
   Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
   SpectrumInfo_DisplayManager& infoDisplayManager() const { return *info_; }
+  // The pane once it is made, else nullptr.
+  Spectrum_Display* loadedPane() const;
   // The pane's side of the sequences linked to its spectrum view (made on first use).
   SpectrumPaneSequences& linkedSequences();
   // The layer of the selected x ranges (one draw element per range, its path in data coordinates),
@@ -149,20 +153,8 @@ public:
   const std::optional<std::vector<ProjectedProteinMass>>& projectedProteinMasses() const { return projectedProteinMasses_; }
   void setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses);
 
-  // ---- Protein masses (SpectrumPaneProteinMasses.cpp)
-  // Searches ions (ascending m/z) for charge series, shows the report in the info panel and makes the
-  // series found the projected masses (none found: an empty list). Fewer than two ions do nothing.
-  void projectProteinMassFromIons(const std::vector<XYPoint>& ions);
-  // The report panel, made on the first report; nullptr before.
-  ProteinMassReportPanel* infoPanel() const;
-  // A typed mass becomes the only projected mass (deviation 0) and the info layer is redrawn.
-  void projectTypedProteinMass(double mass);
-  // Rebuilds the protein spectrum of masses mass1 to mass2 from m/z x1 to x2 (each pair in either
-  // order) of the shown spectrum into a new display-only spectrum, shown in a new pane in a row of its
-  // own below the pane. The error says why nothing was made: a range of no finite numbers or no
-  // masses above 0, or an axis of too many grid points; the spectrum's model, its store or file.
-  static constexpr std::string_view reconstructedNameSuffix = ", reconstructed";
-  [[nodiscard]] Expected<SpectrumSingle*> reconstructProteinSpectrum(double mass1, double mass2, double x1, double x2);
+  // ---- Protein masses (SpectrumPaneProteinMasses)
+  SpectrumPaneProteinMasses& proteinMasses() const { return *proteinMasses_; }
   // The labels: those of the pane once it is loaded, else those kept for it (read from an archive,
   // or carried over from a replaced pane), which the pane takes when it is made.
   LabelRecords labelRecords() const;
@@ -189,32 +181,8 @@ public:
   // first drawing); nothing for a spectrum without run.
   void displayNullSpectrum();
 
-  // Replaces the shown spectrum's points, writing them under dataFileName beside its present file
-  // (a trace takes deltaXMin as its smallest x step when given), and shows them over the x range
-  // shown when the spectrum was not the four-point placeholder and its new points cover that
-  // range, else whole. A failed write leaves the points as they were, logged and answered.
-  Expected<void> redisplaySpectrumWithXValues(std::span<const double> xValues, std::span<const double> yValues,
-                                              std::string_view dataFileName, std::optional<double> deltaXMin);
-
-  // Smooths the shown spectrum (Savitzky-Golay over 5 points, polynomial of order 2) into a file
-  // named "<file>_smoothed". An acquired (permanent) spectrum is left untouched: a stored copy is
-  // smoothed and shown. With an undo manager the change is undone ("Smoothing") and redone. A
-  // spectrum of 5 points or fewer, or a failed smoothing or write, is reported to sink as error
-  // 100 and changes nothing.
-  static constexpr std::int64_t smoothingBoxWidth = 5;
-  static constexpr std::int64_t smoothingPolynomialOrder = 2;
-  static constexpr std::string_view smoothingActionName = "Smoothing";
-  static constexpr std::string_view smoothingErrorMessage = "Error when smoothing a spectrum.";
-  void smoothSpectrum(UndoManager* undo, ReportSink& sink);
-  // What a smoothing replaced: the spectrum shown before (a permanent one), or the points and file
-  // name the smoothed spectrum had.
-  struct SmoothingUndoData {
-    std::optional<ManagedObjectID> spectrumID;
-    std::vector<double> xValues;
-    std::vector<double> yValues;
-    std::string spectrumDataFileName;
-  };
-  void undoSmoothSpectrumWithData(const SmoothingUndoData& data, UndoManager* undo, ReportSink& sink);
+  // ---- The shown points and their smoothing (SpectrumPanePoints)
+  SpectrumPanePoints& points() const { return *points_; }
 
   // Where the pane's delayed work runs (the deferred collection, the end of a resize, gestures'
   // timers): the scheduler set, else the event loop's timers, made on first use.
@@ -250,17 +218,8 @@ public:
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
-  // ---- Linked multiple-ion chromatograms (SpectrumPaneIonChromatograms.cpp); each range is (lower
-  // m/z, width)
-  // The chromatogram of all ranges together in the chromatogram pane at an end of the first
-  // "IonChromatogram" link (the source before the target), else in a new one linked so. Nothing
-  // without a shown spectrum of a run.
-  void showLinkedIonChromatogram(const std::vector<Interval>& ranges);
-  // One fragment chromatogram of the ranges per precursor selection of the shown fragment spectrum,
-  // the selections ordered by m/z: the i-th into the chromatogram pane of the i-th
-  // "IonChromatogram" link as the links were before, the others into new linked panes. Nothing
-  // without a fragment spectrum with precursor selections.
-  void showLinkedFragmentChromatograms(const std::vector<Interval>& ranges);
+  // ---- Linked multiple-ion chromatograms (SpectrumPaneIonChromatograms)
+  SpectrumPaneIonChromatograms& ionChromatograms() const { return *ionChromatograms_; }
 
 protected:
   void spectrumViewChanged() override;
@@ -268,17 +227,12 @@ protected:
   DisplayPane* makeView() override;
 
 private:
-  // A new chromatogram pane of run's empty trace right of the first pane of the first row, linked
-  // "IonChromatogram" both ways; nullptr (logged) when the manager is in no grid or no empty trace
-  // can be made.
-  DisplayPane* makeLinkedIonChromatogramPane(Chromatogram& run);
   void attachParts();
   // The axis titles of the pane's view type and spectrum: time or m/z along x, intensity (of an
   // expanded profile for a centroided spectrum drawn expanded) along y.
   void titleAxes();
   void followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
   void stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay);
-  Spectrum_Display* loadedPane() const;
   void alignAxisViewsWithCurve();
   void remakeLinksOf(DisplayPane_DisplayManager& other);
 
@@ -286,6 +240,9 @@ private:
   std::shared_ptr<Axis_DisplayManager> yAxis_;
   std::shared_ptr<SpectrumInfo_DisplayManager> info_;
   std::unique_ptr<SpectrumPaneSequences> linkedSequences_;
+  std::unique_ptr<SpectrumPaneIonChromatograms> ionChromatograms_;
+  std::unique_ptr<SpectrumPaneProteinMasses> proteinMasses_;
+  std::unique_ptr<SpectrumPanePoints> points_;
   std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays_;
   std::shared_ptr<SpectrumGraph_DisplayManager> movableOverlay_;
   std::vector<std::pair<const SpectrumGraph_DisplayManager*, Subscription>> overlaysFollowing_;
@@ -297,7 +254,6 @@ private:
   DelayedTaskScheduler* scheduler_ = nullptr;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
   std::shared_ptr<Operation> reconstructionOperation_;
-  QPointer<ProteinMassReportPanel> infoPanel_;
 };
 
 }  // namespace tessivane

@@ -51,6 +51,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -692,7 +693,7 @@ TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
   const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
   shownPane(*acquired);
 
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   EXPECT_TRUE(sink.reports.empty());
   SpectrumSingle* smoothed = manager_->spectrum();
   ASSERT_NE(smoothed, acquired);
@@ -712,7 +713,7 @@ TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
   // its points back.
   SpectrumSingle* copy = manager_->spectrum();
   const std::vector<XYPoint> once = copy->dataArray();
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   EXPECT_EQ(manager_->spectrum(), copy);
   const std::string path = copy->dataFileRelativePath().value_or("");
   EXPECT_EQ(path.find("_smoothed"), path.rfind("_smoothed")) << path;
@@ -766,7 +767,7 @@ TEST_F(SpectrumPaneTest, ASpectrumShorterThanTheSmoothingBoxIsReportedAndKept) {
       storedSpectrum("Spectrum", {{400.0, 10.0}, {400.5, 30.0}, {401.0, 20.0}, {401.5, 50.0}, {402.0, 10.0}});
   const std::optional<std::string> file = shortSpectrum.dataFileRelativePath();
   shownPane(shortSpectrum);
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports.front().messageText, "Error when smoothing a spectrum.");
   ASSERT_TRUE(sink.reports.front().error.has_value());
