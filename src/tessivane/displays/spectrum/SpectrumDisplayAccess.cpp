@@ -72,7 +72,7 @@ void SpectrumDisplayAccess::scaleX(double width, bool /*released*/) {
 // ---- Curves laid over the pane's
 
 void SpectrumDisplayAccess::addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) {
-  manager_.addOverlayWithSpectrum(spectrum.storedObject.as<SpectrumSingle>(), dynamicScaleFactor);
+  manager_.overlayCurves().addOverlayWithSpectrum(spectrum.storedObject.as<SpectrumSingle>(), dynamicScaleFactor);
 }
 
 // ---- What the panels read and change

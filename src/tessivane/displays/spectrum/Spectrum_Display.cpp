@@ -999,7 +999,7 @@ void Spectrum_Display::cutPane() {
     return;
   }
   PaneGridHost* host = gridHost();
-  manager_.removeOverlay(manager_.overlays().back(), host != nullptr ? &host->undoManager() : nullptr);
+  manager_.overlayCurves().removeOverlay(manager_.overlays().back(), host != nullptr ? &host->undoManager() : nullptr);
 }
 
 void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {

@@ -8,7 +8,7 @@
 // One class serves MS1 spectra ("SpectrumView"), chromatogram traces ("ChromSpectrumView") and
 // fragment spectra ("FragSpectrumView"); the nib names tell them apart. Its pane (view()) is a
 // Spectrum_Display, which stacks the graph view, the axes and the info layer; before the pane is
-// made they can be drawn on their own. The overlays (SpectrumPaneOverlays.cpp) are curves of their
+// made they can be drawn on their own. The overlays (SpectrumPaneOverlays) are curves of their
 // own over the pane's, following its displayed range. Main thread only.
 #pragma once
 
@@ -28,6 +28,7 @@
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneOverlays.h"
 #include "tessivane/displays/spectrum/rules/LabelAwareRange.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneTexts.h"
 #include "tessivane/displays/spectrum/rules/TraceRecalculation.h"
@@ -111,43 +112,18 @@ public:
   // the curve.
   DrawContainer* spectrumSelectionView();
   DrawContainer* spectrumSelectionViewIfLoaded() const { return selectionView_; }
-  const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>& overlays() const { return overlays_; }
-  // Replaces the list: the old overlays stop following the pane and leave it, the new ones follow
-  // and, with the pane made, show in it. No movable overlay stays.
-  void setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays);
-
-  // ---- Overlays (SpectrumPaneOverlays.cpp)
+  // ---- Overlays (SpectrumPaneOverlays)
   static constexpr std::string_view overlayViewNib = "OverlayView";
   static constexpr std::string_view removeOverlayActionName = "Remove Overlay";
-  // A curve of spectrum laid over the pane's (opaque and scaled against it with a factor); none for
-  // a spectrum that is gone.
-  std::shared_ptr<SpectrumGraph_DisplayManager> addOverlayWithSpectrum(SpectrumSingle* spectrum,
-                                                                       std::optional<double> dynamicScaleFactor);
-  // Lays overlay on top with its opacity kept within (0, 1] and the next colour of the stack; nothing
-  // for none or one already laid over.
-  void addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay,
-                  double opacity = SpectrumGraph_DisplayManager::defaultOverlayOpacity);
-  // Takes overlay out (its view entity deleted); with an undo manager, Undo lays its spectrum over
-  // again with its scale factor and Redo takes the top overlay out again.
-  void removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo);
-  void removeAllOverlays(UndoManager* undo);
+  SpectrumPaneOverlays& overlayCurves() const { return *overlays_; }
+  const SpectrumPaneOverlays::Overlays& overlays() const { return overlays_->all(); }
   // The overlay that lies on top in a draggable view, or none.
-  const std::shared_ptr<SpectrumGraph_DisplayManager>& movableOverlay() const { return movableOverlay_; }
-  // Moves overlay to the top and makes it the movable one; none resets it. Overlays are taken by
-  // value: callers pass elements of overlays(), which these change.
-  void setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay);
+  const std::shared_ptr<SpectrumGraph_DisplayManager>& movableOverlay() const { return overlays_->movableOverlay(); }
   // When the movable overlay's spectrum or its run is about to be deleted every overlay goes; any
-  // other overlay whose spectrum or run goes is taken out alone. No undo: what it showed is gone.
+  // other overlay whose spectrum or run goes is taken out alone.
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
   // After a zoom the overlays' views are laid anew.
   void zoomOfViewDidEnd() override;
-  // What a removal keeps to lay the spectrum over again.
-  // What brings a removed overlay back, also after its spectrum was deleted.
-  struct OverlayUndoData {
-    SpectrumRestoration spectrum;
-    std::optional<double> dynamicScaleFactor;
-  };
-  void undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo);
   const std::vector<Rect>& axisIntervalStack() const { return axisIntervalStack_; }
   void setAxisIntervalStack(std::vector<Rect> stack) { axisIntervalStack_ = std::move(stack); }
   const std::optional<std::vector<ProjectedProteinMass>>& projectedProteinMasses() const { return projectedProteinMasses_; }
@@ -231,8 +207,6 @@ private:
   // The axis titles of the pane's view type and spectrum: time or m/z along x, intensity (of an
   // expanded profile for a centroided spectrum drawn expanded) along y.
   void titleAxes();
-  void followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay);
-  void stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay);
   void alignAxisViewsWithCurve();
   void remakeLinksOf(DisplayPane_DisplayManager& other);
 
@@ -243,9 +217,7 @@ private:
   std::unique_ptr<SpectrumPaneIonChromatograms> ionChromatograms_;
   std::unique_ptr<SpectrumPaneProteinMasses> proteinMasses_;
   std::unique_ptr<SpectrumPanePoints> points_;
-  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays_;
-  std::shared_ptr<SpectrumGraph_DisplayManager> movableOverlay_;
-  std::vector<std::pair<const SpectrumGraph_DisplayManager*, Subscription>> overlaysFollowing_;
+  std::unique_ptr<SpectrumPaneOverlays> overlays_;
   std::vector<Rect> axisIntervalStack_;
   std::optional<std::vector<ProjectedProteinMass>> projectedProteinMasses_;
   LabelRecords storedLabels_;

@@ -485,7 +485,7 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
 TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWhole) {
   Spectrum_Display& pane = shownPane();
   for (int i = 0; i < 3; ++i)
-    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + i})), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + i})), std::nullopt);
   const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_->overlays();
   pane.performAction("cut:", nullptr);
   EXPECT_EQ(manager_->overlays(), (std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>{overlays[0], overlays[1]}));
@@ -654,18 +654,18 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   Overlays added;
   for (const Case& c : cases) {
     added.push_back(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
-    manager_->addOverlay(added.back(), c.asked);
+    manager_->overlayCurves().addOverlay(added.back(), c.asked);
     EXPECT_DOUBLE_EQ(added.back()->alpha(), c.alpha) << c.asked;
   }
   for (std::size_t k = 0; k < added.size(); ++k)
     EXPECT_EQ(NamedColors::resolve(added[k]->lineColor()).rgb(), stack[stack.size() - 1 - k].rgb()) << "overlay " << k;
-  manager_->addOverlay(added.front(), 0.5);
-  manager_->addOverlay(nullptr, 0.5);
+  manager_->overlayCurves().addOverlay(added.front(), 0.5);
+  manager_->overlayCurves().addOverlay(nullptr, 0.5);
   EXPECT_EQ(manager_->overlays(), added) << "an overlay already laid over, or none, changes nothing";
   EXPECT_DOUBLE_EQ(added.front()->alpha(), 0.75);
 
   // Fifty overlays: the colours cycle through the stack and every one has its menu item.
-  for (int i = 0; i < 46; ++i) manager_->addOverlay(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
+  for (int i = 0; i < 46; ++i) manager_->overlayCurves().addOverlay(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
   ASSERT_EQ(manager_->overlays().size(), 50u);
   const std::size_t n = stack.size();
   EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
@@ -677,8 +677,8 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   Spectrum_Display& pane = shownPane();
   SpectrumSingle& first = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
   first.setSpectrumName("First");
-  manager_->addOverlayWithSpectrum(&first, std::nullopt);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&first, std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
   ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
   ASSERT_NE(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
@@ -710,9 +710,9 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
 TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRedoFollow) {
   Spectrum_Display& pane = shownPane();
   SpectrumSingle& laid = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
-  manager_->addOverlayWithSpectrum(&laid, 2.5);
+  manager_->overlayCurves().addOverlayWithSpectrum(&laid, 2.5);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
-  manager_->setMovableOverlay(overlay);
+  manager_->overlayCurves().setMovableOverlay(overlay);
   ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 
   pane.cutPane();
@@ -721,7 +721,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   EXPECT_EQ(pane.overlays().overlayPopUpButton(), nullptr);
   EXPECT_EQ(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_EQ(grid_.undo.undoActionName(), "Remove Overlay");
-  manager_->removeOverlay(overlay, &grid_.undo);
+  manager_->overlayCurves().removeOverlay(overlay, &grid_.undo);
   EXPECT_TRUE(manager_->overlays().empty()) << "removing it twice does nothing";
 
   grid_.undo.undo();
@@ -760,9 +760,9 @@ TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOn
   std::vector<SpectrumSingle*> laid;
   for (int i = 0; i < 3; ++i) {
     laid.push_back(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + 10.0 * i})));
-    manager_->addOverlayWithSpectrum(laid.back(), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(laid.back(), std::nullopt);
   }
-  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->overlayCurves().setMovableOverlay(manager_->overlays().front());
   manager_->dataLibraryObjectsWillBeDeleted({laid[1]});
   ASSERT_EQ(manager_->overlays().size(), 2u) << "the other overlay goes alone";
   EXPECT_EQ(manager_->overlays().front()->spectrum(), laid[2]);
@@ -778,9 +778,9 @@ TEST_F(SpectrumPaneInputTest, ASpectrumWithoutPointsIsLaidOverWithNothingToDragO
   Expected<Spectrum*> empty = context().insertNewObject<Spectrum>("Spectrum");
   ASSERT_TRUE(empty.has_value());
   (*empty)->setMySpectrumModel(std::make_shared<SpectrumModel>());
-  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->addOverlayWithSpectrum(*empty, std::nullopt);
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlayCurves().addOverlayWithSpectrum(*empty, std::nullopt);
   ASSERT_NE(overlay, nullptr);
-  manager_->setMovableOverlay(overlay);
+  manager_->overlayCurves().setMovableOverlay(overlay);
   auto* view = dynamic_cast<Overlay*>(overlay->curveViewIfLoaded());
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(overlay->pointsOfDrawnSpectrum().empty());
@@ -799,9 +799,9 @@ protected:
   // A pane with one overlay of a known peak made movable.
   Overlay& movableOverlay(Spectrum_Display& pane) {
     manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 600.0, 0.0, 1200.0, false);
-    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0}, 5.0)), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0}, 5.0)), std::nullopt);
     overlay_ = manager_->overlays().back();
-    manager_->setMovableOverlay(overlay_);
+    manager_->overlayCurves().setMovableOverlay(overlay_);
     auto* view = dynamic_cast<Overlay*>(overlay_->curveViewIfLoaded());
     EXPECT_NE(view, nullptr);
     EXPECT_EQ(view->parent(), &pane);
@@ -945,9 +945,9 @@ TEST_F(SpectrumOverlayDragTest, TheShiftFieldsTakeNumbersAndRefuseTextNotANumber
 
 TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   shownPane();
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0})), std::nullopt);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {520.0})), std::nullopt);
-  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0})), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {520.0})), std::nullopt);
+  manager_->overlayCurves().setMovableOverlay(manager_->overlays().front());
   ASSERT_TRUE(context().save().has_value());
 
   auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(
