@@ -15,12 +15,13 @@
 // Changed from the spectrum pane: the drop types (links of the displayed range, sequence and
 // precursor panes), the context menu and its enabling, the assistant rows, the cursor, the routing
 // of presses in the curve (a single click waits 0.2 s for a second press first), the arrows and the
-// time-range sum. Structure, commands and the routing of presses are here; the drops are in
-// FragSpectrumDrops.cpp. Roles of their own, owned by the pane: FragSpectrumSums (the sums and the
-// spectra and chromatograms shown elsewhere) and FragSpectrumWalking (the arrows). Main thread only.
+// time-range sum. Structure, commands and the routing of presses are here. Roles of their own, owned
+// by the pane: FragSpectrumSums (the sums and the spectra and chromatograms shown elsewhere),
+// FragSpectrumWalking (the arrows) and FragSpectrumDrops (the drops). Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 
 namespace tessivane {
 
+class FragSpectrumDrops;
 class FragSpectrumSums;
 class FragSpectrumWalking;
 class FragmentSpectrum;
@@ -81,13 +83,11 @@ public:
   void actionForRightArrowFunctionKey(const GestureEvent& press) override;
   void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
 
-  // ---- Drops (FragSpectrumDrops.cpp)
-  // The first of the pane's types the drag offers; none for a drag of none of them.
-  std::optional<FragmentPaneRules::DropType> dropTypeOf(const DragInfo& info) const;
+  // ---- Drops (FragSpectrumDrops)
   // The operation a hovering drag gets (link or none), with the popover that says what it does.
   std::uint32_t draggingEntered(const DragInfo& info) override;
   bool performDragOperation(const DragInfo& info) override;
-  bool offersDropType(const DragInfo& info) const override { return dropTypeOf(info).has_value(); }
+  bool offersDropType(const DragInfo& info) const override;
 
 protected:
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
@@ -100,6 +100,7 @@ private:
   std::vector<QString> dropTypes_;
   std::unique_ptr<FragSpectrumSums> fragmentSums_;
   std::unique_ptr<FragSpectrumWalking> walking_;
+  std::unique_ptr<FragSpectrumDrops> drops_;
 };
 
 }  // namespace tessivane
