@@ -133,7 +133,7 @@ ChromSpectrum_Display* MolecularMarkerChromatograms::displayMarkerFragmentCorrel
       if (!points) continue;  // no precursor selection covers it: no overlay and no step
       ChromatogramSpectrum* fragmentTrace = storeFragmentTrace(*shownRun, *points, window);
       if (fragmentTrace == nullptr) continue;
-      held->addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace},
+      held->spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace},
                                    FragmentOverlayRules::scaleFactor(fragments.size(), shown++));
     }
     zoomTo(held, span, time);
@@ -356,7 +356,7 @@ void MolecularMarkerChromatograms::displayFragmentIonOverlayFromChromatogram(Chr
       ChromatogramSpectrum* fragmentTrace = storeFragmentTrace(*shownRun, *points, fragmentMzWindow);
       if (fragmentTrace == nullptr) return;
       if (deletingOldOverlays) held->overlays().removeAllOverlays();
-      held->addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace}, ChromatogramRules::singleFragmentOverlayScale);
+      held->spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace}, ChromatogramRules::singleFragmentOverlayScale);
       zoomTo(held, span, fragmentTime);
     });
   }
