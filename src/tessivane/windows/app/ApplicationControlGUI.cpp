@@ -362,7 +362,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
-  if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
     services->setIsotopeDistributionWindows(nullptr);
@@ -385,7 +384,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);
   groupDisplayServices_.reset();
-  if (ResidueLibraryWindowOpener::shared() == residueLibraryController_.get()) ResidueLibraryWindowOpener::setShared(nullptr);
   residueLibraryController_.reset();
   if (WindowServices* services = WindowServices::shared();
       services != nullptr && services->sequenceFieldEditor() == sequenceFieldEditor_.get()) {
@@ -485,7 +483,6 @@ void ApplicationControlGUI::makeExportActions(const ProcessServices& processServ
                            .panels = services_.exportPanels,
                            .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
                            .parentWindow = [this] { return mainWindow(); }});
-  ExportActions::setShared(exportActions_.get());
 }
 
 // ---- ApplicationShell ----
@@ -510,7 +507,10 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared()};
+  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext,
+                                     .paneKinds = &PaneKindRegistry::shared(),
+                                     .exportActions = exportActions_.get(),
+                                     .residueLibraryWindow = residueLibraryController_.get()};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 
@@ -820,7 +820,6 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
       .reloadSequenceCodes = [this] { loadSequenceCodes(); },
       .currentDataCollection = [this] { return library_ ? library_->currentDataCollection() : nullptr; },
   });
-  if (ResidueLibraryWindowOpener::shared() == nullptr) ResidueLibraryWindowOpener::setShared(residueLibraryController_.get());
 }
 
 void ApplicationControlGUI::loadSequenceCodes() {
@@ -996,6 +995,7 @@ void ApplicationControlGUI::makeLibraryWindowController() {
           [control = control_](std::shared_ptr<Operation> after) {
             TidekeeperLaunch::queueAfter(after, control->defaultOperationQueue());
           },
+      .exportActions = exportActions_.get(),
   };
   library_ = std::make_unique<LibraryWindowController>(collectionWindowEnvironment(), std::move(libraryEnvironment), *menu_);
   QMainWindow* window = library_->window();

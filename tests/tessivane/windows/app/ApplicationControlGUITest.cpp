@@ -57,6 +57,7 @@
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
+#include "tessivane/windows/panels/ResidueLibraryController.h"
 
 namespace tessivane {
 namespace {
@@ -239,16 +240,18 @@ TEST_F(ApplicationControlGUITest, TheNumberEntryShownIsKeptUntilItIsLetGoOrDelet
   EXPECT_EQ(gui->dataEntryWindowController(), nullptr) << "a deleted entry is not kept";
 }
 
-TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {
+TEST_F(ApplicationControlGUITest, TheExportActionsAreMadeOnceTheDelegateIsSetAndLentToTheDisplaysWithTheResidueLibrary) {
   gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
-  EXPECT_EQ(ExportActions::shared(), nullptr);
-  control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
-  gui->setApplicationControl(control.get());
-  ASSERT_NE(gui->exportActions(), nullptr);
-  EXPECT_EQ(ExportActions::shared(), gui->exportActions());
-  control.reset();
+  EXPECT_EQ(gui->exportActions(), nullptr);
   gui.reset();
-  EXPECT_EQ(ExportActions::shared(), nullptr);
+  startUp();
+  ASSERT_NE(gui->exportActions(), nullptr);
+  EXPECT_EQ(gui->paneEnvironment().exportActions, gui->exportActions());
+  ASSERT_NE(gui->residueLibraryController(), nullptr);
+  EXPECT_EQ(gui->paneEnvironment().residueLibraryWindow, gui->residueLibraryController());
+  if (auto operation = control->storeOperation()) ignoreResult(operation->waitUntilFinished(), "the test only waits");
+  if (auto operation = control->tidekeeperLaunchOperation())
+    ignoreResult(operation->waitUntilFinished(), "the test only waits");
 }
 
 TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsFailWithError21) {
