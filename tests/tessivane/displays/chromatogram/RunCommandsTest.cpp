@@ -141,7 +141,7 @@ protected:
     SpectrumDisplayWorld::SetUp();
     registerChromatogramPaneKinds(PaneKindRegistry::shared());
     registerParallelFragmentPaneKind(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerGraphPaneKinds(PaneKindRegistry::shared());
     registerMarkerPaneKinds(PaneKindRegistry::shared());
     windows_.setManagedWindowControllers(&managed_);

@@ -55,7 +55,7 @@ protected:
     registerMarkerPaneKinds(PaneKindRegistry::shared());
     registerSearchPaneKinds(PaneKindRegistry::shared());
     registerSequencePaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);

@@ -58,7 +58,7 @@ protected:
     SequencePaneWorld::SetUp();
     registerSearchPaneKinds(PaneKindRegistry::shared());
     registerSequencePaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
