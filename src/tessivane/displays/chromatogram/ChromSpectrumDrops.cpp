@@ -128,7 +128,7 @@ bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) {
     case TraceDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
-      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, dataCollection());
+      ChromatogramDropFlows::askPrecursorCount(*this, *run, *fragments, dataCollection());
       return true;
     }
     case TraceDrops::DropType::chromatographicMatchSpectrum:

@@ -19,6 +19,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
 #include "tessivane/ui/Alert.h"
@@ -34,8 +35,8 @@ namespace Rules = ChromatogramDropRules;
 namespace {
 QString localText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void keepDataEntry(DataEntryController* entry) {
-  if (WindowServices* services = WindowServices::shared()) services->setDataEntryWindowController(entry);
+WindowServices* windowServicesOf(const DisplayPane* pane) {
+  return pane != nullptr ? pane->paneEnvironment().windowServices : nullptr;
 }
 
 // The object one archived URI names in context, when it is an existing object of the store.
@@ -132,14 +133,18 @@ void reportLinkFailure(const Error& error, QWidget* window) {
   alert->beginSheetModalForWindow(window, {});
 }
 
-QWidget* applicationMainWindow() {
-  WindowServices* services = WindowServices::shared();
-  return services != nullptr ? services->mainWindow() : nullptr;
+void askPrecursorCount(const DisplayPane& asking, Chromatogram& run, MarkerFragmentGroup& fragments,
+                       DataCollection* collection) {
+  WindowServices* services = windowServicesOf(&asking);
+  askPrecursorCount(services != nullptr ? services->mainWindow() : nullptr, run, fragments, collection,
+                    [services](DataEntryController* entry) {
+                      if (services != nullptr) services->setDataEntryWindowController(entry);
+                    });
 }
 
 void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& fragments, DataCollection* collection,
                        DataEntryKeeper keep) {
-  if (!keep) keep = keepDataEntry;
+  if (!keep) keep = [](DataEntryController*) {};
   auto* entry = new DataEntryController(std::string(Rules::precursorEntryNib));
   entry->setNumber(static_cast<double>(Rules::defaultPrecursorCount));
   entry->setFieldToolTip(localText(Rules::precursorEntryToolTip));
@@ -163,7 +168,8 @@ void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& 
   }
 }
 
-bool dropNormProtein(Chromatogram* run, NormProteinKind kind, const QMimeData* data, bool optionDrag, QObject* sender) {
+bool dropNormProtein(Chromatogram* run, NormProteinKind kind, const QMimeData* data, bool optionDrag,
+                     DisplayPane* sender) {
   bool set = false;
   if (run != nullptr && optionDrag) {
     if (kind == NormProteinKind::proteinID) run->setNormProteinID(nullptr);
@@ -171,7 +177,7 @@ bool dropNormProtein(Chromatogram* run, NormProteinKind kind, const QMimeData* d
   } else if (run != nullptr) {
     set = setNormProtein(*run, kind, data);
   }
-  if (WindowServices* services = WindowServices::shared()) services->changeProteinNormalizationStatus(sender);
+  if (WindowServices* services = windowServicesOf(sender)) services->changeProteinNormalizationStatus(sender);
   return set;
 }
 

@@ -2,7 +2,8 @@
 // the managers follow and in which the URIs of archives and drags resolve, the kinds of display
 // from which a manager makes or reads back the displays it holds, the starter through which a pane
 // runs its operations, the runner of its exports' save panels, the opener of the web addresses it
-// shows, the application's export actions and its residue library window. The pane-kind
+// shows, the application's export actions, its residue library window and its window services
+// (the windows the panes live in and open, the panels and sheets they show). The pane-kind
 // registry's factory hands it to each manager it makes, and a manager hands its own to the
 // managers it makes itself; the application builds one when it opens its store, each test one for
 // its fixture.
@@ -32,6 +33,7 @@ class PaneKindRegistry;
 class ProcessServices;
 class ResidueLibraryWindowOpener;
 class SavePanelWithAccessory;
+class WindowServices;
 struct RepresentedObject;
 
 struct PaneEnvironment {
@@ -55,6 +57,9 @@ struct PaneEnvironment {
   ExportActions* exportActions = nullptr;
   // The residue library window; nullptr: a pane asks along its responder chain for it.
   ResidueLibraryWindowOpener* residueLibraryWindow = nullptr;
+  // The windows the panes live in and open; nullptr: panes outside the application's windows, which
+  // open no windows, panels or sheets of the application.
+  WindowServices* windowServices = nullptr;
 
   const PaneKindRegistry& kinds() const;
   // Starts operation with completion after it: through operationStarter when there is one, else

@@ -10,6 +10,7 @@
 #include "stored/IonVolumeGroup.h"
 #include "stored/PeptideIDJoined.h"
 #include "stored/ProteinIDJoined.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
 #include "tessivane/displays/search/FragmentSpectrumOpener.h"
@@ -123,7 +124,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::createMolecularMarkerGroupWithCom
     std::function<void(const ManagedObjectID& groupID)> completion) {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
-  PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), std::move(completion),
+  PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), environment().windowServices,
+                                                    std::move(completion),
                                                     [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
              const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }

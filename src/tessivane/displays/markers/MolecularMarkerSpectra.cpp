@@ -28,6 +28,7 @@
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
@@ -127,6 +128,7 @@ void MolecularMarker_DisplayManager::showIsotopeDistributionWindowForMarkers() {
   wording.noIons = "No marker ions found to show the isotopic distribution of.";
   wording.errorsOccurred = "Errors occurred when determining the isotopic distribution of molecular markers.";
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, markers, group->chromatograms(), opener, viewIfLoaded(),
+                                                       environment().windowServices,
                                                        [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                                                               const std::shared_ptr<Operation>& completion) {
                                                          startAfter(environment(), services, operation, completion);

@@ -7,6 +7,7 @@
 
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -29,6 +30,7 @@ void PeptideTable_DisplayManager::showIsotopeDistributionWindowForPeptides() {
     if (std::find(chromatograms.begin(), chromatograms.end(), member) == chromatograms.end()) chromatograms.push_back(member);
   const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, peptides, chromatograms, opener, viewIfLoaded(),
+                                                       environment().windowServices,
                                                        [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
              const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
 }

@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -270,8 +271,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
 
 // ---- The panels
 
-SpectrumPanelOpener* Spectrum_Display::spectrumPanels() {
-  WindowServices* services = WindowServices::shared();
+SpectrumPanelOpener* Spectrum_Display::spectrumPanels() const {
+  WindowServices* services = paneEnvironment().windowServices;
   return services != nullptr ? services->spectrumPanels() : nullptr;
 }
 

@@ -171,7 +171,7 @@ void SpectrumDisplaySheets::zoomSpectrumFromPanel(const QDialog& sheet) {
 // ---- The select-and-scale sheet
 
 void SpectrumDisplaySheets::selectScalePanel() {
-  if (SpectrumPanelOpener* panels = Spectrum_Display::spectrumPanels())
+  if (SpectrumPanelOpener* panels = pane_.spectrumPanels())
     panels->beginSelectAndScaleSheet(pane_.paneResolver());
   else
     logWarning(displaysLogCategory, "The select-and-scale sheet is not available.");

@@ -108,7 +108,7 @@ protected:
     MapViewWorld::SetUp();
     registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
-    services_.emplace(&dropServices_);
+    paneEnvironment.windowServices = &dropServices_;
     useScriptedFills();
   }
   void TearDown() override {
@@ -118,7 +118,6 @@ protected:
     for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
       LinkWiring::shared().remove(LinkKinds::value(kind));
     managers_.clear();
-    services_.reset();
     MapViewWorld::TearDown();
   }
 
@@ -202,7 +201,6 @@ protected:
   static Alert* sheetOn(QWidget* window) { return dynamic_cast<Alert*>(SheetQueue::forWindow(window).currentSheet()); }
 
   DropServices dropServices_;
-  std::optional<ScopedWindowServices> services_;
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> managers_;
   std::vector<std::unique_ptr<QMimeData>> mimeData_;
 };

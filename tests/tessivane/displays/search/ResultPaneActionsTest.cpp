@@ -63,7 +63,7 @@ protected:
   void SetUp() override {
     PeptideQuantityWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
-    WindowServices::shared()->setPaneSheets(&sheets);
+    paneEnvironment.windowServices->setPaneSheets(&sheets);
   }
   void TearDown() override {
     for (int guard = 0; guard < 10 && sheet() != nullptr; ++guard) sheet()->done(QDialog::Rejected);

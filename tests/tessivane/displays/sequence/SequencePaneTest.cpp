@@ -316,7 +316,7 @@ public:
 
 TEST_F(SequencePane, UnderTheSharedEditorCodesAreCompletedAndTakenWholeAndUnknownOnesMarked) {
   EditorOnlyServices services;
-  WindowServices* before = WindowServices::setShared(&services);
+  paneEnvironment.windowServices = &services;
   SequenceEntryFieldEditor editor;
   const ActiveCodes codes = residueLibrary().activeCodes();
   editor.setUpActiveCodeArray(codes.shortCodes, codes.longCodes);
@@ -339,7 +339,7 @@ TEST_F(SequencePane, UnderTheSharedEditorCodesAreCompletedAndTakenWholeAndUnknow
   EXPECT_EQ(sequence.value(), "PEB");
   EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 3);
   manager.reset();
-  WindowServices::setShared(before);
+  paneEnvironment.windowServices = nullptr;
 }
 
 TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow) {
