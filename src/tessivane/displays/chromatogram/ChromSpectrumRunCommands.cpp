@@ -20,6 +20,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -144,7 +145,8 @@ void ChromSpectrum_Display::showMatchedSpectrum() {
       {"position", Value(Value::Array{Value(place.x), Value(place.y)})},
   };
   auto shown = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = matched}, context));
+      paneEnvironment().requests().openPane(
+          {.nextTo = this, .dataObject = RepresentedObject{.storedObject = matched}, .context = context}));
   if (shown == nullptr) return;
   shown->setEvaluatedSpectrumPeaks(**answer);
   shown->setChromatographicTimeInterval(peak);

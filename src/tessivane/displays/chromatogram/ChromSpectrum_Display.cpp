@@ -10,6 +10,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -29,12 +30,20 @@ constexpr const char* menuSelectorProperty = sentActionProperty;
 }  // namespace
 
 ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
-    : Spectrum_Display(manager, scheduler), starter_(storedChromatogramReconstructionStarter()) {
+    : Spectrum_Display(manager, scheduler),
+      drops_(std::make_unique<ChromSpectrumDrops>(*this, manager)),
+      starter_(storedChromatogramReconstructionStarter()) {
   for (const std::string_view name : dropTypeNames()) dropTypes_.push_back(pasteboardType(name));
   generateAssistantInfoText();
 }
 
 ChromSpectrum_Display::~ChromSpectrum_Display() = default;
+
+bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const { return ChromSpectrumDrops::offersDrop(info); }
+
+std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
 
 const std::vector<std::string_view>& ChromSpectrum_Display::dropTypeNames() {
   static const std::vector<std::string_view> names{

@@ -17,6 +17,7 @@
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
@@ -53,7 +54,7 @@ void ChromatogramMap_Display::exportChromatogramAsRuvXML() {
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services) return;
   const ManagedObjectID runID = run->objectID();
-  runExportSavePanel(exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
+  objectExports().runSavePanel(exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
     exportChromatogramInBackground(*services, runID, file, window);
   });
 }

@@ -30,6 +30,7 @@ class ManagedObject;
 class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
+class PaneRequests;
 class ProcessServices;
 class ResidueLibraryWindowOpener;
 class SavePanelWithAccessory;
@@ -60,8 +61,11 @@ struct PaneEnvironment {
   // The windows the panes live in and open; nullptr: panes outside the application's windows, which
   // open no windows, panels or sheets of the application.
   WindowServices* windowServices = nullptr;
+  // What the panes hand their drops and gestures on to; nullptr: the store's own (StorePaneRequests).
+  const PaneRequests* paneRequests = nullptr;
 
   const PaneKindRegistry& kinds() const;
+  const PaneRequests& requests() const;
   // Starts operation with completion after it: through operationStarter when there is one, else
   // completion on the main queue and then operation on the default queue of services. An error
   // when the dependency cannot be added or a queue refuses (operation is then cancelled).

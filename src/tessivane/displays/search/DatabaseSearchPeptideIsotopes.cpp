@@ -6,7 +6,6 @@
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 #include "tessivane/displays/framework/DisplayPane.h"
-#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
 
@@ -30,10 +29,7 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
     std::function<void(const ManagedObjectID& groupID)> completion) {
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
-  PeptideIsotopeActions::createMolecularMarkerGroup(*result, false, viewIfLoaded(), environment().windowServices,
-                                                    std::move(completion),
-                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
+  createMolecularMarkerGroupFrom(*result, false, std::move(completion));
 }
 
 }  // namespace tessivane

@@ -62,6 +62,11 @@ void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& ser
     logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
 }
 
+PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
+  return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
+}
+
 void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
   showAlert(nullptr, Alert::Style::warning, QString::fromStdString(message), QString::fromStdString(informative),
             QStringLiteral("OK"));
@@ -178,13 +183,14 @@ void PeptideTable_DisplayManager::determineRetentionTimesOfSelectedPeptides(Chro
     logError(displaysLogCategory, "Retention times cannot be determined: the program's services are not available.");
     return;
   }
-  auto operation = std::make_shared<RetentionTimeDeterminationOperation>(*services);
-  if (chromatogram != nullptr) operation->setChromatogramID(chromatogram->objectID());
-  operation->setPeptideIDs(std::move(peptideIDs));
-  operation->setConsider18OLabel(consider18OLabel);
   std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
   progress->setMessageText(std::string(retentionTimeProgressMessage));
-  operation->setProgressManager(progress);
+  auto operation = std::make_shared<RetentionTimeDeterminationOperation>(
+      *services, RetentionTimeDeterminationRequest{
+                     .chromatogramID = chromatogram != nullptr ? std::optional(chromatogram->objectID()) : std::nullopt,
+                     .peptideIDs = std::move(peptideIDs),
+                     .progressManager = progress,
+                     .consider18OLabel = consider18OLabel});
   auto hold = std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
   QPointer<PeptideTable_DisplayManager> self(this);
   ManagedObjectHandle shown(group);

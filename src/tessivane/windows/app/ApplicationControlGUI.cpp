@@ -494,7 +494,8 @@ void ApplicationControlGUI::attachDisplaysToStore() {
                                      .paneKinds = &PaneKindRegistry::shared(),
                                      .exportActions = exportActions_.get(),
                                      .residueLibraryWindow = residueLibraryController_.get(),
-                                     .windowServices = windowServices_.get()};
+                                     .windowServices = windowServices_.get(),
+                                     .paneRequests = &paneRequests_};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 

@@ -39,6 +39,7 @@
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -1055,11 +1056,11 @@ TEST_F(SpectrumPaneTest, ExportsWriteTheShownSpectrumUnderItsDescriptiveName) {
 
   QTemporaryDir folder;
   const std::filesystem::path text = std::filesystem::path(folder.path().toStdString()) / "spectrum.txt";
-  EXPECT_TRUE(DisplayPane::finishExportSavePanel(pane.paneClassName(), DisplayPane::exportAsTextSelector, &spectrum, text, &host));
+  EXPECT_TRUE(DisplayPaneExports::finishSavePanel(pane.paneClassName(), DisplayPane::exportAsTextSelector, &spectrum, text, &host));
   EXPECT_GT(std::filesystem::file_size(text), 0U);
   EXPECT_EQ(SheetQueue::forWindow(&host).currentSheet(), nullptr) << "the txt export succeeds silently";
   const std::filesystem::path xml = std::filesystem::path(folder.path().toStdString()) / "spectrum.ruvXML";
-  EXPECT_TRUE(DisplayPane::finishExportSavePanel("FragSpectrum_Display", DisplayPane::exportAsXMLSelector, &spectrum, xml, &host));
+  EXPECT_TRUE(DisplayPaneExports::finishSavePanel("FragSpectrum_Display", DisplayPane::exportAsXMLSelector, &spectrum, xml, &host));
   auto* success = dynamic_cast<Alert*>(SheetQueue::forWindow(&host).currentSheet());
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(success->messageText(), "Spectrum successfully as ruvXML-file exported.");
