@@ -19,6 +19,8 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+#include "tessivane/displays/chromatogram/MapDisplayNewPanes.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/graph/MapLabel.h"
@@ -178,7 +180,7 @@ void ChromatogramMap_Display::addSelection(const Value::Dictionary& arguments) {
               "A selection asked by a script was skipped: its rectangle lacks \"x\", \"y\", \"width\" or \"height\".");
       continue;
     }
-    addSelectionFromXToXFromYToY(rect->x, rect->maxX(), rect->y, rect->maxY());
+    selections().addSelectionFromXToXFromYToY(rect->x, rect->maxX(), rect->y, rect->maxY());
   }
 }
 
@@ -204,15 +206,15 @@ ChromSpectrum_Display* ChromatogramMap_Display::displayChromatogramSpectrum(cons
   if (!arguments.contains("xRange")) return nullptr;
   if (holdsList(arguments, "xRange")) {
     const std::vector<Interval> windows = completeIntervals(recordsOf(arguments, "xRange"));
-    return windows.empty() ? nullptr : newChromatogramViewWithChromatogramFromMZRanges(windows);
+    return windows.empty() ? nullptr : newPanes().newChromatogramViewWithChromatogramFromMZRanges(windows);
   }
   const std::optional<Interval> range = singleInterval(arguments, "xRange");
-  return range ? newChromatogramViewWithChromatogramFromTo(range->location, range->end()) : nullptr;
+  return range ? newPanes().newChromatogramViewWithChromatogramFromTo(range->location, range->end()) : nullptr;
 }
 
 Spectrum_Display* ChromatogramMap_Display::displaySpectrum(const Value::Dictionary& arguments) {
   const std::optional<Interval> times = singleInterval(arguments, "xRange");
-  return times ? newSpectrumViewWithSpectrumFromTo(times->location, times->end()) : nullptr;
+  return times ? newPanes().newSpectrumViewWithSpectrumFromTo(times->location, times->end()) : nullptr;
 }
 
 ChromSpectrum_Display* ChromatogramMap_Display::displayFragmentChromatogramSpectrum(
@@ -230,11 +232,11 @@ ChromSpectrum_Display* ChromatogramMap_Display::displayFragmentChromatogramSpect
     for (const Interval& window : windows)
       if ((precursor = precursorCovering(window)) != nullptr) break;
     if (precursor == nullptr || windows.empty()) return nullptr;
-    return newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(windows, precursor);
+    return newPanes().newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(windows, precursor);
   }
   const std::optional<Interval> range = singleInterval(arguments, "xRange");
   if (!range) return nullptr;
-  return newChromatogramViewWithFragmentChromatogramFromToForPrecursor(range->location, range->end(),
+  return newPanes().newChromatogramViewWithFragmentChromatogramFromToForPrecursor(range->location, range->end(),
                                                                        precursorCovering(*range));
 }
 
@@ -243,7 +245,7 @@ FragSpectrum_Display* ChromatogramMap_Display::displayFragmentSpectrum(const Val
   const std::optional<Interval> times = singleInterval(arguments, "timeRange");
   const std::optional<double> precursorMZ = numberField(arguments, "precursorSelection");
   if (run == nullptr || !times || !precursorMZ) return nullptr;
-  return newFragmentSpectrumViewFromToForPrecursor(times->location, times->end(),
+  return newPanes().newFragmentSpectrumViewFromToForPrecursor(times->location, times->end(),
                                                    closestPrecursorTo(*run, *precursorMZ));
 }
 

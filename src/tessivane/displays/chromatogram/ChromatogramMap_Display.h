@@ -29,6 +29,7 @@
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
 namespace tessivane {
@@ -99,7 +100,7 @@ public:
   void displayRect(const Value::Dictionary& arguments);
   // A selection for each complete record of "rect" (one or a list); the others are skipped.
   void addSelection(const Value::Dictionary& arguments);
-  void removeSelections() { removeAllSelections(); }
+  void removeSelections() { selections().removeAllSelections(); }
   // The selections of "rect", then a label on the selected peaks.
   void addLabel(const Value::Dictionary& arguments);
   // A text label of "info" at the m/z "xPosition"; nothing without both.

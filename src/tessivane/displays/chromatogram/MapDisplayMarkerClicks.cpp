@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 
 #include <set>
@@ -85,7 +86,7 @@ void MapDisplayMarkerClicks::click(const GestureEvent& press) {
 
 Rect MapDisplayMarkerClicks::markerHitRect(const GestureEvent& press) const {
   const QPointF inFront = pane_.viewOfFrontSelection()->viewPointFromWidget(press.position);
-  const Point inMap = pane_.mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
+  const Point inMap = pane_.coordinates().mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
   const QPointF data = pane_.viewOfMap()->viewToDataTransformation().map(QPointF(inMap.x, inMap.y));
   const DataExtent size = manager_.infoDisplayManager().dataExtentOfPoints(MapInfo_DisplayManager::sizeOfIdentifiedPrecursorMarker);
   return Rect{data.x() - size.width / 2.0, data.y() - size.height / 2.0, size.width, size.height};

@@ -15,6 +15,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
@@ -251,7 +252,7 @@ TEST_F(ChromatogramMapCommandsTest, ACopyShowsNoSelectionsNorStainingControlsAnd
   ASSERT_NE(run, nullptr);
   useScriptedFills();
   ChromatogramMap_Display& pane = shownMapOf(run);
-  pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
+  pane.selections().addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
   pane.labels().addTextLabel("marked", 406.0);
   ASSERT_EQ(pane.labels().all().size(), 1u);
   MapLabel& label = *pane.labels().all().front();
