@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 
 #include <QtCore/QVariant>
@@ -161,7 +162,7 @@ void MapDisplayZoomSteps::restoreFormerView() {
   NotificationCenter::defaultCenter().post(
       std::string(MapView_DisplayManager::dataExtractionTermination), pane_.viewOfMap(),
       Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
-                               MapView_DisplayManager::valueOfDataRange(range)}}));
+                               MapDataExtraction::valueOfDataRange(range)}}));
   manager_.setMapData(former);
   std::move(stack.begin() + 1, stack.end(), stack.begin());
   stack.back() = {};

@@ -21,6 +21,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
@@ -267,7 +268,7 @@ TEST_F(MapPaneGesturesTest, ZoomsFillTheHistoryAndDoubleClicksGoBackUntilTheWhol
   Subscription termination = NotificationCenter::defaultCenter().addObserver(
       std::string(MapView_DisplayManager::dataExtractionTermination), pane_->viewOfMap(), [&](const Notification& note) {
         const Value* range = note.userInfo.find(std::string(MapView_DisplayManager::dataRangeOfInterestKey));
-        announced.push_back(MapView_DisplayManager::dataRangeOfValue(range));
+        announced.push_back(MapDataExtraction::dataRangeOfValue(range));
       });
 
   // Four zooms, each into the middle of what is shown; each pushes the map data it leaves.
