@@ -83,7 +83,9 @@ function(tessivane_links_qt target out)
     foreach(library IN LISTS libraries interface)
       if(library MATCHES "Qt6::")
         set(found TRUE)
-      elseif(library MATCHES "^[A-Za-z0-9_:.-]+$")
+      elseif(library MATCHES "^[A-Za-z0-9_:.-]+$" AND NOT library MATCHES "-NOTFOUND$")
+        # A property a target lacks reads as <name>-NOTFOUND: queued, it would end the walk
+        # early (a list ending so reads as false), and the target's Qt would go unseen.
         list(APPEND pending ${library})
       endif()
     endforeach()

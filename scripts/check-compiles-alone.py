@@ -5,7 +5,7 @@ The trees compile in batches (TESSIVANE_UNITY_BUILD), where a file that misses a
 compiles when a file before it in its batch has it. Each file chosen is parsed alone
 (-fsyntax-only) with the command of its tree's compile_commands.json, which names every source;
 a header takes the command of the source named like it, else of a source of its folder (or of
-the nearest folder above with one), and is parsed as a header.
+the nearest folder above with one, or else of one below), and is parsed as a header.
 
   check-compiles-alone.py <build-dir> [--jobs N]          the files changed since the base below
   check-compiles-alone.py <build-dir> --since <revision>  the files changed since revision
@@ -104,17 +104,24 @@ class Commands:
                 return entry, file.with_suffix(suffix)
         folder = file.parent
         while folder != ROOT and folder.is_relative_to(ROOT):
-            entries = self.by_folder.get(folder, [])
-            # A source that includes the header has the flags it is meant for (a test folder's
-            # helper programs lack the tests' include path).
-            includer = f'/{file.name}"'
-            for entry in entries:
-                if includer in Path(entry["file"]).read_text(errors="replace"):
-                    return entry, Path(entry["file"]).resolve()
-            if entries:
-                return entries[0], Path(entries[0]["file"]).resolve()
+            found = self.includer_or_first(file, self.by_folder.get(folder, []))
+            if found:
+                return found
             folder = folder.parent
-        return None
+        # A header of a folder that holds only subfolders (and none above it has a source).
+        below = [entry for source_folder, entries in sorted(self.by_folder.items())
+                 if source_folder.is_relative_to(file.parent) for entry in entries]
+        return self.includer_or_first(file, below)
+
+    @staticmethod
+    def includer_or_first(file: Path, entries: list[dict]) -> tuple[dict, Path] | None:
+        # A source that includes the header has the flags it is meant for (a test folder's
+        # helper programs lack the tests' include path).
+        includer = f'/{file.name}"'
+        for entry in entries:
+            if includer in Path(entry["file"]).read_text(errors="replace"):
+                return entry, Path(entry["file"]).resolve()
+        return (entries[0], Path(entries[0]["file"]).resolve()) if entries else None
 
 
 def parse_command(entry: dict, source: Path, file: Path) -> list[str]:

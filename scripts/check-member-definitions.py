@@ -13,8 +13,8 @@ beside this script; that list may only shrink.
     scripts/check-member-definitions.py --cases           the parser on a table of snippets
 
 Prints each file that defines members of a class it does not own and exits 1 if there is any
-beyond the list; listed exceptions that no longer occur are reported so that their lines can be
-removed.
+beyond the list, or if a listed exception no longer occurs (its line goes, so that the list shrinks
+as the code does: --prune removes such lines).
 """
 import collections
 import os
@@ -233,8 +233,9 @@ def check(source_root, exceptions_path):
     for path, owners in sorted(listed.items()):
         stale = owners - breaking.get(path, set())
         if stale:
-            print(f"note: {path} no longer defines members of {', '.join(sorted(stale))}; remove them from "
-                  f"{os.path.basename(exceptions_path)}")
+            failed = True
+            print(f"{path} no longer defines members of {', '.join(sorted(stale))}; remove them from "
+                  f"{os.path.basename(exceptions_path)} (--prune does)")
     if not failed:
         print(f"member definitions: {len(breaking)} listed files define members of a class declared elsewhere, "
               f"no new one")

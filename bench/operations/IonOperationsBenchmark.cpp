@@ -250,9 +250,10 @@ void BM_ChargeStates(benchmark::State& state) {
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
     const auto start = BenchClock::now();
-    auto operation = std::make_shared<ChargeStateDeterminationOperation>(installed.services());
-    operation->setIonGroupID(group->objectID());
-    operation->setChromatogramID(input->runID);
+    auto operation = std::make_shared<ChargeStateDeterminationOperation>(
+        installed.services(), ChargeStateDeterminationRequest{.chromatogramID = input->runID,
+                                                              .ionGroupID = group->objectID(),
+                                                              .progressManager = nullptr});
     runToEnd(operation);
     seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
     state.PauseTiming();

@@ -185,9 +185,10 @@ void BM_RetentionTimes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     removePeptideIonBenchResults();
-    auto operation = std::make_shared<RetentionTimeDeterminationOperation>(delegate.services());
-    operation->setChromatogramID(run);
-    operation->setPeptideIDs(newBenchIdentifications(run, truth, peptides));
+    auto operation = std::make_shared<RetentionTimeDeterminationOperation>(
+        delegate.services(), RetentionTimeDeterminationRequest{.chromatogramID = run,
+                                                               .peptideIDs = newBenchIdentifications(run, truth, peptides),
+                                                               .progressManager = nullptr});
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);
@@ -256,9 +257,11 @@ void BM_IsotopeDistributions(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     removePeptideIonBenchResults();
-    auto operation = std::make_shared<IsotopeDistributionOperation>(delegate.services());
-    operation->setIonObjectIDs(newBenchIdentifications(runs.runs.front(), runs.truth, isotopeBenchIons));
-    operation->setChromatogramIDs(runs.runs);
+    auto operation = std::make_shared<IsotopeDistributionOperation>(
+        delegate.services(),
+        IsotopeDistributionRequest{.ionObjectIDs = newBenchIdentifications(runs.runs.front(), runs.truth, isotopeBenchIons),
+                                   .chromatogramIDs = runs.runs,
+                                   .progressManager = nullptr});
     state.ResumeTiming();
     seconds = runPeptideIonBenchOperation(operation);
     state.PauseTiming();

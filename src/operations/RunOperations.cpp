@@ -23,10 +23,10 @@ void registerRunOperations(const ProcessServices& services) {
   // keep alive the registry that keeps the maker.
   ProcessDelegateProtocol& delegate = services.delegate();
   registry.registerSeparationCharacterizer(
-      [&delegate](Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
-                  RunOperationRegistry::SeparationReply reply, SeparationReplyThread replyThread) {
+      [&delegate](RunOperationRegistry::SeparationRequest request) {
         return characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-            delegate.services(), chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+            delegate.services(), request.chromatogram, std::move(request.progressUpdater), std::move(request.reply),
+            request.replyThread);
       });
   registry.registerMapDataFiller([&delegate](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
     return std::make_shared<MapDataFillOperation>(delegate.services(), std::move(job));
@@ -46,10 +46,10 @@ void registerRunOperations(const ProcessServices& services) {
     return std::make_shared<IonQuantificationOperation>(delegate.services(), std::move(request));
   });
   registry.registerFragmentPrecursorCorrelator(
-      [&delegate](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-                  std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
-        return std::make_shared<FraChroCorrelationOperation>(delegate.services(), fragmentGroupID, chromatogramIDs,
-                                                             maxNumOfPrecursors);
+      [&delegate](FragmentPrecursorCorrelationRequest request) -> std::shared_ptr<FragmentPrecursorCorrelation> {
+        return std::make_shared<FraChroCorrelationOperation>(delegate.services(), std::move(request.fragmentGroupID),
+                                                             std::move(request.chromatogramIDs),
+                                                             request.maxNumOfPrecursors);
       });
   registry.registerPeptideQuantifier(
       [&delegate](PeptideQuantificationRequest request) -> std::shared_ptr<PeptideQuantification> {

@@ -43,8 +43,12 @@ std::unique_ptr<ManagedObjectContext> sliceContext(const ChargeStateDeterminatio
 
 }  // namespace
 
-ChargeStateDeterminationOperation::ChargeStateDeterminationOperation(ProcessServices services)
-    : services_(std::move(services)) {
+ChargeStateDeterminationOperation::ChargeStateDeterminationOperation(ProcessServices services,
+                                                                     ChargeStateDeterminationRequest request)
+    : chromatogramID_(std::move(request.chromatogramID)),
+      ionGroupID_(std::move(request.ionGroupID)),
+      progressManager_(std::move(request.progressManager)),
+      services_(std::move(services)) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
 

@@ -36,6 +36,14 @@ class ManagedObjectContext;
 class PeptideModel;
 class PersistentStoreCoordinator;
 class ProgressManager;
+
+// What to determine: the charge states of the ion group's ions in the chromatogram, with the
+// progress window to report to (null: to nobody).
+struct ChargeStateDeterminationRequest {
+  std::optional<ManagedObjectID> chromatogramID;
+  std::optional<ManagedObjectID> ionGroupID;
+  std::shared_ptr<ProgressManager> progressManager;
+};
 class Spectrum;
 class SpectrumAccess;
 struct FitWorkObjects;
@@ -68,13 +76,10 @@ public:
   // The charge states a slice determined, 0 where none was found.
   using ChargeStates = std::vector<std::pair<Uuid, std::int64_t>>;
 
-  explicit ChargeStateDeterminationOperation(ProcessServices services);
+  ChargeStateDeterminationOperation(ProcessServices services, ChargeStateDeterminationRequest request);
 
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  void setIonGroupID(std::optional<ManagedObjectID> id) { ionGroupID_ = std::move(id); }
   const std::optional<ManagedObjectID>& ionGroupID() const { return ionGroupID_; }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
   const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
 
   // The ions whose determined charge state reached the store; read once the operation has finished.

@@ -116,7 +116,11 @@ std::optional<IonDescription> describeMarker(ManagedObject& ion, std::span<Chrom
 
 }  // namespace
 
-IsotopeDistributionOperation::IsotopeDistributionOperation(ProcessServices services) : services_(std::move(services)) {
+IsotopeDistributionOperation::IsotopeDistributionOperation(ProcessServices services, IsotopeDistributionRequest request)
+    : ionObjectIDs_(std::move(request.ionObjectIDs)),
+      chromatogramIDs_(std::move(request.chromatogramIDs)),
+      progressManager_(std::move(request.progressManager)),
+      services_(std::move(services)) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
 

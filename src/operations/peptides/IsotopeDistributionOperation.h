@@ -34,6 +34,14 @@ class ManagedObject;
 class ManagedObjectContext;
 class ProgressManager;
 
+// What to describe: the ions in the chromatograms, with the progress window to report to (null:
+// to nobody).
+struct IsotopeDistributionRequest {
+  std::vector<ManagedObjectID> ionObjectIDs;
+  std::vector<ManagedObjectID> chromatogramIDs;
+  std::shared_ptr<ProgressManager> progressManager;
+};
+
 class IsotopeDistributionOperation final : public Operation {
 public:
   static constexpr std::size_t minimumIonsPerSlice = 100;
@@ -69,13 +77,10 @@ public:
     std::vector<ManagedObjectID> ionIDs;
   };
 
-  explicit IsotopeDistributionOperation(ProcessServices services);
+  IsotopeDistributionOperation(ProcessServices services, IsotopeDistributionRequest request);
 
-  void setIonObjectIDs(std::vector<ManagedObjectID> ids) { ionObjectIDs_ = std::move(ids); }
   const std::vector<ManagedObjectID>& ionObjectIDs() const { return ionObjectIDs_; }
-  void setChromatogramIDs(std::vector<ManagedObjectID> ids) { chromatogramIDs_ = std::move(ids); }
   const std::vector<ManagedObjectID>& chromatogramIDs() const { return chromatogramIDs_; }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
   const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
 
   // The descriptions, in slice order; set at the end of a run, read once the operation has finished.

@@ -56,8 +56,13 @@ void loadObjectsOfIDs(ManagedObjectContext& context, std::span<const std::option
 
 }  // namespace
 
-RetentionTimeDeterminationOperation::RetentionTimeDeterminationOperation(ProcessServices services)
-    : services_(std::move(services)) {
+RetentionTimeDeterminationOperation::RetentionTimeDeterminationOperation(ProcessServices services,
+                                                                         RetentionTimeDeterminationRequest request)
+    : chromatogramID_(std::move(request.chromatogramID)),
+      peptideIDs_(std::move(request.peptideIDs)),
+      consider18OLabel_(request.consider18OLabel),
+      progressManager_(std::move(request.progressManager)),
+      services_(std::move(services)) {
   subOperations_.setQueue(&services_.defaultQueue());
 }
 

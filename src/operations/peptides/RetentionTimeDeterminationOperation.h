@@ -35,6 +35,17 @@ namespace tessivane {
 class ManagedObjectContext;
 class ProgressManager;
 
+// What to determine: the times of the peptides in the chromatogram (none: each peptide's own
+// run), with the progress window to report to (null: to nobody).
+struct RetentionTimeDeterminationRequest {
+  std::optional<ManagedObjectID> chromatogramID;
+  std::vector<ManagedObjectID> peptideIDs;
+  std::shared_ptr<ProgressManager> progressManager;
+  // Protein group peptides only: look for the ion of the peptide as labelled to the degree of its
+  // own protein group.
+  bool consider18OLabel = false;
+};
+
 class RetentionTimeDeterminationOperation final : public Operation {
 public:
   static constexpr std::int64_t chromatogramNotFoundErrorCode =
@@ -61,17 +72,11 @@ public:
     double retentionTime = 0;
   };
 
-  explicit RetentionTimeDeterminationOperation(ProcessServices services);
+  RetentionTimeDeterminationOperation(ProcessServices services, RetentionTimeDeterminationRequest request);
 
-  void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
-  void setPeptideIDs(std::vector<ManagedObjectID> ids) { peptideIDs_ = std::move(ids); }
   const std::vector<ManagedObjectID>& peptideIDs() const { return peptideIDs_; }
-  // Protein group peptides only: look for the ion of the peptide as labelled to the degree of its
-  // own protein group.
-  void setConsider18OLabel(bool consider) { consider18OLabel_ = consider; }
   bool consider18OLabel() const { return consider18OLabel_; }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
   const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
 
   // The peptides whose time was determined (0 counts); set at the end of a run that was not cancelled.

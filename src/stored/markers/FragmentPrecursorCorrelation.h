@@ -22,6 +22,14 @@ namespace tessivane {
 
 class ProgressManager;
 
+// What to correlate: the marker fragment group's fragments in the chromatograms, reporting at most
+// maxNumOfPrecursors candidates per time point.
+struct FragmentPrecursorCorrelationRequest {
+  ManagedObjectID fragmentGroupID;
+  std::set<ManagedObjectID> chromatogramIDs;
+  std::int64_t maxNumOfPrecursors;
+};
+
 class FragmentPrecursorCorrelation : public Operation {
 public:
   // A fragment without spectrum model, a chromatogram without correlation: the run goes on and

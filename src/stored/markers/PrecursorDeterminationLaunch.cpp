@@ -162,7 +162,9 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
       numberOfReportedPrecursors > 0 ? numberOfReportedPrecursors : defaultNumberOfReportedPrecursors;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> made =
       RunOperationRegistry::of(managedObjectContext())
-          .fragmentPrecursorCorrelation(fragmentGroup->objectID(), {objectID()}, maximum);
+          .fragmentPrecursorCorrelation({.fragmentGroupID = fragmentGroup->objectID(),
+                                         .chromatogramIDs = {objectID()},
+                                         .maxNumOfPrecursors = maximum});
   if (!made) {
     presentAlert("The fragment characterisation could not be started. ", made.error().message(), ReportStyle::warning,
                  sink);

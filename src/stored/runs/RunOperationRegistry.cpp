@@ -89,14 +89,12 @@ void RunOperationRegistry::registerSequenceToMarkerConverter(SequenceToMarkerCon
   registerMaker(&Makers::sequenceToMarkerConverter, std::move(converter));
 }
 
-Expected<std::shared_ptr<Operation>> RunOperationRegistry::characterizeSeparation(
-    Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
-    SeparationReplyThread replyThread) const {
+Expected<std::shared_ptr<Operation>> RunOperationRegistry::characterizeSeparation(SeparationRequest request) const {
   const SeparationCharacterizer characterizer = registeredMaker(&Makers::characterizer);
   if (!characterizer)
     return unexpected(
         missingRegistration("characterisation of the chromatographic separation", "registerSeparationCharacterizer"));
-  return characterizer(chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+  return characterizer(std::move(request));
 }
 
 Expected<std::shared_ptr<MapDataFilling>> RunOperationRegistry::mapDataFill(MapDataFillJob job) const {
@@ -106,13 +104,12 @@ Expected<std::shared_ptr<MapDataFilling>> RunOperationRegistry::mapDataFill(MapD
 }
 
 Expected<std::shared_ptr<FragmentPrecursorCorrelation>> RunOperationRegistry::fragmentPrecursorCorrelation(
-    const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-    std::int64_t maxNumOfPrecursors) const {
+    FragmentPrecursorCorrelationRequest request) const {
   const FragmentPrecursorCorrelator correlator = registeredMaker(&Makers::fragmentPrecursorCorrelator);
   if (!correlator)
     return unexpected(
         missingRegistration("correlation of fragments with precursors", "registerFragmentPrecursorCorrelator"));
-  return correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
+  return correlator(std::move(request));
 }
 
 Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction(

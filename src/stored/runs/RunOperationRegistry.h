@@ -40,6 +40,7 @@ class SequenceToMarkerConversion;
 class SpectrumAdding;
 struct ChromatogramReconstructionRequest;
 struct DatabaseSearchDataCorrelationRequest;
+struct FragmentPrecursorCorrelationRequest;
 struct IonQuantificationRequest;
 struct MarkerCharacterizationRequest;
 struct PeptideQuantificationRequest;
@@ -54,10 +55,17 @@ class RunOperationRegistry {
 public:
   // The result (nullopt: cancelled, or nothing to answer) or the error that ended the work.
   using SeparationReply = std::function<void(const Expected<std::optional<SeparationCharacterization>>&)>;
-  // Queues the characterisation of the chromatogram (used on its context's queue) on the process's
-  // default queue and answers the operation; null when it cannot be queued.
-  using SeparationCharacterizer = std::function<std::shared_ptr<Operation>(
-      Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
+  // What to characterise (the chromatogram, used on its context's queue), whom to tell of its
+  // progress and whom to answer, on which thread.
+  struct SeparationRequest {
+    Chromatogram& chromatogram;
+    PeakModelChromatogram::ProgressUpdater progressUpdater;
+    SeparationReply reply;
+    SeparationReplyThread replyThread;
+  };
+  // Queues the characterisation of the request on the process's default queue and answers the
+  // operation; null when it cannot be queued.
+  using SeparationCharacterizer = std::function<std::shared_ptr<Operation>(SeparationRequest)>;
   // A new, unqueued fill operation for the job.
   using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
   // A new, unqueued chromatogram reconstruction for the request.
@@ -73,11 +81,9 @@ public:
   // A new, unqueued correlation of search data with fragment spectra for the request.
   using SearchDataCorrelator =
       std::function<std::shared_ptr<DatabaseSearchDataCorrelation>(DatabaseSearchDataCorrelationRequest)>;
-  // A new, unqueued fragment-precursor correlation of the marker fragment group in the chromatograms,
-  // reporting at most maxNumOfPrecursors candidates per time point.
-  using FragmentPrecursorCorrelator = std::function<std::shared_ptr<FragmentPrecursorCorrelation>(
-      const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-      std::int64_t maxNumOfPrecursors)>;
+  // A new, unqueued fragment-precursor correlation for the request.
+  using FragmentPrecursorCorrelator =
+      std::function<std::shared_ptr<FragmentPrecursorCorrelation>(FragmentPrecursorCorrelationRequest)>;
   // A new, unqueued peptide quantification for the request.
   using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>(PeptideQuantificationRequest)>;
   // A new, unqueued conversion of identified peptides into markers for the request.
@@ -106,10 +112,7 @@ public:
   // Each lookup answers the new operation (characterizeSeparation: queued) or, when its maker was
   // never registered, an Error that names the maker and its register function. characterizeSeparation
   // answers a null operation when the registered maker could not queue it.
-  Expected<std::shared_ptr<Operation>> characterizeSeparation(Chromatogram& chromatogram,
-                                                              PeakModelChromatogram::ProgressUpdater progressUpdater,
-                                                              SeparationReply reply,
-                                                              SeparationReplyThread replyThread) const;
+  Expected<std::shared_ptr<Operation>> characterizeSeparation(SeparationRequest request) const;
   Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job) const;
   Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction(
       ChromatogramReconstructionRequest request) const;
@@ -120,8 +123,7 @@ public:
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation(
       DatabaseSearchDataCorrelationRequest request) const;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
-      const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-      std::int64_t maxNumOfPrecursors) const;
+      FragmentPrecursorCorrelationRequest request) const;
   Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification(PeptideQuantificationRequest request) const;
   Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion(
       SequenceToMarkerConversionRequest request) const;

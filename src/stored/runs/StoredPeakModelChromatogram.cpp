@@ -67,8 +67,10 @@ StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUp
     reply(std::optional<ChromatographicPeakWidthTable>((*result)->table));
   };
   return RunOperationRegistry::of(chromatogram_.managedObjectContext())
-      .characterizeSeparation(chromatogram_, std::move(progressUpdater), std::move(tableReply),
-                              SeparationReplyThread::operationThread);
+      .characterizeSeparation({.chromatogram = chromatogram_,
+                               .progressUpdater = std::move(progressUpdater),
+                               .reply = std::move(tableReply),
+                               .replyThread = SeparationReplyThread::operationThread});
 }
 
 std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double time) const {

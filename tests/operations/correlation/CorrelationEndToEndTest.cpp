@@ -42,9 +42,9 @@ protected:
     collection = *context().insertNewObject<DataCollection>("DataCollection");
     save();
     delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
-        [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
+        [this](FragmentPrecursorCorrelationRequest request) {
           correlation = std::make_shared<FraChroCorrelationOperation>(
-              delegate_.services(), groupID, chromatogramIDs, maximum,
+              delegate_.services(), request.fragmentGroupID, request.chromatogramIDs, request.maxNumOfPrecursors,
               std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
           return correlation;
         });

@@ -84,11 +84,10 @@ protected:
 
   std::shared_ptr<ChargeStateDeterminationOperation> determination(Chromatogram* run, IonGroup* group,
                                                                     std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<ChargeStateDeterminationOperation>(delegate_.services());
-    operation->setChromatogramID(run->objectID());
-    operation->setIonGroupID(group->objectID());
-    operation->setProgressManager(std::move(progress));
-    return operation;
+    return std::make_shared<ChargeStateDeterminationOperation>(
+        delegate_.services(), ChargeStateDeterminationRequest{.chromatogramID = run->objectID(),
+                                                              .ionGroupID = group->objectID(),
+                                                              .progressManager = std::move(progress)});
   }
 
   void run(const std::shared_ptr<Operation>& operation) {

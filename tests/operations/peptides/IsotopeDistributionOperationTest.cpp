@@ -123,11 +123,10 @@ protected:
   std::shared_ptr<IsotopeDistributions> distributions(std::vector<ManagedObjectID> ions,
                                                       std::vector<ManagedObjectID> chromatograms,
                                                       std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<IsotopeDistributions>(delegate_.services());
-    operation->setIonObjectIDs(std::move(ions));
-    operation->setChromatogramIDs(std::move(chromatograms));
-    operation->setProgressManager(std::move(progress));
-    return operation;
+    return std::make_shared<IsotopeDistributions>(
+        delegate_.services(), IsotopeDistributionRequest{.ionObjectIDs = std::move(ions),
+                                                         .chromatogramIDs = std::move(chromatograms),
+                                                         .progressManager = std::move(progress)});
   }
 
   void run(const std::shared_ptr<Operation>& operation) {

@@ -124,12 +124,12 @@ protected:
 
   std::shared_ptr<RetentionTimes> determination(const std::optional<ManagedObjectID>& chromatogram,
                                              const std::vector<ManagedObjectID>& peptides,
-                                             std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<RetentionTimes>(delegate_.services());
-    operation->setChromatogramID(chromatogram);
-    operation->setPeptideIDs(peptides);
-    operation->setProgressManager(std::move(progress));
-    return operation;
+                                             std::shared_ptr<ProgressManager> progress, bool consider18OLabel = false) {
+    return std::make_shared<RetentionTimes>(delegate_.services(),
+                                            RetentionTimeDeterminationRequest{.chromatogramID = chromatogram,
+                                                                              .peptideIDs = peptides,
+                                                                              .progressManager = std::move(progress),
+                                                                              .consider18OLabel = consider18OLabel});
   }
 
   void run(const std::shared_ptr<Operation>& operation) {
@@ -204,8 +204,7 @@ TEST_F(RetentionTimeDeterminationOperationTest, GroupPeptidesUseTheirOwnGroupsLa
 
   for (const bool consider : {false, true}) {
     SCOPED_TRACE(consider ? "with the label" : "without the label");
-    auto operation = determination(chromatogram->objectID(), ids, nullptr);
-    operation->setConsider18OLabel(consider);
+    auto operation = determination(chromatogram->objectID(), ids, nullptr, consider);
     run(operation);
     EXPECT_TRUE(operation->errors().empty());
     EXPECT_EQ(operation->numberOfProcessedPeptides(), 3u);

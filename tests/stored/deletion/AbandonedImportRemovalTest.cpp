@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundations/ImportMark.h"
 #include "foundations/SearchResultImportMark.h"
@@ -61,7 +62,9 @@ protected:
     save();
   }
   Chromatogram* runIn(const std::string& folder) {
-    for (ManagedObject* object : context().executeFetchRequest({.entityName = "Chromatogram"}).value())
+    // Held here: GCC 12 does not keep a loop's temporaries alive, and the list would go with its result.
+    const std::vector<ManagedObject*> runs = context().executeFetchRequest({.entityName = "Chromatogram"}).value();
+    for (ManagedObject* object : runs)
       if (static_cast<Chromatogram*>(object)->dataFolderRelativePath() == folder) return static_cast<Chromatogram*>(object);
     return nullptr;
   }

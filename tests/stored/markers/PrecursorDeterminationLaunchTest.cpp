@@ -48,8 +48,9 @@ protected:
   void SetUp() override {
     MarkerStoreTest::SetUp();
     delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
-        [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
-          made = std::make_shared<FakeFragmentPrecursorCorrelation>(groupID, chromatogramIDs, maximum);
+        [this](FragmentPrecursorCorrelationRequest request) {
+          made = std::make_shared<FakeFragmentPrecursorCorrelation>(request.fragmentGroupID, request.chromatogramIDs,
+                                                                    request.maxNumOfPrecursors);
           made->failures = failures;
           made->storedGroup = storedGroup;
           made->cancelInside = cancelInside;

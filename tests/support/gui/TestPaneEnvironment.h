@@ -1,15 +1,18 @@
 // TestPaneEnvironment - the environment a test lends the panes of its fixture: the fixture's context
-// as the main context and the application's kinds of display (which ScopedPaneKinds keeps for the
-// test). A fixture builds one in its SetUp and hands it to every manager and arrangement it makes.
+// as the main context, the application's kinds of display (which ScopedPaneKinds keeps for the
+// test) and the application's requests, which keep nothing between tests. A fixture builds one in
+// its SetUp and hands it to every manager and arrangement it makes.
 #pragma once
 
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
 
 namespace tessivane::testing {
 
 inline PaneEnvironment testPaneEnvironment(ManagedObjectContext* mainContext) {
-  return PaneEnvironment{.mainContext = mainContext, .paneKinds = &PaneKindRegistry::shared()};
+  static const StorePaneRequests requests;
+  return PaneEnvironment{.mainContext = mainContext, .paneKinds = &PaneKindRegistry::shared(), .paneRequests = &requests};
 }
 
 }  // namespace tessivane::testing

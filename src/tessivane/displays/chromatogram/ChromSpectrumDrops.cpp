@@ -1,10 +1,5 @@
-// ChromSpectrum_Display - drops onto the chromatogram pane: other chromatogram, spectrum, fragment
-// spectrum, map and match spectrum panes are linked; a precursor pane is shown the run's precursors;
-// search results and protein groups are linked and quantified after the retention time question
-// (their raw file names checked after it), ion groups quantified, marker groups characterised;
-// a marker fragment group starts the precursor determination after the number entry; references,
-// norm proteins and precursor lists get the run (references and norm proteins go with Option).
-// Everything comes from panes and rows of this application; scripted links reach the same code.
+#include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
+
 #include <QtCore/QMimeData>
 #include <typeinfo>
 
@@ -20,10 +15,9 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/rules/ChromatogramPaneDropRules.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
-#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/DragInfo.h"
@@ -40,24 +34,21 @@ std::optional<TraceDrops::DropType> firstTracePaneType(const DragInfo& info, std
     if (info.mimeData->hasFormat(pasteboardType(TraceDrops::typeName(type)))) return type;
   return std::nullopt;
 }
-
-bool registerTraceLink(DisplayPane_DisplayManager& source, DisplayPane_DisplayManager& target, LinkKind kind) {
-  return Link::make(&source, &target)->registerForLink(LinkKinds::value(kind), true);
-}
 }  // namespace
 
-bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const {
-  return firstTracePaneType(info, TraceDrops::hoverOrder()).has_value();
-}
+ChromSpectrumDrops::ChromSpectrumDrops(ChromSpectrum_Display& pane, Spectrum_DisplayManager& manager)
+    : pane_(pane), manager_(manager) {}
 
-std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) {
+bool ChromSpectrumDrops::offersDrop(const DragInfo& info) { return firstTracePaneType(info, TraceDrops::hoverOrder()).has_value(); }
+
+std::uint32_t ChromSpectrumDrops::draggingEntered(const DragInfo& info) {
   const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::hoverOrder());
   DisplayPane* source = sourcePaneOf(info);
   const DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
-  Chromatogram* run = chromatogram();
+  Chromatogram* run = pane_.chromatogram();
   const SpectrumSingle* sourceSpectrum = spectrumOfDraggedPane(sourceManager);
   const TraceDrops::HoverFacts facts{
-      .sourceIsAnotherChromatogramPane = source != nullptr && source != this && typeid(*source) == typeid(*this),
+      .sourceIsAnotherChromatogramPane = source != nullptr && source != &pane_ && typeid(*source) == typeid(pane_),
       .sourceSpectrumInThisRun = run != nullptr && runOfDraggedPane(sourceManager) == run,
       .sourceFragmentSpectrumParallel = sourceSpectrum != nullptr && sourceSpectrum->parallelFragmentation(),
       .sourceMapOfThisRun = run != nullptr && runOfDraggedMap(sourceManager) == run,
@@ -66,24 +57,28 @@ std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) {
       .hasParallelFragmentation = ChromatogramDropFlows::hasParallelFragmentation(run),
   };
   return ChromatogramDropFlows::answerHover(
-      *this, type && source != nullptr ? TraceDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
+      pane_, type && source != nullptr ? TraceDrops::hover(*type, facts) : ChromatogramDropRules::refuse());
 }
 
-bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) {
-  closePopover();
+bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
+  pane_.closePopover();
   const std::optional<TraceDrops::DropType> type = firstTracePaneType(info, TraceDrops::dropOrder());
   DisplayPane* source = sourcePaneOf(info);
   DisplayPane_DisplayManager* sourceManager = source != nullptr ? source->displayManager() : nullptr;
   if (!type || sourceManager == nullptr) return false;
-  Chromatogram* run = chromatogram();
-  Spectrum_DisplayManager& own = spectrumDisplayManager();
+  Chromatogram* run = pane_.chromatogram();
+  Spectrum_DisplayManager& own = manager_;
+  const PaneRequests& requests = own.environment().requests();
+  const auto registerTraceLink = [&requests](DisplayPane_DisplayManager& from, DisplayPane_DisplayManager& to, LinkKind kind) {
+    return requests.linkPanes({.source = &from, .target = &to, .kind = kind});
+  };
   const std::uint32_t mask = info.sourceOperationMask;
   const bool option = ChromatogramDropRules::isOptionDrag(mask);
   ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
 
   switch (*type) {
     case TraceDrops::DropType::chromatogramLinkage: {
-      if (source == this) return false;
+      if (source == &pane_) return false;
       const LinkKind kind = TraceDrops::chromatogramLinkKind(mask);
       if (registerTraceLink(*sourceManager, own, kind)) {
         const Rect range = sourceManager->displayedDataBounds();
@@ -113,7 +108,8 @@ bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) {
     case TraceDrops::DropType::normIonGroup: {
       auto* ions = dynamic_cast<IonGroup*>(dragged);
       const bool ofThisRun = ions != nullptr && run != nullptr && ions->chromatogram() == run;
-      return linkIonsOfSourceToChromatogram(*sourceManager, run, TraceDrops::ionGroupDeletes(mask, ofThisRun));
+      return requests.quantifyIons(
+          {.source = sourceManager, .run = run, .deletingCurrentQuantities = TraceDrops::ionGroupDeletes(mask, ofThisRun)});
     }
     case TraceDrops::DropType::mapLinkage:
       return run != nullptr && runOfDraggedMap(sourceManager) == run && registerTraceLink(*sourceManager, own, LinkKind::SpectrumMap);
@@ -121,40 +117,42 @@ bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) {
       if (run == nullptr) return false;
       auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
       if (!option && group == nullptr) return false;
-      run->setMolecularReferenceGroup(option ? nullptr : group);
-      displayTitleOfContent();
+      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
+                            .object = run,
+                            .linked = option ? nullptr : group});
+      pane_.displayTitleOfContent();
       return !option;
     }
     case TraceDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
-      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, dataCollection());
+      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, pane_.dataCollection());
       return true;
     }
     case TraceDrops::DropType::chromatographicMatchSpectrum:
       return ChromatogramDropFlows::hasParallelFragmentation(run) && registerTraceLink(*sourceManager, own, LinkKind::ParallelFragSpecChromatogram);
     case TraceDrops::DropType::molecularMarkerGroupLinkage:
-      return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option);
+      return run != nullptr &&
+             requests.characterizeMarkers({.source = sourceManager, .runs = {run}, .deletingCurrentSpectra = option});
     case TraceDrops::DropType::proteinIDObjects:
     case TraceDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(run,
+      return ChromatogramDropFlows::dropNormProtein(requests, run,
                                                     *type == TraceDrops::DropType::proteinIDObjects
                                                         ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                         : ChromatogramDropFlows::NormProteinKind::protein,
-                                                    info.mimeData, option, this);
+                                                    info.mimeData, option, &pane_);
     case TraceDrops::DropType::precursorListGroup: {
       auto* lists = dynamic_cast<PrecursorListGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || lists == nullptr) return false;
-      lists->setChromatogram(run);
-      return true;
+      return requests.linkObjects({.relation = LinkObjectsRequest::Relation::runOfPrecursorLists, .object = lists, .linked = run});
     }
   }
   return false;
 }
 
 // The retention time question first; the raw file names of a search result are compared after it.
-bool ChromSpectrum_Display::linkForQuantification(DisplayPane_DisplayManager& sourceManager, bool option) {
-  Chromatogram* run = chromatogram();
+bool ChromSpectrumDrops::linkForQuantification(DisplayPane_DisplayManager& sourceManager, bool option) {
+  Chromatogram* run = pane_.chromatogram();
   ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(sourceManager);
   const std::optional<Chromatogram*> linkedRun = ChromatogramDropFlows::runLinkedTo(dragged);
   if (!linkedRun) return false;
@@ -162,7 +160,7 @@ bool ChromSpectrum_Display::linkForQuantification(DisplayPane_DisplayManager& so
       ChromatogramDropFlows::currentLinkOf(*linkedRun, run), run != nullptr, option);
   auto answer = std::make_shared<bool>(false);
   const bool asked = ChromatogramDropFlows::askRetentionTimes(
-      window(), [answer, pane = QPointer<ChromSpectrum_Display>(this), source = QPointer<DisplayPane_DisplayManager>(&sourceManager),
+      pane_.window(), [answer, pane = QPointer<ChromSpectrum_Display>(&pane_), source = QPointer<DisplayPane_DisplayManager>(&sourceManager),
                  target = ManagedObjectHandle(run), object = ManagedObjectHandle(dragged), deleting](bool keepStatic) {
         auto* chromatogram = static_cast<Chromatogram*>(target.get());
         if (pane == nullptr || source == nullptr || object.get() == nullptr || (!target.isEmpty() && chromatogram == nullptr))
@@ -176,7 +174,8 @@ bool ChromSpectrum_Display::linkForQuantification(DisplayPane_DisplayManager& so
             return;
           }
         }
-        const Expected<bool> linked = linkQuantitiesOfSourceToChromatogram(*source, chromatogram, deleting, keepStatic);
+        const Expected<bool> linked = pane->paneEnvironment().requests().quantifyPeptides(
+            {.source = source, .run = target, .deletingCurrentQuantities = deleting, .keepRetentionTimesStatic = keepStatic});
         if (!linked) return ChromatogramDropFlows::reportLinkFailure(linked.error());
         *answer = *linked;
       });

@@ -21,6 +21,8 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -127,7 +129,8 @@ void ChromSpectrumMatchedSpectrum::show() {
       {"position", Value(Value::Array{Value(place.x), Value(place.y)})},
   };
   auto shown = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = matched}, context));
+      pane_.paneEnvironment().requests().openPane(
+          {.nextTo = &pane_, .dataObject = RepresentedObject{.storedObject = matched}, .context = context}));
   if (shown == nullptr) return;
   shown->setEvaluatedSpectrumPeaks(**answer);
   shown->setChromatographicTimeInterval(peak);

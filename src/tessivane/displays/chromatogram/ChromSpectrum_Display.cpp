@@ -12,6 +12,7 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumMatchedSpectrum.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumWalking.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
@@ -36,6 +37,7 @@ constexpr const char* menuSelectorProperty = sentActionProperty;
 
 ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : Spectrum_Display(manager, scheduler),
+      drops_(std::make_unique<ChromSpectrumDrops>(*this, manager)),
       starter_(storedChromatogramReconstructionStarter()),
       traceWalking_(std::make_unique<ChromSpectrumWalking>(*this)),
       matchedSpectrum_(std::make_unique<ChromSpectrumMatchedSpectrum>(*this)) {
@@ -44,6 +46,12 @@ ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, D
 }
 
 ChromSpectrum_Display::~ChromSpectrum_Display() = default;
+
+bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const { return ChromSpectrumDrops::offersDrop(info); }
+
+std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
 
 // ---- Spectra from the trace
 

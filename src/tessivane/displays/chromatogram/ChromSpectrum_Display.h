@@ -35,6 +35,7 @@ class QWidget;
 
 namespace tessivane {
 
+class ChromSpectrumDrops;
 class ChromSpectrumMatchedSpectrum;
 class ChromSpectrumWalking;
 class ChromatogramSpectrum;
@@ -62,7 +63,7 @@ public:
   static const std::vector<std::string_view>& dropTypeNames();
   const std::vector<QString>& registeredDropTypes() const { return dropTypes_; }
 
-  // ---- Drops (ChromSpectrumDrops.cpp): links of other panes, quantification of search results,
+  // ---- Drops (ChromSpectrumDrops): links of other panes, quantification of search results,
   // protein groups and ion groups, references, markers, precursors and norm proteins of the run.
   bool offersDropType(const DragInfo& info) const override;
   std::uint32_t draggingEntered(const DragInfo& info) override;
@@ -217,12 +218,10 @@ private:
   void cancelRunningReconstruction();
   void setReconstructionTint(bool tinted);
   void refreshMapLinkMarker();
-  // A search result or protein group of sourceManager linked to the pane's run after the retention
-  // time question; the answer of the link under a script, else false (the question decides later).
-  bool linkForQuantification(DisplayPane_DisplayManager& sourceManager, bool option);
   void displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment);
 
   std::vector<QString> dropTypes_;
+  std::unique_ptr<ChromSpectrumDrops> drops_;
   QuantityTransmitter quantityTransmitter_;
   ChromatogramReconstructionStarter starter_;
   ReportSink* reportSink_ = nullptr;

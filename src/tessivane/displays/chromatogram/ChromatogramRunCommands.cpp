@@ -31,6 +31,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/drawing/DataGraphObject.h"
@@ -232,8 +233,10 @@ void ChromatogramRunCommands::showChromatographicSeparation() {
     showSeparationAnswer(pane.data(), name, answer);
   };
   Expected<std::shared_ptr<Operation>> started = RunOperationRegistry::of(run_->managedObjectContext())
-                                                     .characterizeSeparation(*run_, separationProgress(progress), reply,
-                                                                             SeparationReplyThread::mainThread);
+                                                     .characterizeSeparation({.chromatogram = *run_,
+                                                                              .progressUpdater = separationProgress(progress),
+                                                                              .reply = reply,
+                                                                              .replyThread = SeparationReplyThread::mainThread});
   if (started && *started != nullptr) return;
   // Nothing will reply: the window goes, and the user learns why.
   progress->closeWindow();
@@ -274,8 +277,8 @@ void ChromatogramRunCommands::showSeparationAnswer(DisplayPane* pane, const std:
       {std::string(DataGraph_DisplayManager::yAxisLabelKey), Value(std::string("Peak Width [sec]"))},
       {"position", Value(Value::Array{Value(place.x), Value(place.y)})},
   };
-  auto manager = std::dynamic_pointer_cast<DataGraph_DisplayManager>(host->arrangement().addViewControllerForDataObject(
-      RepresentedObject::ofModel(separationGraph(**answer, runName)), context));
+  auto manager = std::dynamic_pointer_cast<DataGraph_DisplayManager>(pane->paneEnvironment().requests().openPane(
+      {.nextTo = pane, .dataObject = RepresentedObject::ofModel(separationGraph(**answer, runName)), .context = context}));
   if (manager != nullptr) manager->drawGraph();
 }
 
@@ -293,8 +296,8 @@ void ChromatogramRunCommands::showNormalization() {
     return;
   }
   if (MolecularReferenceGroup* group = run_->molecularReferenceGroup()) {
-    if (PaneGridHost* host = pane_.gridHost())
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, {});
+    pane_.paneEnvironment().requests().openPane(
+        {.nextTo = &pane_, .dataObject = RepresentedObject{.storedObject = group}, .context = {}});
     return;
   }
   showRunCommandAlert(pane_.window(), Alert::Style::informational, notNormalized);

@@ -15,10 +15,10 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapDropRules.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -46,7 +46,7 @@ bool hasLinkWith(DisplayPane_DisplayManager& own, LinkKind kind, const DisplayPa
 
 bool linkOnce(DisplayPane_DisplayManager& own, DisplayPane_DisplayManager& other, LinkKind kind, bool answerWhenLinked) {
   if (hasLinkWith(own, kind, other)) return answerWhenLinked;
-  return Link::make(&own, &other)->registerForLink(LinkKinds::value(kind), true);
+  return own.environment().requests().linkPanes({.source = &own, .target = &other, .kind = kind});
 }
 }  // namespace
 
@@ -79,6 +79,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
   Chromatogram* run = manager_.chromatogram();
   const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
   ManagedObject* dragged = ChromatogramDropFlows::shownStoredObject(*sourceManager);
+  const PaneRequests& requests = manager_.environment().requests();
   const auto linkSource = [&](MapDrops::DropType linking) {
     return linkOnce(manager_, *sourceManager, *MapDrops::linkKind(linking), MapDrops::answerWhenLinkedAlready(linking));
   };
@@ -98,15 +99,19 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     case MapDrops::DropType::normIonGroup: {
       auto* ions = dynamic_cast<IonGroup*>(dragged);
       const bool deleting = option && ions != nullptr && run != nullptr && ions->chromatogram() == run;
-      return linkIonsOfSourceToChromatogram(*sourceManager, run, deleting) && linkSource(*type);
+      return requests.quantifyIons({.source = sourceManager, .run = run, .deletingCurrentQuantities = deleting}) && linkSource(*type);
     }
     case MapDrops::DropType::molecularMarkerGroupLinkage:
-      return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option) && linkSource(*type);
+      return run != nullptr &&
+             requests.characterizeMarkers({.source = sourceManager, .runs = {run}, .deletingCurrentSpectra = option}) &&
+             linkSource(*type);
     case MapDrops::DropType::molecularReferencesLinkage: {
       if (run == nullptr) return false;
       auto* group = dynamic_cast<MolecularReferenceGroup*>(dragged);
       if (!option && group == nullptr) return false;
-      run->setMolecularReferenceGroup(option ? nullptr : group);
+      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
+                            .object = run,
+                            .linked = option ? nullptr : group});
       pane_.displayTitleOfContent();
       return !option;
     }
@@ -118,7 +123,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     }
     case MapDrops::DropType::proteinIDObjects:
     case MapDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(run,
+      return ChromatogramDropFlows::dropNormProtein(requests, run,
                                                     *type == MapDrops::DropType::proteinIDObjects
                                                         ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                         : ChromatogramDropFlows::NormProteinKind::protein,
@@ -132,8 +137,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     case MapDrops::DropType::precursorListGroup: {
       auto* lists = dynamic_cast<PrecursorListGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || lists == nullptr) return false;
-      lists->setChromatogram(run);
-      return true;
+      return requests.linkObjects({.relation = LinkObjectsRequest::Relation::runOfPrecursorLists, .object = lists, .linked = run});
     }
     default:
       if (MapDrops::isQuantifiedAfterQuestion(*type)) return quantifyAfterQuestion(*source, MapDrops::checksRawFileNames(*type), option);
@@ -167,7 +171,8 @@ bool MapDisplayDrops::quantifyAfterQuestion(DisplayPane& source, bool checkRawFi
             (!target.isEmpty() && chromatogram == nullptr))
           return;
         DisplayPane_DisplayManager& linked = *sourcePane->displayManager();
-        const Expected<bool> started = linkQuantitiesOfSourceToChromatogram(linked, chromatogram, deleting, keepStatic);
+        const Expected<bool> started = manager_.environment().requests().quantifyPeptides(
+            {.source = &linked, .run = target, .deletingCurrentQuantities = deleting, .keepRetentionTimesStatic = keepStatic});
         if (!started) return ChromatogramDropFlows::reportLinkFailure(started.error());
         *answer = *started && linkOnce(manager_, linked, LinkKind::DatabaseSearchMap, true);
       });
@@ -176,8 +181,10 @@ bool MapDisplayDrops::quantifyAfterQuestion(DisplayPane& source, bool checkRawFi
 
 void MapDisplayDrops::showRunInMap(Chromatogram* run) {
   ChromatogramMap* map = manager_.chromatogramMap();
-  if (map == nullptr || run == nullptr) return;
-  map->setChromatogram(run);
+  if (map == nullptr || run == nullptr ||
+      !manager_.environment().requests().linkObjects(
+          {.relation = LinkObjectsRequest::Relation::runOfMap, .object = map, .linked = run}))
+    return;
   manager_.setMapDataStack({});
   // The former run's range means nothing for this one; a zero range would leave the map's layers
   // without a usable transform until the new map arrives, so the whole run stands in for it.

@@ -5,7 +5,9 @@
 // groups are characterised, a marker fragment group starts the precursor determination after the
 // number entry; references, norm proteins (removed with Option) and precursor lists get the map's
 // run. Everything comes from panes and rows of this application; scripted links reach the same code
-// with the mask 8 and without a hover first. Owned by its pane; main thread only.
+// with the mask 8 and without a hover first. The drops ask their questions and hand the links, the
+// stored relationships and the quantifications to the manager's PaneRequests. Owned by its pane;
+// main thread only.
 #pragma once
 
 #include <cstdint>

@@ -11,14 +11,13 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/MarkerFragmentGroup.h"
-#include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
-#include "stored/ProteinID.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "tessivane/application/ScriptCommand.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
 #include "tessivane/ui/Alert.h"
@@ -38,6 +37,11 @@ void keepDataEntry(DataEntryController* entry) {
   if (WindowServices* services = WindowServices::shared()) services->setDataEntryWindowController(entry);
 }
 
+LinkObjectsRequest::Relation normProteinRelation(NormProteinKind kind) {
+  return kind == NormProteinKind::proteinID ? LinkObjectsRequest::Relation::normProteinIDOfRun
+                                            : LinkObjectsRequest::Relation::normProteinOfRun;
+}
+
 // The object one archived URI names in context, when it is an existing object of the store.
 ManagedObject* objectOfReference(const QByteArray& bytes, ManagedObjectContext& context) {
   if (bytes.isEmpty() || bytes.size() > Rules::largestReferenceBytes) return nullptr;
@@ -46,20 +50,14 @@ ManagedObject* objectOfReference(const QByteArray& bytes, ManagedObjectContext& 
   return object != nullptr && !object->isDeleted() ? object : nullptr;
 }
 
-bool setNormProtein(Chromatogram& run, NormProteinKind kind, const QMimeData* data) {
+// The protein or protein identification the drag's data name in run's store, as a request that
+// sets it; none when they name no existing object of the store.
+std::optional<LinkObjectsRequest> normProteinRequest(Chromatogram& run, NormProteinKind kind, const QMimeData* data) {
   const std::string_view type = kind == NormProteinKind::proteinID ? Rules::proteinIDObjectsType : Rules::proteinObjectsType;
-  if (data == nullptr || run.managedObjectContext() == nullptr || !data->hasFormat(pasteboardType(type))) return false;
+  if (data == nullptr || run.managedObjectContext() == nullptr || !data->hasFormat(pasteboardType(type))) return std::nullopt;
   ManagedObject* named = objectOfReference(data->data(pasteboardType(type)), *run.managedObjectContext());
-  if (kind == NormProteinKind::proteinID) {
-    auto* protein = dynamic_cast<ProteinID*>(named);
-    if (protein == nullptr) return false;
-    run.setNormProteinID(protein);
-    return true;
-  }
-  auto* protein = dynamic_cast<Protein*>(named);
-  if (protein == nullptr) return false;
-  run.setNormProtein(protein);
-  return true;
+  if (named == nullptr) return std::nullopt;
+  return LinkObjectsRequest{.relation = normProteinRelation(kind), .object = &run, .linked = named};
 }
 }  // namespace
 
@@ -163,13 +161,14 @@ void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& 
   }
 }
 
-bool dropNormProtein(Chromatogram* run, NormProteinKind kind, const QMimeData* data, bool optionDrag, QObject* sender) {
+bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProteinKind kind, const QMimeData* data,
+                     bool optionDrag, QObject* sender) {
   bool set = false;
   if (run != nullptr && optionDrag) {
-    if (kind == NormProteinKind::proteinID) run->setNormProteinID(nullptr);
-    else run->setNormProtein(nullptr);
+    requests.linkObjects({.relation = normProteinRelation(kind), .object = run, .linked = {}});
   } else if (run != nullptr) {
-    set = setNormProtein(*run, kind, data);
+    const std::optional<LinkObjectsRequest> request = normProteinRequest(*run, kind, data);
+    set = request && requests.linkObjects(*request);
   }
   if (WindowServices* services = WindowServices::shared()) services->changeProteinNormalizationStatus(sender);
   return set;

@@ -26,6 +26,7 @@ class DisplayPane_DisplayManager;
 class Error;
 class ManagedObject;
 class MarkerFragmentGroup;
+class PaneRequests;
 
 namespace ChromatogramDropFlows {
 
@@ -70,12 +71,13 @@ void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& 
 QWidget* applicationMainWindow();
 
 // The norm protein of run from a dragged protein row: "ProteinIDObjects" sets normProteinID,
-// "ProteinObjects" normProtein. An Option drop removes it and answers false. Otherwise the drag's
-// data must be one archived URI of an existing object of run's store of the right entity; anything
-// else changes nothing and answers false. The preferences hear of it in every case (sender).
+// "ProteinObjects" normProtein, through requests. An Option drop removes it and answers false.
+// Otherwise the drag's data must be one archived URI of an existing object of run's store of the
+// right entity; anything else changes nothing and answers false. The preferences hear of it in
+// every case (sender).
 enum class NormProteinKind { proteinID, protein };
-bool dropNormProtein(Chromatogram* run, NormProteinKind kind, const QMimeData* data, bool optionDrag,
-                     QObject* sender);
+bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProteinKind kind, const QMimeData* data,
+                     bool optionDrag, QObject* sender);
 
 }  // namespace ChromatogramDropFlows
 }  // namespace tessivane

@@ -19,6 +19,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -80,7 +81,8 @@ void DisplayPane::regenerateSelfFromDataObject() {
     CreationInfo info = self->creationInfo();
     const Point location = self->viewLocationInWindow();
     info.context["position"] = Value(Value::Array{Value(location.x), Value(location.y)});
-    std::shared_ptr<DisplayPane_DisplayManager> replacement = host->arrangement().addViewControllerForDataObject(info.dataObject, info.context);
+    std::shared_ptr<DisplayPane_DisplayManager> replacement =
+        self->paneEnvironment().requests().openPane({.nextTo = self.data(), .dataObject = info.dataObject, .context = info.context});
     if (replacement != nullptr)
       if (DisplayPane_DisplayManager* old = self->displayManager()) recreateLinksOf(*old, *replacement);
     self->removeDisplay();

@@ -10,6 +10,7 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
 
@@ -17,6 +18,12 @@ namespace tessivane {
 
 const PaneKindRegistry& PaneEnvironment::kinds() const {
   return paneKinds != nullptr ? *paneKinds : PaneKindRegistry::shared();
+}
+
+const PaneRequests& PaneEnvironment::requests() const {
+  // The store's requests keep nothing of their own: one serves every environment that names none.
+  static const StorePaneRequests storeRequests;
+  return paneRequests != nullptr ? *paneRequests : storeRequests;
 }
 
 Expected<void> PaneEnvironment::startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,

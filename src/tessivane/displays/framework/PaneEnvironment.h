@@ -27,6 +27,7 @@ class ManagedObject;
 class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
+class PaneRequests;
 class ProcessServices;
 class SavePanelWithAccessory;
 struct RepresentedObject;
@@ -47,8 +48,11 @@ struct PaneEnvironment {
   URLOpener urlOpener{};
   // Runs a save panel of an export (tests answer them); none: runSavePanel opens it as a sheet.
   SavePanelRunner savePanelRunner{};
+  // What the panes hand their drops and gestures on to; nullptr: the store's own (StorePaneRequests).
+  const PaneRequests* paneRequests = nullptr;
 
   const PaneKindRegistry& kinds() const;
+  const PaneRequests& requests() const;
   // Starts operation with completion after it: through operationStarter when there is one, else
   // completion on the main queue and then operation on the default queue of services. An error
   // when the dependency cannot be added or a queue refuses (operation is then cancelled).

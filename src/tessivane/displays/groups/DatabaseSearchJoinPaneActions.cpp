@@ -24,6 +24,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
@@ -214,8 +215,8 @@ void DatabaseSearchJoinPeptide_Display::switchPane(std::optional<std::string_vie
   const Point place = viewLocationInWindow();
   Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
   if (viewType) context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(*viewType));
-  std::shared_ptr<DisplayPane_DisplayManager> replacement =
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = join}, context);
+  std::shared_ptr<DisplayPane_DisplayManager> replacement = paneEnvironment().requests().openPane(
+      {.nextTo = this, .dataObject = RepresentedObject{.storedObject = join}, .context = context});
   if (replacement == nullptr || replacement->view() == nullptr) {
     logWarning(displaysLogCategory, "No pane could be made in place of a pane of a search group; the pane stays.");
     return;

@@ -31,6 +31,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
@@ -289,8 +290,8 @@ void ProteinGroupPeptide_Display::replaceByPaneOfGroup(Value::Dictionary context
   if (group == nullptr || host == nullptr) return;
   const Point place = viewLocationInWindow();
   context["position"] = Value(Value::Array{Value(place.x), Value(place.y)});
-  std::shared_ptr<DisplayPane_DisplayManager> replacement =
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
+  std::shared_ptr<DisplayPane_DisplayManager> replacement = paneEnvironment().requests().openPane(
+      {.nextTo = this, .dataObject = RepresentedObject{.storedObject = group}, .context = context});
   if (replacement == nullptr) return;
   if (DisplayPane* pane = replacement->view()) transferLinksTo(*pane);
   DisplayPane::cut();
@@ -305,8 +306,10 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
   NormIonGroup* made = manager->createNormalizationIonGroup();
   if (made == nullptr) return;
   const Point place = viewLocationInWindow();
-  std::shared_ptr<DisplayPane_DisplayManager> pane = host->arrangement().addViewControllerForDataObject(
-      RepresentedObject{.storedObject = made}, {{"position", Value(Value::Array{Value(place.x), Value(place.y)})}});
+  std::shared_ptr<DisplayPane_DisplayManager> pane = paneEnvironment().requests().openPane(
+      {.nextTo = this,
+       .dataObject = RepresentedObject{.storedObject = made},
+       .context = {{"position", Value(Value::Array{Value(place.x), Value(place.y)})}}});
   // The new pane shows the group's norm values in its run at once.
   if (auto* shown = dynamic_cast<IonGroupDisplayManager*>(pane.get()); shown != nullptr && made->chromatogram() != nullptr)
     shown->updateNormValuesForChromatogram(made->chromatogram());
@@ -353,7 +356,8 @@ bool ProteinGroupPeptide_Display::performDragOperation(const DragInfo& info) {
     Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
     if (peptidePane)
       context[std::string(PaneFactoryTable::typeOfViewKey)] = Value(std::string(ProteinGroupPeptide_Display::peptideViewType));
-    host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = made}, context);
+    self->paneEnvironment().requests().openPane(
+        {.nextTo = self.data(), .dataObject = RepresentedObject{.storedObject = made}, .context = context});
   });
   return true;
 }

@@ -32,8 +32,8 @@
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -292,9 +292,10 @@ void ChromatogramGroup_Display::resetNormProtein() {
   ChromatogramGroup* group = manager != nullptr ? manager->chromatogramGroup() : nullptr;
   if (group == nullptr) return;
   // As an Option drop of a protein does: both norm-proteins go and the quantities follow.
+  const PaneRequests& requests = paneEnvironment().requests();
   for (Chromatogram* run : group->chromatograms()) {
-    ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::proteinID, nullptr, true, this);
-    ChromatogramDropFlows::dropNormProtein(run, ChromatogramDropFlows::NormProteinKind::protein, nullptr, true, this);
+    ChromatogramDropFlows::dropNormProtein(requests, run, ChromatogramDropFlows::NormProteinKind::proteinID, nullptr, true, this);
+    ChromatogramDropFlows::dropNormProtein(requests, run, ChromatogramDropFlows::NormProteinKind::protein, nullptr, true, this);
   }
 }
 
@@ -309,8 +310,8 @@ void ChromatogramGroup_Display::showNormalization() {
     const Point place = viewLocationInWindow();
     normalization->addDataGraphViewShowingNormalizationAtPosition(XYPoint{place.x, place.y});
   } else if (MolecularReferenceGroup* references = run->molecularReferenceGroup()) {
-    if (PaneGridHost* host = gridHost())
-      host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = references}, {});
+    paneEnvironment().requests().openPane(
+        {.nextTo = this, .dataObject = RepresentedObject{.storedObject = references}, .context = {}});
   } else {
     informUser(window(), "The chromatogram is not normalized.");
   }
@@ -341,9 +342,8 @@ void ChromatogramGroup_Display::showChromatogramMap(int row, int column) {
     return;
   }
   Chromatogram* run = manager->chromatogramAtRow(static_cast<std::size_t>(row));
-  PaneGridHost* host = gridHost();
-  if (run == nullptr || host == nullptr) return;
-  host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = run}, {});
+  if (run == nullptr) return;
+  paneEnvironment().requests().openPane({.nextTo = this, .dataObject = RepresentedObject{.storedObject = run}, .context = {}});
 }
 
 // ---- Drops
@@ -463,14 +463,18 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     case GroupDropAction::assignReferences: {
       auto* references = dynamic_cast<MolecularReferenceGroup*>(shown);
       if (!option && references == nullptr) return false;
-      for (Chromatogram* run : members) run->setMolecularReferenceGroup(option ? nullptr : references);
+      for (Chromatogram* run : members)
+        paneEnvironment().requests().linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
+                                                  .object = run,
+                                                  .linked = option ? nullptr : references});
       return referenceDropAnswer(option);
     }
     case GroupDropAction::setNormProtein: {
       const auto kind = *type == GroupDropType::proteinIDObjects ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                                  : ChromatogramDropFlows::NormProteinKind::protein;
       bool taken = false;
-      for (Chromatogram* run : members) taken = ChromatogramDropFlows::dropNormProtein(run, kind, info.mimeData, option, this) || taken;
+      for (Chromatogram* run : members)
+        taken = ChromatogramDropFlows::dropNormProtein(paneEnvironment().requests(), run, kind, info.mimeData, option, this) || taken;
       // Data that names no protein sets nothing; an empty group neither.
       const std::optional<std::string> report = normProteinReport(members.size(), option);
       if (!report || (!option && !taken)) return false;
@@ -478,7 +482,10 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
       return true;
     }
     case GroupDropAction::characterizeMarkers:
-      return source != nullptr && characterizeMarkersOfSource(*source, members, option);
+      return source != nullptr && paneEnvironment().requests().characterizeMarkers(
+                                      {.source = source,
+                                       .runs = std::vector<ManagedObjectHandle>(members.begin(), members.end()),
+                                       .deletingCurrentSpectra = option});
   }
   return false;
 }

@@ -320,12 +320,12 @@ void IonGroup_DisplayManager::determineChargeStatesFromChromatogram(Chromatogram
     return;
   }
   addIonTableColumnForChargeStateFromChromatogram(chromatogram);
-  auto operation = std::make_shared<ChargeStateDeterminationOperation>(*services);
-  operation->setChromatogramID(chromatogram->objectID());
-  operation->setIonGroupID(group->objectID());
   std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
   progress->setMessageText(std::string(chargeStateProgressMessage));
-  operation->setProgressManager(progress);
+  auto operation = std::make_shared<ChargeStateDeterminationOperation>(
+      *services, ChargeStateDeterminationRequest{.chromatogramID = chromatogram->objectID(),
+                                                 .ionGroupID = group->objectID(),
+                                                 .progressManager = progress});
   auto hold = std::make_shared<TerminationHold>(services->delegate(), chargeStatesBeganReason, chargeStatesEndedReason);
   QPointer<IonGroup_DisplayManager> self(this);
   ManagedObjectHandle shown(group);

@@ -21,6 +21,7 @@
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/markers/MarkerPaneParts.h"
@@ -172,7 +173,8 @@ void MolecularMarkerSet_Display::createMolecularMarkerView() {
   if (group != nullptr && host != nullptr) {
     const Point place = viewLocationInWindow();
     const Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-    const auto replacement = host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
+    const auto replacement = paneEnvironment().requests().openPane(
+        {.nextTo = this, .dataObject = RepresentedObject{.storedObject = group}, .context = context});
     if (replacement == nullptr)
       logWarning(displaysLogCategory, "The marker pane of \"" + group->objectName() + "\" could not be made.");
     else

@@ -31,6 +31,7 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -311,8 +312,9 @@ void MolecularMarker_Display::createProteinGroupViewFromSequences() {
                 made ? QString() : QString::fromStdString(made.error().description()));
     return;
   }
-  host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = *made},
-                                                    Value::Dictionary{{"position", Value(markerPanePosition(viewLocationInWindow()))}});
+  paneEnvironment().requests().openPane({.nextTo = this,
+                                         .dataObject = RepresentedObject{.storedObject = *made},
+                                         .context = Value::Dictionary{{"position", Value(markerPanePosition(viewLocationInWindow()))}}});
 }
 
 void MolecularMarker_Display::displayMarkerSetView(QObject* sender) {
@@ -323,7 +325,8 @@ void MolecularMarker_Display::displayMarkerSetView(QObject* sender) {
     const Value::Dictionary context{
         {std::string(PaneFactoryTable::typeOfViewKey), Value(std::string(MolecularMarker_DisplayManager::markerSetViewNib))},
         {"position", Value(markerPanePosition(viewLocationInWindow()))}};
-    const auto replacement = host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = group}, context);
+    const auto replacement = paneEnvironment().requests().openPane(
+        {.nextTo = this, .dataObject = RepresentedObject{.storedObject = group}, .context = context});
     if (replacement == nullptr)
       logWarning(displaysLogCategory, "The marker set pane of \"" + group->objectName() + "\" could not be made.");
     else

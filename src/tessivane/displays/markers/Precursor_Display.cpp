@@ -29,6 +29,7 @@
 #include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/displays/markers/Precursor_DisplayManager.h"
@@ -405,13 +406,13 @@ bool Precursor_Display::performDragOperation(const DragInfo& info) {
     return true;
   }
   if (type == fragmentLinkageType)
-    return Link::make(source, manager)->registerForLink(LinkKinds::value(LinkKind::PrecursorLink), true);
+    return paneEnvironment().requests().linkPanes({.source = source, .target = manager, .kind = LinkKind::PrecursorLink});
   if (type == markerFragmentGroupType) {
     filterForFragmentIons(source->representedObject().storedObject.as<MarkerFragmentGroup>());
     return true;
   }
   if (type == mapLinkageType)
-    return Link::make(source, manager)->registerForLink(LinkKinds::value(LinkKind::PrecursorMap), true);
+    return paneEnvironment().requests().linkPanes({.source = source, .target = manager, .kind = LinkKind::PrecursorMap});
   return false;
 }
 

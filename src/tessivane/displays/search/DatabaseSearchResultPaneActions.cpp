@@ -26,6 +26,7 @@
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
@@ -116,8 +117,8 @@ DisplayPane* DatabaseSearchPeptide_Display::replaceByPaneOfViewType(std::optiona
     const Point place = viewLocationInWindow();
     Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
     if (viewType) context.emplace(std::string(PaneKindRegistry::viewTypeKey), Value(std::string(*viewType)));
-    if (auto replacement =
-            host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = result}, context))
+    if (auto replacement = paneEnvironment().requests().openPane(
+            {.nextTo = this, .dataObject = RepresentedObject{.storedObject = result}, .context = context}))
       made = replacement->view();
     if (made == nullptr) {
       logWarning(displaysLogCategory, "No pane could be made in place of a pane of the database search \"" +

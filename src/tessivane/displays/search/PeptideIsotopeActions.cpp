@@ -139,13 +139,13 @@ void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<M
     logError(displaysLogCategory, "Isotope distributions cannot be measured: the program's services are not available.");
     return;
   }
-  auto operation = std::make_shared<IsotopeDistributionOperation>(*services);
-  operation->setProgressManager(makeProgressWindowManagerOnMainThread(*services));
   std::vector<ManagedObjectID> chromatogramIDs, ionIDs;
   for (const Chromatogram* chromatogram : chromatograms) chromatogramIDs.push_back(chromatogram->objectID());
   for (const ManagedObject* ion : ions) ionIDs.push_back(ion->objectID());
-  operation->setChromatogramIDs(std::move(chromatogramIDs));
-  operation->setIonObjectIDs(std::move(ionIDs));
+  auto operation = std::make_shared<IsotopeDistributionOperation>(
+      *services, IsotopeDistributionRequest{.ionObjectIDs = std::move(ionIDs),
+                                            .chromatogramIDs = std::move(chromatogramIDs),
+                                            .progressManager = makeProgressWindowManagerOnMainThread(*services)});
   QPointer<QWidget> window(alertWindow);
   std::weak_ptr<IsotopeDistributionOperation> ran(operation);
   const std::string errorsOccurred = wording.errorsOccurred;

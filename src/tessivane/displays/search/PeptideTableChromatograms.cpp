@@ -178,13 +178,14 @@ void PeptideTable_DisplayManager::determineRetentionTimesOfSelectedPeptides(Chro
     logError(displaysLogCategory, "Retention times cannot be determined: the program's services are not available.");
     return;
   }
-  auto operation = std::make_shared<RetentionTimeDeterminationOperation>(*services);
-  if (chromatogram != nullptr) operation->setChromatogramID(chromatogram->objectID());
-  operation->setPeptideIDs(std::move(peptideIDs));
-  operation->setConsider18OLabel(consider18OLabel);
   std::shared_ptr<ProgressManager> progress = makeProgressWindowManagerOnMainThread(*services);
   progress->setMessageText(std::string(retentionTimeProgressMessage));
-  operation->setProgressManager(progress);
+  auto operation = std::make_shared<RetentionTimeDeterminationOperation>(
+      *services, RetentionTimeDeterminationRequest{
+                     .chromatogramID = chromatogram != nullptr ? std::optional(chromatogram->objectID()) : std::nullopt,
+                     .peptideIDs = std::move(peptideIDs),
+                     .progressManager = progress,
+                     .consider18OLabel = consider18OLabel});
   auto hold = std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
   QPointer<PeptideTable_DisplayManager> self(this);
   ManagedObjectHandle shown(group);

@@ -13,6 +13,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane::SequenceGroupPanes {
@@ -22,7 +23,8 @@ void addPaneAtPlaceOf(DisplayPane& pane, ManagedObject& object) {
   if (host == nullptr) return;
   const Point place = pane.viewLocationInWindow();
   const Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
-  if (host->arrangement().addViewControllerForDataObject(RepresentedObject{.storedObject = &object}, context) == nullptr)
+  if (pane.paneEnvironment().requests().openPane(
+          {.nextTo = &pane, .dataObject = RepresentedObject{.storedObject = &object}, .context = context}) == nullptr)
     logWarning(displaysLogCategory, "No pane could be opened for the group made from the identified sequences.");
 }
 

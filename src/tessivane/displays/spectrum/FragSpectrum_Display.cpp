@@ -4,6 +4,7 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "tessivane/displays/spectrum/FragSpectrumDrops.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -14,12 +15,20 @@ namespace tessivane {
 namespace FragmentRules = FragmentPaneRules;
 
 FragSpectrum_Display::FragSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
-    : Spectrum_Display(manager, scheduler) {
+    : Spectrum_Display(manager, scheduler), drops_(std::make_unique<FragSpectrumDrops>(*this, manager)) {
   for (const std::string_view name : FragmentRules::dropTypeNames) dropTypes_.push_back(pasteboardType(name));
   generateAssistantInfoText();
 }
 
 FragSpectrum_Display::~FragSpectrum_Display() = default;
+
+bool FragSpectrum_Display::offersDropType(const DragInfo& info) const { return FragSpectrumDrops::dropTypeOf(info).has_value(); }
+
+std::uint32_t FragSpectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+bool FragSpectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+bool FragSpectrum_Display::event(QEvent* event) { return drops_->handleDragEvent(*event) || Spectrum_Display::event(event); }
 
 FragmentSpectrum* FragSpectrum_Display::shownFragmentSpectrum() const {
   return dynamic_cast<FragmentSpectrum*>(spectrumDisplayManager().spectrum());

@@ -17,10 +17,11 @@
 // of presses in the curve (a single click waits 0.2 s for a second press first), the arrows and the
 // time-range sum. Files: structure, drops and commands here; FragSpectrumSums.cpp the sums and the
 // spectra and chromatograms shown elsewhere; FragSpectrumWalking.cpp the presses and the arrows;
-// FragSpectrumDrops.cpp the drops. Main thread only.
+// the drops are a role of their own (FragSpectrumDrops). Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 
 namespace tessivane {
 
+class FragSpectrumDrops;
 class FragmentSpectrum;
 class PrecursorSelection;
 
@@ -93,13 +95,11 @@ public:
   void actionForRightArrowFunctionKey(const GestureEvent& press) override;
   void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
 
-  // ---- Drops (FragSpectrumDrops.cpp)
-  // The first of the pane's types the drag offers; none for a drag of none of them.
-  std::optional<FragmentPaneRules::DropType> dropTypeOf(const DragInfo& info) const;
+  // ---- Drops (FragSpectrumDrops)
   // The operation a hovering drag gets (link or none), with the popover that says what it does.
   std::uint32_t draggingEntered(const DragInfo& info) override;
   bool performDragOperation(const DragInfo& info) override;
-  bool offersDropType(const DragInfo& info) const override { return dropTypeOf(info).has_value(); }
+  bool offersDropType(const DragInfo& info) const override;
 
 protected:
   std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
@@ -113,6 +113,7 @@ private:
   void markPrecursorChromatogramTime(Spectrum_DisplayManager& chromatogram, double start, double end, double deltaTimeMin);
 
   std::vector<QString> dropTypes_;
+  std::unique_ptr<FragSpectrumDrops> drops_;
 };
 
 }  // namespace tessivane

@@ -8,10 +8,9 @@
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
-#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -78,25 +77,29 @@ bool SpectrumDisplayDrops::performDragOperation(const DragInfo& info) {
   if (!type || sourceManager == nullptr) return false;
   Chromatogram* run = pane_.chromatogramOfShownSpectrum();
   const bool option = ChromatogramDropRules::isOptionDrag(info.sourceOperationMask);
+  const PaneRequests& requests = manager_.environment().requests();
   switch (*type) {
     case SpectrumDrops::DropType::labelFragmentIons: return performSequenceDrop(info);
     case SpectrumDrops::DropType::molecularReferencesLinkage: {
       if (run == nullptr) return false;
       auto* group = dynamic_cast<MolecularReferenceGroup*>(ChromatogramDropFlows::shownStoredObject(*sourceManager));
       if (!option && group == nullptr) return false;
-      run->setMolecularReferenceGroup(option ? nullptr : group);
+      requests.linkObjects({.relation = LinkObjectsRequest::Relation::referencesOfRun,
+                            .object = run,
+                            .linked = option ? nullptr : group});
       pane_.displayTitleOfContent();
       return !option;
     }
     case SpectrumDrops::DropType::proteinIDObjects:
     case SpectrumDrops::DropType::proteinObjects:
-      return ChromatogramDropFlows::dropNormProtein(run,
+      return ChromatogramDropFlows::dropNormProtein(requests, run,
                                                     *type == SpectrumDrops::DropType::proteinIDObjects
                                                         ? ChromatogramDropFlows::NormProteinKind::proteinID
                                                         : ChromatogramDropFlows::NormProteinKind::protein,
                                                     info.mimeData, option, &pane_);
     case SpectrumDrops::DropType::molecularMarkerGroupLinkage:
-      return run != nullptr && characterizeMarkersOfSource(*sourceManager, {run}, option);
+      return run != nullptr &&
+             requests.characterizeMarkers({.source = sourceManager, .runs = {run}, .deletingCurrentSpectra = option});
     default: break;
   }
   // The links of other panes.
@@ -104,7 +107,7 @@ bool SpectrumDisplayDrops::performDragOperation(const DragInfo& info) {
   const bool sourceOfThisRun = run != nullptr && (*type == SpectrumDrops::DropType::mapLinkage ? runOfDraggedMap(sourceManager) == run
                                                                                 : runOfDraggedPane(sourceManager) == run);
   const std::optional<LinkKind> kind = SpectrumDrops::linkKind(*type, info.sourceOperationMask, sourceOfThisRun);
-  if (!kind || !Link::make(sourceManager, &manager_)->registerForLink(LinkKinds::value(*kind), true)) return false;
+  if (!kind || !requests.linkPanes({.source = sourceManager, .target = &manager_, .kind = *kind})) return false;
   if (!isRangeLinkage(*type)) return true;
   // The linked pane's range is taken over at once.
   const Rect range = sourceManager->displayedDataBounds();
@@ -132,7 +135,8 @@ bool SpectrumDisplayDrops::acceptsSequenceDrag(const DragInfo& info) const {
 
 bool SpectrumDisplayDrops::performSequenceDrop(const DragInfo& info) {
   if (!acceptsSequenceDrag(info)) return false;
-  return Link::make(sequenceSourceOf(info), &manager_)->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true);
+  return manager_.environment().requests().linkPanes(
+      {.source = sequenceSourceOf(info), .target = &manager_, .kind = LinkKind::SequenceLink});
 }
 
 }  // namespace tessivane

@@ -4,7 +4,8 @@
 // that run. Linkage types come from panes of this application only, and so do protein rows;
 // scripted links reach the same code with the mask 8. A sequence pane's linker ("LabelFragmentIons")
 // links the two panes both ways ("SequenceLink"), so that its selected ions are labelled here. Kinds
-// of spectrum pane that take other drops answer them first. Owned by its pane; main thread only.
+// of spectrum pane that take other drops answer them first. The links, the stored relationships and
+// the characterisations go to the manager's PaneRequests. Owned by its pane; main thread only.
 #pragma once
 
 #include <cstdint>

@@ -510,7 +510,7 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared()};
+  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared(), .paneRequests = &paneRequests_};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 

@@ -25,6 +25,7 @@
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
 #include "tessivane/ui/ManagedWindowControllers.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/ui/rules/OptionKeyChoice.h"
@@ -293,6 +294,7 @@ private:
   bool introductionWaitsForViewer_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
   // What the panes get, once the store is open.
+  StorePaneRequests paneRequests_;
   PaneEnvironment paneEnvironment_;
   Subscription collectionPanes_;
   std::unique_ptr<UserDefaultsController> userDefaultsController_;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QToolTip>
 
@@ -17,6 +18,7 @@
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewDrops.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/collection/SpectrumSlider.h"
 #include "tessivane/windows/collection/rules/PaneGridLayout.h"
@@ -34,7 +36,10 @@ QRect widgetRect(const Rect& frame) {
 }  // namespace
 
 DataCollectionGraphicsView::DataCollectionGraphicsView(QWidget* parent)
-    : QWidget(parent), createActions_(std::make_unique<PaneCreateActions>()), modifiers_(&ModifierMap::current) {
+    : QWidget(parent),
+      createActions_(std::make_unique<PaneCreateActions>()),
+      modifiers_(&ModifierMap::current),
+      drops_(std::make_unique<DataCollectionGraphicsViewDrops>(*this, modifiers_)) {
   setProperty(DisplayPane::gridViewProperty, true);
   setAcceptDrops(true);
   frontView_ = new DrawContainer(this);
@@ -54,6 +59,26 @@ void DataCollectionGraphicsView::setViewController(DataCollectionGraphicsViewCon
   viewController_ = controller;
   createActions_->setGrid(controller);
 }
+
+// ---- Pane drag and drop
+
+std::uint32_t DataCollectionGraphicsView::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
+
+std::uint32_t DataCollectionGraphicsView::draggingUpdated(const DragInfo& info) { return drops_->draggingUpdated(info); }
+
+void DataCollectionGraphicsView::draggingExited() { drops_->draggingExited(); }
+
+bool DataCollectionGraphicsView::prepareForDragOperation(const DragInfo& info) { return drops_->prepareForDragOperation(info); }
+
+bool DataCollectionGraphicsView::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+void DataCollectionGraphicsView::dragEnterEvent(QDragEnterEvent* event) { drops_->dragEnterEvent(*event); }
+
+void DataCollectionGraphicsView::dragMoveEvent(QDragMoveEvent* event) { drops_->dragMoveEvent(*event); }
+
+void DataCollectionGraphicsView::dragLeaveEvent(QDragLeaveEvent* event) { drops_->dragLeaveEvent(*event); }
+
+void DataCollectionGraphicsView::dropEvent(QDropEvent* event) { drops_->dropEvent(*event); }
 
 Responder* DataCollectionGraphicsView::nextResponder() const { return viewController_.data(); }
 

@@ -6,7 +6,7 @@
 // (PaneCreateActions); and takes panes dropped on it (PaneDropRules): an edge moves the pane there,
 // Option drops a copy of its data object as a new pane, the middle third of a spectrum pane of the
 // same kind lays the dragged spectrum over it. It never reorders the rows itself; it asks its
-// controller. Drops are handled in DataCollectionGraphicsViewDrops.cpp. Main thread.
+// controller. Drops are a role of their own (DataCollectionGraphicsViewDrops). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@
 namespace tessivane {
 
 class DataCollectionGraphicsViewController;
+class DataCollectionGraphicsViewDrops;
 class DisplayPane;
 class DrawContainer;
 class PaneCreateActions;
@@ -68,20 +69,12 @@ public:
   // The active pane as a spectrum pane, or nullptr.
   SpectrumPaneAccess* activeSpectrumPane() const;
 
-  // ---- Pane drag and drop (DataCollectionGraphicsViewDrops.cpp); operations in the system's values
+  // ---- Pane drag and drop (DataCollectionGraphicsViewDrops); operations in the system's values
   std::uint32_t draggingEntered(const DragInfo& info);
   std::uint32_t draggingUpdated(const DragInfo& info);
   void draggingExited();
   bool prepareForDragOperation(const DragInfo& info);
   bool performDragOperation(const DragInfo& info);
-  // Where a pane dropped at a point of the view (y up) lands: the pane under it and the side.
-  struct DropLocation {
-    DisplayPane* target = nullptr;
-    std::optional<PaneDropRules::DropSide> side;
-  };
-  DropLocation determineClosestViewLocation(Point viewPoint, const DisplayPane* droppedPane) const;
-  // Moves dragged to side of target, or lays its spectrum over target; false when nothing was done.
-  bool moveViewToSideOfView(DisplayPane& dragged, PaneDropRules::DropSide side, DisplayPane& target);
   // Where the logical modifier keys held now are read (the keyboard's by default).
   void setModifierSource(std::function<LogicalModifiers()> source) { modifiers_ = std::move(source); }
 
@@ -106,22 +99,13 @@ protected:
 private:
   void adoptIfOrphaned(QObject* child);
   void sliderReleased(bool zoomed);
-  // The pane a drag of this application carries as "DisplayPaneView", or nullptr.
-  DisplayPane* draggedPaneOf(const DragInfo& info) const;
-  PaneDropRules::DragSituation situationOf(const DragInfo& info, DisplayPane& dragged, const DropLocation& location) const;
-  bool isTransferable(const DisplayPane& pane) const;
-  // The frames of the visible panes, rows from the top, in view coordinates (y up).
-  std::vector<std::vector<Rect>> paneFrames(std::vector<std::vector<DisplayPane*>>* panes) const;
-  Rect viewFrameOf(const QWidget& widget) const;
-  void showDropIndicator(PaneDropRules::DropSide side, const DisplayPane& target);
-  void removeDropIndicator();
-  bool dropCopy(DisplayPane& dragged, PaneDropRules::DropSide side, DisplayPane& target);
 
   QPointer<DataCollectionGraphicsViewController> viewController_;
   DrawContainer* frontView_ = nullptr;
   SpectrumSlider* spectrumSlider_ = nullptr;
   std::unique_ptr<PaneCreateActions> createActions_;
   std::function<LogicalModifiers()> modifiers_;
+  std::unique_ptr<DataCollectionGraphicsViewDrops> drops_;
   bool layoutPending_ = false;
   bool zeroSizeLogged_ = false;
 };

@@ -1,6 +1,4 @@
-// DataCollectionGraphicsView - panes dropped on the grid: where they land, the operations offered,
-// the indicator on the front view and what the drop does through the grid controller.
-#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewDrops.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +21,7 @@
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/windows/LogCategory.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 #include "tessivane/windows/collection/PaneDataObjectCopy.h"
 
@@ -51,23 +50,27 @@ bool mayLayOver(const DisplayPane& dragged, const DisplayPane& target) {
 
 }  // namespace
 
+DataCollectionGraphicsViewDrops::DataCollectionGraphicsViewDrops(DataCollectionGraphicsView& view,
+                                                                 const std::function<LogicalModifiers()>& modifiers)
+    : view_(view), modifiers_(modifiers) {}
+
 // ---- Where a drop lands
 
-Rect DataCollectionGraphicsView::viewFrameOf(const QWidget& widget) const {
+Rect DataCollectionGraphicsViewDrops::viewFrameOf(const QWidget& widget) const {
   const QRect frame = widget.geometry();
-  return Rect{static_cast<double>(frame.x()), static_cast<double>(height() - frame.y() - frame.height()), static_cast<double>(frame.width()),
+  return Rect{static_cast<double>(frame.x()), static_cast<double>(view_.height() - frame.y() - frame.height()), static_cast<double>(frame.width()),
               static_cast<double>(frame.height())};
 }
 
-std::vector<std::vector<Rect>> DataCollectionGraphicsView::paneFrames(std::vector<std::vector<DisplayPane*>>* panes) const {
+std::vector<std::vector<Rect>> DataCollectionGraphicsViewDrops::paneFrames(std::vector<std::vector<DisplayPane*>>* panes) const {
   std::vector<std::vector<Rect>> frames;
-  if (viewController_ == nullptr) return frames;
-  for (const PaneArrangement::Row& row : viewController_->arrangement().visibleViewControllers()) {
+  if (view_.viewController() == nullptr) return frames;
+  for (const PaneArrangement::Row& row : view_.viewController()->arrangement().visibleViewControllers()) {
     frames.emplace_back();
     if (panes != nullptr) panes->emplace_back();
     for (const PaneArrangement::Manager& manager : row) {
       DisplayPane* pane = manager->viewIfLoaded();
-      if (pane == nullptr || pane->parentWidget() != this) continue;
+      if (pane == nullptr || pane->parentWidget() != &view_) continue;
       frames.back().push_back(viewFrameOf(*pane));
       if (panes != nullptr) panes->back().push_back(pane);
     }
@@ -75,7 +78,7 @@ std::vector<std::vector<Rect>> DataCollectionGraphicsView::paneFrames(std::vecto
   return frames;
 }
 
-DataCollectionGraphicsView::DropLocation DataCollectionGraphicsView::determineClosestViewLocation(Point viewPoint,
+DataCollectionGraphicsViewDrops::DropLocation DataCollectionGraphicsViewDrops::determineClosestViewLocation(Point viewPoint,
                                                                                                   const DisplayPane* droppedPane) const {
   std::vector<std::vector<DisplayPane*>> panes;
   const std::vector<std::vector<Rect>> frames = paneFrames(&panes);
@@ -88,24 +91,24 @@ DataCollectionGraphicsView::DropLocation DataCollectionGraphicsView::determineCl
 
 // ---- What a drag offers
 
-DisplayPane* DataCollectionGraphicsView::draggedPaneOf(const DragInfo& info) const {
+DisplayPane* DataCollectionGraphicsViewDrops::draggedPaneOf(const DragInfo& info) const {
   // A pane travels only within the application: the dragging source is used, its data never read.
-  if (viewController_ == nullptr || info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(DisplayPane::paneViewTypeName)))
+  if (view_.viewController() == nullptr || info.mimeData == nullptr || !info.mimeData->hasFormat(pasteboardType(DisplayPane::paneViewTypeName)))
     return nullptr;
   auto* pane = dynamic_cast<DisplayPane*>(info.sourcePane.data());
   return pane != nullptr && pane->displayManager() != nullptr ? pane : nullptr;
 }
 
-bool DataCollectionGraphicsView::isTransferable(const DisplayPane& pane) const {
+bool DataCollectionGraphicsViewDrops::isTransferable(const DisplayPane& pane) const {
   const DisplayPane_DisplayManager& manager = *pane.displayManager();
   return std::any_of(std::begin(transferableManagerClasses), std::end(transferableManagerClasses),
                      [&manager](std::string_view name) { return PaneKindRegistry::shared().isKindOf(manager, name); });
 }
 
-PaneDropRules::DragSituation DataCollectionGraphicsView::situationOf(const DragInfo& info, DisplayPane& dragged,
+PaneDropRules::DragSituation DataCollectionGraphicsViewDrops::situationOf(const DragInfo& info, DisplayPane& dragged,
                                                                      const DropLocation& location) const {
-  const auto& rows = viewController_->arrangement().visibleViewControllers();
-  const bool fromThisWindow = viewController_->arrangement().owned(dragged.displayManager()) != nullptr;
+  const auto& rows = view_.viewController()->arrangement().visibleViewControllers();
+  const bool fromThisWindow = view_.viewController()->arrangement().owned(dragged.displayManager()) != nullptr;
   return PaneDropRules::DragSituation{.fromThisWindow = fromThisWindow,
                                       .gridHoldsOnePane = rows.size() == 1 && rows.front().size() == 1,
                                       .transferable = !fromThisWindow && isTransferable(dragged),
@@ -115,14 +118,14 @@ PaneDropRules::DragSituation DataCollectionGraphicsView::situationOf(const DragI
                                       .optionHeld = modifiers_().option};
 }
 
-std::uint32_t DataCollectionGraphicsView::draggingEntered(const DragInfo& info) {
+std::uint32_t DataCollectionGraphicsViewDrops::draggingEntered(const DragInfo& info) {
   DisplayPane* dragged = draggedPaneOf(info);
   if (dragged == nullptr) return PaneDropRules::Operation::none;
   const DropLocation location = determineClosestViewLocation(Point{info.location.x(), info.location.y()}, dragged);
   return PaneDropRules::operationOnEntering(situationOf(info, *dragged, location));
 }
 
-std::uint32_t DataCollectionGraphicsView::draggingUpdated(const DragInfo& info) {
+std::uint32_t DataCollectionGraphicsViewDrops::draggingUpdated(const DragInfo& info) {
   DisplayPane* dragged = draggedPaneOf(info);
   if (dragged == nullptr) return PaneDropRules::Operation::none;
   const DropLocation location = determineClosestViewLocation(Point{info.location.x(), info.location.y()}, dragged);
@@ -135,9 +138,9 @@ std::uint32_t DataCollectionGraphicsView::draggingUpdated(const DragInfo& info) 
   return operation;
 }
 
-void DataCollectionGraphicsView::draggingExited() { removeDropIndicator(); }
+void DataCollectionGraphicsViewDrops::draggingExited() { removeDropIndicator(); }
 
-bool DataCollectionGraphicsView::prepareForDragOperation(const DragInfo& info) {
+bool DataCollectionGraphicsViewDrops::prepareForDragOperation(const DragInfo& info) {
   removeDropIndicator();
   const bool copiesOrMoves = (info.sourceOperationMask & (PaneDropRules::Operation::copy | PaneDropRules::Operation::move)) != 0;
   return copiesOrMoves && draggedPaneOf(info) != nullptr;
@@ -145,8 +148,8 @@ bool DataCollectionGraphicsView::prepareForDragOperation(const DragInfo& info) {
 
 // ---- The indicator
 
-void DataCollectionGraphicsView::showDropIndicator(DropSide side, const DisplayPane& target) {
-  const Rect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+void DataCollectionGraphicsViewDrops::showDropIndicator(DropSide side, const DisplayPane& target) {
+  const Rect bounds{0.0, 0.0, static_cast<double>(view_.width()), static_cast<double>(view_.height())};
   const PaneDropRules::IndicatorPath path = PaneDropRules::indicatorPath(side, viewFrameOf(target), bounds);
   BezierPath graphic;
   if (path.rectangle) {
@@ -161,22 +164,22 @@ void DataCollectionGraphicsView::showDropIndicator(DropSide side, const DisplayP
   indicator->setLineWidth(indicatorLineWidth);
   indicator->setColor(Color::named(NamedColor::selectedTextBackgroundColor));
 
-  const Rect former = frontView_->boundsOfDrawElements();
-  frontView_->setDrawElements({indicator});
+  const Rect former = view_.frontView()->boundsOfDrawElements();
+  view_.frontView()->setDrawElements({indicator});
   for (const Rect& area : {PaneDropRules::repaintedArea(former), PaneDropRules::repaintedArea(PaneDropRules::pathBounds(path))})
-    if (!isZeroRect(area)) frontView_->update(frontView_->widgetRectFromView(area).toAlignedRect());
+    if (!isZeroRect(area)) view_.frontView()->update(view_.frontView()->widgetRectFromView(area).toAlignedRect());
 }
 
-void DataCollectionGraphicsView::removeDropIndicator() {
-  if (frontView_->drawElements().empty()) return;
-  const Rect former = frontView_->boundsOfDrawElements();
-  frontView_->setDrawElements({});
-  if (!isZeroRect(former)) frontView_->update(frontView_->widgetRectFromView(PaneDropRules::repaintedArea(former)).toAlignedRect());
+void DataCollectionGraphicsViewDrops::removeDropIndicator() {
+  if (view_.frontView()->drawElements().empty()) return;
+  const Rect former = view_.frontView()->boundsOfDrawElements();
+  view_.frontView()->setDrawElements({});
+  if (!isZeroRect(former)) view_.frontView()->update(view_.frontView()->widgetRectFromView(PaneDropRules::repaintedArea(former)).toAlignedRect());
 }
 
 // ---- The drop
 
-bool DataCollectionGraphicsView::performDragOperation(const DragInfo& info) {
+bool DataCollectionGraphicsViewDrops::performDragOperation(const DragInfo& info) {
   DisplayPane* dragged = draggedPaneOf(info);
   if (dragged == nullptr) return false;
   const bool copy = modifiers_().option;
@@ -187,22 +190,22 @@ bool DataCollectionGraphicsView::performDragOperation(const DragInfo& info) {
   return moveViewToSideOfView(*dragged, *location.side, *location.target);
 }
 
-bool DataCollectionGraphicsView::dropCopy(DisplayPane& dragged, DropSide side, DisplayPane& target) {
-  const std::optional<Point> position = PaneDropRules::copyPosition(side, viewController_->viewLocation(target));
+bool DataCollectionGraphicsViewDrops::dropCopy(DisplayPane& dragged, DropSide side, DisplayPane& target) {
+  const std::optional<Point> position = PaneDropRules::copyPosition(side, view_.viewController()->viewLocation(target));
   if (!position) return false;
   Value::Dictionary context;
-  const RepresentedObject original = viewController_->arrangement().dataObjectForViewController(dragged.displayManager(), &context);
+  const RepresentedObject original = view_.viewController()->arrangement().dataObjectForViewController(dragged.displayManager(), &context);
   Expected<RepresentedObject> copied = copyOfDataObject(original);
   if (!copied) {
     logWarning(windowsLogCategory, fmt::format("No copy of a dropped pane's data is made. Reason: {}", copied.error().description()));
     return false;
   }
   context["position"] = positionValue(*position);
-  return viewController_->addViewForDataObject(*copied, context) != nullptr;
+  return view_.viewController()->addViewForDataObject(*copied, context) != nullptr;
 }
 
-bool DataCollectionGraphicsView::moveViewToSideOfView(DisplayPane& dragged, DropSide side, DisplayPane& target) {
-  if (viewController_ == nullptr) return false;
+bool DataCollectionGraphicsViewDrops::moveViewToSideOfView(DisplayPane& dragged, DropSide side, DisplayPane& target) {
+  if (view_.viewController() == nullptr) return false;
   if (side == DropSide::onto) {
     auto* draggedSpectrum = dynamic_cast<SpectrumPaneAccess*>(&dragged);
     auto* targetSpectrum = dynamic_cast<SpectrumPaneAccess*>(&target);
@@ -211,49 +214,49 @@ bool DataCollectionGraphicsView::moveViewToSideOfView(DisplayPane& dragged, Drop
     return true;
   }
   const std::optional<PaneDropRules::Move> move =
-      PaneDropRules::moveOf(side, viewController_->viewLocation(dragged), viewController_->viewLocation(target));
-  if (!move || !viewController_->moveViewFromPosition(viewController_->viewLocation(dragged), move->destination, move->asNewRow)) return false;
-  setNeedsLayout();
+      PaneDropRules::moveOf(side, view_.viewController()->viewLocation(dragged), view_.viewController()->viewLocation(target));
+  if (!move || !view_.viewController()->moveViewFromPosition(view_.viewController()->viewLocation(dragged), move->destination, move->asNewRow)) return false;
+  view_.setNeedsLayout();
   return true;
 }
 
 // ---- Qt's drag events, as DragInfo
 
-void DataCollectionGraphicsView::dragEnterEvent(QDragEnterEvent* event) {
-  const DragInfo info = dragInfoFromDropEvent(*event, *this);
+void DataCollectionGraphicsViewDrops::dragEnterEvent(QDragEnterEvent& event) {
+  const DragInfo info = dragInfoFromDropEvent(event, view_);
   if (draggedPaneOf(info) == nullptr) {
-    event->ignore();
+    event.ignore();
     return;
   }
   // Accepted even when nothing is offered yet, so that the moves over the grid follow.
-  event->setDropAction(qtDropActionFromOperation(draggingEntered(info)));
-  event->accept();
+  event.setDropAction(qtDropActionFromOperation(draggingEntered(info)));
+  event.accept();
 }
 
-void DataCollectionGraphicsView::dragMoveEvent(QDragMoveEvent* event) {
-  const std::uint32_t operation = draggingUpdated(dragInfoFromDropEvent(*event, *this));
+void DataCollectionGraphicsViewDrops::dragMoveEvent(QDragMoveEvent& event) {
+  const std::uint32_t operation = draggingUpdated(dragInfoFromDropEvent(event, view_));
   if (operation == PaneDropRules::Operation::none) {
-    event->ignore();
+    event.ignore();
     return;
   }
-  event->setDropAction(qtDropActionFromOperation(operation));
-  event->accept();
+  event.setDropAction(qtDropActionFromOperation(operation));
+  event.accept();
 }
 
-void DataCollectionGraphicsView::dragLeaveEvent(QDragLeaveEvent* event) {
+void DataCollectionGraphicsViewDrops::dragLeaveEvent(QDragLeaveEvent& event) {
   draggingExited();
-  event->accept();
+  event.accept();
 }
 
-void DataCollectionGraphicsView::dropEvent(QDropEvent* event) {
-  const DragInfo info = dragInfoFromDropEvent(*event, *this);
+void DataCollectionGraphicsViewDrops::dropEvent(QDropEvent& event) {
+  const DragInfo info = dragInfoFromDropEvent(event, view_);
   const bool copy = modifiers_().option;
   if (!prepareForDragOperation(info) || !performDragOperation(info)) {
-    event->ignore();
+    event.ignore();
     return;
   }
-  event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
-  event->accept();
+  event.setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+  event.accept();
 }
 
 }  // namespace tessivane

@@ -28,6 +28,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/DragInfo.h"
@@ -68,7 +69,10 @@ void characterizeMarkers(const PaneArrangement* arrangement, MolecularMarkerGrou
       DisplayPane_DisplayManager* manager = pane->displayManager();
       if (manager != nullptr && manager->representedObject().storedObject.get() == &markers &&
           dynamic_cast<ChromatogramLinkingSource*>(manager) != nullptr) {
-        characterizeMarkersOfSource(*manager, chromatograms, deleting);
+        arrangement->environment().requests().characterizeMarkers(
+            {.source = manager,
+             .runs = std::vector<ManagedObjectHandle>(chromatograms.begin(), chromatograms.end()),
+             .deletingCurrentSpectra = deleting});
         return;
       }
     }

@@ -18,6 +18,7 @@
 #include "stored/StoredObject.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/windows/collection/CollectionRowDeletion.h"
 #include "tessivane/windows/collection/DataCollectionListViewController.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
 #include "tessivane/windows/library/AssistantViewController.h"
@@ -341,6 +342,11 @@ bool DataCollectionTableView::validateAction(std::string_view selector) const {
   if (isCreateAction(selector)) return list_ != nullptr && list_->representedCollection() != nullptr;
   if (selector == addViewOfDataObjectSelector) return true;
   return RestorableTableView::validateAction(selector);
+}
+
+void DataCollectionTableView::cut() {
+  if (rows_ == nullptr || list_ == nullptr) return;
+  CollectionRowDeletion(*list_, *rows_).deleteSelected(selectedObjects());
 }
 
 void DataCollectionTableView::performAction(std::string_view selector, QObject* sender) {

@@ -11,12 +11,7 @@
 //   as long as both tables live;
 // - rows dragged out as references to their stored objects.
 //
-// Deleting rows (cut:, DataCollectionTableViewDelete.cpp) asks nothing: the selected objects leave
-// the collection and its panes (chromatograms also leave the collection's groups); those the
-// collection owns (every relationship to their entity cascades) are deleted from the store, except
-// search groups, which are only marked for the deletion program. When the save fails, the user is
-// told why and the main context rolls back: the rows of the objects that still exist come back.
-// Main thread only.
+// Deleting rows (cut:) is the role CollectionRowDeletion. Main thread only.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -118,10 +113,6 @@ private:
   // on the border between two rows.
   std::pair<long long, bool> proposedDropRow(int viewportY) const;
   void followParentColumn(int logicalColumn, int newSize);
-  // The object's panes go and, when the collection owns it, the object (or, for a search group, its
-  // mark for the deletion program); answers whether a search group was marked.
-  bool deleteFromCollection(DataCollection& collection, ManagedObject& object);
-  void restoreRowsAfterFailedSave(const std::vector<ManagedObjectHandle>& removed);
 
   DataCollectionListViewController* list_ = nullptr;
   Rows* rows_ = nullptr;

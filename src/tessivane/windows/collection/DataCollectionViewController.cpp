@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -24,6 +25,7 @@
 #include "tessivane/windows/collection/HiddenViewsPaneController.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/collection/rules/CollectionSplitRules.h"
+#include "tessivane/windows/collection/rules/WindowTouchBar.h"
 #include "tessivane/windows/library/AssistantViewController.h"
 #include "tessivane/windows/library/ContentWindows.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
@@ -300,6 +302,43 @@ void DataCollectionViewController::closeHiddenViewsPane() {
     sizes[last] = 0;
     splitter_->setSizes(sizes);
   }
+}
+
+// ---- The window's bar on the touch strip and the three view toggles its buttons send
+
+std::optional<TouchBar> DataCollectionViewController::makeTouchBar() { return WindowTouchBar::mainBar(); }
+
+std::optional<TouchBarItem> DataCollectionViewController::touchBarMakeItemForIdentifier(const TouchBar& /*bar*/,
+                                                                                      std::string_view identifier) {
+  return WindowTouchBar::item(identifier, selectedStyleSegment(), styleButtons_ != nullptr);
+}
+
+int DataCollectionViewController::selectedStyleSegment() const {
+  if (styleButtons_ == nullptr || styleButtons_->checkedId() < 0) return WindowTouchBar::noSegment;
+  return styleButtons_->checkedId();
+}
+
+void DataCollectionViewController::toggleStyleOfView(QObject* /*sender*/) {
+  if (styleButtons_ == nullptr) return;
+  if (QAbstractButton* button = styleButtons_->button(WindowTouchBar::toggledStyleSegment(selectedStyleSegment())))
+    button->setChecked(true);
+  dataViewStyleButtonClicked();
+}
+
+void DataCollectionViewController::toggleAssistantView(QObject* /*sender*/) {
+  view();
+  if (CollectionSplitRules::isUtilityPaneOpen(utility_->view()->width()))
+    closeDataCollectionAssistantView();
+  else
+    openDataCollectionAssistantView();
+}
+
+void DataCollectionViewController::toggleHiddenViews(QObject* /*sender*/) {
+  view();
+  if (CollectionSplitRules::isHiddenViewsPaneOpen(hiddenViewsPane_->width()))
+    closeHiddenViewsPane();
+  else
+    openHiddenViewsPane();
 }
 
 }  // namespace tessivane

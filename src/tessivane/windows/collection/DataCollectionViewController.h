@@ -13,8 +13,7 @@
 // with this controller) it lets go of them.
 //
 // It makes the window's bar on the touch strip (the viewer group, then the active pane's items) and
-// answers its three buttons: the style switch, the assistant and the hidden views pane
-// (DataCollectionViewControllerTouchBar.cpp). Main thread.
+// answers its three buttons: the style switch, the assistant and the hidden views pane. Main thread.
 #pragma once
 
 #include <cstddef>
@@ -92,7 +91,7 @@ public:
   DataCollectionGraphicsViewController* graphicViewController();
   DataCollectionListViewController& listViewController() const { return *list_; }
 
-  // ---- The touch strip and the view toggles (DataCollectionViewControllerTouchBar.cpp)
+  // ---- The touch strip and the view toggles
   std::optional<TouchBarItem> touchBarMakeItemForIdentifier(const TouchBar& bar, std::string_view identifier) override;
   // Selects the other style (the list when none is selected) and shows it; nothing without a switch.
   virtual void toggleStyleOfView(QObject* sender);

@@ -18,6 +18,7 @@
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
+#include "tessivane/windows/collection/LibraryWindowViewControllerDrops.h"
 #include "tessivane/windows/library/DataPropertiesViewController.h"
 #include "tessivane/windows/library/LibraryListViewController.h"
 #include "tessivane/windows/library/LibraryObjectDeletion.h"
@@ -38,7 +39,8 @@ QString libraryWindowText(std::string_view text) { return QString::fromUtf8(text
 LibraryWindowViewController::LibraryWindowViewController(CollectionWindowEnvironment environment, Environment libraryEnvironment)
     : DataCollectionViewController(std::move(environment), StyleSwitch::shown),
       libraryEnvironment_(std::move(libraryEnvironment)),
-      tableOfContent_(std::make_unique<TableOfContentController>(libraryEnvironment_.tableOfContent)) {
+      tableOfContent_(std::make_unique<TableOfContentController>(libraryEnvironment_.tableOfContent)),
+      drops_(std::make_unique<LibraryWindowViewControllerDrops>(*tableOfContent_, libraryEnvironment_.tableOfContent.context)) {
   for (const TableOfContentEntry& entry : tableOfContentEntries()) {
     if (TableOfContentObject* object = tableOfContent_->entryWithIdentifier(entry.identifier)) {
       auto list = std::make_unique<LibraryListViewController>(*object, std::string(entry.listLayoutName),
@@ -91,6 +93,12 @@ LibraryWindowViewController::~LibraryWindowViewController() {
   if (tableOfContentView_ != nullptr) tableOfContentView_->setModel(nullptr);
   lists_.clear();
 }
+
+std::uint32_t LibraryWindowViewController::validateDrop(const QModelIndex& index, const DragInfo& drag) const {
+  return drops_->validateDrop(index, drag);
+}
+
+bool LibraryWindowViewController::acceptDrop(const QModelIndex& index, const DragInfo& drag) { return drops_->acceptDrop(index, drag); }
 
 bool LibraryWindowViewController::boolDefault(std::string_view key) const {
   const UserDefaults* defaults = libraryEnvironment_.tableOfContent.userDefaults;

@@ -5,7 +5,7 @@
 // 4. While an entry is shown the data view has no style to switch: the strip's group has no style
 // button and toggleStyleOfView does nothing.
 //
-// Collections are dropped onto in the source list (LibraryWindowViewControllerDrops.cpp): stored
+// Collections are dropped onto in the source list (LibraryWindowViewControllerDrops): stored
 // objects dragged from the library lists join a collection, work objects are copied into it or
 // into the Object Store. The source list's selection and the style switch are kept with the
 // window's state. Main thread.
@@ -28,6 +28,7 @@ class QMenu;
 
 namespace tessivane {
 
+class LibraryWindowViewControllerDrops;
 class Operation;
 class TableOfContentView;
 struct DragInfo;
@@ -88,7 +89,7 @@ public:
   // Collection Window" and "Delete", an entry's "Import"; nullptr for a row without one.
   QMenu* contextMenuFor(const QModelIndex& index, QWidget* parent);
 
-  // ---- Drops onto the source list (LibraryWindowViewControllerDrops.cpp)
+  // ---- Drops onto the source list (LibraryWindowViewControllerDrops)
   std::uint32_t validateDrop(const QModelIndex& index, const DragInfo& drag) const;
   bool acceptDrop(const QModelIndex& index, const DragInfo& drag);
 
@@ -108,12 +109,10 @@ private:
   bool boolDefault(std::string_view key) const;
   // What the lists' context menus do.
   LibraryListViewController::TableActions libraryTableActions();
-  bool acceptLibraryObjects(DataCollection& collection, const DragInfo& drag);
-  bool acceptWorkObjectsIntoCollection(DataCollection& collection, const DragInfo& drag);
-  bool acceptWorkObjectsIntoObjectStore(TableOfContentObject& objectStore, const DragInfo& drag);
 
   Environment libraryEnvironment_;
   std::unique_ptr<TableOfContentController> tableOfContent_;
+  std::unique_ptr<LibraryWindowViewControllerDrops> drops_;
   std::map<std::string, std::unique_ptr<LibraryListViewController>, std::less<>> lists_;
   TableOfContentView* tableOfContentView_ = nullptr;
   QAbstractButton* addButton_ = nullptr;

@@ -1,7 +1,5 @@
-// LibraryWindowViewController: drops onto the source list. Stored objects dragged from the library
-// lists join a collection (linked); work objects are copied into a collection, or into the Object
-// Store. References are resolved only in the main context's own store: other stores' URIs and damaged
-// data name nothing. Nothing is saved here.
+#include "tessivane/windows/collection/LibraryWindowViewControllerDrops.h"
+
 #include <fmt/format.h>
 
 #include <QtCore/QMimeData>
@@ -25,6 +23,7 @@
 #include "tessivane/windows/collection/LibraryWindowViewController.h"
 #include "tessivane/windows/collection/PaneDataObjectCopy.h"
 #include "tessivane/windows/collection/rules/CollectionListDrops.h"
+#include "tessivane/windows/library/TableOfContentController.h"
 
 namespace tessivane {
 namespace {
@@ -72,14 +71,17 @@ void addPanes(DataCollection& collection, const std::vector<ManagedObject*>& obj
 
 }  // namespace
 
-std::uint32_t LibraryWindowViewController::validateDrop(const QModelIndex& index, const DragInfo& drag) const {
+LibraryWindowViewControllerDrops::LibraryWindowViewControllerDrops(TableOfContentController& tableOfContent, ManagedObjectContext* context)
+    : tableOfContent_(tableOfContent), context_(context) {}
+
+std::uint32_t LibraryWindowViewControllerDrops::validateDrop(const QModelIndex& index, const DragInfo& drag) const {
   const bool workObjects = offers(drag, StoredObjectPasteboard::objectStoreObjectsType);
-  if (tableOfContent_->collectionOf(index) != nullptr) {
+  if (tableOfContent_.collectionOf(index) != nullptr) {
     if (workObjects) return DragOperation::copy;
     return offers(drag, StoredObjectPasteboard::libraryDataObjectsType) ? DragOperation::link : DragOperation::none;
   }
-  const TableOfContentObject* entry = tableOfContent_->entryOf(index);
-  if (entry != nullptr && entry->identifier() == objectStoreIdentifier && tableOfContent_->pathOf(index).size() == 2)
+  const TableOfContentObject* entry = tableOfContent_.entryOf(index);
+  if (entry != nullptr && entry->identifier() == objectStoreIdentifier && tableOfContent_.pathOf(index).size() == 2)
     return workObjects || offers(drag, pasteboardType(ionGroupEntity).toStdString()) ||
                    offers(drag, pasteboardType(proteinGroupEntity).toStdString())
                ? DragOperation::copy
@@ -87,20 +89,20 @@ std::uint32_t LibraryWindowViewController::validateDrop(const QModelIndex& index
   return DragOperation::none;
 }
 
-bool LibraryWindowViewController::acceptDrop(const QModelIndex& index, const DragInfo& drag) {
+bool LibraryWindowViewControllerDrops::acceptDrop(const QModelIndex& index, const DragInfo& drag) {
   if (validateDrop(index, drag) == DragOperation::none) return false;
-  if (DataCollection* collection = tableOfContent_->collectionOf(index)) {
+  if (DataCollection* collection = tableOfContent_.collectionOf(index)) {
     if (offers(drag, StoredObjectPasteboard::libraryDataObjectsType)) return acceptLibraryObjects(*collection, drag);
     return acceptWorkObjectsIntoCollection(*collection, drag);
   }
-  if (TableOfContentObject* objectStore = tableOfContent_->entryOf(index)) return acceptWorkObjectsIntoObjectStore(*objectStore, drag);
+  if (TableOfContentObject* objectStore = tableOfContent_.entryOf(index)) return acceptWorkObjectsIntoObjectStore(*objectStore, drag);
   return false;
 }
 
 // Spectra, runs, search results and ion groups join the collection, by kind in that order; each
 // gets a pane.
-bool LibraryWindowViewController::acceptLibraryObjects(DataCollection& collection, const DragInfo& drag) {
-  ManagedObjectContext& context = *libraryEnvironment_.tableOfContent.context;
+bool LibraryWindowViewControllerDrops::acceptLibraryObjects(DataCollection& collection, const DragInfo& drag) {
+  ManagedObjectContext& context = *context_;
   ManagedObject* object = draggedObject(drag, StoredObjectPasteboard::libraryDataObjectsType, context);
   const bool isLibraryKind = dynamic_cast<Chromatogram*>(object) != nullptr || dynamic_cast<SpectrumSingle*>(object) != nullptr ||
                              dynamic_cast<IonGroup*>(object) != nullptr || dynamic_cast<DatabaseSearchResult*>(object) != nullptr;
@@ -114,14 +116,14 @@ bool LibraryWindowViewController::acceptLibraryObjects(DataCollection& collectio
   return true;
 }
 
-bool LibraryWindowViewController::acceptWorkObjectsIntoCollection(DataCollection& collection, const DragInfo& drag) {
-  ManagedObjectContext& context = *libraryEnvironment_.tableOfContent.context;
+bool LibraryWindowViewControllerDrops::acceptWorkObjectsIntoCollection(DataCollection& collection, const DragInfo& drag) {
+  ManagedObjectContext& context = *context_;
   ManagedObject* object = draggedObject(drag, StoredObjectPasteboard::objectStoreObjectsType, context);
   ManagedObject* copy = object != nullptr ? objectStoreCopyForDrop(*object) : nullptr;
   if (copy == nullptr) return false;
   ignoreResult(copy->setValueForKey("objectStoreMember", PropertyValue(false)), "a kind without the flag is no work object");
   if (!collection.addObjectToDataCollection(copy)) {
-    logError(windowsLogCategory, fmt::format(fmt::runtime(addFailedMessage), copy->entity().managedObjectClassName()));
+    logError(windowsLogCategory, fmt::format(fmt::runtime(LibraryWindowViewController::addFailedMessage), copy->entity().managedObjectClassName()));
     return false;
   }
   addPanes(collection, {copy});
@@ -131,8 +133,8 @@ bool LibraryWindowViewController::acceptWorkObjectsIntoCollection(DataCollection
 
 // A work object is copied into the Object Store under its own name; an ion or protein group
 // dragged from elsewhere joins it as it is.
-bool LibraryWindowViewController::acceptWorkObjectsIntoObjectStore(TableOfContentObject& objectStore, const DragInfo& drag) {
-  ManagedObjectContext& context = *libraryEnvironment_.tableOfContent.context;
+bool LibraryWindowViewControllerDrops::acceptWorkObjectsIntoObjectStore(TableOfContentObject& objectStore, const DragInfo& drag) {
+  ManagedObjectContext& context = *context_;
   ManagedObject* member = nullptr;
   if (ManagedObject* object = draggedObject(drag, StoredObjectPasteboard::objectStoreObjectsType, context)) {
     member = objectStoreCopyForDrop(*object);

@@ -370,10 +370,9 @@ TEST_F(RunCommandsTest, TheSeparationKeepsItsProgressWindowUntilTheReplyAndAlert
   RunOperationRegistry::SeparationReply heldReply;
   PeakModelChromatogram::ProgressUpdater heldUpdater;
   delegate.services().registry<RunOperationRegistry>().registerSeparationCharacterizer(
-      [&](Chromatogram&, PeakModelChromatogram::ProgressUpdater updater, RunOperationRegistry::SeparationReply reply,
-          SeparationReplyThread) -> std::shared_ptr<Operation> {
-        heldUpdater = std::move(updater);
-        heldReply = std::move(reply);
+      [&](RunOperationRegistry::SeparationRequest request) -> std::shared_ptr<Operation> {
+        heldUpdater = std::move(request.progressUpdater);
+        heldReply = std::move(request.reply);
         return std::make_shared<BlockOperation>([] {});
       });
   pane.performAction(ChromatogramRunCommands::showChromatographicSeparationSelector, nullptr);

@@ -217,9 +217,9 @@ protected:
     // The program's run operations, then the correlation with its gates in place of the plain one.
     registerRunOperations(control->services());
     control->services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
-        [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
-          auto made = std::make_shared<FraChroCorrelationOperation>(control->services(), groupID, chromatogramIDs,
-                                                                    maximum, stages);
+        [this](FragmentPrecursorCorrelationRequest request) {
+          auto made = std::make_shared<FraChroCorrelationOperation>(
+              control->services(), request.fragmentGroupID, request.chromatogramIDs, request.maxNumOfPrecursors, stages);
           runs.push_back(made);
           return made;
         });

@@ -1,4 +1,5 @@
-// DataCollectionTableView: deleting the selected rows (cut:).
+#include "tessivane/windows/collection/CollectionRowDeletion.h"
+
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
@@ -46,7 +47,10 @@ void removeRunFromGroups(DataCollection& collection, Chromatogram& run) {
 
 }  // namespace
 
-bool DataCollectionTableView::deleteFromCollection(DataCollection& collection, ManagedObject& object) {
+CollectionRowDeletion::CollectionRowDeletion(DataCollectionListViewController& list, Rows& rows)
+    : list_(list), rows_(rows) {}
+
+bool CollectionRowDeletion::deleteFromCollection(DataCollection& collection, ManagedObject& object) {
   ManagedObjectContext* context = collection.managedObjectContext();
   DataCollectionPanes::of(*context).removeAllPanesForDataObject(collection, object, true);
   if (auto* run = dynamic_cast<Chromatogram*>(&object)) removeRunFromGroups(collection, *run);
@@ -75,30 +79,28 @@ bool DataCollectionTableView::deleteFromCollection(DataCollection& collection, M
   return false;
 }
 
-void DataCollectionTableView::cut() {
-  if (rows_ == nullptr || list_ == nullptr) return;
-  DataCollection* collection = list_->representedCollection();
+void CollectionRowDeletion::deleteSelected(const std::vector<ManagedObject*>& selected) {
+  DataCollection* collection = list_.representedCollection();
   ManagedObjectContext* context = collection != nullptr ? collection->managedObjectContext() : nullptr;
   if (context == nullptr || collection->isDeleted()) return;
-  const std::vector<ManagedObject*> selected = selectedObjects();
   if (selected.empty()) return;
-  const Rows::IndexSet selection = rows_->selectionIndexes();
+  const Rows::IndexSet selection = rows_.selectionIndexes();
   std::vector<ManagedObjectHandle> removed;
-  for (std::size_t row : selection) removed.push_back(rows_->objectAtArrangedIndex(row));
+  for (std::size_t row : selection) removed.push_back(rows_.objectAtArrangedIndex(row));
 
   collection->dataLibraryObjectsWillBeDeleted(selected);
   bool marked = false;
   for (ManagedObject* object : selected) marked = deleteFromCollection(*collection, *object) || marked;
-  rows_->removeObjectsAtArrangedObjectIndexes(selection);
+  rows_.removeObjectsAtArrangedObjectIndexes(selection);
 
-  DataCollectionListViewController::Services& services = list_->services();
+  DataCollectionListViewController::Services& services = list_.services();
   if (Expected<void> saved = services.save(*context); !saved) {
     const std::string reason = saved.error().description();
     logWarning(windowsLogCategory,
                "Error while saving the store after object delete from a data collection. Reason: " + reason);
     context->rollback();
     restoreRowsAfterFailedSave(removed);
-    if (services.showAlert) services.showAlert(saveErrorMessage, reason);
+    if (services.showAlert) services.showAlert(DataCollectionTableView::saveErrorMessage, reason);
     return;
   }
   const bool postpone = services.boolDefault && services.boolDefault(CollectionListTables::postponeDeleteOperationsKey);
@@ -116,8 +118,8 @@ void DataCollectionTableView::cut() {
 
 // The rollback brought the objects back into the collection: so come their rows at once, and the
 // collection's lists, which followed the removals, are fetched anew.
-void DataCollectionTableView::restoreRowsAfterFailedSave(const std::vector<ManagedObjectHandle>& removed) {
-  if (DataCollection* collection = list_->representedCollection()) {
+void CollectionRowDeletion::restoreRowsAfterFailedSave(const std::vector<ManagedObjectHandle>& removed) {
+  if (DataCollection* collection = list_.representedCollection()) {
     collection->refreshLibraryObjects();
     collection->refreshDataObjects();
   }
@@ -125,8 +127,8 @@ void DataCollectionTableView::restoreRowsAfterFailedSave(const std::vector<Manag
   for (const ManagedObjectHandle& handle : removed)
     if (ManagedObject* object = handle.get(); object != nullptr && !object->isDeleted()) back.push_back(handle);
   if (back.empty()) return;
-  rows_->addObjects(std::move(back));
-  if (!rows_->sortDescriptors().empty()) rows_->rearrangeObjects();
+  rows_.addObjects(std::move(back));
+  if (!rows_.sortDescriptors().empty()) rows_.rearrangeObjects();
 }
 
 }  // namespace tessivane

@@ -1,0 +1,98 @@
+// PaneRequests - what a pane hands on once it has understood a gesture or a drop: one small request
+// per kind of work, a value naming what the work needs. The pane keeps the gesture's side (what a
+// drop means, the questions it asks, the alerts it shows) and the requests do the work: two panes
+// linked, a stored relationship set, a dragged pane's object quantified or characterised in runs,
+// a pane opened in the grid of another. A request whose objects are gone by the time it is handed
+// on (a question answered after the pane or the object went) is refused and changes nothing.
+//
+// A pane finds the application's requests (StorePaneRequests) in its PaneEnvironment. Main thread
+// only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QtCore/QPointer>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
+
+namespace tessivane {
+
+class DisplayPane;
+class DisplayPane_DisplayManager;
+
+// A link of kind from source to target (filed with both).
+struct LinkPanesRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  QPointer<DisplayPane_DisplayManager> target;
+  LinkKind kind;
+};
+
+// A stored relationship of object set to linked; an empty linked removes it.
+struct LinkObjectsRequest {
+  enum class Relation {
+    referencesOfRun,      // object a run, linked its molecular reference group
+    runOfPrecursorLists,  // object a precursor list group, linked its run
+    runOfMap,             // object a stored map, linked the run it shows
+    normProteinIDOfRun,   // object a run, linked the protein identification its quantities are normed by
+    normProteinOfRun,     // object a run, linked the protein its quantities are normed by
+  };
+  Relation relation;
+  ManagedObjectHandle object;
+  ManagedObjectHandle linked;
+};
+
+// The peptides of what source shows (a search result, search group or protein group) quantified in
+// run (empty: none), which the object is linked to.
+struct QuantifyPeptidesRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  ManagedObjectHandle run;
+  bool deletingCurrentQuantities;
+  bool keepRetentionTimesStatic;
+};
+
+// The ions of what source shows (an ion group) quantified in run (empty: none).
+struct QuantifyIonsRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  ManagedObjectHandle run;
+  bool deletingCurrentQuantities;
+};
+
+// The markers of what source shows (a marker group) characterised in runs.
+struct CharacterizeMarkersRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  std::vector<ManagedObjectHandle> runs;
+  bool deletingCurrentSpectra;
+};
+
+// A pane of dataObject, made with context (its place, its kind of view), in the grid that shows
+// nextTo.
+struct OpenPaneRequest {
+  QPointer<DisplayPane> nextTo;
+  RepresentedObject dataObject;
+  Value::Dictionary context;
+};
+
+class PaneRequests {
+public:
+  virtual ~PaneRequests() = default;
+
+  // Whether the link was registered (a delegate of either end may refuse it).
+  virtual bool linkPanes(LinkPanesRequest request) const = 0;
+  // Whether the relationship was set; false for objects of other kinds than the relation's.
+  virtual bool linkObjects(LinkObjectsRequest request) const = 0;
+  // True when the quantification started, false when source shows nothing it quantifies that
+  // way, the error a started link told.
+  [[nodiscard]] virtual Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const = 0;
+  virtual bool quantifyIons(QuantifyIonsRequest request) const = 0;
+  // False when source shows no marker group.
+  virtual bool characterizeMarkers(CharacterizeMarkersRequest request) const = 0;
+  // The manager of the new pane; nullptr when nextTo is in no grid or no kind shows dataObject.
+  virtual std::shared_ptr<DisplayPane_DisplayManager> openPane(OpenPaneRequest request) const = 0;
+};
+
+}  // namespace tessivane

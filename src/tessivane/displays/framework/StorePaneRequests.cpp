@@ -1,0 +1,86 @@
+#include "tessivane/displays/framework/StorePaneRequests.h"
+
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/Protein.h"
+#include "stored/ProteinID.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+
+namespace tessivane {
+
+namespace {
+// A handle made of an object its context no longer holds; an empty handle names nothing and is
+// not gone.
+bool isGone(const ManagedObjectHandle& handle) { return !handle.isEmpty() && handle.get() == nullptr; }
+
+// The object of handle as a T; false when the handle names something else. An empty handle
+// answers nullptr.
+template <typename T>
+bool readLinked(const ManagedObjectHandle& handle, T*& linked) {
+  linked = handle.as<T>();
+  return handle.isEmpty() || linked != nullptr;
+}
+
+template <typename Owner, typename Linked>
+bool setRelation(const LinkObjectsRequest& request, void (Owner::*set)(Linked*)) {
+  auto* owner = request.object.as<Owner>();
+  Linked* linked = nullptr;
+  if (owner == nullptr || !readLinked(request.linked, linked)) return false;
+  (owner->*set)(linked);
+  return true;
+}
+}  // namespace
+
+bool StorePaneRequests::linkPanes(LinkPanesRequest request) const {
+  if (request.source == nullptr || request.target == nullptr) return false;
+  return Link::make(request.source, request.target)->registerForLink(LinkKinds::value(request.kind), true);
+}
+
+bool StorePaneRequests::linkObjects(LinkObjectsRequest request) const {
+  if (isGone(request.linked)) return false;
+  switch (request.relation) {
+    case LinkObjectsRequest::Relation::referencesOfRun: return setRelation(request, &Chromatogram::setMolecularReferenceGroup);
+    case LinkObjectsRequest::Relation::runOfPrecursorLists: return setRelation(request, &PrecursorListGroup::setChromatogram);
+    case LinkObjectsRequest::Relation::runOfMap: return setRelation(request, &ChromatogramMap::setChromatogram);
+    case LinkObjectsRequest::Relation::normProteinIDOfRun: return setRelation(request, &Chromatogram::setNormProteinID);
+    case LinkObjectsRequest::Relation::normProteinOfRun: return setRelation(request, &Chromatogram::setNormProtein);
+  }
+  return false;
+}
+
+Expected<bool> StorePaneRequests::quantifyPeptides(QuantifyPeptidesRequest request) const {
+  if (request.source == nullptr || isGone(request.run)) return false;
+  return linkQuantitiesOfSourceToChromatogram(*request.source, request.run.as<Chromatogram>(), request.deletingCurrentQuantities,
+                                              request.keepRetentionTimesStatic);
+}
+
+bool StorePaneRequests::quantifyIons(QuantifyIonsRequest request) const {
+  if (request.source == nullptr || isGone(request.run)) return false;
+  return linkIonsOfSourceToChromatogram(*request.source, request.run.as<Chromatogram>(), request.deletingCurrentQuantities);
+}
+
+bool StorePaneRequests::characterizeMarkers(CharacterizeMarkersRequest request) const {
+  if (request.source == nullptr) return false;
+  std::vector<Chromatogram*> runs;
+  for (const ManagedObjectHandle& handle : request.runs) {
+    auto* run = handle.as<Chromatogram>();
+    if (run == nullptr) return false;
+    runs.push_back(run);
+  }
+  return characterizeMarkersOfSource(*request.source, runs, request.deletingCurrentSpectra);
+}
+
+std::shared_ptr<DisplayPane_DisplayManager> StorePaneRequests::openPane(OpenPaneRequest request) const {
+  PaneGridHost* host = request.nextTo != nullptr ? request.nextTo->gridHost() : nullptr;
+  if (host == nullptr) return nullptr;
+  return host->arrangement().addViewControllerForDataObject(request.dataObject, request.context);
+}
+
+}  // namespace tessivane

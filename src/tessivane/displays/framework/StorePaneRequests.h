@@ -1,0 +1,23 @@
+// StorePaneRequests - the application's PaneRequests: links between panes registered through Link,
+// stored relationships set on the objects of the main context, quantifications and marker
+// characterisations handed to the dragged pane (ChromatogramLinkingSource) or its stored object,
+// and new panes placed by the arrangement of the grid that shows the asking pane. It keeps nothing
+// of its own: the application builds one beside its PaneEnvironment, a test one for its fixture.
+// Main thread only.
+#pragma once
+
+#include "tessivane/displays/framework/PaneRequests.h"
+
+namespace tessivane {
+
+class StorePaneRequests final : public PaneRequests {
+public:
+  bool linkPanes(LinkPanesRequest request) const override;
+  bool linkObjects(LinkObjectsRequest request) const override;
+  [[nodiscard]] Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const override;
+  bool quantifyIons(QuantifyIonsRequest request) const override;
+  bool characterizeMarkers(CharacterizeMarkersRequest request) const override;
+  std::shared_ptr<DisplayPane_DisplayManager> openPane(OpenPaneRequest request) const override;
+};
+
+}  // namespace tessivane

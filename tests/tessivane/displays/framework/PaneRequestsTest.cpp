@@ -1,0 +1,208 @@
+// The application's pane requests: what they write, link, start and place, and that a request
+// whose objects went before it was handed on (a question answered late) changes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "PaneTestWorld.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/Protein.h"
+#include "stored/ProteinID.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/StorePaneRequests.h"
+
+namespace tessivane::testing {
+namespace {
+
+using Relation = LinkObjectsRequest::Relation;
+
+// What a quantification answered: true or false, none for an error.
+std::optional<bool> answerOf(const Expected<bool>& answer) { return answer ? std::optional<bool>(*answer) : std::nullopt; }
+
+// A note pane that quantifies and characterises, as the peptide, ion and marker panes do: it keeps
+// what it was asked.
+class LinkingNotePane : public NotePane_DisplayManager, public ChromatogramLinkingSource {
+public:
+  struct Asked {
+    std::string what;
+    std::vector<Chromatogram*> runs;
+    bool deleting = false;
+    bool keepStatic = false;
+  };
+
+  Expected<bool> linkToChromatogram(Chromatogram* run, bool deleting, bool keepStatic) override {
+    asked.push_back({"peptides", {run}, deleting, keepStatic});
+    return true;
+  }
+  bool linkToChromatogram(Chromatogram* run, bool deleting) override {
+    asked.push_back({"ions", {run}, deleting, false});
+    return true;
+  }
+  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& runs, bool deleting) override {
+    asked.push_back({"markers", runs, deleting, false});
+  }
+
+  std::vector<Asked> asked;
+};
+
+class PaneRequestsTest : public PaneTestWorld {
+protected:
+  template <typename T>
+  T* insert(std::string_view entity) {
+    T* made = context().insertNewObject<T>(entity).value_or(nullptr);
+    EXPECT_NE(made, nullptr);
+    return made;
+  }
+  // Deletes object and saves: handles made of it answer nothing from now on.
+  void deleteAndSave(ManagedObject* object) {
+    ASSERT_TRUE(context().deleteObject(object).has_value());
+    ASSERT_TRUE(context().save().has_value());
+  }
+
+  StorePaneRequests requests;
+};
+
+TEST_F(PaneRequestsTest, EachRelationIsSetRemovedWithAnEmptyObjectAndRefusesObjectsOfAnotherKind) {
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* other = insert<Chromatogram>("Chromatogram");
+  auto* references = insert<MolecularReferenceGroup>("MolecularReferenceGroup");
+  auto* lists = insert<PrecursorListGroup>("PrecursorListGroup");
+  auto* map = insert<ChromatogramMap>("ChromatogramMap");
+  auto* protein = insert<Protein>("Protein");
+  auto* proteinID = insert<ProteinID>("ProteinID");
+  ASSERT_TRUE(context().save().has_value());
+
+  struct Case {
+    Relation relation;
+    ManagedObject* object;
+    ManagedObject* linked;
+    std::function<ManagedObject*()> current;
+  };
+  const Case cases[] = {
+      {Relation::referencesOfRun, run, references, [run] { return run->molecularReferenceGroup(); }},
+      {Relation::runOfPrecursorLists, lists, run, [lists] { return lists->chromatogram(); }},
+      {Relation::runOfMap, map, run, [map] { return map->chromatogram(); }},
+      {Relation::normProteinOfRun, run, protein, [run] { return run->normProtein(); }},
+      {Relation::normProteinIDOfRun, run, proteinID, [run] { return run->normProteinID(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.relation));
+    EXPECT_TRUE(requests.linkObjects({.relation = c.relation, .object = c.object, .linked = c.linked}));
+    EXPECT_EQ(c.current(), c.linked);
+    // Neither end of another kind is taken: the relationship stays.
+    EXPECT_FALSE(requests.linkObjects({.relation = c.relation, .object = c.object, .linked = collection}));
+    EXPECT_FALSE(requests.linkObjects({.relation = c.relation, .object = collection, .linked = c.linked}));
+    EXPECT_EQ(c.current(), c.linked);
+    EXPECT_TRUE(requests.linkObjects({.relation = c.relation, .object = c.object, .linked = {}}));
+    EXPECT_EQ(c.current(), nullptr);
+  }
+  // Another run is taken in place of the first.
+  ASSERT_TRUE(requests.linkObjects({.relation = Relation::runOfMap, .object = map, .linked = run}));
+  EXPECT_TRUE(requests.linkObjects({.relation = Relation::runOfMap, .object = map, .linked = other}));
+  EXPECT_EQ(map->chromatogram(), other);
+}
+
+TEST_F(PaneRequestsTest, ARelationWithAnObjectThatIsGoneIsRefusedAndChangesNothing) {
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* kept = insert<MolecularReferenceGroup>("MolecularReferenceGroup");
+  auto* lost = insert<MolecularReferenceGroup>("MolecularReferenceGroup");
+  auto* lostRun = insert<Chromatogram>("Chromatogram");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(requests.linkObjects({.relation = Relation::referencesOfRun, .object = run, .linked = kept}));
+  const LinkObjectsRequest toLost{.relation = Relation::referencesOfRun, .object = run, .linked = lost};
+  const LinkObjectsRequest ontoLostRun{.relation = Relation::referencesOfRun, .object = lostRun, .linked = kept};
+  deleteAndSave(lost);
+  deleteAndSave(lostRun);
+
+  // A gone object is not read as "none": the run keeps its group.
+  EXPECT_FALSE(requests.linkObjects(toLost));
+  EXPECT_EQ(run->molecularReferenceGroup(), kept);
+  EXPECT_FALSE(requests.linkObjects(ontoLostRun));
+}
+
+TEST_F(PaneRequestsTest, LinkedPanesFollowEachOtherAndAPaneThatIsGoneIsNotLinked) {
+  ASSERT_TRUE(requests.linkPanes({.source = first.get(), .target = second.get(), .kind = LinkKind::XAxis}));
+  first->setDisplayedDataBounds(Rect{10.0, 0.0, 5.0, 1.0});
+  EXPECT_EQ(second->displayedDataBounds().x, 10.0);
+  EXPECT_EQ(second->displayedDataBounds().width, 5.0);
+
+  auto gone = makeManager<NotePane_DisplayManager>(paneEnvironment);
+  const LinkPanesRequest late{.source = first.get(), .target = gone.get(), .kind = LinkKind::XYAxis};
+  gone.reset();
+  EXPECT_FALSE(requests.linkPanes(late));
+  EXPECT_TRUE(first->viewLinksNamed(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::XYAxis))).empty());
+}
+
+TEST_F(PaneRequestsTest, QuantificationsReachTheDraggedPaneWithTheRunsAndAreRefusedOnceARunIsGone) {
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* another = insert<Chromatogram>("Chromatogram");
+  ASSERT_TRUE(context().save().has_value());
+  auto source = makeManager<LinkingNotePane>(paneEnvironment);
+
+  EXPECT_EQ(answerOf(requests.quantifyPeptides(
+                {.source = source.get(), .run = run, .deletingCurrentQuantities = true, .keepRetentionTimesStatic = false})),
+            true);
+  EXPECT_TRUE(requests.quantifyIons({.source = source.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_TRUE(requests.characterizeMarkers({.source = source.get(), .runs = {run, another}, .deletingCurrentSpectra = true}));
+  ASSERT_EQ(source->asked.size(), 3u);
+  EXPECT_EQ(source->asked[0].what, "peptides");
+  EXPECT_EQ(source->asked[0].runs, std::vector<Chromatogram*>{run});
+  EXPECT_TRUE(source->asked[0].deleting);
+  EXPECT_FALSE(source->asked[0].keepStatic);
+  EXPECT_EQ(source->asked[1].what, "ions");
+  EXPECT_EQ(source->asked[1].runs, std::vector<Chromatogram*>{nullptr});
+  EXPECT_EQ(source->asked[2].what, "markers");
+  EXPECT_EQ(source->asked[2].runs, (std::vector<Chromatogram*>{run, another}));
+
+  deleteAndSave(another);
+  EXPECT_FALSE(requests.characterizeMarkers({.source = source.get(), .runs = {run, another}, .deletingCurrentSpectra = false}));
+  deleteAndSave(run);
+  EXPECT_EQ(answerOf(requests.quantifyPeptides(
+                {.source = source.get(), .run = run, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
+            false);
+  EXPECT_FALSE(requests.quantifyIons({.source = source.get(), .run = run, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(source->asked.size(), 3u);
+}
+
+TEST_F(PaneRequestsTest, ADraggedPaneThatIsGoneOrShowsNothingToQuantifyStartsNothing) {
+  QPointer<DisplayPane_DisplayManager> gone;
+  {
+    auto pane = makeManager<LinkingNotePane>(paneEnvironment);
+    gone = pane.get();
+  }
+  EXPECT_EQ(answerOf(requests.quantifyPeptides(
+                {.source = gone, .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
+            false);
+  EXPECT_FALSE(requests.quantifyIons({.source = gone, .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_FALSE(requests.characterizeMarkers({.source = gone, .runs = {}, .deletingCurrentSpectra = false}));
+  // A note about a model: nothing there to quantify.
+  EXPECT_EQ(answerOf(requests.quantifyPeptides(
+                {.source = first.get(), .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
+            false);
+  EXPECT_FALSE(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_FALSE(requests.characterizeMarkers({.source = first.get(), .runs = {}, .deletingCurrentSpectra = false}));
+}
+
+TEST_F(PaneRequestsTest, AnOpenedPaneJoinsTheGridOfTheAskingPaneAndAPaneOutsideAGridOpensNone) {
+  auto note = std::make_shared<std::string>("third");
+  const std::shared_ptr<DisplayPane_DisplayManager> opened =
+      requests.openPane({.nextTo = &paneOf(first), .dataObject = RepresentedObject{.model = note}, .context = notePaneContext()});
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->representedObject().model, note);
+  EXPECT_EQ(visibleCount(), 3u);
+  EXPECT_NE(arrangement->owned(opened.get()), nullptr);
+
+  auto outside = makeManager<NotePane_DisplayManager>(paneEnvironment);
+  EXPECT_EQ(requests.openPane({.nextTo = outside->view(), .dataObject = RepresentedObject{.model = note}, .context = notePaneContext()}),
+            nullptr);
+  EXPECT_EQ(requests.openPane({.nextTo = nullptr, .dataObject = RepresentedObject{.model = note}, .context = notePaneContext()}),
+            nullptr);
+  EXPECT_EQ(visibleCount(), 3u);
+}
+
+}  // namespace
+}  // namespace tessivane::testing
