@@ -26,6 +26,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/DataGraphDisplayActions.h"
 #include "tessivane/displays/graph/DataGraphDisplayDrops.h"
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
 #include "tessivane/displays/graph/DataGraphDisplayScrolling.h"
 #include "tessivane/displays/graph/DataGraphLabel.h"
 #include "tessivane/displays/graph/DataGraphMeasuringGesture.h"
@@ -54,7 +55,6 @@ namespace GestureRules = DataGraphGestureRules;
 namespace {
 
 constexpr double titleDefaultLabelFontSize = 9.0;
-constexpr double legendBottomMargin = 10.0;
 
 Size drawnLabelSize(Axis_DisplayManager& axis) {
   if (Layout::isUndrawnAxisLabelSize(axis.maxLabelSize())) axis.drawAxis();
@@ -74,7 +74,8 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
       manager_(manager),
       actions_(std::make_unique<DataGraphDisplayActions>(*this, manager)),
       drops_(std::make_unique<DataGraphDisplayDrops>(*this, manager, *actions_)),
-      scrolling_(std::make_unique<DataGraphDisplayScrolling>(*this, manager)) {
+      scrolling_(std::make_unique<DataGraphDisplayScrolling>(*this, manager)),
+      legend_(std::make_unique<DataGraphDisplayLegend>(*this, manager)) {
   DrawContainer* graph = newLayer(this, "graphView");
   graph->setDisplayManager(&manager_);
   graph->setIsMasterView(true);
@@ -91,7 +92,7 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
   if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
   setAcceptDrops(true);
   insertLabels(manager_.storedLabels());
-  insertLegend();
+  legend_->insertLegend();
   setBackgroundColor(inactiveBackgroundColor());
   addStaticConstraints();
   generateAssistantInfoText();
@@ -139,38 +140,6 @@ void DataGraph_Display::layoutGraphPane() {
   manager_.generateGraph();
 }
 
-void DataGraph_Display::insertLegend() {
-  const std::optional<ExtensibleText>& texts = manager_.legend();
-  if (!texts) {
-    delete legend_.data();
-    return;
-  }
-  if (legend_ == nullptr) {
-    legend_ = new ExtensibleTextField(*texts, this);
-    legend_->setObjectName(QStringLiteral("legend"));
-    giveLegendBackground(backgroundColor());
-    legend_->show();
-  } else {
-    legend_->setLongString(QString::fromStdString(texts->longString()));
-  }
-  // Shown closed, with the tool tip the user wants.
-  legend_->setShortString(QString::fromStdString(texts->shortString()));
-  legend_->resetToolTipRects(UserDefaults::standard());
-  placeLegend();
-}
-
-void DataGraph_Display::placeLegend() {
-  legend_->adjustSize();
-  legend_->move(0, height() - static_cast<int>(legendBottomMargin) - legend_->height());
-}
-
-void DataGraph_Display::giveLegendBackground(const QColor& color) {
-  if (legend_ == nullptr) return;
-  QPalette look = legend_->palette();
-  look.setColor(QPalette::Window, color);
-  legend_->setPalette(look);
-}
-
 void DataGraph_Display::placeLayers() {
   // A collapsed graph keeps its frame, so that neither its transform nor its range change.
   if (!Layout::isCollapsed(frames_.graph)) {
@@ -182,7 +151,7 @@ void DataGraph_Display::placeLayers() {
   const QRect title = widgetRectOf(frames_.titleLine);
   viewOfInfoText_->move(title.x(), title.y() + title.height() - viewOfInfoText_->height());
   viewOfFrontSelection_->setGeometry(widgetRectOf(frames_.front));
-  if (legend_ != nullptr) placeLegend();
+  legend_->placeLegend();
 }
 
 void DataGraph_Display::fitAxes() {
@@ -608,7 +577,7 @@ void DataGraph_Display::setBackgroundColor(const QColor& color) {
   if (DataGraphObjectPropertiesWindowController* controller = DataGraphObjectPropertiesWindowController::applicationController())
     controller->setRepresentedObject(color == activeBackgroundColor() ? &manager_ : nullptr);
   for (DataGraphLabel* label : collectLabels()) label->setBackgroundColor(color);
-  giveLegendBackground(color);
+  legend_->giveLegendBackground(color);
   DisplayPane::setBackgroundColor(color);
 }
 

@@ -51,6 +51,7 @@ namespace tessivane {
 
 class DataGraphDisplayActions;
 class DataGraphDisplayDrops;
+class DataGraphDisplayLegend;
 class DataGraphDisplayScrolling;
 class DataGraphLabel;
 class DataGraphObject;
@@ -104,14 +105,8 @@ public:
   // an axis again when the labels that fit left the band of those it drew; labels follow.
   void fitAxes();
 
-  // ---- The legend: the manager's texts in a disclosure label at the bottom left, 10 points above
-  // the pane's bottom edge; none while the manager has none.
-  ExtensibleTextField* legend() const { return legend_; }
-  // Shows the manager's legend (or takes it away) and places it.
-  void insertLegend();
-  // Sizes the legend to its text and puts it at the bottom left.
-  void placeLegend();
-  void giveLegendBackground(const QColor& color);
+  // ---- The legend (DataGraphDisplayLegend)
+  DataGraphDisplayLegend& legend() const { return *legend_; }
 
   // ---- Labels
   // Labels the highest point of the selected series inside every selection band, then removes the
@@ -192,13 +187,13 @@ private:
   QPointer<DrawContainer> viewOfSelection_;
   QPointer<DrawContainer> viewOfInfoText_;
   QPointer<DrawContainer> viewOfFrontSelection_;
-  QPointer<ExtensibleTextField> legend_;
   DataGraphLayout::Frames frames_;
   // Series labels and axis texts take their colours when drawn: a new appearance draws them anew.
   Subscription appearanceFollowing_;
   std::unique_ptr<DataGraphDisplayActions> actions_;
   std::unique_ptr<DataGraphDisplayDrops> drops_;
   std::unique_ptr<DataGraphDisplayScrolling> scrolling_;
+  std::unique_ptr<DataGraphDisplayLegend> legend_;
 };
 
 }  // namespace tessivane

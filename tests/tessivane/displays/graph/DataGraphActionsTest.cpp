@@ -31,6 +31,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/DataGraphDisplayActions.h"
 #include "tessivane/displays/graph/DataGraphDisplayDrops.h"
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesView.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
@@ -190,15 +191,15 @@ TEST_F(DataGraphActions, TheLegendTakesNewTextsAndTheBackground) {
   first.setShortString("Info");
   first.setLongString("Chromatograms:\r\t1 : run A");
   pane.dataGraphManager().setLegend(first);
-  ASSERT_NE(pane.legend(), nullptr);
-  pane.legend()->toggleStringValue();  // opened by the user
+  ASSERT_NE(pane.legend().field(), nullptr);
+  pane.legend().field()->toggleStringValue();  // opened by the user
   ExtensibleText second = first;
   second.setLongString("Chromatograms:\r\t1 : run B");
   pane.dataGraphManager().setLegend(second);
-  EXPECT_EQ(pane.legend()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
-  EXPECT_TRUE(pane.legend()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
+  EXPECT_EQ(pane.legend().field()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
+  EXPECT_TRUE(pane.legend().field()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
   pane.setBackgroundColor(pane.activeBackgroundColor());
-  EXPECT_EQ(pane.legend()->palette().color(QPalette::Window), pane.activeBackgroundColor());
+  EXPECT_EQ(pane.legend().field()->palette().color(QPalette::Window), pane.activeBackgroundColor());
 }
 
 TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
