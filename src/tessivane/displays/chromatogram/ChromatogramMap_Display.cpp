@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/ChromatogramMapRuvXMLExport.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 
 #include <algorithm>
@@ -71,7 +72,9 @@ std::optional<DraggedGroupRuns> draggedGroupRuns(const PaneEnvironment& environm
 }  // namespace
 
 ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager& manager, DelayedTaskScheduler& scheduler)
-    : Map_Display(manager, scheduler), manager_(manager) {
+    : Map_Display(manager, scheduler),
+      manager_(manager),
+      ruvXMLExport_(std::make_unique<ChromatogramMapRuvXMLExport>(*this)) {
   setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies map and chromatogram"));
   resetColorStack();
@@ -351,7 +354,7 @@ ManagedObject* ChromatogramMap_Display::exportedObject() const { return dataObje
 
 void ChromatogramMap_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == exportAsXMLSelector) {
-    exportChromatogramAsRuvXML();
+    ruvXMLExport_->exportChromatogramAsRuvXML();
     return;
   }
   if (selector == cutSelector && manager_.topmostOverlay() != nullptr) {

@@ -35,6 +35,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramMapRuvXMLExport;
 class ChromatogramMap_DisplayManager;
 class FragSpectrum_Display;
 class MapOverlayControls;
@@ -80,13 +81,8 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   std::string_view paneClassName() const override { return "ChromatogramMap_Display"; }
   ManagedObject* exportedObject() const override;
-  // The run as one ruvXML file, after the save panel, written on the default queue
-  // (ChromatogramMapRuvXMLExport.cpp).
-  void exportChromatogramAsRuvXML();
-  // Reads the run by runID in a private context of its own and writes it into file; the result
-  // alert is shown on window from the main queue. False when the work could not be queued.
-  static bool exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID, std::filesystem::path file,
-                                             QWidget* window);
+  // The run as one ruvXML file (ChromatogramMapRuvXMLExport).
+  ChromatogramMapRuvXMLExport& ruvXMLExport() const { return *ruvXMLExport_; }
 
   // The map pane's rows, then those of the overlays (ChromatogramMapDisplayCommands.cpp).
   std::vector<AssistantEntry> generateAssistantInfoText() override;
@@ -153,6 +149,7 @@ private:
   const QObject* filteredMapView_ = nullptr;
   std::vector<QColor> overlayColorStack_;
   std::map<const MapView_DisplayManager*, Subscription> firstMapDataObservations_;
+  std::unique_ptr<ChromatogramMapRuvXMLExport> ruvXMLExport_;
 };
 
 }  // namespace tessivane
