@@ -29,6 +29,7 @@
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane {
@@ -98,7 +99,7 @@ void BM_SaveSearchGroupAsRuvXMLFromItsPane(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     const double started = threadSeconds();
-    const bool written = DisplayPane::finishExportSavePanel("DatabaseSearchJoin_Display", DisplayPane::exportAsXMLSelector,
+    const bool written = DisplayPaneExports::finishSavePanel("DatabaseSearchJoin_Display", DisplayPane::exportAsXMLSelector,
                                                             &group, file, &window);
     cpu += threadSeconds() - started;
     state.PauseTiming();

@@ -20,6 +20,7 @@
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
@@ -58,7 +59,7 @@ void ChromatogramMapRuvXMLExport::exportChromatogramAsRuvXML() {
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services) return;
   const ManagedObjectID runID = run->objectID();
-  pane_.runExportSavePanel(DisplayPane::exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
+  pane_.objectExports().runSavePanel(DisplayPane::exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
     exportChromatogramInBackground(*services, runID, file, window);
   });
 }

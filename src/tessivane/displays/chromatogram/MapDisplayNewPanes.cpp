@@ -18,6 +18,7 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/FragmentSpectrumChoice.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
@@ -136,7 +137,7 @@ FragSpectrum_Display* MapDisplayNewPanes::newFragmentSpectrumViewFromToForPrecur
   const double earlier = std::min(fromTime, toTime);
   const double later = std::max(fromTime, toTime);
   if (run->parallelFragmentation().value_or(false)) {
-    made->displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
+    made->fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
     return made;
   }
   const double precursorMz = precursor != nullptr ? precursor->mz().value_or(0.0) : 0.0;

@@ -2,7 +2,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
-#include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
@@ -41,11 +40,11 @@
 #include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneModifierKeys.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -376,25 +375,14 @@ void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*p
 // ---- Keys
 
 void Map_Display::keyPressEvent(QKeyEvent* event) {
-  if (gestureTracker().keyPress(*event)) {
-    event->accept();
-    return;
-  }
-  if (SpectrumDragGesture::isModifierKey(event->key())) {
-    walking_->flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  if (!walking_->keyDown(*event)) DisplayPane::keyPressEvent(event);
+  const auto flagsChanged = [this](LogicalModifiers keys, QPointF at) { walking_->flagsChanged(keys, at); };
+  if (!takeModifierKeyPress(gestureTracker(), *this, *event, flagsChanged) && !walking_->keyDown(*event))
+    DisplayPane::keyPressEvent(event);
 }
 
 void Map_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
-    walking_->flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  DisplayPane::keyReleaseEvent(event);
+  const auto flagsChanged = [this](LogicalModifiers keys, QPointF at) { walking_->flagsChanged(keys, at); };
+  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, flagsChanged)) DisplayPane::keyReleaseEvent(event);
 }
 
 // ---- The wheel

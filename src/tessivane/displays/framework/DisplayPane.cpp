@@ -1,6 +1,12 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 
+#include <utility>
+
+#include <QtCore/QMimeData>
+#include <QtGui/QAction>
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
@@ -14,6 +20,10 @@
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/StoredObject.h"
+#include "tessivane/displays/actions/rules/PaneExports.h"
+#include "tessivane/displays/actions/rules/PaneStripItems.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
@@ -21,13 +31,49 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/displays/framework/rules/PaneTouchBar.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/SentAction.h"
+#include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
+
+namespace {
+
+QString qStringOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Marks the items of addCommandItems, which the menu enables as the pane's chain validates them;
+// other items carrying a selector enable themselves.
+constexpr const char* paneCommandProperty = "paneCommand";
+
+// Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
+// and registers the redo, which calls again.
+void changeGridWithUndo(DisplayPane& viewer, PaneGridHost& host, const char* actionName,
+                        void (DisplayPane::*reverse)(), void (PaneGridHost::*change)(DisplayPane&),
+                        void (DisplayPane::*again)()) {
+  UndoManager& undo = host.undoManager();
+  QPointer<DisplayPane> self(&viewer);
+  undo.beginUndoGrouping();
+  undo.setActionName(actionName);
+  undo.registerUndo(&viewer, [self, reverse] {
+    if (self != nullptr) (self.data()->*reverse)();
+  });
+  (host.*change)(viewer);
+  undo.registerUndo(&viewer, [self, &undo, again] {
+    undo.registerUndo(self.data(), [self, again] {
+      if (self != nullptr) (self.data()->*again)();
+    });
+  });
+  undo.endUndoGrouping();
+}
+
+}  // namespace
 
 void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager& replacement) {
   std::vector<std::pair<std::int64_t, DisplayPane_DisplayManager*>> ties;
@@ -42,7 +88,10 @@ void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager
   for (const auto& [kind, other] : ties) Link::make(&replacement, other)->registerForLink(kind, true);
 }
 
-DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent), gestures_(std::make_unique<GestureTracker>()) {
+DisplayPane::DisplayPane(QWidget* parent)
+    : QWidget(parent),
+      objectExports_(std::make_unique<DisplayPaneExports>(*this)),
+      gestures_(std::make_unique<GestureTracker>()) {
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   setAcceptDrops(false);
@@ -66,6 +115,16 @@ DisplayPane::~DisplayPane() {
 }
 
 // ---- Hooks
+
+ManagedObject* DisplayPane::exportedObject() const {
+  DisplayPane_DisplayManager* manager = displayManager();
+  return manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
+}
+
+std::string DisplayPane::exportedObjectName() const {
+  const auto* shown = dynamic_cast<const StoredObject*>(exportedObject());
+  return shown != nullptr ? shown->objectName() : std::string();
+}
 
 void DisplayPane::regenerateSelfFromDataObject() {
   QPointer<DisplayPane> self(this);
@@ -326,6 +385,277 @@ void DisplayPane::contextMenuEvent(QContextMenuEvent* event) {
 
 QRectF DisplayPane::widgetRectFromView(const Rect& rect) const {
   return QRectF(rect.x, height() - rect.maxY(), rect.width, rect.height);
+}
+
+// ---- Context menu and actions (they act on the viewer pane)
+
+void DisplayPane::generateContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setFont(QApplication::font("QMenu"));
+  addToContextMenu(menu);
+  validateItemsOnShow(*menu);
+  // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
+  if (QMenu* previous = contextMenu()) {
+    previous->setObjectName(QString());
+    previous->deleteLater();
+  }
+  menu->setObjectName(QStringLiteral("paneContextMenu"));
+}
+
+QMenu* DisplayPane::contextMenu() const {
+  return findChild<QMenu*>(QStringLiteral("paneContextMenu"), Qt::FindDirectChildrenOnly);
+}
+
+QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  QPointer<DisplayPane> self(this);
+  bool exports = false;
+  for (const PaneExports::ExportItem& item : PaneExports::exportItems()) {
+    if (!respondsToAction(item.selector)) continue;
+    if (!std::exchange(exports, true) && !menu->actions().isEmpty()) menu->addSeparator();
+    addActionItem(*menu, QString::fromUtf8(item.title.data(), static_cast<qsizetype>(item.title.size())), item.selector,
+                  [self] { return self.data(); });
+  }
+  if (!menu->actions().isEmpty()) menu->addSeparator();
+  const std::pair<const char*, std::string_view> items[] = {
+      {"Hide", hideViewSelector},
+      {"Focus", focusViewSelector},
+      {"Unfocus", unfocusViewSelector},
+      {"New Collection Window", newWindowSelector},
+      {"Delete", removeDisplaySelector},
+  };
+  for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
+  return menu;
+}
+
+void DisplayPane::addCommandItems(QMenu& menu, std::span<const MenuCommand> commands) {
+  QPointer<DisplayPane> self(this);
+  for (const MenuCommand& command : commands) {
+    QAction* item = menu.addAction(QString::fromUtf8(command.title));
+    setSentAction(*item, command.selector);
+    item->setProperty(paneCommandProperty, true);
+    QObject::connect(item, &QAction::triggered, this, [self, item, selector = std::string(command.selector)] {
+      if (self != nullptr) self->performCommand(selector, item);
+    });
+  }
+  validateItemsOnShow(menu);
+}
+
+void DisplayPane::validateItemsOnShow(QMenu& menu) {
+  constexpr const char* validatedProperty = "validatedByPane";
+  if (menu.property(validatedProperty).toBool()) return;
+  menu.setProperty(validatedProperty, true);
+  QPointer<DisplayPane> self(this);
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [self, shown = &menu] {
+    if (self == nullptr) return;
+    for (QAction* action : shown->actions())
+      if (!action->isSeparator() && action->property(paneCommandProperty).toBool())
+        action->setEnabled(self->validateCommand(sentAction(*action)));
+  });
+}
+
+void DisplayPane::performCommand(std::string_view selector, QObject* sender) { sendAction(selector, nullptr, sender, this); }
+
+bool DisplayPane::validateCommand(std::string_view selector) const {
+  return tessivane::validateAction(selector, const_cast<DisplayPane*>(this));
+}
+
+// ---- Actions
+
+void DisplayPane::hideView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Hide View", &DisplayPane::showView, &PaneGridHost::hideView,
+                       &DisplayPane::hideView);
+}
+
+void DisplayPane::focusView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Focus View", &DisplayPane::unfocusView, &PaneGridHost::focusView,
+                       &DisplayPane::focusView);
+}
+
+void DisplayPane::unfocusView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost()) host->unfocusView(*viewer);
+}
+
+void DisplayPane::showView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost()) host->unhideViews({viewer});
+}
+
+void DisplayPane::showViewFocussed() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  PaneGridHost* host = viewer->gridHost();
+  if (host == nullptr) return;
+  host->unhideViews({viewer});
+  viewer->focusView();
+}
+
+void DisplayPane::newWindow() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  PaneGridHost* host = viewer->gridHost();
+  DisplayPane_DisplayManager* manager = viewer->displayManager();
+  WindowServices* services = WindowServices::shared();
+  if (host == nullptr || manager == nullptr || services == nullptr) return;
+  Value::Dictionary context;
+  const RepresentedObject dataObject = host->arrangement().dataObjectForViewController(manager, &context);
+  PaneWindow* window =
+      services->addWindowFor(manager->environment(), host->representedCollection(), dataObject, context);
+  if (window == nullptr || window->graphicsViewController() == nullptr) return;
+  if (DisplayPane* active = window->graphicsViewController()->activeView())
+    if (DisplayPane_DisplayManager* made = active->displayManager()) made->mutateToViewController(*manager);
+}
+
+void DisplayPane::cut() { tessivaneViewerDisplayPane()->removeDisplay(); }
+
+void DisplayPane::removeDisplay() {
+  DisplayPane_DisplayManager* manager = displayManager();
+  if (manager == nullptr) return;
+  // Kept alive until the removal is done, whoever else lets go of it meanwhile.
+  std::shared_ptr<DisplayPane_DisplayManager> keep = manager->shared_from_this();
+  PaneWindow* window = WindowServices::shared() != nullptr ? WindowServices::shared()->paneWindowOf(this->window()) : nullptr;
+  DataCollection* shown = window != nullptr ? window->displayedDataCollection() : nullptr;
+  PaneGridHost* host = window != nullptr ? window->graphicsViewController() : manager->parentViewController();
+  DataCollection* own = manager->dataCollection();
+  if (own == nullptr || own == shown || window == nullptr) {
+    if (host != nullptr && manager->parentViewController() == host) {
+      host->unhideViews({this});
+      host->removeView(*this);
+    }
+  } else if (PaneArrangement* arrangement = PaneArrangement::of(own)) {
+    arrangement->removeViewController(*manager);
+  }
+}
+
+bool DisplayPane::validateMenuItem(std::string_view selector) const {
+  if (objectExports_->exportsFor(selector)) return objectExports_->canAct(selector);
+  auto* self = const_cast<DisplayPane*>(this);
+  PaneGridHost* host = self->tessivaneViewerDisplayPane()->gridHost();
+  if (selector == hideViewSelector || selector == focusViewSelector) return host != nullptr && !host->visibleViewControllersArray().empty();
+  if (selector == unfocusViewSelector) return host != nullptr && !host->hiddenViewControllers().empty();
+  return true;
+}
+
+bool DisplayPane::respondsToAction(std::string_view selector) const {
+  for (std::string_view own : {hideViewSelector, focusViewSelector, unfocusViewSelector, showViewSelector, showViewFocussedSelector,
+                               newWindowSelector, removeDisplaySelector, cutSelector, copySelector, deleteSelector,
+                               cutViewSelector, zoomSelector, endZoomSelector, zoomXInSelector, zoomXOutSelector})
+    if (own == selector) return true;
+  return objectExports_->exportsFor(selector);
+}
+
+void DisplayPane::performAction(std::string_view selector, QObject* sender) {
+  if (selector == hideViewSelector) hideView();
+  else if (selector == focusViewSelector) focusView();
+  else if (selector == unfocusViewSelector) unfocusView();
+  else if (selector == showViewSelector) showView();
+  else if (selector == showViewFocussedSelector) showViewFocussed();
+  else if (selector == newWindowSelector) newWindow();
+  else if (selector == cutSelector) cut();
+  else if (selector == copySelector) copy();
+  else if (selector == removeDisplaySelector || selector == deleteSelector) tessivaneViewerDisplayPane()->removeDisplay();
+  else if (selector == cutViewSelector) cutView(sender);
+  else if (selector == zoomSelector) zoom();
+  else if (selector == endZoomSelector) endZoom();
+  else if (selector == zoomXInSelector) zoomXIn(sender);
+  else if (selector == zoomXOutSelector) zoomXOut(sender);
+  else if (objectExports_->exportsFor(selector)) objectExports_->exportShownObject(selector);
+}
+
+Responder* DisplayPane::nextResponder() const { return displayManager(); }
+
+// ---- Copy as PDF and PNG in the copy look (controls hidden, text background), and the picture of
+// the pane that its manager keeps
+
+void DisplayPane::prepareViewForCopyWithUndo(UndoManager& undo) {
+  QPointer<DisplayPane> self(this);
+  if (DrawContainer* controls = viewOfPaneControl()) {
+    const bool wasHidden = controls->isHidden();
+    QPointer<DrawContainer> held(controls);
+    undo.registerUndo(this, [held, wasHidden] {
+      if (held != nullptr) held->setHidden(wasHidden);
+    });
+    controls->setHidden(true);
+  }
+  undo.registerUndo(this, [self, previous = backgroundColor_] {
+    if (self != nullptr) self->setBackgroundColor(previous);
+  });
+  setBackgroundColor(NamedColors::color(NamedColor::textBackgroundColor));
+}
+
+void DisplayPane::copy() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  UndoManager undo;
+  undo.beginUndoGrouping();
+  viewer->prepareViewForCopyWithUndo(undo);
+  undo.endUndoGrouping();
+  auto data = std::make_unique<QMimeData>();
+  data->setData(qStringOf(pdfMimeType), viewer->pdfData());
+  data->setData(qStringOf(pngMimeType), pngOfWidget(*viewer));
+  QGuiApplication::clipboard()->setMimeData(data.release());
+  undo.undo();
+}
+
+QImage DisplayPane::imageRepresentation() const {
+  DisplayPane_DisplayManager* manager = displayManager();
+  return manager != nullptr ? manager->imageRepresentation() : QImage();
+}
+
+void DisplayPane::setImageRepresentation(QImage image) {
+  if (DisplayPane_DisplayManager* manager = displayManager()) manager->setImageRepresentation(std::move(image));
+}
+
+void DisplayPane::generateImageRepresentation() { setImageRepresentation(grab().toImage()); }
+
+QByteArray DisplayPane::pdfData() {
+  paintsForCopy_ = true;
+  QByteArray bytes = pdfOfWidget(*this);
+  paintsForCopy_ = false;
+  return bytes;
+}
+
+// ---- The touch strip: the pane's bar, and the actions only the strip sends (removal through cut:,
+// the end of the zoom window, the zoom steps)
+
+std::optional<TouchBar> DisplayPane::makeTouchBar() { return PaneTouchBar::mainBar(); }
+
+std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const TouchBar& /*bar*/, std::string_view identifier) {
+  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, isZoomed());
+  // The kinds that list their own items in the table add them to the group here.
+  if (identifier == TouchBarIdentifiers::displayPaneGroup) {
+    if (made) PaneStripItems::extendGroup(*made, paneClassName());
+    return made;
+  }
+  if (std::optional<TouchBarItem> own = PaneStripItems::item(paneClassName(), identifier)) return own;
+  return made;
+}
+
+void DisplayPane::cutView(QObject* sender) { performAction(cutSelector, sender); }
+
+void DisplayPane::endZoom() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (viewer != this) {
+    viewer->endZoom();
+    return;
+  }
+  zoomWindow_.reset();  // closes the window, its growing animation with it
+  zoomDidEnd();
+}
+
+void DisplayPane::zoomXIn(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomStepFactor); }
+
+void DisplayPane::zoomXOut(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomOutStepFactor); }
+
+void DisplayPane::stepMagnification(double factor) {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (viewer != this) {
+    viewer->stepMagnification(factor);
+    return;
+  }
+  setMagnificationCenteredAtPoint(magnification() * factor, PaneGeometry::zoomStepCenter(bounds_));
 }
 
 }  // namespace tessivane

@@ -17,13 +17,13 @@
 // the grid only through PaneGridHost and the windows through WindowServices. Bounds: (origin, size)
 // in the pane's view coordinates (y up); magnification is frame width / bounds width. Main thread.
 //
-// One class, its roles in files beside DisplayPane.cpp (which keeps construction, regeneration,
-// relations, colours and the event handlers): DisplayPaneZoom.cpp (magnification, scrolling, the
-// zoom window), DisplayPaneControls.cpp (control icons, their cursors, hit testing and drags),
-// DisplayPaneActions.cpp (context menu, actions, responder), DisplayPaneCopy.cpp (copy as PDF and
-// PNG, the picture), DisplayPaneInformation.cpp (content information, popover, help entries) and
-// DisplayPaneTouchBar.cpp (its bar on the window's touch strip, the zoom steps and the removal the
-// strip's buttons send).
+// DisplayPane.cpp keeps construction, regeneration, relations, colours, the event handlers, the
+// context menu and the actions the pane answers (copy as PDF and PNG among them), and its bar on the
+// window's touch strip. Its other parts still lie in files beside it: DisplayPaneZoom.cpp
+// (magnification, scrolling, the zoom window), DisplayPaneControls.cpp (control icons, their
+// cursors, hit testing and drags) and DisplayPaneInformation.cpp (content information, popover,
+// help entries). The exports of the shown object are the role
+// DisplayPaneExports.
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
@@ -62,6 +62,7 @@ namespace tessivane {
 
 class DataCollection;
 class DisplayPane_DisplayManager;
+class DisplayPaneExports;
 struct PaneEnvironment;
 class DrawContainer;
 class GestureTracker;
@@ -167,7 +168,7 @@ public:
   PaneWindow* displayZoomWindowController() const { return zoomWindow_.get(); }
   QWidget* zoomWindow() const;
 
-  // ---- The touch strip (DisplayPaneTouchBar.cpp) ----
+  // ---- The touch strip ----
   // The pane's bar: delete, zoom view, the "View" popover with the pane group, then the proxy.
   // Pane kinds add items to the group by the extension rule of ui/rules/TouchBar.h: they override
   // touchBarMakeItemForIdentifier, extend the group item the base answers with appendOwnItems, make
@@ -180,7 +181,7 @@ public:
   // exports; empty for a kind with none.
   virtual std::string_view paneClassName() const { return {}; }
 
-  // ---- Exports of the shown object (DisplayPaneExports.cpp) ----
+  // ---- Exports of the shown object (the role DisplayPaneExports) ----
   static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
   static constexpr std::string_view exportAsRuvTxtSelector = "exportAsRuvTxt:";
   static constexpr std::string_view exportAsTextSelector = "exportAsText:";
@@ -188,22 +189,7 @@ public:
   virtual ManagedObject* exportedObject() const;
   // The name the save panel proposes after the kind: by default the exported object's own name.
   virtual std::string exportedObjectName() const;
-  // The export of the selector's format, when the kind has one: a save panel as a sheet on the
-  // window, proposing "<kind>-<name>"; nothing without a manager, an object of the member's entity
-  // or a window.
-  bool exportsFor(std::string_view selector) const;
-  // Whether the export of the selector's format would open its save panel now: the kind has one,
-  // and there are a manager, an object of the member's entity and a window.
-  bool exportCanAct(std::string_view selector) const;
-  void exportShownObject(std::string_view selector);
-  // The save panel of the selector's export; chosen gets the file and the window once the user
-  // confirmed one. False when the export does nothing (no manager, object or window).
-  using ExportFileChosen = std::function<void(const std::filesystem::path& file, QWidget* window)>;
-  bool runExportSavePanel(std::string_view selector, ExportFileChosen chosen);
-  // The end of the export's save panel: writes object into file (nothing without either) and tells
-  // the result in an alert on window. Whether the write succeeded.
-  static bool finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
-                                    const std::filesystem::path& file, QWidget* window);
+  DisplayPaneExports& objectExports() const { return *objectExports_; }
   // Closes the zoom window when there is one, then ends the zoom (zoomDidEnd) in any case.
   void endZoom();
   // One step of magnification (x 1.15, / 1.15) about the middle of the bounds in x and their top,
@@ -239,7 +225,7 @@ public:
   std::unique_ptr<QMimeData> paneDragData() const;
   QImage paneDragImage() const;
 
-  // ---- Actions (DisplayPaneActions.cpp; copy in DisplayPaneCopy.cpp) ----
+  // ---- Actions ----
   void hideView();
   void focusView();
   void unfocusView();
@@ -251,7 +237,7 @@ public:
   void removeDisplay();
   bool validateMenuItem(std::string_view selector) const;
 
-  // ---- Information (DisplayPaneInformation.cpp; the picture and PDF in DisplayPaneCopy.cpp) ----
+  // ---- Information (DisplayPaneInformation.cpp) ----
   std::string info() const;
   std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
   // Shows text in the popover below the pane's upper third; nothing for an empty text.
@@ -333,6 +319,7 @@ private:
   bool paintsForCopy_ = false;
 
   QColor backgroundColor_;
+  std::unique_ptr<DisplayPaneExports> objectExports_;
   std::unique_ptr<PaneControlDrawingSource> paneControls_;
   std::vector<AssistantEntry> assistantInfo_;
   Size controlOffset_ = PaneGeometry::initialControlElementsOffset;

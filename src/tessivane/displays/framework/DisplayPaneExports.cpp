@@ -1,6 +1,5 @@
-// DisplayPane: the export of the pane's one stored object as a ruvXML or ruvTxt document, after a
-// save panel on the pane's window, with an alert that tells how it went. What differs from kind to
-// kind (the entity, the texts) stands in the table of displays/actions/rules/PaneExports.h.
+#include "tessivane/displays/framework/DisplayPaneExports.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
@@ -35,47 +34,39 @@ bool isOfEntity(const ManagedObject& object, std::string_view entity) {
 
 }  // namespace
 
-ManagedObject* DisplayPane::exportedObject() const {
-  DisplayPane_DisplayManager* manager = displayManager();
-  return manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
-}
+DisplayPaneExports::DisplayPaneExports(DisplayPane& pane) : pane_(pane) {}
 
-std::string DisplayPane::exportedObjectName() const {
-  const auto* shown = dynamic_cast<const StoredObject*>(exportedObject());
-  return shown != nullptr ? shown->objectName() : std::string();
-}
-
-bool DisplayPane::exportsFor(std::string_view selector) const {
+bool DisplayPaneExports::exportsFor(std::string_view selector) const {
   const std::optional<PaneExports::Format> format = formatOf(selector);
-  return format && PaneExports::member(paneClassName(), *format).has_value();
+  return format && PaneExports::member(pane_.paneClassName(), *format).has_value();
 }
 
-void DisplayPane::exportShownObject(std::string_view selector) {
-  QPointer<DisplayPane> self(this);
-  runExportSavePanel(selector, [self, selector = std::string(selector)](const std::filesystem::path& file, QWidget* window) {
+void DisplayPaneExports::exportShownObject(std::string_view selector) {
+  QPointer<DisplayPane> pane(&pane_);
+  runSavePanel(selector, [pane, selector = std::string(selector)](const std::filesystem::path& file, QWidget* window) {
     // The object as it is once the panel is confirmed: it may have gone meanwhile.
-    if (self != nullptr) finishExportSavePanel(self->paneClassName(), selector, self->exportedObject(), file, window);
+    if (pane != nullptr) finishSavePanel(pane->paneClassName(), selector, pane->exportedObject(), file, window);
   });
 }
 
-bool DisplayPane::exportCanAct(std::string_view selector) const {
+bool DisplayPaneExports::canAct(std::string_view selector) const {
   const std::optional<PaneExports::Format> format = formatOf(selector);
-  if (!format || displayManager() == nullptr) return false;
-  const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *format);
-  const ManagedObject* object = exportedObject();
+  if (!format || pane_.displayManager() == nullptr) return false;
+  const std::optional<PaneExports::Member> member = PaneExports::member(pane_.paneClassName(), *format);
+  const ManagedObject* object = pane_.exportedObject();
   if (!member || object == nullptr || !isOfEntity(*object, member->entity)) return false;
-  const QWidget* sheetWindow = window();
-  return sheetWindow != nullptr && sheetWindow != this;
+  const QWidget* sheetWindow = pane_.window();
+  return sheetWindow != nullptr && sheetWindow != &pane_;
 }
 
-bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen chosen) {
-  if (!exportCanAct(selector)) return false;
-  const std::optional<PaneExports::Member> member = PaneExports::member(paneClassName(), *formatOf(selector));
-  ManagedObject* object = exportedObject();
-  QWidget* sheetWindow = window();
+bool DisplayPaneExports::runSavePanel(std::string_view selector, FileChosen chosen) {
+  if (!canAct(selector)) return false;
+  const std::optional<PaneExports::Member> member = PaneExports::member(pane_.paneClassName(), *formatOf(selector));
+  ManagedObject* object = pane_.exportedObject();
+  QWidget* sheetWindow = pane_.window();
   const auto* shown = dynamic_cast<const StoredObject*>(object);
   const std::string kind = shown != nullptr ? shown->kindOfObject() : std::string(PaneExports::kindOfEntity(member->entity));
-  const std::string name = exportedObjectName();
+  const std::string name = pane_.exportedObjectName();
 
   auto* panel = new SavePanelWithAccessory(sheetWindow, QString::fromUtf8(member->panelMessage));
   panel->setAllowedFileTypes(QStringList{QString::fromUtf8(member->fileType)});
@@ -91,8 +82,8 @@ bool DisplayPane::runExportSavePanel(std::string_view selector, ExportFileChosen
   return true;
 }
 
-bool DisplayPane::finishExportSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
-                                        const std::filesystem::path& file, QWidget* window) {
+bool DisplayPaneExports::finishSavePanel(std::string_view paneClass, std::string_view selector, ManagedObject* object,
+                                         const std::filesystem::path& file, QWidget* window) {
   const std::optional<PaneExports::Format> format = formatOf(selector);
   const std::optional<PaneExports::Member> member = format ? PaneExports::member(paneClass, *format) : std::nullopt;
   if (!member || object == nullptr || file.empty() || !isOfEntity(*object, member->entity)) return false;

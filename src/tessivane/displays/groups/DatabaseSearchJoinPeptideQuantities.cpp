@@ -22,8 +22,8 @@
 
 namespace tessivane {
 
-void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumWithPrecursorChromatogram(
-    bool changing, FragmentSpectrum* menuSpectrum) {
+void DatabaseSearchJoinPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing,
+                                                                            FragmentSpectrum* menuSpectrum) {
   const std::optional<std::size_t> row = rowOfClickedCell();
   PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
   const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;
@@ -78,25 +78,13 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayFragmentSpectrumWithPrecur
 void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
                                                                 std::int64_t type, Chromatogram& chromatogram,
                                                                 MolecularReferenceGroup* group) {
-  const std::optional<ManagedObjectID> reference =
-      group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  const Expected<std::shared_ptr<IonVolume>> stored =
-      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-  quantityStored(stored, peptide, chromatogram,
-                 quantityColumnIdentifier(uriOfObject(chromatogram),
-                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
+  storeQuantity(peptide, value, type, chromatogram, group);
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
                                                                 std::int64_t type, Chromatogram& chromatogram,
                                                                 Peptide& reference) {
-  const Expected<std::shared_ptr<IonVolume>> stored =
-      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference.objectID());
-  const Protein* protein = reference.protein();
-  const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
-  quantityStored(stored, peptide, chromatogram,
-                 group != nullptr ? std::optional<std::string>(quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group)))
-                                  : std::nullopt);
+  storeQuantity(peptide, value, type, chromatogram, reference);
 }
 
 }  // namespace tessivane

@@ -56,12 +56,7 @@ DatabaseSearchJoinPeptide_DisplayManager::DatabaseSearchJoinPeptide_DisplayManag
 DatabaseSearchJoinPeptide_DisplayManager::~DatabaseSearchJoinPeptide_DisplayManager() { nameObservation_.cancel(); }
 
 DisplayPane* DatabaseSearchJoinPeptide_DisplayManager::makeView() {
-  auto* pane = new DatabaseSearchJoinPeptide_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  viewDidLoad();
-  setHasChanges(false);
-  return pane;
+  return loadPane<DatabaseSearchJoinPeptide_Display>(*this, [this] { viewDidLoad(); });
 }
 
 DatabaseSearchJoinPeptide_Display* DatabaseSearchJoinPeptide_DisplayManager::peptideDisplay() const {
@@ -123,9 +118,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::createMolecularMarkerGroupWithCom
     std::function<void(const ManagedObjectID& groupID)> completion) {
   DatabaseSearchJoin* join = searchJoin();
   if (join == nullptr) return;
-  PeptideIsotopeActions::createMolecularMarkerGroup(*join, true, viewIfLoaded(), std::move(completion),
-                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
+  createMolecularMarkerGroupFrom(*join, true, std::move(completion));
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::removeSelectedPeptides() {
@@ -165,18 +158,6 @@ void DatabaseSearchJoinPeptide_DisplayManager::removeQuantitiesOfGroup(Chromatog
 ManagedObject* DatabaseSearchJoinPeptide_DisplayManager::ionVolumeGroupOf(Chromatogram& chromatogram) const {
   DatabaseSearchJoin* join = searchJoin();
   return join != nullptr ? join->ionVolumeGroupForChromatogram(&chromatogram) : nullptr;
-}
-
-std::shared_ptr<IonVolume> DatabaseSearchJoinPeptide_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
-                                                                                    const ResolvedQuantityColumn& column) {
-  const auto* joined = dynamic_cast<const PeptideIDJoined*>(&peptide);
-  return joined != nullptr ? peptideIonVolumeInColumn(*joined, column) : nullptr;
-}
-
-bool DatabaseSearchJoinPeptide_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
-                                                                 const ResolvedQuantityColumn& column) const {
-  const auto* joined = dynamic_cast<const PeptideIDJoined*>(&peptide);
-  return joined != nullptr && peptideCountsInColumn(*joined, column);
 }
 
 // ---- Cells

@@ -99,10 +99,7 @@ public:
   // with its sequence, then the quantitative ion chromatogram beside them (changing: in the other
   // mode of quantification); the quantity found is stored. Nothing for a peptide without fragment
   // spectra.
-  void displayFragmentSpectrumWithPrecursorChromatogram(bool changing, FragmentSpectrum* menuSpectrum = nullptr);
-  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override {
-    displayFragmentSpectrumWithPrecursorChromatogram(changing, menuSpectrum);
-  }
+  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override;
   // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
   // molecular reference group, redraws its cell and computes its joined protein's quantity again.
   // A pane that shows the proteins too redraws their cells as well.
@@ -164,8 +161,6 @@ protected:
   std::vector<Chromatogram*> linkedChromatograms() const override;
   void removeQuantitiesOfGroup(Chromatogram& chromatogram) override;
   ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
-  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
-  bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const override;
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;

@@ -44,12 +44,7 @@ DatabaseSearchJoin_Display* DatabaseSearchJoin_DisplayManager::joinDisplay() con
 }
 
 DisplayPane* DatabaseSearchJoin_DisplayManager::makeView() {
-  auto* pane = new DatabaseSearchJoin_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  viewDidLoad();
-  setHasChanges(false);
-  return pane;
+  return loadPane<DatabaseSearchJoin_Display>(*this, [this] { viewDidLoad(); });
 }
 
 void DatabaseSearchJoin_DisplayManager::showsGroup() {

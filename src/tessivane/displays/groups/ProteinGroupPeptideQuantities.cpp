@@ -83,13 +83,7 @@ void ProteinGroupPeptide_DisplayManager::displayQuantitativeChromatogram(bool ch
 
 void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide& peptide, std::int64_t type,
                                                           Chromatogram& chromatogram, MolecularReferenceGroup* group) {
-  const std::optional<ManagedObjectID> reference =
-      group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
-  const Expected<std::shared_ptr<IonVolume>> stored =
-      peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, reference);
-  quantityStored(stored, peptide, chromatogram,
-                 quantityColumnIdentifier(uriOfObject(chromatogram),
-                                          group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt));
+  storeQuantity(peptide, value, type, chromatogram, group);
 }
 
 DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram) {

@@ -47,11 +47,7 @@ ProteinGroupPeptide_DisplayManager::ProteinGroupPeptide_DisplayManager(ProteinGr
 }
 
 DisplayPane* ProteinGroupPeptide_DisplayManager::makeView() {
-  auto* pane = new ProteinGroupPeptide_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  setHasChanges(false);
-  return pane;
+  return loadPane<ProteinGroupPeptide_Display>(*this);
 }
 
 ProteinGroupPeptide_Display* ProteinGroupPeptide_DisplayManager::peptideDisplay() const {

@@ -49,11 +49,7 @@ bool ProteinGroup_DisplayManager::selectProtein(ManagedObject& protein) {
 }
 
 DisplayPane* ProteinGroup_DisplayManager::makeView() {
-  auto* pane = new ProteinGroup_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  setHasChanges(false);
-  return pane;
+  return loadPane<ProteinGroup_Display>(*this);
 }
 
 void ProteinGroup_DisplayManager::showsGroup() {

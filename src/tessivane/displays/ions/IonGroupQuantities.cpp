@@ -43,7 +43,6 @@ namespace tessivane {
 namespace {
 
 constexpr int smallSystemFontPixelSize = 11;
-constexpr double mzChromatogramPeakThreshold = 0.2;
 constexpr std::int64_t conversionPeakWidths = 14;
 
 QColor colourOf(IonQuantityColour colour) {
@@ -53,15 +52,6 @@ QColor colourOf(IonQuantityColour colour) {
     case IonQuantityColour::systemBlue: break;
   }
   return quantityColour(QuantityColour::systemBlue);
-}
-
-void showWarning(const QString& message, const QString& informative) {
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::warning);
-  alert->setMessageText(message);
-  alert->setInformativeText(informative);
-  alert->addButtonWithTitle(QStringLiteral("OK"));
-  alert->beginSheetModalForWindow(nullptr, nullptr);
 }
 
 }  // namespace
@@ -430,47 +420,12 @@ DisplayPane* IonGroup_DisplayManager::displayQuantitativePrecursorChromatogramFo
         if (self != nullptr && of != nullptr && in != nullptr)
           self->setIonVolumeValue(quantity, *of, static_cast<std::uint64_t>(storedType), *in);
       });
-  startFocusHandBack();
+  focusHandBack_.start();
   return shown.chromatogramPane;
 }
 
 DisplayPane* IonGroup_DisplayManager::displayQuantityFor(ChromatographicIon* ion, Chromatogram* chromatogram) {
   return displayQuantitativePrecursorChromatogramForIon(ion, 0, chromatogram, false);
-}
-
-// ---- The focus, back to the table once the panes have settled
-
-void IonGroup_DisplayManager::startFocusHandBack() {
-  focusHandBack_.restart();
-  if (focusTimer_ != nullptr) return;  // one hand-back per pane: the running one starts over
-  auto* timer = new QTimer();
-  timer->setInterval(FocusHandBack::tickMilliseconds);
-  QPointer<IonGroup_DisplayManager> self(this);
-  QObject::connect(timer, &QTimer::timeout, timer, [self] {
-    if (self != nullptr) self->finishDisplayOfQuantitativePrecursorChromatogram();
-  });
-  focusTimer_ = timer;
-  timer->start();
-}
-
-bool IonGroup_DisplayManager::focusHandBackRunning() const { return focusTimer_ != nullptr; }
-
-void IonGroup_DisplayManager::finishDisplayOfQuantitativePrecursorChromatogram() {
-  IonGroup_Display* pane = ionGroupDisplay();
-  QWidget* focus = pane != nullptr && pane->window() != pane ? QApplication::focusWidget() : nullptr;
-  // A pane that left its window hands nothing back.
-  const bool inWindow = pane != nullptr && pane->window() != pane && pane->isVisible();
-  const FocusHandBack::Step step =
-      inWindow ? focusHandBack_.tick(focus != nullptr ? std::optional<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(focus))
-                                                      : std::nullopt)
-               : FocusHandBack::Step::giveUp;
-  if (step == FocusHandBack::Step::wait) return;
-  if (step == FocusHandBack::Step::settle) {
-    if (PaneGridHost* host = pane->gridHost()) host->setActiveView(pane);
-    if (pane->ionTable()->focusPolicy() != Qt::NoFocus) pane->ionTable()->setFocus(Qt::OtherFocusReason);
-  }
-  if (focusTimer_ != nullptr) focusTimer_->deleteLater();
-  focusTimer_ = nullptr;
 }
 
 // ---- m/z chromatograms
@@ -492,69 +447,27 @@ void IonGroup_DisplayManager::displayMZChromatogram() {
     IonGroup_Display* pane = ionGroupDisplay();
     if (pane == nullptr) return;
     if (rows_.selectionIndexes().empty()) rows_.setSelectionIndexes({row});
-    closeChromatogramSelector();
-    std::vector<ManagedObjectHandle> handles(members.begin(), members.end());
     QPointer<IonGroup_DisplayManager> self(this);
-    chromatogramSelector_ = showChromatogramChooserPopover(*pane->ionTable(), static_cast<int>(row), members,
-                                                           [self](int index) {
-                                                             if (self != nullptr) self->chromatogramSelectionForMZChromatogram(index);
-                                                           });
+    mzChromatograms_.offerRuns(*pane->ionTable(), static_cast<int>(row), members, [self](int index) {
+      if (self != nullptr) self->chromatogramSelectionForMZChromatogram(index);
+    });
     return;
   }
   if (Chromatogram* run = group->chromatogram()) {
-    displayMZChromatogramForIon(ionAtRow(row).get(), run);
+    mzChromatograms_.show(ionAtRow(row).get(), run);
     return;
   }
-  showWarning(QStringLiteral("The chromatogram could not be generated."),
+  IonMZChromatograms::showWarning(QStringLiteral("The chromatogram could not be generated."),
               QStringLiteral("The ion group must first be linked to a chromatogram"));
 }
 
-void IonGroup_DisplayManager::closeChromatogramSelector() {
-  QPointer<QWidget> popover = chromatogramSelector_;
-  chromatogramSelector_ = nullptr;
-  if (popover != nullptr) popover->close();
-}
-
 void IonGroup_DisplayManager::chromatogramSelectionForMZChromatogram(int index) {
-  closeChromatogramSelector();
+  mzChromatograms_.closeChooser();
   IonGroup* group = ionGroup();
   ChromatogramGroup* runs = group != nullptr ? group->chromatogramGroup() : nullptr;
   const std::vector<Chromatogram*> members = runs != nullptr ? runs->chromatograms() : std::vector<Chromatogram*>{};
   if (index < 0 || static_cast<std::size_t>(index) >= members.size() || rows_.selectionIndexes().empty()) return;
-  displayMZChromatogramForIon(ionAtRow(*rows_.selectionIndexes().begin()).get(), members[static_cast<std::size_t>(index)]);
-}
-
-void IonGroup_DisplayManager::displayMZChromatogramForIon(ChromatographicIon* ion, Chromatogram* chromatogram) {
-  if (ion == nullptr) return;
-  if (chromatogram == nullptr) {
-    showWarning(QStringLiteral("The ion chromatogram could not be generated."),
-                QStringLiteral("The ions must first be linked to a chromatogram"));
-    return;
-  }
-  const std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
-  const std::optional<Interval> peak =
-      model != nullptr && ion->mz() > 0.0 ? model->peakExtensionWithMaximumAtX(ion->mz(), mzChromatogramPeakThreshold) : std::nullopt;
-  if (!peak) {
-    showWarning(QStringLiteral("The ion chromatogram could not be generated."),
-                ion->mz() > 0.0 ? QStringLiteral("The chromatogram has no model of its m/z peaks.")
-                                : QStringLiteral("The ion has no m/z value."));
-    return;
-  }
-  ManagedObjectHandle run(chromatogram);
-  DisplayPane* pane = LinkedPaneLocator::locate(
-                          *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-                          [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
-                            auto* shown = run.as<Chromatogram>();
-                            ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
-                            if (placeholder == nullptr) return nullptr;
-                            return makeManager<Spectrum_DisplayManager>(
-                                environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
-                          },
-                          LinkedPaneLocator::Placement::secondColumnOfFirstRow)
-                          .pane;
-  if (auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(pane))
-    chromatogramPane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
-                                                            std::nullopt, nullptr);
+  mzChromatograms_.show(ionAtRow(*rows_.selectionIndexes().begin()).get(), members[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace tessivane

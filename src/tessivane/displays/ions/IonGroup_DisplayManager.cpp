@@ -59,14 +59,18 @@ QByteArray bytesOf(std::string_view text) { return QByteArray(text.data(), stati
 }  // namespace
 
 IonGroup_DisplayManager::IonGroup_DisplayManager(IonGroup* group)
-    : DisplayPane_DisplayManager(std::string(ionGroupViewNib)), quantityFormatter_(quantityValueFormatter(userDecimalSeparator())) {
+    : DisplayPane_DisplayManager(std::string(ionGroupViewNib)),
+      quantityFormatter_(quantityValueFormatter(userDecimalSeparator())),
+      focusHandBack_([this] {
+        IonGroup_Display* pane = ionGroupDisplay();
+        return TableFocusHandBack::Target{.pane = pane, .table = pane != nullptr ? pane->ionTable() : nullptr};
+      }) {
   if (group != nullptr) setIonGroup(group);
   setHasChanges(false);
 }
 
 IonGroup_DisplayManager::~IonGroup_DisplayManager() {
-  closeChromatogramSelector();
-  if (focusTimer_ != nullptr) delete focusTimer_.data();
+  mzChromatograms_.closeChooser();
   if (IonGroup* group = ionGroup(); group != nullptr && group->displayManager() == this) group->setDisplayManager(nullptr);
   // The rows and the columns' closures go before the base lets go of the pane, whose table shows them.
   if (IonGroup_Display* pane = ionGroupDisplay()) pane->detachTable();

@@ -33,11 +33,12 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/ions/IonMZChromatograms.h"
+#include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
-class QTimer;
 
 namespace tessivane {
 
@@ -157,15 +158,11 @@ public:
   // run is picked in a popover under the row first. Nothing on an empty table.
   void displayMZChromatogram();
   void chromatogramSelectionForMZChromatogram(int index);
-  void displayMZChromatogramForIon(ChromatographicIon* ion, Chromatogram* chromatogram);
   // A click on the ion's marker in a map linked "IonGroupMap".
-  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override {
-    displayMZChromatogramForIon(&ion, run);
-  }
-  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
-  // The hand-back of the focus to the table, while it runs.
-  bool focusHandBackRunning() const;
-  void finishDisplayOfQuantitativePrecursorChromatogram();
+  void displayMZChromatogramForIon(ChromatographicIon& ion, Chromatogram* run) override { mzChromatograms_.show(&ion, run); }
+  QWidget* chromatogramSelectorView() const { return mzChromatograms_.chooser(); }
+  // The hand-back of the focus to the ion table after a quantity display.
+  TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
   // ---- Archive and pasteboard
   void encodeState(KeyedArchiver& archiver) const override;
@@ -204,8 +201,6 @@ private:
   // The group keeps ions changed in place (a typed or pasted m/z or time), and the table shows them.
   void ionsEditedInPlace();
   void finishChargeStateDetermination(const Operation& operation, std::uint64_t determined);
-  void startFocusHandBack();
-  void closeChromatogramSelector();
   void start(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
              const std::shared_ptr<Operation>& completion) const;
 
@@ -213,9 +208,8 @@ private:
   NumberFormatter quantityFormatter_;
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
-  QPointer<QWidget> chromatogramSelector_;
-  QPointer<QTimer> focusTimer_;
-  FocusHandBack focusHandBack_;
+  TableFocusHandBack focusHandBack_;
+  IonMZChromatograms mzChromatograms_{*this};
   std::set<std::string> copyableColumns_;
   bool headerToolTipsCleared_ = false;
 };

@@ -113,7 +113,7 @@ DisplayPane* MolecularMarker_DisplayManager::displayQuantitativePrecursorChromat
           self->setIonVolumeValueOfMolecularMarker(quantity, *of, static_cast<std::uint64_t>(type), *in,
                                                    shownReference.as<MolecularReferenceGroup>());
       });
-  if (shown.chromatogramPane != nullptr) startFocusHandBack();
+  if (shown.chromatogramPane != nullptr) focusHandBack_.start();
   return shown.chromatogramPane;
 }
 
@@ -166,7 +166,7 @@ DisplayPane* MolecularMarker_DisplayManager::displayQuantitativeFragmentChromato
         if (self != nullptr && of != nullptr && in != nullptr)
           self->setIonVolumeValueOfMarkerFragment(quantity, *of, static_cast<std::uint64_t>(type), *in);
       });
-  if (shown.chromatogramPane != nullptr) startFocusHandBack();
+  if (shown.chromatogramPane != nullptr) focusHandBack_.start();
   return shown.chromatogramPane;
 }
 
@@ -285,41 +285,6 @@ void MolecularMarker_DisplayManager::setFragmentQuantityAcceptable(bool acceptab
   if (volume == nullptr) return;
   volume->setAcceptableQuality(acceptable);
   if (pane->fragmentModel() != nullptr) pane->fragmentModel()->reloadData();
-}
-
-// ---- The focus, back to the marker table once the panes have settled
-
-void MolecularMarker_DisplayManager::startFocusHandBack() {
-  if (focusHandBack_ == nullptr) focusHandBack_ = std::make_unique<FocusHandBack>();
-  focusHandBack_->restart();
-  if (focusTimer_ != nullptr) return;  // one hand-back per pane: the running one starts over
-  auto* timer = new QTimer();
-  timer->setInterval(FocusHandBack::tickMilliseconds);
-  QPointer<MolecularMarker_DisplayManager> self(this);
-  QObject::connect(timer, &QTimer::timeout, timer, [self] {
-    if (self != nullptr) self->finishDisplayOfQuantitativePrecursorChromatogram();
-  });
-  focusTimer_ = timer;
-  timer->start();
-}
-
-bool MolecularMarker_DisplayManager::focusHandBackRunning() const { return focusTimer_ != nullptr; }
-
-void MolecularMarker_DisplayManager::finishDisplayOfQuantitativePrecursorChromatogram() {
-  MolecularMarker_Display* pane = markerDisplay();
-  const bool inWindow = pane != nullptr && pane->window() != pane && pane->isVisible();
-  QWidget* focus = inWindow ? QApplication::focusWidget() : nullptr;
-  const FocusHandBack::Step step =
-      inWindow && focusHandBack_ != nullptr
-          ? focusHandBack_->tick(focus != nullptr ? std::optional<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(focus)) : std::nullopt)
-          : FocusHandBack::Step::giveUp;
-  if (step == FocusHandBack::Step::wait) return;
-  if (step == FocusHandBack::Step::settle) {
-    if (PaneGridHost* host = pane->gridHost()) host->setActiveView(pane);
-    if (pane->molecularMarkerTable()->focusPolicy() != Qt::NoFocus) pane->molecularMarkerTable()->setFocus(Qt::OtherFocusReason);
-  }
-  if (focusTimer_ != nullptr) focusTimer_->deleteLater();
-  focusTimer_ = nullptr;
 }
 
 // ---- Clicks and actions

@@ -6,6 +6,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QWidget>
 
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -17,12 +18,15 @@
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/common/rules/TablePaneRules.h"
 #include "tessivane/displays/markers/DetectionDisc.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
+#include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
+#include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
@@ -56,12 +60,14 @@ MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGr
     : MolecularMarker_DisplayManager(group, std::string(viewNib)) {}
 
 MolecularMarker_DisplayManager::MolecularMarker_DisplayManager(MolecularMarkerGroup* group, std::string nib)
-    : MarkerFragmentGroup_DisplayManager(group, std::move(nib)) {
+    : MarkerFragmentGroup_DisplayManager(group, std::move(nib)), focusHandBack_([this] {
+        MolecularMarker_Display* pane = markerDisplay();
+        return TableFocusHandBack::Target{.pane = pane, .table = pane != nullptr ? pane->molecularMarkerTable() : nullptr};
+      }) {
   sortMarkers(std::string(nameColumn), true);
 }
 
 MolecularMarker_DisplayManager::~MolecularMarker_DisplayManager() {
-  delete focusTimer_.data();
   if (auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded())) pane->detachTables();
 }
 
@@ -343,6 +349,66 @@ std::string MolecularMarker_DisplayManager::titleOfContent() const {
   return MarkerGroupPaneRules::markerGroupTitle(group->kindOfObject(), group->name().value_or(std::string()),
                                                 group->numberOfMarkers().value_or(0),
                                                 group->numberOfMarkerFragments().value_or(0));
+}
+
+// ---- Fragment spectra and isotope patterns
+
+void MolecularMarker_DisplayManager::displayFragmentSpectrum() {
+  MolecularMarker* marker = firstSelectedMarker();
+  if (marker == nullptr) return;
+  MolecularMarker_Display* pane = markerDisplay();
+  spectra_.showOwnSpectrum(*marker, pane != nullptr ? pane->molecularMarkerTable() : nullptr);
+}
+
+void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrum() {
+  const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
+  if (selected.empty() || markerAtRow(*selected.begin()) == nullptr) return;
+  const std::size_t row = *selected.begin();
+  const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
+  MolecularMarker_Display* pane = markerDisplay();
+  if (pane != nullptr && !runs.empty()) pane->molecularMarkerTable()->scrollTo(pane->markerModel()->index(static_cast<int>(row), 0));
+  switch (MarkerChromatogramRules::runChoice(runs.size())) {
+    case MarkerChromatogramRules::RunChoice::nothing: return;
+    case MarkerChromatogramRules::RunChoice::direct:
+      displayMultipleSelectionFragmentSpectrumFor(markerAtRow(row), runs.front(),
+                                                  pane != nullptr ? pane->molecularMarkerTable() : nullptr);
+      return;
+    case MarkerChromatogramRules::RunChoice::chooser: openChooser(ChooserPurpose::fragmentSpectrum, Table::markers, row); return;
+  }
+}
+
+void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrumFor(MolecularMarker* marker,
+                                                                                 Chromatogram* chromatogram,
+                                                                                 QWidget* focusView) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  spectra_.showSpectrumInRun(marker, chromatogram, group != nullptr ? group->managedObjectContext() : nullptr, focusView);
+}
+
+void MolecularMarker_DisplayManager::showIsotopeDistributionWindowForMarkers() {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  if (group == nullptr) return;
+  std::vector<ManagedObject*> markers;
+  const MarkerRows& rows = molecularMarkersController();
+  if (!rows.selectionIndexes().empty()) {
+    for (std::size_t row : rows.selectionIndexes())
+      if (MolecularMarker* marker = markerAtRow(row)) markers.push_back(marker);
+  } else {
+    for (std::size_t row = 0; row < rows.count(); ++row)
+      if (MolecularMarker* marker = markerAtRow(row)) markers.push_back(marker);
+  }
+  const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
+  MarkerSpectra::showIsotopeDistributionWindow(*group, markers, opener, viewIfLoaded(), environment());
+}
+
+bool MolecularMarker_DisplayManager::isShownInWindow() const {
+  const DisplayPane* pane = viewIfLoaded();
+  return pane != nullptr && pane->window() != nullptr && pane->window()->isVisible();
+}
+
+Expected<void> MolecularMarker_DisplayManager::displayIsotopicDistribution(ManagedObject& ion,
+                                                                          MolecularReferenceGroup* referenceGroup,
+                                                                          Chromatogram& chromatogram) {
+  return spectra_.displayIsotopicDistribution(ion, referenceGroup, chromatogram);
 }
 
 }  // namespace tessivane

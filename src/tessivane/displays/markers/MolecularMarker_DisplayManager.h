@@ -29,19 +29,19 @@
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
+#include "tessivane/displays/markers/MarkerSpectra.h"
 #include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 
 class QMenu;
 class QMimeData;
-class QTimer;
 
 namespace tessivane {
 
 class ChromSpectrum_Display;
 class Chromatogram;
 class DisplayPane;
-class FocusHandBack;
 class FragmentSpectrum;
 class ManagedObjectContext;
 class MolecularMarker;
@@ -187,7 +187,7 @@ public:
   // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
   void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
 
-  // ---- Fragment spectra and isotope patterns (MolecularMarkerSpectra.cpp)
+  // ---- Fragment spectra and isotope patterns (MarkerSpectra)
   // The selected marker's own fragment spectrum in the fragment spectrum pane linked "PrecursorLink"
   // (a new top row the first time), with the sequence of one of its identifications in the sequence
   // pane linked to that pane; nothing without a selected marker or a stored spectrum.
@@ -241,9 +241,8 @@ public:
   void displayQuantitativeFragmentChromatogram(bool changing);
   void setMarkerQuantityAcceptable(bool acceptable);
   void setFragmentQuantityAcceptable(bool acceptable);
-  // One tick of the hand-back of the keyboard focus to the marker table.
-  void finishDisplayOfQuantitativePrecursorChromatogram();
-  bool focusHandBackRunning() const;
+  // The hand-back of the keyboard focus to the marker table after a quantity display.
+  TableFocusHandBack& focusHandBack() { return focusHandBack_; }
 
   // The clicked column of a table (its identifier; empty: none), set by the pane on each click.
   void setClickedColumn(Table table, std::string identifier);
@@ -276,17 +275,14 @@ private:
   void keepASelection();
 
   void openChooser(ChooserPurpose purpose, Table table, std::size_t row);
-  void showFragmentSpectrumOfMarker(FragmentSpectrum* spectrum, const std::optional<std::string>& sequence,
-                                    ManagedObjectContext* context, QWidget* focusView);
   void restorableStateChanged();
-  void startFocusHandBack();
 
   MarkerRows markers_;
+  MarkerSpectra spectra_{*this};
   QPointer<QMenu> chooser_;
   std::string clickedMarkerColumn_;
   std::string clickedFragmentColumn_;
-  QPointer<QTimer> focusTimer_;
-  std::unique_ptr<FocusHandBack> focusHandBack_;
+  TableFocusHandBack focusHandBack_;
 };
 
 }  // namespace tessivane

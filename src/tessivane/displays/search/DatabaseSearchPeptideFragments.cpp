@@ -38,6 +38,29 @@
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
+namespace {
+
+// Why no fragment spectrum of peptide (none: no row) shows, in an alert on window.
+void tellWhyNoFragmentSpectrumIsShown(const DatabaseSearchResult* result, const PeptideID* peptide, QWidget* window) {
+  std::optional<std::string> linkedRun;
+  if (result != nullptr)
+    if (const Chromatogram* run = result->chromatogram()) linkedRun = run->chromatogramName().value_or(std::string());
+  const PeptideActionRules::AlertTexts texts = PeptideActionRules::missingFragmentSpectrumReport(
+      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt, linkedRun);
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::informational);
+  alert->setMessageText(QString::fromStdString(texts.messageText));
+  alert->setInformativeText(QString::fromStdString(texts.informativeText));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(window, nullptr);
+}
+
+// Gives the focus back to pane's table once the current event is handled (when it takes focus).
+void returnFocusToTable(DatabaseSearchPeptide_Display* pane) {
+  if (pane != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(pane->peptideIDTable());
+}
+
+}  // namespace
 
 Spectrum_DisplayManager* DatabaseSearchPeptide_DisplayManager::showInFragmentSpectrumPane(FragmentSpectrum& spectrum) {
   return FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, spectrum);
@@ -55,7 +78,7 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spe
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane == nullptr) return nullptr;
   showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::stored);
-  returnFocusAfterEvent();
+  returnFocusToTable(peptideDisplay());
   return spectrumPane->viewIfLoaded();
 }
 
@@ -70,7 +93,7 @@ bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpect
   const auto found = std::find_if(arranged.begin(), arranged.end(),
                                   [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
   if (found != arranged.end()) rows.setSelectionIndexes({static_cast<std::size_t>(found - arranged.begin())});
-  if (focusView != nullptr) returnFocusAfterEvent(focusView);
+  if (focusView != nullptr) FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
   return true;
 }
 
@@ -81,25 +104,11 @@ void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumOfClickedRow(F
     if (!spectra.empty()) spectrum = spectra.front();
   }
   if (peptide == nullptr || spectrum == nullptr) {
-    tellWhyNoFragmentSpectrumIsShown(peptide);
+    const DatabaseSearchPeptide_Display* pane = peptideDisplay();
+    tellWhyNoFragmentSpectrumIsShown(searchResult(), peptide, pane != nullptr ? pane->window() : nullptr);
     return;
   }
   display(*spectrum, *peptide);
-}
-
-void DatabaseSearchPeptide_DisplayManager::tellWhyNoFragmentSpectrumIsShown(const PeptideID* peptide) {
-  std::optional<std::string> linkedRun;
-  if (const DatabaseSearchResult* result = searchResult())
-    if (const Chromatogram* run = result->chromatogram()) linkedRun = run->chromatogramName().value_or(std::string());
-  const PeptideActionRules::AlertTexts texts = PeptideActionRules::missingFragmentSpectrumReport(
-      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt, linkedRun);
-  auto* alert = new Alert();
-  alert->setAlertStyle(Alert::Style::informational);
-  alert->setMessageText(QString::fromStdString(texts.messageText));
-  alert->setInformativeText(QString::fromStdString(texts.informativeText));
-  alert->addButtonWithTitle(QStringLiteral("OK"));
-  const DatabaseSearchPeptide_Display* pane = peptideDisplay();
-  alert->beginSheetModalForWindow(pane != nullptr ? pane->window() : nullptr, nullptr);
 }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideID& peptide,
@@ -127,17 +136,8 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spe
                          })
                 .chromatogramPane;
   }
-  returnFocusAfterEvent();
+  returnFocusToTable(peptideDisplay());
   return shown;
-}
-
-void DatabaseSearchPeptide_DisplayManager::returnFocusAfterEvent(QWidget* focusView) {
-  if (focusView == nullptr) {
-    DatabaseSearchPeptide_Display* pane = peptideDisplay();
-    if (pane == nullptr) return;
-    focusView = pane->peptideIDTable();
-  }
-  FragmentSpectrumOpener::returnFocusAfterEvent(focusView);
 }
 
 }  // namespace tessivane

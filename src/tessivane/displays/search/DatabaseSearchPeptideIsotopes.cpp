@@ -29,9 +29,7 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
     std::function<void(const ManagedObjectID& groupID)> completion) {
   DatabaseSearchResult* result = searchResult();
   if (result == nullptr) return;
-  PeptideIsotopeActions::createMolecularMarkerGroup(*result, false, viewIfLoaded(), std::move(completion),
-                                                    [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
+  createMolecularMarkerGroupFrom(*result, false, std::move(completion));
 }
 
 }  // namespace tessivane

@@ -1,12 +1,15 @@
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
 
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -14,21 +17,24 @@
 #include <QtWidgets/QToolTip>
 
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
+#include "tessivane/displays/common/TablePaneParts.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PeptideUnlinkingSheet.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
-#include "tessivane/displays/common/TablePaneParts.h"
-#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/search/SequenceGroupPanes.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/CellDelegate.h"
-#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/SentAction.h"
@@ -358,6 +364,53 @@ bool DatabaseSearchPeptide_Display::eventFilter(QObject* watched, QEvent* event)
     return true;
   }
   return PeptideTable_Display::eventFilter(watched, event);
+}
+
+// ---- The unlinking sheet
+
+QDialog* DatabaseSearchPeptide_Display::makeUnlinkingSheet() {
+  QPointer<DatabaseSearchPeptide_Display> self(this);
+  return PeptideUnlinkingSheet::make(*this, QStringLiteral("Unlink Entire Search"), [self](int returnCode) {
+    if (self != nullptr) self->unlinkingSheetEnded(returnCode);
+  });
+}
+
+void DatabaseSearchPeptide_Display::unlinkFragmentSpectra() {
+  if (unlinkingSheet_ == nullptr) unlinkingSheet_ = makeUnlinkingSheet();
+  PeptideUnlinkingSheet::open(*unlinkingSheet_);
+}
+
+void DatabaseSearchPeptide_Display::unlinkingSheetEnded(int returnCode) {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  if (manager == nullptr || unlinkingSheet_ == nullptr) return;
+  if (returnCode == unlinkAll) {
+    manager->unlinkFromAllChromatograms();
+    return;
+  }
+  if (returnCode != unlinkByThreshold) return;
+  if (const std::optional<PeptideUnlinkingSheet::Threshold> threshold = PeptideUnlinkingSheet::thresholdOf(*unlinkingSheet_))
+    manager->unlinkPeptidesWithThresholdOfType(threshold->text, threshold->type);
+}
+
+// ---- Protein group and marker group panes
+
+void DatabaseSearchPeptide_Display::createProteinGroupViewFromSequences() {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  if (result == nullptr) return;
+  SequenceGroupPanes::showProteinGroup(*this, result->createProteinGroup());
+}
+
+void DatabaseSearchPeptide_Display::createMolecularMarkerGroupFromSequences() {
+  DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
+  DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
+  if (result == nullptr) return;
+  if (result->chromatogram() == nullptr) {
+    SequenceGroupPanes::alertNoFragmentSpectra();
+    return;
+  }
+  manager->createMolecularMarkerGroupWithCompletionBlock(
+      SequenceGroupPanes::showMadeMarkerGroup(*this, result->managedObjectContext()));
 }
 
 }  // namespace tessivane

@@ -57,11 +57,7 @@ DatabaseSearchPeptide_DisplayManager::DatabaseSearchPeptide_DisplayManager(Datab
 DatabaseSearchPeptide_DisplayManager::~DatabaseSearchPeptide_DisplayManager() { nameObservation_.cancel(); }
 
 DisplayPane* DatabaseSearchPeptide_DisplayManager::makeView() {
-  auto* pane = new DatabaseSearchPeptide_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  setHasChanges(false);
-  return pane;
+  return loadPane<DatabaseSearchPeptide_Display>(*this);
 }
 
 DatabaseSearchPeptide_Display* DatabaseSearchPeptide_DisplayManager::peptideDisplay() {
@@ -174,19 +170,6 @@ void DatabaseSearchPeptide_DisplayManager::removeQuantitiesOfGroup(Chromatogram&
 ManagedObject* DatabaseSearchPeptide_DisplayManager::ionVolumeGroupOf(Chromatogram& chromatogram) const {
   DatabaseSearchResult* result = searchResult();
   return result != nullptr ? result->ionVolumeGroupForChromatogram(&chromatogram) : nullptr;
-}
-
-std::shared_ptr<IonVolume> DatabaseSearchPeptide_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
-                                                                                const ResolvedQuantityColumn& column) {
-  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
-  return identification != nullptr ? peptideIonVolumeInColumn(*identification, column) : nullptr;
-}
-
-bool DatabaseSearchPeptide_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
-                                                            const ResolvedQuantityColumn& column) const {
-  // Rows whose reference peptide lies outside a protein group come after rows without a value.
-  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
-  return identification != nullptr && peptideCountsInColumn(*identification, column);
 }
 
 std::string DatabaseSearchPeptide_DisplayManager::proteinTitle(const ProteinID& protein) {
@@ -325,7 +308,7 @@ bool DatabaseSearchPeptide_DisplayManager::validateAction(std::string_view selec
 void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
   // Sent from the pane's context menu: the row under the menu, the column of the last click.
   if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrumOfClickedRow(nullptr);
-  else if (selector == displayQuantitativeChromatogramSelector) displayFragmentSpectrumWithPrecursorChromatogram(false);
+  else if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(false, nullptr);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
   else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);
 }

@@ -111,7 +111,6 @@ public:
   // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide;
   // when there is none, an alert on the pane's window says why.
   void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
-  void tellWhyNoFragmentSpectrumIsShown(const PeptideID* peptide);
   // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
   // does, and the quantity found again as stored (no reference), shown but not stored. The
   // chromatogram pane, or nullptr without chromatogram or for a relative peak height.
@@ -123,10 +122,7 @@ public:
   // other mode of quantification. The quantity found is stored. Nothing for no row or column, a
   // column that is no quantity column, a chromatogram that is gone or a peptide without fragment
   // spectra.
-  void displayFragmentSpectrumWithPrecursorChromatogram(bool changing, FragmentSpectrum* menuSpectrum = nullptr);
-  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override {
-    displayFragmentSpectrumWithPrecursorChromatogram(changing, menuSpectrum);
-  }
+  void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) override;
   // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
   // molecular reference group, redraws its cell and computes its proteins' quantities again.
   virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
@@ -134,8 +130,6 @@ public:
   // The same for the column of the protein group of reference's protein.
   virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
                                  Peptide& reference);
-  // Gives the focus back to the table once the current event is handled (when it takes focus).
-  void returnFocusAfterEvent(QWidget* focusView = nullptr);
 
   // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
   static constexpr int urlFieldTag = 1;
@@ -221,8 +215,6 @@ protected:
   std::vector<Chromatogram*> linkedChromatograms() const override;
   void removeQuantitiesOfGroup(Chromatogram& chromatogram) override;
   ManagedObject* ionVolumeGroupOf(Chromatogram& chromatogram) const override;
-  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
-  bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const override;
   bool hasProteinReferenceColumns() const override { return true; }
   SortValue sortValueOfRow(const ManagedObject& peptide, const std::string& key) const override;
   void showsGroup() override;

@@ -63,11 +63,7 @@ DatabaseSearch_DisplayManager::~DatabaseSearch_DisplayManager() {
 }
 
 DisplayPane* DatabaseSearch_DisplayManager::makeView() {
-  auto* pane = new DatabaseSearch_Display();
-  setView(pane);
-  pane->awakeFromNib(*this);
-  setHasChanges(false);
-  return pane;
+  return loadPane<DatabaseSearch_Display>(*this);
 }
 
 DatabaseSearch_Display* DatabaseSearch_DisplayManager::resultDisplay() {

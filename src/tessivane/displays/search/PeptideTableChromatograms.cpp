@@ -62,6 +62,11 @@ void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& ser
     logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
 }
 
+PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
+  return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
+}
+
 void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
   showAlert(nullptr, Alert::Style::warning, QString::fromStdString(message), QString::fromStdString(informative),
             QStringLiteral("OK"));

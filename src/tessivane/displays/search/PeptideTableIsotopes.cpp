@@ -1,4 +1,5 @@
-// PeptideTable_DisplayManager - the isotope distributions of a group's peptides.
+// PeptideTable_DisplayManager - the isotope distributions of a group's peptides, and a marker group
+// made from them.
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -29,8 +30,13 @@ void PeptideTable_DisplayManager::showIsotopeDistributionWindowForPeptides() {
     if (std::find(chromatograms.begin(), chromatograms.end(), member) == chromatograms.end()) chromatograms.push_back(member);
   const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, peptides, chromatograms, opener, viewIfLoaded(),
-                                                       [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-             const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); });
+                                                       operationStarter());
+}
+
+void PeptideTable_DisplayManager::createMolecularMarkerGroupFrom(
+    ManagedObject& search, bool searchGroup, std::function<void(const ManagedObjectID& groupID)> completion) {
+  PeptideIsotopeActions::createMolecularMarkerGroup(search, searchGroup, viewIfLoaded(), std::move(completion),
+                                                    operationStarter());
 }
 
 bool PeptideTable_DisplayManager::isShownInWindow() const {

@@ -1,13 +1,19 @@
 // PeptideTable_DisplayManager - the quantity cells of the peptide tables: which cell was
-// clicked, which quantities count in the proteins' quantities, what follows a stored quantity, and
-// the actions of the tables' menus handed on.
+// clicked, which quantities count in the proteins' quantities, storing a quantity and what follows
+// it, and the actions of the tables' menus handed on.
 #include <algorithm>
 #include <iterator>
 
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -122,6 +128,28 @@ void PeptideTable_DisplayManager::quantityStored(const Expected<std::shared_ptr<
   }
   if (identifier) redrawQuantityCell(*identifier, peptide);
   recalculateProteinOf(peptide, chromatogram);
+}
+
+std::optional<ManagedObjectID> PeptideTable_DisplayManager::referenceIDOf(const MolecularReferenceGroup* group) {
+  return group != nullptr ? std::optional<ManagedObjectID>(group->objectID()) : std::nullopt;
+}
+
+std::optional<ManagedObjectID> PeptideTable_DisplayManager::referenceIDOf(const Peptide& reference) {
+  return reference.objectID();
+}
+
+std::optional<std::string> PeptideTable_DisplayManager::quantityColumnIdentifierOf(const Chromatogram& chromatogram,
+                                                                                   const MolecularReferenceGroup* group) {
+  return quantityColumnIdentifier(uriOfObject(chromatogram),
+                                  group != nullptr ? std::optional<std::string>(uriOfObject(*group)) : std::nullopt);
+}
+
+std::optional<std::string> PeptideTable_DisplayManager::quantityColumnIdentifierOf(const Chromatogram& chromatogram,
+                                                                                   const Peptide& reference) {
+  const Protein* protein = reference.protein();
+  const ProteinGroup* group = protein != nullptr ? protein->proteinGroup() : nullptr;
+  if (group == nullptr) return std::nullopt;
+  return quantityColumnIdentifier(uriOfObject(chromatogram), uriOfObject(*group));
 }
 
 void PeptideTable_DisplayManager::redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide) {

@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/PeptideID.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
@@ -105,9 +106,17 @@ std::shared_ptr<IonVolume> PeptideTable_DisplayManager::ionVolumeInColumn(std::s
   return column != nullptr ? ionVolumeOfRow(*peptide, *column) : nullptr;
 }
 
-bool PeptideTable_DisplayManager::rowCountsInColumn(const ManagedObject& /*peptide*/,
-                                                    const ResolvedQuantityColumn& /*column*/) const {
-  return true;
+std::shared_ptr<IonVolume> PeptideTable_DisplayManager::ionVolumeOfRow(const ManagedObject& peptide,
+                                                                       const ResolvedQuantityColumn& column) {
+  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
+  return identification != nullptr ? peptideIonVolumeInColumn(*identification, column) : nullptr;
+}
+
+bool PeptideTable_DisplayManager::rowCountsInColumn(const ManagedObject& peptide,
+                                                    const ResolvedQuantityColumn& column) const {
+  // Rows whose reference peptide lies outside a protein group come after rows without a value.
+  const auto* identification = dynamic_cast<const PeptideID*>(&peptide);
+  return identification == nullptr || peptideCountsInColumn(*identification, column);
 }
 
 void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascending) {

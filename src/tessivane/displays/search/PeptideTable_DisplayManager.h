@@ -24,6 +24,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/QuantityColumnResolution.h"
@@ -41,6 +43,7 @@ class Chromatogram;
 class FragmentSpectrum;
 class IonVolume;
 class Operation;
+class Peptide;
 class ProcessServices;
 class MolecularReferenceGroup;
 class PeptideTable_Display;
@@ -188,6 +191,18 @@ protected:
       std::function<QString(std::size_t row)> sequenceOf,
       std::function<void(std::size_t row, FragmentSpectrum* spectrum)> open, std::string_view selector);
 
+  // makeView for a pane of kind Pane: shown by this manager and set up from manager (the manager as
+  // the pane knows it), then loaded runs (when given) and the pane starts without changes.
+  template <class Pane, class Manager>
+  DisplayPane* loadPane(Manager& manager, const std::function<void()>& loaded = {}) {
+    auto* pane = new Pane();
+    setView(pane);
+    pane->awakeFromNib(manager);
+    if (loaded) loaded();
+    setHasChanges(false);
+    return pane;
+  }
+
   // The represented group; nullptr for none or once it is gone.
   StoredObject* representedGroup() const;
   // Shows group (or nothing) without marking the saved state stale; then showsGroup runs.
@@ -203,9 +218,11 @@ protected:
   // The chromatograms whose deletion takes columns away: the group's own and its chromatogram group's.
   virtual std::vector<Chromatogram*> linkedChromatograms() const = 0;
   virtual void removeQuantitiesOfGroup(Chromatogram& chromatogram) = 0;
-  // The quantity of the row's peptide in a resolved column.
-  virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) = 0;
-  // Whether the row counts in a protein group column (rows that do not sort after those that do).
+  // The quantity of the row's peptide in a resolved column; by default that of a peptide
+  // identification (nullptr for a row of another kind).
+  virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column);
+  // Whether the row counts in a protein group column (rows that do not sort after those that do); by
+  // default a peptide identification counts as its reference peptide decides, any other row counts.
   virtual bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const;
   // The cells of a quantity column made from source; the shared cells unless a table differs.
   ColumnDescriptor quantityColumnDescriptor(QuantityColumnSource source) override;
@@ -277,6 +294,32 @@ protected:
   // Starts operation with completion after it, through the environment's starter.
   void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                            const std::shared_ptr<Operation>& completion) const;
+  // startWithCompletion, as the isotope and marker group actions take it.
+  PeptideIsotopeActions::Starter operationStarter() const;
+  // The sheet of the conversion of search's identified sequences (a search group's with
+  // searchGroup) into a new marker group; completion gets the new group's ID once it is filled
+  // without errors.
+  void createMolecularMarkerGroupFrom(ManagedObject& search, bool searchGroup,
+                                      std::function<void(const ManagedObjectID& groupID)> completion);
+
+  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
+  // molecular reference group, then goes on as quantityStored does for the column of that group.
+  template <class QuantifiedPeptide>
+  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
+                     MolecularReferenceGroup* group) {
+    const Expected<std::shared_ptr<IonVolume>> stored =
+        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(group));
+    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, group));
+  }
+  // The same for the column of the protein group of reference's protein (no cell is redrawn when
+  // its protein lies in no group).
+  template <class QuantifiedPeptide>
+  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
+                     Peptide& reference) {
+    const Expected<std::shared_ptr<IonVolume>> stored =
+        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(reference));
+    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, reference));
+  }
 
 private:
   ManagedObjectContext* quantityContext() const override;
@@ -291,6 +334,11 @@ private:
   QPointer<QWidget> chromatogramSelector_;
 
   void chooseChromatogramForRow(bool peptideChromatogram);
+  static std::optional<ManagedObjectID> referenceIDOf(const MolecularReferenceGroup* group);
+  static std::optional<ManagedObjectID> referenceIDOf(const Peptide& reference);
+  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
+                                                               const MolecularReferenceGroup* group);
+  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram, const Peptide& reference);
   void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed);
 };
 

@@ -1,18 +1,33 @@
 // RestorableTableView: columns in their order, the restorable header titles, the context menu
-// section and the actions.
+// section and the actions; the column state kept in the user defaults and the column visibility
+// panel; object table columns; the column descriptions, the text form and saving it.
 #include "tessivane/displays/tables/RestorableTableView.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "platform/core/Log.h"
+#include "platform/io/AtomicFile.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/tables/ObjectTableColumnLookup.h"
+#include "tessivane/displays/tables/TableCostumizerWindowController.h"
 #include "tessivane/displays/tables/TableFilterController.h"
+#include "tessivane/displays/tables/rules/ObjectTableColumnOrder.h"
+#include "tessivane/displays/tables/rules/TableText.h"
+#include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
-#include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/ColumnStateStore.h"
 #include "tessivane/ui/SentAction.h"
+#include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/TableDataSource.h"
 
 namespace tessivane {
 
@@ -228,6 +243,207 @@ void RestorableTableView::performAction(std::string_view selector, QObject*) {
   else if (selector == filterTableSelector) filterTable();
   else if (selector == saveAsTextSelector) saveAsText();
   else if (selector == sortObjectTableColumnsSelector) sortObjectTableColumns();
+}
+
+// ---- The column state kept in the user defaults and the column visibility panel
+
+void RestorableTableView::setColumnAutosave(UserDefaults* defaults, std::string autosaveName) {
+  columnDefaults_ = defaults;
+  autosaveName_ = std::move(autosaveName);
+  if (!autosavesColumns()) return;
+  restoringColumns_ = true;
+  ColumnStateStore(*columnDefaults_, autosaveName_).restore(*this);
+  restoringColumns_ = false;
+  // Qt refuses unique connections of lambdas, so the table remembers that it follows its header.
+  if (followsHeader_) return;
+  followsHeader_ = true;
+  QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { saveColumnState(); });
+  QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveColumnState(); });
+}
+
+void RestorableTableView::saveColumnState() {
+  // The moves of a restore are not the user's: the state read is not overwritten half-way.
+  if (!autosavesColumns() || restoringColumns_) return;
+  if (Expected<void> saved = ColumnStateStore(*columnDefaults_, autosaveName_).save(*this); !saved)
+    logWarning(displaysLogCategory, "The columns of the table \"" + autosaveName_ + "\" could not be kept: " + saved.error().description());
+}
+
+TableCostumizerWindowController* RestorableTableView::tableCostumizerWindowController() const {
+  return tableCostumizerWindowController_;
+}
+
+void RestorableTableView::customizeTable() {
+  if (columnVisibilityPresenter_) {
+    columnVisibilityPresenter_(*this);
+    return;
+  }
+  if (tableCostumizerWindowController_ != nullptr) tableCostumizerWindowController_->close();
+  auto* panel = new TableCostumizerWindowController(window());
+  tableCostumizerWindowController_ = panel;
+  panel->setRepresentedObject(this);
+  panel->show();
+  panel->raise();
+  panel->activateWindow();
+}
+
+void RestorableTableView::columnVisibilityPanelClosed() {
+  tableCostumizerWindowController_ = nullptr;
+  invalidateRestorableState(*this);
+}
+
+// ---- Object table columns, found through the stored objects they stand for, and their ordering
+
+ManagedObjectContext* RestorableTableView::objectContext() const {
+  if (context_ != nullptr) return context_;
+  for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget())
+    if (const auto* pane = dynamic_cast<const DisplayPane*>(above)) return pane->paneEnvironment().mainContext;
+  return nullptr;
+}
+
+bool RestorableTableView::hasObjectTableColumn() const {
+  ManagedObjectContext* context = objectContext();
+  if (context == nullptr) return false;
+  for (int position = 0; position < columnCountInOrder(); ++position)
+    if (objectNameOfTableColumn(*context, columnIdentifierAt(position))) return true;
+  return false;
+}
+
+void RestorableTableView::sortObjectTableColumns() {
+  ManagedObjectContext* context = objectContext();
+  if (context == nullptr || columnCountInOrder() < 2) return;
+  std::vector<std::string> identifiers;
+  std::vector<ObjectTableColumn> objectColumns;
+  for (int position = 0; position < columnCountInOrder(); ++position) {
+    identifiers.push_back(columnIdentifierAt(position));
+    if (std::optional<std::string> name = objectNameOfTableColumn(*context, identifiers.back()))
+      objectColumns.push_back({.position = static_cast<std::size_t>(position),
+                               .objectName = std::move(*name),
+                               .columnTitle = columnTitleAt(position).value_or(std::string()),
+                               .identifier = identifiers.back()});
+  }
+  if (objectColumns.empty()) return;
+  for (const ColumnMove& move : objectTableColumnMoves(std::move(identifiers), std::move(objectColumns)))
+    horizontalHeader()->moveSection(static_cast<int>(move.from), static_cast<int>(move.to));
+}
+
+// ---- The column descriptions, the text form and saving it
+
+namespace {
+
+constexpr std::string_view textExtension = ".txt";
+
+// The proposed file name: a "/" in an object's name would make the name a path.
+QString proposedFileName(std::string name) {
+  for (char& character : name)
+    if (character == '/') character = '-';
+  return QString::fromStdString(name + std::string(textExtension));
+}
+
+std::filesystem::path withTextExtension(std::filesystem::path file) {
+  if (file.extension() != textExtension) file += textExtension;
+  return file;
+}
+
+}  // namespace
+
+ArrayControllerModel* RestorableTableView::arrayControllerModel() const { return dynamic_cast<ArrayControllerModel*>(model()); }
+
+TableDataSource* RestorableTableView::dataSource() const { return dynamic_cast<TableDataSource*>(model()); }
+
+std::shared_ptr<ArrayControllerHandle> RestorableTableView::arrayControllerHandle() {
+  QPointer<ArrayControllerModel> rows(arrayControllerModel());
+  if (rows == nullptr) return nullptr;
+  return std::make_shared<ArrayControllerHandle>(ArrayControllerHandle{
+      .arrangedCount = [rows]() -> std::size_t { return rows != nullptr ? static_cast<std::size_t>(rows->rowCount()) : 0; },
+      .clearFilterPredicate =
+          [rows] {
+            if (rows != nullptr) rows->clearFilter();
+          },
+      .filterRows = !rows->canFilterRows() ? std::function<void(const std::function<bool(std::size_t)>&)>()
+                                           : [rows](const std::function<bool(std::size_t)>& test) {
+                                               if (rows != nullptr) rows->filterRows(test);
+                                             },
+  });
+}
+
+std::optional<ColumnDescription> RestorableTableView::tableColumnDescription(int position) {
+  if (position < 0 || position >= columnCountInOrder()) return std::nullopt;
+  const int logical = logicalColumnAt(position);
+  QPointer<ArrayControllerModel> rows(arrayControllerModel());
+  if (rows == nullptr || !rows->hasObjectValues(static_cast<std::size_t>(logical)))
+    return dataSourceBasedTableColumnDescription(position, nullptr);
+  const ColumnDescriptor& column = rows->columns()[static_cast<std::size_t>(logical)];
+  std::string keyPath = column.sortKey.empty() ? column.identifier : column.sortKey;
+  auto rowValue = [rows, logical](std::size_t row) {
+    return rows != nullptr ? rows->objectValue(static_cast<std::size_t>(logical), row) : CellValue::nil();
+  };
+  return describeArrangedObjectsColumn(static_cast<std::size_t>(position), columnTitle(columnTitleAt(position), static_cast<std::size_t>(position)),
+                                       arrayControllerHandle(), std::move(keyPath), std::move(rowValue));
+}
+
+std::optional<ColumnDescription> RestorableTableView::dataSourceBasedTableColumnDescription(
+    int position, std::shared_ptr<ArrayControllerHandle> controller) {
+  TableDataSource* source = dataSource();
+  if (source == nullptr || position < 0 || position >= columnCountInOrder()) return std::nullopt;
+  const int logical = logicalColumnAt(position);
+  QPointer<QAbstractItemModel> owner(model());
+  auto rowValue = [owner, source, logical](std::size_t row) {
+    return owner != nullptr ? source->objectValue(logical, row) : CellValue::nil();
+  };
+  return describeDataSourceColumn(static_cast<std::size_t>(position), columnTitle(columnTitleAt(position), static_cast<std::size_t>(position)),
+                                  source->numberOfRows(), std::move(rowValue), std::move(controller));
+}
+
+std::vector<ColumnDescription> RestorableTableView::columnDescriptions() {
+  std::vector<ColumnDescription> descriptions;
+  for (int position = 0; position < columnCountInOrder(); ++position)
+    if (std::optional<ColumnDescription> description = tableColumnDescription(position)) descriptions.push_back(std::move(*description));
+  return descriptions;
+}
+
+std::string RestorableTableView::textRepresentation() {
+  if (columnCountInOrder() == 0) return {};
+  return tableText(columnDescriptions());
+}
+
+void RestorableTableView::saveAsText() {
+  auto* panel = new QFileDialog(window());
+  panel->setOption(QFileDialog::DontUseNativeDialog);
+  panel->setAcceptMode(QFileDialog::AcceptSave);
+  panel->setFileMode(QFileDialog::AnyFile);
+  panel->setNameFilter(QStringLiteral("Text (*.txt)"));
+  panel->setDefaultSuffix(QStringLiteral("txt"));
+  const QString message = QString::fromUtf8(saveMessage.data(), static_cast<qsizetype>(saveMessage.size()));
+  panel->setWindowTitle(message);
+  // A sheet has no title bar to show the title in: the message stands beneath the fields too.
+  if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+    auto* label = new QLabel(message, panel);
+    label->setObjectName(QStringLiteral("saveMessage"));
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
+  if (const std::string name = underlyingObjectDescription(); !name.empty()) panel->selectFile(proposedFileName(name));
+  QPointer<RestorableTableView> self(this);
+  QPointer<QFileDialog> chooser(panel);
+  SheetQueue::forWindow(window()).enqueue(panel, [self, chooser](int resultCode) {
+    if (self == nullptr || chooser == nullptr || resultCode != QDialog::Accepted) return;
+    const QStringList chosen = chooser->selectedFiles();
+    if (chosen.isEmpty()) return;
+    self->saveAsTextTo(withTextExtension(chosen.first().toStdString()));  // a failure shows its own sheet
+  });
+}
+
+bool RestorableTableView::saveAsTextTo(const std::filesystem::path& file) {
+  const std::string text = textRepresentation();
+  Expected<void> written = writeFileAtomically(file, std::string_view(text));
+  if (written) return true;
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(QString::fromUtf8(saveErrorMessage.data(), static_cast<qsizetype>(saveErrorMessage.size())));
+  if (const std::string reason = written.error().description(); !reason.empty())
+    alert->setInformativeText(QStringLiteral("Reason: %1").arg(QString::fromStdString(reason)));
+  alert->beginSheetModalForWindow(window(), nullptr);
+  return false;
 }
 
 }  // namespace tessivane

@@ -32,6 +32,7 @@
 #include "tessivane/ui/PromisedMimeData.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/DataCollectionListViewDrops.h"
 #include "tessivane/windows/collection/PaneCreateActions.h"
 #include "tessivane/windows/collection/rules/CollectionListTables.h"
 
@@ -114,7 +115,8 @@ ManagedObjectContext* storeContextOf(const DataCollection* collection) {
 
 }  // namespace
 
-DataCollectionListViewController::DataCollectionListViewController() {
+DataCollectionListViewController::DataCollectionListViewController()
+    : drops_(std::make_unique<DataCollectionListViewDrops>(*this, arrangement_, view_)) {
   services_.storeContext = [this] { return storeContextOf(representedCollection()); };
   services_.save = [](ManagedObjectContext& context) { return context.save(); };
   services_.boolDefault = [](std::string_view key) { return UserDefaults::standard().boolForKey(key); };
@@ -436,6 +438,21 @@ std::vector<QString> DataCollectionListViewController::registeredDraggedTypes(co
 }
 
 // ---- Actions
+
+// ---- Drops onto the rows
+
+std::uint32_t DataCollectionListViewController::validateDrop(const QObject* table, const DragInfo& info, long long proposedRow,
+                                                             bool aboveRow) {
+  return drops_->validateDrop(table, info, proposedRow, aboveRow);
+}
+
+bool DataCollectionListViewController::acceptDrop(const QObject* table, const DragInfo& info, long long row, bool aboveRow) {
+  return drops_->acceptDrop(table, info, row, aboveRow);
+}
+
+void DataCollectionListViewController::closeDropHint() { drops_->closeDropHint(); }
+
+QLabel* DataCollectionListViewController::dropHint() const { return drops_->dropHint(); }
 
 bool DataCollectionListViewController::addViewForDataObject(ManagedObject& object) {
   if (arrangement_ == nullptr || representedCollection() == nullptr) return false;

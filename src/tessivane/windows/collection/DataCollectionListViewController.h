@@ -42,6 +42,7 @@ namespace tessivane {
 class ArrayControllerModel;
 class Chromatogram;
 class ChromatogramGroup;
+class DataCollectionListViewDrops;
 class DataEntryController;
 class DatabaseSearchJoin;
 class MarkerFragmentGroup;
@@ -125,7 +126,7 @@ public:
   bool acquisitionSelectorIsShown(std::size_t row) const;
   QString toolTipForColumn(std::string_view identifier) const;
 
-  // ---- Drops onto the rows (DataCollectionListViewDrops.cpp)
+  // ---- Drops onto the rows (DataCollectionListViewDrops)
   // While a drag moves over proposedRow of table: copy when the row takes what is dragged, with
   // the hint shown below it; else none and no hint. A drag between rows (aboveRow) takes nothing.
   std::uint32_t validateDrop(const QObject* table, const DragInfo& info, long long proposedRow, bool aboveRow);
@@ -140,34 +141,6 @@ public:
   Services& services() { return services_; }
 
 private:
-  struct DropTarget {
-    ManagedObject* object = nullptr;
-    CollectionListDrops::Target kind = CollectionListDrops::Target::other;
-    int row = -1;
-  };
-  std::optional<DropTarget> dropTargetOf(const QObject* table, long long proposedRow);
-  void showDropHint(const QObject* table, int row, const std::string& text);
-  // The dragged object of kind in the target's context; nullptr after telling the user (or, for a
-  // reference to no object of the store, silently).
-  ManagedObject* readDraggedObject(const DragInfo& info, CollectionListDrops::DraggedKind kind,
-                                   ManagedObjectContext& context);
-  void showListAlert(const std::string& message, const std::string& informative);
-  // Asks whether retention times are measured or kept static; link runs with the answer unless
-  // the user cancels.
-  void askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link);
-  bool dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info, ManagedObjectContext& context);
-  // Asks for the number of precursors, then searches the precursors of fragments in chromatogram.
-  void askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments);
-  bool dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);
-  bool dropOntoSearchGroup(DatabaseSearchJoin& join, const DragInfo& info, ManagedObjectContext& context);
-  void addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);
-  // A search result or search group onto a chromatogram group: read, checked, asked and linked; the
-  // errors met are shown in one alert for activity.
-  void linkSearchToChromatogramGroup(ChromatogramGroup& group, CollectionListDrops::DraggedKind kind,
-                                     const DragInfo& info, ManagedObjectContext& context, bool deleting);
-  void showErrors(const std::vector<Error>& errors, std::string_view activity);
-
-
   void buildView();
   void setUpTable(DataCollectionTableView& table, Rows& rows, std::unique_ptr<ArrayControllerModel>& model,
                   bool library);
@@ -192,7 +165,7 @@ private:
   Subscription dataObservation_;
   ManagedObjectHandle attached_;  // the collection told that a list shows it
   bool reloadScheduled_ = false;
-  QPointer<QLabel> dropHint_;
+  std::unique_ptr<DataCollectionListViewDrops> drops_;
 };
 
 }  // namespace tessivane

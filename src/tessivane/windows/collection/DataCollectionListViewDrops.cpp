@@ -1,6 +1,5 @@
-// Drops of stored objects onto the rows of a collection's list: the hint while dragging, reading
-// the dragged object back from its reference, and the links, quantifications and marker detection
-// a drop onto a chromatogram starts. Which drop does what is decided by CollectionListDrops.
+#include "tessivane/windows/collection/DataCollectionListViewDrops.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QLabel>
@@ -182,11 +181,16 @@ Alert::Style alertStyleOf(ReportStyle style) {
 }
 }  // namespace
 
+DataCollectionListViewDrops::DataCollectionListViewDrops(DataCollectionListViewController& list,
+                                                         const std::shared_ptr<PaneArrangement>& arrangement,
+                                                         const QPointer<QSplitter>& view)
+    : list_(list), arrangement_(arrangement), view_(view) {}
+
 // ---- The target and the hint
 
-std::optional<DataCollectionListViewController::DropTarget> DataCollectionListViewController::dropTargetOf(
+std::optional<DataCollectionListViewDrops::DropTarget> DataCollectionListViewDrops::dropTargetOf(
     const QObject* table, long long proposedRow) {
-  Rows* rows = controllerOfTable(table);
+  DataCollectionListViewController::Rows* rows = list_.controllerOfTable(table);
   if (rows == nullptr) return std::nullopt;
   const std::optional<std::size_t> row = CollectionListDrops::targetRow(proposedRow, rows->count());
   if (!row) return std::nullopt;
@@ -195,7 +199,7 @@ std::optional<DataCollectionListViewController::DropTarget> DataCollectionListVi
   return DropTarget{object, targetKindOf(object), static_cast<int>(*row)};
 }
 
-std::uint32_t DataCollectionListViewController::validateDrop(const QObject* table, const DragInfo& info,
+std::uint32_t DataCollectionListViewDrops::validateDrop(const QObject* table, const DragInfo& info,
                                                              long long proposedRow, bool aboveRow) {
   if (aboveRow) return DragOperation::none;
   const std::vector<DraggedKind> offered = offeredKinds(info.mimeData);
@@ -210,7 +214,7 @@ std::uint32_t DataCollectionListViewController::validateDrop(const QObject* tabl
   return DragOperation::copy;
 }
 
-void DataCollectionListViewController::showDropHint(const QObject* table, int row, const std::string& text) {
+void DataCollectionListViewDrops::showDropHint(const QObject* table, int row, const std::string& text) {
   auto* tableView = qobject_cast<const QTableView*>(table);
   if (tableView == nullptr) return;
   if (dropHint_ == nullptr) {
@@ -232,17 +236,17 @@ void DataCollectionListViewController::showDropHint(const QObject* table, int ro
   dropHint_->show();
 }
 
-void DataCollectionListViewController::closeDropHint() {
+void DataCollectionListViewDrops::closeDropHint() {
   if (dropHint_ != nullptr) dropHint_->close();
 }
 
-QLabel* DataCollectionListViewController::dropHint() const {
+QLabel* DataCollectionListViewDrops::dropHint() const {
   return dropHint_ != nullptr && dropHint_->isVisible() ? dropHint_.data() : nullptr;
 }
 
 // ---- The drop
 
-void DataCollectionListViewController::showListAlert(const std::string& message, const std::string& informative) {
+void DataCollectionListViewDrops::showListAlert(const std::string& message, const std::string& informative) {
   auto* alert = new Alert();
   alert->setAlertStyle(Alert::Style::informational);
   alert->setMessageText(QString::fromStdString(message));
@@ -250,7 +254,7 @@ void DataCollectionListViewController::showListAlert(const std::string& message,
   alert->beginSheetModalForWindow(view_ != nullptr ? view_->window() : nullptr, {});
 }
 
-ManagedObject* DataCollectionListViewController::readDraggedObject(const DragInfo& info, DraggedKind kind,
+ManagedObject* DataCollectionListViewDrops::readDraggedObject(const DragInfo& info, DraggedKind kind,
                                                                    ManagedObjectContext& context) {
   // The first item that offers the kind's type.
   const QByteArray bytes =
@@ -272,13 +276,13 @@ ManagedObject* DataCollectionListViewController::readDraggedObject(const DragInf
   return found;
 }
 
-void DataCollectionListViewController::askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link) {
+void DataCollectionListViewDrops::askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link) {
   // While the list's window shows a sheet already, the drop asks nothing.
   ignoreResult(ChromatogramDropFlows::askRetentionTimes(view_ != nullptr ? view_->window() : nullptr, std::move(link)),
                "a drop while a question is open starts nothing");
 }
 
-bool DataCollectionListViewController::acceptDrop(const QObject* table, const DragInfo& info, long long row,
+bool DataCollectionListViewDrops::acceptDrop(const QObject* table, const DragInfo& info, long long row,
                                                   bool aboveRow) {
   closeDropHint();
   if (aboveRow) return false;
@@ -293,7 +297,7 @@ bool DataCollectionListViewController::acceptDrop(const QObject* table, const Dr
   return false;
 }
 
-bool DataCollectionListViewController::dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info,
+bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info,
                                                             ManagedObjectContext& context) {
   const Target targetKind = targetKindOf(&chromatogram);
   const std::optional<DraggedKind> kind = CollectionListDrops::decidingKind(targetKind, offeredKinds(info.mimeData));
@@ -363,14 +367,14 @@ bool DataCollectionListViewController::dropOntoChromatogram(Chromatogram& chroma
   }
 }
 
-void DataCollectionListViewController::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {
+void DataCollectionListViewDrops::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {
   ChromatogramDropFlows::askPrecursorCount(view_ != nullptr ? view_->window() : nullptr, chromatogram, fragments,
-                                           representedCollection(), services_.setDataEntryWindowController);
+                                           list_.representedCollection(), list_.services().setDataEntryWindowController);
 }
 
 // ---- Drops onto a chromatogram group
 
-void DataCollectionListViewController::showErrors(const std::vector<Error>& errors, std::string_view activity) {
+void DataCollectionListViewDrops::showErrors(const std::vector<Error>& errors, std::string_view activity) {
   const std::optional<Report> report = alertForWithActivityMessage(errors, std::string(activity));
   if (!report) return;
   auto* alert = new Alert();
@@ -380,7 +384,7 @@ void DataCollectionListViewController::showErrors(const std::vector<Error>& erro
   alert->beginSheetModalForWindow(view_ != nullptr ? view_->window() : nullptr, {});
 }
 
-bool DataCollectionListViewController::dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info,
+bool DataCollectionListViewDrops::dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info,
                                                                  ManagedObjectContext& context) {
   const std::optional<DraggedKind> kind =
       CollectionListDrops::decidingKind(Target::chromatogramGroup, offeredKinds(info.mimeData));
@@ -419,7 +423,7 @@ bool DataCollectionListViewController::dropOntoChromatogramGroup(ChromatogramGro
   }
 }
 
-void DataCollectionListViewController::addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info,
+void DataCollectionListViewDrops::addChromatogramsToGroup(ChromatogramGroup& group, const DragInfo& info,
                                                                ManagedObjectContext& context) {
   const std::vector<Chromatogram*> before = group.chromatograms();
   std::vector<Error> errors;
@@ -440,7 +444,7 @@ void DataCollectionListViewController::addChromatogramsToGroup(ChromatogramGroup
   showErrors(errors, CollectionListDrops::addingChromatogramsActivity);
 }
 
-void DataCollectionListViewController::linkSearchToChromatogramGroup(ChromatogramGroup& group, DraggedKind kind,
+void DataCollectionListViewDrops::linkSearchToChromatogramGroup(ChromatogramGroup& group, DraggedKind kind,
                                                                      const DragInfo& info,
                                                                      ManagedObjectContext& context, bool deleting) {
   const bool searchGroup = kind == DraggedKind::searchGroup;
@@ -499,7 +503,7 @@ void DataCollectionListViewController::linkSearchToChromatogramGroup(Chromatogra
 
 // ---- Drops onto a search group
 
-bool DataCollectionListViewController::dropOntoSearchGroup(DatabaseSearchJoin& join, const DragInfo& info,
+bool DataCollectionListViewDrops::dropOntoSearchGroup(DatabaseSearchJoin& join, const DragInfo& info,
                                                            ManagedObjectContext&) {
   if (!CollectionListDrops::decidingKind(Target::searchGroup, offeredKinds(info.mimeData))) return false;
   struct Shared {

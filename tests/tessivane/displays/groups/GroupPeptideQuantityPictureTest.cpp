@@ -47,7 +47,7 @@ protected:
 TEST_F(GroupPeptideQuantityPicture, OneClickShowsSequenceChromatogramAndFragmentSpectrumInTheFirstRow) {
   showJoin();
   joinPane->setClickedCell(rowOf(*joinPane, joined), plainColumn());
-  joinPane->displayFragmentSpectrumWithPrecursorChromatogram(true);  // type 2: an integrated range
+  joinPane->displayQuantityOfClickedCell(true, nullptr);  // type 2: an integrated range
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(linkedPane(*joinPane, LinkKind::IonChromatogram));
   auto* fragmentPane = dynamic_cast<FragSpectrum_Display*>(linkedPane(*joinPane, LinkKind::PrecursorLink));
   ASSERT_NE(chromatogram, nullptr);

@@ -28,7 +28,7 @@ class GroupPeptideQuantityTest : public GroupQuantityWorld {
 protected:
   void clickJoined(bool changing = false, std::optional<std::string> column = std::nullopt) {
     joinPane->setClickedCell(rowOf(*joinPane, joined), column.value_or(plainColumn()));
-    joinPane->displayFragmentSpectrumWithPrecursorChromatogram(changing);
+    joinPane->displayQuantityOfClickedCell(changing, nullptr);
   }
   void clickMember(bool changing = false, std::optional<std::string> column = std::nullopt) {
     groupPane->setClickedCell(rowOf(*groupPane, member), column.value_or(plainColumn()));
@@ -72,7 +72,7 @@ TEST_F(GroupPeptideQuantityTest, OneClickLeavesSequenceChromatogramAndFragmentSp
   // A peptide without fragment spectrum shows and stores nothing.
   const std::size_t panes = grid->visibleViewControllersArray().size();
   joinPane->setClickedCell(rowOf(*joinPane, lonelyJoined), plainColumn());
-  joinPane->displayFragmentSpectrumWithPrecursorChromatogram(false);
+  joinPane->displayQuantityOfClickedCell(false, nullptr);
   EXPECT_EQ(grid->visibleViewControllersArray().size(), panes);
   EXPECT_EQ(lonelyJoined->ionVolumeFor(run), nullptr);
 }

@@ -438,7 +438,7 @@ TEST_F(IonGroupPaneTest, AQuantityClickShowsTheIonChromatogramAndOptionStoresIts
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(linkedPane(*pane, LinkKind::IonChromatogram));
   ASSERT_NE(chromatogram, nullptr);
   EXPECT_EQ(first->ionVolumeFor(run)->value(), 1234.0);
-  EXPECT_TRUE(pane->focusHandBackRunning());
+  EXPECT_TRUE(pane->focusHandBack().running());
   // Held Option: the alternative quantity is stored, as type 2, and the cell follows.
   pane->displayQuantitativePrecursorChromatogram(true, true);
   EXPECT_EQ(linkedPane(*pane, LinkKind::IonChromatogram), chromatogram) << "the linked pane is reused";
@@ -456,9 +456,9 @@ TEST_F(IonGroupPaneTest, AQuantityClickShowsTheIonChromatogramAndOptionStoresIts
   EXPECT_EQ(first->ionVolumeFor(run)->typeOfQuantification(), 2u);
 
   // The focus goes back once it stays for a tick; the hand-back ends then.
-  for (int tick = 0; tick < FocusHandBack::largestTickCount && pane->focusHandBackRunning(); ++tick)
-    pane->finishDisplayOfQuantitativePrecursorChromatogram();
-  EXPECT_FALSE(pane->focusHandBackRunning());
+  for (int tick = 0; tick < FocusHandBack::largestTickCount && pane->focusHandBack().running(); ++tick)
+    pane->focusHandBack().tick();
+  EXPECT_FALSE(pane->focusHandBack().running());
 }
 
 }  // namespace

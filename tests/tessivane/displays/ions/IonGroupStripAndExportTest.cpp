@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/displays/ions/IonGroupWorld.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/SavePanelWithAccessory.h"
@@ -84,7 +85,7 @@ TEST_F(IonGroupStripAndExportTest, ExportsProposeTheKindAndNameAndTellHowTheWrit
 
   QTemporaryDir folder;
   const std::filesystem::path written = std::filesystem::path(folder.path().toStdString()) / "group.ruvTxt";
-  EXPECT_TRUE(DisplayPane::finishExportSavePanel("IonGroup_Display", DisplayPane::exportAsRuvTxtSelector, group, written,
+  EXPECT_TRUE(DisplayPaneExports::finishSavePanel("IonGroup_Display", DisplayPane::exportAsRuvTxtSelector, group, written,
                                                  window.get()));
   EXPECT_GT(std::filesystem::file_size(written), 0U);
   auto* success = dynamic_cast<Alert*>(sheet());
@@ -95,7 +96,7 @@ TEST_F(IonGroupStripAndExportTest, ExportsProposeTheKindAndNameAndTellHowTheWrit
   QApplication::processEvents();
 
   const std::filesystem::path nowhere = std::filesystem::path(folder.path().toStdString()) / "missing" / "g.ruvXML";
-  EXPECT_FALSE(DisplayPane::finishExportSavePanel("NormGroup_Display", DisplayPane::exportAsXMLSelector, group, nowhere,
+  EXPECT_FALSE(DisplayPaneExports::finishSavePanel("NormGroup_Display", DisplayPane::exportAsXMLSelector, group, nowhere,
                                                   window.get()));
   auto* failure = dynamic_cast<Alert*>(sheet());
   ASSERT_NE(failure, nullptr);
@@ -106,11 +107,11 @@ TEST_F(IonGroupStripAndExportTest, ExportsProposeTheKindAndNameAndTellHowTheWrit
   QApplication::processEvents();
 
   // An object of another entity, or none, is not written and nothing is said.
-  EXPECT_FALSE(DisplayPane::finishExportSavePanel("IonGroup_Display", DisplayPane::exportAsXMLSelector, run, written,
+  EXPECT_FALSE(DisplayPaneExports::finishSavePanel("IonGroup_Display", DisplayPane::exportAsXMLSelector, run, written,
                                                   window.get()));
-  EXPECT_FALSE(DisplayPane::finishExportSavePanel("IonGroup_Display", DisplayPane::exportAsXMLSelector, nullptr, written,
+  EXPECT_FALSE(DisplayPaneExports::finishSavePanel("IonGroup_Display", DisplayPane::exportAsXMLSelector, nullptr, written,
                                                   window.get()));
-  EXPECT_FALSE(DisplayPane::finishExportSavePanel("ChromatogramGroup_Display", DisplayPane::exportAsXMLSelector, group,
+  EXPECT_FALSE(DisplayPaneExports::finishSavePanel("ChromatogramGroup_Display", DisplayPane::exportAsXMLSelector, group,
                                                   written, window.get()));
   EXPECT_EQ(sheet(), nullptr);
 }

@@ -242,7 +242,7 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->typeOfQuantification(), 2U);
   EXPECT_GT(stored->value().value_or(0.0), 0.0);
-  EXPECT_TRUE(manager->focusHandBackRunning());
+  EXPECT_TRUE(manager->focusHandBack().running());
 
   // A range chosen in the chromatogram pane stores its integral as type 2.
   ASSERT_TRUE(static_cast<bool>(chromatogramPane->quantityTransmitter()));

@@ -15,6 +15,7 @@
 #include "platform/ops/MainQueue.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "support/gui/MenuProbes.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/markers/MarkerSetPaneWorld.h"
@@ -197,8 +198,8 @@ TEST_F(MarkerSetPaneTest, TheStripAndExportsAreThoseOfTheMarkerPaneAndItsDeleteR
   const std::optional<TouchBarItem> remove = setPane->touchBarMakeItemForIdentifier(*paneGroup->bar, TouchBarIdentifiers::removeIons);
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->customizationLabel, "Remove Elements");
-  EXPECT_TRUE(setPane->exportsFor(DisplayPane::exportAsXMLSelector));
-  EXPECT_TRUE(setPane->exportsFor(DisplayPane::exportAsRuvTxtSelector));
+  EXPECT_TRUE(setPane->objectExports().exportsFor(DisplayPane::exportAsXMLSelector));
+  EXPECT_TRUE(setPane->objectExports().exportsFor(DisplayPane::exportAsRuvTxtSelector));
   EXPECT_EQ(setPane->exportedObject(), serum);
 
   setManager->markerSetsController().setSelectionIndexes({rowOf(alpha)});

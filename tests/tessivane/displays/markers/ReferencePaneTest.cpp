@@ -9,6 +9,7 @@
 #include "exchange/MolecularReferenceExchange.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "tessivane/displays/framework/DisplayPaneExports.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/markers/MarkerSetPaneWorld.h"
 #include "tessivane/ui/FindByTag.h"
@@ -131,8 +132,8 @@ TEST_F(ReferencePaneTest, TheStripOffersAddAndRemoveAndItsDeleteRemovesThePaneNo
   EXPECT_EQ(add->customizationLabel, "Add Ion");
   referencePane->performAction(add->action, nullptr);
   EXPECT_EQ(heavy->molecularReferences().size(), 3U);
-  EXPECT_TRUE(referencePane->exportsFor(DisplayPane::exportAsXMLSelector));
-  EXPECT_TRUE(referencePane->exportsFor(DisplayPane::exportAsRuvTxtSelector));
+  EXPECT_TRUE(referencePane->objectExports().exportsFor(DisplayPane::exportAsXMLSelector));
+  EXPECT_TRUE(referencePane->objectExports().exportsFor(DisplayPane::exportAsRuvTxtSelector));
   EXPECT_EQ(referencePane->exportedObject(), heavy);
 
   referenceManager->referenceMoleculesController().setSelectionIndexes({rowOf(lys8)});

@@ -211,7 +211,7 @@ TEST_F(PeptideQuantityDisplayTest, ClicksThatNameNoQuantityOfAPeptideWithSpectra
   for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], gone}) {
     manager->peptideTableController().setSelectionIndexes({});
     manager->setClickedCell(c.row, c.column);
-    manager->displayFragmentSpectrumWithPrecursorChromatogram(false);
+    manager->displayQuantityOfClickedCell(false, nullptr);
     EXPECT_EQ(paneCount(), panes) << c.what;
   }
   EXPECT_EQ(quantity()->value(), std::optional<double>(1234.0));

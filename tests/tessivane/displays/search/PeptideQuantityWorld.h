@@ -154,7 +154,7 @@ protected:
   std::string heavyColumn() const { return uriOfObject(*run) + "-@@-" + uriOfObject(*heavy); }
   void clickQuantity(const PeptideID* of, bool changing = false, std::optional<std::string> column = std::nullopt) {
     manager->setClickedCell(rowOf(of), column.value_or(quantityColumn()));
-    manager->displayFragmentSpectrumWithPrecursorChromatogram(changing);
+    manager->displayQuantityOfClickedCell(changing, nullptr);
   }
 
   // The pane at the first link of kind of the peptide pane other than the peptide pane.
