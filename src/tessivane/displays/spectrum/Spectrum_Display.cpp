@@ -32,6 +32,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneModifierKeys.h"
 #include "tessivane/displays/framework/SpectrumPanelOpener.h"
@@ -973,8 +974,8 @@ void Spectrum_Display::performAction(std::string_view selector, QObject* sender)
 
 // ---- The panels
 
-SpectrumPanelOpener* Spectrum_Display::spectrumPanels() {
-  WindowServices* services = WindowServices::shared();
+SpectrumPanelOpener* Spectrum_Display::spectrumPanels() const {
+  WindowServices* services = paneEnvironment().windowServices;
   return services != nullptr ? services->spectrumPanels() : nullptr;
 }
 

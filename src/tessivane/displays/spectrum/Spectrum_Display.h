@@ -234,8 +234,9 @@ public:
   void cutPane();
   // Starts the calibration work flow over the pane in the work flow panel.
   void startCalibrationWorkFlow();
-  // The work flow panel and the select-and-scale sheet; nullptr until the panels registered.
-  static SpectrumPanelOpener* spectrumPanels();
+  // The work flow panel and the select-and-scale sheet of the pane's window services; nullptr
+  // without them, or until the panels registered.
+  SpectrumPanelOpener* spectrumPanels() const;
   // Answers the pane while it lives, then nullptr.
   SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;

@@ -19,6 +19,7 @@
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
@@ -106,25 +107,11 @@ DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
   return *scheduler_;
 }
 
-namespace {
-
-std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>>& paneMakers() {
-  static std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>> makers;
-  return makers;
-}
-
-}  // namespace
-
-void Spectrum_DisplayManager::setPaneMakerForNib(std::string_view nib, PaneMaker maker) {
-  if (maker)
-    paneMakers()[std::string(nib)] = std::move(maker);
-  else if (const auto found = paneMakers().find(nib); found != paneMakers().end())
-    paneMakers().erase(found);
-}
-
+// A nib whose pane class lives in a later folder (the chromatogram pane of "ChromSpectrumView") gets
+// the pane its kinds registered; the other nibs get a Spectrum_Display.
 DisplayPane* Spectrum_DisplayManager::makeView() {
-  if (const auto found = paneMakers().find(nibName()); found != paneMakers().end())
-    if (Spectrum_Display* pane = found->second(*this, delayedTaskScheduler())) return pane;
+  if (const PaneKindRegistry::PaneMaker* maker = environment().kinds().paneMaker(nibName()))
+    if (DisplayPane* pane = (*maker)(*this, delayedTaskScheduler())) return pane;
   if (nibName() == fragSpectrumViewNib) return new FragSpectrum_Display(*this, delayedTaskScheduler());
   return new Spectrum_Display(*this, delayedTaskScheduler());
 }

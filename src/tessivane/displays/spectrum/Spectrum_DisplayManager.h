@@ -81,11 +81,6 @@ public:
   explicit Spectrum_DisplayManager(std::string nibName = std::string(spectrumViewNib), SpectrumSingle* spectrum = nullptr);
   ~Spectrum_DisplayManager() override;
 
-  // The pane of a nib whose pane class lives in a later subsystem (the chromatogram pane of
-  // "ChromSpectrumView"); the other nibs get a Spectrum_Display. Registered at start.
-  using PaneMaker = std::function<Spectrum_Display*(Spectrum_DisplayManager&, DelayedTaskScheduler&)>;
-  static void setPaneMakerForNib(std::string_view nib, PaneMaker maker);
-
   // The reconstruction of the shown trace that runs or ran last (none before the first); the pane's
   // stop action cancels it.
   const std::shared_ptr<Operation>& reconstructionOperation() const { return reconstructionOperation_; }

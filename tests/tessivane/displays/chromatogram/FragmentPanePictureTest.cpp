@@ -23,6 +23,7 @@
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
@@ -60,10 +61,10 @@ protected:
       qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
     // Chromatogram panes whose reconstructions wait for the test.
-    Spectrum_DisplayManager::setPaneMakerForNib(
-        Spectrum_DisplayManager::chromSpectrumViewNib,
-        [this](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
-          auto* pane = new ChromSpectrum_Display(manager, scheduler);
+    PaneKindRegistry::shared().registerPaneMaker(
+        std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+        [this](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
+          auto* pane = new ChromSpectrum_Display(dynamic_cast<Spectrum_DisplayManager&>(manager), scheduler);
           pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest, ChromatogramDisplayBlock display,
                                                 std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
             display_ = std::move(display);
@@ -75,7 +76,6 @@ protected:
   }
   void TearDown() override {
     grid_.rows.clear();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 

@@ -73,7 +73,7 @@ protected:
 #endif
     registerChromatogramPaneKinds(PaneKindRegistry::shared());
     registerParallelFragmentPaneKind(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerParallelFragmentLinkWiring(LinkWiring::shared());
 
     SyntheticRunSpec spec;

@@ -32,6 +32,7 @@
 #include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
@@ -124,14 +125,14 @@ class FragSpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib,
-                                                [](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
-                                                  return new FakeChromatogramPane(manager, scheduler);
-                                                });
+    PaneKindRegistry::shared().registerPaneMaker(
+        std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+        [](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
+          return new FakeChromatogramPane(dynamic_cast<Spectrum_DisplayManager&>(manager), scheduler);
+        });
   }
   void TearDown() override {
     grid_.rows.clear();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 

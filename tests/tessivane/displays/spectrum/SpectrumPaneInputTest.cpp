@@ -561,10 +561,10 @@ public:
 };
 
 TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileThePanelsAreRegistered) {
-  Spectrum_Display& pane = shownPane();
   PanelsOnlyServices services;
   RecordingPanels panels;
-  ScopedWindowServices scoped(&services);
+  paneEnvironment.windowServices = &services;
+  Spectrum_Display& pane = shownPane();
   QAction* calibrate = viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector);
   ASSERT_NE(calibrate, nullptr);
   EXPECT_FALSE(calibrate->isEnabled()) << "no panels registered yet";

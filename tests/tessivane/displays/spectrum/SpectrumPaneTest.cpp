@@ -731,8 +731,7 @@ TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsT
     void exportSpectrumInTextFormat(SpectrumSingle*) override {}
     std::vector<Chromatogram*> runs;
   } exports;
-  ExportActions* before = ExportActions::shared();
-  ExportActions::setShared(&exports);
+  paneEnvironment.exportActions = &exports;
   Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 403.0, 0.01, {401.0})));
   EXPECT_FALSE(viewMenuItem(alone, "exportChromatogramMZMLFile:")->isEnabled()) << "a spectrum of no run";
 
@@ -744,7 +743,6 @@ TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsT
   ASSERT_NE(mzML, nullptr);
   ASSERT_TRUE(mzML->isEnabled());
   mzML->trigger();
-  ExportActions::setShared(before);
   EXPECT_EQ(exports.runs, std::vector<Chromatogram*>{built.run});
 
   QAction* smooth = viewMenuItem(pane, "smoothSpectrum:");

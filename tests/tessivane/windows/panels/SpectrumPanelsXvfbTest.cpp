@@ -210,6 +210,10 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   spectrum->chromatogram()->setSpectrumModel(known);
   save();
 
+  PanelsOnlyServices services;
+  SpectrumPanels panels([] { return true; });
+  services.setSpectrumPanels(&panels);
+  paneEnvironment.windowServices = &services;
   QWidget paneWindow;
   paneWindow.resize(760, 420);
   paneWindow.setWindowTitle("Spectrum");
@@ -228,10 +232,6 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   pane->selections().addSelectionFromXToX(401.95, 402.05);
   pane->selections().addSelectionFromXToX(405.95, 406.05);
 
-  PanelsOnlyServices services;
-  SpectrumPanels panels([] { return true; });
-  WindowServices* before = WindowServices::setShared(&services);
-  services.setSpectrumPanels(&panels);
   // The View menu's spectrum submenu as the application makes it, opened over the focused pane.
   MainMenu menu;
   QMenu* spectrumMenu = menu.addViewSubmenu("Spectrum", Spectrum_Display::menuCommands());
@@ -318,7 +318,6 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   QApplication::processEvents();
   EXPECT_EQ(pane->spectrumPaneAccess().magnifiers(), opening);
   services.setSpectrumPanels(nullptr);
-  WindowServices::setShared(before);
 }
 
 }  // namespace
