@@ -20,6 +20,10 @@ const PaneKindRegistry& PaneEnvironment::kinds() const {
   return paneKinds != nullptr ? *paneKinds : PaneKindRegistry::shared();
 }
 
+MainQueue& PaneEnvironment::mainThreadQueue() const {
+  return mainQueue != nullptr ? *mainQueue : MainQueue::shared();
+}
+
 const PaneRequests& PaneEnvironment::requests() const {
   // The store's requests keep nothing of their own: one serves every environment that names none.
   static const StorePaneRequests storeRequests;
@@ -33,7 +37,7 @@ Expected<void> PaneEnvironment::startOperation(const ProcessServices& services, 
     operationStarter(operation, completion);
     return {};
   }
-  if (Expected<void> added = MainQueue::shared().addOperation(completion); !added) return added;
+  if (Expected<void> added = mainThreadQueue().addOperation(completion); !added) return added;
   if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) {
     operation->cancel();
     return added;

@@ -27,6 +27,7 @@ namespace tessivane {
 class DisplayPane_DisplayManager;
 class ExportActions;
 class ManagedObject;
+class MainQueue;
 class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
@@ -63,11 +64,15 @@ struct PaneEnvironment {
   WindowServices* windowServices = nullptr;
   // What the panes hand their drops and gestures on to; nullptr: the store's own (StorePaneRequests).
   const PaneRequests* paneRequests = nullptr;
+  // The queue of the main thread the panes' completions and next turns run on; nullptr: the
+  // application's (MainQueue::shared()).
+  MainQueue* mainQueue = nullptr;
 
   const PaneKindRegistry& kinds() const;
+  MainQueue& mainThreadQueue() const;
   const PaneRequests& requests() const;
   // Starts operation with completion after it: through operationStarter when there is one, else
-  // completion on the main queue and then operation on the default queue of services. An error
+  // completion on mainThreadQueue() and then operation on the default queue of services. An error
   // when the dependency cannot be added or a queue refuses (operation is then cancelled).
   Expected<void> startOperation(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                                 const std::shared_ptr<Operation>& completion) const;

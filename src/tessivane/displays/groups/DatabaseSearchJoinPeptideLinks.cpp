@@ -75,7 +75,7 @@ bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* 
     self->addIonTableColumnForChromatogram(linked.as<Chromatogram>());
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -114,7 +114,7 @@ bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(Chromatog
                     QStringLiteral("%1 peptides quantified.").arg(finished->numberOfQuantifiedPeptides()));
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
   return true;
 }
 

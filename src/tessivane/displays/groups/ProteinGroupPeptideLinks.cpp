@@ -169,7 +169,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chroma
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -194,7 +194,7 @@ bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGro
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 

@@ -404,7 +404,7 @@ bool IonGroup_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, boo
     if (now != nullptr) self->ionsQuantified({now});
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -436,7 +436,7 @@ bool IonGroup_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromat
     self->ionsQuantified(members->chromatograms());
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 

@@ -444,7 +444,7 @@ void MolecularMarker_DisplayManager::characterizeMarkersInChromatograms(const st
       pane->markerModel()->reloadData();
   });
   if (!resort->addDependency(started)) return;
-  ignoreResult(MainQueue::shared().addOperation(resort), "the main queue takes operations while the program runs");
+  ignoreResult(environment().mainThreadQueue().addOperation(resort), "the main queue takes operations while the program runs");
 }
 
 // ---- The selectors of the marker's chromatograms

@@ -395,7 +395,7 @@ void Precursor_DisplayManager::startBackgroundFilter(std::vector<PrecursorTableR
   filtering_ = true;
   if (Precursor_Display* pane = precursorDisplay()) pane->startActivityIndicator();
   QPointer<Precursor_DisplayManager> self(this);
-  MainQueue::shared().post([self, run] {
+  self->environment().mainThreadQueue().post([self, run] {
     if (self != nullptr) self->snapshotSlice(run);
   });
 }
@@ -412,7 +412,7 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
   }
   QPointer<Precursor_DisplayManager> self(this);
   if (run->next < run->spectra.size()) {
-    MainQueue::shared().post([self, run] {
+    self->environment().mainThreadQueue().post([self, run] {
       if (self != nullptr) self->snapshotSlice(run);
     });
     return;
@@ -424,7 +424,7 @@ void Precursor_DisplayManager::snapshotSlice(std::shared_ptr<PrecursorFilterRun>
     // of them on the main thread would hold it for milliseconds. Nothing else reads them now.
     std::vector<PrecursorTableRules::SpectrumSnapshot>().swap(run->snapshots);
     std::vector<ManagedObjectHandle>().swap(run->spectra);
-    MainQueue::shared().post([self, run, passing] {
+    self->environment().mainThreadQueue().post([self, run, passing] {
       if (self == nullptr || run->generation != self->filterGeneration_) return;
       self->applyPassing(std::move(*passing));
     });

@@ -177,7 +177,7 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chro
     if (DatabaseSearchPeptide_Display* shown = self->peptideDisplay()) shown->tableModel()->reloadData();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -214,7 +214,7 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramG
     alert->beginSheetModalForWindow(self->viewIfLoaded(), {});
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(MainQueue::shared().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
