@@ -137,7 +137,7 @@ void MapDataExtraction::start(const Rect& range, MapSize grid, std::vector<MapDa
   std::shared_ptr<Operation> colouring = colouringOfFilledMap(fill, coloured);
   if (!completion->addDependency(colouring != nullptr ? colouring : std::static_pointer_cast<Operation>(fill)))
     fatalError("a map's completion cannot wait for its fill");
-  ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
+  ignoreResult(manager_.environment().mainThreadQueue().addOperation(completion), "the main queue refuses operations only while the process ends");
   current_ = fill;
   manager_.mapView()->extractionStarted();
   if (colouring != nullptr && !services->defaultQueue().addOperation(colouring))

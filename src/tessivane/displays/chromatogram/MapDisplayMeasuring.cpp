@@ -71,7 +71,7 @@ std::shared_ptr<Operation> MapDisplayMeasuring::startStoredIntensitySum(const Ma
     hold.reset();
   });
   if (!shown->addDependency(sum)) fatalError("a map's intensity sum cannot be waited for");
-  ignoreResult(MainQueue::shared().addOperation(shown), "the main queue refuses operations only while the process ends");
+  ignoreResult(manager_.environment().mainThreadQueue().addOperation(shown), "the main queue refuses operations only while the process ends");
   if (!services->defaultQueue().addOperation(sum)) fatalError("a map's intensity sum cannot be queued");
   return sum;
 }

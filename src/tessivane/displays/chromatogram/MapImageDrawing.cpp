@@ -115,11 +115,12 @@ void MapImageDrawing::prepareSpareImage(QSize size, QImage::Format format) {
       run != nullptr ? ProcessServices::of(run->managedObjectContext()) : std::nullopt;
   if (!services) return;
   std::weak_ptr<DisplayPane_DisplayManager> self = manager_.weak_from_this();
-  auto making = std::make_shared<BlockOperation>([self, size, format] {
+  MainQueue* mainQueue = &manager_.environment().mainThreadQueue();
+  auto making = std::make_shared<BlockOperation>([self, mainQueue, size, format] {
     QImage image(size, format);
     if (image.isNull()) return;
     image.fill(0);
-    MainQueue::shared().post([self, image = std::move(image)]() mutable {
+    mainQueue->post([self, image = std::move(image)]() mutable {
       auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock());
       if (manager == nullptr) return;
       MapImageDrawing& drawing = manager->imageDrawing();

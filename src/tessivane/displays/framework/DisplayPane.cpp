@@ -129,7 +129,7 @@ std::string DisplayPane::exportedObjectName() const {
 
 void DisplayPane::regenerateSelfFromDataObject() {
   QPointer<DisplayPane> self(this);
-  MainQueue::shared().post([self] {
+  paneEnvironment().mainThreadQueue().post([self] {
     if (self == nullptr) return;
     DisplayPane* viewer = self->tessivaneViewerDisplayPane();
     if (viewer != self) {
