@@ -102,6 +102,15 @@ struct AddProteinGroupToCollectionRequest {
   ManagedObjectHandle group;
 };
 
+// The ions of object (an ion group) quantified in every run of group, by the dragged pane source
+// when it links its own object (ChromatogramGroupLinkable).
+struct QuantifyIonsInGroupRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  ManagedObjectHandle object;
+  ManagedObjectHandle group;
+  bool deletingCurrentQuantities;
+};
+
 // A pane of dataObject, made with context (its place, its kind of view), in the grid that shows
 // nextTo.
 struct OpenPaneRequest {
@@ -129,6 +138,8 @@ public:
   // True when the quantification started, false when group or object is gone, the error the link
   // told (an object of another kind tells one too).
   [[nodiscard]] virtual Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const = 0;
+  // False when group or object is gone or object is no ion group.
+  virtual bool quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
   // False, with added never run, when group or result is gone or of another kind.
   virtual bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const = 0;
   // False when collection or group is gone or of another kind, or the group could not join.

@@ -8,6 +8,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/Protein.h"
@@ -116,6 +117,18 @@ Expected<bool> StorePaneRequests::quantifyPeptidesInGroup(QuantifyPeptidesInGrou
     started = proteins->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
   if (!started) return unexpected(started.error());
   return *started != nullptr;
+}
+
+bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
+  auto* runs = request.group.as<ChromatogramGroup>();
+  ManagedObject* object = request.object.get();
+  if (runs == nullptr || object == nullptr) return false;
+  if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(request.source.data()))
+    return linkable->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
+  auto* ions = dynamic_cast<IonGroup*>(object);
+  if (ions == nullptr) return false;
+  Expected<std::shared_ptr<IonQuantification>> started = ions->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
+  return started && *started != nullptr;
 }
 
 bool StorePaneRequests::addResultToSearchGroup(AddResultToSearchGroupRequest request) const {

@@ -23,7 +23,6 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
-#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
@@ -36,7 +35,6 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
-#include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -406,11 +404,8 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     case GroupDropAction::addChromatogramOfSpectrum: return addRun(runOfDraggedPane(source));
     case GroupDropAction::addChromatogramOfMap: return addRun(runOfDraggedMap(source));
     case GroupDropAction::linkIons: {
-      if (auto* ions = dynamic_cast<IonGroup_DisplayManager*>(source)) return ions->linkToChromatogramGroup(group, option);
-      auto* stored = dynamic_cast<IonGroup*>(shown);
-      if (stored == nullptr) return false;
-      Expected<std::shared_ptr<IonQuantification>> started = stored->linkToChromatogramGroup(group, option);
-      return started && *started != nullptr;
+      return paneEnvironment().requests().quantifyIonsInGroup(
+          {.source = source, .object = shown, .group = group, .deletingCurrentQuantities = option});
     }
     case GroupDropAction::linkPeptides: {
       if (shown == nullptr) return false;

@@ -59,6 +59,11 @@ public:
     return !groupRefusal;
   }
 
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting) override {
+    asked.push_back({"group ions", group->chromatograms(), deleting, false});
+    return true;
+  }
+
   std::optional<Error> groupRefusal;  // what a link to a group tells, none to start it
 
   std::vector<Asked> asked;
@@ -232,7 +237,7 @@ TEST_F(PaneRequestsTest, RunsJoinAGroupOnceAndNoneJoinsWhenTheGroupOrARunIsGoneO
   EXPECT_EQ(group->chromatograms().size(), 2u);
 }
 
-TEST_F(PaneRequestsTest, AGroupQuantificationReachesTheDraggedPaneTellsItsRefusalAndIsRefusedOnceAnObjectIsGone) {
+TEST_F(PaneRequestsTest, GroupQuantificationsReachTheDraggedPaneTellItsRefusalAndAreRefusedOnceAnObjectIsGone) {
   auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
   auto* run = insert<Chromatogram>("Chromatogram");
   auto* shown = insert<Chromatogram>("Chromatogram");
@@ -264,13 +269,25 @@ TEST_F(PaneRequestsTest, AGroupQuantificationReachesTheDraggedPaneTellsItsRefusa
   unlinked.source = first.get();
   EXPECT_FALSE(requests.quantifyPeptidesInGroup(unlinked));
 
+  const QuantifyIonsInGroupRequest ions{.source = source.get(), .object = shown, .group = group, .deletingCurrentQuantities = false};
+  EXPECT_TRUE(requests.quantifyIonsInGroup(ions));
+  ASSERT_EQ(source->asked.size(), 3u);
+  EXPECT_EQ(source->asked[2].what, "group ions");
+  EXPECT_EQ(source->asked[2].runs, std::vector<Chromatogram*>{run});
+  EXPECT_FALSE(source->asked[2].deleting);
+  // Without a pane that links itself, only an ion group is quantified.
+  EXPECT_FALSE(requests.quantifyIonsInGroup({.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false}));
+
   const QuantifyPeptidesInGroupRequest ofGoneObject = request(shown, group);
   deleteAndSave(shown);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneObject)), false);
+  EXPECT_FALSE(requests.quantifyIonsInGroup(ions));
   const QuantifyPeptidesInGroupRequest ofGoneGroup = request(run, group);
+  const QuantifyIonsInGroupRequest ionsOfGoneGroup{.source = source.get(), .object = run, .group = group, .deletingCurrentQuantities = true};
   deleteAndSave(group);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneGroup)), false);
-  EXPECT_EQ(source->asked.size(), 2u);
+  EXPECT_FALSE(requests.quantifyIonsInGroup(ionsOfGoneGroup));
+  EXPECT_EQ(source->asked.size(), 3u);
 }
 
 TEST_F(PaneRequestsTest, AResultJoinsItsSearchGroupAndAProteinGroupItsCollectionAndNeitherJoinsOnceAnEndIsGone) {
