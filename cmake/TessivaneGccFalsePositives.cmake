@@ -25,6 +25,10 @@ endfunction()
 tessivane_gcc_false_positives(
   WARNINGS stringop-overflow array-bounds restrict
   FILES
+    bench/exchange/ExchangeBenchmark.cpp
+    bench/exchange/MascotXMLExportBenchmark.cpp
+    bench/operations/SequenceToMarkerBenchmark.cpp
+    bench/tessivane/displays/TableTextBenchmark.cpp
     src/tessivane/displays/chromatogram/MapDisplayLabels.cpp
     src/tessivane/displays/sequence/Sequence_Display.cpp
     src/tessivane/displays/sequence/rules/TypedSequence.cpp
@@ -45,11 +49,13 @@ tessivane_gcc_false_positives(
     tests/tessivane/displays/chromatogram/MapPaneTest.cpp
     tests/tessivane/displays/tables/rules/TableFilterTestTest.cpp)
 
-# Copies of a std::optional<std::string> (GCC bug 80635) and of a table of structs holding
-# strings, whose members the optimiser takes for unset on a path where they were set.
+# Copies and moves of a std::optional holding a string or a vector (GCC bug 80635; the sorted
+# spectrum samples of an import hold one), and of a table of structs holding strings, whose members
+# the optimiser takes for unset on a path where they were set.
 tessivane_gcc_false_positives(
   WARNINGS maybe-uninitialized
   FILES
+    src/rawforge/SlicedFormatImportOperation.cpp
     tests/operations/markers/SequenceToMarkerOperationTest.cpp
     tests/stored/runs/RunOperationRegistryTest.cpp
     tests/tessivane/displays/markers/rules/PrecursorTableRulesTest.cpp)

@@ -44,6 +44,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -78,7 +79,7 @@ PaneBench& paneBench() {
     registerRunOperations(delegate.services());
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
     paneEnvironment = bench::benchPaneEnvironment(&context);

@@ -35,6 +35,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -62,7 +63,7 @@ WalkBench& walkBench() {
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-fragment-walk-bench");
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();

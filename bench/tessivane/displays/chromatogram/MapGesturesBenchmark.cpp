@@ -55,6 +55,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -94,7 +95,7 @@ const BenchWorld& benchWorld() {
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
     registerChromatogramLinkWiring(LinkWiring::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
     paneEnvironment = bench::benchPaneEnvironment(&context);

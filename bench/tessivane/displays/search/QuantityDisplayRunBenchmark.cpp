@@ -34,6 +34,7 @@
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -81,7 +82,7 @@ QuantityBench& quantityBench() {
     registerRunOperations(delegate.services());
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     ManagedObjectContext& context = delegate.managedObjectContext();
     paneEnvironment = bench::benchPaneEnvironment(&context);

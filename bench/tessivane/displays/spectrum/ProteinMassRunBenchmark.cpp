@@ -25,6 +25,7 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ProteinMassMarks.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -86,7 +87,7 @@ void BM_ProteinSpectrumOverTheModelGrid(benchmark::State& state) {
   const double to = bench.spectrum->endX().value_or(0.0);
   std::size_t points = 0;
   for (auto _ : state) {
-    Expected<SpectrumSingle*> made = manager->reconstructProteinSpectrum(10'000.0, 60'000.0, from, to);
+    Expected<SpectrumSingle*> made = manager->proteinMasses().reconstructProteinSpectrum(10'000.0, 60'000.0, from, to);
     state.PauseTiming();
     if (!made) bench::failBenchSetup("no protein spectrum: " + made.error().description());
     points = (*made)->dataArray().size();

@@ -80,7 +80,7 @@ struct OverlaidPane {
     pane->resize(1920, 1080);
     pane->show();
     pane->layoutSpectrumPane();
-    for (int i = 0; i < overlays; ++i) manager->addOverlayWithSpectrum(&overlaidProfile(10.0 * (i + 1)), std::nullopt);
+    for (int i = 0; i < overlays; ++i) manager->overlayCurves().addOverlayWithSpectrum(&overlaidProfile(10.0 * (i + 1)), std::nullopt);
     QApplication::processEvents();
     tasks.tasks.clear();
   }
@@ -88,7 +88,7 @@ struct OverlaidPane {
 
 void BM_MovableOverlayDragMove(benchmark::State& state) {
   OverlaidPane bench(1);
-  bench.manager->setMovableOverlay(bench.manager->overlays().back());
+  bench.manager->overlayCurves().setMovableOverlay(bench.manager->overlays().back());
   auto* view = dynamic_cast<Overlay*>(bench.manager->overlays().back()->curveViewIfLoaded());
   // On the flank of a peak of the overlay (apexes at 430 + 80 k m/z), below its curve.
   const QPointF inView = view->dataToViewTransformation().map(QPointF(830.0, 200.0));

@@ -126,7 +126,7 @@ bool ChromSpectrumDrops::performDragOperation(const DragInfo& info) {
     case TraceDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
-      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, pane_.dataCollection());
+      ChromatogramDropFlows::askPrecursorCount(pane_, *run, *fragments, pane_.dataCollection());
       return true;
     }
     case TraceDrops::DropType::chromatographicMatchSpectrum:

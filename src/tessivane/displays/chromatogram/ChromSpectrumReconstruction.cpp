@@ -41,6 +41,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/FindByTag.h"
@@ -599,7 +600,7 @@ void ChromSpectrum_Display::showReconstructedPoints(const ManagedObjectID& trace
     logInfo(displaysLogCategory, "The points of an earlier chromatogram were dropped: the pane shows another trace.");
     return;
   }
-  const Expected<void> replaced = spectrumDisplayManager().redisplaySpectrumWithXValues(
+  const Expected<void> replaced = spectrumDisplayManager().points().redisplaySpectrumWithXValues(
       times, intensities, derivedDataFileName(name, *shown), deltaXMin);
   if (!replaced) presentErrorWithMessage(replaced.error(), "The chromatogram could not be shown.", reportSink());
   displayTitleOfContent();

@@ -21,6 +21,7 @@
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/HoldToStepGesture.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
@@ -92,7 +93,7 @@ void ChromSpectrum_Display::showSpectrumOfFrontViewRect(const Rect& frontViewRan
                                                             nullFragmentSpectrumForPrecursors(*run, precursors));
   if (target == nullptr) return;
   if (precursor != nullptr && !parallel)
-    target->displaySpectrumFromTimeToTimeForPrecursor(times.location, times.end(), precursor, focus);
+    target->fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(times.location, times.end(), precursor, focus);
   else
     target->displaySpectrumFromTimeToTime(times.location, times.end(), focus);
 }

@@ -11,7 +11,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
-#include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
+#include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
@@ -55,9 +55,11 @@ PaneKind::Manager makeChromatogramMap(const PaneEnvironment& environment, const 
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
   // The chromatogram sheet of a spectrum pane shows its choice in a chromatogram pane.
-  SpectrumDisplaySheets::setChromatogramSheetResult(
-      [](Spectrum_Display& requester, Chromatogram& run, int returnCode, bool fragment, const QDialog& sheet) {
-        if (ChromSpectrum_Display* pane = ChromSpectrum_Display::chromatogramPaneForSheet(requester, run, fragment))
+  registry.registerChromatogramSheetResult(
+      [](DisplayPane& requester, Chromatogram& run, int returnCode, bool fragment, const QDialog& sheet) {
+        auto* spectrumPane = dynamic_cast<Spectrum_Display*>(&requester);
+        if (spectrumPane == nullptr) return;
+        if (ChromSpectrum_Display* pane = ChromSpectrum_Display::chromatogramPaneForSheet(*spectrumPane, run, fragment))
           pane->showChromatogramSheetResult(&run, returnCode, fragment, sheet);
       });
   // The map pane archives its axes.
@@ -90,11 +92,12 @@ void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
                             });
 }
 
-void registerChromatogramSpectrumPane() {
-  Spectrum_DisplayManager::setPaneMakerForNib(
-      Spectrum_DisplayManager::chromSpectrumViewNib,
-      [](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
-        return new ChromSpectrum_Display(manager, scheduler);
+void registerChromatogramSpectrumPane(PaneKindRegistry& registry) {
+  registry.registerPaneMaker(
+      std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+      [](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
+        auto* spectrumManager = dynamic_cast<Spectrum_DisplayManager*>(&manager);
+        return spectrumManager != nullptr ? new ChromSpectrum_Display(*spectrumManager, scheduler) : nullptr;
       });
 }
 

@@ -10,6 +10,6 @@ class PaneKindRegistry;
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry);
 // The spectrum pane manager's nib "ChromSpectrumView" makes a chromatogram pane (ChromSpectrum_Display).
-void registerChromatogramSpectrumPane();
+void registerChromatogramSpectrumPane(PaneKindRegistry& registry);
 
 }  // namespace tessivane

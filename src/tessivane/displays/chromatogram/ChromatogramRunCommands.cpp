@@ -30,6 +30,7 @@
 #include "tessivane/displays/chromatogram/rules/RunCommandRules.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -71,8 +72,8 @@ PeakModelChromatogram::ProgressUpdater separationProgress(std::shared_ptr<Progre
   };
 }
 
-ManagedWindowControllers* managedWindows() {
-  WindowServices* services = WindowServices::shared();
+ManagedWindowControllers* managedWindowsOf(const DisplayPane* pane) {
+  WindowServices* services = pane != nullptr ? pane->paneEnvironment().windowServices : nullptr;
   return services != nullptr ? services->managedWindowControllers() : nullptr;
 }
 
@@ -224,12 +225,14 @@ void ChromatogramRunCommands::showChromatographicSeparation() {
   progress->setMessageText(std::string(separationProgressMessage));
   progress->setInfoText(std::string());
   progress->setMaximumIndicatorValue(separationIndicatorMaximum);
-  if (ManagedWindowControllers* windows = managedWindows()) windows->setOwner(progressWindowControllerKey, progress);
+  if (ManagedWindowControllers* windows = managedWindowsOf(&pane_))
+    windows->setOwner(progressWindowControllerKey, progress);
   progress->showWindow();
   QPointer<DisplayPane> pane(&pane_);
   const std::string name = runNameOf(*run_);
   auto reply = [pane, name](const Expected<std::optional<SeparationCharacterization>>& answer) {
-    if (ManagedWindowControllers* windows = managedWindows()) windows->setOwner(progressWindowControllerKey, nullptr);
+    if (ManagedWindowControllers* windows = managedWindowsOf(pane.data()))
+      windows->setOwner(progressWindowControllerKey, nullptr);
     showSeparationAnswer(pane.data(), name, answer);
   };
   Expected<std::shared_ptr<Operation>> started = RunOperationRegistry::of(run_->managedObjectContext())

@@ -131,7 +131,7 @@ bool MapDisplayDrops::performDragOperation(const DragInfo& info) {
     case MapDrops::DropType::markerFragmentGroup: {
       auto* fragments = dynamic_cast<MarkerFragmentGroup*>(dragged);
       if (!ChromatogramDropFlows::hasParallelFragmentation(run) || fragments == nullptr) return false;
-      ChromatogramDropFlows::askPrecursorCount(ChromatogramDropFlows::applicationMainWindow(), *run, *fragments, pane_.dataCollection());
+      ChromatogramDropFlows::askPrecursorCount(pane_, *run, *fragments, pane_.dataCollection());
       return true;
     }
     case MapDrops::DropType::precursorListGroup: {

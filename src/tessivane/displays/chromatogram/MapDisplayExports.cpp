@@ -11,6 +11,7 @@
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 
 namespace tessivane {
 
@@ -18,7 +19,8 @@ MapDisplayExports::MapDisplayExports(Map_Display& pane, Map_DisplayManager& mana
 
 void MapDisplayExports::exportChromatogramMZMLFile() {
   Chromatogram* run = manager_.chromatogram();
-  if (run != nullptr && ExportActions::shared() != nullptr) ExportActions::shared()->exportChromatogramInMZMLFormat(run);
+  ExportActions* actions = manager_.environment().exportActions;
+  if (run != nullptr && actions != nullptr) actions->exportChromatogramInMZMLFormat(run);
 }
 
 void MapDisplayExports::saveSpectrumModel() {
@@ -41,14 +43,16 @@ bool MapDisplayExports::saveSpectrumModelTo(const std::filesystem::path& file) {
 
 void MapDisplayExports::exportMascotMGFFile() {
   // The run as it is once the panel is confirmed: it may have gone while the panel was open.
-  RunExportSheets::exportFragmentSpectraAsMGF(pane_.window(), manager_.chromatogram(),
+  RunExportSheets::exportFragmentSpectraAsMGF(pane_.window(), manager_.environment().exportActions,
+                                              manager_.chromatogram(),
                                               [this, pane = QPointer<Map_Display>(&pane_)]() -> Chromatogram* {
                                                 return pane != nullptr ? manager_.chromatogram() : nullptr;
                                               });
 }
 
 void MapDisplayExports::exportMascotMGFFileTo(const std::filesystem::path& file) {
-  RunExportSheets::exportFragmentSpectraAsMGFTo(pane_.window(), manager_.chromatogram(), file);
+  RunExportSheets::exportFragmentSpectraAsMGFTo(pane_.window(), manager_.environment().exportActions,
+                                                manager_.chromatogram(), file);
 }
 
 }  // namespace tessivane

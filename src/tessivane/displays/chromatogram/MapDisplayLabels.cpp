@@ -46,7 +46,7 @@ Rect dataRectOfArea(const Drawable& area) {
 
 }  // namespace
 
-MapDisplayLabels::MapDisplayLabels(Map_Display& pane, Map_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+MapDisplayLabels::MapDisplayLabels(Map_Display& pane, Map_DisplayManager& manager) : PaneLabels(pane, manager), pane_(pane), manager_(manager) {}
 
 void MapDisplayLabels::labelSelectedPeaks() {
   DrawContainer* selection = pane_.viewOfMapSelection();
@@ -72,30 +72,6 @@ void MapDisplayLabels::addTextLabel(const std::string& text, double mz) {
   manager_.invalidateState();
 }
 
-void MapDisplayLabels::removeAllLabels() {
-  const std::vector<MapLabel*> present = all();
-  if (present.empty()) return;
-  for (MapLabel* label : present) {
-    label->hide();
-    label->deleteLater();
-    label->setParent(nullptr);
-  }
-  manager_.invalidateState();
-}
-
-std::vector<MapLabel*> MapDisplayLabels::all() const {
-  std::vector<MapLabel*> found;
-  for (QObject* child : pane_.children())
-    if (auto* label = dynamic_cast<MapLabel*>(child)) found.push_back(label);
-  return found;
-}
-
-LabelRecords MapDisplayLabels::collectLabels() const {
-  LabelRecords records;
-  for (const MapLabel* label : all()) records.push_back(label->record());
-  return records;
-}
-
 void MapDisplayLabels::insertLabels(const LabelRecords& records) {
   for (const LabelRecord& record : records) {
     auto* label = new MapLabel(&pane_);
@@ -106,10 +82,6 @@ void MapDisplayLabels::insertLabels(const LabelRecords& records) {
   }
   // The gestures' feedback stays over the labels.
   if (DrawContainer* front = pane_.viewOfFrontSelection()) front->raise();
-}
-
-void MapDisplayLabels::moveLabelsToLocations() {
-  for (MapLabel* label : all()) label->moveToLocation();
 }
 
 const void* MapDisplayLabels::labelCoordinateMaster() const { return pane_.viewOfMap(); }
@@ -124,7 +96,5 @@ Rect MapDisplayLabels::labelDataRange() const { return manager_.displayedDataBou
 DrawContainer* MapDisplayLabels::labelPlacementLayer() const { return pane_.viewOfMapInfo(); }
 
 LabelDataPoint MapDisplayLabels::labelDataPointOfText(std::string_view text) const { return mapLabelDataPoint(text); }
-
-void MapDisplayLabels::labelsChanged() { manager_.invalidateState(); }
 
 }  // namespace tessivane

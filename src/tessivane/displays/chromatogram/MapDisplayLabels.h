@@ -1,6 +1,6 @@
 // MapDisplayLabels - the movable labels of a map pane: fixed labels of the selected peaks and
 // movable text labels, kept as MapLabel children of the pane and placed over the info layer by the
-// map's coordinates. It answers what the labels ask of their pane (LabelHost). Owned by its pane;
+// map's coordinates (PaneLabels). It answers what else the labels ask of their pane. Owned by its pane;
 // main thread only.
 #pragma once
 
@@ -10,16 +10,16 @@
 
 #include <QtGui/QTransform>
 
-#include "tessivane/displays/graph/LabelHost.h"
+#include "tessivane/displays/common/PaneLabels.h"
+#include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 
 namespace tessivane {
 
-class MapLabel;
 class Map_Display;
 class Map_DisplayManager;
 
-class MapDisplayLabels final : public LabelHost {
+class MapDisplayLabels final : public PaneLabels<MapLabel> {
 public:
   MapDisplayLabels(Map_Display& pane, Map_DisplayManager& manager);
 
@@ -28,11 +28,7 @@ public:
   void labelSelectedPeaks();
   // A movable label of text at mz, three quarters up the displayed times; nothing for an empty text.
   void addTextLabel(const std::string& text, double mz);
-  void removeAllLabels();
-  std::vector<MapLabel*> all() const;
-  LabelRecords collectLabels() const;
   void insertLabels(const LabelRecords& records);
-  void moveLabelsToLocations();
 
   // ---- LabelHost
   const void* labelCoordinateMaster() const override;
@@ -40,7 +36,6 @@ public:
   DrawContainer* labelPlacementLayer() const override;
   Rect labelDataRange() const override;
   LabelDataPoint labelDataPointOfText(std::string_view text) const override;
-  void labelsChanged() override;
 
 private:
   Map_Display& pane_;

@@ -1,7 +1,6 @@
 // Map_Display - walking the run from the map: the Option-Command line that opens an extracted ion
 // chromatogram or a spectrum in a linked pane, the arrow keys that walk those panes, the Option and
 // Control arrows that scroll the map, and the cursor for the modifier keys.
-#include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <algorithm>
 #include <memory>
@@ -31,9 +30,10 @@
 #include "tessivane/displays/framework/HoldToStepGesture.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneModifierKeys.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
-#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -201,7 +201,7 @@ FragSpectrum_Display* Map_Display::newFragmentSpectrumViewFromToForPrecursor(dou
   const double earlier = std::min(fromTime, toTime);
   const double later = std::max(fromTime, toTime);
   if (run->parallelFragmentation().value_or(false)) {
-    made->displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
+    made->fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(earlier, later, precursor, std::nullopt);
     return made;
   }
   const double precursorMz = precursor != nullptr ? precursor->mz().value_or(0.0) : 0.0;
@@ -223,25 +223,13 @@ ChromSpectrum_Display* Map_Display::displayFragmentIonsChromatogramForMarkerFrag
 // ---- Keys
 
 void Map_Display::keyPressEvent(QKeyEvent* event) {
-  if (gestureTracker().keyPress(*event)) {
-    event->accept();
-    return;
-  }
-  if (SpectrumDragGesture::isModifierKey(event->key())) {
-    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  keyDown(*event);
+  if (!takeModifierKeyPress(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
+    keyDown(*event);
 }
 
 void Map_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
-    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  DisplayPane::keyReleaseEvent(event);
+  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
+    DisplayPane::keyReleaseEvent(event);
 }
 
 void Map_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {

@@ -32,9 +32,9 @@
 #include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
 #include "tessivane/displays/common/RunExportSheets.h"
-#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
@@ -216,7 +216,7 @@ void Map_Display::generateContextMenu() {
   QObject::connect(items[3], &QAction::triggered, this, [this] { labels_->removeAllLabels(); });
   connectRunCommandItems(*menu, items[6], items[7]);
   // The run's mzML file, through the application's export and its save panel.
-  items[8]->setEnabled(manager_.chromatogram() != nullptr && ExportActions::shared() != nullptr);
+  items[8]->setEnabled(manager_.chromatogram() != nullptr && manager_.environment().exportActions != nullptr);
   QObject::connect(items[8], &QAction::triggered, this, [this] { exports_->exportChromatogramMZMLFile(); });
   menu->insertActions(first, items);
   if (first != nullptr) menu->insertSeparator(first);

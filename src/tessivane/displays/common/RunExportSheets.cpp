@@ -57,7 +57,7 @@ void showAlert(QWidget* window, const QString& message, const QString& informati
   alert->beginSheetModalForWindow(window, nullptr);
 }
 
-void exportFragmentSpectraAsMGF(QWidget* window, Chromatogram* run, RunAgain runAgain) {
+void exportFragmentSpectraAsMGF(QWidget* window, ExportActions* exports, Chromatogram* run, RunAgain runAgain) {
   if (run == nullptr) {
     showAlert(window, mgfRefusal, QStringLiteral("No chromatogram found."), true);
     return;
@@ -69,19 +69,19 @@ void exportFragmentSpectraAsMGF(QWidget* window, Chromatogram* run, RunAgain run
   }
   QFileDialog* panel = makeSavePanel(window, QStringLiteral("Export fragment ion spectra for Mascot search."), QStringLiteral("mgf"), name);
   QPointer<QWidget> owner(window);
-  runSavePanel(window, panel, [owner, runAgain = std::move(runAgain)](const std::filesystem::path& file) {
-    if (owner != nullptr) exportFragmentSpectraAsMGFTo(owner, runAgain(), file);
+  runSavePanel(window, panel, [owner, exports, runAgain = std::move(runAgain)](const std::filesystem::path& file) {
+    if (owner != nullptr) exportFragmentSpectraAsMGFTo(owner, exports, runAgain(), file);
   });
 }
 
-void exportFragmentSpectraAsMGFTo(QWidget* window, Chromatogram* run, const std::filesystem::path& file) {
+void exportFragmentSpectraAsMGFTo(QWidget* window, ExportActions* exports, Chromatogram* run,
+                                  const std::filesystem::path& file) {
   if (run == nullptr) {
     showAlert(window, mgfRefusal, QStringLiteral("No chromatogram found."), true);
     return;
   }
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
-  std::shared_ptr<ProgressManager> progress =
-      ExportActions::shared() != nullptr ? ExportActions::shared()->makeProgressWindow() : nullptr;
+  std::shared_ptr<ProgressManager> progress = exports != nullptr ? exports->makeProgressWindow() : nullptr;
   if (progress != nullptr) {
     progress->setMessageText("Exporting fragment spectrum list");
     progress->showWindow();

@@ -15,6 +15,7 @@ class QWidget;
 namespace tessivane {
 
 class Chromatogram;
+class ExportActions;
 class SpectrumModel;
 
 namespace RunExportSheets {
@@ -30,10 +31,12 @@ void showAlert(QWidget* window, const QString& message, const QString& informati
 // The run as it is when the panel is confirmed: nullptr when it has gone meanwhile.
 using RunAgain = std::function<Chromatogram*()>;
 // Asks for the MGF file of run's fragment spectra; without run, or for a run without fragment
-// spectra, an alert says why not.
-void exportFragmentSpectraAsMGF(QWidget* window, Chromatogram* run, RunAgain runAgain);
-// Starts writing the MGF list of run into file with a progress window; a start failure is told.
-void exportFragmentSpectraAsMGFTo(QWidget* window, Chromatogram* run, const std::filesystem::path& file);
+// spectra, an alert says why not. The writing shows the progress window that exports makes.
+void exportFragmentSpectraAsMGF(QWidget* window, ExportActions* exports, Chromatogram* run, RunAgain runAgain);
+// Starts writing the MGF list of run into file with a progress window from exports (none without
+// exports); a start failure is told.
+void exportFragmentSpectraAsMGFTo(QWidget* window, ExportActions* exports, Chromatogram* run,
+                                  const std::filesystem::path& file);
 
 // Writes the models into a spectrum description file; a failure gets the critical alert "Could not
 // save the spectrum description." with its reason.

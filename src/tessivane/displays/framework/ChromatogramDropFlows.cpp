@@ -17,6 +17,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
@@ -33,8 +34,8 @@ namespace Rules = ChromatogramDropRules;
 namespace {
 QString localText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void keepDataEntry(DataEntryController* entry) {
-  if (WindowServices* services = WindowServices::shared()) services->setDataEntryWindowController(entry);
+WindowServices* windowServicesOf(const DisplayPane* pane) {
+  return pane != nullptr ? pane->paneEnvironment().windowServices : nullptr;
 }
 
 LinkObjectsRequest::Relation normProteinRelation(NormProteinKind kind) {
@@ -130,14 +131,18 @@ void reportLinkFailure(const Error& error, QWidget* window) {
   alert->beginSheetModalForWindow(window, {});
 }
 
-QWidget* applicationMainWindow() {
-  WindowServices* services = WindowServices::shared();
-  return services != nullptr ? services->mainWindow() : nullptr;
+void askPrecursorCount(const DisplayPane& asking, Chromatogram& run, MarkerFragmentGroup& fragments,
+                       DataCollection* collection) {
+  WindowServices* services = windowServicesOf(&asking);
+  askPrecursorCount(services != nullptr ? services->mainWindow() : nullptr, run, fragments, collection,
+                    [services](DataEntryController* entry) {
+                      if (services != nullptr) services->setDataEntryWindowController(entry);
+                    });
 }
 
 void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& fragments, DataCollection* collection,
                        DataEntryKeeper keep) {
-  if (!keep) keep = keepDataEntry;
+  if (!keep) keep = [](DataEntryController*) {};
   auto* entry = new DataEntryController(std::string(Rules::precursorEntryNib));
   entry->setNumber(static_cast<double>(Rules::defaultPrecursorCount));
   entry->setFieldToolTip(localText(Rules::precursorEntryToolTip));
@@ -162,7 +167,7 @@ void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& 
 }
 
 bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProteinKind kind, const QMimeData* data,
-                     bool optionDrag, QObject* sender) {
+                     bool optionDrag, DisplayPane* sender) {
   bool set = false;
   if (run != nullptr && optionDrag) {
     requests.linkObjects({.relation = normProteinRelation(kind), .object = run, .linked = {}});
@@ -170,7 +175,7 @@ bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProtei
     const std::optional<LinkObjectsRequest> request = normProteinRequest(*run, kind, data);
     set = request && requests.linkObjects(*request);
   }
-  if (WindowServices* services = WindowServices::shared()) services->changeProteinNormalizationStatus(sender);
+  if (WindowServices* services = windowServicesOf(sender)) services->changeProteinNormalizationStatus(sender);
   return set;
 }
 

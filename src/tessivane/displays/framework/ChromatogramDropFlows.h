@@ -63,21 +63,23 @@ void reportLinkFailure(const Error& error, QWidget* window = nullptr);
 
 // Asks for the number of precursors reported per retention time (30 at first) as a sheet of window,
 // or as a window of its own without one; OK starts their determination in run with fragments for
-// collection. keep holds the entry until it is answered (the application's keeper when empty).
+// collection. keep holds the entry until it is answered (none: nothing holds it).
 using DataEntryKeeper = std::function<void(DataEntryController* entry)>;
 void askPrecursorCount(QWidget* window, Chromatogram& run, MarkerFragmentGroup& fragments, DataCollection* collection,
-                       DataEntryKeeper keep = {});
-// The application's main window, on which panes ask; nullptr when there is none.
-QWidget* applicationMainWindow();
+                       DataEntryKeeper keep);
+// The same for asking, the pane dropped on: over the application's main window, the entry kept by
+// the application (both from the pane's window services).
+void askPrecursorCount(const DisplayPane& asking, Chromatogram& run, MarkerFragmentGroup& fragments,
+                       DataCollection* collection);
 
 // The norm protein of run from a dragged protein row: "ProteinIDObjects" sets normProteinID,
 // "ProteinObjects" normProtein, through requests. An Option drop removes it and answers false.
 // Otherwise the drag's data must be one archived URI of an existing object of run's store of the
 // right entity; anything else changes nothing and answers false. The preferences hear of it in
-// every case (sender).
+// every case, through the window services of sender, the pane dropped on.
 enum class NormProteinKind { proteinID, protein };
 bool dropNormProtein(const PaneRequests& requests, Chromatogram* run, NormProteinKind kind, const QMimeData* data,
-                     bool optionDrag, QObject* sender);
+                     bool optionDrag, DisplayPane* sender);
 
 }  // namespace ChromatogramDropFlows
 }  // namespace tessivane

@@ -28,6 +28,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -498,7 +499,7 @@ void DisplayPane::newWindow() {
   DisplayPane* viewer = tessivaneViewerDisplayPane();
   PaneGridHost* host = viewer->gridHost();
   DisplayPane_DisplayManager* manager = viewer->displayManager();
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = viewer->paneEnvironment().windowServices;
   if (host == nullptr || manager == nullptr || services == nullptr) return;
   Value::Dictionary context;
   const RepresentedObject dataObject = host->arrangement().dataObjectForViewController(manager, &context);
@@ -516,7 +517,8 @@ void DisplayPane::removeDisplay() {
   if (manager == nullptr) return;
   // Kept alive until the removal is done, whoever else lets go of it meanwhile.
   std::shared_ptr<DisplayPane_DisplayManager> keep = manager->shared_from_this();
-  PaneWindow* window = WindowServices::shared() != nullptr ? WindowServices::shared()->paneWindowOf(this->window()) : nullptr;
+  WindowServices* services = paneEnvironment().windowServices;
+  PaneWindow* window = services != nullptr ? services->paneWindowOf(this->window()) : nullptr;
   DataCollection* shown = window != nullptr ? window->displayedDataCollection() : nullptr;
   PaneGridHost* host = window != nullptr ? window->graphicsViewController() : manager->parentViewController();
   DataCollection* own = manager->dataCollection();

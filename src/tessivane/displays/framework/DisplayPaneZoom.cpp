@@ -14,6 +14,7 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -90,7 +91,7 @@ void DisplayPane::zoom() {
   DataCollection* collection = dataCollection();
   DisplayPane_DisplayManager* manager = displayManager();
   PaneGridHost* host = gridHost();
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = paneEnvironment().windowServices;
   if (collection == nullptr || manager == nullptr || services == nullptr) return;
   PaneArrangement* arrangement = host != nullptr ? &host->arrangement() : PaneArrangement::of(collection);
   if (arrangement == nullptr) return;

@@ -216,8 +216,10 @@ std::vector<Data> DisplayPane_DisplayManager::linksRestorationData() const {
 
 DataCollection* DisplayPane_DisplayManager::dataCollection() const {
   if (ManagedObject* represented = representedObject_.storedObject.get()) {
-    if (view_ != nullptr && WindowServices::shared() != nullptr)
-      if (PaneWindow* window = WindowServices::shared()->paneWindowOf(view_->window()))
+    // A manager being made (its state told while it is built) has no environment yet.
+    WindowServices* services = hasEnvironment_ ? environment_.windowServices : nullptr;
+    if (view_ != nullptr && services != nullptr)
+      if (PaneWindow* window = services->paneWindowOf(view_->window()))
         if (DataCollection* shown = window->displayedDataCollection()) return shown;
     if (DataCollection* own = ownCollectionOf(*represented)) return own;
   }

@@ -1,8 +1,9 @@
 // ExportActions - the application's export actions as the library and the panes call them, without
 // naming the application's classes: a run as indexed mzML, a search result as Mascot XML, an ion
 // group and a spectrum as text. Each asks for the file in a save panel first; a null object does
-// nothing. The application registers its implementation at start, with the progress windows of the
-// exports that panes start themselves. Main thread only.
+// nothing. The application lends its implementation to the panes in their environment and to the
+// library window, with the progress windows of the exports that panes start themselves. Main thread
+// only.
 #pragma once
 
 #include <memory>
@@ -18,10 +19,6 @@ class SpectrumSingle;
 class ExportActions {
 public:
   virtual ~ExportActions() = default;
-
-  // The registered actions; nullptr before the application registered its own.
-  static ExportActions* shared();
-  static void setShared(ExportActions* actions);
 
   virtual void exportChromatogramInMZMLFormat(Chromatogram* chromatogram) = 0;
   virtual void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* result) = 0;

@@ -1,10 +1,12 @@
 // PaneEnvironment - what the application lends every display manager: the main context whose saves
 // the managers follow and in which the URIs of archives and drags resolve, the kinds of display
 // from which a manager makes or reads back the displays it holds, the starter through which a pane
-// runs its operations, the runner of its exports' save panels and the opener of the web addresses
-// it shows. The pane-kind registry's factory hands it to each manager it makes, and
-// a manager hands its own to the managers it makes itself; the application builds one when it opens
-// its store, each test one for its fixture.
+// runs its operations, the runner of its exports' save panels, the opener of the web addresses it
+// shows, the application's export actions, its residue library window and its window services
+// (the windows the panes live in and open, the panels and sheets they show). The pane-kind
+// registry's factory hands it to each manager it makes, and a manager hands its own to the
+// managers it makes itself; the application builds one when it opens its store, each test one for
+// its fixture.
 //
 // A small value: copies name the same context and registry, which outlive every manager. Main
 // thread only.
@@ -23,13 +25,16 @@ class QUrl;
 namespace tessivane {
 
 class DisplayPane_DisplayManager;
+class ExportActions;
 class ManagedObject;
 class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
 class PaneRequests;
 class ProcessServices;
+class ResidueLibraryWindowOpener;
 class SavePanelWithAccessory;
+class WindowServices;
 struct RepresentedObject;
 
 struct PaneEnvironment {
@@ -48,6 +53,14 @@ struct PaneEnvironment {
   URLOpener urlOpener{};
   // Runs a save panel of an export (tests answer them); none: runSavePanel opens it as a sheet.
   SavePanelRunner savePanelRunner{};
+  // The application's exports of runs, search results, ion groups and spectra (each asks for its
+  // file first); nullptr: the panes offer none.
+  ExportActions* exportActions = nullptr;
+  // The residue library window; nullptr: a pane asks along its responder chain for it.
+  ResidueLibraryWindowOpener* residueLibraryWindow = nullptr;
+  // The windows the panes live in and open; nullptr: panes outside the application's windows, which
+  // open no windows, panels or sheets of the application.
+  WindowServices* windowServices = nullptr;
   // What the panes hand their drops and gestures on to; nullptr: the store's own (StorePaneRequests).
   const PaneRequests* paneRequests = nullptr;
 

@@ -49,6 +49,15 @@ bool PaneKindRegistry::isKindOf(const DisplayPane_DisplayManager& manager, std::
   return found != kindTests_.end() && found->second && found->second(manager);
 }
 
+void PaneKindRegistry::registerPaneMaker(std::string nib, PaneMaker maker) {
+  paneMakers_.insert_or_assign(std::move(nib), std::move(maker));
+}
+
+const PaneKindRegistry::PaneMaker* PaneKindRegistry::paneMaker(std::string_view nib) const {
+  auto found = paneMakers_.find(nib);
+  return found != paneMakers_.end() && found->second ? &found->second : nullptr;
+}
+
 std::vector<std::string> PaneKindRegistry::classLineage(const RepresentedObject& dataObject) const {
   std::vector<std::string> lineage;
   if (const ManagedObject* object = dataObject.storedObject.get()) {

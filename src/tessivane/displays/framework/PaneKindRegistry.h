@@ -15,7 +15,10 @@
 // never fails outright: an unknown tag, another version or state of the wrong types answers a
 // plain manager marked couldNotBeRestored, so that a collection's displays fail one by one.
 // Every manager the registry makes gets the environment its caller hands it (PaneEnvironment).
-// Main thread only.
+//
+// A folder also lends the kinds of the folders below it what they cannot name: the pane class of a
+// nib of their managers (the spectrum manager's "ChromSpectrumView" makes the chromatogram folder's
+// pane) and where a spectrum pane's chromatogram sheet shows its choice. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +35,13 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 
+class QDialog;
+
 namespace tessivane {
 
+class Chromatogram;
+class DelayedTaskScheduler;
+class DisplayPane;
 class DisplayPane_DisplayManager;
 struct PaneEnvironment;
 
@@ -107,6 +115,21 @@ public:
   // Whether manager is of the named class or derives from it; false for a class without a test.
   bool isKindOf(const DisplayPane_DisplayManager& manager, std::string_view className) const;
 
+  // Makes the pane of manager, a manager of the nib it is registered for, or answers nullptr for the
+  // manager's own pane.
+  using PaneMaker = std::function<DisplayPane*(DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler)>;
+  // Registers maker for nib, replacing the one before.
+  void registerPaneMaker(std::string nib, PaneMaker maker);
+  // The maker registered for nib, or nullptr.
+  const PaneMaker* paneMaker(std::string_view nib) const;
+  // Shows the choice of run in requester's chromatogram sheet (its return code, the fragment form
+  // or not) in a chromatogram pane.
+  using ChromatogramSheetResult = std::function<void(DisplayPane& requester, Chromatogram& run, int returnCode,
+                                                     bool fragment, const QDialog& sheet)>;
+  void registerChromatogramSheetResult(ChromatogramSheetResult result) { chromatogramSheetResult_ = std::move(result); }
+  // None while no chromatogram panes are registered.
+  const ChromatogramSheetResult& chromatogramSheetResult() const { return chromatogramSheetResult_; }
+
   Data encode(const DisplayPane_DisplayManager& manager) const;
   // Never nullptr: a manager that cannot be read back is a plain one marked couldNotBeRestored.
   std::shared_ptr<DisplayPane_DisplayManager> decode(const PaneEnvironment& environment,
@@ -119,6 +142,8 @@ private:
   std::size_t addedRows_ = 0;
   std::map<std::type_index, std::vector<std::string>> modelLineages_;
   std::map<std::string, std::function<bool(const DisplayPane_DisplayManager&)>, std::less<>> kindTests_;
+  std::map<std::string, PaneMaker, std::less<>> paneMakers_;
+  ChromatogramSheetResult chromatogramSheetResult_;
 };
 
 }  // namespace tessivane

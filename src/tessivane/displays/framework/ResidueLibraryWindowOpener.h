@@ -1,6 +1,6 @@
 // ResidueLibraryWindowOpener - how a pane shows the residue library window at one of its tabs (the
-// fragment ion series settings of a sequence pane, say). The application registers the window when
-// it makes it. Main thread only.
+// fragment ion series settings of a sequence pane, say). The application lends the window it made
+// to the panes in their environment. Main thread only.
 #pragma once
 
 #include <string_view>
@@ -10,11 +10,6 @@ namespace tessivane {
 class ResidueLibraryWindowOpener {
 public:
   virtual ~ResidueLibraryWindowOpener() = default;
-
-  // The registered window; nullptr before the application made it. setShared answers the one
-  // registered before.
-  static ResidueLibraryWindowOpener* shared();
-  static ResidueLibraryWindowOpener* setShared(ResidueLibraryWindowOpener* opener);
 
   // Selects the tab titled title (an unknown title keeps the tab shown) and brings the window to the front.
   virtual void showResidueLibraryTab(std::string_view title) = 0;

@@ -6,6 +6,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -16,7 +17,7 @@ namespace tessivane {
 
 bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceFormatting& formatter,
                                   std::function<void(const std::string& text)> textChanged) {
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = pane.paneEnvironment().windowServices;
   SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr;
   if (editor == nullptr) return false;
   QPointer<DisplayPane> guardedPane(&pane);
@@ -32,21 +33,19 @@ bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceF
   return true;
 }
 
-void editSequenceCellsWithSharedEditor() {
-  CellDelegate::setSequenceEditorAttacher([](QTextEdit& field, QWidget* view) {
+void editSequenceCellsWithSharedEditor(SequenceEntryFieldEditor* outsidePanes) {
+  CellDelegate::setSequenceEditorAttacher([outsidePanes](QTextEdit& field, QWidget* view) {
     DisplayPane* pane = nullptr;
     for (QWidget* ancestor = view; ancestor != nullptr && pane == nullptr; ancestor = ancestor->parentWidget())
       pane = dynamic_cast<DisplayPane*>(ancestor);
     auto* formatter = pane != nullptr ? dynamic_cast<SequenceFormatting*>(pane->displayManager()) : nullptr;
     if (pane != nullptr && formatter != nullptr && attachToSharedSequenceEditor(field, *pane, *formatter)) return;
-    WindowServices* services = WindowServices::shared();
-    if (SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr)
-      editor->attach(field, {});
+    if (outsidePanes != nullptr) outsidePanes->attach(field, {});
   });
 }
 
 void activateInCurrentCollection(DisplayPane& pane) {
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = pane.paneEnvironment().windowServices;
   DataCollection* collection = services != nullptr ? services->currentDataCollection() : nullptr;
   PaneArrangement* arrangement = collection != nullptr ? PaneArrangement::of(collection) : nullptr;
   PaneGridHost* grid = arrangement != nullptr ? arrangement->graphicViewController() : nullptr;

@@ -14,17 +14,19 @@ class DisplayPane;
 class SequenceEntryFieldEditor;
 class SequenceFormatting;
 
-// Attaches field (inside pane) to the registered sequence editor; false, and nothing changed, while
-// there is none. textChanged hears each change after formatting; formatter must outlive the field.
+// Attaches field (inside pane) to the sequence editor of the pane's window services; false, and
+// nothing changed, while there is none. textChanged hears each change after formatting; formatter
+// must outlive the field.
 bool attachToSharedSequenceEditor(QTextEdit& field, DisplayPane& pane, SequenceFormatting& formatter,
                                   std::function<void(const std::string& text)> textChanged = {});
 
-// From now on the sequence cells of tables are edited by the registered sequence editor, for the
-// formatter of the pane the table lies in (a table in no pane: no formatting).
-void editSequenceCellsWithSharedEditor();
+// From now on the sequence cells of tables are edited by the sequence editor of their pane, for the
+// formatter of the pane the table lies in; a table in no pane (or in a pane without an editor) by
+// outsidePanes, without formatting (none: not at all).
+void editSequenceCellsWithSharedEditor(SequenceEntryFieldEditor* outsidePanes);
 
-// Makes pane the active pane of the grid of the current collection, when there is one and pane is
-// not its active pane already.
+// Makes pane the active pane of the grid of the current collection (as pane's window services tell),
+// when there is one and pane is not its active pane already.
 void activateInCurrentCollection(DisplayPane& pane);
 
 }  // namespace tessivane

@@ -2,8 +2,8 @@
 // the grid reads its displayed range and its spectrum's extent and sends it the slider's moves,
 // a spectrum pane dropped on its middle lays its spectrum over it, and the panels the pane opens
 // (the calibration work flow, the select-and-scale sheet) read its selection and spectrum and change
-// its range, magnifiers and spectrum model. The spectrum pane implements it; windows find it on a
-// pane by dynamic_cast. Main thread only.
+// its range, magnifiers and spectrum model. A spectrum pane answers one as a SpectrumPaneAccessHolder;
+// windows find it on a pane with spectrumPaneAccessOf. Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/drawing/rules/Rects.h"
 
+class QObject;
 class QWidget;
 
 namespace tessivane {
@@ -76,5 +77,15 @@ public:
   virtual QWidget* paneWindow() const { return nullptr; }
   virtual UndoManager* windowUndoManager() const { return nullptr; }
 };
+
+// What a pane that shows a spectrum answers: the access it keeps for as long as it lives.
+class SpectrumPaneAccessHolder {
+public:
+  virtual ~SpectrumPaneAccessHolder() = default;
+  virtual SpectrumPaneAccess& spectrumPaneAccess() const = 0;
+};
+
+// The spectrum access of a pane, or nullptr for none or a pane that shows no spectrum.
+SpectrumPaneAccess* spectrumPaneAccessOf(const QObject* pane);
 
 }  // namespace tessivane

@@ -1,7 +1,7 @@
 // WindowServices - what panes ask of the windows of the application, without naming a window
 // class: the collection a window shows and its grid, a new collection window for a data object,
-// and the zoom window. The collection windows register their implementation at start. Main thread
-// only.
+// and the zoom window. The application lends its collection windows' implementation to the panes in
+// their environment (PaneEnvironment). Main thread only.
 #pragma once
 
 #include <functional>
@@ -41,11 +41,6 @@ public:
 class WindowServices {
 public:
   virtual ~WindowServices() = default;
-
-  // The registered services; nullptr before the windows registered theirs. setShared answers the
-  // services registered before, so that a scope can put them back.
-  static WindowServices* shared();
-  static WindowServices* setShared(WindowServices* services);
 
   // The pane window that window is, or nullptr.
   virtual PaneWindow* paneWindowOf(const QWidget* window) const = 0;

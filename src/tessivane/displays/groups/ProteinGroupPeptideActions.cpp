@@ -14,6 +14,7 @@
 #include "stored/ions/ChromatographicNormIon.h"
 #include "stored/pasteboard/StoredObjectPayloads.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
 #include "tessivane/displays/groups/rules/NormalizationIonRules.h"
@@ -28,13 +29,10 @@ namespace {
 
 QString actionText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QWidget* sheetWindow() {
-  WindowServices* services = WindowServices::shared();
-  return services != nullptr ? services->mainWindow() : nullptr;
-}
+QWidget* sheetWindow(const WindowServices* services) { return services != nullptr ? services->mainWindow() : nullptr; }
 
-void keepDataEntry(DataEntryController* entry) {
-  if (WindowServices* services = WindowServices::shared()) services->setDataEntryWindowController(entry);
+void keepDataEntry(const WindowServices* services, DataEntryController* entry) {
+  if (services != nullptr) services->setDataEntryWindowController(entry);
 }
 
 QByteArray clipboardBytes(const Data& data) {
@@ -49,14 +47,15 @@ DataEntryController* ProteinGroupPeptide_DisplayManager::o18LabellingDialog() {
   ProteinGroup* group = proteinGroup();
   if (group == nullptr) return nullptr;
   auto* entry = new DataEntryController(std::string(o18LabellingEntryNib));
-  keepDataEntry(entry);
+  WindowServices* services = environment().windowServices;
+  keepDataEntry(services, entry);
   const double shown = o18PercentageOfDegree(group->o18LabellingDegree());
   entry->setNumber(shown);
   entry->setFieldToolTip(actionText(o18LabellingToolTip));
   QPointer<ProteinGroupPeptide_DisplayManager> self(this);
-  entry->beginSheetModalForWindow(sheetWindow(), [self, entry, shown](int response) {
+  entry->beginSheetModalForWindow(sheetWindow(services), [self, entry, shown, services](int response) {
     if (self != nullptr) self->o18LabellingDialogEnded(response, entry->dataAsNumber(), shown);
-    keepDataEntry(nullptr);
+    keepDataEntry(services, nullptr);
   });
   return entry;
 }
@@ -86,7 +85,7 @@ void ProteinGroupPeptide_DisplayManager::showWarning(const QString& message, con
   alert->setMessageText(message);
   alert->setInformativeText(informative);
   alert->addButtonWithTitle(QStringLiteral("Ok"));
-  alert->beginSheetModalForWindow(sheetWindow(), {});
+  alert->beginSheetModalForWindow(sheetWindow(environment().windowServices), {});
 }
 
 // ---- Normalisation ion group

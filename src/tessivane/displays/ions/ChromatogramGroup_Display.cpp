@@ -31,6 +31,7 @@
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
@@ -324,7 +325,7 @@ void ChromatogramGroup_Display::resetNormalization() {
     run->setMolecularReferenceGroup(nullptr);
   }
   // The proteins' quantities follow, as after a norm-protein drop.
-  if (WindowServices* services = WindowServices::shared()) services->changeProteinNormalizationStatus(this);
+  if (WindowServices* services = paneEnvironment().windowServices) services->changeProteinNormalizationStatus(this);
 }
 
 void ChromatogramGroup_Display::showChromatogramMap(int row, int column) {

@@ -26,6 +26,7 @@
 #include "tessivane/displays/common/GroupRuns.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
@@ -521,7 +522,7 @@ void IonGroup_Display::chargeStateDetermination() {
 void IonGroup_Display::exportChromatographicIons() {
   IonGroup_DisplayManager* manager = ionGroupManager();
   IonGroup* group = manager != nullptr ? manager->ionGroup() : nullptr;
-  if (ExportActions* actions = ExportActions::shared(); actions != nullptr && group != nullptr)
+  if (ExportActions* actions = paneEnvironment().exportActions; actions != nullptr && group != nullptr)
     actions->exportIonGroupInTextFormat(group);
 }
 

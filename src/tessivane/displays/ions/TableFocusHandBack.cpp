@@ -14,6 +14,8 @@ namespace tessivane {
 
 TableFocusHandBack::~TableFocusHandBack() { delete timer_.data(); }
 
+bool TableFocusHandBack::running() const { return timer_ != nullptr; }
+
 void TableFocusHandBack::start() {
   steps_.restart();
   if (timer_ != nullptr) return;  // one hand-back per pane: the running one starts over

@@ -31,7 +31,7 @@ public:
   TableFocusHandBack& operator=(const TableFocusHandBack&) = delete;
 
   void start();
-  bool running() const { return timer_ != nullptr; }
+  bool running() const;
   // One look at the focus, as the timer takes it.
   void tick();
 

@@ -23,7 +23,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerFrameworkPaneKinds(registry);
   registerGraphPaneKinds(registry);
   registerSpectrumPaneKinds(registry);
-  registerChromatogramSpectrumPane();
+  registerChromatogramSpectrumPane(registry);
   registerChromatogramPaneKinds(registry);
   registerSearchPaneKinds(registry);
   registerGroupPaneKinds(registry);

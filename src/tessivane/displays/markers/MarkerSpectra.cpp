@@ -75,7 +75,7 @@ void MarkerSpectra::showIsotopeDistributionWindow(MolecularMarkerGroup& group, c
   // A copy: the window may start its operations after the pane has gone.
   const PaneEnvironment started = environment;
   PeptideIsotopeActions::showIsotopeDistributionWindow(
-      group, markers, group.chromatograms(), opener, window,
+      group, markers, group.chromatograms(), opener, window, environment.windowServices,
       [started](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                 const std::shared_ptr<Operation>& completion) {
         if (Expected<void> begun = started.startOperation(services, operation, completion); !begun)

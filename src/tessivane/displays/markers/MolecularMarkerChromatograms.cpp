@@ -157,7 +157,7 @@ ChromSpectrum_Display* MolecularMarker_DisplayManager::displayMarkerFragmentCorr
       if (!points) continue;  // no precursor selection covers it: no overlay and no step
       ChromatogramSpectrum* fragmentTrace = storeFragmentTrace(*shownRun, *points, window);
       if (fragmentTrace == nullptr) continue;
-      held->addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace},
+      held->spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace},
                                    FragmentOverlayRules::scaleFactor(fragments.size(), shown++));
     }
     zoomTo(held, span, time);
@@ -382,7 +382,7 @@ void MolecularMarker_DisplayManager::displayFragmentIonOverlayFromChromatogram(C
       ChromatogramSpectrum* fragmentTrace = storeFragmentTrace(*shownRun, *points, fragmentMzWindow);
       if (fragmentTrace == nullptr) return;
       if (deletingOldOverlays) held->overlays().removeAllOverlays();
-      held->addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace}, ChromatogramRules::singleFragmentOverlayScale);
+      held->spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = fragmentTrace}, ChromatogramRules::singleFragmentOverlayScale);
       zoomTo(held, span, fragmentTime);
     });
   }

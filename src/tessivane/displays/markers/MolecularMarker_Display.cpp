@@ -290,7 +290,7 @@ void MolecularMarker_Display::paste() {
 void MolecularMarker_Display::modifyMasses() {
   MolecularMarker_DisplayManager* manager = markerManager();
   MolecularMarkerGroup* group = manager != nullptr ? manager->molecularMarkerGroup() : nullptr;
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = paneEnvironment().windowServices;
   PaneSheetOpener* sheets = services != nullptr ? services->paneSheets() : nullptr;
   if (group == nullptr || sheets == nullptr) return;
   QPointer<MolecularMarker_Display> self(this);

@@ -162,7 +162,7 @@ void PrecursorListGroup_DisplayManager::addFragmentChromatogramOverlays(ChromSpe
     if (!trace) continue;
     (*trace)->setIsFragmentChromatogram(true);
     const double factor = Rules::scaleFactor(fragments.size(), shownBefore++);
-    pane->addOverlayWithSpectrum(RepresentedObject{.storedObject = *trace}, factor);
+    pane->spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = *trace}, factor);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/PaneRequests.h"
@@ -102,7 +103,8 @@ void DatabaseSearchPeptide_Display::exportMascotXMLFile() {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   DatabaseSearchResult* result = manager != nullptr ? manager->searchResult() : nullptr;
   if (result == nullptr) return;
-  if (ExportActions* actions = ExportActions::shared()) actions->exportDatabaseSearchResultInMascotXMLFormat(result);
+  if (ExportActions* actions = paneEnvironment().exportActions)
+    actions->exportDatabaseSearchResultInMascotXMLFormat(result);
 }
 
 // ---- Switching between the result panes

@@ -106,7 +106,7 @@ Error withoutPeptideError() {
 void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<ManagedObject*>& ions,
                                    const std::vector<Chromatogram*>& chromatograms,
                                    const std::shared_ptr<IsotopeClusterDisplay>& display, QWidget* alertWindow,
-                                   const Starter& start, const IonWording& wording) {
+                                   WindowServices* windowServices, const Starter& start, const IonWording& wording) {
   if (ions.empty()) {
     showModal(Alert::Style::warning, QString::fromUtf8(noDistribution), QString::fromUtf8(wording.noIons),
               QStringLiteral("OK"));
@@ -119,9 +119,9 @@ void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<M
   }
   ManagedObjectHandle shown(&container);
   std::weak_ptr<IsotopeClusterDisplay> asking(display);
-  const auto showRows = [shown, asking](IsotopeDistributionWindowOpener::Rows rows) {
-    WindowServices* services = WindowServices::shared();
-    IsotopeDistributionWindowOpener* windows = services != nullptr ? services->isotopeDistributionWindows() : nullptr;
+  const auto showRows = [shown, asking, windowServices](IsotopeDistributionWindowOpener::Rows rows) {
+    IsotopeDistributionWindowOpener* windows =
+        windowServices != nullptr ? windowServices->isotopeDistributionWindows() : nullptr;
     ManagedObject* object = shown.get();
     if (object == nullptr || windows == nullptr) {
       logWarning(displaysLogCategory, "No isotope distribution window can be opened here.");
@@ -291,11 +291,10 @@ void startConversion(ManagedObjectContext& context, const SequenceToMarkerSettin
 
 }  // namespace
 
-void createMolecularMarkerGroup(ManagedObject& search, bool searchGroup, QWidget* sheetWindow,
+void createMolecularMarkerGroup(ManagedObject& search, bool searchGroup, QWidget* sheetWindow, WindowServices* windows,
                                 std::function<void(const ManagedObjectID& groupID)> completion, Starter start) {
   ManagedObjectContext* context = search.managedObjectContext();
   const std::optional<ProcessServices> services = context != nullptr ? ProcessServices::of(*context) : std::nullopt;
-  WindowServices* windows = WindowServices::shared();
   PaneSheetOpener* sheets = windows != nullptr ? windows->paneSheets() : nullptr;
   if (!services || sheets == nullptr) {
     logError(displaysLogCategory, "No marker group can be made here: the conversion sheet is not available.");

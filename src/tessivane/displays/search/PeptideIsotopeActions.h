@@ -26,6 +26,7 @@ class ManagedObjectID;
 class MolecularReferenceGroup;
 class Operation;
 class ProcessServices;
+class WindowServices;
 
 namespace PeptideIsotopeActions {
 
@@ -41,11 +42,12 @@ struct IonWording {
 
 // The isotope distributions of ions in chromatograms, in the isotope distribution window of
 // container (one per container); display shows the single patterns the window asks for. Missing
-// ions or chromatograms, a cancelled run and errors are told in alerts over alertWindow.
+// ions or chromatograms, a cancelled run and errors are told in alerts over alertWindow. The
+// window comes from windowServices (none: it is not shown).
 void showIsotopeDistributionWindow(ManagedObject& container, const std::vector<ManagedObject*>& ions,
                                    const std::vector<Chromatogram*>& chromatograms,
                                    const std::shared_ptr<IsotopeClusterDisplay>& display, QWidget* alertWindow,
-                                   const Starter& start, const IonWording& wording = {});
+                                   WindowServices* windowServices, const Starter& start, const IonWording& wording = {});
 
 // What a pattern needs of a peptide, read by the pane that shows it.
 struct PeptideIon {
@@ -61,10 +63,10 @@ Expected<void> displayIsotopicDistribution(DisplayPane_DisplayManager& manager, 
 // The error of a pattern asked for an object that is no peptide of the pane.
 Error withoutPeptideError();
 
-// Asks in the conversion sheet over sheetWindow, then makes and fills a marker group from search's
-// identified sequences (search is a result, or a search group when searchGroup); completion gets
-// the group's ID unless the run was cancelled or failed (both told in alerts).
-void createMolecularMarkerGroup(ManagedObject& search, bool searchGroup, QWidget* sheetWindow,
+// Asks in the conversion sheet of windows over sheetWindow, then makes and fills a marker group from
+// search's identified sequences (search is a result, or a search group when searchGroup);
+// completion gets the group's ID unless the run was cancelled or failed (both told in alerts).
+void createMolecularMarkerGroup(ManagedObject& search, bool searchGroup, QWidget* sheetWindow, WindowServices* windows,
                                 std::function<void(const ManagedObjectID& groupID)> completion, Starter start);
 
 }  // namespace PeptideIsotopeActions

@@ -8,6 +8,7 @@
 
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -30,13 +31,13 @@ void PeptideTable_DisplayManager::showIsotopeDistributionWindowForPeptides() {
     if (std::find(chromatograms.begin(), chromatograms.end(), member) == chromatograms.end()) chromatograms.push_back(member);
   const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
   PeptideIsotopeActions::showIsotopeDistributionWindow(*group, peptides, chromatograms, opener, viewIfLoaded(),
-                                                       operationStarter());
+                                                       environment().windowServices, operationStarter());
 }
 
 void PeptideTable_DisplayManager::createMolecularMarkerGroupFrom(
     ManagedObject& search, bool searchGroup, std::function<void(const ManagedObjectID& groupID)> completion) {
-  PeptideIsotopeActions::createMolecularMarkerGroup(search, searchGroup, viewIfLoaded(), std::move(completion),
-                                                    operationStarter());
+  PeptideIsotopeActions::createMolecularMarkerGroup(search, searchGroup, viewIfLoaded(), environment().windowServices,
+                                                    std::move(completion), operationStarter());
 }
 
 bool PeptideTable_DisplayManager::isShownInWindow() const {

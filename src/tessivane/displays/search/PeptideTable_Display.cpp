@@ -13,6 +13,7 @@
 
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
@@ -125,7 +126,7 @@ void PeptideTable_Display::updateTables() {
 void PeptideTable_Display::replaceAminoAcids() {
   PeptideTable_DisplayManager* manager = peptideTableManager();
   ManagedObject* group = manager != nullptr ? manager->representedObject().storedObject.get() : nullptr;
-  WindowServices* services = WindowServices::shared();
+  WindowServices* services = paneEnvironment().windowServices;
   PaneSheetOpener* sheets = services != nullptr ? services->paneSheets() : nullptr;
   if (group == nullptr || sheets == nullptr) return;
   QPointer<PeptideTable_Display> self(this);

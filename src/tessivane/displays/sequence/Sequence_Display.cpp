@@ -21,6 +21,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/Sequence.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/SharedSequenceEditor.h"
@@ -486,7 +487,7 @@ bool Sequence_Display::respondsToAction(std::string_view selector) const {
 void Sequence_Display::performAction(std::string_view selector, QObject* sender) {
   // The residue library window opens from whoever answers along the chain, on its ion series view.
   if (selector == propertiesForFragmentIonsSelector) {
-    if (ResidueLibraryWindowOpener* library = ResidueLibraryWindowOpener::shared())
+    if (ResidueLibraryWindowOpener* library = paneEnvironment().residueLibraryWindow)
       library->showResidueLibraryTab(fragmentIonSeriesTabTitle);
     else
       tessivane::sendAction(showResidueLibraryWindowSelector, nullptr, sender, this);

@@ -1,7 +1,5 @@
-// FragSpectrum_Display - what the pane shows and opens: the precursor chromatogram of a selected-ion
-// spectrum with the spectrum's time marked, the MS1 spectrum of the same time, fragment spectra
-// summed over a time range of the run or of one precursor, and the fragment ion chromatogram of an
-// m/z range.
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QPainterPath>
 #include <cmath>
@@ -49,54 +47,8 @@ std::optional<double> startTimeOfSpectrum(const SpectrumSingle* spectrum) {
 
 double singlePrecision(double value) { return static_cast<double>(static_cast<float>(value)); }
 
-}  // namespace
-
-// ---- The precursor chromatogram
-
-void FragSpectrum_Display::displayPrecursorChromatogram() {
-  FragmentSpectrum* shown = shownFragmentSpectrum();
-  if (shown == nullptr || shown->parallelFragmentation()) return;
-  const std::vector<PrecursorSelection*> precursors = shown->precursorSelections();
-  Chromatogram* run = shown->chromatogram();
-  if (precursors.size() != 1 || run == nullptr) return;
-  const double time = singlePrecision(shown->startX2().value_or(0.0));
-  const double precursorMz = singlePrecision(precursors.front()->mz().value_or(0.0));
-  const Spectrum* ms1 = spectrumAtTimePoint(*run, time);
-  const FragmentRules::MzRange range =
-      FragmentRules::precursorChromatogramRange(precursorMz, ms1 != nullptr ? ms1->peakExtensionWithMaximumAtX(precursorMz) : std::nullopt);
-
-  PaneGridHost* host = spectrumDisplayManager().parentViewController();
-  const FragmentRules::PanePlace place = host != nullptr ? FragmentRules::precursorChromatogramPlace(viewLocationInWindow(), paneCountsOfRows(*host))
-                                                 : FragmentRules::PanePlace{};
-  ChromatogramSpectrum* emptyTrace = place.kind != FragmentRules::PanePlace::Kind::none ? nullChromatogram(*run) : nullptr;
-  if (emptyTrace == nullptr) {
-    logInfo(displaysLogCategory, "No precursor chromatogram was shown: the pane has no place in a window.");
-    return;
-  }
-  auto made = makeManager<Spectrum_DisplayManager>(
-      spectrumDisplayManager().environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
-  made->setParentViewController(host);
-  if (place.kind == FragmentRules::PanePlace::Kind::newFirstRow)
-    host->addViewOfViewControllerAsRowBeforeRow(made, 0);
-  else
-    host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, place.column, place.row);
-  DisplayPane* pane = made->view();
-  ChromatogramTracePane* chromatogram = chromatogramPaneOf(pane);
-  if (chromatogram == nullptr) return;
-
-  const double start = shown->startX2().value_or(0.0);
-  const double end = shown->endX2().value_or(start);
-  const double deltaTimeMin = run->deltaTimeMin().value_or(0.0);
-  auto marked = std::make_shared<BlockOperation>(
-      [self = QPointer<FragSpectrum_Display>(this), manager = QPointer<Spectrum_DisplayManager>(made.get()), start, end, deltaTimeMin] {
-        if (self != nullptr && manager != nullptr) self->markPrecursorChromatogramTime(*manager, start, end, deltaTimeMin);
-      });
-  chromatogram->displayChromatogramFromXToX(range.from, range.to, shown->startX2(), marked);
-  pane->resizeSubviewsWithOldSize(pane->boundsSize());
-}
-
-void FragSpectrum_Display::markPrecursorChromatogramTime(Spectrum_DisplayManager& chromatogram, double start, double end,
-                                                         double deltaTimeMin) {
+// Marks start to end (at least deltaTimeMin wide) over the whole height of chromatogram's pane.
+void markPrecursorChromatogramTime(Spectrum_DisplayManager& chromatogram, double start, double end, double deltaTimeMin) {
   const FragmentRules::TimeRange marked = FragmentRules::markedTimeRange(start, end, deltaTimeMin);
   const Rect shown = chromatogram.displayedDataBounds();
   DrawContainer* info = chromatogram.infoDisplayManager().view();
@@ -116,23 +68,71 @@ void FragSpectrum_Display::markPrecursorChromatogramTime(Spectrum_DisplayManager
   if (DisplayPane* pane = chromatogram.viewIfLoaded()) pane->update();
 }
 
+}  // namespace
+
+FragSpectrumSums::FragSpectrumSums(FragSpectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
+
+// ---- The precursor chromatogram
+
+void FragSpectrumSums::displayPrecursorChromatogram() {
+  FragmentSpectrum* shown = pane_.shownFragmentSpectrum();
+  if (shown == nullptr || shown->parallelFragmentation()) return;
+  const std::vector<PrecursorSelection*> precursors = shown->precursorSelections();
+  Chromatogram* run = shown->chromatogram();
+  if (precursors.size() != 1 || run == nullptr) return;
+  const double time = singlePrecision(shown->startX2().value_or(0.0));
+  const double precursorMz = singlePrecision(precursors.front()->mz().value_or(0.0));
+  const Spectrum* ms1 = spectrumAtTimePoint(*run, time);
+  const FragmentRules::MzRange range =
+      FragmentRules::precursorChromatogramRange(precursorMz, ms1 != nullptr ? ms1->peakExtensionWithMaximumAtX(precursorMz) : std::nullopt);
+
+  PaneGridHost* host = manager_.parentViewController();
+  const FragmentRules::PanePlace place = host != nullptr ? FragmentRules::precursorChromatogramPlace(pane_.viewLocationInWindow(), paneCountsOfRows(*host))
+                                                 : FragmentRules::PanePlace{};
+  ChromatogramSpectrum* emptyTrace = place.kind != FragmentRules::PanePlace::Kind::none ? nullChromatogram(*run) : nullptr;
+  if (emptyTrace == nullptr) {
+    logInfo(displaysLogCategory, "No precursor chromatogram was shown: the pane has no place in a window.");
+    return;
+  }
+  auto made = makeManager<Spectrum_DisplayManager>(
+      manager_.environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
+  made->setParentViewController(host);
+  if (place.kind == FragmentRules::PanePlace::Kind::newFirstRow)
+    host->addViewOfViewControllerAsRowBeforeRow(made, 0);
+  else
+    host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, place.column, place.row);
+  DisplayPane* pane = made->view();
+  ChromatogramTracePane* chromatogram = chromatogramPaneOf(pane);
+  if (chromatogram == nullptr) return;
+
+  const double start = shown->startX2().value_or(0.0);
+  const double end = shown->endX2().value_or(start);
+  const double deltaTimeMin = run->deltaTimeMin().value_or(0.0);
+  auto marked = std::make_shared<BlockOperation>(
+      [self = QPointer<FragSpectrum_Display>(&pane_), manager = QPointer<Spectrum_DisplayManager>(made.get()), start, end, deltaTimeMin] {
+        if (self != nullptr && manager != nullptr) markPrecursorChromatogramTime(*manager, start, end, deltaTimeMin);
+      });
+  chromatogram->displayChromatogramFromXToX(range.from, range.to, shown->startX2(), marked);
+  pane->resizeSubviewsWithOldSize(pane->boundsSize());
+}
+
 // ---- The MS1 spectrum of the same time
 
-void FragSpectrum_Display::displayCorrespondingSpectrum() {
-  FragmentSpectrum* shown = shownFragmentSpectrum();
+void FragSpectrumSums::displayCorrespondingSpectrum() {
+  FragmentSpectrum* shown = pane_.shownFragmentSpectrum();
   if (shown == nullptr || !shown->parallelFragmentation()) return;
   Spectrum* ms1 = spectrumAtTimePoint(*shown->chromatogram(), shown->startX2().value_or(0.0));
   if (ms1 == nullptr) {
     logInfo(displaysLogCategory, "No spectrum was shown: the run has no MS1 spectrum at the fragment spectrum's time.");
     return;
   }
-  DisplayPane* partner = partnerOverFirstLink(spectrumDisplayManager(), LinkKind::FragSpec, isExactlySpectrumPane);
+  DisplayPane* partner = partnerOverFirstLink(manager_, LinkKind::FragSpec, isExactlySpectrumPane);
   if (partner != nullptr)
     static_cast<Spectrum_Display*>(partner)->displaySpectrum(ms1);
-  else if (firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::FragSpec) != nullptr)
+  else if (firstLinkOfKind(manager_.viewLinks(), LinkKind::FragSpec) != nullptr)
     logWarning(displaysLogCategory, "The fragment spectrum's spectrum link leads to no spectrum pane; nothing was shown.");
   else
-    partner = insertLinkedPaneAbove(*this, ms1, LinkKind::FragSpec);
+    partner = insertLinkedPaneAbove(pane_, ms1, LinkKind::FragSpec);
   auto* spectrumPane = dynamic_cast<Spectrum_Display*>(partner);
   if (spectrumPane == nullptr) return;
   const std::shared_ptr<Link> link = firstLinkOfKind(spectrumPane->spectrumDisplayManager().viewLinks(), LinkKind::ChromSpec);
@@ -143,13 +143,9 @@ void FragSpectrum_Display::displayCorrespondingSpectrum() {
 
 // ---- Sums
 
-void FragSpectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
-  displaySpectrumFromTimeToTimeForPrecursor(t0, t1, nullptr, focus);
-}
-
-void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, double t1, PrecursorSelection* precursor,
+void FragSpectrumSums::displaySpectrumFromTimeToTimeForPrecursor(double t0, double t1, PrecursorSelection* precursor,
                                                                      std::optional<Interval> focus) {
-  FragmentSpectrum* shown = shownFragmentSpectrum();
+  FragmentSpectrum* shown = pane_.shownFragmentSpectrum();
   if (shown == nullptr || !shown->parallelFragmentation()) return;
   Chromatogram* run = shown->chromatogram();
   if (!std::isfinite(t0) || !std::isfinite(t1)) {
@@ -162,7 +158,7 @@ void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, 
   const std::vector<PrecursorSelection*> precursors =
       precursor != nullptr ? std::vector<PrecursorSelection*>{precursor}
                            : (atMiddle != nullptr ? atMiddle->precursorSelections() : std::vector<PrecursorSelection*>{});
-  auto* container = dynamic_cast<FragmentSpectrum*>(sums().containerForSum(*run, FragmentSpectrum::entityName));
+  auto* container = dynamic_cast<FragmentSpectrum*>(pane_.sums().containerForSum(*run, FragmentSpectrum::entityName));
   if (container == nullptr) return;
   container->setChromatogramDerived(run);
   const FragmentSpectrum* first = firstFragmentSpectrum(*run);
@@ -183,7 +179,7 @@ void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, 
     if (ManagedObjectContext* context = run->managedObjectContext(); context != nullptr && !context->processPendingChanges())
       logWarning(displaysLogCategory, "The changes of a summed fragment spectrum could not be processed.");
 
-  sums().startSum(
+  pane_.sums().startSum(
       *container,
       [run, precursor, t0, t1](SpectrumDisplayBlock display, std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
         if (precursor != nullptr)
@@ -195,16 +191,16 @@ void FragSpectrum_Display::displaySpectrumFromTimeToTimeForPrecursor(double t0, 
       focus);
 }
 
-void FragSpectrum_Display::redrawLinkedMarkers() {
-  const std::shared_ptr<Link> link = firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromFragSpec);
+void FragSpectrumSums::redrawLinkedMarkers() {
+  const std::shared_ptr<Link> link = firstLinkOfKind(manager_.viewLinks(), LinkKind::ChromFragSpec);
   if (link == nullptr) return;
   if (Spectrum_DisplayManager* chromatogram = chromatogramManagerOfLink(*link)) chromatogram->redrawLinkMarkers();
 }
 
 // ---- The fragment ion chromatogram
 
-void FragSpectrum_Display::displayFragmentChromatogramOfMzRange(double fromX, double toX) {
-  FragmentSpectrum* shown = shownFragmentSpectrum();
+void FragSpectrumSums::displayFragmentChromatogramOfMzRange(double fromX, double toX) {
+  FragmentSpectrum* shown = pane_.shownFragmentSpectrum();
   Chromatogram* run = shown != nullptr ? shown->chromatogram() : nullptr;
   if (run == nullptr) return;
   ChromatogramSpectrum* emptyTrace = nullChromatogram(*run);
@@ -212,14 +208,14 @@ void FragSpectrum_Display::displayFragmentChromatogramOfMzRange(double fromX, do
     logWarning(displaysLogCategory, "No fragment chromatogram was extracted: no empty trace of the run could be made.");
     return;
   }
-  DisplayPane* partner = partnerOverFirstLink(spectrumDisplayManager(), LinkKind::ChromFragSpec, isChromatogramPane);
+  DisplayPane* partner = partnerOverFirstLink(manager_, LinkKind::ChromFragSpec, isChromatogramPane);
   if (ChromatogramTracePane* linked = chromatogramPaneOf(partner)) {
     linked->displayChromatogramSpectrum(emptyTrace);
-  } else if (firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromFragSpec) != nullptr) {
+  } else if (firstLinkOfKind(manager_.viewLinks(), LinkKind::ChromFragSpec) != nullptr) {
     logWarning(displaysLogCategory, "The fragment spectrum's chromatogram link leads to no chromatogram pane; nothing was extracted.");
     return;
   } else {
-    partner = insertLinkedPaneAbove(*this, emptyTrace, LinkKind::ChromFragSpec);
+    partner = insertLinkedPaneAbove(pane_, emptyTrace, LinkKind::ChromFragSpec);
   }
   ChromatogramTracePane* target = chromatogramPaneOf(partner);
   if (target == nullptr) return;

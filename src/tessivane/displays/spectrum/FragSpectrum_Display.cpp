@@ -1,11 +1,17 @@
-// FragSpectrum_Display - structure: drop types, assistant rows, context menu and its enabling, the
-// cursor. What the pane shows and opens is in FragSpectrumSums.cpp.
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+
+#include <QtCore/QPointer>
+#include <memory>
 
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "tessivane/displays/framework/SecondClickWaitGesture.h"
 #include "tessivane/displays/spectrum/FragSpectrumDrops.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
+#include "tessivane/displays/spectrum/FragSpectrumWalking.h"
+#include "tessivane/displays/spectrum/RangeLineGesture.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/PasteboardType.h"
@@ -17,6 +23,8 @@ namespace FragmentRules = FragmentPaneRules;
 FragSpectrum_Display::FragSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : Spectrum_Display(manager, scheduler), drops_(std::make_unique<FragSpectrumDrops>(*this, manager)) {
   for (const std::string_view name : FragmentRules::dropTypeNames) dropTypes_.push_back(pasteboardType(name));
+  fragmentSums_ = std::make_unique<FragSpectrumSums>(*this, manager);
+  walking_ = std::make_unique<FragSpectrumWalking>(*this, manager, gestureTracker());
   generateAssistantInfoText();
 }
 
@@ -81,9 +89,9 @@ bool FragSpectrum_Display::validateAction(std::string_view selector) const {
 
 void FragSpectrum_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == FragmentRules::displayPrecursorChromatogramSelector)
-    displayPrecursorChromatogram();
+    fragmentSums_->displayPrecursorChromatogram();
   else if (selector == FragmentRules::displayCorrespondingSpectrumSelector)
-    displayCorrespondingSpectrum();
+    fragmentSums_->displayCorrespondingSpectrum();
   else
     Spectrum_Display::performAction(selector, sender);
 }
@@ -111,7 +119,62 @@ void FragSpectrum_Display::multipleIonChromatogram() {
     return true;
   };
   if (const std::optional<std::vector<Interval>> ranges = ionChromatograms().ionChromatogramRanges(checks))
-    spectrumDisplayManager().showLinkedFragmentChromatograms(*ranges);
+    spectrumDisplayManager().ionChromatograms().showLinkedFragmentChromatograms(*ranges);
 }
+
+// ---- What the pane shows and opens
+
+void FragSpectrum_Display::displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) {
+  fragmentSums_->displaySpectrumFromTimeToTimeForPrecursor(t0, t1, nullptr, focus);
+}
+
+void FragSpectrum_Display::redrawLinkedMarkers() { fragmentSums_->redrawLinkedMarkers(); }
+
+// ---- Input
+
+void FragSpectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
+  const SpectrumInputDispatch::Keys keys{.command = press.modifiers.command,
+                                         .option = press.modifiers.option,
+                                         .control = press.modifiers.control,
+                                         .shift = press.modifiers.shift};
+  switch (FragmentRules::mouseAction(press.clickCount, keys)) {
+    case FragmentRules::MouseAction::optionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
+    case FragmentRules::MouseAction::optionCommand:
+      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumDisplayRegion());
+      return;
+    // The zoom and the measuring draw into the front layer, over the whole pane.
+    case FragmentRules::MouseAction::option: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
+    case FragmentRules::MouseAction::command: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
+    case FragmentRules::MouseAction::doubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
+    case FragmentRules::MouseAction::singleClickAfterWait:
+      trackIn(std::make_unique<SecondClickWaitGesture>(FragmentRules::secondClickWaitSeconds,
+                                                       [self = QPointer<FragSpectrum_Display>(this), press]() -> std::unique_ptr<Gesture> {
+                                                         return self != nullptr ? self->actionMouseDownInSpectrumRegion_(press) : nullptr;
+                                                       }),
+              press, spectrumDisplayRegion());
+      return;
+  }
+}
+
+std::unique_ptr<Gesture> FragSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
+  const FragmentSpectrum* shown = shownFragmentSpectrum();
+  if (shown == nullptr || shown->chromatogram() == nullptr) return nullptr;
+  if (!shown->parallelFragmentation()) {
+    fragmentSums_->displayPrecursorChromatogram();
+    return nullptr;
+  }
+  if (viewOfFrontSelection() == nullptr) return nullptr;
+  return std::make_unique<RangeLineGesture>(*this, *viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
+                                            [pane = QPointer<FragSpectrum_Display>(this)](const Rect& range, bool) {
+                                              if (pane == nullptr) return;
+                                              const Interval mz = pane->dataRangeOfFrontViewRect(range);
+                                              pane->fragmentSums().displayFragmentChromatogramOfMzRange(mz.location, mz.end());
+                                            });
+}
+
+void FragSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) { fragmentSums_->displayCorrespondingSpectrum(); }
+
+void FragSpectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkFragmentSpectra(true, press); }
+void FragSpectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkFragmentSpectra(false, press); }
 
 }  // namespace tessivane

@@ -15,9 +15,9 @@
 // Changed from the spectrum pane: the drop types (links of the displayed range, sequence and
 // precursor panes), the context menu and its enabling, the assistant rows, the cursor, the routing
 // of presses in the curve (a single click waits 0.2 s for a second press first), the arrows and the
-// time-range sum. Files: structure, drops and commands here; FragSpectrumSums.cpp the sums and the
-// spectra and chromatograms shown elsewhere; FragSpectrumWalking.cpp the presses and the arrows;
-// the drops are a role of their own (FragSpectrumDrops). Main thread only.
+// time-range sum. Structure, commands and the routing of presses are here. Roles of their own, owned
+// by the pane: FragSpectrumSums (the sums and the spectra and chromatograms shown elsewhere),
+// FragSpectrumWalking (the arrows) and FragSpectrumDrops (the drops). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,8 @@
 namespace tessivane {
 
 class FragSpectrumDrops;
+class FragSpectrumSums;
+class FragSpectrumWalking;
 class FragmentSpectrum;
 class PrecursorSelection;
 
@@ -63,24 +65,10 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) override;
 
-  // ---- What the pane shows and opens (FragSpectrumSums.cpp)
-  // The extracted ion chromatogram of a selected-ion spectrum's precursor (exactly one selection),
-  // 1.0 m/z wide from its peak's lower bound, in a new chromatogram pane placed beside the pane or
-  // above its row; the spectrum's time range is marked there once the trace is shown.
-  void displayPrecursorChromatogram();
-  // The MS1 spectrum of the shown spectrum's time (parallel fragmentation) in the spectrum pane
-  // linked "FragSpec", made above this one when missing.
-  void displayCorrespondingSpectrum();
-  // The run's fragment spectra summed over t0 to t1; focus (start, width) is shown once the sum is
-  // there, at least 1.0 wide. Only for parallel fragmentation.
+  // ---- What the pane shows and opens (FragSpectrumSums)
+  FragSpectrumSums& fragmentSums() const { return *fragmentSums_; }
+  // The run's fragment spectra summed over t0 to t1 (FragSpectrumSums).
   void displaySpectrumFromTimeToTime(double t0, double t1, std::optional<Interval> focus) override;
-  // The same for precursor's fragment spectra; without precursor as the run's.
-  void displaySpectrumFromTimeToTimeForPrecursor(double t0, double t1, PrecursorSelection* precursor,
-                                                 std::optional<Interval> focus);
-  // The fragment ion chromatogram of fromX to toX for the precursor that carries that fragment most
-  // (an empty trace when none does) in the chromatogram pane linked "ChromFragSpec", made above
-  // this one when missing.
-  void displayFragmentChromatogramOfMzRange(double fromX, double toX);
   // For a run with parallel fragmentation, one fragment chromatogram of the selected m/z ranges per
   // precursor selection of the shown spectrum, each in its own linked "IonChromatogram" pane
   // (SpectrumDisplayIonChromatograms.cpp); several selections are told once. Else nothing.
@@ -90,7 +78,7 @@ public:
       "A fragment chromatogram has always to be specific for a single precursor selection.";
   void multipleIonChromatogram() override;
 
-  // ---- Input (FragSpectrumWalking.cpp)
+  // ---- Input: the presses here, the arrows walk (FragSpectrumWalking)
   void actionMouseDownInSpectrumRegion(const GestureEvent& press) override;
   void actionForRightArrowFunctionKey(const GestureEvent& press) override;
   void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
@@ -109,10 +97,9 @@ protected:
   bool event(QEvent* event) override;
 
 private:
-  void walkFragmentSpectra(bool forward, const GestureEvent& press);
-  void markPrecursorChromatogramTime(Spectrum_DisplayManager& chromatogram, double start, double end, double deltaTimeMin);
-
   std::vector<QString> dropTypes_;
+  std::unique_ptr<FragSpectrumSums> fragmentSums_;
+  std::unique_ptr<FragSpectrumWalking> walking_;
   std::unique_ptr<FragSpectrumDrops> drops_;
 };
 

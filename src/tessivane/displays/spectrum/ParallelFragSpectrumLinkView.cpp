@@ -170,10 +170,10 @@ void ParallelFragSpectrumLinkView::overlayLinkedSpectrumWithChromatographicPeak(
   (*stored)->setIsFragmentChromatogram(trace.fragment);
 
   Spectrum_DisplayManager& chromatogram = chromSpectrumDisplay_->spectrumDisplayManager();
-  chromatogram.removeAllOverlays(nullptr);
+  chromatogram.overlayCurves().removeAllOverlays(nullptr);
   discardOverlayTrace();
-  if (auto overlay = chromatogram.addOverlayWithSpectrum(*stored, std::nullopt)) {
-    chromatogram.setMovableOverlay(overlay);
+  if (auto overlay = chromatogram.overlayCurves().addOverlayWithSpectrum(*stored, std::nullopt)) {
+    chromatogram.overlayCurves().setMovableOverlay(overlay);
     overlayTrace_ = (*stored)->objectID();
   } else {
     DerivedTraceStore::discardUnlessShown(*stored);
@@ -195,7 +195,7 @@ void ParallelFragSpectrumLinkView::discardOverlayTrace() {
 
 void ParallelFragSpectrumLinkView::removeFromSuperviewWithoutNeedingDisplay() {
   if (Spectrum_DisplayManager* chromatogram = liveManagerOf(chromSpectrumDisplay_); chromatogram != nullptr && overlayTrace_) {
-    chromatogram->removeAllOverlays(nullptr);
+    chromatogram->overlayCurves().removeAllOverlays(nullptr);
     discardOverlayTrace();
   }
   Spectrum_Display* inner = parallelFragSpectrumDisplay_ != nullptr ? parallelFragSpectrumDisplay_->spectrumView() : nullptr;

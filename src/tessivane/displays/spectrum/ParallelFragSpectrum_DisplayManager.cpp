@@ -21,6 +21,7 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrumLinkView.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ParallelFragmentRules.h"
@@ -192,7 +193,7 @@ void ParallelFragSpectrum_DisplayManager::showPoints(const std::vector<XYPoint>&
   if (shown == nullptr) return;
   const std::string fileName = std::filesystem::path(shown->dataFileRelativePath().value_or(std::string(temporaryFileStem))).stem().string();
   const auto [xValues, yValues] = splitPoints(points);
-  if (Expected<void> shownPoints = inner_->redisplaySpectrumWithXValues(xValues, yValues, fileName, std::nullopt); !shownPoints)
+  if (Expected<void> shownPoints = inner_->points().redisplaySpectrumWithXValues(xValues, yValues, fileName, std::nullopt); !shownPoints)
     logWarning(displaysLogCategory, "The compared spectrum was not rebuilt: " + shownPoints.error().message());
 }
 

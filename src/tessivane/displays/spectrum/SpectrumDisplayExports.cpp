@@ -26,6 +26,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/RunExportSheets.h"
 #include "tessivane/displays/framework/ExportActions.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -79,7 +80,7 @@ SpectrumDisplayExports::SpectrumDisplayExports(Spectrum_Display& pane, Spectrum_
 
 void SpectrumDisplayExports::exportChromatogramMZMLFile() {
   SpectrumSingle* shown = manager_.spectrum();
-  ExportActions* actions = ExportActions::shared();
+  ExportActions* actions = manager_.environment().exportActions;
   if (shown == nullptr || shown->chromatogram() == nullptr || actions == nullptr) return;
   actions->exportChromatogramInMZMLFormat(shown->chromatogram());
 }
@@ -89,12 +90,14 @@ void SpectrumDisplayExports::exportMascotMGFFile() {
   RunExportSheets::RunAgain again = [] { return static_cast<Chromatogram*>(nullptr); };
   if (run != nullptr)
     again = [context = run->managedObjectContext(), runID = run->objectID()] { return existingRun(context, runID); };
-  RunExportSheets::exportFragmentSpectraAsMGF(pane_.window(), run, std::move(again));
+  RunExportSheets::exportFragmentSpectraAsMGF(pane_.window(), manager_.environment().exportActions, run,
+                                              std::move(again));
 }
 
 void SpectrumDisplayExports::saveSpectrum() {
   SpectrumSingle* shown = manager_.spectrum();
-  if (shown != nullptr && ExportActions::shared() != nullptr) ExportActions::shared()->exportSpectrumInTextFormat(shown);
+  ExportActions* actions = manager_.environment().exportActions;
+  if (shown != nullptr && actions != nullptr) actions->exportSpectrumInTextFormat(shown);
 }
 
 void SpectrumDisplayExports::saveSpectrumModel() {

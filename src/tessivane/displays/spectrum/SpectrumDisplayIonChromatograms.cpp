@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/IonChromatogramRanges.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -30,7 +31,7 @@ SpectrumDisplayIonChromatograms::SpectrumDisplayIonChromatograms(Spectrum_Displa
 
 void SpectrumDisplayIonChromatograms::multipleIonChromatogram() {
   if (const std::optional<std::vector<Interval>> ranges = ionChromatogramRanges([] { return true; }))
-    manager_.showLinkedIonChromatogram(*ranges);
+    manager_.ionChromatograms().showLinkedIonChromatogram(*ranges);
 }
 
 std::optional<std::vector<Interval>> SpectrumDisplayIonChromatograms::ionChromatogramRanges(const std::function<bool()>& checks) {

@@ -32,7 +32,7 @@ std::string selectedPeakLabelText(const XYPoint& peak) {
 
 SpectrumDisplayLabels::SpectrumDisplayLabels(Spectrum_Display& pane, Spectrum_DisplayManager& manager,
                                              SpectrumDisplaySelections& selections)
-    : pane_(pane), manager_(manager), selections_(selections) {}
+    : PaneLabels(pane, manager), pane_(pane), manager_(manager), selections_(selections) {}
 
 void SpectrumDisplayLabels::labelSelectedPeaks() {
   if (selections_.count() == 0) return;
@@ -61,30 +61,6 @@ void SpectrumDisplayLabels::addTextLabel(const std::string& text, double x) {
   manager_.invalidateState();
 }
 
-void SpectrumDisplayLabels::removeAllLabels() {
-  const std::vector<SpectrumLabel*> present = all();
-  if (present.empty()) return;
-  for (SpectrumLabel* label : present) {
-    label->hide();
-    label->deleteLater();
-    label->setParent(nullptr);
-  }
-  manager_.invalidateState();
-}
-
-std::vector<SpectrumLabel*> SpectrumDisplayLabels::all() const {
-  std::vector<SpectrumLabel*> found;
-  for (QObject* child : pane_.children())
-    if (auto* label = dynamic_cast<SpectrumLabel*>(child)) found.push_back(label);
-  return found;
-}
-
-LabelRecords SpectrumDisplayLabels::collectLabels() const {
-  LabelRecords records;
-  for (const SpectrumLabel* label : all()) records.push_back(label->record());
-  return records;
-}
-
 void SpectrumDisplayLabels::insertLabels(const LabelRecords& records) {
   SpectrumGraph_DisplayManager* movable = manager_.movableOverlay().get();
   QWidget* movableView = movable != nullptr ? movable->curveViewIfLoaded() : nullptr;
@@ -97,10 +73,6 @@ void SpectrumDisplayLabels::insertLabels(const LabelRecords& records) {
     // The draggable overlay stays on top of the labels.
     if (movableView != nullptr && movableView->parentWidget() == &pane_) label->stackUnder(movableView);
   }
-}
-
-void SpectrumDisplayLabels::moveLabelsToLocations() {
-  for (SpectrumLabel* label : all()) label->moveToLocation();
 }
 
 const void* SpectrumDisplayLabels::labelCoordinateMaster() const { return manager_.graphView(); }
@@ -123,7 +95,5 @@ LabelDataPoint SpectrumDisplayLabels::labelDataPointOfText(std::string_view text
   const float t1 = shown != nullptr ? static_cast<float>(shown->endX2().value_or(0.0)) : 0.0F;
   return spectrumLabelDataPoint(text, pane_.labelPaneKind(), t0, t1);
 }
-
-void SpectrumDisplayLabels::labelsChanged() { manager_.invalidateState(); }
 
 }  // namespace tessivane

@@ -1,6 +1,6 @@
 // SpectrumDisplayLabels - the movable labels of a spectrum pane: peaks of the selections and free
 // text, kept as SpectrumLabel children of the pane and placed over its info layer by the curve's
-// coordinates. It answers what the labels ask of their pane (LabelHost). Owned by its pane; main
+// coordinates (PaneLabels). It answers what else the labels ask of their pane. Owned by its pane; main
 // thread only.
 #pragma once
 
@@ -10,17 +10,17 @@
 
 #include <QtGui/QTransform>
 
-#include "tessivane/displays/graph/LabelHost.h"
+#include "tessivane/displays/common/PaneLabels.h"
+#include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
 
 namespace tessivane {
 
 class SpectrumDisplaySelections;
-class SpectrumLabel;
 class Spectrum_Display;
 class Spectrum_DisplayManager;
 
-class SpectrumDisplayLabels final : public LabelHost {
+class SpectrumDisplayLabels final : public PaneLabels<SpectrumLabel> {
 public:
   SpectrumDisplayLabels(Spectrum_Display& pane, Spectrum_DisplayManager& manager, SpectrumDisplaySelections& selections);
 
@@ -29,14 +29,8 @@ public:
   void labelSelectedPeaks();
   // A label of text at x, three quarters up the displayed intensities; nothing for an empty text.
   void addTextLabel(const std::string& text, double x);
-  void removeAllLabels();
-  // The labels on the pane.
-  std::vector<SpectrumLabel*> all() const;
-  LabelRecords collectLabels() const;
   // Labels for the records, each on the pane's background, placed and following the curve.
   void insertLabels(const LabelRecords& records);
-  // Places every label again (after a layout).
-  void moveLabelsToLocations();
 
   // What the labels ask of their pane.
   const void* labelCoordinateMaster() const override;
@@ -44,7 +38,6 @@ public:
   DrawContainer* labelPlacementLayer() const override;
   Rect labelDataRange() const override;
   LabelDataPoint labelDataPointOfText(std::string_view text) const override;
-  void labelsChanged() override;
 
 private:
   Spectrum_Display& pane_;

@@ -64,7 +64,7 @@ void SpectrumDisplayOverlays::showAndRedrawViews() {
 
 void SpectrumDisplayOverlays::removeAllOverlays() {
   PaneGridHost* host = pane_.gridHost();
-  manager_.removeAllOverlays(host != nullptr ? &host->undoManager() : nullptr);
+  manager_.overlayCurves().removeAllOverlays(host != nullptr ? &host->undoManager() : nullptr);
 }
 
 void SpectrumDisplayOverlays::addViewOfOverlay(SpectrumGraph_DisplayManager& overlay) {
@@ -83,7 +83,7 @@ void SpectrumDisplayOverlays::addViewOfOverlay(SpectrumGraph_DisplayManager& ove
     std::shared_ptr<SpectrumGraph_DisplayManager> laid;
     for (const auto& candidate : manager_.overlays())
       if (candidate.get() == chosen.data()) laid = candidate;
-    if (laid != nullptr) manager_.setMovableOverlay(laid);
+    if (laid != nullptr) manager_.overlayCurves().setMovableOverlay(laid);
   });
   placeOverlayViewsAndControls();
 }
@@ -164,7 +164,7 @@ void SpectrumDisplayOverlays::setupOverlayControlElements() {
   TintedMenuStyle::applyTo(*menu);
   menu->addAction(QString::fromUtf8(setTopOverlayTitle))->setEnabled(false);
   QAction* none = menu->addAction(QString::fromUtf8(noOverlayTitle));
-  QObject::connect(none, &QAction::triggered, &pane_, [this] { manager_.setMovableOverlay(nullptr); });
+  QObject::connect(none, &QAction::triggered, &pane_, [this] { manager_.overlayCurves().setMovableOverlay(nullptr); });
   overlayPopUpButton_->setMenu(menu);
 
   overlayTransparencySlider_ = new QSlider(Qt::Horizontal, &pane_);

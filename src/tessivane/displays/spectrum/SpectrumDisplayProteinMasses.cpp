@@ -14,6 +14,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ProteinChargeSeries.h"
 #include "tessivane/displays/spectrum/rules/ProteinSpectrumAxis.h"
@@ -74,7 +75,7 @@ void SpectrumDisplayProteinMasses::calculateProteinMass() {
   }
   selections_.removeAllSelections();
   if (ions.size() < 2) return;
-  manager_.projectProteinMassFromIons(ions);
+  manager_.proteinMasses().projectProteinMassFromIons(ions);
   manager_.infoDisplayManager().drawInfoLabels();
 }
 
@@ -93,7 +94,7 @@ void SpectrumDisplayProteinMasses::defineProjectedProteinMass() {
           logInfo(displaysLogCategory, "The typed protein mass is no number; the projected masses stay.");
           return;
         }
-        manager_.projectTypedProteinMass(*mass);
+        manager_.proteinMasses().projectTypedProteinMass(*mass);
       });
 }
 
@@ -122,7 +123,7 @@ void SpectrumDisplayProteinMasses::defineProteinMassReconstruction() {
           warnApplicationModal(spectrumRefusal, QStringLiteral("Both masses of the range must be numbers."));
           return;
         }
-        const Expected<SpectrumSingle*> made = manager_.reconstructProteinSpectrum(*lower, *upper, range.location, range.end());
+        const Expected<SpectrumSingle*> made = manager_.proteinMasses().reconstructProteinSpectrum(*lower, *upper, range.location, range.end());
         if (!made) warnApplicationModal(spectrumRefusal, QString::fromStdString(made.error().description()));
       });
 }

@@ -15,7 +15,9 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -28,11 +30,6 @@ namespace tessivane {
 namespace {
 
 using Sheet = SharedSheets::Sheet;
-
-SpectrumDisplaySheets::ChromatogramSheetResult& chromatogramSheetResult() {
-  static SpectrumDisplaySheets::ChromatogramSheetResult result;
-  return result;
-}
 
 bool showsToolTips() { return UserDefaults::standard().boolForKey("displayInfoMessages"); }
 
@@ -67,10 +64,6 @@ Chromatogram* runAgain(ManagedObjectContext* context, const ManagedObjectID& run
 
 }  // namespace
 
-void SpectrumDisplaySheets::setChromatogramSheetResult(ChromatogramSheetResult result) {
-  chromatogramSheetResult() = std::move(result);
-}
-
 SpectrumDisplaySheets::SpectrumDisplaySheets(Spectrum_Display& pane, Spectrum_DisplayManager& manager) : pane_(pane), manager_(manager) {}
 
 // ---- The chromatogram sheet
@@ -90,11 +83,14 @@ void SpectrumDisplaySheets::displayChromatogramPanel(bool fragment) {
         if (pane == nullptr || returnCode == SharedSheets::cancelCode) return;
         Chromatogram* chosen = runAgain(context, runID);
         if (chosen == nullptr) return;
-        if (!chromatogramSheetResult()) {
+        // The chromatogram panes registered where the choice is shown.
+        const PaneKindRegistry::ChromatogramSheetResult& show =
+            pane->paneEnvironment().kinds().chromatogramSheetResult();
+        if (!show) {
           logWarning(displaysLogCategory, "The chromatogram sheet's choice was not shown: there are no chromatogram panes.");
           return;
         }
-        chromatogramSheetResult()(*pane, *chosen, returnCode, fragment, sheet);
+        show(*pane, *chosen, returnCode, fragment, sheet);
       },
       form);
 }
@@ -175,7 +171,7 @@ void SpectrumDisplaySheets::zoomSpectrumFromPanel(const QDialog& sheet) {
 // ---- The select-and-scale sheet
 
 void SpectrumDisplaySheets::selectScalePanel() {
-  if (SpectrumPanelOpener* panels = Spectrum_Display::spectrumPanels())
+  if (SpectrumPanelOpener* panels = pane_.spectrumPanels())
     panels->beginSelectAndScaleSheet(pane_.paneResolver());
   else
     logWarning(displaysLogCategory, "The select-and-scale sheet is not available.");

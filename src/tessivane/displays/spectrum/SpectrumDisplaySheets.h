@@ -18,12 +18,6 @@ class Spectrum_DisplayManager;
 
 class SpectrumDisplaySheets {
 public:
-  // Shows the chromatogram sheet's choice (its return code, the fragment form or not) of run for the
-  // pane that asked: the chromatogram panes set it when they are registered.
-  using ChromatogramSheetResult = std::function<void(Spectrum_Display& requester, Chromatogram& run, int returnCode,
-                                                     bool fragment, const QDialog& sheet)>;
-  static void setChromatogramSheetResult(ChromatogramSheetResult result);
-
   SpectrumDisplaySheets(Spectrum_Display& pane, Spectrum_DisplayManager& manager);
 
   // The chromatogram sheet, in its fragment form for a run with parallel fragmentation; a spectrum

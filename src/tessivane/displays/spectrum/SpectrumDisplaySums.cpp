@@ -15,6 +15,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/ShownSpectrumRules.h"
@@ -126,7 +127,7 @@ void SpectrumDisplaySums::showSummedPoints(std::uint64_t generation, const std::
   SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr || !sumContainer_ || shown->objectID() != *sumContainer_) return;
   const Expected<void> replaced =
-      manager_.redisplaySpectrumWithXValues(mzValues, intensities, derivedDataFileName(name, *shown), std::nullopt);
+      manager_.points().redisplaySpectrumWithXValues(mzValues, intensities, derivedDataFileName(name, *shown), std::nullopt);
   if (!replaced) presentErrorWithMessage(replaced.error(), "The summed spectrum could not be shown.", reportSinkOfSpectrum(shown));
 }
 

@@ -43,7 +43,7 @@ void SpectrumDisplayZoomSteps::configureShiftSlider(TouchBarItem& slider) const 
 void SpectrumDisplayZoomSteps::shiftXFromStripSlider(QObject* sender) {
   if (sender == nullptr) return;
   const bool released = sender->property(TouchStrip::sliderReleasedProperty).toBool();
-  pane_.shiftX(sender->property(TouchStrip::sliderValueProperty).toDouble(), released);
+  pane_.spectrumPaneAccess().shiftX(sender->property(TouchStrip::sliderValueProperty).toDouble(), released);
   if (!released) return;
   sender->setProperty(TouchStrip::sliderActionProperty, QByteArray::fromStdString(std::string(SpectrumPaneAccess::setUpSpectrumSliderSelector)));
   sender->setProperty(TouchStrip::sliderTargetProperty, QVariant::fromValue(QPointer<QObject>(pane_.parentWidget())));

@@ -1,13 +1,8 @@
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 
-#include <Qt>
+#include "tessivane/displays/framework/PaneModifierKeys.h"
 
 namespace tessivane {
-
-bool SpectrumDragGesture::isModifierKey(int key) {
-  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr ||
-         key == Qt::Key_Super_L || key == Qt::Key_Super_R;
-}
 
 Gesture::Progress SpectrumDragGesture::move(const GestureEvent& event) {
   if (handlers_.moved) handlers_.moved(event);

@@ -24,9 +24,6 @@ public:
 
   explicit SpectrumDragGesture(Handlers handlers) : handlers_(std::move(handlers)) {}
 
-  // Whether a Qt key is one of the modifier keys (Shift, Control, Option, Command and their kin).
-  static bool isModifierKey(int key);
-
   Progress move(const GestureEvent& event) override;
   Progress release(const GestureEvent& event) override;
   Progress key(const GestureEvent& event, bool pressed) override;

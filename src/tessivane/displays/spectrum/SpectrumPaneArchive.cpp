@@ -1,18 +1,12 @@
-// SpectrumPaneArchive - the spectrum pane's saved state (axes, overlays, projected masses, label
-// data beside the curve's keys), its copies and what its drag carries.
-#include <typeinfo>
+#include "tessivane/displays/spectrum/SpectrumPaneArchive.h"
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
-#include "stored/ChromatogramSpectrum.h"
-#include "stored/FragmentSpectrum.h"
-#include "stored/Spectrum.h"
-#include "stored/SpectrumView.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
-#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
@@ -92,116 +86,53 @@ Expected<std::shared_ptr<Axis_DisplayManager>> decodeAxis(KeyedUnarchiver& unarc
 
 }  // namespace
 
-void Spectrum_DisplayManager::encodeState(KeyedArchiver& archiver) const {
-  SpectrumGraph_DisplayManager::encodeState(archiver);
-  archiver.encodeObject(xAxisDisplayManagerKey, *xAxis_);
-  archiver.encodeObject(yAxisDisplayManagerKey, *yAxis_);
-  if (!overlays_.empty()) {
+SpectrumPaneArchive::SpectrumPaneArchive(const PaneEnvironment& environment) : environment_(environment) {}
+
+void SpectrumPaneArchive::encode(KeyedArchiver& archiver, const Parts& parts) const {
+  archiver.encodeObject(Spectrum_DisplayManager::xAxisDisplayManagerKey, *parts.xAxis);
+  archiver.encodeObject(Spectrum_DisplayManager::yAxisDisplayManagerKey, *parts.yAxis);
+  if (!parts.overlays.empty()) {
     ArchiveValue::Array overlays;
-    for (const auto& overlay : overlays_) overlays.emplace_back(environment().kinds().encode(*overlay));
-    archiver.encodeValue(overlaysKey, ArchiveValue(std::move(overlays)));
+    for (const auto& overlay : parts.overlays) overlays.emplace_back(environment_.kinds().encode(*overlay));
+    archiver.encodeValue(Spectrum_DisplayManager::overlaysKey, ArchiveValue(std::move(overlays)));
   }
-  if (projectedProteinMasses_) archiver.encodeValue(projectedProteinMassesKey, archiveValueOfMasses(*projectedProteinMasses_));
-  if (const LabelRecords labels = labelRecords(); !labels.empty())
-    archiver.encodeValue(spectrumLabelsKey, archiveValueOfLabels(labels));
+  if (parts.projectedProteinMasses)
+    archiver.encodeValue(Spectrum_DisplayManager::projectedProteinMassesKey, archiveValueOfMasses(*parts.projectedProteinMasses));
+  if (!parts.labels.empty()) archiver.encodeValue(Spectrum_DisplayManager::spectrumLabelsKey, archiveValueOfLabels(parts.labels));
 }
 
-Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
-  if (Expected<void> base = SpectrumGraph_DisplayManager::decodeState(unarchiver); !base) return base;
-  // A pane archived without its view type takes the one its spectrum's class chooses.
-  if (nibName().empty()) setNibName(std::string(paneNibOfShownSpectrum()));
-  Expected<std::shared_ptr<Axis_DisplayManager>> xAxis = decodeAxis(unarchiver, xAxisDisplayManagerKey, Axis_DisplayManager::xAxis);
+Expected<SpectrumPaneArchive::Parts> SpectrumPaneArchive::decode(KeyedUnarchiver& unarchiver) const {
+  Parts parts;
+  Expected<std::shared_ptr<Axis_DisplayManager>> xAxis = decodeAxis(unarchiver, Spectrum_DisplayManager::xAxisDisplayManagerKey, Axis_DisplayManager::xAxis);
   if (!xAxis) return unexpected(xAxis.error());
-  Expected<std::shared_ptr<Axis_DisplayManager>> yAxis = decodeAxis(unarchiver, yAxisDisplayManagerKey, Axis_DisplayManager::yAxis);
+  Expected<std::shared_ptr<Axis_DisplayManager>> yAxis = decodeAxis(unarchiver, Spectrum_DisplayManager::yAxisDisplayManagerKey, Axis_DisplayManager::yAxis);
   if (!yAxis) return unexpected(yAxis.error());
-  std::optional<std::vector<ProjectedProteinMass>> masses;
-  if (unarchiver.containsValueForKey(projectedProteinMassesKey)) {
-    Expected<ArchiveValue> value = unarchiver.decodeValue(projectedProteinMassesKey, AllowedTypes{});
+  parts.xAxis = std::move(*xAxis);
+  parts.yAxis = std::move(*yAxis);
+  if (unarchiver.containsValueForKey(Spectrum_DisplayManager::projectedProteinMassesKey)) {
+    Expected<ArchiveValue> value = unarchiver.decodeValue(Spectrum_DisplayManager::projectedProteinMassesKey, AllowedTypes{});
     if (!value) return unexpected(value.error());
     Expected<std::vector<ProjectedProteinMass>> decoded = massesOfArchiveValue(*value);
     if (!decoded) return unexpected(decoded.error());
-    masses = std::move(*decoded);
+    parts.projectedProteinMasses = std::move(*decoded);
   }
-  LabelRecords labels = decodeLabels(unarchiver, spectrumLabelsKey, spectrumLabelDataKey,
-                                     LabelSetTransformer::spectrumLabelTransformerName);
-  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays;
-  if (unarchiver.containsValueForKey(overlaysKey)) {
-    Expected<ArchiveValue> value = unarchiver.decodeValue(overlaysKey, AllowedTypes{});
+  parts.labels = decodeLabels(unarchiver, Spectrum_DisplayManager::spectrumLabelsKey, Spectrum_DisplayManager::spectrumLabelDataKey,
+                              LabelSetTransformer::spectrumLabelTransformerName);
+  if (unarchiver.containsValueForKey(Spectrum_DisplayManager::overlaysKey)) {
+    Expected<ArchiveValue> value = unarchiver.decodeValue(Spectrum_DisplayManager::overlaysKey, AllowedTypes{});
     if (!value) return unexpected(value.error());
     const ArchiveValue::Array* array = value->arrayValue();
     if (array == nullptr) return unexpected(Error::malformedInput("the overlays are not a list"));
     for (const ArchiveValue& item : *array) {
       const Data* data = item.dataValue();
       auto overlay = data != nullptr
-                         ? std::dynamic_pointer_cast<SpectrumGraph_DisplayManager>(environment().decodePane(*data))
+                         ? std::dynamic_pointer_cast<SpectrumGraph_DisplayManager>(environment_.decodePane(*data))
                          : nullptr;
       if (overlay == nullptr) return unexpected(Error::malformedInput("an overlay is not a spectrum curve"));
-      overlays.push_back(std::move(overlay));
+      parts.overlays.push_back(std::move(overlay));
     }
   }
-  xAxis_ = std::move(*xAxis);
-  yAxis_ = std::move(*yAxis);
-  info_->setMainDisplayManager(nullptr);
-  info_ = std::make_shared<SpectrumInfo_DisplayManager>();
-  attachParts();
-  titleAxes();
-  projectedProteinMasses_ = std::move(masses);
-  storedLabels_ = std::move(labels);
-  axisIntervalStack_.assign(3, zeroRect);
-  setOverlays(std::move(overlays));
-  setHasChanges(false);
-  return {};
-}
-
-std::string_view Spectrum_DisplayManager::paneNibOfShownSpectrum() const {
-  switch (shownSpectrumClass().value_or(ShownSpectrumClass::spectrum)) {
-    case ShownSpectrumClass::chromatogramSpectrum: return chromSpectrumViewNib;
-    case ShownSpectrumClass::fragmentSpectrum: return fragSpectrumViewNib;
-    case ShownSpectrumClass::spectrum:
-    case ShownSpectrumClass::spectrumSingle: return spectrumViewNib;
-  }
-  return spectrumViewNib;
-}
-
-std::shared_ptr<Spectrum_DisplayManager> Spectrum_DisplayManager::copySpectrumPane() const {
-  auto copied = std::dynamic_pointer_cast<Spectrum_DisplayManager>(copySpectrumGraph());
-  if (copied == nullptr) return nullptr;
-  copied->xAxis_ = xAxis_->copy();
-  copied->yAxis_ = yAxis_->copy();
-  copied->info_->setMainDisplayManager(nullptr);
-  copied->info_ = info_->copy();
-  copied->attachParts();
-  copied->overlays_.clear();
-  for (const auto& overlay : overlays_)
-    if (auto overlayCopy = overlay->copySpectrumGraph()) copied->overlays_.push_back(std::move(overlayCopy));
-  copied->axisIntervalStack_ = axisIntervalStack_;
-  copied->projectedProteinMasses_ = projectedProteinMasses_;
-  return copied;
-}
-
-std::optional<ShownSpectrumClass> Spectrum_DisplayManager::shownSpectrumClass() const {
-  const SpectrumSingle* shown = spectrum();
-  if (shown == nullptr) return std::nullopt;
-  const std::type_info& type = typeid(*shown);
-  if (type == typeid(ChromatogramSpectrum)) return ShownSpectrumClass::chromatogramSpectrum;
-  if (type == typeid(FragmentSpectrum)) return ShownSpectrumClass::fragmentSpectrum;
-  if (type == typeid(Spectrum)) return ShownSpectrumClass::spectrum;
-  return ShownSpectrumClass::spectrumSingle;
-}
-
-std::string_view Spectrum_DisplayManager::linkageType() const {
-  const std::optional<ShownSpectrumClass> shown = shownSpectrumClass();
-  if (!shown) return {};
-  return linkageTypeForSpectrumClass(*shown).value_or(std::string_view());
-}
-
-Data Spectrum_DisplayManager::pasteboardData() const {
-  KeyedArchiver archiver;
-  if (const SpectrumView* view = spectrumView()) {
-    archiver.encodeUrl(spectrumViewURIKey, Url{uriOfObject(*view)});
-    if (const SpectrumSingle* shown = view->spectrum()) archiver.encodeUrl(spectrumURIKey, Url{uriOfObject(*shown)});
-  }
-  return archiver.encodedData();
+  return parts;
 }
 
 }  // namespace tessivane

@@ -1,5 +1,5 @@
-// Spectrum_DisplayManager - the linked chromatogram panes that multiple-ion chromatograms of the
-// shown spectrum go to: found over the manager's "IonChromatogram" links, or made and linked.
+#include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -45,24 +45,26 @@ std::vector<PrecursorSelection*> selectionsByMz(std::vector<PrecursorSelection*>
 
 }  // namespace
 
-void Spectrum_DisplayManager::showLinkedIonChromatogram(const std::vector<Interval>& ranges) {
-  SpectrumSingle* shown = spectrum();
+SpectrumPaneIonChromatograms::SpectrumPaneIonChromatograms(Spectrum_DisplayManager& manager) : manager_(manager) {}
+
+void SpectrumPaneIonChromatograms::showLinkedIonChromatogram(const std::vector<Interval>& ranges) {
+  SpectrumSingle* shown = manager_.spectrum();
   Chromatogram* run = shown != nullptr ? shown->chromatogram() : nullptr;
   if (run == nullptr) return;
-  const std::vector<std::shared_ptr<Link>> links = ionChromatogramLinks(viewLinks());
+  const std::vector<std::shared_ptr<Link>> links = ionChromatogramLinks(manager_.viewLinks());
   ChromatogramTracePane* target = !links.empty() && links.front() != nullptr ? chromatogramEndOf(*links.front()) : nullptr;
   if (target == nullptr) target = chromatogramPaneOf(makeLinkedIonChromatogramPane(*run));
   if (target != nullptr) target->displayChromatogramFromXRanges(ranges, std::nullopt);
 }
 
-void Spectrum_DisplayManager::showLinkedFragmentChromatograms(const std::vector<Interval>& ranges) {
-  auto* fragment = dynamic_cast<FragmentSpectrum*>(spectrum());
+void SpectrumPaneIonChromatograms::showLinkedFragmentChromatograms(const std::vector<Interval>& ranges) {
+  auto* fragment = dynamic_cast<FragmentSpectrum*>(manager_.spectrum());
   Chromatogram* run = fragment != nullptr ? fragment->chromatogram() : nullptr;
   if (run == nullptr) return;
   const std::vector<PrecursorSelection*> selections = selectionsByMz(fragment->precursorSelections());
   if (selections.empty()) return;
   // Taken once: the links this run adds do not count.
-  const std::vector<std::shared_ptr<Link>> links = ionChromatogramLinks(viewLinks());
+  const std::vector<std::shared_ptr<Link>> links = ionChromatogramLinks(manager_.viewLinks());
   for (std::size_t i = 0; i < selections.size(); ++i) {
     ChromatogramTracePane* target = i < links.size() && links[i] != nullptr ? chromatogramEndOf(*links[i]) : nullptr;
     if (target == nullptr) target = chromatogramPaneOf(makeLinkedIonChromatogramPane(*run));
@@ -71,8 +73,8 @@ void Spectrum_DisplayManager::showLinkedFragmentChromatograms(const std::vector<
 }
 
 // Only the grid keeps a pane: a spectrum pane in no window gets none (nothing would hold it).
-DisplayPane* Spectrum_DisplayManager::makeLinkedIonChromatogramPane(Chromatogram& run) {
-  PaneGridHost* host = parentViewController();
+DisplayPane* SpectrumPaneIonChromatograms::makeLinkedIonChromatogramPane(Chromatogram& run) {
+  PaneGridHost* host = manager_.parentViewController();
   if (host == nullptr) {
     logWarning(displaysLogCategory, "No chromatogram pane was opened for a spectrum pane that is in no window.");
     return nullptr;
@@ -82,10 +84,10 @@ DisplayPane* Spectrum_DisplayManager::makeLinkedIonChromatogramPane(Chromatogram
     logWarning(displaysLogCategory, "No chromatogram pane was opened: no empty trace of the run could be made.");
     return nullptr;
   }
-  auto made = makeManager<Spectrum_DisplayManager>(environment(), std::string(chromSpectrumViewNib), emptyTrace);
+  auto made = makeManager<Spectrum_DisplayManager>(manager_.environment(), std::string(Spectrum_DisplayManager::chromSpectrumViewNib), emptyTrace);
   made->setParentViewController(host);
   host->addViewOfViewControllerAsColumnBeforeColumnInRow(made, 1, 0);
-  if (!Link::make(this, made.get())->registerForLink(LinkKinds::value(LinkKind::IonChromatogram), true))
+  if (!Link::make(&manager_, made.get())->registerForLink(LinkKinds::value(LinkKind::IonChromatogram), true))
     logWarning(displaysLogCategory, "A new chromatogram pane could not be linked to the spectrum pane it was opened from.");
   return made->view();
 }

@@ -1,6 +1,5 @@
-// Spectrum_DisplayManager - the curves laid over the pane's: adding them with a colour of the stack
-// and an opacity, following the pane's range, the movable overlay on top, and taking them out with
-// undo and redo.
+#include "tessivane/displays/spectrum/SpectrumPaneOverlays.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -25,16 +24,16 @@ namespace tessivane {
 
 namespace PaneOverlayRules = SpectrumOverlayRules;
 
-Spectrum_Display* Spectrum_DisplayManager::loadedPane() const { return dynamic_cast<Spectrum_Display*>(viewIfLoaded()); }
+SpectrumPaneOverlays::SpectrumPaneOverlays(Spectrum_DisplayManager& manager) : manager_(manager) {}
 
-std::shared_ptr<SpectrumGraph_DisplayManager> Spectrum_DisplayManager::addOverlayWithSpectrum(SpectrumSingle* spectrum,
-                                                                                              std::optional<double> dynamicScaleFactor) {
+std::shared_ptr<SpectrumGraph_DisplayManager> SpectrumPaneOverlays::addOverlayWithSpectrum(SpectrumSingle* spectrum,
+                                                                                           std::optional<double> dynamicScaleFactor) {
   if (spectrum == nullptr || spectrum->isDeleted()) {
     logInfo(displaysLogCategory, "No spectrum was laid over the pane: the spectrum is gone.");
     return nullptr;
   }
-  auto overlay = std::make_shared<SpectrumGraph_DisplayManager>(std::string(overlayViewNib), spectrum);
-  overlay->setDataCollection(dataCollection());
+  auto overlay = std::make_shared<SpectrumGraph_DisplayManager>(std::string(Spectrum_DisplayManager::overlayViewNib), spectrum);
+  overlay->setDataCollection(manager_.dataCollection());
   if (dynamicScaleFactor) {
     overlay->setDynamicScaleValue(*dynamicScaleFactor);
     addOverlay(overlay, PaneOverlayRules::scaledOpacity);
@@ -42,16 +41,16 @@ std::shared_ptr<SpectrumGraph_DisplayManager> Spectrum_DisplayManager::addOverla
     addOverlay(overlay);
   }
   overlay->drawSpectrum();
-  if (Spectrum_Display* pane = loadedPane()) pane->layoutSpectrumPane();
-  redrawSpectrum();
-  overlay->followDisplayedDataBoundsOf(*this);
+  if (Spectrum_Display* pane = manager_.loadedPane()) pane->layoutSpectrumPane();
+  manager_.redrawSpectrum();
+  overlay->followDisplayedDataBoundsOf(manager_);
   return overlay;
 }
 
-void Spectrum_DisplayManager::addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, double opacity) {
+void SpectrumPaneOverlays::addOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, double opacity) {
   if (overlay == nullptr || std::ranges::find(overlays_, overlay) != overlays_.end()) return;
   followByOverlay(overlay);
-  overlay->setDisplayedDataBounds(displayedDataBounds());
+  overlay->setDisplayedDataBounds(manager_.displayedDataBounds());
   const std::vector<QColor> stack = ColorManager(UserDefaults::standard()).colorStack();
   if (const std::optional<std::size_t> number = PaneOverlayRules::colourNumber(overlays_.size(), stack.size())) {
     const QColor& colour = stack[*number];
@@ -59,13 +58,13 @@ void Spectrum_DisplayManager::addOverlay(std::shared_ptr<SpectrumGraph_DisplayMa
   }
   overlay->setAlpha(PaneOverlayRules::clampedOpacity(opacity));
   overlays_.push_back(overlay);
-  if (Spectrum_Display* pane = loadedPane()) pane->overlays().addViewOfOverlay(*overlay);
-  invalidateState();
+  if (Spectrum_Display* pane = manager_.loadedPane()) pane->overlays().addViewOfOverlay(*overlay);
+  manager_.invalidateState();
 }
 
-void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
+void SpectrumPaneOverlays::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
   if (overlays == overlays_) return;
-  Spectrum_Display* pane = loadedPane();
+  Spectrum_Display* pane = manager_.loadedPane();
   if (movableOverlay_ != nullptr) setMovableOverlay(nullptr);
   for (const auto& overlay : overlays_) {
     stopFollowingByOverlay(*overlay);
@@ -76,24 +75,25 @@ void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGr
     followByOverlay(overlay);
     if (pane != nullptr) pane->overlays().addViewOfOverlay(*overlay);
   }
-  invalidateState();
+  manager_.invalidateState();
 }
 
-void Spectrum_DisplayManager::followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay) {
+void SpectrumPaneOverlays::followByOverlay(const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay) {
   stopFollowingByOverlay(*overlay);
   std::weak_ptr<SpectrumGraph_DisplayManager> follower = overlay;
-  overlaysFollowing_.emplace_back(overlay.get(), observe(std::string(displayedDataBoundsKey), [this, follower](const Change&) {
-    if (const auto laidOver = follower.lock()) laidOver->followDisplayedDataBoundsOf(*this);
+  const std::string key(DisplayPane_DisplayManager::displayedDataBoundsKey);
+  overlaysFollowing_.emplace_back(overlay.get(), manager_.observe(key, [this, follower](const Change&) {
+    if (const auto laidOver = follower.lock()) laidOver->followDisplayedDataBoundsOf(manager_);
   }));
 }
 
-void Spectrum_DisplayManager::stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay) {
+void SpectrumPaneOverlays::stopFollowingByOverlay(const SpectrumGraph_DisplayManager& overlay) {
   std::erase_if(overlaysFollowing_, [&overlay](const auto& following) { return following.first == &overlay; });
 }
 
-void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay) {
+void SpectrumPaneOverlays::setMovableOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay) {
   if (overlay != nullptr && std::ranges::find(overlays_, overlay) == overlays_.end()) return;
-  Spectrum_Display* pane = loadedPane();
+  Spectrum_Display* pane = manager_.loadedPane();
   if (const std::shared_ptr<SpectrumGraph_DisplayManager> former = movableOverlay_) {
     movableOverlay_ = nullptr;
     former->setDrawsAsTopOverlay(false);
@@ -108,10 +108,10 @@ void Spectrum_DisplayManager::setMovableOverlay(std::shared_ptr<SpectrumGraph_Di
     if (pane != nullptr) pane->overlays().exchangeViewOfOverlay(*overlay, true);
   }
   if (pane != nullptr) pane->overlays().movableOverlayChanged();
-  invalidateState();
+  manager_.invalidateState();
 }
 
-void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo) {
+void SpectrumPaneOverlays::removeOverlay(std::shared_ptr<SpectrumGraph_DisplayManager> overlay, UndoManager* undo) {
   if (overlay == nullptr || std::ranges::find(overlays_, overlay) == overlays_.end()) return;
   std::optional<OverlayUndoData> undoData;
   if (SpectrumSingle* laid = overlay->spectrum(); laid != nullptr && undo != nullptr) {
@@ -122,7 +122,7 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
     if (overlay->dynamicScaleValue() != 0.0) undoData->dynamicScaleFactor = overlay->dynamicScaleValue();
   }
   if (movableOverlay_ == overlay) setMovableOverlay(nullptr);
-  Spectrum_Display* pane = loadedPane();
+  Spectrum_Display* pane = manager_.loadedPane();
   if (pane != nullptr) pane->overlays().removeViewOfOverlay(*overlay);
   stopFollowingByOverlay(*overlay);
   if (SpectrumView* view = overlay->spectrumView(); view != nullptr && view->managedObjectContext() != nullptr) {
@@ -132,32 +132,32 @@ void Spectrum_DisplayManager::removeOverlay(std::shared_ptr<SpectrumGraph_Displa
       logError(displaysLogCategory, "The view of a removed overlay stays: " + deleted.error().message());
   }
   std::erase(overlays_, overlay);
-  invalidateState();
+  manager_.invalidateState();
   if (!undoData) return;
-  std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
-  undo->registerUndo(this, [weak, data = *undoData, undo] {
-    if (auto pane = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock())) pane->undoRemoveOverlayWithData(data, undo);
+  std::weak_ptr<DisplayPane_DisplayManager> weak = manager_.weak_from_this();
+  undo->registerUndo(&manager_, [weak, data = *undoData, undo] {
+    if (auto pane = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock())) pane->overlayCurves().undoRemoveOverlayWithData(data, undo);
   });
-  undo->setActionName(std::string(removeOverlayActionName));
+  undo->setActionName(std::string(Spectrum_DisplayManager::removeOverlayActionName));
 }
 
-void Spectrum_DisplayManager::undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo) {
-  ManagedObjectContext* context = environment().mainContext;
-  SpectrumSingle* spectrum = context != nullptr ? restoredSpectrum(data.spectrum, *context) : nullptr;
+void SpectrumPaneOverlays::undoRemoveOverlayWithData(const OverlayUndoData& data, UndoManager* undo) {
+  ManagedObjectContext* context = manager_.environment().mainContext;
+  SpectrumSingle* spectrum = context != nullptr ? SpectrumGraph_DisplayManager::restoredSpectrum(data.spectrum, *context) : nullptr;
   if (spectrum == nullptr) {
     logInfo(displaysLogCategory, "The removed overlay is not laid over again: its spectrum is gone.");
     return;
   }
   if (addOverlayWithSpectrum(spectrum, data.dynamicScaleFactor) == nullptr || undo == nullptr) return;
   // Redo takes the top overlay out again.
-  std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
-  undo->registerUndo(this, [weak, undo] {
+  std::weak_ptr<DisplayPane_DisplayManager> weak = manager_.weak_from_this();
+  undo->registerUndo(&manager_, [weak, undo] {
     auto pane = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
-    if (pane != nullptr && !pane->overlays().empty()) pane->removeOverlay(pane->overlays().back(), undo);
+    if (pane != nullptr && !pane->overlays().empty()) pane->overlayCurves().removeOverlay(pane->overlays().back(), undo);
   });
 }
 
-void Spectrum_DisplayManager::removeAllOverlays(UndoManager* undo) {
+void SpectrumPaneOverlays::removeAllOverlays(UndoManager* undo) {
   while (!overlays_.empty()) {
     const std::size_t before = overlays_.size();
     removeOverlay(overlays_.back(), undo);
@@ -165,7 +165,7 @@ void Spectrum_DisplayManager::removeAllOverlays(UndoManager* undo) {
   }
 }
 
-void Spectrum_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+void SpectrumPaneOverlays::removeOverlaysOfDeletedObjects(const std::vector<ManagedObject*>& objects) {
   const auto goes = [&objects](const SpectrumGraph_DisplayManager& overlay) {
     SpectrumSingle* laid = overlay.spectrum();
     if (laid == nullptr) return false;
@@ -182,7 +182,7 @@ void Spectrum_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<
   for (const auto& overlay : going) removeOverlay(overlay, nullptr);
 }
 
-void Spectrum_DisplayManager::zoomOfViewDidEnd() {
+void SpectrumPaneOverlays::layOverlaysAgain() {
   std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> kept = overlays_;
   setOverlays({});
   setOverlays(std::move(kept));

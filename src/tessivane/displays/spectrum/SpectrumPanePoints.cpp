@@ -1,4 +1,5 @@
-// Spectrum_DisplayManager - replacing the shown points and smoothing them with undo.
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
+
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -45,39 +46,40 @@ Expected<void> writePoints(SpectrumSingle& spectrum, std::span<const double> xVa
 // The smoothing error shown to the user, with its reason.
 void reportSmoothingFailure(const Error& reason, ReportSink& sink) {
   const Error error = customErrorWithDomainCodeErrorMessage(reason, std::string(tessivaneErrorDomain), smoothingErrorCode,
-                                                            std::string(Spectrum_DisplayManager::smoothingErrorMessage));
+                                                            std::string(SpectrumPanePoints::smoothingErrorMessage));
   logWarning(displaysLogCategory, error.message());
-  presentErrorWithMessage(error, std::string(Spectrum_DisplayManager::smoothingErrorMessage), sink);
+  presentErrorWithMessage(error, std::string(SpectrumPanePoints::smoothingErrorMessage), sink);
 }
 
 }  // namespace
 
-Expected<void> Spectrum_DisplayManager::redisplaySpectrumWithXValues(std::span<const double> xValues,
-                                                                     std::span<const double> yValues,
-                                                                     std::string_view dataFileName,
-                                                                     std::optional<double> deltaXMin) {
-  SpectrumSingle* shown = spectrum();
+SpectrumPanePoints::SpectrumPanePoints(Spectrum_DisplayManager& manager) : manager_(manager) {}
+
+Expected<void> SpectrumPanePoints::redisplaySpectrumWithXValues(std::span<const double> xValues,
+                                                                std::span<const double> yValues, std::string_view dataFileName,
+                                                                std::optional<double> deltaXMin) {
+  SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr) return unexpected(Error::unsupported("The pane shows no spectrum to take the points."));
   if (auto* trace = dynamic_cast<ChromatogramSpectrum*>(shown); trace != nullptr && deltaXMin) trace->setDeltaXMin(deltaXMin);
-  const Rect bounds = displayedDataBounds();
+  const Rect bounds = manager_.displayedDataBounds();
   const bool keepsRange = !isZeroRect(bounds) && shown->dataArray().size() != placeholderPointCount;
   if (Expected<void> written = writePoints(*shown, xValues, yValues, dataFileName); !written) {
     logError(displaysLogCategory, "The points of the shown spectrum were not replaced: " + written.error().message());
     return written;
   }
-  if (DisplayPane* pane = viewIfLoaded()) pane->displayTitleOfContent();
+  if (DisplayPane* pane = manager_.viewIfLoaded()) pane->displayTitleOfContent();
   const std::optional<double> startX = shown->startX();
   const std::optional<double> endX = shown->endX();
   if (keepsRange && startX && endX && coversShownRange(*startX, *endX, bounds))
-    drawSpectrumFromXToXConsideringLabels(bounds.x, bounds.maxX(), true);
+    manager_.drawSpectrumFromXToXConsideringLabels(bounds.x, bounds.maxX(), true);
   else
-    drawSpectrum();
+    manager_.drawSpectrum();
   return {};
 }
 
-void Spectrum_DisplayManager::smoothSpectrum(UndoManager* undo, ReportSink& sink) {
-  SpectrumSingle* shown = spectrum();
-  SpectrumView* view = spectrumView();
+void SpectrumPanePoints::smoothSpectrum(UndoManager* undo, ReportSink& sink) {
+  SpectrumSingle* shown = manager_.spectrum();
+  SpectrumView* view = manager_.spectrumView();
   if (shown == nullptr || view == nullptr) return;
   const std::vector<XYPoint> points = shown->dataArray();
   if (points.size() <= static_cast<std::size_t>(smoothingBoxWidth))
@@ -114,20 +116,20 @@ void Spectrum_DisplayManager::smoothSpectrum(UndoManager* undo, ReportSink& sink
     return reportSmoothingFailure(written.error(), sink);
   }
   if (undo != nullptr) {
-    std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
-    undo->registerUndo(this, [weak, undoData, undo] {
+    std::weak_ptr<DisplayPane_DisplayManager> weak = manager_.weak_from_this();
+    undo->registerUndo(&manager_, [weak, undoData, undo] {
       auto manager = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
       if (manager == nullptr) return;
-      manager->undoSmoothSpectrumWithData(undoData, undo, reportSinkOf(manager->environment().mainContext));
+      manager->points().undoSmoothSpectrumWithData(undoData, undo, reportSinkOf(manager->environment().mainContext));
     });
     undo->setActionName(std::string(smoothingActionName));
   }
-  redrawSpectrum();
+  manager_.redrawSpectrum();
 }
 
-void Spectrum_DisplayManager::undoSmoothSpectrumWithData(const SmoothingUndoData& data, UndoManager* undo, ReportSink& sink) {
-  SpectrumView* view = spectrumView();
-  SpectrumSingle* shown = spectrum();
+void SpectrumPanePoints::undoSmoothSpectrumWithData(const SmoothingUndoData& data, UndoManager* undo, ReportSink& sink) {
+  SpectrumView* view = manager_.spectrumView();
+  SpectrumSingle* shown = manager_.spectrum();
   if (view == nullptr || shown == nullptr) return;
   if (data.spectrumID) {
     ManagedObjectContext* context = view->managedObjectContext();
@@ -147,13 +149,13 @@ void Spectrum_DisplayManager::undoSmoothSpectrumWithData(const SmoothingUndoData
     return;
   }
   if (undo != nullptr) {
-    std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
-    undo->registerUndo(this, [weak, undo] {
+    std::weak_ptr<DisplayPane_DisplayManager> weak = manager_.weak_from_this();
+    undo->registerUndo(&manager_, [weak, undo] {
       auto manager = std::dynamic_pointer_cast<Spectrum_DisplayManager>(weak.lock());
-      if (manager != nullptr) manager->smoothSpectrum(undo, reportSinkOf(manager->environment().mainContext));
+      if (manager != nullptr) manager->points().smoothSpectrum(undo, reportSinkOf(manager->environment().mainContext));
     });
   }
-  redrawSpectrum();
+  manager_.redrawSpectrum();
 }
 
 }  // namespace tessivane

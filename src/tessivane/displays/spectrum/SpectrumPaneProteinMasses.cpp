@@ -1,5 +1,5 @@
-// Spectrum_DisplayManager - protein masses: the charge series of selected ions with their report
-// panel, a typed mass, and the protein spectrum rebuilt from an m/z range on a mass axis.
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <cmath>
@@ -66,34 +66,38 @@ Expected<std::string> proteinSpectrumFolder(SpectrumSingle& shown) {
 
 }  // namespace
 
-ProteinMassReportPanel* Spectrum_DisplayManager::infoPanel() const { return infoPanel_; }
+SpectrumPaneProteinMasses::SpectrumPaneProteinMasses(Spectrum_DisplayManager& manager) : manager_(manager) {}
 
-void Spectrum_DisplayManager::projectProteinMassFromIons(const std::vector<XYPoint>& ions) {
+SpectrumPaneProteinMasses::~SpectrumPaneProteinMasses() { delete infoPanel_.data(); }
+
+ProteinMassReportPanel* SpectrumPaneProteinMasses::infoPanel() const { return infoPanel_; }
+
+void SpectrumPaneProteinMasses::projectProteinMassFromIons(const std::vector<XYPoint>& ions) {
   if (ions.size() < 2) return;
-  const SpectrumSingle* shown = spectrum();
+  const SpectrumSingle* shown = manager_.spectrum();
   const ChargeSeries::Search found = ChargeSeries::search(ions, [shown](double mz) {
     if (shown == nullptr) return ChargeSeries::defaultPeakWidth;
     const std::optional<Interval> extension = shown->peakExtensionWithMaximumAtX(mz);
     return extension ? extension->length : ChargeSeries::defaultPeakWidth;
   });
-  const Spectrum_Display* pane = loadedPane();
+  const Spectrum_Display* pane = manager_.loadedPane();
   QWidget* window = pane != nullptr ? pane->window() : nullptr;
   if (infoPanel_ == nullptr) infoPanel_ = new ProteinMassReportPanel(window);
   const QRect windowFrame = window != nullptr && window != pane ? window->frameGeometry() : QRect();
   const QScreen* screen = QGuiApplication::primaryScreen();
   infoPanel_->showReport(ChargeSeries::reportRuns(found, ProcessDelegateProtocol::standardXValueFormatter()), reportLabelFontSize(),
                          windowFrame, screen != nullptr ? screen->availableGeometry().size() : QSize());
-  setProjectedProteinMasses(recordsOf(found));
+  manager_.setProjectedProteinMasses(recordsOf(found));
 }
 
-void Spectrum_DisplayManager::projectTypedProteinMass(double mass) {
-  setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
+void SpectrumPaneProteinMasses::projectTypedProteinMass(double mass) {
+  manager_.setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
       {.proteinMass = mass, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt}});
-  info_->drawInfoLabels();
+  manager_.infoDisplayManager().drawInfoLabels();
 }
 
-Expected<SpectrumSingle*> Spectrum_DisplayManager::reconstructProteinSpectrum(double mass1, double mass2, double x1, double x2) {
-  SpectrumSingle* shown = spectrum();
+Expected<SpectrumSingle*> SpectrumPaneProteinMasses::reconstructProteinSpectrum(double mass1, double mass2, double x1, double x2) {
+  SpectrumSingle* shown = manager_.spectrum();
   if (shown == nullptr || shown->managedObjectContext() == nullptr)
     return unexpected(Error::unsupported("The pane shows no stored spectrum."));
   const std::optional<MassAxis::Axis> axis = MassAxis::axis(mass1, mass2, x1, x2, shown->startX().value_or(0.0));
@@ -140,12 +144,13 @@ Expected<SpectrumSingle*> Spectrum_DisplayManager::reconstructProteinSpectrum(do
   rebuilt.setSpectrumName(shown->spectrumName().value_or(std::string("Spectrum")) + std::string(reconstructedNameSuffix));
   if (Expected<void> processed = context.processPendingChanges(); !processed) return unexpected(processed.error());
 
-  PaneGridHost* host = parentViewController();
+  PaneGridHost* host = manager_.parentViewController();
   if (host == nullptr) return &rebuilt;
-  const Point location = loadedPane() != nullptr ? loadedPane()->viewLocationInWindow()
+  Spectrum_Display* shownPane = manager_.loadedPane();
+  const Point location = shownPane != nullptr ? shownPane->viewLocationInWindow()
                                                  : Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   const std::size_t row = PaneGeometry::isNotFound(location) ? 1 : static_cast<std::size_t>(std::max(0.0, location.y)) + 1;
-  auto pane = makeManager<Spectrum_DisplayManager>(environment(), std::string(spectrumViewNib), &rebuilt);
+  auto pane = makeManager<Spectrum_DisplayManager>(manager_.environment(), std::string(Spectrum_DisplayManager::spectrumViewNib), &rebuilt);
   host->addViewOfViewControllerAsRowBeforeRow(pane, row);
   pane->drawSpectrum();
   return &rebuilt;

@@ -1,11 +1,13 @@
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 
-#include <QtGui/QCursor>
+#include <QtCore/QPointer>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 #include <chrono>
 #include <cmath>
@@ -13,7 +15,13 @@
 #include <utility>
 
 #include "foundations/ProcessReportSink.h"
+#include "platform/core/Log.h"
+#include "platform/core/UndoManager.h"
+#include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
@@ -24,12 +32,18 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneModifierKeys.h"
+#include "tessivane/displays/framework/SpectrumPanelOpener.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayAccess.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayCopyLook.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
@@ -39,6 +53,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayScrolling.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
@@ -46,14 +61,17 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayWalking.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomDrags.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayZoomSteps.h"
-#include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/SpectrumCommandEnabling.h"
+#include "tessivane/displays/spectrum/rules/SpectrumSelectionRules.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/SentAction.h"
 #include "tessivane/ui/rules/TouchBarIdentifiers.h"
 
 namespace tessivane {
@@ -105,6 +123,111 @@ Dispatch::ArrowKey arrowKeyOf(int key) {
   return Dispatch::ArrowKey::other;
 }
 
+constexpr const char* commandSelectorProperty = sentActionProperty;
+constexpr std::string_view fullRangeSelector = "drawSpectrum";
+constexpr std::string_view selectAllSelector = "selectAll:";
+constexpr std::string_view createSubviewSelector = "createSubviewFromSelection:";
+constexpr std::string_view createDataDisplaySelector = "createDataDisplayFromSelection:";
+constexpr std::string_view smoothSpectrumSelector = "smoothSpectrum:";
+constexpr std::string_view exportMZMLSelector = "exportChromatogramMZMLFile:";
+constexpr std::string_view chromatogramPanelSelector = "displayChromatogramPanel:";
+constexpr std::string_view fragmentChromatogramPanelSelector = "displayFragmentChromatogramPanel:";
+constexpr std::string_view spectrumPanelSelector = "displaySpectrumPanel:";
+constexpr std::string_view zoomPanelSelector = "zoomPanel:";
+constexpr std::string_view selectScalePanelSelector = "selectScalePanel:";
+constexpr std::string_view labelSelectedPeaksSelector = "labelSelectedPeaks:";
+constexpr std::string_view removeAllLabelsSelector = "removeAllLabels:";
+constexpr std::string_view correspondingFragmentSpectrumSelector = "displayCorrespondingFragmentSpectrum:";
+constexpr std::string_view selectedPrecursorFragmentSpectrumSelector = "displayFragmentSpectrumForSelectedPrecursor:";
+
+// The protein mass, export, centroiding and ion chromatogram commands, each with what it does.
+struct PaneCommand {
+  std::string_view selector;
+  void (*perform)(Spectrum_Display& pane);
+};
+constexpr PaneCommand spectrumCommands[] = {
+    {"calculateProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().calculateProteinMass(); }},
+    {"defineProjectedProteinMass:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProjectedProteinMass(); }},
+    {"deleteProjectedProteinMasses:", [](Spectrum_Display& pane) { pane.proteinMasses().deleteProjectedProteinMasses(); }},
+    {"defineProteinMassReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().defineProteinMassReconstruction(); }},
+    {"stopReconstruction:", [](Spectrum_Display& pane) { pane.proteinMasses().stopReconstruction(); }},
+    {"resetNormProtein:", [](Spectrum_Display& pane) { pane.proteinMasses().resetNormProtein(); }},
+    {"centroidSpectrum:", [](Spectrum_Display& pane) { pane.exports().centroidSpectrum(); }},
+    {"saveSpectrum:", [](Spectrum_Display& pane) { pane.exports().saveSpectrum(); }},
+    {"saveSpectrumModel:", [](Spectrum_Display& pane) { pane.exports().saveSpectrumModel(); }},
+    {"exportMascotMGFFile:", [](Spectrum_Display& pane) { pane.exports().exportMascotMGFFile(); }},
+    {Spectrum_Display::multipleIonChromatogramSelector, [](Spectrum_Display& pane) { pane.multipleIonChromatogram(); }},
+};
+
+const PaneCommand* spectrumCommand(std::string_view selector) {
+  for (const PaneCommand& command : spectrumCommands)
+    if (command.selector == selector) return &command;
+  return nullptr;
+}
+
+bool isOwnCommand(std::string_view selector) {
+  for (std::string_view own : {fullRangeSelector, selectAllSelector, createSubviewSelector, createDataDisplaySelector, smoothSpectrumSelector,
+                               Spectrum_Display::calibrateSpectrumSelector, exportMZMLSelector, chromatogramPanelSelector,
+                               fragmentChromatogramPanelSelector, spectrumPanelSelector, zoomPanelSelector,
+                               selectScalePanelSelector, labelSelectedPeaksSelector, removeAllLabelsSelector,
+                               correspondingFragmentSpectrumSelector, selectedPrecursorFragmentSpectrumSelector,
+                               Spectrum_Display::shiftXSelector})
+    if (own == selector) return true;
+  return spectrumCommand(selector) != nullptr;
+}
+
+struct MenuItem {
+  const char* title;
+  std::string_view selector;
+};
+
+// The pane's own part of its context menu; the base's items follow.
+constexpr MenuItem spectrumMenuItems[] = {
+    {"Full Range", fullRangeSelector},
+    {"Label Peaks", "labelSelectedPeaks:"},
+    {"Remove Labels", "removeAllLabels:"},
+    {"Actual Frag. Spec.", correspondingFragmentSpectrumSelector},
+    {"Chromatogram...", chromatogramPanelSelector},
+};
+
+// The commands of the View menu's spectrum submenu, in groups.
+struct ViewMenuItem {
+  const char* title;
+  std::string_view selector;
+  bool startsGroup;
+};
+constexpr ViewMenuItem viewMenuItems[] = {
+    {"Zoom...", zoomPanelSelector, false},
+    {"Select and Scale...", selectScalePanelSelector, false},
+    {"Smooth Spectrum", smoothSpectrumSelector, true},
+    {"Calibrate Spectrum...", Spectrum_Display::calibrateSpectrumSelector, false},
+    {"Centroid Spectrum", "centroidSpectrum:", false},
+    {"Chromatogram...", chromatogramPanelSelector, true},
+    {"Spectrum...", spectrumPanelSelector, false},
+    {"Actual Frag. Spec.", correspondingFragmentSpectrumSelector, false},
+    {"Frag. Spec. of Selected Precursor", selectedPrecursorFragmentSpectrumSelector, false},
+    {"Subview of Selection", createSubviewSelector, true},
+    {"Data Table of Selections", createDataDisplaySelector, false},
+    {"Multiple Ion Chromatogram", Spectrum_Display::multipleIonChromatogramSelector, false},
+    {"Calculate Protein Mass", "calculateProteinMass:", true},
+    {"Project Protein Mass...", "defineProjectedProteinMass:", false},
+    {"Delete Projected Protein Masses", "deleteProjectedProteinMasses:", false},
+    {"Reconstruct Protein Spectrum...", "defineProteinMassReconstruction:", false},
+    {"Stop Reconstruction", "stopReconstruction:", false},
+    {"Reset Normalisation Protein", "resetNormProtein:", false},
+    {"Export Spectrum as Text...", "saveSpectrum:", true},
+    {"Save Spectrum Description...", "saveSpectrumModel:", false},
+    {"Export Fragment Spectra as MGF...", "exportMascotMGFFile:", false},
+    {"Export Chromatogram as mzML...", exportMZMLSelector, false},
+};
+
+// The selector of an item: the pane's own, or one of the base's.
+std::string selectorOfItem(const QAction* action) {
+  for (const char* property : {commandSelectorProperty, "selector"})
+    if (const QVariant selector = action->property(property); selector.isValid()) return selector.toByteArray().toStdString();
+  return {};
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -129,6 +252,9 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
   exports_ = std::make_unique<SpectrumDisplayExports>(*this, manager);
   sheets_ = std::make_unique<SpectrumDisplaySheets>(*this, manager);
+  access_ = std::make_unique<SpectrumDisplayAccess>(*this, manager, *selections_);
+  scripts_ = std::make_unique<SpectrumDisplayScripts>(manager, *selections_, *labels_);
+  copyLook_ = std::make_unique<SpectrumDisplayCopyLook>(this, manager, *labels_, *selectionView_, *frontView_);
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -522,25 +648,13 @@ void Spectrum_Display::wheelEvent(QWheelEvent* event) {
 // ---- Keys
 
 void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
-  if (gestureTracker().keyPress(*event)) {
-    event->accept();
-    return;
-  }
-  if (SpectrumDragGesture::isModifierKey(event->key())) {
-    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  keyDown(*event);
+  if (!takeModifierKeyPress(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
+    keyDown(*event);
 }
 
 void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (SpectrumDragGesture::isModifierKey(event->key()) && !gestureTracker().isTracking()) {
-    flagsChanged(ModifierMap::fromQt(event->modifiers()), mapFromGlobal(QCursor::pos()));
-    event->accept();
-    return;
-  }
-  DisplayPane::keyReleaseEvent(event);
+  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
+    DisplayPane::keyReleaseEvent(event);
 }
 
 void Spectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
@@ -674,7 +788,7 @@ void Spectrum_Display::redrawLinkedMarkers() {
 void Spectrum_Display::smoothSpectrum() {
   PaneGridHost* host = tessivaneViewerDisplayPane()->gridHost();
   const SpectrumSingle* shown = manager_.spectrum();
-  manager_.smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
+  manager_.points().smoothSpectrum(host != nullptr ? &host->undoManager() : nullptr,
                           reportSinkOf(shown != nullptr ? shown->managedObjectContext() : nullptr));
 }
 
@@ -756,8 +870,143 @@ Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSel
   return SpectrumDisplayMeasuring::spectrumValues(*viewOfSpectrum(), *shown, inSpectrumView);
 }
 
-void Spectrum_Display::setSelectionFromXToX(double x1, double x2) { selections_->setSelectionFromXToX(x1, x2); }
+SpectrumPaneAccess& Spectrum_Display::spectrumPaneAccess() const { return *access_; }
 
-std::vector<Rect> Spectrum_Display::selectionDataBounds() const { return selections_->selectionDataBounds(); }
+// ---- The context menu and enabling
+
+const std::vector<MainMenu::ViewCommand>& Spectrum_Display::menuCommands() {
+  static const std::vector<MainMenu::ViewCommand> commands = [] {
+    std::vector<MainMenu::ViewCommand> made;
+    for (const ViewMenuItem& item : viewMenuItems)
+      made.push_back({item.title, std::string(item.selector), item.startsGroup});
+    return made;
+  }();
+  return commands;
+}
+
+void Spectrum_Display::generateContextMenu() {
+  std::vector<ContextMenuItem> items;
+  for (const MenuItem& item : spectrumMenuItems) items.push_back({item.title, std::string(item.selector)});
+  installContextMenu(items);
+}
+
+void Spectrum_Display::installContextMenu(const std::vector<ContextMenuItem>& items) {
+  auto* menu = new QMenu(this);
+  menu->setFont(QApplication::font("QMenu"));
+  QPointer<Spectrum_Display> self(this);
+  for (const ContextMenuItem& item : items) {
+    QAction* action = menu->addAction(QString::fromUtf8(item.title));
+    action->setProperty(commandSelectorProperty, QByteArray::fromStdString(item.selector));
+    connect(action, &QAction::triggered, this, [self, selector = item.selector] {
+      if (self != nullptr) sendAction(selector, self.data(), nullptr);
+    });
+  }
+  addToContextMenu(menu);
+  // The base names its own menu and enables its own items; this menu takes the name over.
+  if (QMenu* previous = contextMenu()) {
+    previous->setObjectName(QString());
+    previous->deleteLater();
+  }
+  menu->setObjectName(QStringLiteral("paneContextMenu"));
+  connect(menu, &QMenu::aboutToShow, menu, [self, menu] {
+    if (self == nullptr) return;
+    for (QAction* action : menu->actions())
+      if (const std::string selector = selectorOfItem(action); !selector.empty()) action->setEnabled(self->validateAction(selector));
+  });
+}
+
+bool Spectrum_Display::respondsToAction(std::string_view selector) const {
+  if (selector == calibrationFlowSelector) return spectrumPanels() != nullptr;
+  return isOwnCommand(selector) || DisplayPane::respondsToAction(selector);
+}
+
+bool Spectrum_Display::validateAction(std::string_view selector) const {
+  if (selector == calibrateSpectrumSelector)
+    return tessivane::validateAction(calibrationFlowSelector, const_cast<Spectrum_Display*>(this));
+  if (selector == selectScalePanelSelector) return spectrumPanels() != nullptr;
+  const SpectrumSingle* shown = manager_.spectrum();
+  const SpectrumCommandEnabling::PaneFacts facts{
+      .selections = selections_->count(),
+      .chromatogramPane = manager_.nibName() == Spectrum_DisplayManager::chromSpectrumViewNib,
+      .exactlySpectrumPane = typeid(*this) == typeid(Spectrum_Display),
+      .reconstructionRunning = manager_.reconstructionOperation() != nullptr && !manager_.reconstructionOperation()->isFinished(),
+      .hasLabels = !labels_->all().empty(),
+      .spectrumHasRun = shown != nullptr && shown->chromatogram() != nullptr,
+      .storeHasChromatograms = (selector == chromatogramPanelSelector || selector == spectrumPanelSelector) && storeHoldsAChromatogram(),
+      .hasProjectedMasses = manager_.projectedProteinMasses().has_value() && !manager_.projectedProteinMasses()->empty(),
+      .parallelFragmentation = shown != nullptr && shown->chromatogram() != nullptr &&
+                               shown->chromatogram()->parallelFragmentation().value_or(false),
+  };
+  if (!SpectrumCommandEnabling::passesCondition(selector, facts)) return false;
+  return DisplayPane::validateAction(selector);
+}
+
+bool Spectrum_Display::storeHoldsAChromatogram() const {
+  const ManagedObject* shown = manager_.representedObject().storedObject.get();
+  ManagedObjectContext* context = shown != nullptr ? shown->managedObjectContext() : nullptr;
+  if (context == nullptr) return false;
+  return context->countForFetchRequest(FetchRequest{.entityName = "Chromatogram", .fetchLimit = 1}).value_or(0) > 0;
+}
+
+void Spectrum_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == fullRangeSelector) manager_.drawSpectrum();
+  else if (selector == selectAllSelector) selections_->selectAll();
+  else if (selector == createSubviewSelector) selections_->createSubviewFromSelection();
+  else if (selector == createDataDisplaySelector) selections_->createDataDisplayFromSelection();
+  else if (selector == smoothSpectrumSelector) smoothSpectrum();
+  else if (selector == calibrateSpectrumSelector) sendAction(calibrationFlowSelector, nullptr, this, this);
+  else if (selector == calibrationFlowSelector) startCalibrationWorkFlow();
+  else if (selector == chromatogramPanelSelector) sheets_->displayChromatogramPanel(false);
+  else if (selector == fragmentChromatogramPanelSelector) sheets_->displayChromatogramPanel(true);
+  else if (selector == spectrumPanelSelector) sheets_->displaySpectrumPanel();
+  else if (selector == zoomPanelSelector) sheets_->zoomPanel();
+  else if (selector == selectScalePanelSelector) sheets_->selectScalePanel();
+  else if (selector == exportMZMLSelector) exports_->exportChromatogramMZMLFile();
+  else if (selector == labelSelectedPeaksSelector) labels_->labelSelectedPeaks();
+  else if (selector == removeAllLabelsSelector) labels_->removeAllLabels();
+  else if (selector == correspondingFragmentSpectrumSelector) displayCorrespondingFragmentSpectrum();
+  else if (selector == selectedPrecursorFragmentSpectrumSelector) fragments_->displayFragmentSpectrumForSelectedPrecursor();
+  else if (selector == shiftXSelector) zoomSteps_->shiftXFromStripSlider(sender);
+  else if (selector == cutSelector) cutPane();
+  else if (const PaneCommand* command = spectrumCommand(selector)) command->perform(*this);
+  else DisplayPane::performAction(selector, sender);
+}
+
+// ---- The panels
+
+SpectrumPanelOpener* Spectrum_Display::spectrumPanels() const {
+  WindowServices* services = paneEnvironment().windowServices;
+  return services != nullptr ? services->spectrumPanels() : nullptr;
+}
+
+SpectrumPanelOpener::PaneResolver Spectrum_Display::paneResolver() {
+  return [pane = QPointer<Spectrum_Display>(this)]() -> SpectrumPaneAccess* { return pane != nullptr ? &pane->spectrumPaneAccess() : nullptr; };
+}
+
+void Spectrum_Display::startCalibrationWorkFlow() {
+  if (SpectrumPanelOpener* panels = spectrumPanels()) panels->startCalibrationWorkFlow(paneResolver());
+}
+
+// ---- Cut
+
+void Spectrum_Display::cutPane() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (viewer != this) {
+    viewer->performAction(cutSelector, nullptr);
+    return;
+  }
+  if (manager_.overlays().empty()) {
+    cut();
+    return;
+  }
+  PaneGridHost* host = gridHost();
+  manager_.overlayCurves().removeOverlay(manager_.overlays().back(), host != nullptr ? &host->undoManager() : nullptr);
+}
+
+void Spectrum_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
+  DisplayPane::prepareViewForCopyWithUndo(undo);
+  copyLook_->prepareWithUndo(undo);
+}
+
 
 }  // namespace tessivane

@@ -33,9 +33,8 @@
 // it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
 // go with the last and show while the pointer is over them.
 //
-// Files: layers, layout, title, tool tips, state, lifecycle and the routing of input here;
-// SpectrumDisplayCommands.cpp the context menu, the
-// commands and the script commands.
+// Layers, layout, title, tool tips, state, lifecycle, the routing of input, the context menu and
+// the commands are here.
 // Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
@@ -46,7 +45,9 @@
 // wheel), SpectrumDisplayPinch (the pinch), SpectrumDisplayZoomSteps (the zoom steps and the
 // strip's scroll slider), SpectrumDisplayZoomDrags (the zooming drags and double clicks) and
 // SpectrumDisplayWalking (the arrow keys), SpectrumDisplayExports (the exports and the centroided
-// copy) and SpectrumDisplaySheets (the shared sheets). Main thread only.
+// copy), SpectrumDisplaySheets (the shared sheets), SpectrumDisplayAccess (what the collection
+// window and its panels ask), SpectrumDisplayScripts (the script commands) and
+// SpectrumDisplayCopyLook (the look of a copy). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,8 @@ class Link;
 class ManagedObjectContext;
 class Operation;
 class SpectrumAdding;
+class SpectrumDisplayAccess;
+class SpectrumDisplayCopyLook;
 class SpectrumDisplayDrops;
 class SpectrumDisplayExports;
 class SpectrumDisplayFragments;
@@ -98,6 +101,7 @@ class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
 class SpectrumDisplayPinch;
 class SpectrumDisplayProteinMasses;
+class SpectrumDisplayScripts;
 class SpectrumDisplayScrolling;
 class SpectrumDisplaySelections;
 class SpectrumDisplaySheets;
@@ -109,7 +113,7 @@ class SpectrumSingle;
 class SpectrumLabel;
 class Spectrum_DisplayManager;
 
-class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccess {
+class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccessHolder {
 public:
   // How long resizing must rest before the labels are drawn again.
   static constexpr double resizeRestSeconds = 0.2;
@@ -208,7 +212,7 @@ public:
   // Smooths the shown spectrum with the undo manager of the pane's window.
   void smoothSpectrum();
 
-  // ---- Commands (SpectrumDisplayCommands.cpp)
+  // ---- Commands
   static constexpr std::string_view calibrateSpectrumSelector = "calibrateSpectrum:";
   // What the m/z calibration work flow answers along the responder chain.
   static constexpr std::string_view calibrationFlowSelector = "calibrationFlow:";
@@ -230,8 +234,9 @@ public:
   void cutPane();
   // Starts the calibration work flow over the pane in the work flow panel.
   void startCalibrationWorkFlow();
-  // The work flow panel and the select-and-scale sheet; nullptr until the panels registered.
-  static SpectrumPanelOpener* spectrumPanels();
+  // The work flow panel and the select-and-scale sheet of the pane's window services; nullptr
+  // without them, or until the panels registered.
+  SpectrumPanelOpener* spectrumPanels() const;
   // Answers the pane while it lives, then nullptr.
   SpectrumPanelOpener::PaneResolver paneResolver();
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
@@ -244,21 +249,10 @@ public:
   // The run of the shown spectrum, or nullptr.
   Chromatogram* chromatogramOfShownSpectrum() const;
 
-  // ---- Script commands (SpectrumDisplayCommands.cpp), arguments as the script interface evaluates
-  // them: "xRange" a record {"location", "length"} (addSelection also a list of them)
-  // The URI of the shown spectrum; empty without one.
-  std::string dataObject() const;
-  // Shows location to location + length, or the whole spectrum when a field is missing.
-  void displayRange(const Value::Dictionary& arguments);
-  // Adds a selection for each record with both fields; the others are skipped (logged).
-  void addSelection(const Value::Dictionary& arguments);
-  void removeSelections();
+  // ---- Script commands (SpectrumDisplayScripts)
+  SpectrumDisplayScripts& scripts() const { return *scripts_; }
 
-  // ---- Labels (SpectrumDisplayLabels): the script commands, "xRange" a record or a list of them;
-  // "info" and "xPosition"
-  void addLabel(const Value::Dictionary& arguments);
-  void addTextLabel(const Value::Dictionary& arguments);
-  void removeLabels();
+  // ---- Labels (SpectrumDisplayLabels)
   // What the first number of a label's text means: the m/z here (exactly this class), the time on a
   // chromatogram-spectrum pane.
   virtual SpectrumLabelPane labelPaneKind() const;
@@ -274,39 +268,9 @@ public:
   // (SpectrumDisplayMeasuring): its width in m/z, its height in intensity, the integral and the sum
   // of intensities over its m/z range.
   virtual MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const;
-  // ---- What the collection window asks of the pane (SpectrumDisplayAccess.cpp)
-  Rect displayedDataBounds() const override;
-  double spectrumStartX() const override;
-  double spectrumEndX() const override;
-  double xUncertaintyAtX(double x) const override;
-  double drawingWidth() const override;
-  bool showsChromatogramTrace() const override;
-  RepresentedObject shownSpectrum() const override;
-  // The slider's moves: the displayed width kept around centre, or width around the centre of the
-  // one selection (else of the displayed range), drawn with room for the labels.
-  void shiftX(double centre, bool released) override;
-  void scaleX(double width, bool released) override;
-  // A curve of spectrum laid over the pane's, following its displayed range; scaled against it (and
-  // opaque) when a factor is given. Nothing for a spectrum that is gone.
+  // ---- What the collection window and its panels ask of the pane (SpectrumDisplayAccess)
+  SpectrumPaneAccess& spectrumPaneAccess() const override;
   static constexpr std::string_view overlayViewNib = "OverlayView";
-  void addOverlayWithSpectrum(const RepresentedObject& spectrum, std::optional<double> dynamicScaleFactor) override;
-  // What the calibration work flow and the select-and-scale sheet ask: the selections oldest first,
-  // each from -2 to +2 times the band height; the shown range, magnifiers and points of the curve.
-  std::vector<Rect> selectionDataBounds() const override;
-  void setSelectionFromXToX(double x1, double x2) override;
-  void drawSpectrumFromXToX(double x1, double x2, bool consideringLabels) override;
-  void redrawSpectrum() override;
-  std::vector<Rect> magnifiers() const override;
-  void setMagnifiers(std::vector<Rect> magnifiers) override;
-  XYPoint highestDrawnPointBetween(double x1, double x2) const override;
-  double weightedAverageBetween(double x1, double x2) const override;
-  std::vector<XYPoint> yExtremaBetween(double x1, double x2) const override;
-  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
-  // Stores model where the shown spectrum's model comes from (its run's, else its own) and decodes
-  // its points again under it.
-  void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) override;
-  QWidget* paneWindow() const override;
-  UndoManager* windowUndoManager() const override;
 
   // ---- Input (SpectrumDisplayInput.cpp)
   bool mouseDown(const GestureEvent& press) override;
@@ -424,6 +388,9 @@ private:
   std::unique_ptr<SpectrumDisplayWalking> walking_;
   std::unique_ptr<SpectrumDisplayExports> exports_;
   std::unique_ptr<SpectrumDisplaySheets> sheets_;
+  std::unique_ptr<SpectrumDisplayAccess> access_;
+  std::unique_ptr<SpectrumDisplayScripts> scripts_;
+  std::unique_ptr<SpectrumDisplayCopyLook> copyLook_;
 };
 
 }  // namespace tessivane

@@ -4,6 +4,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
@@ -17,12 +19,17 @@
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
-#include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneArchive.h"
+#include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumPaneSequences.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
@@ -38,6 +45,10 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
       xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
       yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
       info_(std::make_shared<SpectrumInfo_DisplayManager>()),
+      ionChromatograms_(std::make_unique<SpectrumPaneIonChromatograms>(*this)),
+      proteinMasses_(std::make_unique<SpectrumPaneProteinMasses>(*this)),
+      points_(std::make_unique<SpectrumPanePoints>(*this)),
+      overlays_(std::make_unique<SpectrumPaneOverlays>(*this)),
       axisIntervalStack_(3, zeroRect) {
   attachParts();
   graphView();
@@ -58,7 +69,6 @@ Spectrum_DisplayManager::~Spectrum_DisplayManager() {
   if (auto found = viewLinks().find(sequenceLinks); found != viewLinks().end())
     for (const std::shared_ptr<Link>& link : LinkList(found->second)) link->unregister();
   linkedSequences_.reset();
-  delete infoPanel_.data();
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
   info_->setMainDisplayManager(nullptr);
@@ -97,25 +107,11 @@ DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
   return *scheduler_;
 }
 
-namespace {
-
-std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>>& paneMakers() {
-  static std::map<std::string, Spectrum_DisplayManager::PaneMaker, std::less<>> makers;
-  return makers;
-}
-
-}  // namespace
-
-void Spectrum_DisplayManager::setPaneMakerForNib(std::string_view nib, PaneMaker maker) {
-  if (maker)
-    paneMakers()[std::string(nib)] = std::move(maker);
-  else if (const auto found = paneMakers().find(nib); found != paneMakers().end())
-    paneMakers().erase(found);
-}
-
+// A nib whose pane class lives in a later folder (the chromatogram pane of "ChromSpectrumView") gets
+// the pane its kinds registered; the other nibs get a Spectrum_Display.
 DisplayPane* Spectrum_DisplayManager::makeView() {
-  if (const auto found = paneMakers().find(nibName()); found != paneMakers().end())
-    if (Spectrum_Display* pane = found->second(*this, delayedTaskScheduler())) return pane;
+  if (const PaneKindRegistry::PaneMaker* maker = environment().kinds().paneMaker(nibName()))
+    if (DisplayPane* pane = (*maker)(*this, delayedTaskScheduler())) return pane;
   if (nibName() == fragSpectrumViewNib) return new FragSpectrum_Display(*this, delayedTaskScheduler());
   return new Spectrum_Display(*this, delayedTaskScheduler());
 }
@@ -202,7 +198,7 @@ void Spectrum_DisplayManager::redrawSpectrum() {
   alignAxisViewsWithCurve();
   xAxis_->drawAxis();
   yAxis_->drawAxis();
-  for (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay : overlays_) overlay->redrawSpectrum();
+  for (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay : overlays()) overlay->redrawSpectrum();
 }
 
 void Spectrum_DisplayManager::viewSpecificModification(DrawContainer::Drawables& elements) {
@@ -393,7 +389,7 @@ void Spectrum_DisplayManager::mutateToViewController(DisplayPane_DisplayManager&
     for (const std::shared_ptr<Drawable>& band : theirSelection->drawElements()) selection.push_back(band->copyDrawable());
     spectrumSelectionView()->setDrawElements(std::move(selection));
   }
-  if (!pane->overlays_.empty()) setOverlays(pane->overlays_);
+  if (!pane->overlays().empty()) overlays_->setOverlays(pane->overlays());
 }
 
 void Spectrum_DisplayManager::remakeLinksOf(DisplayPane_DisplayManager& other) {
@@ -407,6 +403,99 @@ void Spectrum_DisplayManager::remakeLinksOf(DisplayPane_DisplayManager& other) {
       Link::make(this, partner)->registerForLink(kind, true);
     }
   }
+}
+
+// ---- Overlays
+
+Spectrum_Display* Spectrum_DisplayManager::loadedPane() const { return dynamic_cast<Spectrum_Display*>(viewIfLoaded()); }
+
+void Spectrum_DisplayManager::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  overlays_->removeOverlaysOfDeletedObjects(objects);
+}
+
+void Spectrum_DisplayManager::zoomOfViewDidEnd() { overlays_->layOverlaysAgain(); }
+
+// ---- Archives, copies and the pasteboard
+
+void Spectrum_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  SpectrumGraph_DisplayManager::encodeState(archiver);
+  SpectrumPaneArchive(environment()).encode(archiver, {.xAxis = xAxis_,
+                                                       .yAxis = yAxis_,
+                                                       .overlays = overlays(),
+                                                       .projectedProteinMasses = projectedProteinMasses_,
+                                                       .labels = labelRecords()});
+}
+
+Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = SpectrumGraph_DisplayManager::decodeState(unarchiver); !base) return base;
+  // A pane archived without its view type takes the one its spectrum's class chooses.
+  if (nibName().empty()) setNibName(std::string(paneNibOfShownSpectrum()));
+  Expected<SpectrumPaneArchive::Parts> parts = SpectrumPaneArchive(environment()).decode(unarchiver);
+  if (!parts) return unexpected(parts.error());
+  xAxis_ = std::move(parts->xAxis);
+  yAxis_ = std::move(parts->yAxis);
+  info_->setMainDisplayManager(nullptr);
+  info_ = std::make_shared<SpectrumInfo_DisplayManager>();
+  attachParts();
+  titleAxes();
+  projectedProteinMasses_ = std::move(parts->projectedProteinMasses);
+  storedLabels_ = std::move(parts->labels);
+  axisIntervalStack_.assign(3, zeroRect);
+  overlays_->setOverlays(std::move(parts->overlays));
+  setHasChanges(false);
+  return {};
+}
+
+std::string_view Spectrum_DisplayManager::paneNibOfShownSpectrum() const {
+  switch (shownSpectrumClass().value_or(ShownSpectrumClass::spectrum)) {
+    case ShownSpectrumClass::chromatogramSpectrum: return chromSpectrumViewNib;
+    case ShownSpectrumClass::fragmentSpectrum: return fragSpectrumViewNib;
+    case ShownSpectrumClass::spectrum:
+    case ShownSpectrumClass::spectrumSingle: return spectrumViewNib;
+  }
+  return spectrumViewNib;
+}
+
+std::shared_ptr<Spectrum_DisplayManager> Spectrum_DisplayManager::copySpectrumPane() const {
+  auto copied = std::dynamic_pointer_cast<Spectrum_DisplayManager>(copySpectrumGraph());
+  if (copied == nullptr) return nullptr;
+  copied->xAxis_ = xAxis_->copy();
+  copied->yAxis_ = yAxis_->copy();
+  copied->info_->setMainDisplayManager(nullptr);
+  copied->info_ = info_->copy();
+  copied->attachParts();
+  SpectrumPaneOverlays::Overlays overlayCopies;
+  for (const auto& overlay : overlays())
+    if (auto overlayCopy = overlay->copySpectrumGraph()) overlayCopies.push_back(std::move(overlayCopy));
+  copied->overlays_->setOverlays(std::move(overlayCopies));
+  copied->axisIntervalStack_ = axisIntervalStack_;
+  copied->projectedProteinMasses_ = projectedProteinMasses_;
+  return copied;
+}
+
+std::optional<ShownSpectrumClass> Spectrum_DisplayManager::shownSpectrumClass() const {
+  const SpectrumSingle* shown = spectrum();
+  if (shown == nullptr) return std::nullopt;
+  const std::type_info& type = typeid(*shown);
+  if (type == typeid(ChromatogramSpectrum)) return ShownSpectrumClass::chromatogramSpectrum;
+  if (type == typeid(FragmentSpectrum)) return ShownSpectrumClass::fragmentSpectrum;
+  if (type == typeid(Spectrum)) return ShownSpectrumClass::spectrum;
+  return ShownSpectrumClass::spectrumSingle;
+}
+
+std::string_view Spectrum_DisplayManager::linkageType() const {
+  const std::optional<ShownSpectrumClass> shown = shownSpectrumClass();
+  if (!shown) return {};
+  return linkageTypeForSpectrumClass(*shown).value_or(std::string_view());
+}
+
+Data Spectrum_DisplayManager::pasteboardData() const {
+  KeyedArchiver archiver;
+  if (const SpectrumView* view = spectrumView()) {
+    archiver.encodeUrl(spectrumViewURIKey, Url{uriOfObject(*view)});
+    if (const SpectrumSingle* shown = view->spectrum()) archiver.encodeUrl(spectrumURIKey, Url{uriOfObject(*shown)});
+  }
+  return archiver.encodedData();
 }
 
 }  // namespace tessivane

@@ -256,16 +256,13 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   registerPaneKinds(PaneKindRegistry::shared());
   registerLinkWirings(LinkWiring::shared());
   // Panes open their windows through the window services: the collection windows.
-  if (WindowServices::shared() == nullptr) {
-    windowServices_ = std::make_unique<DataCollectionWindowsManager>(collectionWindowEnvironment(), menu_.get(), windowState_.get());
-    WindowServices::setShared(windowServices_.get());
-  }
+  windowServices_ =
+      std::make_unique<DataCollectionWindowsManager>(collectionWindowEnvironment(), menu_.get(), windowState_.get());
   isotopeDistributionWindows_ =
       std::make_unique<IsotopeDistributionWindows>([colours = colorManager_.get()] { return colours->colorStack(); });
-  if (WindowServices::shared() != nullptr && WindowServices::shared()->isotopeDistributionWindows() == nullptr)
-    WindowServices::shared()->setIsotopeDistributionWindows(isotopeDistributionWindows_.get());
+  windowServices_->setIsotopeDistributionWindows(isotopeDistributionWindows_.get());
   // Groups, alignments and normalisations open their graphs in the current collection window.
-  if (GroupDisplayServices::installed() == nullptr && windowServices_ != nullptr) {
+  if (GroupDisplayServices::installed() == nullptr) {
     groupDisplayServices_ = std::make_unique<GraphPaneGroupServices>([windows = windowServices_.get()]() -> PaneGridHost* {
       return windows->currentDataCollectionGraphicViewController();
     });
@@ -273,8 +270,7 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   }
   spectrumPanels_ =
       std::make_unique<SpectrumPanels>([] { return UserDefaults::standard().boolForKey("displayInfoMessages"); });
-  if (WindowServices::shared() != nullptr && WindowServices::shared()->spectrumPanels() == nullptr)
-    WindowServices::shared()->setSpectrumPanels(spectrumPanels_.get());
+  windowServices_->setSpectrumPanels(spectrumPanels_.get());
   // The sequence-to-marker sheet goes on the window the user works in, a document window.
   paneSheets_ = std::make_unique<PaneSheets>(
       [] { return UserDefaults::standard().boolForKey("displayInfoMessages"); },
@@ -283,18 +279,16 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
         const bool isDocument = active != nullptr && active->windowType() == Qt::Window;
         return isDocument ? active : mainWindow();
       });
-  if (WindowServices::shared() != nullptr && WindowServices::shared()->paneSheets() == nullptr)
-    WindowServices::shared()->setPaneSheets(paneSheets_.get());
-  if (WindowServices::shared() != nullptr) WindowServices::shared()->setManagedWindowControllers(&managedWindowControllers_);
+  windowServices_->setPaneSheets(paneSheets_.get());
+  windowServices_->setManagedWindowControllers(&managedWindowControllers_);
   // Drops onto a run's panes ask for the main window, keep their number entry here and tell the
   // preferences of a changed norm protein.
-  if (WindowServices* services = WindowServices::shared(); services != nullptr && windowServices_ != nullptr) {
-    services->setMainWindowSource([this] { return mainWindow(); });
-    services->setDataEntryKeeper([this](DataEntryController* controller) { setDataEntryWindowController(controller); });
-    services->setProteinNormalizationListener([this](QObject*) {
-      if (PreferenceWindowController* preferences = preferenceController()) preferences->changeProteinNormalizationStatus();
-    });
-  }
+  windowServices_->setMainWindowSource([this] { return mainWindow(); });
+  windowServices_->setDataEntryKeeper(
+      [this](DataEntryController* controller) { setDataEntryWindowController(controller); });
+  windowServices_->setProteinNormalizationListener([this](QObject*) {
+    if (PreferenceWindowController* preferences = preferenceController()) preferences->changeProteinNormalizationStatus();
+  });
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::saveActionSelector, [this] {
     if (control_ != nullptr) control_->saveAction();
@@ -362,39 +356,26 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
-  if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
-  if (WindowServices* services = WindowServices::shared();
-      services != nullptr && services->isotopeDistributionWindows() == isotopeDistributionWindows_.get())
-    services->setIsotopeDistributionWindows(nullptr);
+  windowServices_->setIsotopeDistributionWindows(nullptr);
   isotopeDistributionWindows_.reset();
-  if (WindowServices* services = WindowServices::shared();
-      services != nullptr && services->spectrumPanels() == spectrumPanels_.get())
-    services->setSpectrumPanels(nullptr);
+  windowServices_->setSpectrumPanels(nullptr);
   spectrumPanels_.reset();
-  if (WindowServices* services = WindowServices::shared(); services != nullptr && services->paneSheets() == paneSheets_.get())
-    services->setPaneSheets(nullptr);
-  if (WindowServices* services = WindowServices::shared();
-      services != nullptr && services->managedWindowControllers() == &managedWindowControllers_)
-    services->setManagedWindowControllers(nullptr);
-  if (WindowServices* services = WindowServices::shared(); services != nullptr && services == windowServices_.get()) {
-    services->setMainWindowSource({});
-    services->setDataEntryKeeper({});
-    services->setProteinNormalizationListener({});
-  }
+  windowServices_->setPaneSheets(nullptr);
+  windowServices_->setManagedWindowControllers(nullptr);
+  windowServices_->setMainWindowSource({});
+  windowServices_->setDataEntryKeeper({});
+  windowServices_->setProteinNormalizationListener({});
   paneSheets_.reset();
   if (groupDisplayServices_ != nullptr && GroupDisplayServices::installed() == groupDisplayServices_.get())
     GroupDisplayServices::install(nullptr);
   groupDisplayServices_.reset();
-  if (ResidueLibraryWindowOpener::shared() == residueLibraryController_.get()) ResidueLibraryWindowOpener::setShared(nullptr);
   residueLibraryController_.reset();
-  if (WindowServices* services = WindowServices::shared();
-      services != nullptr && services->sequenceFieldEditor() == sequenceFieldEditor_.get()) {
-    services->setSequenceFieldEditor(nullptr);
-    services->setCurrentDataCollectionSource({});
+  if (sequenceFieldEditor_ != nullptr) {
+    windowServices_->setSequenceFieldEditor(nullptr);
+    windowServices_->setCurrentDataCollectionSource({});
     CellDelegate::setSequenceEditorAttacher({});
   }
   sequenceFieldEditor_.reset();
-  if (windowServices_ != nullptr && WindowServices::shared() == windowServices_.get()) WindowServices::setShared(nullptr);
   windowServices_.reset();
 }
 
@@ -421,8 +402,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .newDataCollectionWindow =
           [this] {
             DataCollection* selected = library_ != nullptr ? library_->firstSelectedDataCollection() : nullptr;
-            if (selected != nullptr && windowServices_ != nullptr)
-              windowServices_->addWindowFor(paneEnvironment_, selected, RepresentedObject{}, {});
+            if (selected != nullptr) windowServices_->addWindowFor(paneEnvironment_, selected, RepresentedObject{}, {});
           },
       .currentDataCollectionGraphicViewController = {},
       .contentWindows = nullptr,
@@ -430,6 +410,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .userDefaults = &UserDefaults::standard(),
       .setDataEntryWindowController =
           [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
+      .sequenceFieldEditor = [this] { return sequenceFieldEditor_.get(); },
   };
 }
 
@@ -485,7 +466,6 @@ void ApplicationControlGUI::makeExportActions(const ProcessServices& processServ
                            .panels = services_.exportPanels,
                            .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
                            .parentWindow = [this] { return mainWindow(); }});
-  ExportActions::setShared(exportActions_.get());
 }
 
 // ---- ApplicationShell ----
@@ -510,7 +490,12 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
 void ApplicationControlGUI::attachDisplaysToStore() {
   if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
   ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
-  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext, .paneKinds = &PaneKindRegistry::shared(), .paneRequests = &paneRequests_};
+  paneEnvironment_ = PaneEnvironment{.mainContext = &mainContext,
+                                     .paneKinds = &PaneKindRegistry::shared(),
+                                     .exportActions = exportActions_.get(),
+                                     .residueLibraryWindow = residueLibraryController_.get(),
+                                     .windowServices = windowServices_.get(),
+                                     .paneRequests = &paneRequests_};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 
@@ -804,11 +789,10 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
   if (library == nullptr || residueLibraryController_) return;
   sequenceFieldEditor_ = std::make_unique<SequenceEntryFieldEditor>();
   loadSequenceCodes();
-  if (WindowServices* services = WindowServices::shared(); services != nullptr && services->sequenceFieldEditor() == nullptr) {
-    services->setSequenceFieldEditor(sequenceFieldEditor_.get());
-    services->setCurrentDataCollectionSource([this] { return library_ ? library_->currentDataCollection() : nullptr; });
-    editSequenceCellsWithSharedEditor();
-  }
+  windowServices_->setSequenceFieldEditor(sequenceFieldEditor_.get());
+  windowServices_->setCurrentDataCollectionSource(
+      [this] { return library_ ? library_->currentDataCollection() : nullptr; });
+  editSequenceCellsWithSharedEditor(sequenceFieldEditor_.get());
   residueLibraryController_ = std::make_unique<ResidueLibraryController>(ResidueLibraryController::Environment{
       .library = library,
       .defaults = &UserDefaults::standard(),
@@ -820,7 +804,6 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
       .reloadSequenceCodes = [this] { loadSequenceCodes(); },
       .currentDataCollection = [this] { return library_ ? library_->currentDataCollection() : nullptr; },
   });
-  if (ResidueLibraryWindowOpener::shared() == nullptr) ResidueLibraryWindowOpener::setShared(residueLibraryController_.get());
 }
 
 void ApplicationControlGUI::loadSequenceCodes() {
@@ -996,6 +979,7 @@ void ApplicationControlGUI::makeLibraryWindowController() {
           [control = control_](std::shared_ptr<Operation> after) {
             TidekeeperLaunch::queueAfter(after, control->defaultOperationQueue());
           },
+      .exportActions = exportActions_.get(),
   };
   library_ = std::make_unique<LibraryWindowController>(collectionWindowEnvironment(), std::move(libraryEnvironment), *menu_);
   QMainWindow* window = library_->window();

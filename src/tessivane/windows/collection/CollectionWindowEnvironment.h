@@ -15,6 +15,7 @@ class ActivePaneFollower;
 class ContentWindows;
 class DataCollectionGraphicsViewController;
 class DataEntryController;
+class SequenceEntryFieldEditor;
 class UndoManager;
 class UserDefaults;
 
@@ -40,6 +41,9 @@ struct CollectionWindowEnvironment {
   UserDefaults* userDefaults = nullptr;
   // Hands the number entry being shown to the application, which keeps it; nullptr lets it go.
   std::function<void(DataEntryController* controller)> setDataEntryWindowController;
+  // The application's one editor of typed sequences, the field editor of the sequence entries it is
+  // attached to; none (or nullptr): the windows hand out no field editor.
+  std::function<SequenceEntryFieldEditor*()> sequenceFieldEditor;
 };
 
 }  // namespace tessivane

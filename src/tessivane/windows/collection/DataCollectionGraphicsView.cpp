@@ -180,7 +180,7 @@ SpectrumSliderSetting::SpectrumExtent extentOf(const SpectrumPaneAccess& pane) {
 }  // namespace
 
 SpectrumPaneAccess* DataCollectionGraphicsView::activeSpectrumPane() const {
-  return viewController_ != nullptr ? dynamic_cast<SpectrumPaneAccess*>(viewController_->activeView()) : nullptr;
+  return viewController_ != nullptr ? spectrumPaneAccessOf(viewController_->activeView()) : nullptr;
 }
 
 void DataCollectionGraphicsView::setUpSpectrumSlider(bool optionHeld) {

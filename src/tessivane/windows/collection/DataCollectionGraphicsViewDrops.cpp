@@ -42,8 +42,8 @@ Value positionValue(Point position) { return Value(Value::Array{Value(position.x
 // Spectrum panes lay over each other when both show chromatogram traces or neither does.
 bool mayLayOver(const DisplayPane& dragged, const DisplayPane& target) {
   if (&dragged == &target) return false;
-  const auto* draggedSpectrum = dynamic_cast<const SpectrumPaneAccess*>(&dragged);
-  const auto* targetSpectrum = dynamic_cast<const SpectrumPaneAccess*>(&target);
+  const auto* draggedSpectrum = spectrumPaneAccessOf(&dragged);
+  const auto* targetSpectrum = spectrumPaneAccessOf(&target);
   return draggedSpectrum != nullptr && targetSpectrum != nullptr &&
          draggedSpectrum->showsChromatogramTrace() == targetSpectrum->showsChromatogramTrace();
 }
@@ -207,8 +207,8 @@ bool DataCollectionGraphicsViewDrops::dropCopy(DisplayPane& dragged, DropSide si
 bool DataCollectionGraphicsViewDrops::moveViewToSideOfView(DisplayPane& dragged, DropSide side, DisplayPane& target) {
   if (view_.viewController() == nullptr) return false;
   if (side == DropSide::onto) {
-    auto* draggedSpectrum = dynamic_cast<SpectrumPaneAccess*>(&dragged);
-    auto* targetSpectrum = dynamic_cast<SpectrumPaneAccess*>(&target);
+    auto* draggedSpectrum = spectrumPaneAccessOf(&dragged);
+    auto* targetSpectrum = spectrumPaneAccessOf(&target);
     if (draggedSpectrum == nullptr || targetSpectrum == nullptr || &dragged == &target) return false;
     targetSpectrum->addOverlayWithSpectrum(draggedSpectrum->shownSpectrum(), std::nullopt);
     return true;

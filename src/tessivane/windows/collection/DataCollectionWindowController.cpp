@@ -115,8 +115,7 @@ void DataCollectionWindowController::newWindowForTab() {
 
 QObject* DataCollectionWindowController::windowWillReturnFieldEditor(QObject* object) const {
   const auto* field = qobject_cast<const QTextEdit*>(object);
-  WindowServices* services = WindowServices::shared();
-  SequenceEntryFieldEditor* editor = services != nullptr ? services->sequenceFieldEditor() : nullptr;
+  SequenceEntryFieldEditor* editor = environment_.sequenceFieldEditor ? environment_.sequenceFieldEditor() : nullptr;
   if (field == nullptr || editor == nullptr || !editor->isAttached(*field)) return nullptr;
   return editor;
 }

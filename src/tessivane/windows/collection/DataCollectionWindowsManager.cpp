@@ -11,6 +11,7 @@
 #include "stored/DataCollection.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
@@ -78,7 +79,10 @@ DataCollectionWindowController* DataCollectionWindowsManager::addWindowForContro
     const PaneEnvironment& environment, DataCollection* collection, const RepresentedObject& dataObject,
     const Value::Dictionary& context) {
   if (collection == nullptr && dataObject.isNil()) return nullptr;
-  auto proxy = std::make_shared<DataCollectionProxy>(collection, environment);
+  // The panes of these windows ask these services for their windows, unless the caller lends others.
+  PaneEnvironment inTheseWindows = environment;
+  if (inTheseWindows.windowServices == nullptr) inTheseWindows.windowServices = this;
+  auto proxy = std::make_shared<DataCollectionProxy>(collection, inTheseWindows);
   auto owned = std::make_unique<DataCollectionWindowController>(environment_, DataCollectionWindowController::Kind::viewer, menu_);
   DataCollectionWindowController* controller = owned.get();
   addWindowController(std::move(owned));

@@ -75,8 +75,8 @@ LibraryListViewController::TableActions LibraryWindowViewController::libraryTabl
       .context = store.context, .dataLibrary = static_cast<const DataLibrary*>(store.dataLibrary), .present = present});
   return LibraryListViewController::TableActions{
       .exportObjects =
-          [](const std::vector<ManagedObject*>& objects) {
-            if (ExportActions* actions = ExportActions::shared()) LibraryObjectExport::exportObjects(objects, *actions);
+          [actions = libraryEnvironment_.exportActions](const std::vector<ManagedObject*>& objects) {
+            if (actions != nullptr) LibraryObjectExport::exportObjects(objects, *actions);
           },
       .deleteObjects =
           [deletion](const std::vector<ManagedObject*>& objects, std::function<void()> answered) {

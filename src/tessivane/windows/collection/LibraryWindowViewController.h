@@ -28,6 +28,7 @@ class QMenu;
 
 namespace tessivane {
 
+class ExportActions;
 class LibraryWindowViewControllerDrops;
 class Operation;
 class TableOfContentView;
@@ -57,6 +58,9 @@ public:
     std::function<void(const AlertRequest& alert, QWidget* window, std::function<void(std::int64_t)> answer)> presentAlert;
     // Queues the deletion program's start to follow the operation; none: it is not started.
     std::function<void(std::shared_ptr<Operation> after)> launchDeletionProgram;
+    // The application's exports, which the lists' export hands each object to; nullptr: the lists
+    // export nothing.
+    ExportActions* exportActions = nullptr;
   };
 
   LibraryWindowViewController(CollectionWindowEnvironment environment, Environment libraryEnvironment);

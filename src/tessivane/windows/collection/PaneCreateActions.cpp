@@ -125,7 +125,7 @@ bool PaneCreateActions::isMenuAction(std::string_view selector) {
 
 Chromatogram* PaneCreateActions::runOfActivePane() const {
   DisplayPane* pane = activePane();
-  if (const auto* spectrumPane = dynamic_cast<const SpectrumPaneAccess*>(pane)) {
+  if (const auto* spectrumPane = spectrumPaneAccessOf(pane)) {
     const auto* spectrum = spectrumPane->shownSpectrum().storedObject.as<SpectrumSingle>();
     return spectrum != nullptr ? spectrum->chromatogram() : nullptr;
   }
@@ -137,7 +137,7 @@ Chromatogram* PaneCreateActions::precursorRun(bool* atActivePane) const {
   *atActivePane = false;
   DisplayPane* pane = activePane();
   const auto* runPane = dynamic_cast<const ChromatogramPaneAccess*>(pane);
-  const bool spectrumOrMap = dynamic_cast<const SpectrumPaneAccess*>(pane) != nullptr ||
+  const bool spectrumOrMap = spectrumPaneAccessOf(pane) != nullptr ||
                              (runPane != nullptr && runPane->chromatogramPaneKind() == ChromatogramPaneAccess::Kind::chromatogramMap);
   if (Chromatogram* run = spectrumOrMap ? runOfActivePane() : nullptr; hasFragmentSpectra(run)) {
     *atActivePane = true;

@@ -23,6 +23,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -53,13 +54,12 @@ protected:
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS"))
       qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
   }
   void TearDown() override {
     spectrumPane_.reset();
     manager_.reset();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 

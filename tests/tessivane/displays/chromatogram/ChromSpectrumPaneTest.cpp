@@ -30,6 +30,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
@@ -104,13 +105,12 @@ class ChromSpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
     ASSERT_TRUE(UserDefaults::standard().setObject("widthOfChromatogram", 5.0));
   }
   void TearDown() override {
     panes_.clear();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 

@@ -19,6 +19,7 @@
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -75,7 +76,7 @@ class ChromatogramMapCommandsTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
   }
   void TearDown() override {
     grid_.added.clear();

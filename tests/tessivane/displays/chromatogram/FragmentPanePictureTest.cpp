@@ -23,6 +23,8 @@
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
@@ -59,10 +61,10 @@ protected:
       qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
     // Chromatogram panes whose reconstructions wait for the test.
-    Spectrum_DisplayManager::setPaneMakerForNib(
-        Spectrum_DisplayManager::chromSpectrumViewNib,
-        [this](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
-          auto* pane = new ChromSpectrum_Display(manager, scheduler);
+    PaneKindRegistry::shared().registerPaneMaker(
+        std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+        [this](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
+          auto* pane = new ChromSpectrum_Display(dynamic_cast<Spectrum_DisplayManager&>(manager), scheduler);
           pane->setReconstructionStarter([this](Chromatogram&, TraceReconstructionRequest, ChromatogramDisplayBlock display,
                                                 std::shared_ptr<Operation> completion) -> std::shared_ptr<Operation> {
             display_ = std::move(display);
@@ -74,7 +76,6 @@ protected:
   }
   void TearDown() override {
     grid_.rows.clear();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 
@@ -111,7 +112,7 @@ TEST_F(FragmentPanePicture, ASelectedIonPaneBesideItsPrecursorChromatogramWithTh
   ASSERT_TRUE(fragment.mutablePrecursorSelections().insert(*precursor).has_value());
   FragSpectrum_Display& pane = placedFragmentPane(fragment);
 
-  pane.displayPrecursorChromatogram();
+  pane.fragmentSums().displayPrecursorChromatogram();
   ASSERT_EQ(grid_.added.size(), 2U);
   auto* chromatogram = dynamic_cast<ChromSpectrum_Display*>(grid_.managerAt(1, 0)->view());
   ASSERT_NE(chromatogram, nullptr);
@@ -154,7 +155,7 @@ TEST_F(FragmentPanePicture, AParallelFragmentationPaneShowsAPrecursorsSummedFrag
   FragSpectrum_Display& pane = placedFragmentPane(*built->fragmentSpectra[0][24]);  // 0.8 min, the first precursor's apex
 
   // Around the first precursor's apex, its fragments at 300.15, 512.27 and 641.31 stand out.
-  pane.displaySpectrumFromTimeToTimeForPrecursor(0.75, 0.85, built->windows[0], Interval{290.0, 360.0});
+  pane.fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(0.75, 0.85, built->windows[0], Interval{290.0, 360.0});
   ASSERT_TRUE(MainQueue::shared().runUntil([&pane] { return !pane.sums().isSumming(); }, std::chrono::seconds(20)));
   pane.spectrumDisplayManager().drawSpectrumFromXToX(290.0, 660.0);
   const QImage image = renderedPane(pane);

@@ -20,6 +20,7 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
@@ -36,7 +37,7 @@ class LinkedIonChromatogramsTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
   }
   void TearDown() override {
     closeAlerts();

@@ -21,6 +21,7 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -34,7 +35,7 @@ class MapDropPicture : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
   }
   void TearDown() override {

@@ -99,11 +99,6 @@ QString textOf(const std::shared_ptr<Drawable>& drawable) {
 
 class MapPaneGesturesTest : public MapViewWorld {
 protected:
-  void TearDown() override {
-    if (ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
-    MapViewWorld::TearDown();
-  }
-
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run) {
     auto manager = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     manager->setScreenPixelsSource([] { return screen; });
@@ -174,7 +169,7 @@ protected:
   Map_Display* pane_ = nullptr;
   std::vector<FakeSum> sums_;
   std::vector<std::string> log_;
-  std::unique_ptr<ProgressOnlyExportActions> exportActions_;
+  ProgressOnlyExportActions exportActions_{log_};
   TemporaryFolder folder_;
 };
 
@@ -539,10 +534,9 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   ASSERT_NE(run, nullptr);
   run->setChromatogramName("run A");
   useScriptedFills();
+  paneEnvironment.exportActions = &exportActions_;
   auto manager = shownPane(run);
   ASSERT_TRUE(extractionsDone(*manager));
-  exportActions_ = std::make_unique<ProgressOnlyExportActions>(log_);
-  ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
   // The menu's "Export as mzML..." hands the run to the application's export.
@@ -551,7 +545,7 @@ TEST_F(MapPaneGesturesTest, ExportsTellWhyTheyCannotRunAndCloseTheirProgressFirs
   ASSERT_EQ(mzML->text(), QStringLiteral("Export as mzML..."));
   ASSERT_TRUE(mzML->isEnabled());
   mzML->trigger();
-  EXPECT_EQ(exportActions_->exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
+  EXPECT_EQ(exportActions_.exportedRuns, std::vector<Chromatogram*>{run}) << "mzML goes to the application's export";
 
   // A run without fragment spectra: the alert names it in quotes and no panel opens.
   pane_->exports().exportMascotMGFFile();
@@ -646,10 +640,9 @@ TEST_F(MapPaneGesturesTest, TheMGFPanelProposesTheRunsNameAndACancelExportsNothi
   built->run->setChromatogramName("run B");
   save();
   useScriptedFills();
+  paneEnvironment.exportActions = &exportActions_;
   auto manager = shownPane(built->run);
   ASSERT_TRUE(extractionsDone(*manager));
-  exportActions_ = std::make_unique<ProgressOnlyExportActions>(log_);
-  ExportActions::setShared(exportActions_.get());
   SheetQueue& sheets = SheetQueue::forWindow(pane_->window());
 
   pane_->exports().exportMascotMGFFile();

@@ -18,7 +18,6 @@
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/gui/GuiTestSupport.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/RunStoreTest.h"

@@ -32,6 +32,7 @@
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/ChromatogramDropRules.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
@@ -105,9 +106,9 @@ class PaneDropsTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
-    services_.emplace(&dropServices_);
+    paneEnvironment.windowServices = &dropServices_;
     useScriptedFills();
   }
   void TearDown() override {
@@ -117,7 +118,6 @@ protected:
     for (LinkKind kind : {LinkKind::ChromMap, LinkKind::SpectrumMap, LinkKind::ChromSpec})
       LinkWiring::shared().remove(LinkKinds::value(kind));
     managers_.clear();
-    services_.reset();
     MapViewWorld::TearDown();
   }
 
@@ -201,7 +201,6 @@ protected:
   static Alert* sheetOn(QWidget* window) { return dynamic_cast<Alert*>(SheetQueue::forWindow(window).currentSheet()); }
 
   DropServices dropServices_;
-  std::optional<ScopedWindowServices> services_;
   std::vector<std::shared_ptr<DisplayPane_DisplayManager>> managers_;
   std::vector<std::unique_ptr<QMimeData>> mimeData_;
 };

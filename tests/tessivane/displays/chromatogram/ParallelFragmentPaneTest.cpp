@@ -73,7 +73,7 @@ protected:
 #endif
     registerChromatogramPaneKinds(PaneKindRegistry::shared());
     registerParallelFragmentPaneKind(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerParallelFragmentLinkWiring(LinkWiring::shared());
 
     SyntheticRunSpec spec;
@@ -478,9 +478,9 @@ TEST_F(ParallelFragmentPaneTest, HelpToolTipsBackgroundDataCollectionAndCutReach
 
   // cut: while an overlay is movable takes the embedded pane's overlays away first.
   Spectrum_DisplayManager& inner = *manager->spectrumViewDisplayManager();
-  std::shared_ptr<SpectrumGraph_DisplayManager> overlay = inner.addOverlayWithSpectrum(run_.spectra[10], std::nullopt);
+  std::shared_ptr<SpectrumGraph_DisplayManager> overlay = inner.overlayCurves().addOverlayWithSpectrum(run_.spectra[10], std::nullopt);
   ASSERT_NE(overlay, nullptr);
-  inner.setMovableOverlay(overlay);
+  inner.overlayCurves().setMovableOverlay(overlay);
   ASSERT_EQ(inner.overlays().size(), 1U);
   pane.performAction(DisplayPane::cutSelector, nullptr);
   EXPECT_TRUE(inner.overlays().empty());

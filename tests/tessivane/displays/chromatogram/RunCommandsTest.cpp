@@ -141,11 +141,11 @@ protected:
     SpectrumDisplayWorld::SetUp();
     registerChromatogramPaneKinds(PaneKindRegistry::shared());
     registerParallelFragmentPaneKind(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerGraphPaneKinds(PaneKindRegistry::shared());
     registerMarkerPaneKinds(PaneKindRegistry::shared());
     windows_.setManagedWindowControllers(&managed_);
-    previousServices_ = WindowServices::setShared(&windows_);
+    paneEnvironment.windowServices = &windows_;
     SyntheticRunSpec spec;
     spec.startTimes = evenStartTimes(40, 1.0, 0.5);
     spec.ions = {SyntheticIon{.mz = 450.0, .apexTime = 10.0, .timeSigma = 0.3}};
@@ -163,7 +163,6 @@ protected:
     closeSheets();
     grid_.reset();
     arrangement_.reset();
-    WindowServices::setShared(previousServices_);
     SpectrumDisplayWorld::TearDown();
   }
 
@@ -207,7 +206,6 @@ protected:
   RunCommandSink sink_;
   ManagedWindowControllers managed_;
   ManagedWindowsOnly windows_;
-  WindowServices* previousServices_ = nullptr;
 };
 
 TEST_F(RunCommandsTest, CentroidingAsksAndOnlyYesQueuesTheRunsOperationWithTerminationHeld) {

@@ -24,7 +24,6 @@
 #include "stored/SpectrumView.h"
 #include "stored/collections/DataCollectionPanes.h"
 #include "support/TemporaryFolder.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
 #include "tessivane/displays/framework/DisplayPane.h"

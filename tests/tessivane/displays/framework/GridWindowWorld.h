@@ -15,7 +15,7 @@
 #include <QtWidgets/QApplication>
 
 #include "stored/DataCollection.h"
-#include "support/gui/ScopedDisplayHooks.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
@@ -31,7 +31,7 @@ protected:
     if (collection == nullptr) collection = this->context().template insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
     ASSERT_NE(collection, nullptr);
     ASSERT_TRUE(this->context().save().has_value());
-    windowServices_.emplace(&services_);
+    this->paneEnvironment.windowServices = &services_;
     arrangement = std::make_shared<PaneArrangement>(collection, this->paneEnvironment);
     window = std::make_unique<PaneGridTestWindow>(arrangement);
     window->resize(width, height);
@@ -47,7 +47,6 @@ protected:
     window.reset();
     forgetPanes();
     arrangement.reset();
-    windowServices_.reset();
     QApplication::processEvents();
   }
   // The managers the world keeps let go, after the window and before the arrangement.
@@ -67,7 +66,6 @@ protected:
   DataCollectionGraphicsViewController* grid = nullptr;
 
 private:
-  std::optional<ScopedWindowServices> windowServices_;
   PaneGridTestWindowServices services_;
 };
 

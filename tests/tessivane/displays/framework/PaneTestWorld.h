@@ -20,7 +20,7 @@
 #include "platform/store/PersistentContainer.h"
 #include "stored/DataCollection.h"
 #include "support/TemporaryFolder.h"
-#include "support/gui/ScopedDisplayHooks.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "support/gui/TestPaneEnvironment.h"
 #include "support/panes/PaneGridTestWindow.h"
@@ -157,7 +157,7 @@ protected:
     collection = context().insertNewObject<DataCollection>("DataCollection").value();
     collection->setName("Collection of the tests");
     ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
+    paneEnvironment.windowServices = &services_;
     arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     first = addNotePane("first");
     second = addNotePane("second");
@@ -173,7 +173,6 @@ protected:
     first.reset();
     second.reset();
     arrangement.reset();
-    windowServices_.reset();
     QApplication::processEvents();  // managers let go of inside events
   }
 
@@ -202,7 +201,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   PaneGridTestWindowServices services_;

@@ -19,7 +19,7 @@
 #include "stored/TessivaneModel.h"
 #include "stored/collections/DataCollectionPanes.h"
 #include "support/foundations/TestProcessDelegate.h"
-#include "support/gui/ScopedDisplayHooks.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "support/gui/TestPaneEnvironment.h"
 #include "support/panes/PaneGridTestWindow.h"
@@ -87,6 +87,7 @@ protected:
         }});
     delegate.openStore(tessivaneModel());
     paneEnvironment = testPaneEnvironment(&context());
+    paneEnvironment.windowServices = &windowServices;
     panesToken_ =
         DataCollectionPanes::registerForContext(context(), std::make_shared<ArrangedCollectionPanes>(paneEnvironment));
     collection = *context().insertNewObject<DataCollection>(DataCollection::entityName);
@@ -140,6 +141,7 @@ protected:
   std::optional<ScriptRequestDispatcher> dispatcher;
   std::unique_ptr<PaneGridTestWindow> window;
   // What the test's panes get.
+  PaneGridTestWindowServices windowServices;
   PaneEnvironment paneEnvironment;
 
 private:
@@ -217,8 +219,6 @@ TEST_F(ScriptPaneCommandsTest, PanesAreHiddenShownAndRemovedWithoutAWindow) {
 // With a window the grid hides the pane (so Undo shows it again) and shows it again.
 TEST_F(ScriptPaneCommandsTest, AWindowsGridHidesAndShowsThePane) {
   call("addView:", reference(collection), {{"of", Value::Array{reference(first), reference(second)}}});
-  PaneGridTestWindowServices services;
-  ScopedWindowServices servicesInstalled(&services);
   window = std::make_unique<PaneGridTestWindow>(arrangement());
   window->resize(600, 400);
   window->show();

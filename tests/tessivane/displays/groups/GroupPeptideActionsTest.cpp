@@ -550,7 +550,7 @@ TEST_F(GroupPeptideActionsTest, AFailedSaveAfterUnlinkingIsToldWithItsReason) {
 
 TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogramsAndShowOnePatternBelow) {
   RecordedIsotopeWindows windows;
-  WindowServices::shared()->setIsotopeDistributionWindows(&windows);
+  paneEnvironment.windowServices->setIsotopeDistributionWindows(&windows);
   showKinases();
   groupPane->peptideTableController().setSelectionIndexes({rowOf(*groupPane, member)});
   groupPane->performAction(PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector, nullptr);
@@ -570,7 +570,7 @@ TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogram
   Expected<void> refused = joinPane->displayIsotopicDistribution(*run, nullptr, *run);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code(), 111);
-  WindowServices::shared()->setIsotopeDistributionWindows(nullptr);
+  paneEnvironment.windowServices->setIsotopeDistributionWindows(nullptr);
 
   // A search group without a chromatogram group has none to measure in.
   join->setChromatogramGroup(nullptr);
@@ -581,8 +581,8 @@ TEST_F(GroupPeptideActionsTest, BothGroupPanesMeasureIsotopesInTheirChromatogram
 
 TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableChromatogram) {
   RecordedConversionSheet sheets;
-  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
-  WindowServices::shared()->setPaneSheets(&sheets);
+  PaneSheetOpener* before = paneEnvironment.windowServices->paneSheets();
+  paneEnvironment.windowServices->setPaneSheets(&sheets);
   services().registry<RunOperationRegistry>().registerSequenceToMarkerConverter(
       [this](SequenceToMarkerConversionRequest request) {
         return std::make_shared<KeptConversion>(services(), std::move(request));
@@ -604,7 +604,7 @@ TEST_F(GroupPeptideActionsTest, ASearchGroupMakesMarkerGroupsOnlyWithAReachableC
   // Cancelling the sheet makes nothing.
   sheets.completion(PaneSheetOpener::conversionConfirmed + 1);
   EXPECT_EQ(started, nullptr);
-  WindowServices::shared()->setPaneSheets(before);
+  paneEnvironment.windowServices->setPaneSheets(before);
 }
 
 }  // namespace

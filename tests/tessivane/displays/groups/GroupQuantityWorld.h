@@ -65,7 +65,7 @@ protected:
     SequencePaneWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
     registerSequencePaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     buildGroups();

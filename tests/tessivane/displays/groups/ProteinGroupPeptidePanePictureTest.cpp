@@ -29,7 +29,7 @@ protected:
   }
   void TearDown() override {
     CellDelegate::setSequenceEditorAttacher({});
-    if (WindowServices* services = WindowServices::shared()) services->setSequenceFieldEditor(nullptr);
+    paneEnvironment.windowServices->setSequenceFieldEditor(nullptr);
     GroupPaneWorld::TearDown();
   }
   enum class Hue { red, green };
@@ -54,8 +54,8 @@ protected:
 TEST_F(ProteinGroupPeptidePanePicture, ANormalisedColumnAndASequenceWithAnUnknownCodeBeingEdited) {
   SequenceEntryFieldEditor editor;
   editor.setUpActiveCodeArray({}, {});
-  WindowServices::shared()->setSequenceFieldEditor(&editor);
-  editSequenceCellsWithSharedEditor();
+  paneEnvironment.windowServices->setSequenceFieldEditor(&editor);
+  editSequenceCellsWithSharedEditor(&editor);
   auto manager = showKinases();
   ASSERT_NE(manager, nullptr);
   ProteinGroupPeptide_Display* pane = manager->peptideDisplay();

@@ -197,8 +197,8 @@ TEST_F(SearchGroupPaneTest, RemovalsFromTheThreeTablesAndTheProteinOfAShownSpect
 
 TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAndReloadTheirPeptides) {
   RecordedReplacement sheets;
-  PaneSheetOpener* before = WindowServices::shared()->paneSheets();
-  WindowServices::shared()->setPaneSheets(&sheets);
+  PaneSheetOpener* before = paneEnvironment.windowServices->paneSheets();
+  paneEnvironment.windowServices->setPaneSheets(&sheets);
   std::shared_ptr<ProteinGroup_DisplayManager> proteinManager = show<ProteinGroup_DisplayManager>(kinases, "");
   ASSERT_NE(proteinManager, nullptr);
   ProteinGroup_Display* proteinPane = proteinManager->proteinGroupDisplay();
@@ -220,7 +220,7 @@ TEST_F(SearchGroupPaneTest, BothGroupPanesRunTheResidueReplacementOnTheirGroupAn
     sheets.reloadPeptides();
     EXPECT_EQ(reloaded.count(), 1);
   }
-  WindowServices::shared()->setPaneSheets(before);
+  paneEnvironment.windowServices->setPaneSheets(before);
 }
 
 TEST_F(SearchGroupPaneTest, TheProteinMenuRecalculatesTheStoredProteinQuantitiesAndSomeResultActionsAreOff) {

@@ -83,6 +83,7 @@ protected:
     completionOfStarted.reset();
     IonGroupWorld::TearDown();
   }
+  ExportActions* exportActions() override { return &exports; }
   PaneEnvironment::OperationStarter operationStarter() override {
     return [this](std::shared_ptr<Operation> operation, std::shared_ptr<Operation> completion) {
       started = std::move(operation);
@@ -124,6 +125,7 @@ protected:
 
   std::shared_ptr<Operation> started;
   std::shared_ptr<Operation> completionOfStarted;
+  NotedExports exports;
 };
 
 TEST_F(IonGroupPaneTest, ShowsQuantityColumnsOfBothRunsAndTheChargeColumnThird) {
@@ -476,11 +478,7 @@ TEST_F(IonGroupPaneTest, TheMenuCarriesTheTableActionsAndTheTextExport) {
   EXPECT_EQ(titles.mid(0, 5), (QStringList{"Copy", "m/z Chromatogram", "Determine Charge States", "Unlink Ion Group",
                                            "Export Ions as Text..."}));
   EXPECT_TRUE(titles.contains("Hide"));
-  NotedExports exports;
-  ExportActions* before = ExportActions::shared();
-  ExportActions::setShared(&exports);
   menu->actions()[4]->trigger();
-  ExportActions::setShared(before);
   EXPECT_EQ(exports.groups, (std::vector<IonGroup*>{group}));
   EXPECT_EQ(display().generateAssistantInfoText().size() >= 7, true);
 }

@@ -46,7 +46,7 @@ protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
     registerIonPaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     run = buildRun("Run 1", 1000.0);
     run2 = buildRun("Run 2", 600.0);
     ASSERT_NE(run, nullptr);

@@ -424,9 +424,9 @@ public:
 TEST_F(MarkerPaneTest, TheMassChangeSheetOfTheMenuRunsOnThePanesWindowOverItsGroup) {
   openMarkerPane(serum);
   RecordingSheets sheets;
-  WindowServices::shared()->setPaneSheets(&sheets);
+  paneEnvironment.windowServices->setPaneSheets(&sheets);
   ASSERT_TRUE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::modifyMassesSelector));
-  WindowServices::shared()->setPaneSheets(nullptr);
+  paneEnvironment.windowServices->setPaneSheets(nullptr);
   EXPECT_EQ(sheets.shownOn, window.get());
   EXPECT_EQ(sheets.changed, serum);
   ASSERT_TRUE(static_cast<bool>(sheets.reloadMarkers));

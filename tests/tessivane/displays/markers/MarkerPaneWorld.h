@@ -18,7 +18,6 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "tessivane/displays/framework/GridWindowWorld.h"
 #include "tessivane/displays/framework/PaneArrangement.h"

@@ -36,7 +36,7 @@ protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
     registerMarkerPaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerMarkerLinkWiring(LinkWiring::shared());
     runOperations_.emplace(delegate.services());
   }

@@ -163,7 +163,7 @@ TEST_F(MarkerSpectra, TwoRunsAskWhichRunInTheChooserAndTheChoiceShowsItsSpectrum
 
 TEST_F(MarkerSpectra, TheIsotopeWindowListsTheSelectedMarkersAndAClusterIsSummedBelowThePane) {
   RecordedIsotopeWindows windows;
-  WindowServices::shared()->setIsotopeDistributionWindows(&windows);
+  paneEnvironment.windowServices->setIsotopeDistributionWindows(&windows);
   openPane();
   manager->molecularMarkersController().setSelectionIndexes({0, 1});
   ASSERT_TRUE(chooseMenuItem(*pane->markerTableMenu(), MolecularMarker_Display::displayIsotopeDistributionWindowSelector));
@@ -184,7 +184,7 @@ TEST_F(MarkerSpectra, TheIsotopeWindowListsTheSelectedMarkersAndAClusterIsSummed
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code(), 111);
   EXPECT_EQ(refused.error().message(), "No marker defined to show the isotopic distribution.");
-  WindowServices::shared()->setIsotopeDistributionWindows(nullptr);
+  paneEnvironment.windowServices->setIsotopeDistributionWindows(nullptr);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/markers/MarkerFragment.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
@@ -55,7 +54,7 @@ protected:
     registerMarkerPaneKinds(PaneKindRegistry::shared());
     registerSearchPaneKinds(PaneKindRegistry::shared());
     registerSequencePaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);

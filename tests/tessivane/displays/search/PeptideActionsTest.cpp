@@ -91,8 +91,8 @@ protected:
     PeptideQuantityWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
     registerMarkerPaneKinds(PaneKindRegistry::shared());
-    WindowServices::shared()->setIsotopeDistributionWindows(&isotopeWindows);
-    WindowServices::shared()->setPaneSheets(&sheets);
+    paneEnvironment.windowServices->setIsotopeDistributionWindows(&isotopeWindows);
+    paneEnvironment.windowServices->setPaneSheets(&sheets);
   }
   void TearDown() override {
     closeSheets();

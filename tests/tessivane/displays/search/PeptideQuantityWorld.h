@@ -29,7 +29,7 @@
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/groups/IonVolume.h"
-#include "support/gui/ScopedDisplayHooks.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "support/panes/PaneGridTestWindow.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
@@ -58,13 +58,13 @@ protected:
     SequencePaneWorld::SetUp();
     registerSearchPaneKinds(PaneKindRegistry::shared());
     registerSequencePaneKinds(PaneKindRegistry::shared());
-    registerChromatogramSpectrumPane();
+    registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerSearchLinkWiring(LinkWiring::shared());
     buildRun();
     collection = context().insertNewObject<DataCollection>("DataCollection").value_or(nullptr);
     ASSERT_NE(collection, nullptr);
     ASSERT_TRUE(context().save().has_value());
-    windowServices_.emplace(&services_);
+    paneEnvironment.windowServices = &services_;
     paneEnvironment.urlOpener = [this](const QUrl& url) { openedURLs.push_back(url); };
     arrangement = std::make_shared<PaneArrangement>(collection, paneEnvironment);
     Value::Dictionary context{{std::string(PaneKindRegistry::viewTypeKey),
@@ -83,7 +83,6 @@ protected:
     window.reset();
     manager.reset();
     arrangement.reset();
-    windowServices_.reset();
     QApplication::processEvents();
     SequencePaneWorld::TearDown();
   }
@@ -184,7 +183,6 @@ protected:
   std::vector<QUrl> openedURLs;  // the web addresses the panes opened
 
 private:
-  std::optional<ScopedWindowServices> windowServices_;
   PaneGridTestWindowServices services_;
 };
 

@@ -47,12 +47,23 @@ public:
   std::function<void()> reloadPeptides;
 };
 
+// Export actions that note the search result asked for as Mascot XML.
+class RecordedExports final : public ExportActions {
+public:
+  void exportChromatogramInMZMLFormat(Chromatogram*) override {}
+  void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* exported) override { mascot = exported; }
+  void exportIonGroupInTextFormat(IonGroup*) override {}
+  void exportSpectrumInTextFormat(SpectrumSingle*) override {}
+  DatabaseSearchResult* mascot = nullptr;
+};
+
 class ResultPaneActionsTest : public PeptideQuantityWorld {
 protected:
+  ExportActions* exportActions() override { return &exports; }
   void SetUp() override {
     PeptideQuantityWorld::SetUp();
     registerGroupPaneKinds(PaneKindRegistry::shared());
-    WindowServices::shared()->setPaneSheets(&sheets);
+    paneEnvironment.windowServices->setPaneSheets(&sheets);
   }
   void TearDown() override {
     for (int guard = 0; guard < 10 && sheet() != nullptr; ++guard) sheet()->done(QDialog::Rejected);
@@ -84,6 +95,7 @@ protected:
   }
 
   RecordedReplacement sheets;
+  RecordedExports exports;
 };
 
 TEST_F(ResultPaneActionsTest, SwitchingPanesKeepsThePlaceAndTheChromatogramAndSpectrumLinks) {
@@ -309,17 +321,7 @@ TEST_F(ResultPaneActionsTest, PeptideListsAndResidueReplacementsWorkOnTheResult)
   EXPECT_EQ(alert->messageText(), "Could not save the peptide list.");
   alert->done(Alert::firstButtonReturn);
 
-  struct RecordedExports final : ExportActions {
-    void exportChromatogramInMZMLFormat(Chromatogram*) override {}
-    void exportDatabaseSearchResultInMascotXMLFormat(DatabaseSearchResult* exported) override { mascot = exported; }
-    void exportIonGroupInTextFormat(IonGroup*) override {}
-    void exportSpectrumInTextFormat(SpectrumSingle*) override {}
-    DatabaseSearchResult* mascot = nullptr;
-  } exports;
-  ExportActions* before = ExportActions::shared();
-  ExportActions::setShared(&exports);
   pane->exportMascotXMLFile();
-  ExportActions::setShared(before);
   EXPECT_EQ(exports.mascot, result);
 
   pane->replaceAminoAcids();

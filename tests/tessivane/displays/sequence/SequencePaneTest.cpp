@@ -316,7 +316,7 @@ public:
 
 TEST_F(SequencePane, UnderTheSharedEditorCodesAreCompletedAndTakenWholeAndUnknownOnesMarked) {
   EditorOnlyServices services;
-  WindowServices* before = WindowServices::setShared(&services);
+  paneEnvironment.windowServices = &services;
   SequenceEntryFieldEditor editor;
   const ActiveCodes codes = residueLibrary().activeCodes();
   editor.setUpActiveCodeArray(codes.shortCodes, codes.longCodes);
@@ -339,7 +339,7 @@ TEST_F(SequencePane, UnderTheSharedEditorCodesAreCompletedAndTakenWholeAndUnknow
   EXPECT_EQ(sequence.value(), "PEB");
   EXPECT_EQ(pane.fragmentIonModel()->rowCount(), 3);
   manager.reset();
-  WindowServices::setShared(before);
+  paneEnvironment.windowServices = nullptr;
 }
 
 TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow) {
@@ -362,10 +362,10 @@ TEST_F(SequencePane, TheLibraryButtonWorksOnlyWhileSomeoneOpensTheLibraryWindow)
     void showResidueLibraryTab(std::string_view title) override { shown.emplace_back(title); }
     std::vector<std::string> shown;
   } tabs;
-  ResidueLibraryWindowOpener* before = ResidueLibraryWindowOpener::setShared(&tabs);
-  pane.performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
+  paneEnvironment.residueLibraryWindow = &tabs;
+  auto lent = sequencePane(storedSequence("", "PEPTIDE"));
+  lent->sequenceDisplay()->performAction(Sequence_Display::propertiesForFragmentIonsSelector, nullptr);
   EXPECT_EQ(tabs.shown, (std::vector<std::string>{"Fragment Ion Series"})) << "the window opens at the series settings";
-  ResidueLibraryWindowOpener::setShared(before);
 }
 
 TEST_F(SequencePane, ALoadedResidueLibraryReadsTheStoredTextAgain) {

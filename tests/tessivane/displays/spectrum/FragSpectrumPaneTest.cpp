@@ -32,6 +32,8 @@
 #include "tessivane/displays/common/ChromatogramTracePane.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
@@ -123,14 +125,14 @@ class FragSpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib,
-                                                [](Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> Spectrum_Display* {
-                                                  return new FakeChromatogramPane(manager, scheduler);
-                                                });
+    PaneKindRegistry::shared().registerPaneMaker(
+        std::string(Spectrum_DisplayManager::chromSpectrumViewNib),
+        [](DisplayPane_DisplayManager& manager, DelayedTaskScheduler& scheduler) -> DisplayPane* {
+          return new FakeChromatogramPane(dynamic_cast<Spectrum_DisplayManager&>(manager), scheduler);
+        });
   }
   void TearDown() override {
     grid_.rows.clear();
-    Spectrum_DisplayManager::setPaneMakerForNib(Spectrum_DisplayManager::chromSpectrumViewNib, nullptr);
     SpectrumDisplayWorld::TearDown();
   }
 
@@ -265,7 +267,7 @@ TEST_F(FragSpectrumPaneTest, APrecursorChromatogramOpensBesideThePaneWithTheSpec
   // A spectrum of two precursors gets no precursor chromatogram, nor does a click.
   addPrecursor(fragment, 402.5);
   grid_.added.clear();
-  pane.displayPrecursorChromatogram();
+  pane.fragmentSums().displayPrecursorChromatogram();
   EXPECT_TRUE(grid_.added.empty());
 }
 
@@ -279,7 +281,7 @@ TEST_F(FragSpectrumPaneTest, ASumGoesIntoANewDisplayOnlyFragmentSpectrumAndTheAc
   const double t0 = acquired.startX2().value_or(0.0);
   const double t1 = t0 + 0.1;
 
-  pane.displaySpectrumFromTimeToTimeForPrecursor(t0, t1, precursor, Interval{200.0, 0.4});
+  pane.fragmentSums().displaySpectrumFromTimeToTimeForPrecursor(t0, t1, precursor, Interval{200.0, 0.4});
   auto* container = dynamic_cast<FragmentSpectrum*>(pane.spectrumDisplayManager().spectrum());
   ASSERT_NE(container, nullptr);
   EXPECT_NE(container, &acquired);

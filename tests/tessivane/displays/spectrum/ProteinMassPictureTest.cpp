@@ -20,6 +20,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -107,7 +108,7 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   EXPECT_TRUE(legendDrawn) << "a red legend line at the upper right";
 
   // The report panel: light text on its dark ground.
-  ProteinMassReportPanel* panel = manager_->infoPanel();
+  ProteinMassReportPanel* panel = manager_->proteinMasses().infoPanel();
   ASSERT_NE(panel, nullptr);
   QApplication::processEvents();
   const QImage report = picture(*panel, "protein-report");
@@ -120,7 +121,7 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   EXPECT_GT(light, 20) << "the report's text";
 
   // The protein spectrum of the whole envelope, from 19 900 to 20 100 Da, in a pane of its own.
-  Expected<SpectrumSingle*> rebuilt = manager_->reconstructProteinSpectrum(19'900.0, 20'100.0, 1400.0, 2550.0);
+  Expected<SpectrumSingle*> rebuilt = manager_->proteinMasses().reconstructProteinSpectrum(19'900.0, 20'100.0, 1400.0, 2550.0);
   ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error().description();
   auto proteinManager = makeManager<Spectrum_DisplayManager>(
       paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), *rebuilt);

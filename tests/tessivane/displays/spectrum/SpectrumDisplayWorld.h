@@ -15,12 +15,12 @@
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "support/gui/TestPaneEnvironment.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -54,6 +54,7 @@ protected:
     UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
     paneEnvironment = testPaneEnvironment(&context());
     paneEnvironment.operationStarter = operationStarter();
+    paneEnvironment.exportActions = exportActions();
     paneEnvironment.savePanelRunner = [this](SavePanelWithAccessory& panel, std::function<void(bool ok)> ended) {
       if (answerSavePanel) answerSavePanel(panel, std::move(ended));
       else PaneEnvironment::openSavePanelAsSheet(panel, std::move(ended));
@@ -68,6 +69,8 @@ protected:
 
   // Where the fixture's panes start their operations; none: on the program's queues.
   virtual PaneEnvironment::OperationStarter operationStarter() { return {}; }
+  // The export actions the fixture's panes hand their exports to; none: they offer none.
+  virtual ExportActions* exportActions() { return nullptr; }
   // Answers the panes' save panels while set; unset, a panel opens as a sheet.
   PaneEnvironment::SavePanelRunner answerSavePanel;
 

@@ -18,6 +18,7 @@
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -161,15 +162,15 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   pane.labels().removeAllLabels();  // none there: the state stays as it is
   EXPECT_FALSE(manager_->hasChanges());
 
-  pane.addLabel(Value::Dictionary{{"xRange", Value(Value::Dictionary{{"location", Value(690.0)}, {"length", Value(20.0)}})}});
+  pane.scripts().addLabel(Value::Dictionary{{"xRange", Value(Value::Dictionary{{"location", Value(690.0)}, {"length", Value(20.0)}})}});
   expectAnchors(pane, {{700.0, 1000.0}});
-  pane.addLabel(Value::Dictionary{{"xRange", Value(Value::Array{Value(Value::Dictionary{{"location", Value(490.0)}, {"length", Value(20.0)}}),
+  pane.scripts().addLabel(Value::Dictionary{{"xRange", Value(Value::Array{Value(Value::Dictionary{{"location", Value(490.0)}, {"length", Value(20.0)}}),
                                                                Value(Value::Dictionary{{"location", Value(690.0)}})})}});
   expectAnchors(pane, {{500.0, 1000.0}, {700.0, 1000.0}});
-  pane.addTextLabel(Value::Dictionary{{"info", Value("script")}, {"xPosition", Value(800.0)}});
-  pane.addTextLabel(Value::Dictionary{{"info", Value("no position")}});
+  pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("script")}, {"xPosition", Value(800.0)}});
+  pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("no position")}});
   EXPECT_EQ(pane.labels().all().size(), 3u);
-  pane.removeLabels();
+  pane.scripts().removeLabels();
   EXPECT_TRUE(pane.labels().all().empty());
 }
 

@@ -39,6 +39,7 @@
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
@@ -417,7 +418,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 2u);
 
   // One selection: a pane of that range in the row below; the selections go.
-  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.spectrumPaneAccess().setSelectionFromXToX(450.0, 470.0);
   ASSERT_TRUE(viewMenuItem(pane, "createSubviewFromSelection:")->isEnabled());
   subviewItem->trigger();
   ASSERT_EQ(grid_.added.size(), 2u);
@@ -432,7 +433,7 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 
   // A pane outside the grid: the subview goes below the last row, the table first in the first row.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
-  pane.setSelectionFromXToX(450.0, 470.0);
+  pane.spectrumPaneAccess().setSelectionFromXToX(450.0, 470.0);
   pane.selections().createDataDisplayFromSelection();
   pane.selections().createSubviewFromSelection();
   ASSERT_EQ(grid_.added.size(), 4u);
@@ -442,20 +443,20 @@ TEST_F(SpectrumPaneInputTest, SelectionCommandsSubviewsAndDataTables) {
 
   pane.selections().selectAll();
   EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{400.0, 200.0}}));
-  pane.removeSelections();
+  pane.scripts().removeSelections();
   EXPECT_TRUE(pane.selections().getSelectionRanges().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRanges) {
   Spectrum_Display& pane = shownPane(gaussianProfile(0.0, 2000.0, 0.5, {500.0, 1500.0}));
   manager_->drawSpectrumFromXToX(200.0, 400.0);
-  pane.scaleX(110.0, false);
+  pane.spectrumPaneAccess().scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 245.0, 1e-9);
   pane.selections().addSelectionFromXToX(1000.0, 1100.0);
-  pane.scaleX(110.0, false);
+  pane.spectrumPaneAccess().scaleX(110.0, false);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 995.0, 1e-9);
-  pane.shiftX(1500.0, true);
+  pane.spectrumPaneAccess().shiftX(1500.0, true);
   EXPECT_NEAR(manager_->displayedDataBounds().x, 1445.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().width, 110.0, 1e-9);
 
@@ -465,26 +466,26 @@ TEST_F(SpectrumPaneInputTest, TheSliderCentresOnTheOneSelectionAndScriptsAskRang
     if (length) fields["length"] = Value(*length);
     return Value(fields);
   };
-  pane.displayRange({{"xRange", record(700.0, 50.0)}});
+  pane.scripts().displayRange({{"xRange", record(700.0, 50.0)}});
   EXPECT_NEAR(manager_->displayedDataBounds().x, 700.0, 1e-9);
   EXPECT_NEAR(manager_->displayedDataBounds().maxX(), 750.0, 1e-9);
-  pane.displayRange({{"xRange", record(700.0, std::nullopt)}});  // a missing field: the full range
+  pane.scripts().displayRange({{"xRange", record(700.0, std::nullopt)}});  // a missing field: the full range
   EXPECT_NEAR(manager_->displayedDataBounds().width, 2000.0, 1e-9);
 
-  pane.removeSelections();
-  pane.addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
+  pane.scripts().removeSelections();
+  pane.scripts().addSelection({{"xRange", Value(Value::Array{record(10.0, 5.0), record(std::nullopt, 5.0), record(30.0, 2.0)})}});
   EXPECT_EQ(pane.selections().getSelectionRanges(), (std::vector<Interval>{{30.0, 2.0}, {10.0, 5.0}}));
-  pane.addSelection({{"xRange", record(50.0, 1.0)}});
+  pane.scripts().addSelection({{"xRange", record(50.0, 1.0)}});
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
-  pane.addSelection({});
+  pane.scripts().addSelection({});
   EXPECT_EQ(pane.selections().getSelectionRanges().size(), 3u);
-  EXPECT_FALSE(pane.dataObject().empty());
+  EXPECT_FALSE(pane.scripts().dataObject().empty());
 }
 
 TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWhole) {
   Spectrum_Display& pane = shownPane();
   for (int i = 0; i < 3; ++i)
-    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + i})), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + i})), std::nullopt);
   const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays = manager_->overlays();
   pane.performAction("cut:", nullptr);
   EXPECT_EQ(manager_->overlays(), (std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>{overlays[0], overlays[1]}));
@@ -560,10 +561,10 @@ public:
 };
 
 TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileThePanelsAreRegistered) {
-  Spectrum_Display& pane = shownPane();
   PanelsOnlyServices services;
   RecordingPanels panels;
-  ScopedWindowServices scoped(&services);
+  paneEnvironment.windowServices = &services;
+  Spectrum_Display& pane = shownPane();
   QAction* calibrate = viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector);
   ASSERT_NE(calibrate, nullptr);
   EXPECT_FALSE(calibrate->isEnabled()) << "no panels registered yet";
@@ -572,12 +573,12 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
   ASSERT_TRUE(viewMenuItem(pane, Spectrum_Display::calibrateSpectrumSelector)->isEnabled());
   calibrate->trigger();
   ASSERT_EQ(panels.calibrated.size(), 1u);
-  EXPECT_EQ(panels.calibrated.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+  EXPECT_EQ(panels.calibrated.front()(), &pane.spectrumPaneAccess());
   QAction* selectAndScale = viewMenuItem(pane, "selectScalePanel:");
   ASSERT_TRUE(selectAndScale->isEnabled());
   selectAndScale->trigger();
   ASSERT_EQ(panels.scaled.size(), 1u);
-  EXPECT_EQ(panels.scaled.front()(), static_cast<SpectrumPaneAccess*>(&pane));
+  EXPECT_EQ(panels.scaled.front()(), &pane.spectrumPaneAccess());
 
   // The pane gone, the work flow's resolver answers nothing.
   manager_.reset();
@@ -587,7 +588,7 @@ TEST_F(SpectrumPaneInputTest, CalibrationAndSelectAndScaleOpenOverThePaneWhileTh
 
 TEST_F(SpectrumPaneInputTest, ThePanelsReadTheSelectionsPointsAndModelAndChangeRangeMagnifiersAndModel) {
   Spectrum_Display& pane = shownPane();
-  SpectrumPaneAccess& access = pane;
+  SpectrumPaneAccess& access = pane.spectrumPaneAccess();
   pane.selections().addSelectionFromXToX(449.8, 450.2);
   pane.selections().addSelectionFromXToX(519.8, 520.2);
   const std::vector<Rect> bounds = access.selectionDataBounds();
@@ -653,18 +654,18 @@ TEST_F(SpectrumPaneInputTest, OverlaysTakeStackColoursFromTheEndWithTheirOpacity
   Overlays added;
   for (const Case& c : cases) {
     added.push_back(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
-    manager_->addOverlay(added.back(), c.asked);
+    manager_->overlayCurves().addOverlay(added.back(), c.asked);
     EXPECT_DOUBLE_EQ(added.back()->alpha(), c.alpha) << c.asked;
   }
   for (std::size_t k = 0; k < added.size(); ++k)
     EXPECT_EQ(NamedColors::resolve(added[k]->lineColor()).rgb(), stack[stack.size() - 1 - k].rgb()) << "overlay " << k;
-  manager_->addOverlay(added.front(), 0.5);
-  manager_->addOverlay(nullptr, 0.5);
+  manager_->overlayCurves().addOverlay(added.front(), 0.5);
+  manager_->overlayCurves().addOverlay(nullptr, 0.5);
   EXPECT_EQ(manager_->overlays(), added) << "an overlay already laid over, or none, changes nothing";
   EXPECT_DOUBLE_EQ(added.front()->alpha(), 0.75);
 
   // Fifty overlays: the colours cycle through the stack and every one has its menu item.
-  for (int i = 0; i < 46; ++i) manager_->addOverlay(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
+  for (int i = 0; i < 46; ++i) manager_->overlayCurves().addOverlay(makeManager<SpectrumGraph_DisplayManager>(paneEnvironment));
   ASSERT_EQ(manager_->overlays().size(), 50u);
   const std::size_t n = stack.size();
   EXPECT_EQ(NamedColors::resolve(manager_->overlays()[49]->lineColor()).rgb(), stack[n - 1 - (49 % n)].rgb());
@@ -676,8 +677,8 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   Spectrum_Display& pane = shownPane();
   SpectrumSingle& first = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
   first.setSpectrumName("First");
-  manager_->addOverlayWithSpectrum(&first, std::nullopt);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&first, std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {500.0})), std::nullopt);
   ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
   ASSERT_NE(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_FALSE(pane.overlays().overlayTransparencySlider()->isEnabled()) << "no movable overlay yet";
@@ -709,9 +710,9 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
 TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRedoFollow) {
   Spectrum_Display& pane = shownPane();
   SpectrumSingle& laid = storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0}));
-  manager_->addOverlayWithSpectrum(&laid, 2.5);
+  manager_->overlayCurves().addOverlayWithSpectrum(&laid, 2.5);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
-  manager_->setMovableOverlay(overlay);
+  manager_->overlayCurves().setMovableOverlay(overlay);
   ASSERT_NE(pane.overlays().overlayPopUpButton(), nullptr);
 
   pane.cutPane();
@@ -720,7 +721,7 @@ TEST_F(SpectrumPaneInputTest, RemovingTheLastOverlayTakesTheControlsAndUndoAndRe
   EXPECT_EQ(pane.overlays().overlayPopUpButton(), nullptr);
   EXPECT_EQ(pane.overlays().overlayTransparencySlider(), nullptr);
   EXPECT_EQ(grid_.undo.undoActionName(), "Remove Overlay");
-  manager_->removeOverlay(overlay, &grid_.undo);
+  manager_->overlayCurves().removeOverlay(overlay, &grid_.undo);
   EXPECT_TRUE(manager_->overlays().empty()) << "removing it twice does nothing";
 
   grid_.undo.undo();
@@ -759,9 +760,9 @@ TEST_F(SpectrumPaneInputTest, OverlaysOfSpectraAboutToBeDeletedGoAndTheMovableOn
   std::vector<SpectrumSingle*> laid;
   for (int i = 0; i < 3; ++i) {
     laid.push_back(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {470.0 + 10.0 * i})));
-    manager_->addOverlayWithSpectrum(laid.back(), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(laid.back(), std::nullopt);
   }
-  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->overlayCurves().setMovableOverlay(manager_->overlays().front());
   manager_->dataLibraryObjectsWillBeDeleted({laid[1]});
   ASSERT_EQ(manager_->overlays().size(), 2u) << "the other overlay goes alone";
   EXPECT_EQ(manager_->overlays().front()->spectrum(), laid[2]);
@@ -777,9 +778,9 @@ TEST_F(SpectrumPaneInputTest, ASpectrumWithoutPointsIsLaidOverWithNothingToDragO
   Expected<Spectrum*> empty = context().insertNewObject<Spectrum>("Spectrum");
   ASSERT_TRUE(empty.has_value());
   (*empty)->setMySpectrumModel(std::make_shared<SpectrumModel>());
-  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->addOverlayWithSpectrum(*empty, std::nullopt);
+  const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlayCurves().addOverlayWithSpectrum(*empty, std::nullopt);
   ASSERT_NE(overlay, nullptr);
-  manager_->setMovableOverlay(overlay);
+  manager_->overlayCurves().setMovableOverlay(overlay);
   auto* view = dynamic_cast<Overlay*>(overlay->curveViewIfLoaded());
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(overlay->pointsOfDrawnSpectrum().empty());
@@ -798,9 +799,9 @@ protected:
   // A pane with one overlay of a known peak made movable.
   Overlay& movableOverlay(Spectrum_Display& pane) {
     manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 600.0, 0.0, 1200.0, false);
-    manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0}, 5.0)), std::nullopt);
+    manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.1, {500.0}, 5.0)), std::nullopt);
     overlay_ = manager_->overlays().back();
-    manager_->setMovableOverlay(overlay_);
+    manager_->overlayCurves().setMovableOverlay(overlay_);
     auto* view = dynamic_cast<Overlay*>(overlay_->curveViewIfLoaded());
     EXPECT_NE(view, nullptr);
     EXPECT_EQ(view->parent(), &pane);
@@ -944,9 +945,9 @@ TEST_F(SpectrumOverlayDragTest, TheShiftFieldsTakeNumbersAndRefuseTextNotANumber
 
 TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   shownPane();
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0})), std::nullopt);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {520.0})), std::nullopt);
-  manager_->setMovableOverlay(manager_->overlays().front());
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {480.0})), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.5, {520.0})), std::nullopt);
+  manager_->overlayCurves().setMovableOverlay(manager_->overlays().front());
   ASSERT_TRUE(context().save().has_value());
 
   auto decoded = std::dynamic_pointer_cast<Spectrum_DisplayManager>(

@@ -308,11 +308,11 @@ int darkening(const QImage& image, QPoint point, QColor background) {
 TEST_F(SpectrumPanePicture, TwoOverlaysAndADraggedMovableOverlayWithItsFields) {
   Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {430.0}, 0.6)));
   manager_->drawSpectrumFromXToXFromYToYConsideringLabels(400.0, 600.0, 0.0, 1200.0, false);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {470.0}, 0.6)), std::nullopt);
-  manager_->addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.02, {520.0}, 0.05)), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.05, {470.0}, 0.6)), std::nullopt);
+  manager_->overlayCurves().addOverlayWithSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 600.0, 0.02, {520.0}, 0.05)), std::nullopt);
   const std::shared_ptr<SpectrumGraph_DisplayManager> plain = manager_->overlays().front();
   const std::shared_ptr<SpectrumGraph_DisplayManager> top = manager_->overlays().back();
-  manager_->setMovableOverlay(top);
+  manager_->overlayCurves().setMovableOverlay(top);
   auto* view = dynamic_cast<Overlay*>(top->curveViewIfLoaded());
   ASSERT_NE(view, nullptr);
 

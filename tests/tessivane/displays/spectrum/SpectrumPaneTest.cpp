@@ -52,6 +52,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -484,7 +485,7 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
 TEST_F(SpectrumPaneTest, TheSliderShiftsAndScalesTheRangeAroundTheCentreOrTheOneSelection) {
   Spectrum& shown = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(400.0, 2000.0, 0.5, {500.0, 800.0, 1950.0}));
   Spectrum_Display& pane = shownPane(shown);
-  SpectrumPaneAccess& access = pane;
+  SpectrumPaneAccess& access = pane.spectrumPaneAccess();
   EXPECT_DOUBLE_EQ(access.spectrumStartX(), 400.0);
   EXPECT_DOUBLE_EQ(access.spectrumEndX(), 2000.0);
   EXPECT_DOUBLE_EQ(access.xUncertaintyAtX(1000.0), shown.xUncertaintyAtX(1000.0));
@@ -530,7 +531,7 @@ TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsR
   Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {500.0, 700.0})));
   Spectrum& dropped = storedSpectrum<Spectrum>("Spectrum", gaussianProfile(450.0, 900.0, 0.5, {600.0}));
   manager_->drawSpectrumFromXToX(500.0, 600.0);
-  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, std::nullopt);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, std::nullopt);
   ASSERT_EQ(manager_->overlays().size(), 1u);
   const std::shared_ptr<SpectrumGraph_DisplayManager> overlay = manager_->overlays().front();
   EXPECT_EQ(overlay->spectrum(), &dropped);
@@ -545,11 +546,11 @@ TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsR
   EXPECT_NEAR(overlay->displayedDataBounds().x, 650.0, 1e-6) << "it follows the pane";
   EXPECT_NEAR(overlay->displayedDataBounds().width, 150.0, 1e-6);
 
-  pane.addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, 2.5);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{.storedObject = &dropped}, 2.5);
   ASSERT_EQ(manager_->overlays().size(), 2u);
   EXPECT_DOUBLE_EQ(manager_->overlays().back()->dynamicScaleValue(), 2.5);
   EXPECT_DOUBLE_EQ(manager_->overlays().back()->alpha(), 1.0);
-  pane.addOverlayWithSpectrum(RepresentedObject{}, std::nullopt);
+  pane.spectrumPaneAccess().addOverlayWithSpectrum(RepresentedObject{}, std::nullopt);
   EXPECT_EQ(manager_->overlays().size(), 2u) << "nothing for a spectrum that is gone";
 }
 
@@ -693,7 +694,7 @@ TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
   const std::vector<XYPoint> acquiredPoints = acquired->dataArray();
   shownPane(*acquired);
 
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   EXPECT_TRUE(sink.reports.empty());
   SpectrumSingle* smoothed = manager_->spectrum();
   ASSERT_NE(smoothed, acquired);
@@ -713,7 +714,7 @@ TEST_F(SpectrumPaneTest, SmoothingKeepsAcquiredSpectraAndIsUndoneAndRedone) {
   // its points back.
   SpectrumSingle* copy = manager_->spectrum();
   const std::vector<XYPoint> once = copy->dataArray();
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   EXPECT_EQ(manager_->spectrum(), copy);
   const std::string path = copy->dataFileRelativePath().value_or("");
   EXPECT_EQ(path.find("_smoothed"), path.rfind("_smoothed")) << path;
@@ -730,8 +731,7 @@ TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsT
     void exportSpectrumInTextFormat(SpectrumSingle*) override {}
     std::vector<Chromatogram*> runs;
   } exports;
-  ExportActions* before = ExportActions::shared();
-  ExportActions::setShared(&exports);
+  paneEnvironment.exportActions = &exports;
   Spectrum_Display& alone = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 403.0, 0.01, {401.0})));
   EXPECT_FALSE(viewMenuItem(alone, "exportChromatogramMZMLFile:")->isEnabled()) << "a spectrum of no run";
 
@@ -743,7 +743,6 @@ TEST_F(SpectrumPaneTest, TheViewMenuExportsTheShownSpectrumsRunAsMzMLAndSmoothsT
   ASSERT_NE(mzML, nullptr);
   ASSERT_TRUE(mzML->isEnabled());
   mzML->trigger();
-  ExportActions::setShared(before);
   EXPECT_EQ(exports.runs, std::vector<Chromatogram*>{built.run});
 
   QAction* smooth = viewMenuItem(pane, "smoothSpectrum:");
@@ -767,7 +766,7 @@ TEST_F(SpectrumPaneTest, ASpectrumShorterThanTheSmoothingBoxIsReportedAndKept) {
       storedSpectrum("Spectrum", {{400.0, 10.0}, {400.5, 30.0}, {401.0, 20.0}, {401.5, 50.0}, {402.0, 10.0}});
   const std::optional<std::string> file = shortSpectrum.dataFileRelativePath();
   shownPane(shortSpectrum);
-  manager_->smoothSpectrum(&undo, sink);
+  manager_->points().smoothSpectrum(&undo, sink);
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports.front().messageText, "Error when smoothing a spectrum.");
   ASSERT_TRUE(sink.reports.front().error.has_value());

@@ -33,6 +33,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -131,7 +132,7 @@ TEST_F(SpectrumProteinMassTest, SelectedPeaksOfAChargeSeriesProjectTheirMassWith
   EXPECT_NEAR(found.proteinMass, ProteinEnvelope::mass, 0.5);
   ASSERT_TRUE(found.supportingDataPoints.has_value());
   EXPECT_EQ(found.supportingDataPoints->size(), 2u);
-  ProteinMassReportPanel* panel = manager.infoPanel();
+  ProteinMassReportPanel* panel = manager.proteinMasses().infoPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->objectName(), QStringLiteral("InfoPanel"));
@@ -251,7 +252,7 @@ TEST_F(SpectrumProteinMassTest, TheProteinSpectrumOfOneRangeOpensBelowOnTheModel
   EXPECT_FALSE(pane.selections().getSelectionRanges().empty()) << "the selection stays";
 
   // The same masses and ranges in the other order give the same spectrum.
-  Expected<SpectrumSingle*> again = pane.spectrumDisplayManager().reconstructProteinSpectrum(19'900.0, 20'100.0, 2540.0, 1420.0);
+  Expected<SpectrumSingle*> again = pane.spectrumDisplayManager().proteinMasses().reconstructProteinSpectrum(19'900.0, 20'100.0, 2540.0, 1420.0);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ((*again)->dataArray(), points);
   EXPECT_NE((*again)->dataFileRelativePath(), rebuilt->dataFileRelativePath()) << "each has a file of its own";
@@ -278,8 +279,8 @@ TEST_F(SpectrumProteinMassTest, ARangeMustBeSelectedOnceAndTheMassesMustBeNumber
     EXPECT_EQ(informative, c.informative) << c.what;
   }
   Spectrum_DisplayManager& manager = pane.spectrumDisplayManager();
-  EXPECT_FALSE(manager.reconstructProteinSpectrum(std::nan(""), 20'000.0, 1500.0, 1600.0).has_value());
-  EXPECT_FALSE(manager.reconstructProteinSpectrum(1.0e6, 1.0e12, 1500.0, 1600.0).has_value()) << "too many grid points";
+  EXPECT_FALSE(manager.proteinMasses().reconstructProteinSpectrum(std::nan(""), 20'000.0, 1500.0, 1600.0).has_value());
+  EXPECT_FALSE(manager.proteinMasses().reconstructProteinSpectrum(1.0e6, 1.0e12, 1500.0, 1600.0).has_value()) << "too many grid points";
   EXPECT_TRUE(grid_.added.empty());
 }
 

@@ -37,7 +37,6 @@
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
-#include "support/gui/ScopedDisplayHooks.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/application/RecordingDelayedTaskScheduler.h"
@@ -52,11 +51,13 @@
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
+#include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/panels/TaskPanelController.h"
 #include "tessivane/windows/app/IntroWindowController.h"
 #include "tessivane/windows/app/PreferenceWindowController.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/panels/IsotopeDistributionWindows.h"
+#include "tessivane/windows/panels/ResidueLibraryController.h"
 
 namespace tessivane {
 namespace {
@@ -215,14 +216,17 @@ TEST_F(ApplicationControlGUITest, TheDisplaysFollowTheStoresMainContext) {
     ignoreResult(operation->waitUntilFinished(), "the test only waits");
 }
 
-TEST_F(ApplicationControlGUITest, PanesReachTheIsotopeDistributionWindowsThroughTheWindowServicesWhileTheGUILives) {
-  gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
-  ASSERT_NE(WindowServices::shared(), nullptr);
-  auto* windows = dynamic_cast<IsotopeDistributionWindows*>(WindowServices::shared()->isotopeDistributionWindows());
+TEST_F(ApplicationControlGUITest, PanesReachTheIsotopeDistributionWindowsThroughTheWindowServicesOfTheirEnvironment) {
+  startUp();
+  WindowServices* services = gui->paneEnvironment().windowServices;
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(services, gui->dataCollectionWindowsManager());
+  auto* windows = dynamic_cast<IsotopeDistributionWindows*>(services->isotopeDistributionWindows());
   ASSERT_NE(windows, nullptr);
   EXPECT_TRUE(windows->windowControllers().empty());
-  gui.reset();
-  EXPECT_EQ(WindowServices::shared(), nullptr);
+  if (auto operation = control->storeOperation()) ignoreResult(operation->waitUntilFinished(), "the test only waits");
+  if (auto operation = control->tidekeeperLaunchOperation())
+    ignoreResult(operation->waitUntilFinished(), "the test only waits");
 }
 
 TEST_F(ApplicationControlGUITest, TheNumberEntryShownIsKeptUntilItIsLetGoOrDeleted) {
@@ -239,16 +243,18 @@ TEST_F(ApplicationControlGUITest, TheNumberEntryShownIsKeptUntilItIsLetGoOrDelet
   EXPECT_EQ(gui->dataEntryWindowController(), nullptr) << "a deleted entry is not kept";
 }
 
-TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {
+TEST_F(ApplicationControlGUITest, TheExportActionsAreMadeOnceTheDelegateIsSetAndLentToTheDisplaysWithTheResidueLibrary) {
   gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
-  EXPECT_EQ(ExportActions::shared(), nullptr);
-  control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
-  gui->setApplicationControl(control.get());
-  ASSERT_NE(gui->exportActions(), nullptr);
-  EXPECT_EQ(ExportActions::shared(), gui->exportActions());
-  control.reset();
+  EXPECT_EQ(gui->exportActions(), nullptr);
   gui.reset();
-  EXPECT_EQ(ExportActions::shared(), nullptr);
+  startUp();
+  ASSERT_NE(gui->exportActions(), nullptr);
+  EXPECT_EQ(gui->paneEnvironment().exportActions, gui->exportActions());
+  ASSERT_NE(gui->residueLibraryController(), nullptr);
+  EXPECT_EQ(gui->paneEnvironment().residueLibraryWindow, gui->residueLibraryController());
+  if (auto operation = control->storeOperation()) ignoreResult(operation->waitUntilFinished(), "the test only waits");
+  if (auto operation = control->tidekeeperLaunchOperation())
+    ignoreResult(operation->waitUntilFinished(), "the test only waits");
 }
 
 TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsFailWithError21) {

@@ -56,6 +56,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/collection/DataCollectionWindowsManager.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/progress/ProgressWindow.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
@@ -350,10 +351,8 @@ TEST_F(CorrelationProgressPicture, CancelOnceThenASecondRunOpensItsGroupInTheCol
   ASSERT_TRUE(QTest::qWaitFor([&] { return control->terminationActivityCounter().isIdle(); }, testing::guiWaitLimitMs));
 
   EXPECT_EQ(group->dataCollections(), std::vector<DataCollection*>{collection});
-  ASSERT_NE(WindowServices::shared(), nullptr);
-  ASSERT_NE(WindowServices::shared()->addWindowFor(testing::testPaneEnvironment(&control->managedObjectContext()),
-                                                   collection, RepresentedObject{}, {}),
-            nullptr);
+  DataCollectionWindowsManager* windows = gui->dataCollectionWindowsManager();
+  ASSERT_NE(windows->addWindowFor(gui->paneEnvironment(), collection, RepresentedObject{}, {}), nullptr);
   QTest::qWait(1000);  // the collection's list fills from the main queue
   testing::saveScreenshot(screen(), "correlation-collection");
 }

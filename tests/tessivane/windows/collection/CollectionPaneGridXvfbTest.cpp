@@ -24,7 +24,7 @@
 #include "stored/Sequence.h"
 #include "support/TemporaryFolder.h"
 #include "support/gui/GuiTestSupport.h"
-#include "support/gui/ScopedDisplayHooks.h"
+#include "tessivane/displays/framework/WindowServices.h"
 #include "support/gui/ScopedPaneKinds.h"
 #include "support/gui/TestPaneEnvironment.h"
 #include "support/panes/PaneGridTestWindow.h"
@@ -98,10 +98,10 @@ protected:
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     registerPaneKinds(paneKinds_.registry());
     registerSwatchKind(paneKinds_.registry());
-    windowServices_.emplace(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
     paneEnvironment = testPaneEnvironment(&context());
+    paneEnvironment.windowServices = &services_;
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override {
@@ -109,7 +109,6 @@ protected:
     QApplication::processEvents();
     panesToken_.cancel();
     container_.reset();
-    windowServices_.reset();
   }
   ManagedObjectContext& context() { return container_->viewContext(); }
 
@@ -222,7 +221,6 @@ protected:
 private:
   // The hooks this test sets, put back as they were before it (its kinds too).
   ScopedPaneKinds paneKinds_;
-  std::optional<ScopedWindowServices> windowServices_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> container_;
   Subscription panesToken_;

@@ -465,7 +465,6 @@ TEST_F(DataCollectionWindowTest, PrintingAndCopyingPrepareThePanesAndRestoreThem
 
 TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGoWhenClosed) {
   DataCollectionWindowsManager manager(environment, nullptr, nullptr);
-  WindowServices::setShared(&manager);
   collection->setName(std::string());
   PaneWindow* listed = manager.addWindowFor(paneEnvironment, collection, RepresentedObject{}, {});
   ASSERT_NE(listed, nullptr);
@@ -498,7 +497,6 @@ TEST_F(DataCollectionWindowTest, TheManagerOpensTitledViewerWindowsAndLetsThemGo
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(PaneArrangement::proxiesOf(*collection).empty()) << "closed windows let go of their proxies";
-  WindowServices::setShared(nullptr);
 }
 
 TEST_F(DataCollectionWindowTest, AZoomWindowIsFramelessTakesNoFocusAndShowsThePaneOverAProxy) {

@@ -43,8 +43,9 @@ constexpr std::uint32_t copyLinkMove = 19;  // what a pane's own drag offers
 
 // A spectrum pane as the grid sees it: a displayed range of a spectrum from 300 to 1300, and a
 // record of what the slider and drops sent it.
-class FakeSpectrumPane : public DisplayPane, public SpectrumPaneAccess {
+class FakeSpectrumPane : public DisplayPane, public SpectrumPaneAccess, public SpectrumPaneAccessHolder {
 public:
+  SpectrumPaneAccess& spectrumPaneAccess() const override { return *const_cast<FakeSpectrumPane*>(this); }
   Rect displayedDataBounds() const override { return shown; }
   double spectrumStartX() const override { return startX; }
   double spectrumEndX() const override { return endX; }

@@ -72,21 +72,20 @@ protected:
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
     paneEnvironment = testPaneEnvironment(&context());
-    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
     environment_.autosave = [] {};
     environment_.applicationUndoManager = [this]() -> UndoManager& { return applicationUndo_; };
     environment_.isScriptInitiatedOperation = [] { return false; };
     environment_.closesScriptInitiatedPanels = [] { return true; };
     environment_.performAfterDelay = [](double, QObject*, std::function<void()>) {};
     manager_ = std::make_unique<DataCollectionWindowsManager>(environment_, &menu_, nullptr);
-    WindowServices::setShared(manager_.get());
+    paneEnvironment.windowServices = manager_.get();
+    panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override {
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
     own_.reset();
     manager_.reset();
     QApplication::processEvents();
-    WindowServices::setShared(nullptr);
     panesToken_.cancel();
     container_.reset();
   }

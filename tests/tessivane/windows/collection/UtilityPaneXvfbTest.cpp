@@ -94,10 +94,10 @@ protected:
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
     registerPaneKinds(PaneKindRegistry::shared());
     registerGroupPaneKind(PaneKindRegistry::shared());
-    WindowServices::setShared(&services_);
     container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
     ASSERT_NE(container_, nullptr);
     paneEnvironment = testPaneEnvironment(&context());
+    paneEnvironment.windowServices = &services_;
     panesToken_ = ArrangedCollectionPanes::install(paneEnvironment);
   }
   void TearDown() override {
@@ -105,7 +105,6 @@ protected:
     QApplication::processEvents();
     panesToken_.cancel();
     container_.reset();
-    WindowServices::setShared(nullptr);
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
   }
   ManagedObjectContext& context() { return container_->viewContext(); }

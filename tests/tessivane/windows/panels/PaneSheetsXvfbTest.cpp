@@ -50,13 +50,16 @@ public:
 // A pane's window as the peptide and marker panes would run the sheets from it.
 class StandInPaneWindow final : public QWidget {
 public:
-  explicit StandInPaneWindow(const QString& title) {
+  StandInPaneWindow(const QString& title, const WindowServices& services) : services_(services) {
     setWindowTitle(title);
     (new QVBoxLayout(this))->addWidget(new QLabel(title, this));
     resize(640, 420);
   }
-  PaneSheetOpener& sheets() const { return *WindowServices::shared()->paneSheets(); }
+  PaneSheetOpener& sheets() const { return *services_.paneSheets(); }
   int reloads = 0;
+
+private:
+  const WindowServices& services_;
 };
 
 class PaneSheetsOnScreen : public PaneSheetStoreTest {
@@ -65,9 +68,7 @@ protected:
     PaneSheetStoreTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     services.setPaneSheets(&sheets);
-    servicesBefore = WindowServices::setShared(&services);
   }
-  void TearDown() override { WindowServices::setShared(servicesBefore); }
 
   static QDialog* shownSheet(QWidget& window) {
     QDialog* sheet = nullptr;
@@ -81,7 +82,6 @@ protected:
   }
 
   SheetsOnlyServices services;
-  WindowServices* servicesBefore = nullptr;
   PaneSheets sheets{[] { return true; }, [] { return nullptr; }};
 };
 
@@ -94,7 +94,7 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
   const ManagedObjectID searchID = search->objectID();
 
   // The peptide pane: M becomes Mox, Ace goes before every sequence.
-  StandInPaneWindow peptidePane("Database search peptides");
+  StandInPaneWindow peptidePane("Database search peptides", services);
   peptidePane.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&peptidePane, guiWaitLimitMs));
   peptidePane.sheets().beginAminoAcidReplacementSheet(&peptidePane, search, [&peptidePane] { ++peptidePane.reloads; });
@@ -123,7 +123,7 @@ TEST_F(PaneSheetsOnScreen, ReplacementMassChangeAndConversionSheetsFromStandInPa
   Expected<ObjectList> groups = context().executeFetchRequest(MolecularMarkerGroup::fetchRequest());
   ASSERT_TRUE(groups.has_value() && groups->size() == 1u);
   auto* markers = dynamic_cast<MolecularMarkerGroup*>(groups->front());
-  StandInPaneWindow markerPane("Molecular markers");
+  StandInPaneWindow markerPane("Molecular markers", services);
   markerPane.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&markerPane, guiWaitLimitMs));
   markerPane.sheets().beginMarkerMassChangeSheet(&markerPane, markers, [&markerPane] { ++markerPane.reloads; });

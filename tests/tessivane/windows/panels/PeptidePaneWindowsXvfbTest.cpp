@@ -35,8 +35,8 @@ class PeptidePaneWindowsOnScreen : public PeptideQuantityWorld {
 protected:
   void SetUp() override {
     PeptideQuantityWorld::SetUp();
-    WindowServices::shared()->setIsotopeDistributionWindows(&windows);
-    WindowServices::shared()->setPaneSheets(&sheets);
+    paneEnvironment.windowServices->setIsotopeDistributionWindows(&windows);
+    paneEnvironment.windowServices->setPaneSheets(&sheets);
   }
   void TearDown() override {
     for (const auto& controller : windows.windowControllers()) controller->close();

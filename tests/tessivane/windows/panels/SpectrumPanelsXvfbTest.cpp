@@ -210,6 +210,10 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   spectrum->chromatogram()->setSpectrumModel(known);
   save();
 
+  PanelsOnlyServices services;
+  SpectrumPanels panels([] { return true; });
+  services.setSpectrumPanels(&panels);
+  paneEnvironment.windowServices = &services;
   QWidget paneWindow;
   paneWindow.resize(760, 420);
   paneWindow.setWindowTitle("Spectrum");
@@ -228,10 +232,6 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   pane->selections().addSelectionFromXToX(401.95, 402.05);
   pane->selections().addSelectionFromXToX(405.95, 406.05);
 
-  PanelsOnlyServices services;
-  SpectrumPanels panels([] { return true; });
-  WindowServices* before = WindowServices::setShared(&services);
-  services.setSpectrumPanels(&panels);
   // The View menu's spectrum submenu as the application makes it, opened over the focused pane.
   MainMenu menu;
   QMenu* spectrumMenu = menu.addViewSubmenu("Spectrum", Spectrum_Display::menuCommands());
@@ -272,7 +272,7 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   EXPECT_NEAR(calibrated->xForIndex(std::llround((402.0 - 400.0) / 0.005)), 402.01, 1e-3);
   // The pane shows the same data points under the new axis, and its points moved with it.
   EXPECT_NEAR(manager->displayedDataBounds().x, calibrated->xForIndex(known->indexForX(shownBefore.x)), 1e-6);
-  EXPECT_NEAR(pane->weightedAverageBetween(401.95, 402.1), 402.01, 0.01);
+  EXPECT_NEAR(pane->spectrumPaneAccess().weightedAverageBetween(401.95, 402.1), 402.01, 0.01);
   QApplication::processEvents();
   QImage both(paneWindow.width() + panel->window()->width() + 12, std::max(paneWindow.height(), panel->window()->height()),
               QImage::Format_ARGB32);
@@ -291,9 +291,9 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
 
   // The select-and-scale sheet over the pane: an amplification adds a magnifier, Cancel puts back
   // the magnifiers in force when it opened.
-  pane->setSelectionFromXToX(405.9, 406.1);
-  pane->setMagnifiers({Rect{401.8, 0.0, 0.4, 3.0}});
-  const std::vector<Rect> opening = pane->magnifiers();
+  pane->spectrumPaneAccess().setSelectionFromXToX(405.9, 406.1);
+  pane->spectrumPaneAccess().setMagnifiers({Rect{401.8, 0.0, 0.4, 3.0}});
+  const std::vector<Rect> opening = pane->spectrumPaneAccess().magnifiers();
   ASSERT_EQ(opening.size(), 1u);
   QAction* selectAndScale = viewMenuItem("selectScalePanel:");
   ASSERT_TRUE(selectAndScale->isEnabled());
@@ -305,7 +305,7 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   ASSERT_NE(amplification, nullptr);
   amplification->setText("4");
   emit amplification->editingFinished();
-  EXPECT_EQ(pane->magnifiers().size(), 2u);
+  EXPECT_EQ(pane->spectrumPaneAccess().magnifiers().size(), 2u);
   QApplication::processEvents();
   QImage withSheet = paneWindow.grab().toImage();
   {
@@ -316,9 +316,8 @@ TEST_F(SpectrumPanelsOnScreen, CalibrationOfARealSpectrumPaneFromTheViewMenu) {
   saveScreenshot(withSheet, "select-and-scale-on-spectrum-pane");
   sheet->cancelSelectScaleSheet();
   QApplication::processEvents();
-  EXPECT_EQ(pane->magnifiers(), opening);
+  EXPECT_EQ(pane->spectrumPaneAccess().magnifiers(), opening);
   services.setSpectrumPanels(nullptr);
-  WindowServices::setShared(before);
 }
 
 }  // namespace
