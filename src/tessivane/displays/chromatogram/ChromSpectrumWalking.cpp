@@ -1,7 +1,5 @@
-// ChromSpectrum_Display - spectra from the trace: the Option-Command line that opens the spectrum
-// of a time range in the linked spectrum pane (with Shift, the parallel spectrum of a run with
-// parallel fragmentation), the arrows that walk the linked spectrum pane through the run, and the
-// double click that goes back to the former time range.
+#include "tessivane/displays/chromatogram/ChromSpectrumWalking.h"
+
 #include <fmt/format.h>
 
 #include <QtCore/QPointer>
@@ -16,7 +14,6 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/GestureTracker.h"
@@ -52,44 +49,37 @@ Pane* linkedOrNewPaneBelow(Spectrum_Display& pane, LinkKind kind, SpectrumSingle
 
 }  // namespace
 
-std::unique_ptr<Gesture> ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
-  return spectrumRangeGesture(LinkedSpectrum::ofTheTrace);
-}
+ChromSpectrumWalking::ChromSpectrumWalking(ChromSpectrum_Display& pane) : pane_(pane) {}
 
-// Only a run with parallel fragmentation has a spectrum of the other level at the same time.
-void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) {
-  Chromatogram* run = chromatogram();
-  if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
-  trackIn(spectrumRangeGesture(LinkedSpectrum::parallel), press, spectrumDisplayRegion());
-}
-
-std::unique_ptr<Gesture> ChromSpectrum_Display::spectrumRangeGesture(LinkedSpectrum which) {
-  if (chromatogram() == nullptr || viewOfFrontSelection() == nullptr) return nullptr;
-  return std::make_unique<RangeLineGesture>(*this, *viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
-                                            [pane = QPointer<ChromSpectrum_Display>(this), which](const Rect& range, bool) {
-                                              if (pane) pane->showSpectrumOfFrontViewRect(range, which);
+std::unique_ptr<Gesture> ChromSpectrumWalking::spectrumRangeGesture(LinkedSpectrum which) {
+  DrawContainer* front = pane_.viewOfFrontSelection();
+  if (pane_.chromatogram() == nullptr || front == nullptr) return nullptr;
+  return std::make_unique<RangeLineGesture>(pane_, *front, RangeLineGesture::Lines::sidewaysOnly,
+                                            [pane = QPointer<ChromSpectrum_Display>(&pane_), which](const Rect& range, bool) {
+                                              if (pane) pane->traceWalking().showSpectrumOfFrontViewRect(range, which);
                                             });
 }
 
 // A fragment trace leads to fragment spectra and an MS1 trace to MS1 spectra; the parallel spectrum
 // is the other level's.
-void ChromSpectrum_Display::showSpectrumOfFrontViewRect(const Rect& frontViewRange, LinkedSpectrum which) {
-  ChromatogramSpectrum* trace = shownTrace();
-  Chromatogram* run = chromatogram();
-  if (trace == nullptr || run == nullptr || viewOfFrontSelection() == nullptr || viewOfSpectrum() == nullptr) return;
-  const Interval times = dataRangeOfFrontViewRect(frontViewRange);
+void ChromSpectrumWalking::showSpectrumOfFrontViewRect(const Rect& frontViewRange, LinkedSpectrum which) {
+  ChromatogramSpectrum* trace = pane_.shownTrace();
+  Chromatogram* run = pane_.chromatogram();
+  if (trace == nullptr || run == nullptr || pane_.viewOfFrontSelection() == nullptr || pane_.viewOfSpectrum() == nullptr)
+    return;
+  const Interval times = pane_.dataRangeOfFrontViewRect(frontViewRange);
   const std::optional<Interval> focus = spectrumFocusForTraceWindow(trace->startX2().value_or(0.0), trace->endX2().value_or(0.0));
   const bool fragmentTrace = trace->isFragmentChromatogram().value_or(false);
   const bool parallel = which == LinkedSpectrum::parallel;
   if (fragmentTrace == parallel) {
-    auto* target = linkedOrNewPaneBelow<Spectrum_Display>(*this, LinkKind::ChromSpec, nullSpectrum(*run));
+    auto* target = linkedOrNewPaneBelow<Spectrum_Display>(pane_, LinkKind::ChromSpec, nullSpectrum(*run));
     if (target != nullptr) target->displaySpectrumFromTimeToTime(times.location, times.end(), focus);
     return;
   }
   PrecursorSelection* precursor = trace->precursorSelection();
   std::vector<PrecursorSelection*> precursors;
   if (precursor != nullptr) precursors.push_back(precursor);
-  auto* target = linkedOrNewPaneBelow<FragSpectrum_Display>(*this, LinkKind::ChromFragSpec,
+  auto* target = linkedOrNewPaneBelow<FragSpectrum_Display>(pane_, LinkKind::ChromFragSpec,
                                                             nullFragmentSpectrumForPrecursors(*run, precursors));
   if (target == nullptr) return;
   if (precursor != nullptr && !parallel)
@@ -98,49 +88,28 @@ void ChromSpectrum_Display::showSpectrumOfFrontViewRect(const Rect& frontViewRan
     target->displaySpectrumFromTimeToTime(times.location, times.end(), focus);
 }
 
-// Only the time range of the former view comes back; the intensity range is the manager's choice.
-void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
-  const SpectrumInputDispatch::FormerView former = SpectrumInputDispatch::poppedViewHistory(spectrumDisplayManager().axisIntervalStack());
+void ChromSpectrumWalking::restoreFormerTimeRange() {
+  Spectrum_DisplayManager& manager = pane_.spectrumDisplayManager();
+  const SpectrumInputDispatch::FormerView former = SpectrumInputDispatch::poppedViewHistory(manager.axisIntervalStack());
   if (!former.view) {
-    spectrumDisplayManager().drawSpectrum();
+    manager.drawSpectrum();
     return;
   }
-  spectrumDisplayManager().setAxisIntervalStack(former.history);
-  spectrumDisplayManager().drawSpectrumFromXToXConsideringLabels(former.view->x, former.view->maxX(), true);
+  manager.setAxisIntervalStack(former.history);
+  manager.drawSpectrumFromXToXConsideringLabels(former.view->x, former.view->maxX(), true);
 }
 
-// ---- The arrows
-
-void ChromSpectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) {
-  const ChromatogramSpectrum* trace = shownTrace();
-  if (trace != nullptr && trace->isFragmentChromatogram().value_or(false))
-    walkFragmentSpectra(true, press);
-  else
-    Spectrum_Display::actionForRightArrowFunctionKey(press);
-}
-
-void ChromSpectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) {
-  const ChromatogramSpectrum* trace = shownTrace();
-  if (trace != nullptr && trace->isFragmentChromatogram().value_or(false))
-    walkFragmentSpectra(false, press);
-  else
-    Spectrum_Display::actionForLeftArrowFunctionKey(press);
-}
-
-// The walk of the linked fragment spectrum pane through the fragment spectra of the trace's
-// precursor: one spectrum at the press; held, only the time marker walks, with growing strides; at
-// the release the pane shows the spectrum reached. A walk past the first or last spectrum reaches
-// nothing and leaves the pane as it was.
-void ChromSpectrum_Display::walkFragmentSpectra(bool forward, const GestureEvent& press) {
-  const std::shared_ptr<Link> link = firstLinkOfKind(spectrumDisplayManager().viewLinks(), LinkKind::ChromFragSpec);
-  ChromatogramSpectrum* trace = shownTrace();
-  PrecursorSelection* precursor = trace != nullptr ? trace->precursorSelection() : nullptr;
-  if (link == nullptr || precursor == nullptr) return;
+bool ChromSpectrumWalking::walkFragmentSpectra(bool forward, const GestureEvent& press) {
+  ChromatogramSpectrum* trace = pane_.shownTrace();
+  if (trace == nullptr || !trace->isFragmentChromatogram().value_or(false)) return false;
+  const std::shared_ptr<Link> link = firstLinkOfKind(pane_.spectrumDisplayManager().viewLinks(), LinkKind::ChromFragSpec);
+  PrecursorSelection* precursor = trace->precursorSelection();
+  if (link == nullptr || precursor == nullptr) return true;
   const bool sourceIsFragmentPane = isFragmentSpectrumPane(link->sourceOfLink());
   auto* fragmentEnd = dynamic_cast<Spectrum_DisplayManager*>(sourceIsFragmentPane ? link->sourceOfLinkManager() : link->targetOfLinkManager());
   DisplayPane_DisplayManager* markerEnd = sourceIsFragmentPane ? link->targetOfLinkManager() : link->sourceOfLinkManager();
   const auto* shown = fragmentEnd != nullptr ? dynamic_cast<const Spectrum*>(fragmentEnd->spectrum()) : nullptr;
-  if (shown == nullptr) return;
+  if (shown == nullptr) return true;
 
   struct Walk {
     QPointer<Spectrum_DisplayManager> fragmentEnd;
@@ -174,7 +143,8 @@ void ChromSpectrum_Display::walkFragmentSpectra(bool forward, const GestureEvent
       walk->fragmentEnd->displaySpectrum(walk->current);
     if (LinkedMarkerDrawer* drawer = walk->drawer()) drawer->redrawLinkMarkers();
   };
-  gestureTracker().begin(std::make_unique<HoldToStepGesture>(step, released), press);
+  pane_.gestureTracker().begin(std::make_unique<HoldToStepGesture>(step, released), press);
+  return true;
 }
 
 }  // namespace tessivane

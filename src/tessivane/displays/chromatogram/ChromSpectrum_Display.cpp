@@ -4,14 +4,20 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumDrops.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumMatchedSpectrum.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumWalking.h"
+#include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
+#include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -32,7 +38,9 @@ constexpr const char* menuSelectorProperty = sentActionProperty;
 ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
     : Spectrum_Display(manager, scheduler),
       drops_(std::make_unique<ChromSpectrumDrops>(*this, manager)),
-      starter_(storedChromatogramReconstructionStarter()) {
+      starter_(storedChromatogramReconstructionStarter()),
+      traceWalking_(std::make_unique<ChromSpectrumWalking>(*this)),
+      matchedSpectrum_(std::make_unique<ChromSpectrumMatchedSpectrum>(*this)) {
   for (const std::string_view name : dropTypeNames()) dropTypes_.push_back(pasteboardType(name));
   generateAssistantInfoText();
 }
@@ -44,6 +52,31 @@ bool ChromSpectrum_Display::offersDropType(const DragInfo& info) const { return 
 std::uint32_t ChromSpectrum_Display::draggingEntered(const DragInfo& info) { return drops_->draggingEntered(info); }
 
 bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+// ---- Spectra from the trace
+
+std::unique_ptr<Gesture> ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
+  return traceWalking_->spectrumRangeGesture(LinkedSpectrum::ofTheTrace);
+}
+
+// Only a run with parallel fragmentation has a spectrum of the other level at the same time.
+void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
+  trackIn(traceWalking_->spectrumRangeGesture(LinkedSpectrum::parallel), press, spectrumDisplayRegion());
+}
+
+void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
+  traceWalking_->restoreFormerTimeRange();
+}
+
+void ChromSpectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) {
+  if (!traceWalking_->walkFragmentSpectra(true, press)) Spectrum_Display::actionForRightArrowFunctionKey(press);
+}
+
+void ChromSpectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) {
+  if (!traceWalking_->walkFragmentSpectra(false, press)) Spectrum_Display::actionForLeftArrowFunctionKey(press);
+}
 
 const std::vector<std::string_view>& ChromSpectrum_Display::dropTypeNames() {
   static const std::vector<std::string_view> names{
@@ -182,6 +215,47 @@ void ChromSpectrum_Display::selectionDragEnded(double x1, double x2) {
   // The transmitter may replace the pane's feedback, or the pane's trace: it gets copies.
   const QuantityTransmitter transmitter = quantityTransmitter_;
   transmitter(static_cast<float>(integrateBetweenXAndX(*trace, x1, x2)), x1, x2);
+}
+
+// ---- The actions the pane answers
+
+bool ChromSpectrum_Display::respondsToAction(std::string_view selector) const {
+  return selector == showMatchedSpectrumSelector || ChromatogramRunCommands::isRunCommand(selector, false) ||
+         Spectrum_Display::respondsToAction(selector);
+}
+
+bool ChromSpectrum_Display::validateAction(std::string_view selector) const {
+  if (ChromatogramRunCommands::isRunCommand(selector, false) &&
+      !ChromatogramRunCommands(*const_cast<ChromSpectrum_Display*>(this), chromatogram()).isEnabled(selector))
+    return false;
+  if (selector == showMatchedSpectrumSelector) return DisplayPane::validateAction(selector);
+  return Spectrum_Display::validateAction(selector);
+}
+
+void ChromSpectrum_Display::performAction(std::string_view selector, QObject* sender) {
+  if (selector == showMatchedSpectrumSelector) matchedSpectrum_->show();
+  else if (ChromatogramRunCommands::isRunCommand(selector, false))
+    ChromatogramRunCommands(*this, chromatogram(), reportSink_).perform(selector);
+  else Spectrum_Display::performAction(selector, sender);
+}
+
+// ---- The measured values of a Command drag, which a linked quantity hears
+
+Spectrum_Display::MeasurementValues ChromSpectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
+  const DrawContainer* curve = viewOfSpectrum();
+  const SpectrumSingle* shown = spectrumDisplayManager().spectrum();
+  if (curve == nullptr || shown == nullptr) return {};
+  // The bounds of the transformed rectangle: a flipping transform still gives a positive extent.
+  const QRectF bounds = curve->viewToDataTransformation().mapRect(
+      QRectF(inSpectrumView.x, inSpectrumView.y, inSpectrumView.width, inSpectrumView.height).normalized());
+  const double start = bounds.x();
+  const double end = bounds.x() + bounds.width();
+  const MeasurementValues values{.deltaX = static_cast<float>(bounds.width()),
+                                 .deltaY = static_cast<float>(bounds.height()),
+                                 .integral = static_cast<float>(integrateBetweenXAndX(*shown, start, end)),
+                                 .ySum = static_cast<float>(ySumBetweenXAndX(*shown, start, end))};
+  if (quantityTransmitter_) quantityTransmitter_(values.integral, start, end);
+  return values;
 }
 
 }  // namespace tessivane

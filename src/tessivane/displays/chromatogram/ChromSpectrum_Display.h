@@ -36,6 +36,8 @@ class QWidget;
 namespace tessivane {
 
 class ChromSpectrumDrops;
+class ChromSpectrumMatchedSpectrum;
+class ChromSpectrumWalking;
 class ChromatogramSpectrum;
 class MarkerFragmentGroup;
 class ReportSink;
@@ -83,7 +85,7 @@ public:
   const QuantityTransmitter& quantityTransmitter() const { return quantityTransmitter_; }
   void setQuantityTransmitter(QuantityTransmitter transmitter) { quantityTransmitter_ = std::move(transmitter); }
 
-  // ---- Commands on the run and the matched spectrum (ChromSpectrumRunCommands.cpp)
+  // ---- Commands on the run and the matched spectrum (ChromSpectrumMatchedSpectrum)
   static constexpr std::string_view showMatchedSpectrumSelector = "showMatchedSpectrum:";
   static constexpr std::int64_t matchedSpectrumErrorCode = DisplaysErrorCodes::code("matchedSpectrumNotShown");
   // Centroiding, the separation graph and the normalisation commands act on the pane's run; the
@@ -92,12 +94,7 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
-  // For a run with parallel fragmentation: the spectrum matching the one selected chromatographic
-  // peak opens in a parallel fragment comparison pane before this pane in its row, with the
-  // evaluation of its peaks, the peak's time range and this pane's title (the fragment spectrum of the precursor covering the
-  // trace's m/z window for an MS1 trace, preferring large fragments while the Option key is held;
-  // the MS1 spectrum before the peak's apex for a fragment trace).
-  void showMatchedSpectrum();
+  ChromSpectrumMatchedSpectrum& matchedSpectrum() const { return *matchedSpectrum_; }
   // The measured values over the rectangle's time range; a quantity transmitter hears the
   // integral with the range's bounds.
   MeasurementValues calculateDataValuesFromSelection(const Rect& inSpectrumView) const override;
@@ -160,16 +157,12 @@ public:
   // none could be made.
   static ChromSpectrum_Display* chromatogramPaneForSheet(Spectrum_Display& requester, Chromatogram& run, bool fragment);
 
-  // ---- Spectra from the trace (ChromSpectrumWalking.cpp)
+  // ---- Spectra from the trace (ChromSpectrumWalking)
   // Which spectra a time range of the trace leads to: those of the trace's own level (MS1 spectra
   // for an MS1 trace, the fragment spectra of its precursor for a fragment trace), or those of the
   // other level acquired at the same time (parallel fragmentation).
   enum class LinkedSpectrum { ofTheTrace, parallel };
-  // The end of an Option-Command line over frontViewRange (the front layer's view coordinates): the
-  // spectrum pane linked "ChromSpec", or the fragment spectrum pane linked "ChromFragSpec" (made
-  // below this one when missing), shows the spectrum of the line's time range, focused on the
-  // trace's m/z window when that is narrower than 4.0.
-  void showSpectrumOfFrontViewRect(const Rect& frontViewRange, LinkedSpectrum which = LinkedSpectrum::ofTheTrace);
+  ChromSpectrumWalking& traceWalking() const { return *traceWalking_; }
   // The arrows of a fragment trace walk the linked fragment spectrum pane through the fragment
   // spectra of the trace's precursor; those of other traces walk the linked spectrum pane.
   void actionForRightArrowFunctionKey(const GestureEvent& press) override;
@@ -181,6 +174,7 @@ public:
   void setReconstructionStarter(ChromatogramReconstructionStarter starter) { starter_ = std::move(starter); }
   // Where errors are presented; the run's context's by default.
   void setReportSink(ReportSink* sink) { reportSink_ = sink; }
+  ReportSink& reportSink() const;
 
 protected:
   // The spectrum sheet's sum goes to the linked spectrum pane, made below this one when missing.
@@ -210,8 +204,6 @@ private:
     MapMarker mapMarker = MapMarker::refreshed;
     std::shared_ptr<Operation> completion;
   };
-  std::unique_ptr<Gesture> spectrumRangeGesture(LinkedSpectrum which);
-  void walkFragmentSpectra(bool forward, const GestureEvent& press);
   void startSingleWindow(Chromatogram* run, double fromX, double toX, PrecursorSelection* precursor, bool fragment,
                          std::optional<double> aroundTimePoint, std::shared_ptr<Operation> completion);
   void startReconstruction(TraceStart start);
@@ -227,7 +219,6 @@ private:
   void setReconstructionTint(bool tinted);
   void refreshMapLinkMarker();
   void displayFromPanel(Chromatogram* run, const QWidget& sheet, bool fragment);
-  ReportSink& reportSink() const;
 
   std::vector<QString> dropTypes_;
   std::unique_ptr<ChromSpectrumDrops> drops_;
@@ -235,6 +226,8 @@ private:
   ChromatogramReconstructionStarter starter_;
   ReportSink* reportSink_ = nullptr;
   bool tinted_ = false;
+  std::unique_ptr<ChromSpectrumWalking> traceWalking_;
+  std::unique_ptr<ChromSpectrumMatchedSpectrum> matchedSpectrum_;
 };
 
 }  // namespace tessivane

@@ -1,8 +1,11 @@
-// ChromatogramMap_Display: the run exported as one ruvXML file in the background. The run is read
-// by its object ID in a private context of the export's own, so no object of the main context is
-// touched off the main thread; the result alert comes back to the main queue on the pane's window,
-// and it is the only one: the export's own reports go to the log.
+#include "tessivane/displays/chromatogram/ChromatogramMapRuvXMLExport.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QtCore/QPointer>
 
@@ -48,19 +51,21 @@ std::string reasonOf(const std::vector<Error>& errors) {
 
 }  // namespace
 
-void ChromatogramMap_Display::exportChromatogramAsRuvXML() {
-  Chromatogram* run = dataObject();
+ChromatogramMapRuvXMLExport::ChromatogramMapRuvXMLExport(ChromatogramMap_Display& pane) : pane_(pane) {}
+
+void ChromatogramMapRuvXMLExport::exportChromatogramAsRuvXML() {
+  Chromatogram* run = pane_.dataObject();
   if (run == nullptr || run->managedObjectContext() == nullptr) return;
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services) return;
   const ManagedObjectID runID = run->objectID();
-  objectExports().runSavePanel(exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
+  pane_.objectExports().runSavePanel(DisplayPane::exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
     exportChromatogramInBackground(*services, runID, file, window);
   });
 }
 
-bool ChromatogramMap_Display::exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID,
-                                                             std::filesystem::path file, QWidget* window) {
+bool ChromatogramMapRuvXMLExport::exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID,
+                                                                 std::filesystem::path file, QWidget* window) {
   auto hold = std::make_shared<TerminationHold>(services.delegate(), exportBeganReason, exportEndedReason);
   QPointer<QWidget> owner(window);
   // Set on the main queue by whichever tells first: the completion, or the failure of the start

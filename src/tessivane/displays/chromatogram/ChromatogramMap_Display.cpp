@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QtWidgets/QToolTip>
 
 #include "platform/core/Log.h"
+#include "platform/core/UndoManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -19,17 +21,23 @@
 #include "stored/groups/ChromatogramTimeTransformator.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
+#include "tessivane/displays/chromatogram/ChromatogramMapRuvXMLExport.h"
+#include "tessivane/displays/chromatogram/ChromatogramMapScriptCommands.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapOverlayControls.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/OverlayControlsLayout.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
+#include "tessivane/displays/graph/MapLabel.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawPrimitive.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
+#include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PasteboardType.h"
 
 namespace tessivane {
@@ -71,7 +79,10 @@ std::optional<DraggedGroupRuns> draggedGroupRuns(const PaneEnvironment& environm
 }  // namespace
 
 ChromatogramMap_Display::ChromatogramMap_Display(ChromatogramMap_DisplayManager& manager, DelayedTaskScheduler& scheduler)
-    : Map_Display(manager, scheduler), manager_(manager) {
+    : Map_Display(manager, scheduler),
+      manager_(manager),
+      ruvXMLExport_(std::make_unique<ChromatogramMapRuvXMLExport>(*this)),
+      scriptCommands_(std::make_unique<ChromatogramMapScriptCommands>(*this, manager)) {
   setToolTipForViewDisplacer(QStringLiteral("Mouse actions:\n  Drag: Moves the view to another location\n  ") +
                              ModifierMap::keyNameOfOption() + QStringLiteral(" Drag: Copies map and chromatogram"));
   resetColorStack();
@@ -351,7 +362,7 @@ ManagedObject* ChromatogramMap_Display::exportedObject() const { return dataObje
 
 void ChromatogramMap_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == exportAsXMLSelector) {
-    exportChromatogramAsRuvXML();
+    ruvXMLExport_->exportChromatogramAsRuvXML();
     return;
   }
   if (selector == cutSelector && manager_.topmostOverlay() != nullptr) {
@@ -420,6 +431,74 @@ std::unique_ptr<Gesture> ChromatogramMap_Display::actionMouseDownInMapRegion_Alt
 std::unique_ptr<Gesture> ChromatogramMap_Display::actionMouseDownInMapRegion_AltShift(const GestureEvent& press) {
   pushOverlayMapData();
   return Map_Display::actionMouseDownInMapRegion_AltShift(press);
+}
+
+namespace {
+
+void hideUndoably(UndoManager& undo, QObject* owner, QWidget* widget) {
+  if (widget == nullptr) return;
+  QPointer<QWidget> held(widget);
+  undo.registerUndo(owner, [held, wasHidden = widget->isHidden()] {
+    if (held != nullptr) held->setHidden(wasHidden);
+  });
+  widget->setHidden(true);
+}
+
+}  // namespace
+
+// ---- The assistant and the copy look
+
+std::vector<AssistantEntry> ChromatogramMap_Display::generateAssistantInfoText() {
+  std::vector<AssistantEntry> entries = Map_Display::generateAssistantInfoText();
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string command = ModifierMap::keyNameOfCommand().toStdString();
+  const std::vector<AssistantEntry> overlayEntries{
+      {"Overlay", "Dragging a chromatogram from a chromatogram group", "Adds an overlay map"},
+      {"Overlay", command + "x", "Deletes the topmost overlay"},
+      {"Overlay Menu", "Select a menu entry", "Sets the topmost overlay"},
+      {"Overlay Staining Slider", "Click shift slider",
+       "Sets the ion intensity for the maximum staining level topmost overlay"},
+      {"Overlay Staining Slider", option + " Click shift slider",
+       "Sets the ion intensity for the minimum staining level of the topmost overlay"},
+      {"Overlay Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
+       "Sets the range of the staining slider for the topmost overlay"},
+      {"Overlay Transparency Slider", "Click shift slider", "Sets the transparency level of the topmost overlay"},
+  };
+  entries.insert(entries.end(), overlayEntries.begin(), overlayEntries.end());
+  setAssistantInfo(entries);
+  return entries;
+}
+
+void ChromatogramMap_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
+  Map_Display::prepareViewForCopyWithUndo(undo);
+  hideUndoably(undo, this, viewOfMapSelection());
+  hideUndoably(undo, this, viewOfFrontSelection());
+  if (DrawContainer* info = viewOfMapInfo()) {
+    for (const std::shared_ptr<Drawable>& drawable : info->drawElements()) {
+      auto primitive = std::dynamic_pointer_cast<DrawPrimitive>(drawable);
+      if (primitive == nullptr) continue;
+      undo.registerUndo(
+          this, [primitive, background = primitive->backgroundColor()] { primitive->setBackgroundColor(background); });
+      primitive->setBackgroundColor(Color::named(NamedColor::textBackgroundColor));
+    }
+    info->update();
+  }
+  // The labels lose their background and are drawn opaque.
+  for (MapLabel* label : labels().all()) {
+    QPointer<MapLabel> held(label);
+    undo.registerUndo(this, [held, background = label->backgroundColor(), opacity = label->opacityOfLabel()] {
+      if (held == nullptr) return;
+      held->setBackgroundColor(background);
+      held->setOpacityOfLabel(opacity);
+    });
+    label->setBackgroundColor(Qt::transparent);
+    label->setOpacityOfLabel(1.0);
+  }
+  if (MapView* map = viewOfMap()) {
+    hideUndoably(undo, this, map->normalizationSlider());
+    hideUndoably(undo, this, map->upperNormalizationField());
+    hideUndoably(undo, this, map->lowerNormalizationField());
+  }
 }
 
 }  // namespace tessivane

@@ -29,11 +29,14 @@
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramMapRuvXMLExport;
+class ChromatogramMapScriptCommands;
 class ChromatogramMap_DisplayManager;
 class FragSpectrum_Display;
 class MapOverlayControls;
@@ -79,43 +82,17 @@ public:
   void performAction(std::string_view selector, QObject* sender) override;
   std::string_view paneClassName() const override { return "ChromatogramMap_Display"; }
   ManagedObject* exportedObject() const override;
-  // The run as one ruvXML file, after the save panel, written on the default queue
-  // (ChromatogramMapRuvXMLExport.cpp).
-  void exportChromatogramAsRuvXML();
-  // Reads the run by runID in a private context of its own and writes it into file; the result
-  // alert is shown on window from the main queue. False when the work could not be queued.
-  static bool exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID, std::filesystem::path file,
-                                             QWidget* window);
+  // The run as one ruvXML file (ChromatogramMapRuvXMLExport).
+  ChromatogramMapRuvXMLExport& ruvXMLExport() const { return *ruvXMLExport_; }
 
-  // The map pane's rows, then those of the overlays (ChromatogramMapDisplayCommands.cpp).
+  // The map pane's rows, then those of the overlays.
   std::vector<AssistantEntry> generateAssistantInfoText() override;
   // No selections, the info layer on the text background, labels opaque without background and no
   // staining controls of the run's map; each change undoable.
   void prepareViewForCopyWithUndo(UndoManager& undo) override;
 
-  // ---- Script commands, with the arguments as the script interface evaluates them
-  // "rect" {"x", "y", "width", "height"} (the whole map when incomplete); without it "xRange"
-  // {"location", "length"} over the whole time range; else the whole map.
-  void displayRect(const Value::Dictionary& arguments);
-  // A selection for each complete record of "rect" (one or a list); the others are skipped.
-  void addSelection(const Value::Dictionary& arguments);
-  void removeSelections() { removeAllSelections(); }
-  // The selections of "rect", then a label on the selected peaks.
-  void addLabel(const Value::Dictionary& arguments);
-  // A text label of "info" at the m/z "xPosition"; nothing without both.
-  void addTextLabel(const Value::Dictionary& arguments);
-  void removeLabels();
-  // The new pane, or nullptr when the arguments name no complete range: "xRange" one m/z range or
-  // a list of them.
-  ChromSpectrum_Display* displayChromatogramSpectrum(const Value::Dictionary& arguments);
-  // "xRange" read as a time range.
-  Spectrum_Display* displaySpectrum(const Value::Dictionary& arguments);
-  // Runs with parallel fragmentation only: "xRange" (one or a list) with the precursor nearest to
-  // "precursorSelection" that covers a range's middle (for a list, the first complete range's that
-  // has one).
-  ChromSpectrum_Display* displayFragmentChromatogramSpectrum(const Value::Dictionary& arguments);
-  // "timeRange" with the precursor nearest to "precursorSelection".
-  FragSpectrum_Display* displayFragmentSpectrum(const Value::Dictionary& arguments);
+  // ---- Script commands (ChromatogramMapScriptCommands)
+  ChromatogramMapScriptCommands& scriptCommands() const { return *scriptCommands_; }
 
   // ---- The group drop: runs dragged out of the pane's own run group become overlays
   static constexpr std::string_view overlayingDropInfo = "Overlaying chromatogram maps";
@@ -152,6 +129,8 @@ private:
   const QObject* filteredMapView_ = nullptr;
   std::vector<QColor> overlayColorStack_;
   std::map<const MapView_DisplayManager*, Subscription> firstMapDataObservations_;
+  std::unique_ptr<ChromatogramMapRuvXMLExport> ruvXMLExport_;
+  std::unique_ptr<ChromatogramMapScriptCommands> scriptCommands_;
 };
 
 }  // namespace tessivane

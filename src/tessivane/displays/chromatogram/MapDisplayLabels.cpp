@@ -9,6 +9,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
@@ -62,7 +63,7 @@ void MapDisplayLabels::labelSelectedPeaks() {
   }
   insertLabels(made);
   manager_.invalidateState();
-  pane_.removeAllSelections();
+  pane_.selections().removeAllSelections();
 }
 
 void MapDisplayLabels::addTextLabel(const std::string& text, double mz) {

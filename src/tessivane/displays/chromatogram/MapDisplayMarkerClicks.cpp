@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 
 #include <set>
@@ -17,6 +18,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinID.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapMarkerHits.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -85,7 +87,7 @@ void MapDisplayMarkerClicks::click(const GestureEvent& press) {
 
 Rect MapDisplayMarkerClicks::markerHitRect(const GestureEvent& press) const {
   const QPointF inFront = pane_.viewOfFrontSelection()->viewPointFromWidget(press.position);
-  const Point inMap = pane_.mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
+  const Point inMap = pane_.coordinates().mapViewPointFromPaneView(Point{inFront.x(), inFront.y()});
   const QPointF data = pane_.viewOfMap()->viewToDataTransformation().map(QPointF(inMap.x, inMap.y));
   const DataExtent size = manager_.infoDisplayManager().dataExtentOfPoints(MapInfo_DisplayManager::sizeOfIdentifiedPrecursorMarker);
   return Rect{data.x() - size.width / 2.0, data.y() - size.height / 2.0, size.width, size.height};
@@ -100,7 +102,7 @@ void MapDisplayMarkerClicks::displayPrecursorMapLink(const GestureEvent& press) 
   if (target == nullptr) return;
   const std::vector<FragmentSpectrum*> listed = target->listedFragmentSpectra();
   if (listed.empty()) return;
-  FragmentSpectrum* hit = manager_.firstChromatographicObject(listed, markerHitRect(press));
+  FragmentSpectrum* hit = firstChromatographicObject(listed, markerHitRect(press));
   if (hit == nullptr) return;
   target->displayFragmentSpectrum(*hit, anyIdentificationOf(*hit), pane_.viewOfMap());
   target->selectListedFragmentSpectrum(*hit);
@@ -112,7 +114,7 @@ void MapDisplayMarkerClicks::displayDatabaseSearchMapLink(const GestureEvent& pr
   if (target == nullptr) return;
   if (auto* group = representedAs<ProteinGroup>(*display)) {
     const std::vector<Peptide*> peptides = group->peptides();
-    Peptide* hit = peptides.empty() ? nullptr : manager_.firstChromatographicObject(peptides, markerHitRect(press));
+    Peptide* hit = peptides.empty() ? nullptr : firstChromatographicObject(peptides, markerHitRect(press));
     if (hit == nullptr) return;
     target->displayPeptideChromatogram(*hit, manager_.chromatogram());
     if (target->showsProteinTable() && hit->protein() != nullptr) target->selectProtein(*hit->protein());
@@ -127,7 +129,7 @@ void MapDisplayMarkerClicks::displayDatabaseSearchMapLink(const GestureEvent& pr
   } else {
     return;
   }
-  FragmentSpectrum* hit = candidates.empty() ? nullptr : manager_.firstChromatographicObject(candidates, markerHitRect(press));
+  FragmentSpectrum* hit = candidates.empty() ? nullptr : firstChromatographicObject(candidates, markerHitRect(press));
   if (hit == nullptr) return;
   PeptideID* identification = anyIdentificationOf(*hit);
   target->displayFragmentSpectrum(*hit, identification, pane_.viewOfMap());
@@ -143,7 +145,7 @@ void MapDisplayMarkerClicks::displayIonGroupMapLink(const GestureEvent& press) {
   auto* target = dynamic_cast<MapMarkerClickTarget*>(display);
   auto* group = display != nullptr ? representedAs<IonGroup>(*display) : nullptr;
   if (target == nullptr || group == nullptr || group->ionSet().empty()) return;
-  const std::shared_ptr<ChromatographicIon> hit = manager_.firstChromatographicObject(group->ionSet(), markerHitRect(press));
+  const std::shared_ptr<ChromatographicIon> hit = firstChromatographicObject(group->ionSet(), markerHitRect(press));
   if (hit != nullptr) target->displayMZChromatogramForIon(*hit, manager_.chromatogram());
 }
 
@@ -156,7 +158,7 @@ void MapDisplayMarkerClicks::displayMarkerMapLink(const GestureEvent& press) {
   else if (auto* set = representedAs<MarkerSet>(*display)) markers = set->molecularMarkers();
   if (markers.empty()) return;
   Chromatogram* run = manager_.chromatogram();
-  MolecularMarker* hit = manager_.firstChromatographicObject(markers, markerHitRect(press), run);
+  MolecularMarker* hit = firstChromatographicObject(markers, markerHitRect(press), run);
   if (hit == nullptr) return;
   target->displayMarkerFragmentCorrelation(*hit, run, true);
   target->displayMultipleSelectionFragmentSpectrum(*hit, run, &pane_);

@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
 
 #include <string>
@@ -106,7 +107,7 @@ void MapDisplayMeasuring::drawDeferredIntensitySum(double intensitySum) {
 }
 
 MapDisplayMeasuring::SelectionDataValues MapDisplayMeasuring::calculateDataValuesFromSelection(const Rect& mapViewRect) const {
-  const Rect data = pane_.dataRectFromMapView(mapViewRect);
+  const Rect data = pane_.coordinates().dataRectFromMapView(mapViewRect);
   Chromatogram* run = manager_.chromatogram();
   const double sum =
       run != nullptr ? ySumFromXToXBetweenTimeAndTimeForOperation(*run, data.x, data.maxX(), data.y, data.maxY(), nullptr)

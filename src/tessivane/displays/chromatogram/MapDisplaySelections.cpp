@@ -1,14 +1,13 @@
-// Map_Display: the coordinates its gestures use, the selection areas, the zoom and its history.
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
+
+#include <QtCore/QRectF>
 #include <QtGui/QColor>
+#include <QtGui/QTransform>
+#include <utility>
 
 #include "foundations/Color.h"
-#include "platform/observe/NotificationCenter.h"
-#include "stored/Chromatogram.h"
-#include "stored/ChromatogramMap.h"
-#include "stored/runs/MapDataFilling.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
-#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/MapGestureGeometry.h"
 #include "tessivane/drawing/BezierPath.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -21,42 +20,17 @@ namespace {
 
 constexpr double selectionAlpha = 0.6;
 
-Rect rectOfQt(const QRectF& rect) { return Rect{rect.x(), rect.y(), rect.width(), rect.height()}; }
-
-bool isEmptyEntry(const ChromatogramMapDataDictionary& entry) { return entry == ChromatogramMapDataDictionary{}; }
-
 }  // namespace
 
-// ---- Coordinates
+MapDisplaySelections::MapDisplaySelections(Map_Display& pane) : pane_(pane) {}
 
-Rect Map_Display::mapRegionInPaneView() const {
-  return frontView_->viewRectFromWidget(QRectF(mapDisplayRegion()));
+void MapDisplaySelections::followMapTransform() {
+  DrawContainer* layer = pane_.viewOfMapSelection();
+  const MapView* map = pane_.viewOfMap();
+  if (layer != nullptr && map != nullptr) layer->setDataToViewTransformation(map->dataToViewTransformation());
 }
 
-Point Map_Display::mapViewPointFromPaneView(Point point) const {
-  const QPointF inPane = frontView_->widgetRectFromView(Rect{point.x, point.y, 0.0, 0.0}).topLeft();
-  const QPointF inMap = mapView_->mapFrom(this, inPane);
-  return Point{inMap.x(), mapView_->height() - inMap.y()};
-}
-
-Rect Map_Display::mapViewRectFromPaneView(const Rect& rect) const {
-  const Point corners[] = {mapViewPointFromPaneView(Point{rect.x, rect.y}),
-                           mapViewPointFromPaneView(Point{rect.maxX(), rect.maxY()})};
-  return rectEnclosingPoints(corners);
-}
-
-Rect Map_Display::dataRectFromMapView(const Rect& rect) const {
-  return rectOfQt(mapView_->viewToDataTransformation().mapRect(QRectF(rect.x, rect.y, rect.width, rect.height)));
-}
-
-void Map_Display::followMapTransform() {
-  if (selectionView_ != nullptr && mapView_ != nullptr)
-    selectionView_->setDataToViewTransformation(mapView_->dataToViewTransformation());
-}
-
-// ---- Selection areas
-
-std::shared_ptr<DrawElement> Map_Display::makeSelectionArea(const Rect& dataRect) const {
+std::shared_ptr<DrawElement> MapDisplaySelections::makeSelectionArea(const Rect& dataRect) const {
   auto area = std::make_shared<DrawElement>();
   BezierPath path;
   path.path.addRect(QRectF(dataRect.x, dataRect.y, dataRect.width, dataRect.height));
@@ -64,65 +38,25 @@ std::shared_ptr<DrawElement> Map_Display::makeSelectionArea(const Rect& dataRect
   area->setFillBezierPath(true);
   const QColor selected = NamedColors::color(NamedColor::selectedTextBackgroundColor).toRgb();
   area->setColor(Color::sRGB(selected.redF(), selected.greenF(), selected.blueF(), selectionAlpha));
-  area->setCompleteTransform(mapView_->dataToViewTransformation());
+  area->setCompleteTransform(pane_.viewOfMap()->dataToViewTransformation());
   return area;
 }
 
-void Map_Display::addSelectionFromXToXFromYToY(double fromX, double toX, double fromY, double toY) {
+void MapDisplaySelections::addSelectionFromXToXFromYToY(double fromX, double toX, double fromY, double toY) {
   const Rect dataRect = rectSpannedBy(Point{fromX, fromY}, Point{toX, toY});
-  selectionView_->show();
-  DrawContainer::Drawables areas = selectionView_->drawElements();
+  DrawContainer* layer = pane_.viewOfMapSelection();
+  layer->show();
+  DrawContainer::Drawables areas = layer->drawElements();
   areas.push_back(makeSelectionArea(dataRect));
-  const Rect inView = rectOfQt(mapView_->dataToViewTransformation().mapRect(
-      QRectF(dataRect.x, dataRect.y, dataRect.width, dataRect.height)));
-  selectionView_->setDrawElements(std::move(areas), insetRect(inView, -1.0, -1.0));
+  const QRectF inView = pane_.viewOfMap()->dataToViewTransformation().mapRect(
+      QRectF(dataRect.x, dataRect.y, dataRect.width, dataRect.height));
+  layer->setDrawElements(std::move(areas), insetRect(Rect{inView.x(), inView.y(), inView.width(), inView.height()}, -1.0, -1.0));
 }
 
-void Map_Display::removeAllSelections() {
-  selectionView_->setDrawElements({});
-  selectionView_->hide();
-}
-
-// ---- Zoom and its history
-
-void Map_Display::pushMapDataToMapDataStack() {
-  auto stack = manager_.mapDataStack();
-  std::move_backward(stack.begin(), stack.end() - 1, stack.end());
-  stack.front() = manager_.mapData();
-  manager_.setMapDataStack(std::move(stack));
-}
-
-void Map_Display::zoomToPaneViewRect(const Rect& rect) {
-  pushMapDataToMapDataStack();
-  manager_.pushMapDataToMapDataStackOfLinkedMapViews();
-  const QTransform toData = mapView_->viewToDataTransformation();
-  const Point origin = mapViewPointFromPaneView(Point{rect.x, rect.y});
-  const Point opposite = mapViewPointFromPaneView(Point{rect.maxX(), rect.maxY()});
-  const QPointF first = toData.map(QPointF(origin.x, origin.y));
-  const QPointF second = toData.map(QPointF(opposite.x, opposite.y));
-  manager_.drawMapFromXToXFromYToY(first.x(), second.x(), first.y(), second.y());
-}
-
-void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*press*/) {
-  auto stack = manager_.mapDataStack();
-  const ChromatogramMapDataDictionary former = stack.front();
-  if (isEmptyEntry(former) || !former.xyRange) {
-    manager_.drawMap();
-    return;
-  }
-  if (const std::shared_ptr<MapDataFilling>& running = manager_.currentDataExtractionOperation();
-      running != nullptr && !running->isFinished() && !running->isCancelled())
-    running->cancel();
-  const Rect range{former.xyRange->x, former.xyRange->y, former.xyRange->width, former.xyRange->height};
-  NotificationCenter::defaultCenter().post(
-      std::string(MapView_DisplayManager::dataExtractionTermination), mapView_.data(),
-      Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
-                               MapView_DisplayManager::valueOfDataRange(range)}}));
-  manager_.setMapData(former);
-  std::move(stack.begin() + 1, stack.end(), stack.begin());
-  stack.back() = {};
-  manager_.setMapDataStack(std::move(stack));
-  manager_.drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
+void MapDisplaySelections::removeAllSelections() {
+  DrawContainer* layer = pane_.viewOfMapSelection();
+  layer->setDrawElements({});
+  layer->hide();
 }
 
 }  // namespace tessivane

@@ -1,17 +1,25 @@
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 
 #include <QtCore/QVariant>
+#include <QtGui/QTransform>
 #include <QtWidgets/QSlider>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <utility>
 
+#include "platform/observe/NotificationCenter.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/MapDataFilling.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
@@ -104,7 +112,7 @@ void MapDisplayZoomSteps::pinch(DisplayPane::PinchPhase phase, double delta, QPo
   const MapZoomSteps::Window window = MapZoomSteps::pinched(
       shown, Point{anchorData.x(), anchorData.y()}, MapZoomSteps::pinchScale(magnification),
       smallestWindow(manager_.chromatogram(), anchorData.x()), stored->mzRange(), stored->timeRange());
-  pane_.pushMapDataToMapDataStack();
+  pushMapDataToMapDataStack();
   manager_.pushMapDataToMapDataStackOfLinkedMapViews();
   manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
 }
@@ -120,6 +128,46 @@ void MapDisplayZoomSteps::zoomXOut() {
   if (map == nullptr) return;
   const MapZoomSteps::Window window = MapZoomSteps::zoomedOut(manager_.displayedDataBounds(), map->mzRange(), map->timeRange());
   manager_.drawMapFromXToXFromYToY(window.fromX, window.toX, window.fromY, window.toY);
+}
+
+void MapDisplayZoomSteps::pushMapDataToMapDataStack() {
+  auto stack = manager_.mapDataStack();
+  std::move_backward(stack.begin(), stack.end() - 1, stack.end());
+  stack.front() = manager_.mapData();
+  manager_.setMapDataStack(std::move(stack));
+}
+
+void MapDisplayZoomSteps::zoomToPaneViewRect(const Rect& rect) {
+  pushMapDataToMapDataStack();
+  manager_.pushMapDataToMapDataStackOfLinkedMapViews();
+  const QTransform toData = pane_.viewOfMap()->viewToDataTransformation();
+  const Point origin = pane_.coordinates().mapViewPointFromPaneView(Point{rect.x, rect.y});
+  const Point opposite = pane_.coordinates().mapViewPointFromPaneView(Point{rect.maxX(), rect.maxY()});
+  const QPointF first = toData.map(QPointF(origin.x, origin.y));
+  const QPointF second = toData.map(QPointF(opposite.x, opposite.y));
+  manager_.drawMapFromXToXFromYToY(first.x(), second.x(), first.y(), second.y());
+}
+
+void MapDisplayZoomSteps::restoreFormerView() {
+  auto stack = manager_.mapDataStack();
+  const ChromatogramMapDataDictionary former = stack.front();
+  if (former == ChromatogramMapDataDictionary{} || !former.xyRange) {
+    manager_.drawMap();
+    return;
+  }
+  if (const std::shared_ptr<MapDataFilling>& running = manager_.currentDataExtractionOperation();
+      running != nullptr && !running->isFinished() && !running->isCancelled())
+    running->cancel();
+  const Rect range{former.xyRange->x, former.xyRange->y, former.xyRange->width, former.xyRange->height};
+  NotificationCenter::defaultCenter().post(
+      std::string(MapView_DisplayManager::dataExtractionTermination), pane_.viewOfMap(),
+      Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
+                               MapDataExtraction::valueOfDataRange(range)}}));
+  manager_.setMapData(former);
+  std::move(stack.begin() + 1, stack.end(), stack.begin());
+  stack.back() = {};
+  manager_.setMapDataStack(std::move(stack));
+  manager_.drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
 }
 
 }  // namespace tessivane

@@ -1,6 +1,6 @@
-// MapDisplayZoomSteps - the staining slider on the touch strip, the zoom steps and the pinch of a
-// map pane: the manager draws the map anew for each new data window rather than magnifying its
-// picture. Owned by its pane; main thread only.
+// MapDisplayZoomSteps - the staining slider on the touch strip, the zoom steps, the pinch and the
+// zoom history of a map pane: the manager draws the map anew for each new data window rather than
+// magnifying its picture. Owned by its pane; main thread only.
 #pragma once
 
 #include <QtCore/QPointF>
@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/drawing/rules/Rects.h"
 
 class QObject;
 
@@ -34,6 +35,16 @@ public:
   // drawn for the window the pinch scaled (MapZoomSteps::pinched), and the map data go onto the
   // history, as after an Option-drag. A pinch begun outside the map does nothing.
   void pinch(DisplayPane::PinchPhase phase, double delta, QPointF widgetPosition);
+
+  // The map data go onto the pane's history.
+  void pushMapDataToMapDataStack();
+  // The end of a zoom gesture over rect (the pane's view coordinates): the map data goes onto the
+  // history of this map and of every linked map, then the map is drawn over the rectangle's data
+  // range (the display manager orders and widens it).
+  void zoomToPaneViewRect(const Rect& rect);
+  // Back one step of the history, cancelling a data extraction under way; with an empty history
+  // the map is drawn anew.
+  void restoreFormerView();
 
 private:
   // The map, its info layer and its selection layer placed over geometry of the map region.

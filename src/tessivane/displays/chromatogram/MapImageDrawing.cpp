@@ -1,9 +1,9 @@
-// MapView_DisplayManager - the map image: map data coloured into an RGBA image of one pixel per
-// cell (or taken as the fill's thread coloured it), coloured again when only the staining bounds
-// change.
+#include "tessivane/displays/chromatogram/MapImageDrawing.h"
+
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
+#include <utility>
 
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
@@ -14,7 +14,6 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/chromatogram/MapImageColouring.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/ui/Appearance.h"
@@ -29,36 +28,39 @@ RgbaBitmap bitmapOf(QImage& image) {
 
 }  // namespace
 
-ChromatogramMapDataDictionary MapView_DisplayManager::ownMapForColouring() const {
-  ChromatogramMap* map = chromatogramMap();
-  Chromatogram* run = chromatogram();
+MapImageDrawing::MapImageDrawing(MapView_DisplayManager& manager) : manager_(manager) {}
+
+ChromatogramMapDataDictionary MapImageDrawing::ownMapForColouring() const {
+  ChromatogramMap* map = manager_.chromatogramMap();
+  Chromatogram* run = manager_.chromatogram();
   // A map drawn in another run's time has no use for its run's own map.
-  const bool transformed = isOverlay_ && map != nullptr && map->timeTransformator() != nullptr;
+  const bool transformed = manager_.isOverlay() && map != nullptr && map->timeTransformator() != nullptr;
   if (run == nullptr || transformed) return {};
   return run->mapData().value_or(ChromatogramMapDataDictionary{});
 }
 
-std::optional<MapView_DisplayManager::ColouringSources> MapView_DisplayManager::colouringSources() const {
-  ColouringSources sources{.present = mapData(), .own = ownMapForColouring(), .grids = {}};
-  const std::optional<MapDataGrid> grid = checkedGrid(sources.present);
+std::optional<MapImageDrawing::ColouringSources> MapImageDrawing::colouringSources() const {
+  ColouringSources sources{.present = manager_.mapData(), .own = ownMapForColouring(), .grids = {}};
+  const std::optional<MapDataGrid> grid = manager_.checkedGrid(sources.present);
   if (!grid) return std::nullopt;
   sources.grids.push_back(*grid);
-  if (std::optional<MapDataGrid> whole = checkedGrid(sources.own)) sources.grids.push_back(*whole);
+  if (std::optional<MapDataGrid> whole = manager_.checkedGrid(sources.own)) sources.grids.push_back(*whole);
   return sources;
 }
 
-std::optional<Interval> MapView_DisplayManager::paneStainingInterval() const {
-  if (intensityMax_.value_or(0.0) == 0.0) return std::nullopt;
-  return stainingInterval(lowerNormRangeValue_.value_or(0.0), *intensityMax_);
+std::optional<Interval> MapImageDrawing::paneStainingInterval() const {
+  const std::optional<double> maximum = manager_.intensityMax();
+  if (maximum.value_or(0.0) == 0.0) return std::nullopt;
+  return stainingInterval(manager_.lowerNormRangeValue().value_or(0.0), *maximum);
 }
 
-void MapView_DisplayManager::drawMapData(double x0, double x1, double y0, double y1) {
+void MapImageDrawing::drawMapData(double x0, double x1, double y0, double y1) {
   const std::optional<ColouringSources> sources = colouringSources();
   if (!sources) return;
   const Rect shown = mapRectBetween(x0, x1, y0, y1);
   std::optional<Interval> interval = paneStainingInterval();
   if (!interval) {
-    ChromatogramMap* map = chromatogramMap();
+    ChromatogramMap* map = manager_.chromatogramMap();
     if (map != nullptr && map->intensityMin())
       interval = stainingInterval(*map->intensityMin(), map->intensityMax().value_or(0.0f));
     else
@@ -74,12 +76,12 @@ void MapView_DisplayManager::drawMapData(double x0, double x1, double y0, double
     logError(displaysLogCategory, "Failure in creating the bit map when trying to display a chromatogram.");
     return;
   }
-  setDisplayedDataBounds(shown);
-  setMapImage(std::move(image));
+  manager_.setDisplayedDataBounds(shown);
+  manager_.setMapImage(std::move(image));
 }
 
-void MapView_DisplayManager::normalizeMapImageToIntensityRange(Interval interval) {
-  const QSize size = mapImage().size();
+void MapImageDrawing::normalizeMapImageToIntensityRange(Interval interval) {
+  const QSize size = manager_.mapImage().size();
   if (size.isEmpty()) return;
   const std::optional<ColouringSources> sources = colouringSources();
   if (!sources) return;
@@ -87,40 +89,50 @@ void MapView_DisplayManager::normalizeMapImageToIntensityRange(Interval interval
   const MapColouringStyle style = colouringStyle();
   QImage image = mapImageCanvas(std::move(spareImage_), size, mapImageFormat(style));
   if (image.isNull()) return;
-  colourMap(bitmapOf(image), sources->grids, displayedDataBounds_, interval, style);
-  setMapImage(std::move(image));
+  colourMap(bitmapOf(image), sources->grids, manager_.displayedDataBounds(), interval, style);
+  manager_.setMapImage(std::move(image));
 }
 
-void MapView_DisplayManager::newImageFromSource(MapView_DisplayManager& source) {
-  if (&source != this || !mapView_) return;
-  mapView_->zoomToDataBounds(displayedDataBounds_);
-  mapView_->setImage(mapImage());
+void MapImageDrawing::setMapDataColouredAhead(const ChromatogramMapDataDictionary& data,
+                                              std::optional<ColouredMapImage> coloured) {
+  // The image coloured ahead is taken when nothing that decides its pixels changed meanwhile.
+  colouredInAdvance_ = std::move(coloured);
+  manager_.setMapData(data);
+  colouredInAdvance_.reset();
+}
+
+void MapImageDrawing::imageReplaced(QImage previous, const QImage& shown) {
+  spareImage_ = std::move(previous);
+  if (spareImage_.isNull() && !shown.isNull()) prepareSpareImage(shown.size(), shown.format());
 }
 
 // A new image's pages are first provided by the system as they are written (a page fault each
 // 4 KB; tens of milliseconds for a large map on a loaded machine): the first image after a pane's
 // first one, its first zoom, would pay that on the main thread.
-void MapView_DisplayManager::prepareSpareImage(QSize size, QImage::Format format) {
-  Chromatogram* run = chromatogram();
+void MapImageDrawing::prepareSpareImage(QSize size, QImage::Format format) {
+  Chromatogram* run = manager_.chromatogram();
   const std::optional<ProcessServices> services =
       run != nullptr ? ProcessServices::of(run->managedObjectContext()) : std::nullopt;
   if (!services) return;
-  std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+  std::weak_ptr<DisplayPane_DisplayManager> self = manager_.weak_from_this();
   auto making = std::make_shared<BlockOperation>([self, size, format] {
     QImage image(size, format);
     if (image.isNull()) return;
     image.fill(0);
     MainQueue::shared().post([self, image = std::move(image)]() mutable {
       auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock());
-      if (manager != nullptr && manager->spareImage_.isNull()) manager->spareImage_ = std::move(image);
+      if (manager == nullptr) return;
+      MapImageDrawing& drawing = manager->imageDrawing();
+      if (drawing.spareImage_.isNull()) drawing.spareImage_ = std::move(image);
     });
   });
   ignoreResult(services->defaultQueue().addOperation(making), "without a spare the next image is made where it is needed");
 }
 
-MapColouringStyle MapView_DisplayManager::colouringStyle() const {
-  const bool dark = mapView_ ? Appearance::isDarkMode(*mapView_) : Appearance::shared().isDark();
-  return MapColouringStyle{.basicColor = basicMapColor_, .darkAppearance = dark, .overlay = isOverlay_};
+MapColouringStyle MapImageDrawing::colouringStyle() const {
+  const MapView* view = manager_.loadedMapView();
+  const bool dark = view != nullptr ? Appearance::isDarkMode(*view) : Appearance::shared().isDark();
+  return MapColouringStyle{.basicColor = manager_.basicMapColor(), .darkAppearance = dark, .overlay = manager_.isOverlay()};
 }
 
 }  // namespace tessivane

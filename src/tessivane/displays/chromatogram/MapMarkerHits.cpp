@@ -1,14 +1,16 @@
-// Map_DisplayManager: which of the objects a linked display marks lies under a small rectangle of the
-// map. Each kind has its map point (m/z, time) and is searched in time order.
+#include "tessivane/displays/chromatogram/MapMarkerHits.h"
+
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <utility>
 
+#include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MolecularMarker.h"
 #include "stored/Peptide.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/ions/ChromatographicIon.h"
-#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/chromatogram/rules/ChromatographicObjectLookup.h"
 
 namespace tessivane {
@@ -37,8 +39,7 @@ std::optional<std::size_t> firstObjectWithin(const std::vector<Object>& objects,
 
 }  // namespace
 
-FragmentSpectrum* Map_DisplayManager::firstChromatographicObject(const std::vector<FragmentSpectrum*>& spectra,
-                                                                const Rect& rect) const {
+FragmentSpectrum* firstChromatographicObject(const std::vector<FragmentSpectrum*>& spectra, const Rect& rect) {
   // Only spectra of exactly one precursor take part.
   const auto hit = firstObjectWithin(spectra, rect, [](FragmentSpectrum* spectrum) -> std::optional<Point> {
     if (spectrum == nullptr) return std::nullopt;
@@ -49,8 +50,7 @@ FragmentSpectrum* Map_DisplayManager::firstChromatographicObject(const std::vect
   return hit ? spectra[*hit] : nullptr;
 }
 
-std::shared_ptr<ChromatographicIon> Map_DisplayManager::firstChromatographicObject(const ChromatographicIonSet& ions,
-                                                                                  const Rect& rect) const {
+std::shared_ptr<ChromatographicIon> firstChromatographicObject(const ChromatographicIonSet& ions, const Rect& rect) {
   const auto hit = firstObjectWithin(ions, rect, [](const std::shared_ptr<ChromatographicIon>& ion) -> std::optional<Point> {
     if (ion == nullptr) return std::nullopt;
     return Point{ion->mz(), ion->retentionTime()};
@@ -58,7 +58,7 @@ std::shared_ptr<ChromatographicIon> Map_DisplayManager::firstChromatographicObje
   return hit ? ions[*hit] : nullptr;
 }
 
-Peptide* Map_DisplayManager::firstChromatographicObject(const std::vector<Peptide*>& peptides, const Rect& rect) const {
+Peptide* firstChromatographicObject(const std::vector<Peptide*>& peptides, const Rect& rect) {
   const auto hit = firstObjectWithin(peptides, rect, [](Peptide* peptide) -> std::optional<Point> {
     if (peptide == nullptr) return std::nullopt;
     return Point{asStored(peptide->mzValue()), peptide->retentionTime()};
@@ -66,8 +66,8 @@ Peptide* Map_DisplayManager::firstChromatographicObject(const std::vector<Peptid
   return hit ? peptides[*hit] : nullptr;
 }
 
-MolecularMarker* Map_DisplayManager::firstChromatographicObject(const std::vector<MolecularMarker*>& markers,
-                                                               const Rect& rect, const Chromatogram* run) const {
+MolecularMarker* firstChromatographicObject(const std::vector<MolecularMarker*>& markers, const Rect& rect,
+                                            const Chromatogram* run) {
   const auto hit = firstObjectWithin(markers, rect, [run](MolecularMarker* marker) -> std::optional<Point> {
     if (marker == nullptr) return std::nullopt;
     const double time = run != nullptr ? marker->correlationBasedTimeInChromatogram(run).value_or(0.0)

@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ Gesture::Progress MapMeasuringGesture::move(const GestureEvent& event) {
   const QPointF inView = pane_.viewOfFrontSelection()->viewPointFromWidget(event.position);
   const Point pointer{inView.x(), inView.y()};
   const Rect measured = rectSpannedBy(press_, pointer);
-  const Rect data = pane_.dataRectFromMapView(pane_.mapViewRectFromPaneView(measured));
+  const Rect data = pane_.coordinates().dataRectFromMapView(pane_.coordinates().mapViewRectFromPaneView(measured));
   if (schedule_->moved(event.time, MapRect{data.x, data.y, data.width, data.height})) cancelSum();
 
   const auto deltaText = [this](const char* axis, double value) {

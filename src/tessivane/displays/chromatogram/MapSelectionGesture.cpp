@@ -1,3 +1,5 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapSelectionGesture.h"
 
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -26,9 +28,9 @@ Gesture::Progress MapSelectionGesture::start(const GestureEvent& press) {
 Gesture::Progress MapSelectionGesture::move(const GestureEvent& event) {
   const QPointF inView = pane_.viewOfFrontSelection()->viewPointFromWidget(event.position);
   const Rect dragged = rectSpannedBy(press_, Point{inView.x(), inView.y()});
-  const Rect inLayer = pane_.mapViewRectFromPaneView(dragged);
+  const Rect inLayer = pane_.coordinates().mapViewRectFromPaneView(dragged);
   DrawContainer& layer = *pane_.viewOfMapSelection();
-  layer.setDrawElements({pane_.makeSelectionArea(pane_.dataRectFromMapView(inLayer))}, unionRect(inLayer, shownArea_));
+  layer.setDrawElements({pane_.selections().makeSelectionArea(pane_.coordinates().dataRectFromMapView(inLayer))}, unionRect(inLayer, shownArea_));
   shownArea_ = insetRect(inLayer, -2.0, -2.0);
   drawn_ = inLayer;
   return Progress::tracking;

@@ -1,3 +1,4 @@
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ void MapView::cancelDataExtractionOperation(const Notification& notification) {
     const auto found = info->find(MapView_DisplayManager::dataRangeOfInterestKey);
     if (found != info->end()) requested = &found->second;
   }
-  const Rect wanted = thisMap->desiredDataBoundsAccordingToLinkedMap(otherMap, MapView_DisplayManager::dataRangeOfValue(requested));
+  const Rect wanted = thisMap->desiredDataBoundsAccordingToLinkedMap(otherMap, MapDataExtraction::dataRangeOfValue(requested));
   if (!runningExtractionServes(displayManager_->currentExtractionRange(), wanted)) running->cancel();
 }
 
@@ -347,7 +348,7 @@ void MapView::followScreenChanges() {
     if (ratio == devicePixelRatio_) return;
     const double old = devicePixelRatio_;
     devicePixelRatio_ = ratio;
-    if (displayManager_) displayManager_->adaptToDevicePixelRatio(old, ratio);
+    if (displayManager_) displayManager_->dataExtraction().adaptToDevicePixelRatio(old, ratio);
   });
 }
 

@@ -1,8 +1,9 @@
-// MapView_DisplayManager - the stored map, what is shown, navigation, the history of linked maps.
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <typeinfo>
 #include <utility>
 
 #include <QtCore/QSignalBlocker>
@@ -10,8 +11,12 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundations/AttributesCopyDelete.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
+#include "platform/core/UndoManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
@@ -22,11 +27,13 @@
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapViewArchive.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
 #include "tessivane/displays/chromatogram/rules/StainingControls.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 
@@ -52,7 +59,6 @@ MapView_DisplayManager::MapView_DisplayManager(std::string nibName, Chromatogram
 
 MapView_DisplayManager::~MapView_DisplayManager() {
   liveManagers().erase(this);
-  if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
   if (ChromatogramMap* map = chromatogramMap(); map != nullptr && map->displayManager() == this)
     map->setDisplayManager(nullptr);
   deleteMapKeptByNothing();
@@ -138,7 +144,7 @@ void MapView_DisplayManager::setMapData(const ChromatogramMapDataDictionary& dat
   }
   const Rect range = data.xyRange ? rectOfMapRect(*data.xyRange) : zeroRect;
   setDisplayedDataBounds(range);
-  drawMapData(range.x, range.maxX(), range.y, range.maxY());
+  drawing_->drawMapData(range.x, range.maxX(), range.y, range.maxY());
 }
 
 // ---- What is shown
@@ -173,10 +179,19 @@ void MapView_DisplayManager::setMapImage(QImage image) {
     (owner != nullptr ? *owner : *this).newImageFromSource(*this);
   }
   // Once the view shows the new image, the previous one is free to colour the next into.
-  spareImage_ = std::move(previous);
-  const QImage shown = mapImage();
-  if (spareImage_.isNull() && !shown.isNull()) prepareSpareImage(shown.size(), shown.format());
+  drawing_->imageReplaced(std::move(previous), mapImage());
 }
+
+void MapView_DisplayManager::normalizeMapImageToIntensityRange(Interval interval) {
+  drawing_->normalizeMapImageToIntensityRange(interval);
+}
+
+void MapView_DisplayManager::newImageFromSource(MapView_DisplayManager& source) {
+  if (&source != this || !mapView_) return;
+  mapView_->zoomToDataBounds(displayedDataBounds_);
+  mapView_->setImage(mapImage());
+}
+
 
 void MapView_DisplayManager::setBasicMapColor(PixelColor color) {
   basicMapColor_ = color;
@@ -230,6 +245,8 @@ MapView* MapView_DisplayManager::mapView() {
   }
   return mapView_;
 }
+
+MapView* MapView_DisplayManager::loadedMapView() const { return mapView_; }
 
 void MapView_DisplayManager::showInMapView(MapView* view) {
   if (ownsMapView_ && mapView_ != view) delete mapView_.data();
@@ -324,7 +341,7 @@ void MapView_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, doubl
   }
   const Rect& shown = *bounds;
   setDisplayedDataBounds(shown);
-  drawMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
+  drawing_->drawMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
   const ChromatogramMapDataDictionary present = mapData();
   const Rect presentRange = present.xyRange ? rectOfMapRect(*present.xyRange) : zeroRect;
   ChromatogramMap* map = chromatogramMap();
@@ -332,7 +349,7 @@ void MapView_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, doubl
   const std::optional<MapDataGrid> grid = checkedGrid(present);
   if (!grid || !holdsIntensity || !presentMapDataServes(presentRange, shown) ||
       presentMapDataLeavesStrips(presentRange, MapSize{grid->columns, grid->rows}, shown))
-    generateMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
+    extraction_->generateMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
 
   const auto found = viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SpectrumMap)));
   if (found == viewLinks().end() || found->second.empty()) return;
@@ -383,6 +400,126 @@ void MapView_DisplayManager::observeLinkedDisplayedDataBounds(Link& /*link*/, Di
   const std::optional<Rect> followed =
       followedMzBounds(displayedDataBounds_, theirs, first->xUncertaintyAtX(theirs.maxX()), viewWidth);
   if (followed) drawMapFromXToX(followed->x, followed->maxX());
+}
+
+// ---- Life cycle
+
+std::set<const MapView_DisplayManager*>& MapView_DisplayManager::liveManagers() {
+  static std::set<const MapView_DisplayManager*> managers;
+  return managers;
+}
+
+void MapView_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  DisplayPane_DisplayManager::encodeState(archiver);
+  ChromatogramMap* map = chromatogramMap();
+  MapViewArchive::encode(archiver, MapViewSavedState{.chromatogramMapURI = map != nullptr ? std::optional(uriOfObject(*map))
+                                                                                            : std::nullopt,
+                                                     .displayedDataBounds = displayedDataBounds_,
+                                                     .basicMapColor = basicMapColor_,
+                                                     .isOverlay = isOverlay_,
+                                                     .upperNormRangeValue = upperNormRangeValue_,
+                                                     .lowerNormRangeValue = lowerNormRangeValue_,
+                                                     .intensityMax = intensityMax_,
+                                                     .alpha = alpha_,
+                                                     .mapImage = mapImage()});
+}
+
+Expected<void> MapView_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+  Expected<MapViewSavedState> saved = MapViewArchive::decode(unarchiver);
+  if (!saved) return unexpected(saved.error());
+  ChromatogramMap* map = nullptr;
+  if (saved->chromatogramMapURI) {
+    map = dynamic_cast<ChromatogramMap*>(environment().objectOfURI(*saved->chromatogramMapURI));
+    if (map == nullptr) setCouldNotBeRestored(true);
+  }
+  if (map != nullptr) setChromatogramMap(map);
+  displayedDataBounds_ = saved->displayedDataBounds;
+  basicMapColor_ = saved->basicMapColor;
+  isOverlay_ = saved->isOverlay;
+  upperNormRangeValue_ = saved->upperNormRangeValue;
+  lowerNormRangeValue_ = saved->lowerNormRangeValue;
+  intensityMax_ = saved->intensityMax;
+  alpha_ = saved->alpha;
+  {
+    std::lock_guard lock(imageLock_);
+    mapImage_ = std::move(saved->mapImage);
+  }
+  mapDataStack_ = {};
+  extraction_->forgetCurrent();
+  setHasChanges(false);
+  return {};
+}
+
+std::shared_ptr<MapView_DisplayManager> MapView_DisplayManager::copyMapView() const {
+  auto made = std::dynamic_pointer_cast<MapView_DisplayManager>(copy());
+  if (made == nullptr) return nullptr;
+  made->mapDataStack_ = mapDataStack_;
+  made->setHasChanges(false);
+  return made;
+}
+
+bool MapView_DisplayManager::anotherManagerShows(const ChromatogramMap& map) const {
+  for (const MapView_DisplayManager* manager : liveManagers())
+    if (manager != this && manager->chromatogramMap() == &map) return true;
+  return false;
+}
+
+void MapView_DisplayManager::deleteWithUndo(UndoManager* undo) {
+  if (ChromatogramMap* map = chromatogramMap()) {
+    // A copy (the zoom window, a second window) shows the same stored map: it stays theirs.
+    if (!anotherManagerShows(*map)) {
+      if (undo != nullptr) {
+        Expected<ObjectDictionary> dictionary = objectAsDictionary(*map);
+        if (dictionary) {
+          std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+          undo->registerUndo(this, [self, saved = std::move(*dictionary)] {
+            if (auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock()))
+              manager->restoreAfterDeletion(saved);
+          });
+        } else {
+          logWarning(displaysLogCategory, "The map of a deleted display cannot be restored: " +
+                                              dictionary.error().description());
+        }
+      }
+      if (map->displayManager() == this) map->setDisplayManager(nullptr);
+      if (ManagedObjectContext* context = map->managedObjectContext())
+        ignoreResult(context->deleteObject(map), "a map of the main context can always be deleted");
+    } else {
+      if (map->displayManager() == this) map->setDisplayManager(nullptr);
+      if (undo != nullptr) {
+        std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+        undo->registerUndo(this, [self, shown = chromatogramMap_] {
+          if (auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock()))
+            manager->setChromatogramMap(shown.as<ChromatogramMap>());
+        });
+      }
+      // A deleted display shows the map no more, so that the last one showing it deletes it.
+      chromatogramMap_ = ManagedObjectHandle();
+    }
+  }
+  DisplayPane_DisplayManager::deleteWithUndo(undo);
+}
+
+void MapView_DisplayManager::restoreAfterDeletion(const ObjectDictionary& dictionary) {
+  ManagedObjectContext* context = environment().mainContext;
+  if (context == nullptr) return;
+  Expected<ManagedObject*> made = context->insertNewObjectForEntityForName(dictionary.entityName);
+  if (!made) {
+    logError(displaysLogCategory, "The map of a display could not be restored: " + made.error().description());
+    return;
+  }
+  if (Expected<void> restored = restoreObjectFromDictionary(**made, dictionary); !restored)
+    logError(displaysLogCategory, "The map of a display was restored in part: " + restored.error().description());
+  setChromatogramMap(dynamic_cast<ChromatogramMap*>(*made));
+}
+
+void MapView_DisplayManager::mutateToViewController(DisplayPane_DisplayManager& other) {
+  auto* map = dynamic_cast<MapView_DisplayManager*>(&other);
+  // This display is of the other's class or a subclass of it.
+  if (map == nullptr || (typeid(other) != typeid(MapView_DisplayManager) && typeid(other) != typeid(*this))) return;
+  setDisplayedDataBounds(map->displayedDataBounds());
+  redrawMap();
 }
 
 }  // namespace tessivane

@@ -1,8 +1,9 @@
 // MapView_DisplayManager - the controller behind the two-dimensional map of one run: m/z along x,
 // retention time along y, intensity as colour. It keeps the binned intensities of the region on
 // screen (the map data of its stored ChromatogramMap), serves pans and zooms from what it holds,
-// extracts only the missing strips or a new map in the background, keeps a three-entry history of
-// map data for maps linked to it, and colours map data into the map image its MapView shows.
+// extracts only the missing strips or a new map in the background (MapDataExtraction), keeps a
+// three-entry history of map data for maps linked to it, and colours map data into the map image
+// its MapView shows (MapImageDrawing).
 //
 // One fill operation at most is current; a new one cancels the previous, and a completion that
 // arrives after a newer fill started is dropped by its generation number. A filled map is coloured
@@ -33,7 +34,9 @@
 #include "foundations/ObjectDictionary.h"
 #include "stored/runs/MapDataPiece.h"
 #include "stored/groups/MapDisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapImageColouring.h"
+#include "tessivane/displays/chromatogram/MapImageDrawing.h"
 #include "tessivane/displays/chromatogram/rules/MapColouring.h"
 #include "tessivane/displays/chromatogram/rules/MapDataGrid.h"
 #include "tessivane/displays/chromatogram/rules/MapNavigation.h"
@@ -118,21 +121,17 @@ public:
   void drawMapFromXToX(double x0, double x1);
   virtual void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1);
 
-  // ---- Extraction
-  void generateMapData(double x0, double x1, double y0, double y1);
-  void generateMapDataWithGrid(double x0, double x1, double y0, double y1, std::uint64_t rows, std::uint64_t columns);
-  void fillMapData(double x0, double x1, double y0, double y1, std::uint64_t rows, std::uint64_t columns,
-                   const ChromatogramMapDataDictionary& present);
-  // The view moved to a screen of another device pixel ratio.
-  void adaptToDevicePixelRatio(double oldRatio, double newRatio);
-  const std::shared_ptr<MapDataFilling>& currentDataExtractionOperation() const { return currentExtraction_; }
+  // ---- Extraction (MapDataExtraction)
+  MapDataExtraction& dataExtraction() const { return *extraction_; }
+  const std::shared_ptr<MapDataFilling>& currentDataExtractionOperation() const { return extraction_->current(); }
   // The range the current extraction reads; the zero rectangle before the first.
-  const Rect& currentExtractionRange() const { return currentExtractionRange_; }
-  // The "dataRangeOfInterest" that "DataExtractionTermination" carries: x, y, width and height.
-  static Value valueOfDataRange(const Rect& range);
-  // The range such a value holds; the zero rectangle for none or anything but four finite numbers.
-  static Rect dataRangeOfValue(const Value* value);
-  std::uint64_t extractionGeneration() const { return extractionGeneration_; }
+  const Rect& currentExtractionRange() const { return extraction_->currentRange(); }
+  // The map view once made; nullptr before (mapView() makes it).
+  MapView* loadedMapView() const;
+  // The screen a new map's grid follows.
+  ScreenPixels screenPixels() const;
+  // The grid of a map data record; none for a record that does not fit its grid (logged once).
+  std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
 
   // ---- History and linked maps
   const std::array<ChromatogramMapDataDictionary, mapDataStackDepth>& mapDataStack() const { return mapDataStack_; }
@@ -141,8 +140,8 @@ public:
   bool testMapDataStackForDataRect(const Rect& rect);
   void observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) override;
 
-  // ---- The image
-  void drawMapData(double x0, double x1, double y0, double y1);
+  // ---- The image (MapImageDrawing)
+  MapImageDrawing& imageDrawing() const { return *drawing_; }
   virtual void normalizeMapImageToIntensityRange(Interval interval);
   virtual void newImageFromSource(MapView_DisplayManager& source);
 
@@ -165,33 +164,7 @@ protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:
-  // The map data a draw colours from, kept alive with the grids that point into it: the present
-  // data first, then the run's own map.
-  struct ColouringSources {
-    ChromatogramMapDataDictionary present;
-    ChromatogramMapDataDictionary own;
-    std::vector<MapDataGrid> grids;
-  };
-  std::optional<ColouringSources> colouringSources() const;
-  // The run's own map where it fills what the present data leaves (the empty record where not).
-  ChromatogramMapDataDictionary ownMapForColouring() const;
-  // The staining interval of the pane's own bounds; nullopt where it comes from the map's cells.
-  std::optional<Interval> paneStainingInterval() const;
-  MapColouringStyle colouringStyle() const;
-  // Makes a spare image of the size and format on a worker thread, for the next colouring to take.
-  void prepareSpareImage(QSize size, QImage::Format format);
-
   MapRunExtent runExtent() const;
-  std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
-  ScreenPixels screenPixels() const;
-  void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
-  // The image of a fill's map, coloured on a worker thread once the fill has finished (into
-  // coloured), so that the completion on the main thread only shows it; nullptr where the image
-  // cannot be foreseen.
-  std::shared_ptr<Operation> colouringOfFilledMap(const std::shared_ptr<MapDataFilling>& fill,
-                                                  const std::shared_ptr<std::optional<ColouredMapImage>>& coloured) const;
-  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation,
-                       std::optional<ColouredMapImage> coloured);
   void restoreAfterDeletion(const ObjectDictionary& dictionary);
   // Deletes the stored map when the pane goes and nothing else keeps it.
   void deleteMapKeptByNothing();
@@ -205,14 +178,7 @@ private:
   Rect displayedDataBounds_;
   mutable std::mutex imageLock_;
   QImage mapImage_;
-  // A completed fill's image coloured ahead, for the draw of its map data to take.
-  std::optional<ColouredMapImage> colouredInAdvance_;
-  // The image shown before the present one, coloured into again when nothing else holds it.
-  QImage spareImage_;
   std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
-  std::shared_ptr<MapDataFilling> currentExtraction_;
-  Rect currentExtractionRange_;
-  std::uint64_t extractionGeneration_ = 0;
   PixelColor basicMapColor_{};
   bool isOverlay_ = false;
   std::optional<double> upperNormRangeValue_;
@@ -223,6 +189,8 @@ private:
   QPointer<MapView> mapView_;
   bool ownsMapView_ = true;
   mutable std::shared_ptr<const Data> loggedInvalidCells_;
+  std::unique_ptr<MapImageDrawing> drawing_ = std::make_unique<MapImageDrawing>(*this);
+  std::unique_ptr<MapDataExtraction> extraction_ = std::make_unique<MapDataExtraction>(*this);
 };
 
 }  // namespace tessivane

@@ -1,3 +1,5 @@
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
+#include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 #include "tessivane/displays/chromatogram/MapZoomGesture.h"
 
 #include "tessivane/displays/chromatogram/MapView.h"
@@ -23,7 +25,7 @@ DrawContainer::Drawables MapZoomGesture::makeZoomFrame(const Rect& rect) {
 }
 
 Gesture::Progress MapZoomGesture::start(const GestureEvent& press) {
-  const Rect region = pane_.mapRegionInPaneView();
+  const Rect region = pane_.coordinates().mapRegionInPaneView();
   widthToHeight_ = region.width / region.height;
   const QPointF inView = pane_.viewOfFrontSelection()->viewPointFromWidget(press.position);
   press_ = Point{inView.x(), inView.y()};
@@ -41,7 +43,7 @@ Gesture::Progress MapZoomGesture::move(const GestureEvent& event) {
 }
 
 Gesture::Progress MapZoomGesture::release(const GestureEvent& /*event*/) {
-  pane_.zoomToPaneViewRect(rect_);
+  pane_.zoomSteps().zoomToPaneViewRect(rect_);
   feedback_.clear(changedAreasOfMovedRect(shownRect_, std::nullopt, frameEdge));
   return Progress::finished;
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -16,12 +17,16 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayDrops.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapDisplayMarkerClicks.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
+#include "tessivane/displays/chromatogram/MapDisplayNewPanes.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapDisplaySheets.h"
+#include "tessivane/displays/chromatogram/MapDisplayWalking.h"
 #include "tessivane/displays/chromatogram/MapDisplayZoomSteps.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
@@ -35,6 +40,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
+#include "tessivane/displays/framework/PaneModifierKeys.h"
 #include "tessivane/displays/framework/PressWaitGesture.h"
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
@@ -91,9 +97,12 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   mapInfoView_ = manager.infoDisplayManager().view();
   mapInfoView_->setParent(mapRegion_);
   mapInfoView_->raise();
-  followMapTransform();
+  coordinates_ = std::make_unique<MapDisplayCoordinates>(*this);
+  selections_ = std::make_unique<MapDisplaySelections>(*this);
+  selections_->followMapTransform();
   mapTransformObservation_ = NotificationCenter::defaultCenter().addObserver(
-      MapView::masterCoordinateSystemChanged, mapView_.data(), [this](const Notification&) { followMapTransform(); });
+      MapView::masterCoordinateSystemChanged, mapView_.data(),
+      [this](const Notification&) { selections_->followMapTransform(); });
   manager.xAxisDisplayManager().view()->setParent(this);
   manager.yAxisDisplayManager().view()->setParent(this);
   titleStrip_ = new QLabel(this);
@@ -108,6 +117,8 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   markerClicks_ = std::make_unique<MapDisplayMarkerClicks>(*this, manager);
   measuring_ = std::make_unique<MapDisplayMeasuring>(*this, manager);
   zoomSteps_ = std::make_unique<MapDisplayZoomSteps>(*this, manager);
+  walking_ = std::make_unique<MapDisplayWalking>(*this, manager);
+  newPanes_ = std::make_unique<MapDisplayNewPanes>(*this, manager);
   displayTitleOfContent();
   generateAssistantInfoText();
   labels_->insertLabels(manager.takeStoredLabels());
@@ -252,7 +263,7 @@ void Map_Display::layoutMapPane() {
   }
   frontView_->setGeometry(rect());
   frontView_->raise();
-  followMapTransform();
+  selections_->followMapTransform();
   // The strip keeps its top and grows to the text's height, so that no descender is cut.
   QRect title = widgetRect(frames.titleStrip);
   title.setHeight(std::max(title.height(), titleStrip_->sizeHint().height()));
@@ -354,6 +365,27 @@ std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltShift(const 
 std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_Cmd(const GestureEvent& /*press*/) {
   return std::make_unique<MapMeasuringGesture>(*this);
 }
+
+std::unique_ptr<Gesture> Map_Display::actionMouseDownInMapRegion_AltCmd(const GestureEvent& /*press*/) {
+  return walking_->rangeLineGesture();
+}
+
+void Map_Display::actionMouseDownInMapRegion_DoubleClick(const GestureEvent& /*press*/) { zoomSteps_->restoreFormerView(); }
+
+// ---- Keys
+
+void Map_Display::keyPressEvent(QKeyEvent* event) {
+  const auto flagsChanged = [this](LogicalModifiers keys, QPointF at) { walking_->flagsChanged(keys, at); };
+  if (!takeModifierKeyPress(gestureTracker(), *this, *event, flagsChanged) && !walking_->keyDown(*event))
+    DisplayPane::keyPressEvent(event);
+}
+
+void Map_Display::keyReleaseEvent(QKeyEvent* event) {
+  const auto flagsChanged = [this](LogicalModifiers keys, QPointF at) { walking_->flagsChanged(keys, at); };
+  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, flagsChanged)) DisplayPane::keyReleaseEvent(event);
+}
+
+// ---- The wheel
 
 void Map_Display::wheelEvent(QWheelEvent* event) {
   const bool inMap = mapDisplayRegion().contains(event->position().toPoint());

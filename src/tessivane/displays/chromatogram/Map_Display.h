@@ -25,10 +25,14 @@
 //
 // The pane owns the roles of its drops (MapDisplayDrops), its shared sheets (MapDisplaySheets), its
 // labels (MapDisplayLabels), its exports (MapDisplayExports), the clicks on the markers of linked
-// displays (MapDisplayMarkerClicks) and the sums of its measuring drag (MapDisplayMeasuring).
+// displays (MapDisplayMarkerClicks), the sums of its measuring drag (MapDisplayMeasuring), the
+// coordinates its gestures work in (MapDisplayCoordinates), its selection areas
+// (MapDisplaySelections), the walks of its linked panes and the scrolling keys (MapDisplayWalking)
+// and the panes it makes below itself (MapDisplayNewPanes).
 //
-// The zoom steps draw the map anew for a narrower or wider data window, and the pane's group on the
-// touch strip ends with a staining slider that moves the map's own (MapDisplayZoomSteps).
+// The zoom steps draw the map anew for a narrower or wider data window and keep its history, and
+// the pane's group on the touch strip ends with a staining slider that moves the map's own
+// (MapDisplayZoomSteps).
 //
 // The periodic checks for a resting wheel and the gestures' timers run on the injected scheduler.
 // Main thread only.
@@ -47,7 +51,6 @@
 #include "foundations/MapGeometry.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/chromatogram/MapView.h"
-#include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -65,12 +68,16 @@ class Chromatogram;
 class DelayedTaskScheduler;
 class DrawElement;
 class Gesture;
+class MapDisplayCoordinates;
 class MapDisplayDrops;
 class MapDisplayExports;
 class MapDisplayLabels;
 class MapDisplayMarkerClicks;
 class MapDisplayMeasuring;
+class MapDisplayNewPanes;
+class MapDisplaySelections;
 class MapDisplaySheets;
+class MapDisplayWalking;
 class MapDisplayZoomSteps;
 class MapView;
 class Map_DisplayManager;
@@ -131,31 +138,14 @@ public:
   // Whether linked displays mark things on the map: a link of kind "PrecursorMap",
   // "DatabaseSearchMap", "IonGroupMap" or "MarkerMap".
   bool mapShowsMarkers() const;
-  // The map region in the pane's view coordinates (y up), as the front layer draws.
-  Rect mapRegionInPaneView() const;
-  // A point or rectangle of the pane's view coordinates in the map view's (and the selection
-  // layer's) view coordinates.
-  Point mapViewPointFromPaneView(Point point) const;
-  Rect mapViewRectFromPaneView(const Rect& rect) const;
-  // The bounding rectangle of a map view rectangle in map data coordinates (m/z by minutes).
-  Rect dataRectFromMapView(const Rect& rect) const;
-
-  // ---- Zoom
-  // The map data go onto the pane's history (undone by a double click).
-  void pushMapDataToMapDataStack();
   // Whether the wheel is panning the map's picture, which is drawn anew once the wheel rests.
   bool isWheelPanning() const { return wheelPan_.has_value(); }
-  // The end of a zoom gesture over rect (the pane's view coordinates): the map data goes onto the
-  // history of this map and of every linked map, then the map is drawn over the rectangle's data
-  // range (the display manager orders and widens it).
-  void zoomToPaneViewRect(const Rect& rect);
 
-  // ---- Selection areas
-  // Adds the area of m/z fromX to toX and time fromY to toY (either order) after those there are.
-  void addSelectionFromXToXFromYToY(double fromX, double toX, double fromY, double toY);
-  void removeAllSelections();
-  // A selection area over dataRect: filled in the selected-text colour at alpha 0.6.
-  std::shared_ptr<DrawElement> makeSelectionArea(const Rect& dataRect) const;
+  // ---- The coordinates the gestures work in (MapDisplayCoordinates)
+  const MapDisplayCoordinates& coordinates() const { return *coordinates_; }
+
+  // ---- Selection areas (MapDisplaySelections)
+  MapDisplaySelections& selections() const { return *selections_; }
 
   // ---- Labels (MapDisplayLabels): MapLabel children of the pane over the info layer
   MapDisplayLabels& labels() const { return *labels_; }
@@ -166,51 +156,9 @@ public:
   // ---- Exports (MapDisplayExports)
   MapDisplayExports& exports() const { return *exports_; }
 
-  // ---- Walking the run (MapDisplayWalking.cpp)
-  // The end of an Option-Command line over paneViewRange (the pane's view coordinates): a sideways
-  // line shows the extracted ion chromatogram of its m/z range in the linked chromatogram pane, an
-  // upright line or a click the spectrum of its time range in the linked spectrum pane. A missing
-  // linked pane is made in a new row below this one and linked both ways.
-  void showChromatogramOrSpectrumFromPaneViewRect(const Rect& paneViewRange, bool sideways);
-  // New panes in a row below the map, not linked to it: the extracted ion chromatogram of one m/z
-  // window (either order) or of several, the fragment chromatogram of a precursor over them (none,
-  // and no pane, for a run without parallel fragmentation) and the spectrum summed over a time
-  // range (either order). Each answers the new pane, whose content arrives later; nullptr when the
-  // map shows no run or is in no window.
-  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromTo(double fromMz, double toMz);
-  ChromSpectrum_Display* newChromatogramViewWithChromatogramFromMZRanges(const std::vector<Interval>& windows);
-  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromToForPrecursor(double fromMz, double toMz,
-                                                                                     PrecursorSelection* precursor);
-  ChromSpectrum_Display* newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(
-      const std::vector<Interval>& windows, PrecursorSelection* precursor);
-  Spectrum_Display* newSpectrumViewWithSpectrumFromTo(double fromTime, double toTime);
-  // A new fragment spectrum pane below the map for precursor's fragments from fromTime to toTime
-  // (either order): for parallel fragmentation their sum; else the fragment spectrum acquired in
-  // that range (failing that, nearest to its start) whose precursor lies nearest to precursor's.
-  // nullptr for a run without fragment spectra, whose new pane keeps its empty placeholder.
-  FragSpectrum_Display* newFragmentSpectrumViewFromToForPrecursor(double fromTime, double toTime,
-                                                                 PrecursorSelection* precursor);
-  // A new chromatogram pane below the map with the fragment ion chromatograms of group's marker.
-  ChromSpectrum_Display* displayFragmentIonsChromatogramForMarkerFragmentGroup(MarkerFragmentGroup* group);
-
-  // The arrow keys: plain ones walk the linked chromatogram's m/z window (Left, Right) or the linked
-  // spectrum (Up, Down) while held, committing at the release; Option scrolls the map by 3 % and
-  // Control by 90 % of its extent, within the run's limits.
-  void keyDown(QKeyEvent& event);
-  void actionForLeftArrowFunctionKey(const GestureEvent& press);
-  void actionForRightArrowFunctionKey(const GestureEvent& press);
-  void actionForUpArrowFunctionKey(const GestureEvent& press);
-  void actionForDownArrowFunctionKey(const GestureEvent& press);
-  void actionForAltLeftArrowFunctionKey();
-  void actionForAltRightArrowFunctionKey();
-  void actionForAltUpArrowFunctionKey();
-  void actionForAltDownArrowFunctionKey();
-  void actionForControlLeftArrowFunctionKey();
-  void actionForControlRightArrowFunctionKey();
-  void actionForControlUpArrowFunctionKey();
-  void actionForControlDownArrowFunctionKey();
-  // The cursor over the map for the modifier keys held with the pointer at widgetPosition.
-  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
+  // ---- Walking the run (MapDisplayWalking) and new panes below the map (MapDisplayNewPanes)
+  MapDisplayWalking& walking() const { return *walking_; }
+  MapDisplayNewPanes& newPanes() const { return *newPanes_; }
 
   // ---- The staining level on the strip and the zoom steps (MapDisplayZoomSteps)
   static constexpr std::string_view changeStainingLevelSelector = "changeStainingLevel:";
@@ -265,11 +213,6 @@ private:
   void checkWheelRest();
   void scheduleWheelRestCheck();
   void placeAxis(DrawContainer* axisView, const Rect& frame);
-  // The selection layer takes the map view's data-to-view transform.
-  void followMapTransform();
-  void walkChromatogramWindow(bool higher, const GestureEvent& press);
-  void walkLinkedSpectrum(bool forward, const GestureEvent& press);
-  void scrollMap(MapScrollDirection direction, double fraction);
 
   Map_DisplayManager& manager_;
   DelayedTaskScheduler& scheduler_;
@@ -283,6 +226,8 @@ private:
   std::optional<WheelPan> wheelPan_;
   // Checks scheduled by an earlier pan are dropped when they arrive.
   std::uint64_t panGeneration_ = 0;
+  std::unique_ptr<MapDisplayCoordinates> coordinates_;
+  std::unique_ptr<MapDisplaySelections> selections_;
   std::unique_ptr<MapDisplaySheets> sheets_;
   std::unique_ptr<MapDisplayDrops> drops_;
   std::unique_ptr<MapDisplayLabels> labels_;
@@ -290,6 +235,8 @@ private:
   std::unique_ptr<MapDisplayMarkerClicks> markerClicks_;
   std::unique_ptr<MapDisplayMeasuring> measuring_;
   std::unique_ptr<MapDisplayZoomSteps> zoomSteps_;
+  std::unique_ptr<MapDisplayWalking> walking_;
+  std::unique_ptr<MapDisplayNewPanes> newPanes_;
 };
 
 }  // namespace tessivane

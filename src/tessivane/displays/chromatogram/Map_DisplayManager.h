@@ -74,16 +74,6 @@ public:
   static std::optional<Point> coordinateShiftOfLink(const Link& link);
   static void setCoordinateShiftOfLink(Link& link, Point shift);
 
-  // The first object, in time order, whose map point (m/z, time) lies in rect (edges included); none
-  // when none does. A fragment spectrum is marked at its one precursor's m/z (spectra with another
-  // number of precursors take no part), an ion at its m/z and retention time, a peptide at its m/z,
-  // a molecular marker at its correlation time in run (its retention time without run).
-  FragmentSpectrum* firstChromatographicObject(const std::vector<FragmentSpectrum*>& spectra, const Rect& rect) const;
-  std::shared_ptr<ChromatographicIon> firstChromatographicObject(const ChromatographicIonSet& ions, const Rect& rect) const;
-  Peptide* firstChromatographicObject(const std::vector<Peptide*>& peptides, const Rect& rect) const;
-  MolecularMarker* firstChromatographicObject(const std::vector<MolecularMarker*>& markers, const Rect& rect,
-                                              const Chromatogram* run) const;
-
   bool viewHasPaneControllers() const { return viewHasPaneControllers_; }
   void setViewHasPaneControllers(bool has) { viewHasPaneControllers_ = has; }
   // The labels: those of the pane once it is loaded, else those kept for it (read from an archive),

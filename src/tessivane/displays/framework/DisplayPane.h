@@ -43,6 +43,7 @@
 
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PanePopover.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
@@ -53,7 +54,6 @@
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
 class QAbstractItemView;
-class QLabel;
 class QMenu;
 class QMimeData;
 class QWheelEvent;
@@ -242,8 +242,8 @@ public:
   std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
   // Shows text in the popover below the pane's upper third; nothing for an empty text.
   void displayPopoverInfoWith(const std::optional<QString>& text);
-  void closePopover();
-  QWidget* infoPopover() const;
+  void closePopover() { popover_.close(); }
+  QWidget* infoPopover() const { return popover_.window(); }
   const std::vector<AssistantEntry>& assistantInfo() const override { return assistantInfo_; }
   void setAssistantInfo(std::vector<AssistantEntry> entries) { assistantInfo_ = std::move(entries); }
   QImage imageRepresentation() const;
@@ -327,8 +327,7 @@ private:
   std::unique_ptr<GestureTracker> gestures_;
   bool zoomed_ = false;
   std::unique_ptr<PaneWindow> zoomWindow_;
-  std::unique_ptr<QWidget> popover_;
-  QLabel* popoverText_ = nullptr;
+  PanePopover popover_;
   Rect bounds_;
   // The wheel's pinch while it lasts: where the wheel turned last, and which turn the rest check
   // that ends it waits after (the checks of earlier turns are dropped).

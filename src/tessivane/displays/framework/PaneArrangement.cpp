@@ -21,6 +21,17 @@
 
 namespace tessivane {
 
+PaneArrangement::PaneArrangement(DataCollection* collection, PaneEnvironment environment, Role role)
+    : collection_(collection), role_(role), environment_(std::move(environment)), registry_(environment_.kinds()) {
+  if (collection == nullptr) return;
+  PaneArrangementStore::enter(collection->objectID(), *this, role_ == Role::proxy);
+  if (role_ == Role::proxy) return;
+  restoreFromCollection();
+  archiveRequest_ = collection->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
+    if (!change.isPrior && !archiving_) archiveIntoCollection();
+  });
+}
+
 PaneArrangement::~PaneArrangement() {
   archiveRequest_.cancel();
   forget();
@@ -30,6 +41,60 @@ PaneArrangement::~PaneArrangement() {
 }
 
 DataCollection* PaneArrangement::collection() const { return collection_.as<DataCollection>(); }
+
+void PaneArrangement::forget() {
+  if (const std::optional<ManagedObjectID>& id = collection_.objectID())
+    PaneArrangementStore::leave(*id, *this, role_ == Role::proxy);
+}
+
+PaneArrangement* PaneArrangement::of(const DataCollection* collection) {
+  return collection != nullptr ? PaneArrangementStore::arrangementOf(collection->objectID()) : nullptr;
+}
+
+std::vector<PaneArrangement*> PaneArrangement::proxiesOf(const DataCollection& collection) {
+  return PaneArrangementStore::proxiesOf(collection.objectID());
+}
+
+void PaneArrangement::archiveIntoCollection() {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  archiving_ = true;
+  collection->setVisibleViewsData(store_.visibleViewControllerData(panes_.rows()));
+  collection->setHiddenViewsData(store_.hiddenViewsData(panes_.hidden()));
+  archiving_ = false;
+}
+
+void PaneArrangement::collectionWillSave() {
+  // An open window shows the arrangement's own lists: they are archived as they stand.
+  archiveIntoCollection();
+}
+
+void PaneArrangement::restoreFromCollection() {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  emptyHiddenViewsStack();
+  bool complete = true;
+  const std::optional<Data> hiddenData = collection->hiddenViewsData();
+  Row hidden = store_.hiddenViewControllers(hiddenData.value_or(Data{}), complete);
+  if (complete) {
+    panes_.setHidden(std::move(hidden));
+    for (const Manager& manager : panes_.hidden()) adopt(manager);
+  } else {
+    setHiddenViewControllers(std::move(hidden));
+  }
+
+  const std::optional<Data> visibleData = collection->visibleViewsData();
+  std::vector<Row> rows = store_.visibleViewControllers(visibleData.value_or(Data{}), *collection, complete);
+  if (complete) {
+    panes_.setRows(std::move(rows));
+    for (const Row& row : panes_.rows())
+      for (const Manager& manager : row) adopt(manager);
+  } else {
+    setVisibleViewControllers(std::move(rows));
+  }
+  for (const Manager& manager : allViewControllers()) manager->restoreLinks(nullptr);
+}
+
 
 void PaneArrangement::setGraphicViewController(PaneGridHost* host) {
   host_ = host;

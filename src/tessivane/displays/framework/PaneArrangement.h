@@ -32,6 +32,7 @@
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/framework/PaneArrangementStore.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
@@ -157,22 +158,12 @@ public:
   void collectionWillSave();
   // Reads both lists from the collection's archives and restores every manager's links.
   void restoreFromCollection();
-  // The panes rebuilt from the collection's members, three to a row.
-  std::vector<Row> recoveredViewControllerArray();
-  // The archive of rows, and rows read back from one (an unreadable archive gives none).
-  Data encodedRows(const std::vector<Row>& rows) const;
-  std::vector<Row> decodedRows(std::span<const std::uint8_t> archive) const;
-  // The archive of the hidden list (none when empty), and the list read back from one: complete
-  // turns false when a manager stored in it could not be restored.
-  std::optional<Data> hiddenViewsData(const Row& hidden) const;
-  Row hiddenViewControllers(std::span<const std::uint8_t> archive, bool& complete) const;
-  std::optional<Data> visibleViewControllerData(const std::vector<Row>& rows) const;
-  std::vector<Row> visibleViewControllers(std::span<const std::uint8_t> archive, bool& complete);
+  // The archives and the side table of stored collections.
+  const PaneArrangementStore& store() const { return store_; }
 
 private:
   // Takes the arrangement out of the side table (or the proxies of its collection).
   void forget();
-  void checkRestoredRows(std::vector<Row>& rows, bool& complete) const;
   void adopt(const Manager& manager);
   void place(const Manager& manager, std::optional<Point> position);
   void joinRelationships(const PaneFactoryRow& row, const RepresentedObject& dataObject, const Manager& manager);
@@ -184,6 +175,7 @@ private:
   Role role_;
   PaneEnvironment environment_;
   const PaneKindRegistry& registry_;
+  PaneArrangementStore store_{environment_};
   UndoManager undoManager_{levelsOfUndo};
   PaneGridHost* host_ = nullptr;
   PaneRows<Manager> panes_;

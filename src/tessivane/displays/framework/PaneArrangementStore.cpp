@@ -1,5 +1,5 @@
-// The arrangement of a stored collection: the side table by the collection's object ID, the
-// archives of both lists, their restoration with the rebuilt layout, and storing before a save.
+#include "tessivane/displays/framework/PaneArrangementStore.h"
+
 #include <algorithm>
 #include <map>
 
@@ -17,7 +17,6 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/ViewControllerArrayTransformer.h"
 
@@ -46,61 +45,53 @@ const ValueTransformer* namedTransformer(const PaneKindRegistry& registry) {
 
 }  // namespace
 
-PaneArrangement::PaneArrangement(DataCollection* collection, PaneEnvironment environment, Role role)
-    : collection_(collection), role_(role), environment_(std::move(environment)), registry_(environment_.kinds()) {
-  if (collection == nullptr) return;
-  if (role_ == Role::proxy) {
-    proxiesByCollection()[collection->objectID()].push_back(this);
-    return;
-  }
-  arrangementsByCollection()[collection->objectID()] = this;
-  restoreFromCollection();
-  archiveRequest_ = collection->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
-    if (!change.isPrior && !archiving_) archiveIntoCollection();
-  });
+PaneArrangementStore::PaneArrangementStore(const PaneEnvironment& environment) : environment_(environment) {}
+
+void PaneArrangementStore::enter(const ManagedObjectID& collection, PaneArrangement& arrangement, bool proxy) {
+  if (proxy)
+    proxiesByCollection()[collection].push_back(&arrangement);
+  else
+    arrangementsByCollection()[collection] = &arrangement;
 }
 
-void PaneArrangement::forget() {
-  const std::optional<ManagedObjectID>& id = collection_.objectID();
-  if (!id) return;
-  if (role_ == Role::proxy) {
-    auto found = proxiesByCollection().find(*id);
+void PaneArrangementStore::leave(const ManagedObjectID& collection, const PaneArrangement& arrangement, bool proxy) {
+  if (proxy) {
+    auto found = proxiesByCollection().find(collection);
     if (found == proxiesByCollection().end()) return;
-    std::erase(found->second, this);
+    std::erase(found->second, &arrangement);
     if (found->second.empty()) proxiesByCollection().erase(found);
     return;
   }
-  auto found = arrangementsByCollection().find(*id);
-  if (found != arrangementsByCollection().end() && found->second == this) arrangementsByCollection().erase(found);
+  auto found = arrangementsByCollection().find(collection);
+  if (found != arrangementsByCollection().end() && found->second == &arrangement) arrangementsByCollection().erase(found);
 }
 
-PaneArrangement* PaneArrangement::of(const DataCollection* collection) {
-  if (collection == nullptr) return nullptr;
-  auto found = arrangementsByCollection().find(collection->objectID());
+PaneArrangement* PaneArrangementStore::arrangementOf(const ManagedObjectID& collection) {
+  auto found = arrangementsByCollection().find(collection);
   return found != arrangementsByCollection().end() ? found->second : nullptr;
 }
 
-std::vector<PaneArrangement*> PaneArrangement::proxiesOf(const DataCollection& collection) {
-  auto found = proxiesByCollection().find(collection.objectID());
+std::vector<PaneArrangement*> PaneArrangementStore::proxiesOf(const ManagedObjectID& collection) {
+  auto found = proxiesByCollection().find(collection);
   return found != proxiesByCollection().end() ? found->second : std::vector<PaneArrangement*>{};
 }
 
 // ---- Archives
 
-Data PaneArrangement::encodedRows(const std::vector<Row>& rows) const {
+Data PaneArrangementStore::encodedRows(const std::vector<Row>& rows) const {
   return ViewControllerArrayTransformer(environment_).encodedRows(rows);
 }
 
-std::vector<PaneArrangement::Row> PaneArrangement::decodedRows(std::span<const std::uint8_t> archive) const {
+std::vector<PaneArrangementStore::Row> PaneArrangementStore::decodedRows(std::span<const std::uint8_t> archive) const {
   return ViewControllerArrayTransformer(environment_).decodedRows(archive);
 }
 
-std::optional<Data> PaneArrangement::hiddenViewsData(const Row& hidden) const {
+std::optional<Data> PaneArrangementStore::hiddenViewsData(const Row& hidden) const {
   if (hidden.empty()) return std::nullopt;
   return ViewControllerArrayTransformer(environment_).encodedList(hidden);
 }
 
-PaneArrangement::Row PaneArrangement::hiddenViewControllers(std::span<const std::uint8_t> archive, bool& complete) const {
+PaneArrangementStore::Row PaneArrangementStore::hiddenViewControllers(std::span<const std::uint8_t> archive, bool& complete) const {
   complete = true;
   if (archive.empty()) return {};
   Expected<Row> decoded = ViewControllerArrayTransformer(environment_).decodedList(archive);
@@ -114,24 +105,29 @@ PaneArrangement::Row PaneArrangement::hiddenViewControllers(std::span<const std:
   return std::move(*decoded);
 }
 
-std::optional<Data> PaneArrangement::visibleViewControllerData(const std::vector<Row>& rows) const {
+std::optional<Data> PaneArrangementStore::visibleViewControllerData(const std::vector<Row>& rows) const {
   if (std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.empty(); })) return std::nullopt;
   // Through the named transformer, as the store knows it; this registry's own when none is named.
-  if (const ValueTransformer* named = namedTransformer(registry_))
+  if (const ValueTransformer* named = namedTransformer(environment_.kinds()))
     if (Expected<Data> data = named->transformedValue(std::any(rows))) return std::move(*data);
   return encodedRows(rows);
 }
 
-void PaneArrangement::checkRestoredRows(std::vector<Row>& rows, bool& complete) const {
-  for (Row& row : rows) {
+namespace {
+
+void checkRestoredRows(std::vector<PaneArrangementStore::Row>& rows, bool& complete) {
+  for (PaneArrangementStore::Row& row : rows) {
     const std::size_t before = row.size();
-    std::erase_if(row, [](const Manager& manager) { return manager->couldNotBeRestored(); });
+    std::erase_if(row, [](const PaneArrangementStore::Manager& manager) { return manager->couldNotBeRestored(); });
     if (row.size() != before) complete = false;
   }
-  std::erase_if(rows, [](const Row& row) { return row.empty(); });
+  std::erase_if(rows, [](const PaneArrangementStore::Row& row) { return row.empty(); });
 }
 
-std::vector<PaneArrangement::Row> PaneArrangement::visibleViewControllers(std::span<const std::uint8_t> archive, bool& complete) {
+}  // namespace
+
+std::vector<PaneArrangementStore::Row> PaneArrangementStore::visibleViewControllers(std::span<const std::uint8_t> archive,
+                                                                                   DataCollection& collection, bool& complete) const {
   complete = true;
   if (archive.empty()) return {};
   // Read here rather than through the named transformer, which cannot tell what it left out: a
@@ -141,51 +137,9 @@ std::vector<PaneArrangement::Row> PaneArrangement::visibleViewControllers(std::s
   if (lost > 0) complete = false;
   checkRestoredRows(rows, complete);
   if (!rows.empty()) return rows;
-  rows = recoveredViewControllerArray();
+  rows = recoveredViewControllerArray(collection);
   if (!rows.empty()) complete = false;
   return rows;
-}
-
-void PaneArrangement::archiveIntoCollection() {
-  DataCollection* collection = this->collection();
-  if (collection == nullptr || role_ == Role::proxy) return;
-  archiving_ = true;
-  collection->setVisibleViewsData(visibleViewControllerData(panes_.rows()));
-  collection->setHiddenViewsData(hiddenViewsData(panes_.hidden()));
-  archiving_ = false;
-}
-
-void PaneArrangement::collectionWillSave() {
-  // An open window shows the arrangement's own lists: they are archived as they stand.
-  archiveIntoCollection();
-}
-
-// ---- Restoration
-
-void PaneArrangement::restoreFromCollection() {
-  DataCollection* collection = this->collection();
-  if (collection == nullptr || role_ == Role::proxy) return;
-  emptyHiddenViewsStack();
-  bool complete = true;
-  const std::optional<Data> hiddenData = collection->hiddenViewsData();
-  Row hidden = hiddenViewControllers(hiddenData.value_or(Data{}), complete);
-  if (complete) {
-    panes_.setHidden(std::move(hidden));
-    for (const Manager& manager : panes_.hidden()) adopt(manager);
-  } else {
-    setHiddenViewControllers(std::move(hidden));
-  }
-
-  const std::optional<Data> visibleData = collection->visibleViewsData();
-  std::vector<Row> rows = visibleViewControllers(visibleData.value_or(Data{}), complete);
-  if (complete) {
-    panes_.setRows(std::move(rows));
-    for (const Row& row : panes_.rows())
-      for (const Manager& manager : row) adopt(manager);
-  } else {
-    setVisibleViewControllers(std::move(rows));
-  }
-  for (const Manager& manager : allViewControllers()) manager->restoreLinks(nullptr);
 }
 
 // ---- The rebuilt layout
@@ -206,18 +160,16 @@ void deleteFromContext(ManagedObject& object, std::string_view what) {
 
 }  // namespace
 
-std::vector<PaneArrangement::Row> PaneArrangement::recoveredViewControllerArray() {
-  DataCollection* collection = this->collection();
-  if (collection == nullptr) return {};
+std::vector<PaneArrangementStore::Row> PaneArrangementStore::recoveredViewControllerArray(DataCollection& collection) const {
   Row panes;
-  const auto add = [this, &panes](std::string_view managerClass, std::string_view nib, ManagedObject* member) {
+  const auto add = [this, &collection, &panes](std::string_view managerClass, std::string_view nib, ManagedObject* member) {
     if (Manager manager =
-            registry_.recoveredPane(environment_, managerClass, nib, RepresentedObject{.storedObject = member})) {
-      adopt(manager);
+            environment_.kinds().recoveredPane(environment_, managerClass, nib, RepresentedObject{.storedObject = member})) {
+      manager->setDataCollection(&collection);
       panes.push_back(std::move(manager));
     }
   };
-  for (SpectrumView* view : collection->spectrumViews()) {
+  for (SpectrumView* view : collection.spectrumViews()) {
     SpectrumSingle* spectrum = view->spectrum();
     if (spectrum == nullptr) {
       deleteFromContext(*view, "a spectrum view without spectrum");
@@ -226,20 +178,20 @@ std::vector<PaneArrangement::Row> PaneArrangement::recoveredViewControllerArray(
     if (std::optional<std::string_view> nib = PaneFactoryTable::recoveredSpectrumNib(exactClassOf(*spectrum)))
       add("Spectrum_DisplayManager", *nib, view);
   }
-  for (Sequence* sequence : collection->sequences()) add("Sequence_DisplayManager", "SequenceView", sequence);
-  for (ChromatogramMap* map : collection->chromatogramMaps()) {
+  for (Sequence* sequence : collection.sequences()) add("Sequence_DisplayManager", "SequenceView", sequence);
+  for (ChromatogramMap* map : collection.chromatogramMaps()) {
     if (map->chromatogram() == nullptr) {
       deleteFromContext(*map, "a map without chromatogram");
       continue;
     }
     add("ChromatogramMap_DisplayManager", "ChromatogramMapView", map);
   }
-  for (ChromatogramGroup* group : collection->chromatogramGroups()) add("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", group);
-  for (ChromatogramAlignment* alignment : collection->chromatogramAlignments())
+  for (ChromatogramGroup* group : collection.chromatogramGroups()) add("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", group);
+  for (ChromatogramAlignment* alignment : collection.chromatogramAlignments())
     add("ChroGroupAlignment_DisplayManager", "MapAlignmentView", alignment);
   if (!panes.empty())
     logInfo(displaysLogCategory, "The panes of the collection are rebuilt from its members: " + std::to_string(panes.size()) + " panes");
-  return PaneRows<Manager>::packed(panes, columnsOfARecoveredRow);
+  return PaneRows<Manager>::packed(panes, PaneArrangement::columnsOfARecoveredRow);
 }
 
 }  // namespace tessivane

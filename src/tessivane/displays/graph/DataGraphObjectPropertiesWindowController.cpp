@@ -1,3 +1,4 @@
+#include "tessivane/displays/graph/DataGraphDisplayActions.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ bool DataGraphObjectPropertiesWindowController::eventFilter(QObject* watched, QE
 void DataGraphObjectPropertiesWindowController::windowWillClose() {
   if (manager_ == nullptr) return;
   manager_->setSelectedGraphObject(nullptr);
-  if (auto* pane = manager_->dataGraphDisplay(); pane != nullptr) pane->showAllGraphs();
+  if (auto* pane = manager_->dataGraphDisplay(); pane != nullptr) pane->actions().showAllGraphs();
 }
 
 // ---- The point style pop-up

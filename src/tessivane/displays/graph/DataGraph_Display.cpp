@@ -2,25 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include <QtCore/QMimeData>
+#include <QtGui/QCursor>
+#include <QtGui/QDropEvent>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/runs/ProcessValueFormatters.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/graph/AxisBandGesture.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/DataGraphDisplayActions.h"
+#include "tessivane/displays/graph/DataGraphDisplayDrops.h"
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
+#include "tessivane/displays/graph/DataGraphDisplayScrolling.h"
 #include "tessivane/displays/graph/DataGraphLabel.h"
+#include "tessivane/displays/graph/DataGraphMeasuringGesture.h"
+#include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
+#include "tessivane/displays/graph/DataGraphSelectionGesture.h"
+#include "tessivane/displays/graph/DataGraphZoomGesture.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
+#include "tessivane/displays/graph/rules/DataGraphGestureRules.h"
 #include "tessivane/displays/graph/rules/DataGraphRules.h"
 #include "tessivane/drawing/DataGraphObjectsContainer.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/drawing/MutableDrawElementSet.h"
 #include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/SentAction.h"
 
@@ -28,11 +50,11 @@ namespace tessivane {
 
 namespace Rules = DataGraphRules;
 namespace Layout = DataGraphLayout;
+namespace GestureRules = DataGraphGestureRules;
 
 namespace {
 
 constexpr double titleDefaultLabelFontSize = 9.0;
-constexpr double legendBottomMargin = 10.0;
 
 Size drawnLabelSize(Axis_DisplayManager& axis) {
   if (Layout::isUndrawnAxisLabelSize(axis.maxLabelSize())) axis.drawAxis();
@@ -48,7 +70,12 @@ DrawContainer* newLayer(QWidget* parent, const char* name) {
 }  // namespace
 
 DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget* parent)
-    : DisplayPane(parent), manager_(manager) {
+    : DisplayPane(parent),
+      manager_(manager),
+      actions_(std::make_unique<DataGraphDisplayActions>(*this, manager)),
+      drops_(std::make_unique<DataGraphDisplayDrops>(*this, manager, *actions_)),
+      scrolling_(std::make_unique<DataGraphDisplayScrolling>(*this, manager)),
+      legend_(std::make_unique<DataGraphDisplayLegend>(*this, manager)) {
   DrawContainer* graph = newLayer(this, "graphView");
   graph->setDisplayManager(&manager_);
   graph->setIsMasterView(true);
@@ -65,7 +92,7 @@ DataGraph_Display::DataGraph_Display(DataGraph_DisplayManager& manager, QWidget*
   if (DrawContainer* controls = viewOfPaneControl()) controls->raise();
   setAcceptDrops(true);
   insertLabels(manager_.storedLabels());
-  insertLegend();
+  legend_->insertLegend();
   setBackgroundColor(inactiveBackgroundColor());
   addStaticConstraints();
   generateAssistantInfoText();
@@ -113,38 +140,6 @@ void DataGraph_Display::layoutGraphPane() {
   manager_.generateGraph();
 }
 
-void DataGraph_Display::insertLegend() {
-  const std::optional<ExtensibleText>& texts = manager_.legend();
-  if (!texts) {
-    delete legend_.data();
-    return;
-  }
-  if (legend_ == nullptr) {
-    legend_ = new ExtensibleTextField(*texts, this);
-    legend_->setObjectName(QStringLiteral("legend"));
-    giveLegendBackground(backgroundColor());
-    legend_->show();
-  } else {
-    legend_->setLongString(QString::fromStdString(texts->longString()));
-  }
-  // Shown closed, with the tool tip the user wants.
-  legend_->setShortString(QString::fromStdString(texts->shortString()));
-  legend_->resetToolTipRects(UserDefaults::standard());
-  placeLegend();
-}
-
-void DataGraph_Display::placeLegend() {
-  legend_->adjustSize();
-  legend_->move(0, height() - static_cast<int>(legendBottomMargin) - legend_->height());
-}
-
-void DataGraph_Display::giveLegendBackground(const QColor& color) {
-  if (legend_ == nullptr) return;
-  QPalette look = legend_->palette();
-  look.setColor(QPalette::Window, color);
-  legend_->setPalette(look);
-}
-
 void DataGraph_Display::placeLayers() {
   // A collapsed graph keeps its frame, so that neither its transform nor its range change.
   if (!Layout::isCollapsed(frames_.graph)) {
@@ -156,7 +151,7 @@ void DataGraph_Display::placeLayers() {
   const QRect title = widgetRectOf(frames_.titleLine);
   viewOfInfoText_->move(title.x(), title.y() + title.height() - viewOfInfoText_->height());
   viewOfFrontSelection_->setGeometry(widgetRectOf(frames_.front));
-  if (legend_ != nullptr) placeLegend();
+  legend_->placeLegend();
 }
 
 void DataGraph_Display::fitAxes() {
@@ -238,12 +233,12 @@ void DataGraph_Display::generateContextMenu() {
     });
   };
   item("Full Range", "drawGraph", [](DataGraph_Display& pane) { pane.manager_.drawGraph(); });
-  item("Graph Properties", "displayGraphProperties:", [](DataGraph_Display& pane) { pane.displayGraphProperties(); });
-  item("New Graph", "newGraph:", [](DataGraph_Display& pane) { pane.newGraph(); });
-  item("Delete Graph", "deleteSelectedGraph:", [](DataGraph_Display& pane) { pane.deleteSelectedGraph(); });
-  item("Delete All Graphs", "deleteAllGraphs:", [](DataGraph_Display& pane) { pane.deleteAllGraphs(); });
-  item("Hide", "hideSelectedGraph:", [](DataGraph_Display& pane) { pane.hideSelectedGraph(); });
-  item("Show all", "showAllGraphs:", [](DataGraph_Display& pane) { pane.showAllGraphs(); });
+  item("Graph Properties", "displayGraphProperties:", [](DataGraph_Display& pane) { pane.actions().displayGraphProperties(); });
+  item("New Graph", "newGraph:", [](DataGraph_Display& pane) { pane.actions().newGraph(); });
+  item("Delete Graph", "deleteSelectedGraph:", [](DataGraph_Display& pane) { pane.actions().deleteSelectedGraph(); });
+  item("Delete All Graphs", "deleteAllGraphs:", [](DataGraph_Display& pane) { pane.actions().deleteAllGraphs(); });
+  item("Hide", "hideSelectedGraph:", [](DataGraph_Display& pane) { pane.actions().hideSelectedGraph(); });
+  item("Show all", "showAllGraphs:", [](DataGraph_Display& pane) { pane.actions().showAllGraphs(); });
   item("Label Peaks", labelSelectedPeaksSelector, [](DataGraph_Display& pane) { pane.labelSelectedPeaks(); });
   item("Remove Labels", removeAllLabelsSelector, [](DataGraph_Display& pane) { pane.removeAllLabels(); });
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
@@ -370,13 +365,13 @@ bool DataGraph_Display::respondsToAction(std::string_view selector) const {
 void DataGraph_Display::performAction(std::string_view selector, QObject* sender) {
   if (selector == labelSelectedPeaksSelector) labelSelectedPeaks();
   else if (selector == removeAllLabelsSelector) removeAllLabels();
-  else if (selector == displayGraphPropertiesSelector) displayGraphProperties();
-  else if (selector == newGraphSelector) newGraph();
-  else if (selector == deleteSelectedGraphSelector) deleteSelectedGraph();
-  else if (selector == deleteAllGraphsSelector) deleteAllGraphs();
-  else if (selector == hideSelectedGraphSelector) hideSelectedGraph();
-  else if (selector == showAllGraphsSelector) showAllGraphs();
-  else if (selector == cutSelector) cutGraphOrPane();
+  else if (selector == displayGraphPropertiesSelector) actions_->displayGraphProperties();
+  else if (selector == newGraphSelector) actions_->newGraph();
+  else if (selector == deleteSelectedGraphSelector) actions_->deleteSelectedGraph();
+  else if (selector == deleteAllGraphsSelector) actions_->deleteAllGraphs();
+  else if (selector == hideSelectedGraphSelector) actions_->hideSelectedGraph();
+  else if (selector == showAllGraphsSelector) actions_->showAllGraphs();
+  else if (selector == cutSelector) actions_->cutGraphOrPane();
   else DisplayPane::performAction(selector, sender);
 }
 
@@ -462,6 +457,177 @@ void DataGraph_Display::zoomToAxisBand(Axis axis, const Rect& band, const Rect& 
     manager_.drawGraphFromXToX(origin.x(), origin.x() + size.width());
   else
     manager_.drawGraphFromXToXFromYToY(shownAtPress.x, shownAtPress.maxX(), origin.y(), origin.y() + size.height());
+}
+
+// ---- Gestures and double clicks
+
+std::unique_ptr<Gesture> DataGraph_Display::actionMouseDownInGraphRegion_(const GestureEvent& /*press*/) {
+  if (viewOfSelection_ == nullptr) return nullptr;
+  return std::make_unique<DataGraphSelectionGesture>(*this);
+}
+
+std::unique_ptr<Gesture> DataGraph_Display::actionMouseDownInGraphRegion_Alt(const GestureEvent& /*press*/) {
+  if (viewOfFrontSelection_ == nullptr) return nullptr;
+  return std::make_unique<DataGraphZoomGesture>(*this);
+}
+
+std::unique_ptr<Gesture> DataGraph_Display::actionMouseDownInGraphRegion_Cmd(const GestureEvent& /*press*/) {
+  if (viewOfFrontSelection_ == nullptr) return nullptr;
+  return std::make_unique<DataGraphMeasuringGesture>(*this);
+}
+
+void DataGraph_Display::actionMouseDownInGraphRegion_DoubleClick() {
+  const GestureRules::StepBack step = GestureRules::stepBackInZoomHistory(manager_.axisIntervalStack());
+  manager_.setAxisIntervalStack(step.history);
+  if (step.range) manager_.drawGraphFromXToXFromYToY(step.range->x, step.range->maxX(), step.range->y, step.range->maxY());
+  else manager_.drawGraph();
+}
+
+void DataGraph_Display::actionMouseDownInGraphRegion_AltDoubleClick() {
+  if (manager_.selectedGraphObject() == nullptr) return;
+  if (DataGraphObjectPropertiesWindowController* controller = DataGraphObjectPropertiesWindowController::applicationController())
+    controller->showWindow();
+  else
+    actions_->displayGraphProperties();
+}
+
+// ---- The wheel
+
+bool DataGraph_Display::graphFrameContains(QPointF widgetPosition) const {
+  DrawContainer* graph = graphView();
+  return graph != nullptr && graph->geometry().contains(widgetPosition.toPoint());
+}
+
+void DataGraph_Display::wheelEvent(QWheelEvent* event) {
+  // A magnified pane scrolls its content; outside the graph the wheel does what it does anywhere.
+  if (magnification() != 1.0 || !graphFrameContains(event->position())) {
+    DisplayPane::wheelEvent(event);
+    return;
+  }
+  scrolling_->actionScrollWheelInGraphRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()).shift);
+  event->accept();
+}
+
+// ---- Keys
+
+void DataGraph_Display::keyPressEvent(QKeyEvent* event) {
+  const LogicalModifiers held = ModifierMap::fromQt(event->modifiers());
+  updateModifierCursor(held);
+  const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+  const bool hasGraphs = manager_.container() != nullptr && !manager_.container()->content().empty();
+  if (!hasGraphs || !arrow || !(held.option || held.control)) {
+    DisplayPane::keyPressEvent(event);
+    return;
+  }
+  const bool right = event->key() == Qt::Key_Right;
+  if (held.option) right ? scrolling_->actionForAltRightArrowFunctionKey() : scrolling_->actionForAltLeftArrowFunctionKey();
+  else right ? scrolling_->actionForControlRightArrowFunctionKey() : scrolling_->actionForControlLeftArrowFunctionKey();
+  event->accept();
+}
+
+void DataGraph_Display::keyReleaseEvent(QKeyEvent* event) {
+  updateModifierCursor(ModifierMap::fromQt(event->modifiers()));
+  DisplayPane::keyReleaseEvent(event);
+}
+
+void DataGraph_Display::updateModifierCursor(const LogicalModifiers& held) {
+  const bool crosshair = (held.option || held.command) && graphFrameContains(mapFromGlobal(QCursor::pos()));
+  setCursor(crosshair ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+// ---- The selection bands in the window state
+
+Value::Dictionary DataGraph_Display::encodeRestorableState() const {
+  ArchiveValue::Array bands;
+  for (const std::shared_ptr<Drawable>& band : viewOfSelection_->drawElements()) bands.emplace_back(band);
+  return Value::Dictionary{{std::string(selectionViewDrawElementsKey), Value(KeyedArchiver::archivedData(ArchiveValue(std::move(bands))))}};
+}
+
+void DataGraph_Display::restoreState(const Value::Dictionary& state) {
+  const auto entry = state.find(std::string(selectionViewDrawElementsKey));
+  if (entry == state.end()) return;
+  const auto refuse = [](const std::string& why) {
+    logWarning(displaysLogCategory, "The selection bands of a data graph pane were not restored: " + why);
+  };
+  const Data* bytes = entry->second.dataValue();
+  if (bytes == nullptr) return refuse("the saved state holds no archive of them.");
+  Expected<ArchiveValue> list =
+      KeyedUnarchiver::unarchivedValue(*bytes, {DrawPrimitive::typeName, DrawElement::typeName, MutableDrawElementSet::typeName});
+  if (!list) return refuse(list.error().message());
+  const ArchiveValue::Array* elements = list->arrayValue();
+  if (elements == nullptr) return refuse("the saved state holds no list.");
+  DrawContainer::Drawables bands;
+  for (const ArchiveValue& element : *elements) {
+    std::shared_ptr<Drawable> band = element.objectAs<Drawable>();
+    if (band == nullptr) return refuse("the list holds something that is no drawing.");
+    bands.push_back(std::move(band));
+  }
+  viewOfSelection_->setDrawElements(std::move(bands));
+}
+
+void DataGraph_Display::showEvent(QShowEvent* event) {
+  DisplayPane::showEvent(event);
+  if (restoreFromWindowState(*this, *this)) viewOfSelection_->update();
+}
+
+// ---- Background and validation
+
+void DataGraph_Display::setBackgroundColor(const QColor& color) {
+  // The properties window edits the active graph pane: the one that takes the active colour.
+  if (DataGraphObjectPropertiesWindowController* controller = DataGraphObjectPropertiesWindowController::applicationController())
+    controller->setRepresentedObject(color == activeBackgroundColor() ? &manager_ : nullptr);
+  for (DataGraphLabel* label : collectLabels()) label->setBackgroundColor(color);
+  legend_->giveLegendBackground(color);
+  DisplayPane::setBackgroundColor(color);
+}
+
+bool DataGraph_Display::validateAction(std::string_view selector) const {
+  if (selector == deleteSelectedGraphSelector) return manager_.selectedGraphObject() != nullptr;
+  if (selector == labelSelectedPeaksSelector)
+    return manager_.selectedGraphObject() != nullptr && viewOfSelection_ != nullptr && !viewOfSelection_->drawElements().empty();
+  return true;
+}
+
+// ---- Drops
+
+bool DataGraph_Display::performDragOperation(const DragInfo& info) { return drops_->performDragOperation(info); }
+
+DragInfo DataGraph_Display::withSourceManager(QDropEvent& event) {
+  DragInfo info = dragInfoFromDropEvent(event, *this);
+  if (auto* sourcePane = dynamic_cast<DisplayPane*>(info.sourcePane.data())) info.sourceManager = sourcePane->displayManager();
+  return info;
+}
+
+void DataGraph_Display::dragEnterEvent(QDragEnterEvent* event) {
+  if (drops_->draggingEntered(withSourceManager(*event)) == DragOperation::copy) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void DataGraph_Display::dragMoveEvent(QDragMoveEvent* event) {
+  if (DataGraphDisplayDrops::acceptedDragType(event->mimeData())) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void DataGraph_Display::dragLeaveEvent(QDragLeaveEvent* event) {
+  closePopover();
+  DisplayPane::dragLeaveEvent(event);
+}
+
+void DataGraph_Display::dropEvent(QDropEvent* event) {
+  if (performDragOperation(withSourceManager(*event))) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 }  // namespace tessivane

@@ -17,11 +17,11 @@
 // move the x range by 3 % and 90 % of its width, held to the data. The bands come back with the
 // window's state.
 //
-// The pane's actions (DataGraphDisplayActions.cpp): the properties window, new, cut, delete, hide
-// and show graphs, with validation; the drops of ion groups, normalisation groups, chromatogram
-// groups and proteins, which become graphs; the background colour, which the labels and the legend
-// take and by which the properties window follows the active graph pane. The gestures, the wheel,
-// the keys and the restorable state are in DataGraphDisplayInteraction.cpp.
+// The pane owns the roles of its actions on the graphs (DataGraphDisplayActions: the properties
+// window, new, cut, delete, hide and show graphs), its drops of ion groups, normalisation groups,
+// chromatogram groups and proteins, which become graphs (DataGraphDisplayDrops), and the wheel and
+// arrow moves of its range (DataGraphDisplayScrolling). The background colour is taken by the
+// labels and the legend, and the properties window follows the active graph pane by it.
 //
 // The pane's help entries, context menu and tool tips name the three regions "Graph", "x-Axis" and
 // "y-Axis". Labels are kept as typed records in the manager's archive. Main thread only.
@@ -34,10 +34,10 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtCore/QRect>
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
-#include "tessivane/displays/framework/rules/WheelPan.h"
 #include "tessivane/displays/graph/LabelHost.h"
 #include "tessivane/displays/graph/rules/DataGraphLayout.h"
 #include "tessivane/displays/graph/rules/LabelRecord.h"
@@ -49,6 +49,10 @@ class QMimeData;
 
 namespace tessivane {
 
+class DataGraphDisplayActions;
+class DataGraphDisplayDrops;
+class DataGraphDisplayLegend;
+class DataGraphDisplayScrolling;
 class DataGraphLabel;
 class DataGraphObject;
 class DataGraph_DisplayManager;
@@ -84,6 +88,8 @@ public:
   DrawContainer* viewOfFrontSelection() const { return viewOfFrontSelection_; }
   DrawContainer* viewOfInfoText() const { return viewOfInfoText_; }
   const DataGraphLayout::Frames& frames() const { return frames_; }
+  // A rectangle of the pane's coordinates (y up) in widget coordinates.
+  QRect widgetRectOf(const Rect& paneRect) const;
 
   // ---- The pane's hooks
   CreationInfo creationInfo() const override;
@@ -99,14 +105,8 @@ public:
   // an axis again when the labels that fit left the band of those it drew; labels follow.
   void fitAxes();
 
-  // ---- The legend: the manager's texts in a disclosure label at the bottom left, 10 points above
-  // the pane's bottom edge; none while the manager has none.
-  ExtensibleTextField* legend() const { return legend_; }
-  // Shows the manager's legend (or takes it away) and places it.
-  void insertLegend();
-  // Sizes the legend to its text and puts it at the bottom left.
-  void placeLegend();
-  void giveLegendBackground(const QColor& color);
+  // ---- The legend (DataGraphDisplayLegend)
+  DataGraphDisplayLegend& legend() const { return *legend_; }
 
   // ---- Labels
   // Labels the highest point of the selected series inside every selection band, then removes the
@@ -133,38 +133,17 @@ public:
   // The selection bands changed: the window state is to be written again.
   void selectionChanged() { invalidateRestorableState(*this); }
 
-  // ---- Wheel and keys
-  // A wheel event's deltas (points) in the graph: the drawing slides once they add up to more than
-  // 2 points; the range it slid to is drawn once the wheel rested (wheelPanTick).
-  void actionScrollWheelInGraphRegion(QPointF delta, bool shiftHeld);
-  // The periodic check of a running pan; the timers call it, and tests.
-  void wheelPanTick();
-  bool isWheelPanning() const { return wheelPan_.has_value(); }
-  void actionForAltLeftArrowFunctionKey();
-  void actionForAltRightArrowFunctionKey();
-  void actionForControlLeftArrowFunctionKey();
-  void actionForControlRightArrowFunctionKey();
+  // ---- Wheel and arrow keys (DataGraphDisplayScrolling)
+  DataGraphDisplayScrolling& scrolling() const { return *scrolling_; }
   // The crosshair over the graph while Option or Command is held, else the arrow.
   void updateModifierCursor(const LogicalModifiers& held);
 
-  // ---- Actions on the graphs (DataGraphDisplayActions.cpp)
-  void displayGraphProperties();
-  // The selected series, or without one the pane.
-  void cutGraphOrPane();
-  void deleteSelectedGraph();
-  void deleteAllGraphs();
-  // A straight line across the range shown, from 10 % to 90 % of it, selected and opened in the
-  // properties window.
-  void newGraph();
-  void hideSelectedGraph();
-  void showAllGraphs();
+  // ---- Actions on the graphs (DataGraphDisplayActions)
+  DataGraphDisplayActions& actions() const { return *actions_; }
 
-  // ---- Drops (DataGraphDisplayActions.cpp)
-  // Copy when the drag carries an accepted type (the popover says what a drop shows), else none.
-  std::uint32_t draggingEntered(const DragInfo& info);
+  // ---- Drops (DataGraphDisplayDrops)
+  DataGraphDisplayDrops& drops() const { return *drops_; }
   bool performDragOperation(const DragInfo& info) override;
-  // The first of dragTypes that data carries.
-  static std::optional<std::string_view> acceptedDragType(const QMimeData* data);
 
   void setBackgroundColor(const QColor& color) override;
   bool validateAction(std::string_view selector) const override;
@@ -200,29 +179,21 @@ private:
   std::unique_ptr<Gesture> axisBandGesture(const GestureEvent& press, Axis axis);
   void zoomToAxisBand(Axis axis, const Rect& band, const Rect& shownAtPress);
   Point panePointOf(QPointF widgetPosition) const;
-  QRect widgetRectOf(const Rect& paneRect) const;
   void placeLayers();
   bool graphFrameContains(QPointF widgetPosition) const;
-  void scheduleWheelPanTick();
-  void moveXRange(bool right, double fraction);
-  // The drops, by type.
-  bool dropIonGroup(const DragInfo& info);
-  bool dropNormalizationGroup(const DragInfo& info);
-  bool dropChromatogramGroup(const DragInfo& info);
-  bool dropProteins(const DragInfo& info, std::string_view type);
-  void appendGraphs(const std::vector<std::shared_ptr<DataGraphObject>>& graphs);
   DragInfo withSourceManager(QDropEvent& event);
 
   DataGraph_DisplayManager& manager_;
   QPointer<DrawContainer> viewOfSelection_;
   QPointer<DrawContainer> viewOfInfoText_;
   QPointer<DrawContainer> viewOfFrontSelection_;
-  QPointer<ExtensibleTextField> legend_;
   DataGraphLayout::Frames frames_;
   // Series labels and axis texts take their colours when drawn: a new appearance draws them anew.
   Subscription appearanceFollowing_;
-  std::optional<WheelPan> wheelPan_;
-  std::uint64_t panGeneration_ = 0;
+  std::unique_ptr<DataGraphDisplayActions> actions_;
+  std::unique_ptr<DataGraphDisplayDrops> drops_;
+  std::unique_ptr<DataGraphDisplayScrolling> scrolling_;
+  std::unique_ptr<DataGraphDisplayLegend> legend_;
 };
 
 }  // namespace tessivane

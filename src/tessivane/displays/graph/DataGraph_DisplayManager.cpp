@@ -1,3 +1,4 @@
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 
 #include <algorithm>
@@ -752,7 +753,7 @@ void DataGraph_DisplayManager::setXAxisDiscrete(bool discrete) { xAxis_->setDisc
 
 void DataGraph_DisplayManager::setLegend(std::optional<ExtensibleText> legend) {
   legend_ = std::move(legend);
-  if (auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded())) pane->insertLegend();
+  if (auto* pane = dynamic_cast<DataGraph_Display*>(viewIfLoaded())) pane->legend().insertLegend();
 }
 
 LabelRecords DataGraph_DisplayManager::labelRecords() const {

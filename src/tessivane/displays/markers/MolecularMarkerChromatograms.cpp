@@ -1,11 +1,7 @@
-// MolecularMarkerChromatograms - the characterisation a marker pane starts when it is dropped on a
-// run's pane, and the chromatograms of its markers: a marker's ion chromatogram with its fragments'
-// chromatograms laid over it at falling heights (the correlation the characterisation found), the
-// plain marker and fragment chromatograms, the correlation chromatogram the characterisation
-// stored, and the chooser of runs under a row for a group linked to several runs.
-#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
+#include "tessivane/displays/markers/MolecularMarkerChromatograms.h"
 
 #include <algorithm>
+#include <string>
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
@@ -35,6 +31,7 @@
 #include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/markers/MarkerChromatogramPanes.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
+#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -103,37 +100,16 @@ void afterMarkerTrace(ChromSpectrum_Display& pane, const Interval& window, std::
 
 }  // namespace
 
-// ---- Characterisation
-
-void MolecularMarker_DisplayManager::characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
-                                                                        bool deletingCurrentSpectra) {
-  MolecularMarkerGroup* group = molecularMarkerGroup();
-  if (chromatograms.empty() || group == nullptr) return;
-  for (Chromatogram* chromatogram : chromatograms) addTableColumnForChromatogram(chromatogram);
-  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
-      group->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra);
-  if (started == nullptr) return;
-  QPointer<MolecularMarker_DisplayManager> self(this);
-  auto resort = std::make_shared<BlockOperation>([self] {
-    if (self == nullptr) return;
-    self->molecularMarkersController().rearrangeObjects();
-    if (MolecularMarker_Display* pane = self->markerDisplay(); pane != nullptr && pane->markerModel() != nullptr)
-      pane->markerModel()->reloadData();
-  });
-  if (!resort->addDependency(started)) return;
-  ignoreResult(MainQueue::shared().addOperation(resort), "the main queue takes operations while the program runs");
-}
-
 // ---- Correlation display
 
-ChromSpectrum_Display* MolecularMarker_DisplayManager::displayMarkerFragmentCorrelationFor(MolecularMarker* marker,
+ChromSpectrum_Display* MolecularMarkerChromatograms::displayMarkerFragmentCorrelationFor(MolecularMarker* marker,
                                                                                           Chromatogram* chromatogram,
                                                                                           bool deletingOld) {
   if (marker == nullptr || chromatogram == nullptr) return nullptr;
   const double markerMz = marker->mzValue().value_or(0.0);
   const std::optional<double> time = marker->correlationBasedTimeInChromatogram(chromatogram);
   const Interval span = chromatogram->timeSpan();
-  ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(*this, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
+  ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(pane_, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
   if (pane == nullptr) return nullptr;
   const Interval window = Panes::windowOfModel(chromatogram->spectrumModel(), markerMz);
   std::vector<double> fragments = marker->fragmentIonMZValues();
@@ -162,24 +138,22 @@ ChromSpectrum_Display* MolecularMarker_DisplayManager::displayMarkerFragmentCorr
     }
     zoomTo(held, span, time);
   });
-  restorableStateChanged();
+  pane_.restorableStateChanged();
   return pane;
 }
 
-void MolecularMarker_DisplayManager::displayAllFragmentIonsOverlayFromChromatogram(Chromatogram* chromatogram,
+void MolecularMarkerChromatograms::displayAllFragmentIonsOverlayFromChromatogram(Chromatogram* chromatogram,
                                                                                   bool deletingOldOverlays) {
   if (chromatogram == nullptr) return;
-  MolecularMarker* marker = firstSelectedMarker();
+  MolecularMarker* marker = pane_.firstSelectedMarker();
   if (marker == nullptr) return;
   displayMarkerFragmentCorrelationFor(marker, chromatogram, deletingOldOverlays);
 }
 
 // ---- Plain marker and fragment chromatograms
 
-QMenu* MolecularMarker_DisplayManager::chromatogramSelectorView() const { return chooser_.data(); }
-
-std::vector<Chromatogram*> MolecularMarker_DisplayManager::chromatogramGroupChromatograms() const {
-  const MolecularMarkerGroup* group = molecularMarkerGroup();
+std::vector<Chromatogram*> MolecularMarkerChromatograms::chromatogramGroupChromatograms() const {
+  const MolecularMarkerGroup* group = pane_.molecularMarkerGroup();
   std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
   std::stable_sort(runs.begin(), runs.end(), [](const Chromatogram* a, const Chromatogram* b) {
     return a->chromatogramName().value_or("") < b->chromatogramName().value_or("");
@@ -187,21 +161,21 @@ std::vector<Chromatogram*> MolecularMarker_DisplayManager::chromatogramGroupChro
   return runs;
 }
 
-void MolecularMarker_DisplayManager::openChooser(ChooserPurpose purpose, Table table, std::size_t row) {
-  MolecularMarker_Display* pane = markerDisplay();
+void MolecularMarkerChromatograms::openChooser(MarkerRunChooserPurpose purpose, MarkerTable table, std::size_t row) {
+  MolecularMarker_Display* pane = pane_.markerDisplay();
   if (pane == nullptr) return;
-  RestorableTableView* view = table == Table::markers ? pane->molecularMarkerTable() : pane->fragmentIonTable();
+  RestorableTableView* view = table == MarkerTable::markers ? pane->molecularMarkerTable() : pane->fragmentIonTable();
   if (chooser_ != nullptr) chooser_->deleteLater();
   auto* chooser = new QMenu(pane);
   chooser->setObjectName(QStringLiteral("chromatogramSelectorView"));
   chooser->setAttribute(Qt::WA_DeleteOnClose);
   const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
-  QPointer<MolecularMarker_DisplayManager> self(this);
+  QPointer<MolecularMarker_DisplayManager> self(&pane_);
   for (std::size_t index = 0; index < runs.size(); ++index) {
     const std::string name = runs[index]->chromatogramName().value_or(std::string());
     QAction* item = chooser->addAction(QString::fromStdString(name.empty() ? runs[index]->objectName() : name));
     QObject::connect(item, &QAction::triggered, chooser, [self, purpose, index] {
-      if (self != nullptr) self->chooseChromatogram(purpose, index, ModifierMap::current().option);
+      if (self != nullptr) self->chromatograms().chooseChromatogram(purpose, index, ModifierMap::current().option);
     });
   }
   chooser_ = chooser;
@@ -212,64 +186,64 @@ void MolecularMarker_DisplayManager::openChooser(ChooserPurpose purpose, Table t
   chooser->popup(view->viewport()->mapToGlobal(QPoint(rowRect.left(), rowRect.bottom() + 1)));
 }
 
-void MolecularMarker_DisplayManager::chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option) {
+void MolecularMarkerChromatograms::chooseChromatogram(MarkerRunChooserPurpose purpose, std::optional<std::size_t> index, bool option) {
   if (chooser_ != nullptr) chooser_->close();
   const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
   if (!index || *index >= runs.size()) return;
   Chromatogram* chosen = runs[*index];
   switch (purpose) {
-    case ChooserPurpose::markerChromatogram:
+    case MarkerRunChooserPurpose::markerChromatogram:
       displayMarkerChromatogramForChromatogram(chosen);
       break;
-    case ChooserPurpose::fragmentChromatogram:
+    case MarkerRunChooserPurpose::fragmentChromatogram:
       displayFragmentChromatogramForChromatogram(chosen);
       break;
-    case ChooserPurpose::fragmentOverlay:
+    case MarkerRunChooserPurpose::fragmentOverlay:
       displayFragmentIonOverlayFromChromatogram(chosen, !option);
       break;
-    case ChooserPurpose::fragmentSpectrum: {
-      MolecularMarker_Display* pane = markerDisplay();
-      displayMultipleSelectionFragmentSpectrumFor(firstSelectedMarker(), chosen,
+    case MarkerRunChooserPurpose::fragmentSpectrum: {
+      MolecularMarker_Display* pane = pane_.markerDisplay();
+      pane_.displayMultipleSelectionFragmentSpectrumFor(pane_.firstSelectedMarker(), chosen,
                                                   pane != nullptr ? pane->molecularMarkerTable() : nullptr);
       break;
     }
   }
 }
 
-void MolecularMarker_DisplayManager::displayMarkerMZChromatogram() {
-  const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
-  if (selected.empty() || markerAtRow(*selected.begin()) == nullptr) return;
+void MolecularMarkerChromatograms::displayMarkerMZChromatogram() {
+  const std::set<std::size_t>& selected = pane_.molecularMarkersController().selectionIndexes();
+  if (selected.empty() || pane_.markerAtRow(*selected.begin()) == nullptr) return;
   const std::size_t row = *selected.begin();
   const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
-  if (MolecularMarker_Display* pane = markerDisplay())
+  if (MolecularMarker_Display* pane = pane_.markerDisplay())
     pane->molecularMarkerTable()->scrollTo(pane->markerModel()->index(static_cast<int>(row), 0));
   switch (ChromatogramRules::runChoice(runs.size())) {
     case ChromatogramRules::RunChoice::nothing: return;
     case ChromatogramRules::RunChoice::direct: displayMarkerChromatogramForChromatogram(runs.front()); return;
-    case ChromatogramRules::RunChoice::chooser: openChooser(ChooserPurpose::markerChromatogram, Table::markers, row); return;
+    case ChromatogramRules::RunChoice::chooser: openChooser(MarkerRunChooserPurpose::markerChromatogram, MarkerTable::markers, row); return;
   }
 }
 
-void MolecularMarker_DisplayManager::displayFragmentChromatogram() {
-  const std::set<std::size_t>& selected = markerFragmentsController().selectionIndexes();
-  if (selected.empty() || *selected.begin() >= markerFragmentsController().count()) return;
+void MolecularMarkerChromatograms::displayFragmentChromatogram() {
+  const std::set<std::size_t>& selected = pane_.markerFragmentsController().selectionIndexes();
+  if (selected.empty() || *selected.begin() >= pane_.markerFragmentsController().count()) return;
   const std::size_t row = *selected.begin();
   const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
-  if (MolecularMarker_Display* pane = markerDisplay())
+  if (MolecularMarker_Display* pane = pane_.markerDisplay())
     pane->fragmentIonTable()->scrollTo(pane->fragmentModel()->index(static_cast<int>(row), 0));
   switch (ChromatogramRules::runChoice(runs.size())) {
     case ChromatogramRules::RunChoice::nothing: return;
     case ChromatogramRules::RunChoice::direct: displayFragmentChromatogramForChromatogram(runs.front()); return;
-    case ChromatogramRules::RunChoice::chooser: openChooser(ChooserPurpose::fragmentChromatogram, Table::fragments, row); return;
+    case ChromatogramRules::RunChoice::chooser: openChooser(MarkerRunChooserPurpose::fragmentChromatogram, MarkerTable::fragments, row); return;
   }
 }
 
-void MolecularMarker_DisplayManager::displayMarkerChromatogramForChromatogram(Chromatogram* chromatogram) {
+void MolecularMarkerChromatograms::displayMarkerChromatogramForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
-  if (MolecularMarker* marker = firstSelectedMarker()) {
+  if (MolecularMarker* marker = pane_.firstSelectedMarker()) {
     const double markerMz = marker->mzValue().value_or(0.0);
     if (ChromSpectrum_Display* pane =
-            Panes::chromatogramPaneLinked(*this, LinkKind::MarkerChromatogram, *chromatogram, &nullChromatogram).pane) {
+            Panes::chromatogramPaneLinked(pane_, LinkKind::MarkerChromatogram, *chromatogram, &nullChromatogram).pane) {
       const Interval window = Panes::windowOfModel(chromatogram->spectrumModel(), markerMz);
       const ChromatogramSpectrum* shown = pane->shownTrace();
       if (shown == nullptr || pane->chromatogram() != chromatogram || shown->isFragmentChromatogram().value_or(false))
@@ -278,19 +252,19 @@ void MolecularMarker_DisplayManager::displayMarkerChromatogramForChromatogram(Ch
       pane->displayChromatogramFromXToX(window.location, window.end(), std::nullopt);
     }
   }
-  restorableStateChanged();
+  pane_.restorableStateChanged();
 }
 
-void MolecularMarker_DisplayManager::displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram) {
+void MolecularMarkerChromatograms::displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram) {
   if (chromatogram == nullptr || !chromatogram->parallelFragmentation().value_or(false)) return;
-  const std::set<std::size_t>& selected = markerFragmentsController().selectionIndexes();
-  if (!selected.empty() && *selected.begin() < markerFragmentsController().count()) {
-    const std::shared_ptr<MarkerFragment> fragment = markerFragmentsController().objectAtArrangedIndex(*selected.begin());
+  const std::set<std::size_t>& selected = pane_.markerFragmentsController().selectionIndexes();
+  if (!selected.empty() && *selected.begin() < pane_.markerFragmentsController().count()) {
+    const std::shared_ptr<MarkerFragment> fragment = pane_.markerFragmentsController().objectAtArrangedIndex(*selected.begin());
     const MarkerFragmentGroup* fragments = fragment->markerFragmentGroup();
     const MolecularMarker* marker = fragments != nullptr ? fragments->molecularMarker() : nullptr;
     const double markerMz = marker != nullptr ? marker->mzValue().value_or(0.0) : 0.0;
     PrecursorSelection* selection = closestPrecursorToCoveringFragment(*chromatogram, markerMz, fragment->mzValue());
-    if (ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(*this, LinkKind::MarkerChromatogram, *chromatogram,
+    if (ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(pane_, LinkKind::MarkerChromatogram, *chromatogram,
                                                                     &nullFragmentChromatogram)
                                           .pane) {
       const Interval window = Panes::windowOfModel(chromatogram->fragmentSpectrumModel(), fragment->mzValue());
@@ -302,28 +276,28 @@ void MolecularMarker_DisplayManager::displayFragmentChromatogramForChromatogram(
       pane->displayFragmentChromatogramFromXToX(window.location, window.end(), selection, std::nullopt);
     }
   }
-  restorableStateChanged();
+  pane_.restorableStateChanged();
 }
 
 // ---- The stored correlation chromatogram
 
-void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool option) {
+void MolecularMarkerChromatograms::displayCorrelationMarkerChromatogram(bool option) {
   if (option) {
     displayMarkerMZChromatogram();
     return;
   }
-  const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
-  MolecularMarker* marker = selected.empty() ? nullptr : markerAtRow(*selected.begin());
-  const std::string& column = clickedMarkerColumn_;
-  MolecularMarker_Display* pane = markerDisplay();
+  const std::set<std::size_t>& selected = pane_.molecularMarkersController().selectionIndexes();
+  MolecularMarker* marker = selected.empty() ? nullptr : pane_.markerAtRow(*selected.begin());
+  const std::string& column = pane_.clickedColumn(MarkerTable::markers);
+  MolecularMarker_Display* pane = pane_.markerDisplay();
   if (marker == nullptr || column.empty() || pane == nullptr || !pane->hasMarkerColumn(column)) return;
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(column);
-  Chromatogram* chromatogram = parsed ? chromatogramOfURI(parsed->chromatogramURI) : nullptr;
+  Chromatogram* chromatogram = parsed ? pane_.columns().chromatogramOfURI(parsed->chromatogramURI) : nullptr;
   if (chromatogram == nullptr) return;
   ChromatogramSpectrum* correlation = marker->correlationSpectrumForChromatogram(chromatogram);
   if (correlation == nullptr) return;
   ChromSpectrum_Display* shownIn =
-      Panes::chromatogramPaneLinked(*this, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
+      Panes::chromatogramPaneLinked(pane_, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
   if (shownIn == nullptr) return;
   shownIn->overlays().removeAllOverlays();
   if (SpectrumView* view = shownIn->spectrumDisplayManager().spectrumView()) view->setSpectrum(correlation);
@@ -332,18 +306,18 @@ void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool o
 
 // ---- Fragment overlays
 
-void MolecularMarker_DisplayManager::overlayFragmentChromatogram() {
-  const std::set<std::size_t>& fragmentRows = markerFragmentsController().selectionIndexes();
-  MolecularMarker* marker = firstSelectedMarker();
+void MolecularMarkerChromatograms::overlayFragmentChromatogram() {
+  const std::set<std::size_t>& fragmentRows = pane_.markerFragmentsController().selectionIndexes();
+  MolecularMarker* marker = pane_.firstSelectedMarker();
   const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
   if (fragmentRows.empty() || marker == nullptr || runs.empty()) return;
   const bool option = ModifierMap::current().option;
   Chromatogram* chromatogram = nullptr;
   const ChromSpectrum_Display* linked = dynamic_cast<ChromSpectrum_Display*>(
-      LinkedPaneLocator::linkedPane(viewLinks(), LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>));
+      LinkedPaneLocator::linkedPane(pane_.viewLinks(), LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>));
   if (linked == nullptr || runs.size() >= 2) {
     if (runs.size() >= 2) {
-      openChooser(ChooserPurpose::fragmentOverlay, Table::fragments, *fragmentRows.begin());
+      openChooser(MarkerRunChooserPurpose::fragmentOverlay, MarkerTable::fragments, *fragmentRows.begin());
       return;
     }
     chromatogram = runs.front();
@@ -353,19 +327,19 @@ void MolecularMarker_DisplayManager::overlayFragmentChromatogram() {
   displayFragmentIonOverlayFromChromatogram(chromatogram, !option);
 }
 
-void MolecularMarker_DisplayManager::displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram,
+void MolecularMarkerChromatograms::displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram,
                                                                               bool deletingOldOverlays) {
   if (chromatogram == nullptr) return;
   const Interval span = chromatogram->timeSpan();
-  const std::set<std::size_t>& fragmentRows = markerFragmentsController().selectionIndexes();
-  if (fragmentRows.empty() || *fragmentRows.begin() >= markerFragmentsController().count()) return;
-  const std::shared_ptr<MarkerFragment> fragment = markerFragmentsController().objectAtArrangedIndex(*fragmentRows.begin());
+  const std::set<std::size_t>& fragmentRows = pane_.markerFragmentsController().selectionIndexes();
+  if (fragmentRows.empty() || *fragmentRows.begin() >= pane_.markerFragmentsController().count()) return;
+  const std::shared_ptr<MarkerFragment> fragment = pane_.markerFragmentsController().objectAtArrangedIndex(*fragmentRows.begin());
   const double fragmentMz = fragment->mzValue();
   const std::optional<double> fragmentTime = fragment->correlationBasedTimeIn(chromatogram);
-  MolecularMarker* marker = firstSelectedMarker();
+  MolecularMarker* marker = pane_.firstSelectedMarker();
   if (marker == nullptr) return;
   const double markerMz = marker->mzValue().value_or(0.0);
-  ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(*this, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
+  ChromSpectrum_Display* pane = Panes::chromatogramPaneLinked(pane_, LinkKind::IonChromatogram, *chromatogram, &nullChromatogram).pane;
   if (pane != nullptr) {
     const Interval window = Panes::windowOfModel(chromatogram->spectrumModel(), markerMz);
     QPointer<ChromSpectrum_Display> held(pane);
@@ -386,55 +360,18 @@ void MolecularMarker_DisplayManager::displayFragmentIonOverlayFromChromatogram(C
       zoomTo(held, span, fragmentTime);
     });
   }
-  restorableStateChanged();
+  pane_.restorableStateChanged();
 }
 
-void MolecularMarker_DisplayManager::overlayAllFragmentChromatograms() {
-  const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
-  if (selected.empty() || clickedMarkerColumn_.empty()) return;
-  MolecularMarker_Display* pane = markerDisplay();
-  if (pane == nullptr || !pane->hasMarkerColumn(clickedMarkerColumn_)) return;
-  Chromatogram* chromatogram = chromatogramOfURI(ChromatogramRules::chromatogramURIOfColumn(clickedMarkerColumn_));
+void MolecularMarkerChromatograms::overlayAllFragmentChromatograms() {
+  const std::set<std::size_t>& selected = pane_.molecularMarkersController().selectionIndexes();
+  const std::string& column = pane_.clickedColumn(MarkerTable::markers);
+  if (selected.empty() || column.empty()) return;
+  MolecularMarker_Display* pane = pane_.markerDisplay();
+  if (pane == nullptr || !pane->hasMarkerColumn(column)) return;
+  Chromatogram* chromatogram = pane_.columns().chromatogramOfURI(ChromatogramRules::chromatogramURIOfColumn(column));
   if (chromatogram == nullptr) return;
   displayAllFragmentIonsOverlayFromChromatogram(chromatogram, true);
-}
-
-// ---- Script commands
-
-namespace {
-
-// Scripts name stored objects only, so a fragment never comes from them.
-MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarkerGroup* group, ManagedObject* ion, Chromatogram* chromatogram) {
-  using MarkerChromatogramRules::ScriptIon;
-  const std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
-  return MarkerChromatogramRules::ScriptFacts{
-      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
-      .hasChromatogram = chromatogram != nullptr,
-      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
-      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
-      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
-}
-
-}  // namespace
-
-MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerQuantificationChromatogram(
-    ManagedObject* ion, ManagedObject* chromatogram) {
-  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
-  if (std::optional<std::string> error = ChromatogramRules::quantificationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
-    return {nullptr, std::move(error)};
-  return {displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
-}
-
-MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerFragmentCorrelationChromatograms(
-    ManagedObject* ion, ManagedObject* chromatogram) {
-  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
-  if (std::optional<std::string> error = ChromatogramRules::correlationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
-    return {nullptr, std::move(error)};
-  return {displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), run, true), std::nullopt};
-}
-
-void MolecularMarker_DisplayManager::restorableStateChanged() {
-  if (MolecularMarker_Display* pane = markerDisplay()) pane->restorableStateChanged();
 }
 
 }  // namespace tessivane

@@ -1,11 +1,8 @@
-// MolecularMarkerColumns - the per-run columns of the marker and fragment tables of the molecular
-// marker pane: made for every run the group is linked to, read through the run named by the
-// column's identifier (looked up with a class check: a run deleted since shows "-"), sorted with
-// the run resolved once per sort, and removed with the run's quantities or with everything the
-// characterisation stored when all runs are unlinked.
-#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
+#include "tessivane/displays/markers/MolecularMarkerColumns.h"
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include <QtCore/QLocale>
@@ -28,6 +25,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
+#include "tessivane/displays/markers/MolecularMarker_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -91,21 +89,9 @@ std::function<int(const Row&, const Row&)> cachedCompare(std::function<std::opti
 const ManagedObject* markerKey(const ManagedObjectHandle& row) { return row.get(); }
 const MarkerFragment* fragmentKey(const std::shared_ptr<MarkerFragment>& row) { return row.get(); }
 
-}  // namespace
-
-// ---- Runs named by identifiers
-
-Chromatogram* MolecularMarker_DisplayManager::chromatogramOfURI(std::string_view uri) const {
-  return dynamic_cast<Chromatogram*>(environment().objectOfURI(uri));
-}
-
-MolecularReferenceGroup* MolecularMarker_DisplayManager::referenceGroupOfURI(std::string_view uri) const {
-  return dynamic_cast<MolecularReferenceGroup*>(environment().objectOfURI(uri));
-}
-
-std::optional<double> MolecularMarker_DisplayManager::markerValue(const MolecularMarker& marker, Kind kind,
-                                                                  const Chromatogram* run,
-                                                                  const MolecularReferenceGroup* reference) const {
+// The number a marker run column shows for marker in run (reference: of a reference quantity column).
+std::optional<double> markerValue(const MolecularMarker& marker, Kind kind, const Chromatogram* run,
+                                  const MolecularReferenceGroup* reference) {
   if (run == nullptr) return std::nullopt;
   switch (kind) {
     case Kind::markerTime:
@@ -126,9 +112,21 @@ std::optional<double> MolecularMarker_DisplayManager::markerValue(const Molecula
   return std::nullopt;
 }
 
+}  // namespace
+
+// ---- Runs named by identifiers
+
+Chromatogram* MolecularMarkerColumns::chromatogramOfURI(std::string_view uri) const {
+  return dynamic_cast<Chromatogram*>(pane_.environment().objectOfURI(uri));
+}
+
+MolecularReferenceGroup* MolecularMarkerColumns::referenceGroupOfURI(std::string_view uri) const {
+  return dynamic_cast<MolecularReferenceGroup*>(pane_.environment().objectOfURI(uri));
+}
+
 // ---- Making the columns
 
-ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chromatogram& run, MolecularReferenceGroup* reference) {
+ColumnDescriptor MolecularMarkerColumns::markerRunColumn(Kind kind, Chromatogram& run, MolecularReferenceGroup* reference) {
   const std::string runURI = uriOfObject(run);
   const std::string referenceURI = reference != nullptr ? uriOfObject(*reference) : std::string();
   ColumnDescriptor column{.identifier = MarkerColumnRules::identifierOf(kind, runURI, referenceURI)};
@@ -147,7 +145,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
       Chromatogram* run = nullptr;
       MolecularReferenceGroup* reference = nullptr;
     };
-    return Resolved{.marker = markerAtRow(row), .run = runHandle.as<Chromatogram>(),
+    return Resolved{.marker = pane_.markerAtRow(row), .run = runHandle.as<Chromatogram>(),
                     .reference = referenceHandle.as<MolecularReferenceGroup>()};
   };
   if (kind == Kind::markerDetection) {
@@ -157,7 +155,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
       if (role != Qt::DecorationRole) return {};
       const auto cell = resolve(row);
       if (cell.marker == nullptr || cell.run == nullptr) return {};
-      return QIcon(QPixmap::fromImage(infoImageWithColor(detectionColour(cell.marker->detectionTypeInChromatogram(cell.run)))));
+      return QIcon(QPixmap::fromImage(MolecularMarker_DisplayManager::infoImageWithColor(detectionColour(cell.marker->detectionTypeInChromatogram(cell.run)))));
     };
     return column;
   }
@@ -166,17 +164,17 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
   auto formatter = std::make_shared<const NumberFormatter>(kind == Kind::markerTime          ? MarkerColumnRules::timeFormatter(separator)
                                                            : kind == Kind::referenceQuantity ? MarkerColumnRules::referenceFormatter(separator)
                                                                                              : MarkerColumnRules::quantityFormatter(separator));
-  column.value = [this, kind, resolve, formatter](std::size_t row) {
+  column.value = [kind, resolve, formatter](std::size_t row) {
     const auto cell = resolve(row);
     if (cell.marker == nullptr) return QString();
     return textOf(*formatter, markerValue(*cell.marker, kind, cell.run, cell.reference));
   };
-  column.objectValue = [this, kind, resolve](std::size_t row) {
+  column.objectValue = [kind, resolve](std::size_t row) {
     const auto cell = resolve(row);
     const std::optional<double> value = cell.marker != nullptr ? markerValue(*cell.marker, kind, cell.run, cell.reference) : std::nullopt;
     return value ? CellValue::ofNumber(*value) : CellValue::nil();
   };
-  column.foreground = [this, kind, resolve](std::size_t row) {
+  column.foreground = [kind, resolve](std::size_t row) {
     const auto cell = resolve(row);
     if (cell.marker == nullptr || cell.run == nullptr) return colourOf(MarkerColumnRules::Colour::text);
     // A negative value is drawn red whatever else holds. (Times found by correlation are never
@@ -192,11 +190,11 @@ ColumnDescriptor MolecularMarker_DisplayManager::markerRunColumn(Kind kind, Chro
     return colourOf(MarkerColumnRules::cellColour(kind, facts));
   };
   if (kind != Kind::markerTime)
-    column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(Table::markers, identifier); };
+    column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(MarkerTable::markers, identifier); };
   return column;
 }
 
-ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Chromatogram& run) {
+ColumnDescriptor MolecularMarkerColumns::fragmentRunColumn(Kind kind, Chromatogram& run) {
   const std::string runURI = uriOfObject(run);
   const ManagedObjectHandle runHandle(&run);
   ColumnDescriptor column{.identifier = MarkerColumnRules::identifierOf(kind, runURI)};
@@ -205,7 +203,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
   column.sortKey = column.identifier;
   column.sortsDescendingFirst = true;
   const auto fragmentAt = [this](std::size_t row) -> std::shared_ptr<MarkerFragment> {
-    return row < markerFragmentsController().count() ? markerFragmentsController().objectAtArrangedIndex(row) : nullptr;
+    return row < pane_.markerFragmentsController().count() ? pane_.markerFragmentsController().objectAtArrangedIndex(row) : nullptr;
   };
   if (kind == Kind::fragmentDetection) {
     column.value = [](std::size_t) { return QString(); };
@@ -216,7 +214,7 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
       const auto* shownRun = runHandle.as<Chromatogram>();
       if (fragment == nullptr || shownRun == nullptr) return {};
       const NamedColor colour = fragment->isCorrelatedWithMarkerIn(shownRun) ? NamedColor::systemGreen : NamedColor::systemRed;
-      return QIcon(QPixmap::fromImage(infoImageWithColor(NamedColors::color(colour))));
+      return QIcon(QPixmap::fromImage(MolecularMarker_DisplayManager::infoImageWithColor(NamedColors::color(colour))));
     };
     return column;
   }
@@ -241,12 +239,12 @@ ColumnDescriptor MolecularMarker_DisplayManager::fragmentRunColumn(Kind kind, Ch
                                              .acceptableQuality = volume != nullptr && volume->acceptableQuality().value_or(false)};
     return colourOf(MarkerColumnRules::cellColour(Kind::fragmentQuantity, facts));
   };
-  column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(Table::fragments, identifier); };
+  column.menu = [this, identifier = column.identifier](std::size_t) { return quantityCellMenu(MarkerTable::fragments, identifier); };
   return column;
 }
 
 // The four items of a quantity cell's menu; an item is offered while the manager has its action.
-std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table table, const std::string& column) {
+std::vector<CellMenuItem> MolecularMarkerColumns::quantityCellMenu(MarkerTable table, const std::string& column) {
   struct Item {
     const char* title;
     std::string_view selector;
@@ -265,36 +263,36 @@ std::vector<CellMenuItem> MolecularMarker_DisplayManager::quantityCellMenu(Table
       {"Include in Quantity-Calculation", "includeFragmentInQuantityCalculation:", false},
   };
   std::vector<CellMenuItem> menu;
-  for (const Item& item : table == Table::fragments ? std::span<const Item>(fragmentItems) : std::span<const Item>(markerItems)) {
+  for (const Item& item : table == MarkerTable::fragments ? std::span<const Item>(fragmentItems) : std::span<const Item>(markerItems)) {
     const std::string_view selector = item.selector;
     menu.push_back(CellMenuItem{.title = QString::fromUtf8(item.title),
                                 .action =
                                     [this, selector, table, column] {
-                                      if (!column.empty()) setClickedColumn(table, column);
-                                      performAction(selector, nullptr);
+                                      if (!column.empty()) pane_.setClickedColumn(table, column);
+                                      pane_.performAction(selector, nullptr);
                                     },
                                 .alternateModifiers = item.alternate ? Qt::AltModifier : Qt::NoModifier,
-                                .enabled = respondsToAction(selector),
+                                .enabled = pane_.respondsToAction(selector),
                                 .selector = std::string(selector)});
   }
   return menu;
 }
 
-std::optional<std::string> MolecularMarker_DisplayManager::addTableColumnForChromatogram(Chromatogram* chromatogram) {
+std::optional<std::string> MolecularMarkerColumns::addTableColumnForChromatogram(Chromatogram* chromatogram) {
   const std::optional<std::string> quantity = addChromatogramIonTableColumnForChromatogram(chromatogram);
   if (chromatogram != nullptr)
     if (MolecularReferenceGroup* reference = chromatogram->molecularReferenceGroup()) {
-      MolecularMarker_Display* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded());
+      MolecularMarker_Display* pane = dynamic_cast<MolecularMarker_Display*>(pane_.viewIfLoaded());
       const std::vector<std::string> columns = pane != nullptr ? pane->markerColumnIdentifiers() : std::vector<std::string>{};
       addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
           chromatogram, reference, MarkerColumnRules::referenceColumnPosition(columns, uriOfObject(*chromatogram)));
     }
-  if (auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded())) pane->columnsDidChange();
+  if (auto* pane = dynamic_cast<MolecularMarker_Display*>(pane_.viewIfLoaded())) pane->columnsDidChange();
   return quantity;
 }
 
-std::optional<std::string> MolecularMarker_DisplayManager::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
-  auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded());
+std::optional<std::string> MolecularMarkerColumns::addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram) {
+  auto* pane = dynamic_cast<MolecularMarker_Display*>(pane_.viewIfLoaded());
   if (chromatogram == nullptr || pane == nullptr) return std::nullopt;
   const std::string runURI = uriOfObject(*chromatogram);
   std::optional<std::string> quantity;
@@ -308,9 +306,9 @@ std::optional<std::string> MolecularMarker_DisplayManager::addChromatogramIonTab
   return quantity;
 }
 
-std::optional<std::string> MolecularMarker_DisplayManager::addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
+std::optional<std::string> MolecularMarkerColumns::addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
     Chromatogram* chromatogram, MolecularReferenceGroup* reference, std::size_t index) {
-  auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded());
+  auto* pane = dynamic_cast<MolecularMarker_Display*>(pane_.viewIfLoaded());
   if (chromatogram == nullptr || reference == nullptr || pane == nullptr) return std::nullopt;
   ColumnDescriptor column = markerRunColumn(Kind::referenceQuantity, *chromatogram, reference);
   if (pane->hasMarkerColumn(column.identifier)) return std::nullopt;
@@ -319,33 +317,33 @@ std::optional<std::string> MolecularMarker_DisplayManager::addIonTableColumnForC
   return identifier;
 }
 
-void MolecularMarker_DisplayManager::addColumnsOfGroupsChromatograms() {
-  if (MolecularMarkerGroup* group = molecularMarkerGroup())
-    for (Chromatogram* chromatogram : group->chromatograms()) addTableColumnForChromatogram(chromatogram);
+void MolecularMarkerColumns::addColumnsOfGroupsChromatograms() {
+  if (MolecularMarkerGroup* group = pane_.molecularMarkerGroup())
+    for (Chromatogram* chromatogram : group->chromatograms()) pane_.addTableColumnForChromatogram(chromatogram);
 }
 
 // ---- Sorting by a run's column
 
-std::optional<MolecularMarker_DisplayManager::MarkerRows::SortDescriptor> MolecularMarker_DisplayManager::runColumnSort(const std::string& key, bool ascending) {
+std::optional<ArrangedObjects<ManagedObjectHandle>::SortDescriptor> MolecularMarkerColumns::runColumnSort(const std::string& key, bool ascending) {
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(key);
   if (!parsed) return std::nullopt;
   ManagedObjectHandle run(chromatogramOfURI(parsed->chromatogramURI));
   ManagedObjectHandle reference(parsed->referenceURI ? referenceGroupOfURI(*parsed->referenceURI) : nullptr);
   const Kind kind = parsed->kind;
-  std::function<std::optional<double>(const ManagedObjectHandle&)> valueOf = [this, run, reference, kind](const ManagedObjectHandle& row) {
+  std::function<std::optional<double>(const ManagedObjectHandle&)> valueOf = [run, reference, kind](const ManagedObjectHandle& row) {
     const auto* marker = row.as<MolecularMarker>();
     const auto* shownRun = run.as<Chromatogram>();
     if (marker == nullptr || shownRun == nullptr) return std::optional<double>();
     return markerValue(*marker, kind, shownRun, reference.as<MolecularReferenceGroup>());
   };
-  return MarkerRows::SortDescriptor{.key = key, .ascending = ascending,
+  return ArrangedObjects<ManagedObjectHandle>::SortDescriptor{.key = key, .ascending = ascending,
                                     .compare = cachedCompare<ManagedObjectHandle, const ManagedObject*>(std::move(valueOf), &markerKey)};
 }
 
-void MolecularMarker_DisplayManager::sortFragments(const std::string& key, bool ascending) {
+void MolecularMarkerColumns::sortFragments(const std::string& key, bool ascending) {
   const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseFragmentTableColumn(key);
   if (!parsed) {
-    markerFragmentsController().setSortDescriptors({FragmentRows::SortDescriptor{
+    pane_.markerFragmentsController().setSortDescriptors({MolecularMarker_DisplayManager::FragmentRows::SortDescriptor{
         .key = "mzValue", .ascending = ascending, .compare = [](const std::shared_ptr<MarkerFragment>& a, const std::shared_ptr<MarkerFragment>& b) {
           return MarkerColumnRules::compareValues(a->mzValue(), b->mzValue());
         }}});
@@ -360,23 +358,23 @@ void MolecularMarker_DisplayManager::sortFragments(const std::string& key, bool 
     const std::shared_ptr<IonVolume> volume = row->ionVolumeFor(shownRun);
     return volume != nullptr ? volume->value() : std::nullopt;
   };
-  markerFragmentsController().setSortDescriptors({FragmentRows::SortDescriptor{
+  pane_.markerFragmentsController().setSortDescriptors({MolecularMarker_DisplayManager::FragmentRows::SortDescriptor{
       .key = key, .ascending = ascending,
       .compare = cachedCompare<std::shared_ptr<MarkerFragment>, const MarkerFragment*>(std::move(valueOf), &fragmentKey)}});
 }
 
 // ---- Removing columns and unlinking
 
-void MolecularMarker_DisplayManager::removeTableColumnForChromatogram(Chromatogram* chromatogram) {
-  MolecularMarkerGroup* group = molecularMarkerGroup();
+void MolecularMarkerColumns::removeTableColumnForChromatogram(Chromatogram* chromatogram) {
+  MolecularMarkerGroup* group = pane_.molecularMarkerGroup();
   if (group != nullptr) group->removeQuantitiesForChromatogram(chromatogram);
-  auto* pane = dynamic_cast<MolecularMarker_Display*>(viewIfLoaded());
+  auto* pane = dynamic_cast<MolecularMarker_Display*>(pane_.viewIfLoaded());
   if (chromatogram == nullptr || pane == nullptr) return;
   pane->removeColumnsOfChromatogram(uriOfObject(*chromatogram));
 }
 
-void MolecularMarker_DisplayManager::unlinkAllChromatograms() {
-  MolecularMarkerGroup* group = molecularMarkerGroup();
+void MolecularMarkerColumns::unlinkAllChromatograms() {
+  MolecularMarkerGroup* group = pane_.molecularMarkerGroup();
   ManagedObjectContext* context = group != nullptr ? group->managedObjectContext() : nullptr;
   if (context == nullptr) return;
   const std::vector<Chromatogram*> chromatograms = group->chromatograms();
@@ -387,7 +385,7 @@ void MolecularMarker_DisplayManager::unlinkAllChromatograms() {
       ignoreResult(context->deleteObject(object), "objects of the group's own context are deletable");
   };
   for (Chromatogram* chromatogram : chromatograms) {
-    removeTableColumnForChromatogram(chromatogram);
+    pane_.removeTableColumnForChromatogram(chromatogram);
     if (std::optional<std::vector<ChromatogramSpectrum*>> spectra = group->correlationSpectraForChromatogram(chromatogram))
       for (ChromatogramSpectrum* spectrum : *spectra) {
         spectrum->setMolecularMarker(nullptr);
@@ -406,7 +404,7 @@ void MolecularMarker_DisplayManager::unlinkAllChromatograms() {
   }
   for (Chromatogram* chromatogram : chromatograms)
     ignoreResult(group->mutableChromatograms().erase(chromatogram), "a linked run leaves the group's runs");
-  readFragmentRows();
+  pane_.readFragmentRows();
   if (Expected<void> saved = context->save(); !saved) {
     logWarning(displaysLogCategory, "Unlinking the runs of a marker group was not saved: " + saved.error().message());
     auto* alert = new Alert();
@@ -414,7 +412,7 @@ void MolecularMarker_DisplayManager::unlinkAllChromatograms() {
     alert->setMessageText(QStringLiteral("Error when saving the store after unlinking of molecular markers."));
     alert->setInformativeText(QString::fromStdString(saved.error().description()));
     alert->addButtonWithTitle(QStringLiteral("OK"));
-    alert->beginSheetModalForWindow(viewIfLoaded() != nullptr ? viewIfLoaded()->window() : nullptr, {});
+    alert->beginSheetModalForWindow(pane_.viewIfLoaded() != nullptr ? pane_.viewIfLoaded()->window() : nullptr, {});
   }
 }
 

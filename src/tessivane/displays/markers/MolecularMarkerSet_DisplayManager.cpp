@@ -76,7 +76,7 @@ DisplayPane* MolecularMarkerSet_DisplayManager::makeView() {
   pane->awakeFromNib(*this);
   readMarkerSetRows();
   readMarkerRows();
-  addColumnsOfGroupsChromatograms();
+  columns().addColumnsOfGroupsChromatograms();
   setHasChanges(false);
   return pane;
 }

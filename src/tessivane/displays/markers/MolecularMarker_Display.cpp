@@ -149,7 +149,7 @@ void MolecularMarker_Display::awakeFromNib(MolecularMarker_DisplayManager& manag
   mirrorSelection(fragments, *fragmentTable_->selectionModel(), invalidate);
   fragmentModel_->sortOnHeaderClicks(*fragmentTable_->horizontalHeader(), [self](const std::string& key, bool ascending) {
     if (self == nullptr) return;
-    if (MolecularMarker_DisplayManager* owner = self->markerManager()) owner->sortFragments(key, ascending);
+    if (MolecularMarker_DisplayManager* owner = self->markerManager()) owner->columns().sortFragments(key, ascending);
   });
   markerTable_->setColumnAutosave(&UserDefaults::standard(), std::string(MolecularMarker_DisplayManager::markerTableAutosaveName));
   fragmentTable_->setColumnAutosave(&UserDefaults::standard(),
@@ -541,7 +541,7 @@ void MolecularMarker_Display::performAction(std::string_view selector, QObject* 
   else if (selector == exportMolecularMarkerGroupSelector) exportMolecularMarkerGroup();
   else if (selector == displayMarkerSetViewSelector) displayMarkerSetView(sender);
   else if (selector == unlinkMolecularMarkersSelector) {
-    if (MolecularMarker_DisplayManager* manager = markerManager()) manager->unlinkAllChromatograms();
+    if (MolecularMarker_DisplayManager* manager = markerManager()) manager->columns().unlinkAllChromatograms();
   }
   else DisplayPane::performAction(selector, sender);
 }

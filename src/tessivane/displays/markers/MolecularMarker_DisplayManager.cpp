@@ -11,13 +11,18 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/core/Uuid.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/StoredObjectMimeData.h"
 #include "tessivane/displays/common/rules/TablePaneRules.h"
@@ -25,8 +30,10 @@
 #include "tessivane/displays/markers/MolecularMarker_Display.h"
 #include "tessivane/displays/markers/rules/MarkerChromatogramRules.h"
 #include "tessivane/displays/ions/rules/IonGroupPaneRules.h"
+#include "tessivane/displays/markers/rules/MarkerColumnRules.h"
 #include "tessivane/displays/markers/rules/MarkerGroupPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
+#include "tessivane/ui/ModifierMap.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
@@ -77,7 +84,7 @@ DisplayPane* MolecularMarker_DisplayManager::makeView() {
   pane->awakeFromNib(*this);
   // Read once the tables follow the rows, so that they show the selection too.
   readMarkerRows();
-  addColumnsOfGroupsChromatograms();
+  columns_.addColumnsOfGroupsChromatograms();
   setHasChanges(false);
   return pane;
 }
@@ -149,7 +156,7 @@ void MolecularMarker_DisplayManager::markerSelectionDidChange() {
 }
 
 void MolecularMarker_DisplayManager::sortMarkers(const std::string& key, bool ascending) {
-  if (std::optional<MarkerRows::SortDescriptor> byRun = runColumnSort(key, ascending)) {
+  if (std::optional<MarkerRows::SortDescriptor> byRun = columns_.runColumnSort(key, ascending)) {
     markers_.setSortDescriptors({std::move(*byRun)});
     return;
   }
@@ -215,6 +222,14 @@ std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::markerColumns() {
   };
   sequence.sortKey = std::string(sequenceColumn);
   return {std::move(name), std::move(mz), std::move(charge), std::move(sequence)};
+}
+
+std::optional<std::string> MolecularMarker_DisplayManager::addTableColumnForChromatogram(Chromatogram* chromatogram) {
+  return columns_.addTableColumnForChromatogram(chromatogram);
+}
+
+void MolecularMarker_DisplayManager::removeTableColumnForChromatogram(Chromatogram* chromatogram) {
+  columns_.removeTableColumnForChromatogram(chromatogram);
 }
 
 std::vector<ColumnDescriptor> MolecularMarker_DisplayManager::fragmentColumns() {
@@ -364,7 +379,7 @@ void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrum() 
   const std::set<std::size_t>& selected = molecularMarkersController().selectionIndexes();
   if (selected.empty() || markerAtRow(*selected.begin()) == nullptr) return;
   const std::size_t row = *selected.begin();
-  const std::vector<Chromatogram*> runs = chromatogramGroupChromatograms();
+  const std::vector<Chromatogram*> runs = chromatograms_.chromatogramGroupChromatograms();
   MolecularMarker_Display* pane = markerDisplay();
   if (pane != nullptr && !runs.empty()) pane->molecularMarkerTable()->scrollTo(pane->markerModel()->index(static_cast<int>(row), 0));
   switch (MarkerChromatogramRules::runChoice(runs.size())) {
@@ -373,7 +388,7 @@ void MolecularMarker_DisplayManager::displayMultipleSelectionFragmentSpectrum() 
       displayMultipleSelectionFragmentSpectrumFor(markerAtRow(row), runs.front(),
                                                   pane != nullptr ? pane->molecularMarkerTable() : nullptr);
       return;
-    case MarkerChromatogramRules::RunChoice::chooser: openChooser(ChooserPurpose::fragmentSpectrum, Table::markers, row); return;
+    case MarkerChromatogramRules::RunChoice::chooser: chromatograms_.openChooser(ChooserPurpose::fragmentSpectrum, Table::markers, row); return;
   }
 }
 
@@ -409,6 +424,171 @@ Expected<void> MolecularMarker_DisplayManager::displayIsotopicDistribution(Manag
                                                                           MolecularReferenceGroup* referenceGroup,
                                                                           Chromatogram& chromatogram) {
   return spectra_.displayIsotopicDistribution(ion, referenceGroup, chromatogram);
+}
+
+// ---- Characterisation
+
+void MolecularMarker_DisplayManager::characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
+                                                                        bool deletingCurrentSpectra) {
+  MolecularMarkerGroup* group = molecularMarkerGroup();
+  if (chromatograms.empty() || group == nullptr) return;
+  for (Chromatogram* chromatogram : chromatograms) addTableColumnForChromatogram(chromatogram);
+  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
+      group->characterizeMarkersInChromatograms(chromatograms, deletingCurrentSpectra);
+  if (started == nullptr) return;
+  QPointer<MolecularMarker_DisplayManager> self(this);
+  auto resort = std::make_shared<BlockOperation>([self] {
+    if (self == nullptr) return;
+    self->molecularMarkersController().rearrangeObjects();
+    if (MolecularMarker_Display* pane = self->markerDisplay(); pane != nullptr && pane->markerModel() != nullptr)
+      pane->markerModel()->reloadData();
+  });
+  if (!resort->addDependency(started)) return;
+  ignoreResult(MainQueue::shared().addOperation(resort), "the main queue takes operations while the program runs");
+}
+
+// ---- The selectors of the marker's chromatograms
+
+void MolecularMarker_DisplayManager::displayMarkerMZChromatogram() { chromatograms_.displayMarkerMZChromatogram(); }
+void MolecularMarker_DisplayManager::displayFragmentChromatogram() { chromatograms_.displayFragmentChromatogram(); }
+void MolecularMarker_DisplayManager::displayCorrelationMarkerChromatogram(bool option) {
+  chromatograms_.displayCorrelationMarkerChromatogram(option);
+}
+void MolecularMarker_DisplayManager::overlayFragmentChromatogram() { chromatograms_.overlayFragmentChromatogram(); }
+void MolecularMarker_DisplayManager::overlayAllFragmentChromatograms() { chromatograms_.overlayAllFragmentChromatograms(); }
+
+// ---- Script commands
+
+namespace {
+
+// Scripts name stored objects only, so a fragment never comes from them.
+MarkerChromatogramRules::ScriptFacts scriptFacts(const MolecularMarkerGroup* group, ManagedObject* ion, Chromatogram* chromatogram) {
+  using MarkerChromatogramRules::ScriptIon;
+  const std::vector<Chromatogram*> runs = group != nullptr ? group->chromatograms() : std::vector<Chromatogram*>{};
+  return MarkerChromatogramRules::ScriptFacts{
+      .ion = ion == nullptr ? ScriptIon::missing : (dynamic_cast<MolecularMarker*>(ion) != nullptr ? ScriptIon::marker : ScriptIon::other),
+      .hasChromatogram = chromatogram != nullptr,
+      .chromatogramLinked = chromatogram != nullptr && std::find(runs.begin(), runs.end(), chromatogram) != runs.end(),
+      .chromatogramName = chromatogram != nullptr ? chromatogram->chromatogramName().value_or(std::string()) : std::string(),
+      .quantificationByMS = UserDefaults::standard().boolForKey(MolecularMarker::quantificationByMSKey)};
+}
+
+}  // namespace
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerQuantificationChromatogram(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = MarkerChromatogramRules::quantificationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {quantities_.displayQuantitativePrecursorChromatogramForMarker(dynamic_cast<MolecularMarker*>(ion), nullptr, 0, run, false), std::nullopt};
+}
+
+MolecularMarker_DisplayManager::ScriptOutcome MolecularMarker_DisplayManager::showMarkerFragmentCorrelationChromatograms(
+    ManagedObject* ion, ManagedObject* chromatogram) {
+  auto* run = dynamic_cast<Chromatogram*>(chromatogram);
+  if (std::optional<std::string> error = MarkerChromatogramRules::correlationScriptError(scriptFacts(molecularMarkerGroup(), ion, run)))
+    return {nullptr, std::move(error)};
+  return {chromatograms_.displayMarkerFragmentCorrelationFor(dynamic_cast<MolecularMarker*>(ion), run, true), std::nullopt};
+}
+
+// ---- Clicks and actions
+
+void MolecularMarker_DisplayManager::restorableStateChanged() {
+  if (MolecularMarker_Display* pane = markerDisplay()) pane->restorableStateChanged();
+}
+
+void MolecularMarker_DisplayManager::setClickedColumn(Table table, std::string identifier) {
+  if (table == Table::markers) clickedMarkerColumn_ = std::move(identifier);
+  else if (table == Table::fragments) clickedFragmentColumn_ = std::move(identifier);
+}
+
+const std::string& MolecularMarker_DisplayManager::clickedColumn(Table table) const {
+  return table == Table::fragments ? clickedFragmentColumn_ : clickedMarkerColumn_;
+}
+
+void MolecularMarker_DisplayManager::cellClicked(Table table, const std::string& identifier, bool option) {
+  setClickedColumn(table, identifier);
+  if (table == Table::fragments) {
+    if (identifier == fragmentMZColumn) overlayFragmentChromatogram();
+    else if (const auto parsed = MarkerColumnRules::parseFragmentTableColumn(identifier);
+             parsed && parsed->kind == MarkerColumnRules::Kind::fragmentQuantity)
+      quantities_.displayQuantitativeFragmentChromatogram(option);
+    return;
+  }
+  if (identifier == nameColumn) {
+    // The name of a marker with a fragment spectrum of its own is a button that shows it.
+    displayFragmentSpectrum();
+    return;
+  }
+  const std::optional<MarkerColumnRules::ParsedColumn> parsed = MarkerColumnRules::parseMarkerTableColumn(identifier);
+  if (!parsed) return;
+  if (parsed->kind == MarkerColumnRules::Kind::markerTime) overlayAllFragmentChromatograms();
+  else if (parsed->kind == MarkerColumnRules::Kind::markerDetection) displayCorrelationMarkerChromatogram(option);
+  else if (parsed->kind == MarkerColumnRules::Kind::markerQuantity || parsed->kind == MarkerColumnRules::Kind::referenceQuantity)
+    quantities_.displayQuantitativePrecursorChromatogram(option);
+}
+
+namespace {
+
+constexpr std::string_view displayMarkerMZChromatogramSelector = "displayMarkerMZChromatogram:";
+constexpr std::string_view displayFragmentChromatogramSelector = "displayFragmentChromatogram:";
+constexpr std::string_view displayCorrelationMarkerChromatogramSelector = "displayCorrelationMarkerChromatogram:";
+constexpr std::string_view overlayFragmentChromatogramSelector = "overlayFragmentChromatogram:";
+constexpr std::string_view overlayAllFragmentChromatogramsSelector = "overlayAllFragmentChromatograms:";
+constexpr std::string_view displayQuantitativePrecursorSelector = "displayQuantitativePrecursorChromatogram:";
+constexpr std::string_view displayQuantitativePrecursorChangingSelector =
+    "displayQuantitativePrecursorChromatogramChangingTypeOfQuantification:";
+constexpr std::string_view displayQuantitativeFragmentSelector = "displayQuantitativeFragmentChromatogram:";
+constexpr std::string_view displayQuantitativeFragmentChangingSelector =
+    "displayQuantitativeFragmentChromatogramChangingTypeOfQuantification:";
+constexpr std::string_view eliminateMarkerSelector = "eliminateMarkerFromQuantityCalculation:";
+constexpr std::string_view includeMarkerSelector = "includeMarkerInQuantityCalculation:";
+constexpr std::string_view eliminateFragmentSelector = "eliminateFragmentFromQuantityCalculation:";
+constexpr std::string_view includeFragmentSelector = "includeFragmentInQuantityCalculation:";
+constexpr std::string_view displayFragmentSpectrumSelector = "displayFragmentSpectrum:";
+constexpr std::string_view displayMultipleSelectionFragmentSpectrumSelector = "displayMultipleSelectionFragmentSpectrum:";
+constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
+
+constexpr std::string_view managerSelectors[] = {
+    displayMarkerMZChromatogramSelector,     displayFragmentChromatogramSelector,
+    displayCorrelationMarkerChromatogramSelector, overlayFragmentChromatogramSelector,
+    overlayAllFragmentChromatogramsSelector, displayQuantitativePrecursorSelector,
+    displayQuantitativePrecursorChangingSelector, displayQuantitativeFragmentSelector,
+    displayQuantitativeFragmentChangingSelector,  eliminateMarkerSelector,
+    includeMarkerSelector,                   eliminateFragmentSelector,
+    includeFragmentSelector,                 displayFragmentSpectrumSelector,
+    displayMultipleSelectionFragmentSpectrumSelector, displayIsotopeDistributionWindowSelector,
+};
+
+}  // namespace
+
+bool MolecularMarker_DisplayManager::respondsToAction(std::string_view selector) const {
+  for (std::string_view known : managerSelectors)
+    if (selector == known) return true;
+  return MarkerFragmentGroup_DisplayManager::respondsToAction(selector);
+}
+
+void MolecularMarker_DisplayManager::performAction(std::string_view selector, QObject* sender) {
+  // A menu item of the alternative kind (its Option variant) asks for the other quantification, as
+  // an Option click on a cell does.
+  const bool option = ModifierMap::current().option;
+  if (selector == displayMarkerMZChromatogramSelector) displayMarkerMZChromatogram();
+  else if (selector == displayFragmentChromatogramSelector) displayFragmentChromatogram();
+  else if (selector == displayCorrelationMarkerChromatogramSelector) displayCorrelationMarkerChromatogram(option);
+  else if (selector == overlayFragmentChromatogramSelector) overlayFragmentChromatogram();
+  else if (selector == overlayAllFragmentChromatogramsSelector) overlayAllFragmentChromatograms();
+  else if (selector == displayQuantitativePrecursorSelector) quantities_.displayQuantitativePrecursorChromatogram(option);
+  else if (selector == displayQuantitativePrecursorChangingSelector) quantities_.displayQuantitativePrecursorChromatogram(true);
+  else if (selector == displayQuantitativeFragmentSelector) quantities_.displayQuantitativeFragmentChromatogram(option);
+  else if (selector == displayQuantitativeFragmentChangingSelector) quantities_.displayQuantitativeFragmentChromatogram(true);
+  else if (selector == eliminateMarkerSelector) quantities_.setMarkerQuantityAcceptable(false);
+  else if (selector == includeMarkerSelector) quantities_.setMarkerQuantityAcceptable(true);
+  else if (selector == eliminateFragmentSelector) quantities_.setFragmentQuantityAcceptable(false);
+  else if (selector == includeFragmentSelector) quantities_.setFragmentQuantityAcceptable(true);
+  else if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrum();
+  else if (selector == displayMultipleSelectionFragmentSpectrumSelector) displayMultipleSelectionFragmentSpectrum();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForMarkers();
+  else MarkerFragmentGroup_DisplayManager::performAction(selector, sender);
 }
 
 }  // namespace tessivane

@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -32,9 +31,10 @@
 #include "tessivane/displays/ions/TableFocusHandBack.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MarkerSpectra.h"
-#include "tessivane/displays/markers/rules/MarkerColumnRules.h"
+#include "tessivane/displays/markers/MolecularMarkerChromatograms.h"
+#include "tessivane/displays/markers/MolecularMarkerColumns.h"
+#include "tessivane/displays/markers/MolecularMarkerPaneQuantities.h"
 
-class QMenu;
 class QMimeData;
 
 namespace tessivane {
@@ -55,7 +55,7 @@ class MolecularMarker_DisplayManager : public MarkerFragmentGroup_DisplayManager
                                        public IsotopeClusterDisplay {
 public:
   using MarkerRows = ArrangedObjects<ManagedObjectHandle>;
-  enum class Table { markers, fragments, other };
+  using Table = MarkerTable;
 
   static constexpr std::string_view className = "MolecularMarker_DisplayManager";
   static constexpr std::string_view viewNib = "MolecularMarkerView";
@@ -95,30 +95,13 @@ public:
   std::vector<ColumnDescriptor> fragmentColumns() override;
   // Sorts the marker rows by a column's key (a fixed column's, or a run column's identifier).
   void sortMarkers(const std::string& key, bool ascending);
-  // Sorts the fragment rows by m/z or by a run column's identifier.
-  void sortFragments(const std::string& key, bool ascending);
 
-  // ---- Per-run columns (MolecularMarkerColumns.cpp)
-  // Adds the run's columns to both tables, and its reference quantity column right after its
-  // quantity column when the run has a reference group; a table that has the run's columns gets
-  // none again. Answers the identifier of the marker quantity column made, none when none was.
+  // ---- Per-run columns (MolecularMarkerColumns)
+  MolecularMarkerColumns& columns() { return columns_; }
+  // The run's columns in both tables (see MolecularMarkerColumns); the marker set pane adds its own.
   virtual std::optional<std::string> addTableColumnForChromatogram(Chromatogram* chromatogram);
-  std::optional<std::string> addChromatogramIonTableColumnForChromatogram(Chromatogram* chromatogram);
-  std::optional<std::string> addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(
-      Chromatogram* chromatogram, MolecularReferenceGroup* reference, std::size_t index);
-  void addColumnsOfGroupsChromatograms();
-  // Deletes the group's quantities in the run and removes the run's columns from both tables.
+  // The run's columns and quantities removed (see MolecularMarkerColumns).
   virtual void removeTableColumnForChromatogram(Chromatogram* chromatogram);
-  // Removes every run's columns, deletes every quantity, correlation spectrum and correlation time
-  // the characterisation stored, unlinks the runs and saves; a failed save is told in an alert, the
-  // changes staying in the context. Nothing for a group without runs.
-  void unlinkAllChromatograms();
-  // The run or reference group a column names (with a class check); nullptr when it is gone.
-  Chromatogram* chromatogramOfURI(std::string_view uri) const;
-  MolecularReferenceGroup* referenceGroupOfURI(std::string_view uri) const;
-  // The four items of the menu of a quantity cell of table in column (its identifier); an item acts
-  // on that column.
-  std::vector<CellMenuItem> quantityCellMenu(Table table, const std::string& column = {});
 
   // ---- Editing
   // Removes the rows at indexes of table: markers are deleted from the context (not saved),
@@ -146,46 +129,25 @@ public:
   static double splitViewConstrainSplitPosition(double proposed, double height);
   bool controlTextShouldEndEditing() const { return true; }
 
-  // ---- Characterisation and the marker's chromatograms (MolecularMarkerChromatograms.cpp)
+  // ---- Characterisation
   // The runs' columns first, then the group's characterisation; the marker rows are sorted anew on
   // the main queue once it has finished. No runs change nothing.
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& chromatograms,
                                           bool deletingCurrentSpectra) override;
   Expected<bool> linkToChromatogram(Chromatogram*, bool, bool) override { return false; }
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  // The marker's ion chromatogram in the pane linked "IonChromatogram" (reconstructed unless the pane
-  // shows the marker's m/z window already), with its fragments' chromatograms laid over it at falling
-  // heights, zoomed to the marker's time in the run; nullptr without marker or run.
-  ChromSpectrum_Display* displayMarkerFragmentCorrelationFor(MolecularMarker* marker, Chromatogram* chromatogram,
-                                                             bool deletingOld);
-  // A click on the marker's mark in a map pane.
+  // A click on the marker's mark in a map pane: the correlation display (see MolecularMarkerChromatograms).
   void displayMarkerFragmentCorrelation(MolecularMarker& marker, Chromatogram* run, bool deletingOld) override {
-    displayMarkerFragmentCorrelationFor(&marker, run, deletingOld);
+    chromatograms_.displayMarkerFragmentCorrelationFor(&marker, run, deletingOld);
   }
-  // The correlation display of the marker of the first selected row.
-  void displayAllFragmentIonsOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
-  // The selected marker's (fragment's) ion chromatogram in the pane linked "MarkerChromatogram": at
-  // once for a group of one run, through the chooser under the row for more.
+  // The marker's chromatograms (MolecularMarkerChromatograms) and the selectors that show them.
+  MolecularMarkerChromatograms& chromatograms() { return chromatograms_; }
+  using ChooserPurpose = MarkerRunChooserPurpose;
   void displayMarkerMZChromatogram();
   void displayFragmentChromatogram();
-  void displayMarkerChromatogramForChromatogram(Chromatogram* chromatogram);
-  // Runs with parallel fragmentation only.
-  void displayFragmentChromatogramForChromatogram(Chromatogram* chromatogram);
-  // The correlation spectrum stored for the selected marker in the clicked column's run (with Option
-  // held: the marker's ion chromatogram); a click on a detection disc asks for it.
   void displayCorrelationMarkerChromatogram(bool option);
-  // The selected fragment's chromatogram over its marker's; Option held keeps the former overlays.
   void overlayFragmentChromatogram();
-  // The correlation display in the run of the clicked retention-time column.
   void overlayAllFragmentChromatograms();
-  void displayFragmentIonOverlayFromChromatogram(Chromatogram* chromatogram, bool deletingOldOverlays);
-  // The chooser of runs that opens under a row for a group of several runs (one item per run, as
-  // chromatogramGroupChromatograms lists them); nullptr while none is open.
-  enum class ChooserPurpose { markerChromatogram, fragmentChromatogram, fragmentOverlay, fragmentSpectrum };
-  QMenu* chromatogramSelectorView() const;
-  std::vector<Chromatogram*> chromatogramGroupChromatograms() const;
-  // A choice of the chooser: index in chromatogramGroupChromatograms (none: nothing), Option held.
-  void chooseChromatogram(ChooserPurpose purpose, std::optional<std::size_t> index, bool option);
 
   // ---- Fragment spectra and isotope patterns (MarkerSpectra)
   // The selected marker's own fragment spectrum in the fragment spectrum pane linked "PrecursorLink"
@@ -223,26 +185,13 @@ public:
   ScriptOutcome showMarkerQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram);
   ScriptOutcome showMarkerFragmentCorrelationChromatograms(ManagedObject* ion, ManagedObject* chromatogram);
 
-  // ---- Quantities (MolecularMarkerPaneQuantities.cpp)
-  // Quantifies the marker (fragment) in the run again and shows the quantitative ion chromatogram in
-  // the pane linked "MarkerChromatogram"; storing (Option held) stores the quantity found. nullptr
-  // when nothing was shown.
-  DisplayPane* displayQuantitativePrecursorChromatogramForMarker(MolecularMarker* marker, MolecularReferenceGroup* reference,
-                                                                 std::uint64_t mode, Chromatogram* chromatogram, bool storing);
-  DisplayPane* displayQuantitativeFragmentChromatogramForFragment(const std::shared_ptr<MarkerFragment>& fragment,
-                                                                  std::uint64_t mode, Chromatogram* chromatogram, bool storing);
-  // Stores a quantity and redraws the one cell that shows it.
-  void setIonVolumeValueOfMolecularMarker(double value, MolecularMarker& marker, std::uint64_t type,
-                                          Chromatogram& chromatogram, MolecularReferenceGroup* reference);
-  void setIonVolumeValueOfMarkerFragment(double value, MarkerFragment& fragment, std::uint64_t type,
-                                         Chromatogram& chromatogram);
-  // The actions of the quantity cells on the clicked cell (changing: the other kind of quantification).
-  void displayQuantitativePrecursorChromatogram(bool changing);
-  void displayQuantitativeFragmentChromatogram(bool changing);
-  void setMarkerQuantityAcceptable(bool acceptable);
-  void setFragmentQuantityAcceptable(bool acceptable);
+  // ---- Quantities (MolecularMarkerPaneQuantities)
+  MolecularMarkerPaneQuantities& quantities() { return quantities_; }
   // The hand-back of the keyboard focus to the marker table after a quantity display.
   TableFocusHandBack& focusHandBack() { return focusHandBack_; }
+
+  // The pane's state (what it shows, its clicked cell) changed, to be written with the window's.
+  void restorableStateChanged();
 
   // The clicked column of a table (its identifier; empty: none), set by the pane on each click.
   void setClickedColumn(Table table, std::string identifier);
@@ -266,23 +215,18 @@ protected:
   virtual std::vector<MolecularMarker*> markersShown() const;
 
 private:
-  ColumnDescriptor markerRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run, MolecularReferenceGroup* reference);
-  ColumnDescriptor fragmentRunColumn(MarkerColumnRules::Kind kind, Chromatogram& run);
-  std::optional<double> markerValue(const MolecularMarker& marker, MarkerColumnRules::Kind kind, const Chromatogram* run,
-                                    const MolecularReferenceGroup* reference) const;
-  std::optional<MarkerRows::SortDescriptor> runColumnSort(const std::string& key, bool ascending);
   // While there are rows, one is selected: the first when none is.
   void keepASelection();
 
-  void openChooser(ChooserPurpose purpose, Table table, std::size_t row);
-  void restorableStateChanged();
 
   MarkerRows markers_;
   MarkerSpectra spectra_{*this};
-  QPointer<QMenu> chooser_;
+  MolecularMarkerColumns columns_{*this};
+  MolecularMarkerChromatograms chromatograms_{*this};
   std::string clickedMarkerColumn_;
   std::string clickedFragmentColumn_;
   TableFocusHandBack focusHandBack_;
+  MolecularMarkerPaneQuantities quantities_{*this, focusHandBack_};
 };
 
 }  // namespace tessivane

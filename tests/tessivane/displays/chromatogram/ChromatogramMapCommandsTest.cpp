@@ -12,9 +12,11 @@
 #include "stored/PrecursorSelection.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/ChromatogramMapScriptCommands.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
@@ -137,7 +139,7 @@ TEST_F(ChromatogramMapCommandsTest, DisplayRectDrawsTheNamedRangeAndTheWholeMapF
   for (const Case& c : cases) {
     map_->drawMapFromXToXFromYToY(401.0, 402.0, 1.0, 2.0);
     ASSERT_TRUE(extractionsDone(*map_));
-    pane.displayRect(c.arguments);
+    pane.scriptCommands().displayRect(c.arguments);
     ASSERT_TRUE(extractionsDone(*map_));
     EXPECT_EQ(map_->displayedDataBounds(), c.shown) << c.what;
   }
@@ -150,23 +152,23 @@ TEST_F(ChromatogramMapCommandsTest, ScriptSelectionsAndLabelsTakeCompleteRecords
   ChromatogramMap_Display& pane = shownMapOf(run);
   const auto selections = [&] { return pane.viewOfMapSelection()->drawElements().size(); };
 
-  pane.addSelection(
+  pane.scriptCommands().addSelection(
       {{"rect", Value(Value::Array{rectRecord(401.0, 3.0, 2.0, 4.0), Value(Value::Dictionary{{"x", Value(404.0)}}),
                                    rectRecord(407.0, 13.0, 2.0, 4.0)})}});
   EXPECT_EQ(selections(), 2u) << "the incomplete record is skipped";
-  pane.addSelection({{"rect", rectRecord(404.0, 8.0, 2.0, 4.0)}});
+  pane.scriptCommands().addSelection({{"rect", rectRecord(404.0, 8.0, 2.0, 4.0)}});
   EXPECT_EQ(selections(), 3u) << "one record alone";
-  pane.removeSelections();
+  pane.scriptCommands().removeSelections();
   EXPECT_EQ(selections(), 0u);
 
-  pane.addLabel({{"rect", rectRecord(404.0, 8.0, 2.0, 4.0)}});
+  pane.scriptCommands().addLabel({{"rect", rectRecord(404.0, 8.0, 2.0, 4.0)}});
   EXPECT_EQ(pane.labels().all().size(), 1u) << "the peak at 405 m/z, 10 min is labelled";
-  pane.addTextLabel({{"info", Value(std::string("no place"))}});
-  pane.addTextLabel({{"xPosition", Value(406.0)}});
+  pane.scriptCommands().addTextLabel({{"info", Value(std::string("no place"))}});
+  pane.scriptCommands().addTextLabel({{"xPosition", Value(406.0)}});
   EXPECT_EQ(pane.labels().all().size(), 1u) << "a text label needs its text and its m/z";
-  pane.addTextLabel({{"info", Value(std::string("marked"))}, {"xPosition", Value(406.0)}});
+  pane.scriptCommands().addTextLabel({{"info", Value(std::string("marked"))}, {"xPosition", Value(406.0)}});
   ASSERT_EQ(pane.labels().all().size(), 2u);
-  pane.removeLabels();
+  pane.scriptCommands().removeLabels();
   EXPECT_TRUE(pane.labels().all().empty());
 }
 
@@ -181,41 +183,41 @@ TEST_F(ChromatogramMapCommandsTest, PaneOpeningCommandsAnswerTheNewPaneOrNothing
     std::function<void*()> command;
   };
   const NilCase nothingOpens[] = {
-      {"a chromatogram without xRange", [&] { return static_cast<void*>(pane.displayChromatogramSpectrum({})); }},
+      {"a chromatogram without xRange", [&] { return static_cast<void*>(pane.scriptCommands().displayChromatogramSpectrum({})); }},
       {"a chromatogram of ranges none complete",
        [&] {
-         return static_cast<void*>(pane.displayChromatogramSpectrum({{"xRange", noneComplete}}));
+         return static_cast<void*>(pane.scriptCommands().displayChromatogramSpectrum({{"xRange", noneComplete}}));
        }},
       {"a chromatogram of an incomplete range",
        [&] {
-         return static_cast<void*>(pane.displayChromatogramSpectrum({{"xRange", incompleteRange}}));
+         return static_cast<void*>(pane.scriptCommands().displayChromatogramSpectrum({{"xRange", incompleteRange}}));
        }},
       {"a spectrum of an incomplete range",
        [&] {
-         return static_cast<void*>(pane.displaySpectrum({{"xRange", incompleteRange}}));
+         return static_cast<void*>(pane.scriptCommands().displaySpectrum({{"xRange", incompleteRange}}));
        }},
       {"a fragment chromatogram of a run without parallel fragmentation",
        [&] {
-         return static_cast<void*>(pane.displayFragmentChromatogramSpectrum(
+         return static_cast<void*>(pane.scriptCommands().displayFragmentChromatogramSpectrum(
              {{"xRange", rangeRecord(405.0, 1.0)}, {"precursorSelection", Value(405.0)}}));
        }},
       {"a fragment spectrum without precursor",
        [&] {
-         return static_cast<void*>(pane.displayFragmentSpectrum({{"timeRange", rangeRecord(5.0, 1.0)}}));
+         return static_cast<void*>(pane.scriptCommands().displayFragmentSpectrum({{"timeRange", rangeRecord(5.0, 1.0)}}));
        }},
   };
   for (const NilCase& c : nothingOpens) EXPECT_EQ(c.command(), nullptr) << c.what;
   EXPECT_TRUE(grid_.added.empty());
 
-  ChromSpectrum_Display* one = pane.displayChromatogramSpectrum({{"xRange", rangeRecord(404.5, 1.0)}});
+  ChromSpectrum_Display* one = pane.scriptCommands().displayChromatogramSpectrum({{"xRange", rangeRecord(404.5, 1.0)}});
   ASSERT_NE(one, nullptr);
   EXPECT_NEAR(one->shownTrace()->startX2().value_or(0.0), 404.5, 1e-9);
   EXPECT_NEAR(one->shownTrace()->endX2().value_or(0.0), 405.5, 1e-9);
-  ChromSpectrum_Display* several = pane.displayChromatogramSpectrum(
+  ChromSpectrum_Display* several = pane.scriptCommands().displayChromatogramSpectrum(
       {{"xRange", Value(Value::Array{incompleteRange, rangeRecord(407.5, 1.0), rangeRecord(401.5, 1.0)})}});
   ASSERT_NE(several, nullptr);
   EXPECT_NEAR(several->shownTrace()->startX2().value_or(0.0), 401.5, 1e-9) << "the complete ranges only";
-  Spectrum_Display* spectrum = pane.displaySpectrum({{"xRange", rangeRecord(8.0, 4.0)}});
+  Spectrum_Display* spectrum = pane.scriptCommands().displaySpectrum({{"xRange", rangeRecord(8.0, 4.0)}});
   ASSERT_NE(spectrum, nullptr) << "xRange read as times";
   EXPECT_EQ(grid_.added.size(), 3u);
 }
@@ -229,20 +231,20 @@ TEST_F(ChromatogramMapCommandsTest, FragmentCommandsTakeThePrecursorCoveringTheR
   PrecursorSelection* second = built->windows.at(1);
   const double asked = second->mz().value_or(0.0);
 
-  ChromSpectrum_Display* fragments = pane.displayFragmentChromatogramSpectrum(
+  ChromSpectrum_Display* fragments = pane.scriptCommands().displayFragmentChromatogramSpectrum(
       {{"xRange", rangeRecord(463.0, 0.5)}, {"precursorSelection", Value(asked)}});
   ASSERT_NE(fragments, nullptr);
-  ChromSpectrum_Display* ofRanges = pane.displayFragmentChromatogramSpectrum(
+  ChromSpectrum_Display* ofRanges = pane.scriptCommands().displayFragmentChromatogramSpectrum(
       {{"xRange", Value(Value::Array{incompleteRange, rangeRecord(463.0, 0.5), rangeRecord(576.0, 0.5)})},
        {"precursorSelection", Value(asked)}});
   ASSERT_NE(ofRanges, nullptr);
-  EXPECT_EQ(pane.displayFragmentChromatogramSpectrum(
+  EXPECT_EQ(pane.scriptCommands().displayFragmentChromatogramSpectrum(
                 {{"xRange", Value(Value::Array{incompleteRange})}, {"precursorSelection", Value(asked)}}),
             nullptr)
       << "no complete range";
-  EXPECT_EQ(pane.displayFragmentChromatogramSpectrum({{"xRange", rangeRecord(463.0, 0.5)}}), nullptr) << "no precursor";
+  EXPECT_EQ(pane.scriptCommands().displayFragmentChromatogramSpectrum({{"xRange", rangeRecord(463.0, 0.5)}}), nullptr) << "no precursor";
   FragSpectrum_Display* spectrum =
-      pane.displayFragmentSpectrum({{"timeRange", rangeRecord(1.1, 0.2)}, {"precursorSelection", Value(asked)}});
+      pane.scriptCommands().displayFragmentSpectrum({{"timeRange", rangeRecord(1.1, 0.2)}, {"precursorSelection", Value(asked)}});
   ASSERT_NE(spectrum, nullptr);
   EXPECT_EQ(grid_.added.size(), 3u);
 }
@@ -252,7 +254,7 @@ TEST_F(ChromatogramMapCommandsTest, ACopyShowsNoSelectionsNorStainingControlsAnd
   ASSERT_NE(run, nullptr);
   useScriptedFills();
   ChromatogramMap_Display& pane = shownMapOf(run);
-  pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
+  pane.selections().addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
   pane.labels().addTextLabel("marked", 406.0);
   ASSERT_EQ(pane.labels().all().size(), 1u);
   MapLabel& label = *pane.labels().all().front();

@@ -13,6 +13,7 @@
 #include "platform/core/UndoManager.h"
 #include "stored/DataCollection.h"
 #include "support/operations/RegisteredRunOperations.h"
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/rules/StainingControls.h"
@@ -65,13 +66,13 @@ TEST_F(MapDisplayManagerTest, ANewFillCancelsTheRunningOneAndAStaleCompletionIsD
   MapView* view = manager->mapView();
 
   // A fill that finished before the next one started, its completion still waiting on the main queue.
-  manager->generateMapDataWithGrid(400, 405, 0, 10, 10, 10);
+  manager->dataExtraction().generateMapDataWithGrid(400, 405, 0, 10, 10, 10);
   // Waited for without running the main queue, so that the first fill's completion has not run.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guiWaitLimitMs);
   while (!fill(0)->isFinished() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(fill(0)->isFinished());
   closeGate();
-  manager->generateMapDataWithGrid(405, 410, 10, 20, 10, 10);
+  manager->dataExtraction().generateMapDataWithGrid(405, 410, 10, 20, 10, 10);
   ASSERT_EQ(fillCount(), 2u);
   EXPECT_FALSE(fill(0)->isCancelled()) << "a finished fill is not cancelled";
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->runningExtractions() == 1; }, guiWaitLimitMs));
@@ -80,7 +81,7 @@ TEST_F(MapDisplayManagerTest, ANewFillCancelsTheRunningOneAndAStaleCompletionIsD
   EXPECT_FALSE(view->activityIndicator()->isHidden()) << "busy while the second runs";
 
   // A running fill is cancelled by the next.
-  manager->generateMapDataWithGrid(400, 410, 0, 20, 10, 10);
+  manager->dataExtraction().generateMapDataWithGrid(400, 410, 0, 20, 10, 10);
   EXPECT_TRUE(fill(1)->isCancelled());
   openGate();
   ASSERT_TRUE(extractionsDone(*manager));
@@ -203,10 +204,10 @@ TEST_F(MapDisplayManagerTest, AMoveToAFinerScreenExtractsAFinerGridAndAMoveBackN
   auto manager = newManager(run);
   manager->drawMapFromXToXFromYToY(400, 410, 0, 20);
   ASSERT_TRUE(extractionsDone(*manager));
-  manager->adaptToDevicePixelRatio(2, 1);
+  manager->dataExtraction().adaptToDevicePixelRatio(2, 1);
   EXPECT_EQ(fillCount(), 1u) << "a lower ratio keeps the map";
   manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{200, 400}; });
-  manager->adaptToDevicePixelRatio(1, 2);
+  manager->dataExtraction().adaptToDevicePixelRatio(1, 2);
   ASSERT_TRUE(extractionsDone(*manager));
   ASSERT_EQ(fillCount(), 2u);
   EXPECT_EQ(job(1).mapSizeOfInterest, (MapSize{200, 200}));

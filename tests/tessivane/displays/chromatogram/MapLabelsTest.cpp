@@ -15,6 +15,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -88,9 +89,9 @@ TEST_F(MapLabelsTest, SelectionAreasGiveFixedLabelsAndTextLabelsAreMovable) {
   ASSERT_NE(menuItem(pane, "Label Peaks"), nullptr);
   EXPECT_FALSE(menuItem(pane, "Label Peaks")->isEnabled());
   EXPECT_FALSE(menuItem(pane, "Remove Labels")->isEnabled());
-  pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
-  pane.addSelectionFromXToXFromYToY(404.5, 405.5, 9.0, 11.0);  // the same peak again
-  pane.addSelectionFromXToXFromYToY(409.5, 409.9, 18.0, 19.0);  // no ion there
+  pane.selections().addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
+  pane.selections().addSelectionFromXToXFromYToY(404.5, 405.5, 9.0, 11.0);  // the same peak again
+  pane.selections().addSelectionFromXToXFromYToY(409.5, 409.9, 18.0, 19.0);  // no ion there
   QAction* labelPeaks = menuItem(pane, "Label Peaks");
   EXPECT_TRUE(labelPeaks->isEnabled());
   manager_->setHasChanges(false);
@@ -155,7 +156,7 @@ TEST_F(MapLabelsTest, LabelsFollowTheMapAndComeBackFromItsArchive) {
 
 TEST_F(MapLabelsTest, PictureOfAFixedAndAMovableLabelBeforeAndAfterAZoom) {
   Map_Display& pane = shownRun();
-  pane.addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
+  pane.selections().addSelectionFromXToXFromYToY(404.0, 406.0, 8.0, 12.0);
   pane.labels().labelSelectedPeaks();
   pane.labels().addTextLabel("movable", 407.0);
   ASSERT_EQ(pane.labels().all().size(), 2u);

@@ -16,6 +16,7 @@
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/displays/chromatogram/ChromatogramLinkWiring.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapMarkerSource.h"
 #include "tessivane/displays/chromatogram/MapOvalMarks.h"
@@ -109,14 +110,14 @@ TEST_F(MapLinkWiringTest, ALinkedMapStartingAnExtractionCancelsTheOtherMapsOneUn
     NotificationCenter::defaultCenter().post(
         std::string(MapView_DisplayManager::dataExtractionTermination), other->mapView(),
         Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
-                                 MapView_DisplayManager::valueOfDataRange(requested)}}));
+                                 MapDataExtraction::valueOfDataRange(requested)}}));
     EXPECT_EQ(running->isCancelled(), c.cancelled);
 
     maps->unregister();
     NotificationCenter::defaultCenter().post(
         std::string(MapView_DisplayManager::dataExtractionTermination), other->mapView(),
         Value(Value::Dictionary{{std::string(MapView_DisplayManager::dataRangeOfInterestKey),
-                                 MapView_DisplayManager::valueOfDataRange(Rect{0, 0, 1, 1})}}));
+                                 MapDataExtraction::valueOfDataRange(Rect{0, 0, 1, 1})}}));
     EXPECT_EQ(running->isCancelled(), c.cancelled) << "an unlinked map hears nothing";
     openGate();
     ASSERT_TRUE(extractionsDone(*extracting));

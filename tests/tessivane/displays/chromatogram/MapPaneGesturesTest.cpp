@@ -21,8 +21,11 @@
 #include "support/TemporaryFolder.h"
 #include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapDataExtraction.h"
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
 #include "tessivane/displays/chromatogram/MapDisplayExports.h"
 #include "tessivane/displays/chromatogram/MapDisplayMeasuring.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 #include "tessivane/displays/chromatogram/MapMeasuringGesture.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -146,7 +149,7 @@ protected:
     const QPointF a = front.viewPointFromWidget(first);
     const QPointF b = front.viewPointFromWidget(second);
     const Rect spanned{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y())};
-    return pane_->dataRectFromMapView(pane_->mapViewRectFromPaneView(spanned));
+    return pane_->coordinates().dataRectFromMapView(pane_->coordinates().mapViewRectFromPaneView(spanned));
   }
   std::shared_ptr<DrawPrimitive> sumLabel() const {
     auto& managed = pane_->viewOfFrontSelection()->managedDrawElements();
@@ -198,9 +201,9 @@ TEST_F(MapPaneGesturesTest, SelectionAreasFollowShiftAndTheThreeTenthsOfASecondR
   const QPointF to = inMap(0.5, 0.6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pane_->removeAllSelections();
-    pane_->addSelectionFromXToXFromYToY(401, 402, 1, 2);
-    pane_->addSelectionFromXToXFromYToY(403, 404, 3, 4);
+    pane_->selections().removeAllSelections();
+    pane_->selections().addSelectionFromXToXFromYToY(401, 402, 1, 2);
+    pane_->selections().addSelectionFromXToXFromYToY(403, 404, 3, 4);
     const DrawContainer::Drawables before = pane_->viewOfMapSelection()->drawElements();
     drag(from, c.moves ? to : from, c.keys, c.seconds);
     const DrawContainer::Drawables& after = pane_->viewOfMapSelection()->drawElements();
@@ -232,8 +235,8 @@ TEST_F(MapPaneGesturesTest, AddedSelectionsTakeEitherOrderAndRemovingThemHidesTh
   auto manager = shownPane(run);
   ASSERT_TRUE(extractionsDone(*manager));
   EXPECT_TRUE(pane_->viewOfMapSelection()->isHidden()) << "a new pane has no areas";
-  pane_->addSelectionFromXToXFromYToY(406, 403, 12, 4);
-  pane_->addSelectionFromXToXFromYToY(403, 406, 4, 12);
+  pane_->selections().addSelectionFromXToXFromYToY(406, 403, 12, 4);
+  pane_->selections().addSelectionFromXToXFromYToY(403, 406, 4, 12);
   const DrawContainer::Drawables& areas = pane_->viewOfMapSelection()->drawElements();
   ASSERT_EQ(areas.size(), 2u) << "overlapping areas are kept, not merged";
   const auto first = std::dynamic_pointer_cast<DrawElement>(areas[0]);
@@ -242,10 +245,10 @@ TEST_F(MapPaneGesturesTest, AddedSelectionsTakeEitherOrderAndRemovingThemHidesTh
   EXPECT_EQ(std::get<BezierPath>(first->graphic()).path, std::get<BezierPath>(second->graphic()).path);
   EXPECT_FALSE(pane_->viewOfMapSelection()->isHidden());
 
-  pane_->removeAllSelections();
+  pane_->selections().removeAllSelections();
   EXPECT_TRUE(pane_->viewOfMapSelection()->drawElements().empty());
   EXPECT_TRUE(pane_->viewOfMapSelection()->isHidden());
-  pane_->addSelectionFromXToXFromYToY(401, 402, 1, 2);
+  pane_->selections().addSelectionFromXToXFromYToY(401, 402, 1, 2);
   EXPECT_FALSE(pane_->viewOfMapSelection()->isHidden()) << "the next area shows the layer again";
 }
 
@@ -260,7 +263,7 @@ TEST_F(MapPaneGesturesTest, ZoomsFillTheHistoryAndDoubleClicksGoBackUntilTheWhol
   Subscription termination = NotificationCenter::defaultCenter().addObserver(
       std::string(MapView_DisplayManager::dataExtractionTermination), pane_->viewOfMap(), [&](const Notification& note) {
         const Value* range = note.userInfo.find(std::string(MapView_DisplayManager::dataRangeOfInterestKey));
-        announced.push_back(MapView_DisplayManager::dataRangeOfValue(range));
+        announced.push_back(MapDataExtraction::dataRangeOfValue(range));
       });
 
   // Four zooms, each into the middle of what is shown; each pushes the map data it leaves.
@@ -334,7 +337,7 @@ TEST_F(MapPaneGesturesTest, TheZoomFrameIsTheGesturesOwnAndAClickStillPushesTheH
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The region of now: the axes of a zoomed map take the room their labels need.
-    const Rect region = pane_->mapRegionInPaneView();
+    const Rect region = pane_->coordinates().mapRegionInPaneView();
     now_ += 10.0;
     const QPointF from = inMap(0.1, 0.2);
     const QPointF to = inMap(0.7, 0.4);
@@ -517,7 +520,7 @@ TEST_F(MapPaneGesturesTest, TheStoredSumIsComputedInTheBackgroundAndShown) {
                               guiWaitLimitMs));
   // The same rectangle summed at once on this thread gives the number shown (to its 5 digits).
   const float expected = pane_->measuring().calculateDataValuesFromSelection(
-      pane_->mapViewRectFromPaneView(pane_->viewOfFrontSelection()->viewRectFromWidget(
+      pane_->coordinates().mapViewRectFromPaneView(pane_->viewOfFrontSelection()->viewRectFromWidget(
           QRectF(inMap(0.01, 0.01), inMap(0.99, 0.99))))).intensitySum;
   EXPECT_GT(expected, 0.0F) << "the three ions lie inside";
   const QString shown = textOf(sumLabel());
@@ -664,8 +667,8 @@ TEST_F(MapPaneGesturesTest, PicturesOfSelectionAreasAZoomFrameAndAMeasurementWit
   ASSERT_TRUE(QTest::qWaitFor([&] { return manager->mapData().mapData != nullptr; }, guiWaitLimitMs));
   ASSERT_TRUE(extractionsDone(*manager));
   useFakeSums();
-  pane_->addSelectionFromXToXFromYToY(401.0, 403.0, 3.0, 7.0);
-  pane_->addSelectionFromXToXFromYToY(407.0, 409.5, 13.0, 18.0);
+  pane_->selections().addSelectionFromXToXFromYToY(401.0, 403.0, 3.0, 7.0);
+  pane_->selections().addSelectionFromXToXFromYToY(407.0, 409.5, 13.0, 18.0);
   const auto pixelOf = [this](const QImage& picture, double mz, double minutes) {
     const QPointF inView = pane_->viewOfMap()->dataToViewTransformation().map(QPointF(mz, minutes));
     const QPoint at = pane_->mapDisplayRegion().topLeft() +

@@ -29,6 +29,9 @@
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
+#include "tessivane/displays/chromatogram/MapDisplayCoordinates.h"
+#include "tessivane/displays/chromatogram/MapDisplayNewPanes.h"
+#include "tessivane/displays/chromatogram/MapDisplayWalking.h"
 #include "tessivane/displays/chromatogram/MapInfo_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_Display.h"
@@ -167,7 +170,7 @@ protected:
     const QPointF a = front.viewPointFromWidget(first);
     const QPointF b = front.viewPointFromWidget(second);
     const Rect spanned{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y())};
-    return map_->dataRectFromMapView(map_->mapViewRectFromPaneView(spanned));
+    return map_->coordinates().dataRectFromMapView(map_->coordinates().mapViewRectFromPaneView(spanned));
   }
   std::shared_ptr<Link> mapLink(LinkKind kind) const { return firstLinkOfKind(mapManager_->viewLinks(), kind); }
 
@@ -272,13 +275,13 @@ TEST_F(MapPaneWalkingTest, TheModifierKeysChooseTheCursorOverTheMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map_->flagsChanged(c.keys, c.overMap ? inMap(0.5, 0.5) : QPointF(2.0, 2.0));
+    map_->walking().flagsChanged(c.keys, c.overMap ? inMap(0.5, 0.5) : QPointF(2.0, 2.0));
     EXPECT_EQ(map_->cursor().shape(), c.cursor);
   }
   // A map without run leaves the cursor as it was for Option-Command.
   showMapOf(nullptr);
   map_->setCursor(Qt::CrossCursor);
-  map_->flagsChanged(LogicalModifiers{.command = true, .option = true}, inMap(0.5, 0.5));
+  map_->walking().flagsChanged(LogicalModifiers{.command = true, .option = true}, inMap(0.5, 0.5));
   EXPECT_EQ(map_->cursor().shape(), Qt::CrossCursor);
 }
 
@@ -431,7 +434,7 @@ TEST_F(MapPaneWalkingTest, NewViewsFromTheMapTakeARowOfTheirOwnBelowItAndAreNotL
   showMapOf(run);
   ASSERT_TRUE(extractionsDone(*mapManager_));
 
-  ChromSpectrum_Display* single = map_->newChromatogramViewWithChromatogramFromTo(406.3, 405.8);
+  ChromSpectrum_Display* single = map_->newPanes().newChromatogramViewWithChromatogramFromTo(406.3, 405.8);
   ASSERT_NE(single, nullptr);
   ASSERT_EQ(grid_.added.size(), 1U);
   EXPECT_EQ(grid_.added[0].row, 3U);
@@ -440,18 +443,18 @@ TEST_F(MapPaneWalkingTest, NewViewsFromTheMapTakeARowOfTheirOwnBelowItAndAreNotL
   EXPECT_EQ(mapLink(LinkKind::ChromMap), nullptr) << "new views make no links";
 
   ChromSpectrum_Display* several =
-      map_->newChromatogramViewWithChromatogramFromMZRanges({Interval{408.0, 0.5}, Interval{402.0, 0.5}});
+      map_->newPanes().newChromatogramViewWithChromatogramFromMZRanges({Interval{408.0, 0.5}, Interval{402.0, 0.5}});
   ASSERT_NE(several, nullptr);
   EXPECT_NEAR(several->shownTrace()->startX2().value_or(0.0), 402.0, 1e-9) << "the windows are sorted";
 
   // Without parallel fragmentation no fragment chromatogram pane is made.
-  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromToForPrecursor(405.0, 406.0, nullptr), nullptr);
-  EXPECT_EQ(map_->newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor({Interval{405.0, 1.0}}, nullptr), nullptr);
+  EXPECT_EQ(map_->newPanes().newChromatogramViewWithFragmentChromatogramFromToForPrecursor(405.0, 406.0, nullptr), nullptr);
+  EXPECT_EQ(map_->newPanes().newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor({Interval{405.0, 1.0}}, nullptr), nullptr);
   EXPECT_EQ(grid_.added.size(), 2U);
 
   // A map whose place is unknown puts the new pane in row 1.
   grid_.location = Point{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
-  Spectrum_Display* spectrum = map_->newSpectrumViewWithSpectrumFromTo(12.0, 8.0);
+  Spectrum_Display* spectrum = map_->newPanes().newSpectrumViewWithSpectrumFromTo(12.0, 8.0);
   ASSERT_NE(spectrum, nullptr);
   ASSERT_EQ(grid_.added.size(), 3U);
   EXPECT_EQ(grid_.added[2].row, 1U);
@@ -578,7 +581,7 @@ TEST_F(MapPaneWalkingTest, ANewFragmentSpectrumViewShowsTheSpectrumNearestInTime
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = grid_.added.size();
-    FragSpectrum_Display* pane = map_->newFragmentSpectrumViewFromToForPrecursor(c.from, c.to, asked);
+    FragSpectrum_Display* pane = map_->newPanes().newFragmentSpectrumViewFromToForPrecursor(c.from, c.to, asked);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(grid_.added.size(), before + 1);
     EXPECT_EQ(grid_.added.back().row, 3U);
@@ -595,11 +598,11 @@ TEST_F(MapPaneWalkingTest, ANewFragmentSpectrumViewShowsTheSpectrumNearestInTime
   showMapOf(threePeakRun());
   ASSERT_TRUE(extractionsDone(*mapManager_));
   const std::size_t before = grid_.added.size();
-  EXPECT_EQ(map_->newFragmentSpectrumViewFromToForPrecursor(5.0, 6.0, asked), nullptr);
+  EXPECT_EQ(map_->newPanes().newFragmentSpectrumViewFromToForPrecursor(5.0, 6.0, asked), nullptr);
   ASSERT_EQ(grid_.added.size(), before + 1);
   EXPECT_EQ(grid_.added.back().viewType(), typeid(FragSpectrum_Display));
   // The fragment ion chromatograms of a marker fragment group open in a chromatogram pane below.
-  EXPECT_NE(map_->displayFragmentIonsChromatogramForMarkerFragmentGroup(nullptr), nullptr);
+  EXPECT_NE(map_->newPanes().displayFragmentIonsChromatogramForMarkerFragmentGroup(nullptr), nullptr);
   EXPECT_EQ(grid_.added.back().viewType(), typeid(ChromSpectrum_Display));
 }
 

@@ -106,7 +106,7 @@ TEST_F(DisplayManagerTest, AStateChangeIsArchivedByTheNextSave) {
 
   std::optional<Data> visible = collection->visibleViewsData();
   ASSERT_TRUE(visible.has_value());
-  std::vector<PaneArrangement::Row> rows = arrangement->decodedRows(*visible);
+  std::vector<PaneArrangement::Row> rows = arrangement->store().decodedRows(*visible);
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 2u);
   EXPECT_EQ(std::dynamic_pointer_cast<NotePane_DisplayManager>(rows[0][0])->note(), "changed");
@@ -141,11 +141,11 @@ TEST_F(DisplayManagerTest, ACollectionIsRestoredWithItsHiddenDisplaysAndAnUnread
   const Data row = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{
       ArchiveValue(PaneKindRegistry::shared().encode(*restored.visibleViewControllers()[0][0])), ArchiveValue(unknownArchive)}));
   const Data mixed = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{ArchiveValue(row)}));
-  std::vector<PaneArrangement::Row> mixedRows = restored.decodedRows(mixed);
+  std::vector<PaneArrangement::Row> mixedRows = restored.store().decodedRows(mixed);
   ASSERT_EQ(mixedRows.size(), 1u);
   ASSERT_EQ(mixedRows[0].size(), 1u);
   EXPECT_FALSE(mixedRows[0][0]->couldNotBeRestored());
-  EXPECT_TRUE(restored.decodedRows(Data{1, 2, 3}).empty());
+  EXPECT_TRUE(restored.store().decodedRows(Data{1, 2, 3}).empty());
 }
 
 TEST_F(DisplayManagerTest, TheCollectionComesFromTheRepresentedObjectOrElseFromWhatWasSet) {

@@ -29,6 +29,9 @@
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/graph/AlignmentGraphSource.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/DataGraphDisplayActions.h"
+#include "tessivane/displays/graph/DataGraphDisplayDrops.h"
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
 #include "tessivane/displays/graph/DataGraphLinkWiring.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesView.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
@@ -131,7 +134,7 @@ TEST_F(DataGraphActions, ANewGraphCrossesTheRangeAndOpensInTheWindow) {
   DataGraph_Display& pane = show({});
   DataGraph_DisplayManager& manager = pane.dataGraphManager();
   manager.drawGraphFromXToXFromYToY(0, 100, 0, 10);
-  pane.newGraph();
+  pane.actions().newGraph();
   ASSERT_EQ(manager.container()->content().size(), 1u);
   const std::shared_ptr<DataGraphObject> made = manager.container()->content().front();
   ASSERT_EQ(made->points().size(), 2u);
@@ -156,11 +159,11 @@ TEST_F(DataGraphActions, CutHideShowAndTheirValidation) {
 
   manager.setSelectedGraphObject(first);
   EXPECT_TRUE(pane.validateAction(DataGraph_Display::deleteSelectedGraphSelector));
-  pane.hideSelectedGraph();
+  pane.actions().hideSelectedGraph();
   EXPECT_TRUE(first->isHidden());
   EXPECT_EQ(manager.selectedGraphObject(), nullptr);
-  pane.hideSelectedGraph();  // nothing selected: only a redraw
-  pane.showAllGraphs();
+  pane.actions().hideSelectedGraph();  // nothing selected: only a redraw
+  pane.actions().showAllGraphs();
   EXPECT_FALSE(first->isHidden());
 
   manager.setSelectedGraphObject(second);
@@ -173,7 +176,7 @@ TEST_F(DataGraphActions, ThePropertiesWindowFollowsTheActiveGraphPane) {
   DataGraph_Display& one = show({line({{0, 0}, {1, 1}})});
   DataGraph_Display& two = show({line({{0, 0}, {2, 2}})});
   one.setBackgroundColor(one.activeBackgroundColor());
-  one.displayGraphProperties();
+  one.actions().displayGraphProperties();
   EXPECT_EQ(properties().representedObject(), &one.dataGraphManager());
   one.setBackgroundColor(one.inactiveBackgroundColor());
   two.setBackgroundColor(two.activeBackgroundColor());
@@ -188,15 +191,15 @@ TEST_F(DataGraphActions, TheLegendTakesNewTextsAndTheBackground) {
   first.setShortString("Info");
   first.setLongString("Chromatograms:\r\t1 : run A");
   pane.dataGraphManager().setLegend(first);
-  ASSERT_NE(pane.legend(), nullptr);
-  pane.legend()->toggleStringValue();  // opened by the user
+  ASSERT_NE(pane.legend().field(), nullptr);
+  pane.legend().field()->toggleStringValue();  // opened by the user
   ExtensibleText second = first;
   second.setLongString("Chromatograms:\r\t1 : run B");
   pane.dataGraphManager().setLegend(second);
-  EXPECT_EQ(pane.legend()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
-  EXPECT_TRUE(pane.legend()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
+  EXPECT_EQ(pane.legend().field()->longString(), QStringLiteral("Chromatograms:\r\t1 : run B"));
+  EXPECT_TRUE(pane.legend().field()->text().startsWith(QString::fromUtf8("\u25b8"))) << "shown closed again";
   pane.setBackgroundColor(pane.activeBackgroundColor());
-  EXPECT_EQ(pane.legend()->palette().color(QPalette::Window), pane.activeBackgroundColor());
+  EXPECT_EQ(pane.legend().field()->palette().color(QPalette::Window), pane.activeBackgroundColor());
 }
 
 TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
@@ -210,7 +213,7 @@ TEST_F(DataGraphActions, AnIonGroupBecomesAScatterSortedByMz) {
   source->setRepresentedObject(RepresentedObject{.storedObject = group});
   // Offering a protein type as well: the ion group is preferred.
   const auto data = offering({{"ProteinObjects", QByteArray("x")}, {"IonGroupLinkage", {}}});
-  EXPECT_EQ(pane.draggingEntered(dragFrom(source.get(), *data)), DragOperation::copy);
+  EXPECT_EQ(pane.drops().draggingEntered(dragFrom(source.get(), *data)), DragOperation::copy);
   ASSERT_TRUE(pane.performDragOperation(dragFrom(source.get(), *data)));
   ASSERT_EQ(manager.container()->content().size(), 1u) << "the graphs before are replaced";
   const std::shared_ptr<DataGraphObject> scatter = manager.container()->content().front();
@@ -253,7 +256,7 @@ TEST_F(DataGraphActions, NormalisationCurvesWriteEditsBackAndAlignmentsShow) {
   EXPECT_EQ(manager.container()->content(), source->alignments);
   EXPECT_EQ(manager.xAxisLabel(), "Reference Chromatogram Time");
   EXPECT_FALSE(pane.performDragOperation(dragFrom(source.get(), *offering({{"SpectrumLinkage", {}}})))) << "not a type of the pane";
-  EXPECT_EQ(pane.draggingEntered(dragFrom(source.get(), *offering({{"SpectrumLinkage", {}}}))), DragOperation::none);
+  EXPECT_EQ(pane.drops().draggingEntered(dragFrom(source.get(), *offering({{"SpectrumLinkage", {}}}))), DragOperation::none);
 }
 
 TEST_F(DataGraphActions, ProteinItemsWithoutAProteinOrGraphsAreSkipped) {
@@ -282,7 +285,7 @@ TEST_F(DataGraphActions, TheWindowEditsTheSymbolAndThePointsWithUndo) {
   DataGraph_Display& pane = show({edited, other});
   DataGraph_DisplayManager& manager = pane.dataGraphManager();
   manager.setSelectedGraphObject(edited);
-  pane.displayGraphProperties();
+  pane.actions().displayGraphProperties();
   DataGraphObjectPropertiesWindowController& window = properties();
   std::vector<double> xs;
   for (const DataPoint& point : window.dataPoints()) xs.push_back(point.xValue());
@@ -340,7 +343,7 @@ TEST_F(DataGraphActions, TheChooserShowsOneChainAndClosingShowsAll) {
   DataGraph_Display& pane = show({first, next, apart});
   DataGraph_DisplayManager& manager = pane.dataGraphManager();
   manager.setSelectedGraphObject(next);
-  pane.displayGraphProperties();
+  pane.actions().displayGraphProperties();
   properties().activeGraphSelected(false);
   EXPECT_FALSE(first->isHidden());
   EXPECT_FALSE(next->isHidden());

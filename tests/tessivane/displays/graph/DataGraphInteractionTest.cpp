@@ -17,6 +17,7 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/DataGraphDisplayScrolling.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
@@ -203,22 +204,22 @@ TEST_F(DataGraphInteraction, TheWheelSlidesTheGraphAndDrawsOnceItRested) {
   const QPoint graphOrigin = pane.graphView()->pos();
   const double xPerPoint = full.width / pane.graphView()->width();
 
-  pane.actionScrollWheelInGraphRegion(QPointF(1.5, -1.0), false);
+  pane.scrolling().actionScrollWheelInGraphRegion(QPointF(1.5, -1.0), false);
   EXPECT_EQ(pane.graphView()->pos(), graphOrigin) << "2 points or less move nothing";
-  pane.wheelPanTick();
-  EXPECT_TRUE(pane.isWheelPanning()) << "a tick right after a wheel event";
-  pane.wheelPanTick();
-  EXPECT_FALSE(pane.isWheelPanning()) << "two quiet ticks end the pan";
+  pane.scrolling().wheelPanTick();
+  EXPECT_TRUE(pane.scrolling().isWheelPanning()) << "a tick right after a wheel event";
+  pane.scrolling().wheelPanTick();
+  EXPECT_FALSE(pane.scrolling().isWheelPanning()) << "two quiet ticks end the pan";
   EXPECT_EQ(manager.displayedDataBounds(), full);
 
   const QImage before = pane.graphView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  pane.actionScrollWheelInGraphRegion(QPointF(0.5, 12.0), true);  // Shift: mostly vertical pans sideways
+  pane.scrolling().actionScrollWheelInGraphRegion(QPointF(0.5, 12.0), true);  // Shift: mostly vertical pans sideways
   EXPECT_EQ(pane.graphView()->pos(), graphOrigin + QPoint(12, 0));
   EXPECT_TRUE(pane.graphView()->holdsPicture());
   EXPECT_EQ(pane.graphView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), before)
       << "the slide moves the drawing as it was";
-  pane.wheelPanTick();
-  pane.wheelPanTick();
+  pane.scrolling().wheelPanTick();
+  pane.scrolling().wheelPanTick();
   EXPECT_EQ(pane.graphView()->pos(), graphOrigin);
   EXPECT_FALSE(pane.graphView()->holdsPicture()) << "at rest the graph is drawn anew";
   EXPECT_NEAR(manager.displayedDataBounds().x, full.x - 12.0 * xPerPoint, 1e-9);

@@ -30,6 +30,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/graph/DataGraphDisplayLegend.h"
 #include "tessivane/displays/graph/DataGraphLabel.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
 #include "tessivane/displays/graph/DataGraph_DisplayManager.h"
@@ -491,9 +492,9 @@ TEST_F(DataGraphPane, TheArchiveKeepsSeriesRangeColoursTextsLegendAndLabels) {
   auto* restoredPane = dynamic_cast<DataGraph_Display*>(restored->view());
   restoredPane->layoutGraphPane();
   EXPECT_EQ(restoredPane->collectLabels().size(), 1u) << "labels come back without a window";
-  ASSERT_NE(restoredPane->legend(), nullptr);
-  EXPECT_EQ(restoredPane->legend()->longString(), "The long legend");
-  EXPECT_EQ(restoredPane->legend()->geometry().bottom(), 300 - 10 - 1) << "10 points above the bottom edge";
+  ASSERT_NE(restoredPane->legend().field(), nullptr);
+  EXPECT_EQ(restoredPane->legend().field()->longString(), "The long legend");
+  EXPECT_EQ(restoredPane->legend().field()->geometry().bottom(), 300 - 10 - 1) << "10 points above the bottom edge";
 
   // Without a colour stack in the archive, new series stay without colour.
   KeyedArchiver archiver;

@@ -26,6 +26,7 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/Gesture.h"
+#include "tessivane/displays/graph/DataGraphDisplayActions.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesView.h"
 #include "tessivane/displays/graph/DataGraphObjectPropertiesWindowController.h"
 #include "tessivane/displays/graph/DataGraph_Display.h"
@@ -95,7 +96,7 @@ TEST_F(DataGraphWorkPicture, TwoBandsAMeasurementAndThePropertiesWindow) {
   measuring->move(at(paneAt(6, 3), 0.5));
 
   manager->setSelectedGraphObject(peaks);
-  pane.displayGraphProperties();
+  pane.actions().displayGraphProperties();
   QWidget& window = *DataGraphObjectPropertiesWindowController::applicationController()->window();
   QApplication::processEvents();
   ASSERT_EQ(DataGraphObjectPropertiesWindowController::applicationController()->contentView()->dataTable()->model()->rowCount(), 8);

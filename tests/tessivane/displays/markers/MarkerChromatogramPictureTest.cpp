@@ -42,7 +42,7 @@ protected:
 TEST_F(MarkerChromatogramPicture, AMarkersThreeFragmentsOverItsIonChromatogramZoomedToItsTime) {
   openPane();
   selectMarker(m1);
-  manager->displayMarkerFragmentCorrelationFor(m1, run, true);
+  manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, run, true);
   ChromSpectrum_Display* chromatogram = linkedPane(LinkKind::IonChromatogram);
   ASSERT_NE(chromatogram, nullptr);
   runMainQueue();

@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(MarkerChromatograms, ACorrelationLaysTheFragmentsOverTheMarkerAtFallingHeightsZoomedToItsTime) {
-  ChromSpectrum_Display* shown = manager->displayMarkerFragmentCorrelationFor(m1, run, true);
+  ChromSpectrum_Display* shown = manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, run, true);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(linkedPane(LinkKind::IonChromatogram), shown);
   const ChromatogramSpectrum* trace = shown->shownTrace();
@@ -72,13 +72,13 @@ TEST_F(MarkerChromatograms, ACorrelationLaysTheFragmentsOverTheMarkerAtFallingHe
   EXPECT_NEAR(zoomed.maxX(), 10.75, 1e-6);
 
   // The same marker again, keeping the overlays: the marker's trace is kept and three more are laid.
-  manager->displayMarkerFragmentCorrelationFor(m1, run, false);
+  manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, run, false);
   EXPECT_FALSE(shown->isReconstructing());
   runMainQueue();
   EXPECT_EQ(overlayHeights(*shown).size(), 6U);
   EXPECT_EQ(overlayFiles(*shown).size(), 6U);
   // Replacing them: the three new traces keep files of their own though the windows are the same.
-  manager->displayMarkerFragmentCorrelationFor(m1, run, true);
+  manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, run, true);
   runMainQueue();
   ASSERT_EQ(overlayHeights(*shown).size(), 3U);
   for (const auto& overlay : shown->spectrumDisplayManager().overlays()) {
@@ -93,7 +93,7 @@ TEST_F(MarkerChromatograms, AFragmentNoSelectionCoversTakesNoStepAndAMarkerWitho
   // 99.0 lies below the fragment spectra: no overlay, and 100.5 still gets the first height.
   m1->markerFragmentGroup()->addMarkerFragment(
       std::make_shared<MarkerFragment>(99.0, &context(), Uuid::random(), m1->markerFragmentGroup()->objectID()));
-  ChromSpectrum_Display* shown = manager->displayMarkerFragmentCorrelationFor(m1, run, true);
+  ChromSpectrum_Display* shown = manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, run, true);
   ASSERT_EQ(linkedPane(LinkKind::IonChromatogram), shown);
   const std::vector<double> heights = overlayHeights(*shown);
   ASSERT_EQ(heights.size(), 3U);
@@ -101,15 +101,15 @@ TEST_F(MarkerChromatograms, AFragmentNoSelectionCoversTakesNoStepAndAMarkerWitho
   EXPECT_NEAR(heights[2], 0.5, 1e-9);  // four fragments step by 0.2 as well
 
   const Rect before = shown->spectrumDisplayManager().displayedDataBounds();
-  manager->displayMarkerFragmentCorrelationFor(m2, run, true);
+  manager->chromatograms().displayMarkerFragmentCorrelationFor(m2, run, true);
   runMainQueue();
   EXPECT_EQ(overlayHeights(*shown).size(), 1U);
   const Rect after = shown->spectrumDisplayManager().displayedDataBounds();
   EXPECT_NEAR(after.x, before.x, 1e-9) << "no time, no zoom to the run's start";
   EXPECT_NEAR(after.width, before.width, 1e-9);
 
-  EXPECT_EQ(manager->displayMarkerFragmentCorrelationFor(nullptr, run, true), nullptr);
-  EXPECT_EQ(manager->displayMarkerFragmentCorrelationFor(m1, nullptr, true), nullptr);
+  EXPECT_EQ(manager->chromatograms().displayMarkerFragmentCorrelationFor(nullptr, run, true), nullptr);
+  EXPECT_EQ(manager->chromatograms().displayMarkerFragmentCorrelationFor(m1, nullptr, true), nullptr);
 }
 
 TEST_F(MarkerChromatograms, ARetentionTimeCellShowsTheCorrelationOfItsRunAndOtherClicksDoNothing) {
@@ -153,25 +153,25 @@ TEST_F(MarkerChromatograms, MarkerAndFragmentChromatogramsShareOnePaneAndTwoRuns
   second->setChromatogramName("Run 0");
   ASSERT_TRUE(group->mutableChromatograms().insert(second).has_value());
   manager->displayMarkerMZChromatogram();
-  QMenu* chooser = manager->chromatogramSelectorView();
+  QMenu* chooser = manager->chromatograms().chromatogramSelectorView();
   ASSERT_NE(chooser, nullptr);
   ASSERT_EQ(chooser->actions().size(), 2);
   EXPECT_EQ(chooser->actions()[0]->text(), "Run 0");
   EXPECT_EQ(chooser->actions()[1]->text(), "Run 1");
-  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::markerChromatogram, 1, false);
+  manager->chromatograms().chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::markerChromatogram, 1, false);
   ASSERT_EQ(linkedPane(LinkKind::MarkerChromatogram), shown);
   EXPECT_FALSE(shown->shownTrace()->isFragmentChromatogram().value_or(false));
 
   // A fragment's overlay asks too; chosen with Option it joins the overlays shown.
   manager->overlayFragmentChromatogram();
-  ASSERT_NE(manager->chromatogramSelectorView(), nullptr);
-  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, false);
+  ASSERT_NE(manager->chromatograms().chromatogramSelectorView(), nullptr);
+  manager->chromatograms().chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, false);
   ChromSpectrum_Display* overlaid = linkedPane(LinkKind::IonChromatogram);
   ASSERT_NE(overlaid, nullptr);
-  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, true);
+  manager->chromatograms().chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, 1, true);
   runMainQueue();
   EXPECT_EQ(overlayHeights(*overlaid).size(), 2U);
-  manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, std::nullopt, true);
+  manager->chromatograms().chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentOverlay, std::nullopt, true);
   runMainQueue();
   EXPECT_EQ(overlayHeights(*overlaid).size(), 2U) << "no choice, nothing";
 }
@@ -182,17 +182,17 @@ TEST_F(MarkerChromatograms, AFragmentChromatogramOfARunWithoutParallelFragmentat
   manager->markerFragmentsController().setSelectionIndexes({0});
   int invalidated = 0;
   pane->setRestorableStateInvalidator([&invalidated] { ++invalidated; });
-  manager->displayFragmentChromatogramForChromatogram(run);
+  manager->chromatograms().displayFragmentChromatogramForChromatogram(run);
   EXPECT_EQ(linkCount(LinkKind::MarkerChromatogram), 0U);
   EXPECT_EQ(invalidated, 0);
-  manager->displayMarkerChromatogramForChromatogram(run);
+  manager->chromatograms().displayMarkerChromatogramForChromatogram(run);
   EXPECT_EQ(invalidated, 1);
 }
 
 TEST_F(MarkerChromatograms, AFragmentOverlayReplacesOrAddsAndZoomsOnlyToAStoredTime) {
   selectMarker(m1);
   manager->markerFragmentsController().setSelectionIndexes({0});
-  manager->displayFragmentIonOverlayFromChromatogram(run, true);
+  manager->chromatograms().displayFragmentIonOverlayFromChromatogram(run, true);
   ChromSpectrum_Display* shown = linkedPane(LinkKind::IonChromatogram);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(overlayHeights(*shown), std::vector<double>{0.8});
@@ -200,11 +200,11 @@ TEST_F(MarkerChromatograms, AFragmentOverlayReplacesOrAddsAndZoomsOnlyToAStoredT
   EXPECT_GT(unzoomed.width, 1.6) << "a fragment without a correlation time is not zoomed to";
 
   manager->markerFragmentsController().setSelectionIndexes({1});
-  manager->displayFragmentIonOverlayFromChromatogram(run, false);
+  manager->chromatograms().displayFragmentIonOverlayFromChromatogram(run, false);
   runMainQueue();
   EXPECT_EQ(overlayHeights(*shown).size(), 2U);
   EXPECT_EQ(overlayFiles(*shown).size(), 2U);
-  manager->displayFragmentIonOverlayFromChromatogram(run, true);
+  manager->chromatograms().displayFragmentIonOverlayFromChromatogram(run, true);
   runMainQueue();
   EXPECT_EQ(overlayHeights(*shown).size(), 1U);
 }
@@ -226,12 +226,12 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   const std::string quantityColumn = runColumn(MarkerColumnRules::Kind::markerQuantity);
   // Quantified from the fragments: nothing is shown.
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
-  EXPECT_EQ(manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true), nullptr);
+  EXPECT_EQ(manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true), nullptr);
   EXPECT_EQ(m1->ionVolumeFor(run), nullptr);
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(true)).has_value());
 
   // Integration, stored (Option held): type 2 and the trace shown in the "MarkerChromatogram" pane.
-  DisplayPane* shown = manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true);
+  DisplayPane* shown = manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 2, run, true);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(linkedPane(LinkKind::MarkerChromatogram), shown);
   const auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(shown);
@@ -250,24 +250,24 @@ TEST_F(MarkerChromatograms, AQuantityCellRequantifiesStoresWithOptionAndIsExclud
   EXPECT_NEAR(m1->ionVolumeFor(run)->value().value_or(0.0), 1234.0, 1e-6);
 
   // Peak matching, stored: type 1, and a range chosen then stores nothing.
-  ASSERT_EQ(manager->displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 1, run, true), shown);
+  ASSERT_EQ(manager->quantities().displayQuantitativePrecursorChromatogramForMarker(m1, nullptr, 1, run, true), shown);
   EXPECT_EQ(m1->ionVolumeFor(run)->typeOfQuantification(), 1U);
   EXPECT_FALSE(static_cast<bool>(chromatogramPane->quantityTransmitter()));
 
   // Excluding and including flip the volume's flag; a marker without a volume stays as it is.
   manager->setClickedColumn(MolecularMarker_DisplayManager::Table::markers, quantityColumn);
-  manager->setMarkerQuantityAcceptable(false);
+  manager->quantities().setMarkerQuantityAcceptable(false);
   EXPECT_EQ(m1->ionVolumeFor(run)->acceptableQuality(), false);
-  manager->setMarkerQuantityAcceptable(true);
+  manager->quantities().setMarkerQuantityAcceptable(true);
   EXPECT_EQ(m1->ionVolumeFor(run)->acceptableQuality(), true);
   selectMarker(m2);
-  manager->setMarkerQuantityAcceptable(false);
+  manager->quantities().setMarkerQuantityAcceptable(false);
   EXPECT_EQ(m2->ionVolumeFor(run), nullptr);
 
   // A fragment is shown with quantification by fragments too; without a correlation time nothing.
   ASSERT_TRUE(UserDefaults::standard().setObject(MolecularMarker::quantificationByMSKey, Value(false)).has_value());
   const std::shared_ptr<MarkerFragment> fragment = m1->markerFragmentGroup()->fragmentList().front();
-  EXPECT_EQ(manager->displayQuantitativeFragmentChromatogramForFragment(fragment, 0, run, false), nullptr);
+  EXPECT_EQ(manager->quantities().displayQuantitativeFragmentChromatogramForFragment(fragment, 0, run, false), nullptr);
 }
 
 TEST_F(MarkerChromatograms, ADetectionDiscShowsTheStoredCorrelationChromatogramOfItsRun) {

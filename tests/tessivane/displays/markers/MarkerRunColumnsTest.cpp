@@ -105,7 +105,7 @@ TEST_F(MarkerRunColumnsTest, EachRunGetsItsColumnsOnceWithTheReferenceAfterItsQu
   EXPECT_EQ(markers.headerData(markers.columnIndex(u2 + "-Detection"), Qt::Horizontal, Qt::DisplayRole).toString(), "Detection (Run 2)");
   // Nothing is added twice.
   EXPECT_EQ(markerManager->addTableColumnForChromatogram(run1), std::nullopt);
-  EXPECT_EQ(markerManager->addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(run1, reference, 0), std::nullopt);
+  EXPECT_EQ(markerManager->columns().addIonTableColumnForChromatogramAndMolecularReferenceGroupAtColumnIndex(run1, reference, 0), std::nullopt);
   EXPECT_EQ(markerManager->addTableColumnForChromatogram(nullptr), std::nullopt);
   EXPECT_EQ(runColumns(markers).size(), 7U);
 }
@@ -204,7 +204,7 @@ TEST_F(MarkerRunColumnsTest, UnlinkingFromTheMenuDeletesWhatTheRunsLeftAndSaves)
   // A group without runs has nothing to unlink: the item is off, and nothing changes or is saved.
   markerA->setName("Renamed");
   EXPECT_FALSE(chooseMenuItem(*markerPane->markerTableMenu(), MolecularMarker_Display::unlinkMolecularMarkersSelector));
-  markerManager->unlinkAllChromatograms();
+  markerManager->columns().unlinkAllChromatograms();
   EXPECT_TRUE(context().hasChanges());
   EXPECT_EQ(frontSheet(), nullptr);
 }
@@ -263,7 +263,7 @@ TEST_F(MarkerRunColumnsPicture, SevenRunColumnsWithBlueAndRedQuantitiesAndDiscsT
   for (MolecularMarker* marker : {markerA, markerB})
     EXPECT_GT(pixelsOfHue(image, cellInWindow(rowOf(marker), u1 + "-Detection"), 0, 359), 20);  // a disc
 
-  markerManager->unlinkAllChromatograms();
+  markerManager->columns().unlinkAllChromatograms();
   const QImage unlinked = picture();
   saveScreenshot(unlinked, "marker-run-columns-unlinked");
   EXPECT_EQ(markerPane->markerModel()->columnCount(), 4);

@@ -114,7 +114,7 @@ TEST_F(MarkerSpectra, NothingIsShownForMarkersOrRunsThatCannotHaveAParallelSpect
          manager->displayMultipleSelectionFragmentSpectrumFor(m1, run, nullptr);
          run->setParallelFragmentation(true);
        }},
-      {"a chooser dismissed", [this] { manager->chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentSpectrum, std::nullopt, false); }},
+      {"a chooser dismissed", [this] { manager->chromatograms().chooseChromatogram(MolecularMarker_DisplayManager::ChooserPurpose::fragmentSpectrum, std::nullopt, false); }},
       {"a marker without a spectrum of its own", [this] {
          selectMarker(m1);
          manager->performAction("displayFragmentSpectrum:", nullptr);
@@ -152,10 +152,10 @@ TEST_F(MarkerSpectra, TwoRunsAskWhichRunInTheChooserAndTheChoiceShowsItsSpectrum
   openPane();
   selectMarker(m1);
   manager->performAction("displayMultipleSelectionFragmentSpectrum:", nullptr);
-  ASSERT_NE(manager->chromatogramSelectorView(), nullptr);
-  EXPECT_EQ(manager->chromatogramSelectorView()->actions().size(), 2);
+  ASSERT_NE(manager->chromatograms().chromatogramSelectorView(), nullptr);
+  EXPECT_EQ(manager->chromatograms().chromatogramSelectorView()->actions().size(), 2);
   EXPECT_EQ(linkedSpectrumPane(LinkKind::PrecursorLink), nullptr);
-  manager->chromatogramSelectorView()->actions().front()->trigger();  // "Run 1"
+  manager->chromatograms().chromatogramSelectorView()->actions().front()->trigger();  // "Run 1"
   Spectrum_DisplayManager* spectrumPane = linkedSpectrumPane(LinkKind::PrecursorLink);
   ASSERT_NE(spectrumPane, nullptr);
   EXPECT_EQ(spectrumPane->spectrumView()->spectrum(), fragmentSpectrumAtTimePointForPrecursors(*run, apexTime, {selection}));

@@ -1,7 +1,9 @@
-// ChromSpectrum_Display - the commands on the pane's run (centroiding, separation, normalisation),
-// the spectrum matched to a selected chromatographic peak, and the measured values of a Command
-// drag that a linked quantity hears.
-#include <QtCore/QPointer>
+#include "tessivane/displays/chromatogram/ChromSpectrumMatchedSpectrum.h"
+
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -16,10 +18,10 @@
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
-#include "tessivane/displays/chromatogram/ChromatogramRunCommands.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -61,35 +63,17 @@ Interval selectedPeakRange(const Drawable& band) {
 
 }  // namespace
 
-bool ChromSpectrum_Display::respondsToAction(std::string_view selector) const {
-  return selector == showMatchedSpectrumSelector || ChromatogramRunCommands::isRunCommand(selector, false) ||
-         Spectrum_Display::respondsToAction(selector);
-}
+ChromSpectrumMatchedSpectrum::ChromSpectrumMatchedSpectrum(ChromSpectrum_Display& pane) : pane_(pane) {}
 
-bool ChromSpectrum_Display::validateAction(std::string_view selector) const {
-  if (ChromatogramRunCommands::isRunCommand(selector, false) &&
-      !ChromatogramRunCommands(*const_cast<ChromSpectrum_Display*>(this), chromatogram()).isEnabled(selector))
-    return false;
-  if (selector == showMatchedSpectrumSelector) return DisplayPane::validateAction(selector);
-  return Spectrum_Display::validateAction(selector);
-}
-
-void ChromSpectrum_Display::performAction(std::string_view selector, QObject* sender) {
-  if (selector == showMatchedSpectrumSelector) showMatchedSpectrum();
-  else if (ChromatogramRunCommands::isRunCommand(selector, false))
-    ChromatogramRunCommands(*this, chromatogram(), reportSink_).perform(selector);
-  else Spectrum_Display::performAction(selector, sender);
-}
-
-void ChromSpectrum_Display::showMatchedSpectrum() {
+void ChromSpectrumMatchedSpectrum::show() {
   // The key is read before anything else: looking things up may take a moment.
   const bool preferringLargeFragments = ModifierMap::current().option;
-  ChromatogramSpectrum* trace = shownTrace();
+  ChromatogramSpectrum* trace = pane_.shownTrace();
   Chromatogram* run = trace != nullptr ? trace->chromatogram() : nullptr;
   if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
   const bool fragmentTrace = trace->isFragmentChromatogram().value_or(false);
   const std::string_view title = fragmentTrace ? precursorTitle : fragmentTitle;
-  const DrawContainer::Drawables& bands = viewOfSpectrumSelection()->drawElements();
+  const DrawContainer::Drawables& bands = pane_.viewOfSpectrumSelection()->drawElements();
   if (bands.size() != 1) {
     refuseMatchedSpectrum(title, "Exactly one chromatographic peak needs to be selected.");
     return;
@@ -117,8 +101,8 @@ void ChromSpectrum_Display::showMatchedSpectrum() {
     answer = spectrum->chromatographicPeakMatchValueForData(peakData);
     if (answer && !*answer) {
       const Error error = customErrorWithDomainCodeErrorMessage((*answer).error(), std::string(tessivaneErrorDomain),
-                                                                matchedSpectrumErrorCode, std::string(matchedSpectrumError));
-      reportSink().report(Report{ReportStyle::critical, error.message(), std::string(), error});
+                                                                ChromSpectrum_Display::matchedSpectrumErrorCode, std::string(matchedSpectrumError));
+      pane_.reportSink().report(Report{ReportStyle::critical, error.message(), std::string(), error});
       return;
     }
     matched = spectrum;
@@ -130,44 +114,27 @@ void ChromSpectrum_Display::showMatchedSpectrum() {
     if (fragment == nullptr) return;
     answer = fragment->chromatographicPeakMatchValueForData(peakData);
     if (answer && !*answer) {
-      presentErrorWithMessage((*answer).error(), std::string(matchingFragmentsNotFound), reportSink());
+      presentErrorWithMessage((*answer).error(), std::string(matchingFragmentsNotFound), pane_.reportSink());
       return;
     }
     matched = fragment;
     viewType = "ParallelFrag_FragSpectrumView";
   }
   if (!answer) return;  // the spectrum has nothing to match against
-  PaneGridHost* host = gridHost();
+  PaneGridHost* host = pane_.gridHost();
   if (host == nullptr) return;
-  const Point place = viewLocationInWindow();
+  const Point place = pane_.viewLocationInWindow();
   const Value::Dictionary context{
       {std::string(PaneKindRegistry::viewTypeKey), Value(std::string(viewType))},
       {"position", Value(Value::Array{Value(place.x), Value(place.y)})},
   };
   auto shown = std::dynamic_pointer_cast<ParallelFragSpectrum_DisplayManager>(
-      paneEnvironment().requests().openPane(
-          {.nextTo = this, .dataObject = RepresentedObject{.storedObject = matched}, .context = context}));
+      pane_.paneEnvironment().requests().openPane(
+          {.nextTo = &pane_, .dataObject = RepresentedObject{.storedObject = matched}, .context = context}));
   if (shown == nullptr) return;
   shown->setEvaluatedSpectrumPeaks(**answer);
   shown->setChromatographicTimeInterval(peak);
-  shown->setInfoText(spectrumDisplayManager().titleOfContent());
-}
-
-Spectrum_Display::MeasurementValues ChromSpectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
-  const DrawContainer* curve = viewOfSpectrum();
-  const SpectrumSingle* shown = spectrumDisplayManager().spectrum();
-  if (curve == nullptr || shown == nullptr) return {};
-  // The bounds of the transformed rectangle: a flipping transform still gives a positive extent.
-  const QRectF bounds = curve->viewToDataTransformation().mapRect(
-      QRectF(inSpectrumView.x, inSpectrumView.y, inSpectrumView.width, inSpectrumView.height).normalized());
-  const double start = bounds.x();
-  const double end = bounds.x() + bounds.width();
-  const MeasurementValues values{.deltaX = static_cast<float>(bounds.width()),
-                                 .deltaY = static_cast<float>(bounds.height()),
-                                 .integral = static_cast<float>(integrateBetweenXAndX(*shown, start, end)),
-                                 .ySum = static_cast<float>(ySumBetweenXAndX(*shown, start, end))};
-  if (quantityTransmitter_) quantityTransmitter_(values.integral, start, end);
-  return values;
+  shown->setInfoText(pane_.spectrumDisplayManager().titleOfContent());
 }
 
 }  // namespace tessivane

@@ -1,31 +1,19 @@
-// ChromatogramMap_Display - the assistant's rows of the overlays, the copy look of the pane and the
-// functions behind its script commands, which read the arguments as the script interface evaluates
-// them: "rect" a record {"x", "y", "width", "height"} of m/z and minutes (selections and labels also a
-// list of them), "xRange" and "timeRange" records {"location", "length"} ("xRange" also a list for
-// chromatograms), "precursorSelection" a precursor's m/z, "info" a label's text and "xPosition" its
-// m/z. Incomplete arguments draw the whole map or open nothing; they are never an error of the script.
-#include <QtCore/QPointer>
-#include <QtWidgets/QLineEdit>
+#include "tessivane/displays/chromatogram/ChromatogramMapScriptCommands.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/core/UndoManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_DisplayManager.h"
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
-#include "tessivane/displays/chromatogram/MapView.h"
-#include "tessivane/displays/chromatogram/NormalizationSlider.h"
-#include "tessivane/displays/graph/MapLabel.h"
-#include "tessivane/drawing/DrawContainer.h"
-#include "tessivane/drawing/DrawPrimitive.h"
-#include "tessivane/ui/ModifierMap.h"
-#include "tessivane/ui/NamedColors.h"
+#include "tessivane/displays/chromatogram/MapDisplayNewPanes.h"
+#include "tessivane/displays/chromatogram/MapDisplaySelections.h"
 
 namespace tessivane {
 
@@ -86,75 +74,13 @@ std::vector<Interval> completeIntervals(const std::vector<const Value::Dictionar
   return intervals;
 }
 
-void hideUndoably(UndoManager& undo, QObject* owner, QWidget* widget) {
-  if (widget == nullptr) return;
-  QPointer<QWidget> held(widget);
-  undo.registerUndo(owner, [held, wasHidden = widget->isHidden()] {
-    if (held != nullptr) held->setHidden(wasHidden);
-  });
-  widget->setHidden(true);
-}
-
 }  // namespace
 
-// ---- The assistant and the copy look
+ChromatogramMapScriptCommands::ChromatogramMapScriptCommands(ChromatogramMap_Display& pane,
+                                                             ChromatogramMap_DisplayManager& manager)
+    : pane_(pane), manager_(manager) {}
 
-std::vector<AssistantEntry> ChromatogramMap_Display::generateAssistantInfoText() {
-  std::vector<AssistantEntry> entries = Map_Display::generateAssistantInfoText();
-  const std::string option = ModifierMap::keyNameOfOption().toStdString();
-  const std::string command = ModifierMap::keyNameOfCommand().toStdString();
-  const std::vector<AssistantEntry> overlayEntries{
-      {"Overlay", "Dragging a chromatogram from a chromatogram group", "Adds an overlay map"},
-      {"Overlay", command + "x", "Deletes the topmost overlay"},
-      {"Overlay Menu", "Select a menu entry", "Sets the topmost overlay"},
-      {"Overlay Staining Slider", "Click shift slider",
-       "Sets the ion intensity for the maximum staining level topmost overlay"},
-      {"Overlay Staining Slider", option + " Click shift slider",
-       "Sets the ion intensity for the minimum staining level of the topmost overlay"},
-      {"Overlay Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
-       "Sets the range of the staining slider for the topmost overlay"},
-      {"Overlay Transparency Slider", "Click shift slider", "Sets the transparency level of the topmost overlay"},
-  };
-  entries.insert(entries.end(), overlayEntries.begin(), overlayEntries.end());
-  setAssistantInfo(entries);
-  return entries;
-}
-
-void ChromatogramMap_Display::prepareViewForCopyWithUndo(UndoManager& undo) {
-  Map_Display::prepareViewForCopyWithUndo(undo);
-  hideUndoably(undo, this, viewOfMapSelection());
-  hideUndoably(undo, this, viewOfFrontSelection());
-  if (DrawContainer* info = viewOfMapInfo()) {
-    for (const std::shared_ptr<Drawable>& drawable : info->drawElements()) {
-      auto primitive = std::dynamic_pointer_cast<DrawPrimitive>(drawable);
-      if (primitive == nullptr) continue;
-      undo.registerUndo(
-          this, [primitive, background = primitive->backgroundColor()] { primitive->setBackgroundColor(background); });
-      primitive->setBackgroundColor(Color::named(NamedColor::textBackgroundColor));
-    }
-    info->update();
-  }
-  // The labels lose their background and are drawn opaque.
-  for (MapLabel* label : labels().all()) {
-    QPointer<MapLabel> held(label);
-    undo.registerUndo(this, [held, background = label->backgroundColor(), opacity = label->opacityOfLabel()] {
-      if (held == nullptr) return;
-      held->setBackgroundColor(background);
-      held->setOpacityOfLabel(opacity);
-    });
-    label->setBackgroundColor(Qt::transparent);
-    label->setOpacityOfLabel(1.0);
-  }
-  if (MapView* map = viewOfMap()) {
-    hideUndoably(undo, this, map->normalizationSlider());
-    hideUndoably(undo, this, map->upperNormalizationField());
-    hideUndoably(undo, this, map->lowerNormalizationField());
-  }
-}
-
-// ---- Script commands
-
-void ChromatogramMap_Display::displayRect(const Value::Dictionary& arguments) {
+void ChromatogramMapScriptCommands::displayRect(const Value::Dictionary& arguments) {
   if (arguments.contains("rect")) {
     const std::vector<const Value::Dictionary*> records = recordsOf(arguments, "rect");
     const std::optional<Rect> rect = records.empty() ? std::nullopt : rectOfRecord(*records.front());
@@ -170,7 +96,7 @@ void ChromatogramMap_Display::displayRect(const Value::Dictionary& arguments) {
     manager_.drawMap();
 }
 
-void ChromatogramMap_Display::addSelection(const Value::Dictionary& arguments) {
+void ChromatogramMapScriptCommands::addSelection(const Value::Dictionary& arguments) {
   for (const Value::Dictionary* record : recordsOf(arguments, "rect")) {
     const std::optional<Rect> rect = rectOfRecord(*record);
     if (!rect) {
@@ -178,18 +104,20 @@ void ChromatogramMap_Display::addSelection(const Value::Dictionary& arguments) {
               "A selection asked by a script was skipped: its rectangle lacks \"x\", \"y\", \"width\" or \"height\".");
       continue;
     }
-    addSelectionFromXToXFromYToY(rect->x, rect->maxX(), rect->y, rect->maxY());
+    pane_.selections().addSelectionFromXToXFromYToY(rect->x, rect->maxX(), rect->y, rect->maxY());
   }
 }
 
-void ChromatogramMap_Display::addLabel(const Value::Dictionary& arguments) {
+void ChromatogramMapScriptCommands::addLabel(const Value::Dictionary& arguments) {
   addSelection(arguments);
-  labels().labelSelectedPeaks();
+  pane_.labels().labelSelectedPeaks();
 }
 
-void ChromatogramMap_Display::removeLabels() { labels().removeAllLabels(); }
+void ChromatogramMapScriptCommands::removeSelections() { pane_.selections().removeAllSelections(); }
 
-void ChromatogramMap_Display::addTextLabel(const Value::Dictionary& arguments) {
+void ChromatogramMapScriptCommands::removeLabels() { pane_.labels().removeAllLabels(); }
+
+void ChromatogramMapScriptCommands::addTextLabel(const Value::Dictionary& arguments) {
   const auto info = arguments.find("info");
   const std::string* text = info != arguments.end() ? info->second.stringValue() : nullptr;
   const std::optional<double> mz = numberField(arguments, "xPosition");
@@ -197,27 +125,27 @@ void ChromatogramMap_Display::addTextLabel(const Value::Dictionary& arguments) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;
   }
-  labels().addTextLabel(*text, *mz);
+  pane_.labels().addTextLabel(*text, *mz);
 }
 
-ChromSpectrum_Display* ChromatogramMap_Display::displayChromatogramSpectrum(const Value::Dictionary& arguments) {
+ChromSpectrum_Display* ChromatogramMapScriptCommands::displayChromatogramSpectrum(const Value::Dictionary& arguments) {
   if (!arguments.contains("xRange")) return nullptr;
   if (holdsList(arguments, "xRange")) {
     const std::vector<Interval> windows = completeIntervals(recordsOf(arguments, "xRange"));
-    return windows.empty() ? nullptr : newChromatogramViewWithChromatogramFromMZRanges(windows);
+    return windows.empty() ? nullptr : pane_.newPanes().newChromatogramViewWithChromatogramFromMZRanges(windows);
   }
   const std::optional<Interval> range = singleInterval(arguments, "xRange");
-  return range ? newChromatogramViewWithChromatogramFromTo(range->location, range->end()) : nullptr;
+  return range ? pane_.newPanes().newChromatogramViewWithChromatogramFromTo(range->location, range->end()) : nullptr;
 }
 
-Spectrum_Display* ChromatogramMap_Display::displaySpectrum(const Value::Dictionary& arguments) {
+Spectrum_Display* ChromatogramMapScriptCommands::displaySpectrum(const Value::Dictionary& arguments) {
   const std::optional<Interval> times = singleInterval(arguments, "xRange");
-  return times ? newSpectrumViewWithSpectrumFromTo(times->location, times->end()) : nullptr;
+  return times ? pane_.newPanes().newSpectrumViewWithSpectrumFromTo(times->location, times->end()) : nullptr;
 }
 
-ChromSpectrum_Display* ChromatogramMap_Display::displayFragmentChromatogramSpectrum(
+ChromSpectrum_Display* ChromatogramMapScriptCommands::displayFragmentChromatogramSpectrum(
     const Value::Dictionary& arguments) {
-  Chromatogram* run = dataObject();
+  Chromatogram* run = pane_.dataObject();
   const std::optional<double> precursorMZ = numberField(arguments, "precursorSelection");
   if (run == nullptr || !run->parallelFragmentation().value_or(false) || !precursorMZ || !arguments.contains("xRange"))
     return nullptr;
@@ -230,20 +158,20 @@ ChromSpectrum_Display* ChromatogramMap_Display::displayFragmentChromatogramSpect
     for (const Interval& window : windows)
       if ((precursor = precursorCovering(window)) != nullptr) break;
     if (precursor == nullptr || windows.empty()) return nullptr;
-    return newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(windows, precursor);
+    return pane_.newPanes().newChromatogramViewWithFragmentChromatogramFromMZRangesForPrecursor(windows, precursor);
   }
   const std::optional<Interval> range = singleInterval(arguments, "xRange");
   if (!range) return nullptr;
-  return newChromatogramViewWithFragmentChromatogramFromToForPrecursor(range->location, range->end(),
+  return pane_.newPanes().newChromatogramViewWithFragmentChromatogramFromToForPrecursor(range->location, range->end(),
                                                                        precursorCovering(*range));
 }
 
-FragSpectrum_Display* ChromatogramMap_Display::displayFragmentSpectrum(const Value::Dictionary& arguments) {
-  Chromatogram* run = dataObject();
+FragSpectrum_Display* ChromatogramMapScriptCommands::displayFragmentSpectrum(const Value::Dictionary& arguments) {
+  Chromatogram* run = pane_.dataObject();
   const std::optional<Interval> times = singleInterval(arguments, "timeRange");
   const std::optional<double> precursorMZ = numberField(arguments, "precursorSelection");
   if (run == nullptr || !times || !precursorMZ) return nullptr;
-  return newFragmentSpectrumViewFromToForPrecursor(times->location, times->end(),
+  return pane_.newPanes().newFragmentSpectrumViewFromToForPrecursor(times->location, times->end(),
                                                    closestPrecursorTo(*run, *precursorMZ));
 }
 
