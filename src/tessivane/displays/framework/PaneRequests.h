@@ -2,6 +2,7 @@
 // per kind of work, a value naming what the work needs. The pane keeps the gesture's side (what a
 // drop means, the questions it asks, the alerts it shows) and the requests do the work: two panes
 // linked, a stored relationship set, a dragged pane's object quantified or characterised in runs,
+// runs, search results and protein groups added to the groups that hold them,
 // a pane opened in the grid of another. A request whose objects are gone by the time it is handed
 // on (a question answered after the pane or the object went) is refused and changes nothing.
 //
@@ -9,6 +10,7 @@
 // only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,46 @@ struct CharacterizeMarkersRequest {
   bool deletingCurrentSpectra;
 };
 
+// The runs added to group, each it does not hold yet.
+struct AddRunsToGroupRequest {
+  ManagedObjectHandle group;
+  std::vector<ManagedObjectHandle> runs;
+};
+
+// The peptides of object (a search result, search group or protein group) quantified in every run
+// of group. The dragged pane source links its own object when it can (ChromatogramGroupLinkable),
+// so that it adds its quantity columns when the quantification ends; otherwise object links itself.
+struct QuantifyPeptidesInGroupRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  ManagedObjectHandle object;
+  ManagedObjectHandle group;
+  bool deletingCurrentQuantities;
+  bool keepRetentionTimesStatic;
+};
+
+// The search result result added to the search group group; added runs once the group holds it
+// (the addition may end later).
+struct AddResultToSearchGroupRequest {
+  ManagedObjectHandle group;
+  ManagedObjectHandle result;
+  std::function<void()> added;
+};
+
+// The protein group group added to the groups of collection.
+struct AddProteinGroupToCollectionRequest {
+  ManagedObjectHandle collection;
+  ManagedObjectHandle group;
+};
+
+// The ions of object (an ion group) quantified in every run of group, by the dragged pane source
+// when it links its own object (ChromatogramGroupLinkable).
+struct QuantifyIonsInGroupRequest {
+  QPointer<DisplayPane_DisplayManager> source;
+  ManagedObjectHandle object;
+  ManagedObjectHandle group;
+  bool deletingCurrentQuantities;
+};
+
 // A pane of dataObject, made with context (its place, its kind of view), in the grid that shows
 // nextTo.
 struct OpenPaneRequest {
@@ -91,6 +133,17 @@ public:
   virtual bool quantifyIons(QuantifyIonsRequest request) const = 0;
   // False when source shows no marker group.
   virtual bool characterizeMarkers(CharacterizeMarkersRequest request) const = 0;
+  // False, changing nothing, when group or one of runs is gone or of another kind.
+  virtual bool addRunsToGroup(AddRunsToGroupRequest request) const = 0;
+  // True when the quantification started, false when group or object is gone, the error the link
+  // told (an object of another kind tells one too).
+  [[nodiscard]] virtual Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const = 0;
+  // False when group or object is gone or object is no ion group.
+  virtual bool quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
+  // False, with added never run, when group or result is gone or of another kind.
+  virtual bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const = 0;
+  // False when collection or group is gone or of another kind, or the group could not join.
+  virtual bool addProteinGroupToCollection(AddProteinGroupToCollectionRequest request) const = 0;
   // The manager of the new pane; nullptr when nextTo is in no grid or no kind shows dataObject.
   virtual std::shared_ptr<DisplayPane_DisplayManager> openPane(OpenPaneRequest request) const = 0;
 };

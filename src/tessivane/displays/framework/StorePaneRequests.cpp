@@ -1,11 +1,20 @@
 #include "tessivane/displays/framework/StorePaneRequests.h"
 
+#include <algorithm>
+
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
+#include "stored/DataCollection.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
@@ -75,6 +84,66 @@ bool StorePaneRequests::characterizeMarkers(CharacterizeMarkersRequest request) 
     runs.push_back(run);
   }
   return characterizeMarkersOfSource(*request.source, runs, request.deletingCurrentSpectra);
+}
+
+bool StorePaneRequests::addRunsToGroup(AddRunsToGroupRequest request) const {
+  auto* group = request.group.as<ChromatogramGroup>();
+  if (group == nullptr) return false;
+  const std::vector<Chromatogram*> members = group->chromatograms();
+  std::vector<Chromatogram*> added;
+  for (const ManagedObjectHandle& handle : request.runs) {
+    auto* run = handle.as<Chromatogram>();
+    if (run == nullptr) return false;
+    if (std::ranges::find(members, run) == members.end() && std::ranges::find(added, run) == added.end()) added.push_back(run);
+  }
+  if (!added.empty()) group->addChromatograms(added);
+  return true;
+}
+
+Expected<bool> StorePaneRequests::quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const {
+  auto* runs = request.group.as<ChromatogramGroup>();
+  ManagedObject* object = request.object.get();
+  if (runs == nullptr || object == nullptr) return false;
+  if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(request.source.data()))
+    return linkAnswer([&](Error* error) {
+      return linkable->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic, error);
+    });
+  Expected<std::shared_ptr<PeptideQuantification>> started = unexpected(Error::unsupported("nothing to link"));
+  if (auto* result = dynamic_cast<DatabaseSearchResult*>(object))
+    started = result->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
+  else if (auto* join = dynamic_cast<DatabaseSearchJoin*>(object))
+    started = join->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
+  else if (auto* proteins = dynamic_cast<ProteinGroup*>(object))
+    started = proteins->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
+  if (!started) return unexpected(started.error());
+  return *started != nullptr;
+}
+
+bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
+  auto* runs = request.group.as<ChromatogramGroup>();
+  ManagedObject* object = request.object.get();
+  if (runs == nullptr || object == nullptr) return false;
+  if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(request.source.data()))
+    return linkable->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
+  auto* ions = dynamic_cast<IonGroup*>(object);
+  if (ions == nullptr) return false;
+  Expected<std::shared_ptr<IonQuantification>> started = ions->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
+  return started && *started != nullptr;
+}
+
+bool StorePaneRequests::addResultToSearchGroup(AddResultToSearchGroupRequest request) const {
+  auto* join = request.group.as<DatabaseSearchJoin>();
+  auto* result = request.result.as<DatabaseSearchResult>();
+  if (join == nullptr || result == nullptr) return false;
+  join->addDatabaseSearchResultToJoinWithCompletionHandler(result, std::move(request.added));
+  return true;
+}
+
+bool StorePaneRequests::addProteinGroupToCollection(AddProteinGroupToCollectionRequest request) const {
+  auto* collection = request.collection.as<DataCollection>();
+  auto* group = request.group.as<ProteinGroup>();
+  if (collection == nullptr || group == nullptr) return false;
+  return collection->mutableProteinGroups().insert(group).has_value();
 }
 
 std::shared_ptr<DisplayPane_DisplayManager> StorePaneRequests::openPane(OpenPaneRequest request) const {

@@ -129,7 +129,7 @@ bool DatabaseSearchJoinPeptide_Display::performDragOperation(const DragInfo& inf
     }
     case GroupPaneDropRules::Action::addSearchResult: {
       const bool scripted = script != nullptr;
-      join->addDatabaseSearchResultToJoinWithCompletionHandler(result, [self, scripted] {
+      paneEnvironment().requests().addResultToSearchGroup({.group = join, .result = result, .added = [self, scripted] {
         if (self == nullptr) return;
         self->searchResultAdded();
         DatabaseSearchJoin* grown = self->searchJoin();
@@ -141,7 +141,7 @@ bool DatabaseSearchJoinPeptide_Display::performDragOperation(const DragInfo& inf
             static_cast<long>(grown->databaseSearchResults().size()), static_cast<long>(grown->numberOfProteins()),
             static_cast<long>(grown->numberOfPeptides()))));
         alert->beginSheetModalForWindow(self->window(), nullptr);
-      });
+      }});
       break;
     }
     case GroupPaneDropRules::Action::relateProteinGroup:

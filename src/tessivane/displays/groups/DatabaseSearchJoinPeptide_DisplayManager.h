@@ -131,6 +131,7 @@ public:
   // end is told in an alert ("Peptide quantification cancelled." when cancelled).
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogram(Chromatogram* chromatogram);
   void unlinkFromChromatogramGroup() override;

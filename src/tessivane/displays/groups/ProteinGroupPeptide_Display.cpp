@@ -351,7 +351,7 @@ bool ProteinGroupPeptide_Display::performDragOperation(const DragInfo& info) {
     PaneGridHost* host = self->gridHost();
     if (host == nullptr) return;
     if (DataCollection* collection = host->representedCollection())
-      if (Expected<void> added = collection->mutableProteinGroups().insert(made); !added) return;
+      if (!self->paneEnvironment().requests().addProteinGroupToCollection({.collection = collection, .group = made})) return;
     const Point place = self->viewLocationInWindow();
     Value::Dictionary context{{"position", Value(Value::Array{Value(place.x), Value(place.y)})}};
     if (peptidePane)

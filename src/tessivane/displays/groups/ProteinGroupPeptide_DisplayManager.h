@@ -141,6 +141,7 @@ public:
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
   // Unlinks the group from every chromatogram; the columns of those it was quantified in go.
   void unlinkFromChromatogram();
   void unlinkFromChromatogramGroup() override;

@@ -23,17 +23,12 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
-#include "stored/DatabaseSearchJoin.h"
-#include "stored/DatabaseSearchResult.h"
-#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
-#include "stored/ProteinGroup.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/displays/framework/PaneRequests.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneDropRouting.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
@@ -41,7 +36,6 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/ions/ChromatogramGroup_DisplayManager.h"
-#include "tessivane/displays/ions/IonGroup_DisplayManager.h"
 #include "tessivane/displays/ions/rules/ChromatogramGroupPaneRules.h"
 #include "tessivane/displays/spectrum/DragSourceRuns.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -396,7 +390,7 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
   const auto addRun = [&](Chromatogram* run) {
     if (run == nullptr) return false;
     if (std::find(members.begin(), members.end(), run) == members.end()) {
-      group->addChromatogramsObject(run);
+      paneEnvironment().requests().addRunsToGroup({.group = group, .runs = {run}});
       updateTable();
       return true;
     }
@@ -411,38 +405,27 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
     case GroupDropAction::addChromatogramOfSpectrum: return addRun(runOfDraggedPane(source));
     case GroupDropAction::addChromatogramOfMap: return addRun(runOfDraggedMap(source));
     case GroupDropAction::linkIons: {
-      if (auto* ions = dynamic_cast<IonGroup_DisplayManager*>(source)) return ions->linkToChromatogramGroup(group, option);
-      auto* stored = dynamic_cast<IonGroup*>(shown);
-      if (stored == nullptr) return false;
-      Expected<std::shared_ptr<IonQuantification>> started = stored->linkToChromatogramGroup(group, option);
-      return started && *started != nullptr;
+      return paneEnvironment().requests().quantifyIonsInGroup(
+          {.source = source, .object = shown, .group = group, .deletingCurrentQuantities = option});
     }
     case GroupDropAction::linkPeptides: {
       if (shown == nullptr) return false;
-      // The dragged pane links its own object when it can, so that it adds its quantity columns
-      // when the quantification ends; otherwise the stored object links itself.
       QPointer<DisplayPane_DisplayManager> linking(source);
       ManagedObjectHandle object(shown);
       ManagedObjectHandle target(group);
       auto answer = std::make_shared<bool>(false);
       QPointer<QWidget> dropWindow(window());
-      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [linking, object, target, option, answer, dropWindow](bool keepStatic) {
-        auto* runs = target.as<ChromatogramGroup>();
-        if (runs == nullptr || object.get() == nullptr) return;
-        if (auto* linkable = dynamic_cast<ChromatogramGroupLinkable*>(linking.data())) {
-          Error failure = Error::unsupported(std::string());  // stays empty when the pane refuses without a reason
-          *answer = linkable->linkToChromatogramGroup(runs, option, keepStatic, &failure);
-          if (!*answer && !failure.message().empty())
-            ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(failure.description())), dropWindow);
-          return;
-        }
-        Expected<std::shared_ptr<PeptideQuantification>> started = unexpected(Error::unsupported("nothing to link"));
-        if (auto* result = object.as<DatabaseSearchResult>()) started = result->linkToChromatogramGroup(runs, option, keepStatic);
-        else if (auto* join = object.as<DatabaseSearchJoin>()) started = join->linkToChromatogramGroup(runs, option, keepStatic);
-        else if (auto* proteins = object.as<ProteinGroup>()) started = proteins->linkToChromatogramGroup(runs, option, keepStatic);
-        if (!started)
+      const PaneRequests* requests = &paneEnvironment().requests();
+      const bool asked = ChromatogramDropFlows::askRetentionTimes(window(), [requests, linking, object, target, option, answer, dropWindow](bool keepStatic) {
+        const Expected<bool> started = requests->quantifyPeptidesInGroup({.source = linking,
+                                                                         .object = object,
+                                                                         .group = target,
+                                                                         .deletingCurrentQuantities = option,
+                                                                         .keepRetentionTimesStatic = keepStatic});
+        // A pane that refuses without a reason tells an empty one.
+        if (!started && !started.error().message().empty())
           ChromatogramDropFlows::reportLinkFailure(Error::invalidArgument(groupLinkFailureMessage(started.error().description())), dropWindow);
-        *answer = started && *started != nullptr;
+        *answer = started && *started;
       });
       return scripted ? *answer : asked;
     }
@@ -451,13 +434,13 @@ bool ChromatogramGroup_Display::performDragOperation(const DragInfo& info) {
       if (!payload ||
           dynamic_cast<ChromatogramGroup*>(paneEnvironment().objectOfURI(payload->chromatogramGroupURI)) == group)
         return false;
-      std::vector<Chromatogram*> runs;
+      std::vector<ManagedObjectHandle> runs;
       // Stale, foreign or other objects' URIs are passed over.
       for (const std::string& uri : payload->chromatogramURIs)
         if (auto* run = dynamic_cast<Chromatogram*>(paneEnvironment().objectOfURI(uri));
             run != nullptr && !run->isDeleted())
-          runs.push_back(run);
-      if (!runs.empty()) group->addChromatograms(runs);
+          runs.emplace_back(run);
+      paneEnvironment().requests().addRunsToGroup({.group = group, .runs = std::move(runs)});
       updateTable();
       return true;
     }

@@ -31,6 +31,7 @@
 #include "stored/ions/ChromatographicIon.h"
 #include "stored/ions/IonGroupDisplayManager.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/ions/IonMZChromatograms.h"
@@ -51,6 +52,7 @@ class ProcessServices;
 
 class IonGroup_DisplayManager : public DisplayPane_DisplayManager,
                                 public ChromatogramLinkingSource,
+                                public ChromatogramGroupLinkable,
                                 public MapMarkerClickTarget,
                                 public IonGroupDisplayManager {
 public:
@@ -120,7 +122,8 @@ public:
   // told on the pane's window and nothing starts.
   void determineChargeStatesFromChromatogram(Chromatogram* chromatogram);
   bool linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities) override;
-  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deletingCurrentQuantities);
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deletingCurrentQuantities) override;
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool, bool, Error*) override { return false; }
   Expected<bool> linkToChromatogram(Chromatogram*, bool, bool) override { return false; }
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   // The group leaves its run and chromatogram group with every quantity; a failed save is told.

@@ -156,6 +156,7 @@ public:
   // cancelled." when cancelled).
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
   void unlinkFromAllChromatograms();
   void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;

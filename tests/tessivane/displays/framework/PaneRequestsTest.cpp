@@ -2,16 +2,24 @@
 // whose objects went before it was handed on (a question answered late) changes nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "PaneTestWorld.h"
+#include "platform/ops/MainQueue.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
+#include "stored/DataCollection.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
+#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/StorePaneRequests.h"
 
@@ -25,7 +33,7 @@ std::optional<bool> answerOf(const Expected<bool>& answer) { return answer ? std
 
 // A note pane that quantifies and characterises, as the peptide, ion and marker panes do: it keeps
 // what it was asked.
-class LinkingNotePane : public NotePane_DisplayManager, public ChromatogramLinkingSource {
+class LinkingNotePane : public NotePane_DisplayManager, public ChromatogramLinkingSource, public ChromatogramGroupLinkable {
 public:
   struct Asked {
     std::string what;
@@ -45,6 +53,18 @@ public:
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>& runs, bool deleting) override {
     asked.push_back({"markers", runs, deleting, false});
   }
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepStatic, Error* error) override {
+    asked.push_back({"group peptides", group->chromatograms(), deleting, keepStatic});
+    if (groupRefusal) *error = *groupRefusal;
+    return !groupRefusal;
+  }
+
+  bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting) override {
+    asked.push_back({"group ions", group->chromatograms(), deleting, false});
+    return true;
+  }
+
+  std::optional<Error> groupRefusal;  // what a link to a group tells, none to start it
 
   std::vector<Asked> asked;
 };
@@ -185,6 +205,117 @@ TEST_F(PaneRequestsTest, ADraggedPaneThatIsGoneOrShowsNothingToQuantifyStartsNot
             false);
   EXPECT_FALSE(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false}));
   EXPECT_FALSE(requests.characterizeMarkers({.source = first.get(), .runs = {}, .deletingCurrentSpectra = false}));
+}
+
+TEST_F(PaneRequestsTest, RunsJoinAGroupOnceAndNoneJoinsWhenTheGroupOrARunIsGoneOrOfAnotherKind) {
+  auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+  auto* member = insert<Chromatogram>("Chromatogram");
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* lost = insert<Chromatogram>("Chromatogram");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(requests.addRunsToGroup({.group = group, .runs = {member}}));
+  const AddRunsToGroupRequest withLost{.group = group, .runs = {run, lost}};
+  deleteAndSave(lost);
+
+  EXPECT_TRUE(requests.addRunsToGroup({.group = group, .runs = {member, run, run}}));
+  EXPECT_EQ(group->chromatograms().size(), 2u);
+  EXPECT_TRUE(requests.addRunsToGroup({.group = group, .runs = {}}));
+
+  auto* other = insert<Chromatogram>("Chromatogram");
+  auto* gone = insert<ChromatogramGroup>("ChromatogramGroup");
+  ASSERT_TRUE(context().save().has_value());
+  const AddRunsToGroupRequest ontoGone{.group = gone, .runs = {other}};
+  deleteAndSave(gone);
+  const AddRunsToGroupRequest refused[] = {
+      withLost,
+      ontoGone,
+      {.group = group, .runs = {other, collection}},
+      {.group = collection, .runs = {other}},
+      {.group = {}, .runs = {other}},
+  };
+  for (const AddRunsToGroupRequest& request : refused) EXPECT_FALSE(requests.addRunsToGroup(request));
+  EXPECT_EQ(group->chromatograms().size(), 2u);
+}
+
+TEST_F(PaneRequestsTest, GroupQuantificationsReachTheDraggedPaneTellItsRefusalAndAreRefusedOnceAnObjectIsGone) {
+  auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* shown = insert<Chromatogram>("Chromatogram");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(requests.addRunsToGroup({.group = group, .runs = {run}}));
+  auto source = makeManager<LinkingNotePane>(paneEnvironment);
+  const auto request = [&](ManagedObjectHandle object, ManagedObjectHandle runs) {
+    return QuantifyPeptidesInGroupRequest{.source = source.get(),
+                                          .object = std::move(object),
+                                          .group = std::move(runs),
+                                          .deletingCurrentQuantities = true,
+                                          .keepRetentionTimesStatic = true};
+  };
+
+  EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(request(shown, group))), true);
+  ASSERT_EQ(source->asked.size(), 1u);
+  EXPECT_EQ(source->asked[0].what, "group peptides");
+  EXPECT_EQ(source->asked[0].runs, std::vector<Chromatogram*>{run});
+  EXPECT_TRUE(source->asked[0].deleting);
+  EXPECT_TRUE(source->asked[0].keepStatic);
+
+  source->groupRefusal = Error::invalidArgument("the search names no raw file");
+  const Expected<bool> refused = requests.quantifyPeptidesInGroup(request(shown, group));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "the search names no raw file");
+
+  // Without a pane that links itself, an object of no quantified kind tells so.
+  QuantifyPeptidesInGroupRequest unlinked = request(shown, group);
+  unlinked.source = first.get();
+  EXPECT_FALSE(requests.quantifyPeptidesInGroup(unlinked));
+
+  const QuantifyIonsInGroupRequest ions{.source = source.get(), .object = shown, .group = group, .deletingCurrentQuantities = false};
+  EXPECT_TRUE(requests.quantifyIonsInGroup(ions));
+  ASSERT_EQ(source->asked.size(), 3u);
+  EXPECT_EQ(source->asked[2].what, "group ions");
+  EXPECT_EQ(source->asked[2].runs, std::vector<Chromatogram*>{run});
+  EXPECT_FALSE(source->asked[2].deleting);
+  // Without a pane that links itself, only an ion group is quantified.
+  EXPECT_FALSE(requests.quantifyIonsInGroup({.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false}));
+
+  const QuantifyPeptidesInGroupRequest ofGoneObject = request(shown, group);
+  deleteAndSave(shown);
+  EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneObject)), false);
+  EXPECT_FALSE(requests.quantifyIonsInGroup(ions));
+  const QuantifyPeptidesInGroupRequest ofGoneGroup = request(run, group);
+  const QuantifyIonsInGroupRequest ionsOfGoneGroup{.source = source.get(), .object = run, .group = group, .deletingCurrentQuantities = true};
+  deleteAndSave(group);
+  EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneGroup)), false);
+  EXPECT_FALSE(requests.quantifyIonsInGroup(ionsOfGoneGroup));
+  EXPECT_EQ(source->asked.size(), 3u);
+}
+
+TEST_F(PaneRequestsTest, AResultJoinsItsSearchGroupAndAProteinGroupItsCollectionAndNeitherJoinsOnceAnEndIsGone) {
+  auto* join = insert<DatabaseSearchJoin>("DatabaseSearchJoin");
+  auto* result = insert<DatabaseSearchResult>("DatabaseSearchResult");
+  auto* lostResult = insert<DatabaseSearchResult>("DatabaseSearchResult");
+  auto* proteins = insert<ProteinGroup>("ProteinGroup");
+  auto* lostProteins = insert<ProteinGroup>("ProteinGroup");
+  ASSERT_TRUE(context().save().has_value());
+  const AddResultToSearchGroupRequest lateResult{.group = join, .result = lostResult, .added = [] { ADD_FAILURE(); }};
+  const AddProteinGroupToCollectionRequest lateProteins{.collection = collection, .group = lostProteins};
+  deleteAndSave(lostResult);
+  deleteAndSave(lostProteins);
+
+  bool added = false;
+  ASSERT_TRUE(requests.addResultToSearchGroup({.group = join, .result = result, .added = [&added] { added = true; }}));
+  EXPECT_TRUE(MainQueue::shared().runUntil([&added] { return added; }, std::chrono::seconds(10)));
+  EXPECT_EQ(join->databaseSearchResults(), std::vector<DatabaseSearchResult*>{result});
+  EXPECT_TRUE(requests.addProteinGroupToCollection({.collection = collection, .group = proteins}));
+  EXPECT_EQ(collection->proteinGroups(), std::vector<ProteinGroup*>{proteins});
+
+  EXPECT_FALSE(requests.addResultToSearchGroup(lateResult));
+  EXPECT_FALSE(requests.addResultToSearchGroup({.group = collection, .result = result, .added = [] { ADD_FAILURE(); }}));
+  EXPECT_FALSE(requests.addProteinGroupToCollection(lateProteins));
+  EXPECT_FALSE(requests.addProteinGroupToCollection({.collection = join, .group = proteins}));
+  MainQueue::shared().runPendingTasks();
+  EXPECT_EQ(join->databaseSearchResults().size(), 1u);
+  EXPECT_EQ(collection->proteinGroups().size(), 1u);
 }
 
 TEST_F(PaneRequestsTest, AnOpenedPaneJoinsTheGridOfTheAskingPaneAndAPaneOutsideAGridOpensNone) {

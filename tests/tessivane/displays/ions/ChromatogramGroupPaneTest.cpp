@@ -80,6 +80,7 @@ public:
     if (error != nullptr) *error = Error::invalidArgument("the result names another raw file");
     return false;
   }
+  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
   struct Asked {
     ChromatogramGroup* group;
     bool deleting;
