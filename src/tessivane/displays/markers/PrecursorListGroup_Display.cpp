@@ -16,6 +16,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/observe/NotificationCenter.h"
 #include "stored/PrecursorListGroup.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/markers/PrecursorListGroup_DisplayManager.h"
 #include "tessivane/displays/common/RunExportSheets.h"
@@ -79,7 +80,8 @@ void selectLater(QPointer<PrecursorListGroup_Display> pane, Rows& (PrecursorList
     if (*rows.rbegin() >= table.count()) return;
     table.setSelectionIndexes(rows);
   });
-  ignoreResult(MainQueue::shared().addOperation(std::move(select)), "the main queue refuses operations only while the process ends");
+  MainQueue& queue = pane->paneEnvironment().mainThreadQueue();
+  ignoreResult(queue.addOperation(std::move(select)), "the main queue refuses operations only while the process ends");
 }
 
 
