@@ -1,13 +1,20 @@
 #include "tessivane/displays/chromatogram/LinkedPanes.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/core/Log.h"
+#include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/chromatogram/rules/MapWalkRules.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/LinkedPaneLocator.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -36,6 +43,21 @@ DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholde
   if (!link->registerForLink(LinkKinds::value(kind), true))
     logWarning(displaysLogCategory, "A new pane could not be linked to the pane it was opened from.");
   return made;
+}
+
+DisplayPane* ionChromatogramPaneFor(DisplayPane_DisplayManager& asking, Chromatogram& run) {
+  ManagedObjectHandle shownRun(&run);
+  return LinkedPaneLocator::locate(
+             asking, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
+             [shownRun](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
+               auto* shown = shownRun.as<Chromatogram>();
+               ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
+               if (placeholder == nullptr) return nullptr;
+               return makeManager<Spectrum_DisplayManager>(
+                   environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
+             },
+             LinkedPaneLocator::Placement::secondColumnOfFirstRow)
+      .pane;
 }
 
 }  // namespace tessivane

@@ -13,6 +13,8 @@
 
 namespace tessivane {
 
+class Chromatogram;
+class DisplayPane_DisplayManager;
 class SpectrumSingle;
 
 // The pane of exactly class Pane (not a subclass) at either end of link, the target first; nullptr
@@ -30,5 +32,10 @@ Pane* linkedPaneOfClass(const Link& link) {
 DisplayPane* insertPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder);
 // The same, linked to pane by kind both ways.
 DisplayPane* insertLinkedPaneBelow(DisplayPane& pane, SpectrumSingle* placeholder, LinkKind kind);
+
+// The chromatogram pane asking sends the ion chromatograms of run to: the one its ion chromatogram
+// link names, else a new one showing run's empty trace in the second column of the first row.
+// nullptr when there is none and none can be made.
+DisplayPane* ionChromatogramPaneFor(DisplayPane_DisplayManager& asking, Chromatogram& run);
 
 }  // namespace tessivane

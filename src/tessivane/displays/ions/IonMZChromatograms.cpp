@@ -10,16 +10,12 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "stored/ions/ChromatographicIon.h"
-#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/framework/LinkedPaneLocator.h"
-#include "tessivane/displays/framework/ManagedObjectHandle.h"
-#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
@@ -67,18 +63,7 @@ void IonMZChromatograms::show(ChromatographicIon* ion, Chromatogram* chromatogra
                                 : QStringLiteral("The ion has no m/z value."));
     return;
   }
-  ManagedObjectHandle run(chromatogram);
-  DisplayPane* pane = LinkedPaneLocator::locate(
-                          pane_, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-                          [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
-                            auto* shown = run.as<Chromatogram>();
-                            ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
-                            if (placeholder == nullptr) return nullptr;
-                            return makeManager<Spectrum_DisplayManager>(
-                                environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
-                          },
-                          LinkedPaneLocator::Placement::secondColumnOfFirstRow)
-                          .pane;
+  DisplayPane* pane = ionChromatogramPaneFor(pane_, *chromatogram);
   if (auto* chromatogramPane = dynamic_cast<ChromSpectrum_Display*>(pane))
     chromatogramPane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
                                                             std::nullopt, nullptr);

@@ -18,18 +18,15 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
-#include "stored/ChromatogramSpectrum.h"
 #include "stored/StoredObject.h"
-#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
 #include "tessivane/displays/framework/LinkWiring.h"
-#include "tessivane/displays/framework/LinkedPaneLocator.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
-#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 
@@ -149,18 +146,7 @@ void PeptideTable_DisplayManager::chromatogramSelectionForMZChromatogram(int ind
 }
 
 DisplayPane* PeptideTable_DisplayManager::chromatogramPaneFor(Chromatogram& chromatogram) {
-  ManagedObjectHandle run(&chromatogram);
-  return LinkedPaneLocator::locate(
-             *this, LinkKind::IonChromatogram, paneIsExactly<ChromSpectrum_Display>,
-             [run](const PaneEnvironment& environment) -> std::shared_ptr<DisplayPane_DisplayManager> {
-               auto* shown = run.as<Chromatogram>();
-               ChromatogramSpectrum* placeholder = shown != nullptr ? nullChromatogram(*shown) : nullptr;
-               if (placeholder == nullptr) return nullptr;
-               return makeManager<Spectrum_DisplayManager>(
-                   environment, std::string(Spectrum_DisplayManager::chromSpectrumViewNib), placeholder);
-             },
-             LinkedPaneLocator::Placement::secondColumnOfFirstRow)
-      .pane;
+  return ionChromatogramPaneFor(*this, chromatogram);
 }
 
 // ---- Retention times
