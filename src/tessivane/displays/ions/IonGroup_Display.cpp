@@ -150,7 +150,7 @@ void IonGroup_Display::awakeFromNib(IonGroup_DisplayManager& manager) {
     const ChromatographicIonSet& ions = group->ionSet();
     if (group->chromatogram() != nullptr &&
         std::any_of(ions.begin(), ions.end(), [](const auto& ion) { return ion->chargeState() != 0; }))
-      manager.addIonTableColumnForChargeStateFromChromatogram(group->chromatogram());
+      manager.quantities().addIonTableColumnForChargeStateFromChromatogram(group->chromatogram());
   }
   manager.ionTableController().setSortDescriptors({IonGroup_DisplayManager::Rows::SortDescriptor{
       .key = std::string(ionRetentionTimeColumn),
@@ -323,7 +323,7 @@ void IonGroup_Display::resetToolTipRects() {
         if (model_->columnIndex(uriOfObject(*run)) >= 0) copyable.insert(uriOfObject(*run));
   }
   // Off, the tips of a group with a column for its run go; the others keep their titles.
-  if (manager != nullptr) manager->setHeaderToolTips(std::move(copyable), !shows && primary >= 0);
+  if (manager != nullptr) manager->quantities().setHeaderToolTips(std::move(copyable), !shows && primary >= 0);
   if (QWidget* add = findByTag(this, addButtonTag)) add->setToolTip(shows ? QStringLiteral("Adds empty row") : QString());
   if (QWidget* remove = findByTag(this, deleteButtonTag))
     remove->setToolTip(shows ? QStringLiteral("Deletes selected rows") : QString());
@@ -573,7 +573,7 @@ IonGroup_Display::ScriptOutcome IonGroup_Display::showIonQuantificationChromatog
   }
   if (std::optional<std::string> error = ionQuantityScriptError(facts)) return ScriptOutcome{.error = std::move(error)};
   if (manager == nullptr) return {};
-  return ScriptOutcome{.shown = manager->displayQuantityFor(ion, run)};
+  return ScriptOutcome{.shown = manager->quantities().displayQuantityFor(ion, run)};
 }
 
 // ---- Actions
@@ -603,7 +603,7 @@ void IonGroup_Display::performAction(std::string_view selector, QObject* sender)
   else if (selector == chargeStateDeterminationSelector) chargeStateDetermination();
   else if (selector == exportChromatographicIonsSelector) exportChromatographicIons();
   else if (selector == IonGroup_DisplayManager::displayMZChromatogramSelector) {
-    if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->displayMZChromatogram();
+    if (IonGroup_DisplayManager* manager = ionGroupManager()) manager->quantities().displayMZChromatogram();
   } else DisplayPane::performAction(selector, sender);
 }
 
@@ -633,7 +633,7 @@ bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
       const int row = ionTable_->rowAt(static_cast<int>(press->position().y()));
       const int column = ionTable_->columnAt(static_cast<int>(press->position().x()));
       if (manager != nullptr && model_ != nullptr)
-        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+        manager->quantities().setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
                                 column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
       const LogicalModifiers held = ModifierMap::fromQt(press->modifiers());
       PaneGridHost* host = gridHost();
@@ -652,7 +652,7 @@ bool IonGroup_Display::eventFilter(QObject* watched, QEvent* event) {
       if (IonGroup_DisplayManager* manager = ionGroupManager(); manager != nullptr && model_ != nullptr) {
         const int row = ionTable_->rowAt(position.y());
         const int column = ionTable_->columnAt(position.x());
-        manager->setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
+        manager->quantities().setClickedCell(row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt,
                                 column >= 0 ? model_->columns()[static_cast<std::size_t>(column)].identifier : std::string());
       }
       return showCellMenu(position);
