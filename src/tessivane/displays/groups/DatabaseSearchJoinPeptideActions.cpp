@@ -11,6 +11,7 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/PeptideIDJoined.h"
 #include "stored/identifications/ContainerIonVolumes.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
@@ -37,7 +38,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayPeptideChromatogramForPept
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, PeptideActionRules::peptideMass(*mz, charge), charge,
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(chromatogram, PeptideActionRules::peptideMass(*mz, charge), charge,
                                                      0.0, std::nullopt, nullptr);
 }
 
@@ -60,7 +61,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayMZChromatogramForPeptide(P
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
                                                 nullptr);
 }
 

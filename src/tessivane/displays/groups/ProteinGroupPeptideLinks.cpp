@@ -19,6 +19,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "stored/identifications/PeptideQuantification.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
@@ -61,7 +62,7 @@ void ProteinGroupPeptide_DisplayManager::displayPeptideChromatogramForPeptide(Pe
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
                                                      peptide->o18LabellingDegree(), std::nullopt, nullptr);
 }
 
@@ -85,7 +86,7 @@ void ProteinGroupPeptide_DisplayManager::displayMZChromatogramForPeptide(Peptide
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
                                                 nullptr);
 }
 

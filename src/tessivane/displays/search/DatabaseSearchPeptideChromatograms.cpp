@@ -11,6 +11,7 @@
 #include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/identifications/ContainerIonVolumes.h"
+#include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
@@ -71,7 +72,7 @@ void DatabaseSearchPeptide_DisplayManager::displayPeptideChromatogramForPeptide(
   const std::int64_t charge = *peptide->charge();
   const double mass = PeptideActionRules::peptideMass(*mz, charge);
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayPeptideChromatogramWithChromatogram(chromatogram, mass, charge, 0.0, std::nullopt, nullptr);
+    pane->reconstruction().displayPeptideChromatogramWithChromatogram(chromatogram, mass, charge, 0.0, std::nullopt, nullptr);
 }
 
 void DatabaseSearchPeptide_DisplayManager::displayMZChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram) {
@@ -89,7 +90,7 @@ void DatabaseSearchPeptide_DisplayManager::displayMZChromatogramForPeptide(Pepti
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt, nullptr);
+    pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt, nullptr);
 }
 
 }  // namespace tessivane
