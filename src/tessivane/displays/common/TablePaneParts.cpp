@@ -4,9 +4,7 @@
 #include <set>
 #include <unordered_map>
 
-#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
-#include <QtGui/QDrag>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
@@ -20,31 +18,6 @@ namespace {
 
 constexpr int headerFontPixelSize = 11;
 
-class DraggingTableView final : public RestorableTableView {
-public:
-  DraggingTableView(QWidget* parent, RowWriter writer) : RestorableTableView(parent), writer_(std::move(writer)) {
-    if (writer_) {
-      setDragEnabled(true);
-      setDragDropMode(QAbstractItemView::DragOnly);
-    }
-  }
-
-protected:
-  void startDrag(Qt::DropActions /*supportedActions*/) override {
-    if (!writer_) return;
-    std::set<std::size_t> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
-    std::unique_ptr<QMimeData> data = writer_(std::vector<std::size_t>(rows.begin(), rows.end()));
-    if (data == nullptr) return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::LinkAction);
-  }
-
-private:
-  RowWriter writer_;
-};
-
 }  // namespace
 
 std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object) {
@@ -55,11 +28,7 @@ std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* 
 }
 
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer) {
-  auto* table = new DraggingTableView(parent, std::move(writer));
-  table->setObjectName(name);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table->verticalHeader()->hide();
+  RestorableTableView* table = PaneTable::makeView(parent, name, std::move(writer));
   table->horizontalHeader()->setSectionsMovable(true);
   table->setWordWrap(false);
   return table;

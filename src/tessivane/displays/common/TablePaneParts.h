@@ -19,6 +19,7 @@
 #include "platform/core/Value.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
 #include "tessivane/displays/framework/ManagedObjectHandle.h"
+#include "tessivane/displays/tables/PaneTable.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -31,11 +32,12 @@ namespace tessivane {
 namespace TablePaneParts {
 
 using Rows = ArrangedObjects<ManagedObjectHandle>;
-using RowWriter = std::function<std::unique_ptr<QMimeData>(const std::vector<std::size_t>& rows)>;
+using RowWriter = PaneTable::RowWriter;
 
 // The arranged row that shows object; none when no row does.
 std::optional<std::size_t> arrangedRowOf(const Rows& rows, const ManagedObject* object);
-// A table of rows selected whole; with a writer its selected rows can be dragged.
+// A table of rows selected whole (PaneTable::makeView) whose columns can be moved and whose cells
+// do not wrap; with a writer its selected rows can be dragged.
 RestorableTableView* makeTable(QWidget* parent, const QString& name, RowWriter writer = {});
 // Adds column to model and moves it to position in table's column order (clamped to the end).
 void insertColumn(RestorableTableView& table, ArrayControllerModel& model, ColumnDescriptor column, int position);
