@@ -25,6 +25,7 @@
 #include "stored/runs/ChromatogramInfoText.h"
 #include "tessivane/displays/chromatogram/ChromatogramGroupDragPayload.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/PaneItemMenu.h"
 #include "tessivane/displays/framework/ChromatogramDropFlows.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
@@ -53,11 +54,7 @@ namespace {
 constexpr int rowFontPixelSize = 11;
 constexpr int alignStripHeight = 24;
 
-struct MenuItem {
-  const char* title;
-  std::string_view selector;
-};
-constexpr MenuItem tableMenuItems[] = {
+constexpr PaneMenuItem tableMenuItems[] = {
     {"Map", ChromatogramGroup_Display::showChromatogramMapSelector},
     {"Alignment View", ChromatogramGroup_Display::createAlignmentViewSelector},
     {"Time Axis Alignment", ChromatogramGroup_Display::displayAxisAlignmentSelector},
@@ -440,25 +437,16 @@ std::vector<AssistantEntry> ChromatogramGroup_Display::generateAssistantInfoText
 void ChromatogramGroup_Display::generateContextMenu() {
   DisplayPane::generateContextMenu();
   delete tableMenu_;
-  tableMenu_ = new QMenu(this);
-  tableMenu_->setFont(QApplication::font("QMenu"));
   QPointer<ChromatogramGroup_Display> self(this);
-  for (const MenuItem& item : tableMenuItems) {
-    QAction* action = tableMenu_->addAction(QString::fromUtf8(item.title));
-    setSentAction(*action, item.selector);
-    connect(action, &QAction::triggered, this, [self, item] {
-      if (self == nullptr) return;
-      if (item.selector == createAlignmentViewSelector) sendAction(item.selector, nullptr, nullptr);
-      else self->performAction(item.selector, nullptr);
-    });
-  }
-  DisplayPane::addToContextMenu(tableMenu_);
-  connect(tableMenu_, &QMenu::aboutToShow, tableMenu_, [self] {
-    if (self == nullptr) return;
-    const QList<QAction*> actions = self->tableMenu_->actions();
-    for (int index = 0; index < 4 && index < actions.size(); ++index)
-      actions[index]->setEnabled(self->validateMenuItem(tableMenuItems[index].selector));
-  });
+  tableMenu_ = makePaneItemMenu(
+      *this, tableMenuItems,
+      [self](std::size_t item) {
+        const std::string_view selector = tableMenuItems[item].selector;
+        if (self == nullptr) return;
+        if (selector == createAlignmentViewSelector) sendAction(selector, nullptr, nullptr);
+        else self->performAction(selector, nullptr);
+      },
+      [self](std::string_view selector) { return self != nullptr && self->validateMenuItem(selector); });
 }
 
 bool ChromatogramGroup_Display::validateMenuItem(std::string_view selector) const {
