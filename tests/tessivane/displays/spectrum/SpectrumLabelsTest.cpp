@@ -2,6 +2,7 @@
 // intensity), free text, removal, menu enabling and script commands; labels that follow zooms; the
 // labels in the pane's archive, in the older form too; and pictures before and after a zoom.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,14 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   expectAnchors(pane, {{500.0, 1000.0}, {700.0, 1000.0}});
   pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("script")}, {"xPosition", Value(800.0)}});
   pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("no position")}});
+  // A position that cannot be drawn counts as none, as on a map pane.
+  const std::size_t selections = pane.selections().count();
+  for (const double unplaceable : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("unplaceable")}, {"xPosition", Value(unplaceable)}});
+    pane.scripts().addSelection(Value::Dictionary{{"xRange", Value(Value::Dictionary{{"location", Value(unplaceable)}, {"length", Value(20.0)}})}});
+  }
   EXPECT_EQ(pane.labels().all().size(), 3u);
+  EXPECT_EQ(pane.selections().count(), selections);
   pane.scripts().removeLabels();
   EXPECT_TRUE(pane.labels().all().empty());
 }
