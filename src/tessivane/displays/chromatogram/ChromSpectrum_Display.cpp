@@ -19,6 +19,8 @@
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/rules/Rects.h"
@@ -63,7 +65,7 @@ std::unique_ptr<Gesture> ChromSpectrum_Display::actionMouseDownInSpectrumRegion_
 void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) {
   Chromatogram* run = chromatogram();
   if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
-  trackIn(traceWalking_->spectrumRangeGesture(LinkedSpectrum::parallel), press, spectrumDisplayRegion());
+  trackIn(traceWalking_->spectrumRangeGesture(LinkedSpectrum::parallel), press, paneLayout().spectrumDisplayRegion());
 }
 
 void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
@@ -189,7 +191,7 @@ void ChromSpectrum_Display::generateContextMenu() {
 
 QString ChromSpectrum_Display::toolTipAt(QPointF widgetPosition) const {
   if (!UserDefaults::standard().boolForKey("displayInfoMessages")) return {};
-  if (const DrawContainer* curve = viewOfSpectrum();
+  if (const DrawContainer* curve = layers().viewOfSpectrum();
       curve != nullptr &&
       rectContainsPoint(Rect{static_cast<double>(curve->x()), static_cast<double>(curve->y()),
                              static_cast<double>(curve->width()), static_cast<double>(curve->height())},
@@ -242,7 +244,7 @@ void ChromSpectrum_Display::performAction(std::string_view selector, QObject* se
 // ---- The measured values of a Command drag, which a linked quantity hears
 
 Spectrum_Display::MeasurementValues ChromSpectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
-  const DrawContainer* curve = viewOfSpectrum();
+  const DrawContainer* curve = layers().viewOfSpectrum();
   const SpectrumSingle* shown = spectrumDisplayManager().spectrum();
   if (curve == nullptr || shown == nullptr) return {};
   // The bounds of the transformed rectangle: a flipping transform still gives a positive extent.

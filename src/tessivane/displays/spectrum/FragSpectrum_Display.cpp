@@ -11,6 +11,8 @@
 #include "tessivane/displays/spectrum/FragSpectrumWalking.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -97,7 +99,7 @@ void FragSpectrum_Display::performAction(std::string_view selector, QObject* sen
 }
 
 void FragSpectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
-  const bool overSpectrum = rectContainsPoint(spectrumDisplayRegion(), panePointOf(widgetPosition));
+  const bool overSpectrum = rectContainsPoint(paneLayout().spectrumDisplayRegion(), layers().panePointOf(widgetPosition));
   const SpectrumInputDispatch::Keys keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
   switch (FragmentRules::cursorForKeys(overSpectrum, keys, showsParallelFragmentation())) {
     case SpectrumInputDispatch::Cursor::unchanged: return;
@@ -140,18 +142,18 @@ void FragSpectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& p
   switch (FragmentRules::mouseAction(press.clickCount, keys)) {
     case FragmentRules::MouseAction::optionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
     case FragmentRules::MouseAction::optionCommand:
-      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumDisplayRegion());
+      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, paneLayout().spectrumDisplayRegion());
       return;
     // The zoom and the measuring draw into the front layer, over the whole pane.
-    case FragmentRules::MouseAction::option: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
-    case FragmentRules::MouseAction::command: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
+    case FragmentRules::MouseAction::option: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, layers().wholePane()); return;
+    case FragmentRules::MouseAction::command: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, layers().wholePane()); return;
     case FragmentRules::MouseAction::doubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
     case FragmentRules::MouseAction::singleClickAfterWait:
       trackIn(std::make_unique<SecondClickWaitGesture>(FragmentRules::secondClickWaitSeconds,
                                                        [self = QPointer<FragSpectrum_Display>(this), press]() -> std::unique_ptr<Gesture> {
                                                          return self != nullptr ? self->actionMouseDownInSpectrumRegion_(press) : nullptr;
                                                        }),
-              press, spectrumDisplayRegion());
+              press, paneLayout().spectrumDisplayRegion());
       return;
   }
 }
@@ -163,11 +165,11 @@ std::unique_ptr<Gesture> FragSpectrum_Display::actionMouseDownInSpectrumRegion_A
     fragmentSums_->displayPrecursorChromatogram();
     return nullptr;
   }
-  if (viewOfFrontSelection() == nullptr) return nullptr;
-  return std::make_unique<RangeLineGesture>(*this, *viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
+  if (layers().viewOfFrontSelection() == nullptr) return nullptr;
+  return std::make_unique<RangeLineGesture>(*this, *layers().viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
                                             [pane = QPointer<FragSpectrum_Display>(this)](const Rect& range, bool) {
                                               if (pane == nullptr) return;
-                                              const Interval mz = pane->dataRangeOfFrontViewRect(range);
+                                              const Interval mz = pane->layers().dataRangeOfFrontViewRect(range);
                                               pane->fragmentSums().displayFragmentChromatogramOfMzRange(mz.location, mz.end());
                                             });
 }

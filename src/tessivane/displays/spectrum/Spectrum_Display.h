@@ -1,15 +1,7 @@
 // Spectrum_Display - the pane of a spectrum in a data collection window. It owns no spectrum data:
-// it stacks the manager's layers with three of its own as sibling transparent widgets, from the
-// bottom: the selection layer, the curve (the manager's graph view, master of the data-to-view
-// transform), the x axis, the y axis, the info layer (labels and link markers), the title line
-// and the front layer over the whole pane. The layers are placed by rules/SpectrumPaneLayout for
-// the pane's size: the y axis down the left edge, the x axis along the bottom, the title line at
-// the top and the curve between them; a curve narrower or lower than 5 points keeps its range.
-//
-// A resize places the layers at once and hides the info layer; once resizing has rested for
-// resizeRestSeconds the labels and the x axis are drawn once. The selections go with the window's
-// restorable state under "selectionViewDrawElements". Entering a window, the pane gives its view
-// entity the manager's data collection 0.5 s later.
+// it stacks the manager's layers with three of its own (SpectrumDisplayLayers) and places them for
+// its size (SpectrumDisplayLayout). The selections go with the window's restorable state under
+// "selectionViewDrawElements".
 //
 // What the pane shows changes through it as well: another spectrum, the run's placeholder, and a
 // spectrum summed over a time range in the background under a tinted front layer (an acquired
@@ -33,9 +25,10 @@
 // it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
 // go with the last and show while the pointer is over them.
 //
-// Layers, layout, title, tool tips, state, lifecycle, the routing of input, the context menu and
-// the commands are here.
-// Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
+// Title, tool tips, state, lifecycle, the routing of input, the context menu and the commands are
+// here.
+// Roles of their own, owned by the pane: SpectrumDisplayLayers (the layers and their coordinates),
+// SpectrumDisplayLayout (where the layers lie, and resizing), SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
 // Command drag), SpectrumDisplaySums (the spectra summed over a time range), SpectrumDisplayDrops
@@ -97,6 +90,8 @@ class SpectrumDisplayExports;
 class SpectrumDisplayFragments;
 class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
+class SpectrumDisplayLayers;
+class SpectrumDisplayLayout;
 class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
 class SpectrumDisplayPinch;
@@ -115,35 +110,15 @@ class Spectrum_DisplayManager;
 
 class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccessHolder {
 public:
-  // How long resizing must rest before the labels are drawn again.
-  static constexpr double resizeRestSeconds = 0.2;
-  // How long after entering a window the view entity is given its data collection.
-  static constexpr double dataCollectionDelaySeconds = 0.5;
-
   // scheduler: where the pane's delayed work runs; it must outlive the pane.
   Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
   ~Spectrum_Display() override;
 
-  // ---- Layers
-  DrawContainer* viewOfSpectrum() const;
-  DrawContainer* viewOfXAxis() const;
-  DrawContainer* viewOfYAxis() const;
-  DrawContainer* viewOfSpectrumInfo() const;
-  DrawContainer* viewOfSpectrumSelection() const { return selectionView_; }
-  DrawContainer* viewOfFrontSelection() const { return frontView_; }
-  DrawContainer* viewOfInfoText() const { return infoTextView_; }
   Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
 
-  // A point of the pane's widget in the pane's coordinates (y up), and a rectangle of the pane's
-  // coordinates in its widget's.
-  Point panePointOf(QPointF widgetPosition) const;
-  QRect widgetRectOf(const Rect& paneRect) const;
-  // A point of the pane's widget in container's view coordinates.
-  Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
-  // A rectangle of one layer's view coordinates in another's.
-  Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
-
   // ---- The roles the pane owns
+  SpectrumDisplayLayers& layers() const { return *layers_; }
+  SpectrumDisplayLayout& paneLayout() const { return *layout_; }
   SpectrumDisplaySelections& selections() const { return *selections_; }
   SpectrumDisplayLabels& labels() const { return *labels_; }
   SpectrumDisplayOverlays& overlays() const { return *overlays_; }
@@ -166,19 +141,8 @@ public:
   // true when the drop took effect.
   bool performDragOperation(const DragInfo& info) override;
   virtual void concludeDragOperation(const DragInfo& info);
-  // The curve, both axes and a movable overlay zoomed to bounds (m/z and intensity).
-  void scaleSpectrumViewsToDataBounds(const Rect& bounds);
 
-  // ---- Regions (pane coordinates, y up), as the last layout left them
-  const Rect& spectrumDisplayRegion() const { return spectrumRegion_; }
-  const Rect& xAxisDisplayRegion() const { return xAxisRegion_; }
-  const Rect& yAxisDisplayRegion() const { return yAxisRegion_; }
-
-  // ---- Layout
-  // Places the layers for the pane's size, fits the curve to the displayed range (not while it is
-  // collapsed) and brings the axes and the info layer along.
-  void layoutSpectrumPane();
-  bool isResizing() const { return resizing_; }
+  // ---- Title and information
   void displayTitleOfContent() override;
   // The base pane's rows, then the spectrum pane's twenty, with the keys named as the user presses
   // them.
@@ -295,9 +259,6 @@ public:
   void zoomXOut(QObject* sender) override;
   void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
   bool pinchesByWheel() const override { return true; }
-  // The layers that slide with the wheel and scale with a pinch: the curve, the info layer, the top
-  // overlay on the pane and the selections while they show.
-  std::vector<DrawContainer*> scrolledLayers() const;
 
   // ---- Linked panes shown from the pane: the multiple-ion chromatogram of the selections
   // (SpectrumDisplayIonChromatograms) and the fragment spectrum of the shown spectrum's time
@@ -305,8 +266,6 @@ public:
   static constexpr std::string_view multipleIonChromatogramSelector = "multipleIonChromatogram:";
   virtual void multipleIonChromatogram();
   virtual void displayCorrespondingFragmentSpectrum();
-  // The m/z range (start, width) of a rectangle of the front layer's view coordinates.
-  Interval dataRangeOfFrontViewRect(const Rect& frontViewRect) const;
   // A warning alert as a sheet of the pane's window, application-modal without one.
   void presentWarning(const QString& message, const QString& informative);
 
@@ -332,7 +291,6 @@ protected:
 
 
   void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
-  Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -350,28 +308,11 @@ protected:
 private:
   // The store of the shown objects holds at least one run, so that the run dialogs have one to offer.
   bool storeHoldsAChromatogram() const;
-  void stackLayers();
-  void placeLayers(const SpectrumPaneLayout::Frames& frames);
-  void fitCurve(const SpectrumPaneLayout::Frames& frames);
-  void followCurve(const SpectrumPaneLayout::Frames& frames);
-  Rect widgetRegion(const Rect& paneRegion) const;
-  void beginLiveResize();
-  void endLiveResize();
-  void scheduleResizeRestCheck();
-  void scheduleDataCollection();
   void keyDown(QKeyEvent& event);
 
   Spectrum_DisplayManager& manager_;
-  DelayedTaskScheduler& scheduler_;
-  QPointer<DrawContainer> selectionView_;
-  QPointer<DrawContainer> infoTextView_;
-  QPointer<DrawContainer> frontView_;
-  Rect spectrumRegion_;
-  Rect xAxisRegion_;
-  Rect yAxisRegion_;
-  bool resizing_ = false;
-  std::uint64_t resizeGeneration_ = 0;
   bool restoredFromWindow_ = false;
+  std::unique_ptr<SpectrumDisplayLayers> layers_;
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
   std::unique_ptr<SpectrumDisplayOverlays> overlays_;
@@ -391,6 +332,7 @@ private:
   std::unique_ptr<SpectrumDisplayAccess> access_;
   std::unique_ptr<SpectrumDisplayScripts> scripts_;
   std::unique_ptr<SpectrumDisplayCopyLook> copyLook_;
+  std::unique_ptr<SpectrumDisplayLayout> layout_;
 };
 
 }  // namespace tessivane
