@@ -45,6 +45,7 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
@@ -92,16 +93,6 @@ DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manag
   return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
 }
 
-
-Dispatch::Keys keysOf(LogicalModifiers modifiers) {
-  return Dispatch::Keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
-}
-
-Dispatch::ArrowKey arrowKeyOf(int key) {
-  if (key == Qt::Key_Left) return Dispatch::ArrowKey::left;
-  if (key == Qt::Key_Right) return Dispatch::ArrowKey::right;
-  return Dispatch::ArrowKey::other;
-}
 
 constexpr const char* commandSelectorProperty = sentActionProperty;
 constexpr std::string_view fullRangeSelector = "drawSpectrum";
@@ -208,6 +199,49 @@ std::string selectorOfItem(const QAction* action) {
   return {};
 }
 
+// The actions of the spectrum pane's input, each given to the role that does it.
+struct InputRoles {
+  SpectrumDisplaySelections& selections;
+  SpectrumDisplayZoomDrags& zoomDrags;
+  SpectrumDisplayMeasuring& measuring;
+  SpectrumDisplayFragments& fragments;
+  SpectrumDisplayScrolling& scrolling;
+  SpectrumDisplayWalking& walking;
+};
+
+SpectrumDisplayInput::Actions spectrumPaneActions(Spectrum_Display& pane, const InputRoles& roles) {
+  QPointer<Spectrum_Display> self(&pane);
+  SpectrumDisplayZoomDrags& zoomDrags = roles.zoomDrags;
+  SpectrumDisplayWalking& walking = roles.walking;
+  DrawContainer& front = *pane.layers().viewOfFrontSelection();
+  SpectrumDisplayInput::Actions actions;
+  actions.xAxisDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.xAxisDrag(press); };
+  actions.xAxisDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.zoomToFullView(); };
+  actions.yAxisDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.yAxisDrag(press); };
+  actions.yAxisDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.autoNormalize(); };
+  actions.yAxisOptionDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.normalizeToZero(); };
+  actions.selectionDrag = [&selections = roles.selections, self](const GestureEvent& press) {
+    return selections.selectionDrag(press, [self](double x1, double x2) {
+      if (self != nullptr) self->selectionDragEnded(x1, x2);
+    });
+  };
+  actions.spectrumDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.zoomToFormerView(); };
+  actions.optionDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.rubberBandDrag(press); };
+  actions.commandDrag = [&measuring = roles.measuring](const GestureEvent& press) { return measuring.measuringDrag(press); };
+  actions.optionCommandDrag = [&fragments = roles.fragments, &front](const GestureEvent& press) {
+    return fragments.chromatogramDrag(press, front);
+  };
+  actions.optionCommandShiftClick = [&pane](const GestureEvent&) { pane.displayCorrespondingFragmentSpectrum(); };
+  actions.wheel = [&scrolling = roles.scrolling](QPointF delta, LogicalModifiers modifiers) { scrolling.scrollWheel(delta, modifiers); };
+  actions.rightArrow = [&walking](const GestureEvent& press) { walking.walkSpectra(true, press); };
+  actions.leftArrow = [&walking](const GestureEvent& press) { walking.walkSpectra(false, press); };
+  actions.optionRightArrow = [&walking] { walking.moveShownRange(Dispatch::slideFraction, true); };
+  actions.optionLeftArrow = [&walking] { walking.moveShownRange(Dispatch::slideFraction, false); };
+  actions.controlRightArrow = [&walking] { walking.moveShownRange(Dispatch::shiftFraction, true); };
+  actions.controlLeftArrow = [&walking] { walking.moveShownRange(Dispatch::shiftFraction, false); };
+  return actions;
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
@@ -237,6 +271,10 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
   scripts_ = std::make_unique<SpectrumDisplayScripts>(manager, *selections_, *labels_);
   copyLook_ = std::make_unique<SpectrumDisplayCopyLook>(this, manager, *labels_, selectionView, frontView);
   layout_ = std::make_unique<SpectrumDisplayLayout>(*this, manager, *layers_, *overlays_, *labels_, scheduler);
+  input_ = std::make_unique<SpectrumDisplayInput>(
+      *this, manager, *layers_, *layout_,
+      spectrumPaneActions(*this, InputRoles{.selections = *selections_, .zoomDrags = *zoomDrags_, .measuring = *measuring_,
+                                            .fragments = *fragments_, .scrolling = *scrolling_, .walking = *walking_}));
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -410,146 +448,21 @@ void Spectrum_Display::leaveEvent(QEvent* event) {
   DisplayPane::leaveEvent(event);
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
-  QPointer<Spectrum_Display> self(this);
-  return selections_->selectionDrag(press, [self](double x1, double x2) {
-    if (self != nullptr) self->selectionDragEnded(x1, x2);
-  });
-}
+// ---- Input: routed by the input's table
 
-// ---- Presses
-
-bool Spectrum_Display::mouseDown(const GestureEvent& press) {
-  switch (Dispatch::regionOfPoint(layers_->panePointOf(press.position), layout_->xAxisDisplayRegion(), layout_->yAxisDisplayRegion(), layout_->spectrumDisplayRegion())) {
-    case Dispatch::Region::xAxis: actionMouseDownInXAxisRegion(press); return true;
-    case Dispatch::Region::yAxis: actionMouseDownInYAxisRegion(press); return true;
-    case Dispatch::Region::spectrum: actionMouseDownInSpectrumRegion(press); return true;
-    case Dispatch::Region::none: return false;
-  }
-  return false;
-}
-
-void Spectrum_Display::actionMouseDownInXAxisRegion(const GestureEvent& press) {
-  if (Dispatch::mouseAction(Dispatch::Region::xAxis, press.clickCount, keysOf(press.modifiers)) == Dispatch::MouseAction::xAxisDrag)
-    trackIn(actionMouseDownInXAxisRegion_(press), press, layout_->xAxisDisplayRegion());
-  else
-    actionMouseDownInXAxisRegion_DoubleClick(press);
-}
-
-void Spectrum_Display::actionMouseDownInYAxisRegion(const GestureEvent& press) {
-  switch (Dispatch::mouseAction(Dispatch::Region::yAxis, press.clickCount, keysOf(press.modifiers))) {
-    case Dispatch::MouseAction::yAxisOptionDoubleClick: actionMouseDownInYAxisRegion_AltDoubleClick(press); return;
-    case Dispatch::MouseAction::yAxisDoubleClick: actionMouseDownInYAxisRegion_DoubleClick(press); return;
-    default: trackIn(actionMouseDownInYAxisRegion_(press), press, layout_->yAxisDisplayRegion()); return;
-  }
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
-  switch (Dispatch::mouseAction(Dispatch::Region::spectrum, press.clickCount, keysOf(press.modifiers))) {
-    case Dispatch::MouseAction::spectrumOptionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
-    case Dispatch::MouseAction::spectrumOptionCommand:
-      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, layout_->spectrumDisplayRegion());
-      return;
-    // The zoom and the measuring draw into the front layer, over the whole pane.
-    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, layers_->wholePane()); return;
-    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, layers_->wholePane()); return;
-    case Dispatch::MouseAction::spectrumDoubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
-    default: trackIn(actionMouseDownInSpectrumRegion_(press), press, layout_->spectrumDisplayRegion()); return;
-  }
-}
-
-void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion) {
-  if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, layers_->widgetRegion(paneRegion));
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
-  displayCorrespondingFragmentSpectrum();
-}
-
-// ---- The wheel
+bool Spectrum_Display::mouseDown(const GestureEvent& press) { return input_->mouseDown(press); }
 
 void Spectrum_Display::wheelEvent(QWheelEvent* event) {
-  if (magnification() != 1.0) {
-    DisplayPane::wheelEvent(event);
-    return;
-  }
-  if (!rectContainsPoint(layout_->spectrumDisplayRegion(), layers_->panePointOf(event->position()))) {
-    event->ignore();
-    return;
-  }
-  actionScrollWheelInSpectrumRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()));
-  event->accept();
+  if (!input_->wheel(*event, wheelDeltaInPoints(*event))) DisplayPane::wheelEvent(event);
 }
 
-// ---- Keys
-
 void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
-  if (!takeModifierKeyPress(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
-    keyDown(*event);
+  if (!input_->keyPress(*event)) DisplayPane::keyPressEvent(event);
 }
 
 void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
-    DisplayPane::keyReleaseEvent(event);
+  if (!input_->keyRelease(*event)) DisplayPane::keyReleaseEvent(event);
 }
-
-void Spectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
-  const bool overSpectrum = rectContainsPoint(layout_->spectrumDisplayRegion(), layers_->panePointOf(widgetPosition));
-  const SpectrumSingle* shown = manager_.spectrum();
-  const bool hasRun = shown != nullptr && shown->chromatogram() != nullptr;
-  switch (Dispatch::cursorForKeys(overSpectrum, keysOf(modifiers), hasRun)) {
-    case Dispatch::Cursor::unchanged: return;
-    case Dispatch::Cursor::pointingHand: setCursor(Qt::PointingHandCursor); return;
-    case Dispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
-    case Dispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
-  }
-}
-
-void Spectrum_Display::keyDown(QKeyEvent& event) {
-  const SpectrumSingle* shown = manager_.spectrum();
-  if (shown == nullptr || shown->dataArray().empty()) {
-    DisplayPane::keyPressEvent(&event);
-    return;
-  }
-  const GestureEvent press = gestureTracker().keyEvent(event);
-  switch (Dispatch::keyAction(arrowKeyOf(event.key()), keysOf(press.modifiers))) {
-    case Dispatch::KeyAction::passOn: DisplayPane::keyPressEvent(&event); return;
-    case Dispatch::KeyAction::nextSpectrum: actionForRightArrowFunctionKey(press); break;
-    case Dispatch::KeyAction::previousSpectrum: actionForLeftArrowFunctionKey(press); break;
-    case Dispatch::KeyAction::slideRight: actionForAltRightArrowFunctionKey(); break;
-    case Dispatch::KeyAction::slideLeft: actionForAltLeftArrowFunctionKey(); break;
-    case Dispatch::KeyAction::shiftRight: actionForControlRightArrowFunctionKey(); break;
-    case Dispatch::KeyAction::shiftLeft: actionForControlLeftArrowFunctionKey(); break;
-  }
-  event.accept();
-}
-
-// ---- The arrow actions
-
-void Spectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(true, press); }
-void Spectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(false, press); }
-void Spectrum_Display::actionForAltRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, true); }
-void Spectrum_Display::actionForAltLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, false); }
-void Spectrum_Display::actionForControlRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, true); }
-void Spectrum_Display::actionForControlLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, false); }
-
-// ---- The zooming presses
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
-  return zoomDrags_->rubberBandDrag(press);
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFormerView(); }
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) { return zoomDrags_->xAxisDrag(press); }
-
-void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFullView(); }
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) { return zoomDrags_->yAxisDrag(press); }
-
-void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->autoNormalize(); }
-
-void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) { zoomDrags_->normalizeToZero(); }
 
 // ---- The shown spectrum's run and the sheets
 
@@ -615,10 +528,6 @@ void Spectrum_Display::smoothSpectrum() {
 
 // ---- Linked panes shown from the pane
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) {
-  return fragments_->chromatogramDrag(press, *layers_->viewOfFrontSelection());
-}
-
 void Spectrum_Display::multipleIonChromatogram() { ionChromatograms_->multipleIonChromatogram(); }
 
 void Spectrum_Display::displayCorrespondingFragmentSpectrum() { fragments_->displayCorrespondingFragmentSpectrum(); }
@@ -632,10 +541,6 @@ void Spectrum_Display::presentWarning(const QString& message, const QString& inf
 }
 
 // ---- The wheel, the pinch, the zoom steps and the strip
-
-void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers) {
-  scrolling_->scrollWheel(deltaInPoints, modifiers);
-}
 
 void Spectrum_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { pinch_->pinch(phase, delta, widgetPosition); }
 
@@ -659,10 +564,6 @@ std::optional<TouchBarItem> Spectrum_Display::touchBarMakeItemForIdentifier(cons
 }
 
 // ---- Measuring
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
-  return measuring_->measuringDrag(press);
-}
 
 Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
   const SpectrumSingle* shown = manager_.spectrum();

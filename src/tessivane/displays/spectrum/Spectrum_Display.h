@@ -8,27 +8,29 @@
 // spectrum is never overwritten by a sum: the pane first shows a new display-only spectrum of the
 // run); only the newest request's results are shown.
 //
-// Input: a press that no pane control takes goes by region (x axis, y axis, curve), modifier keys
-// and click count to one action method; the wheel over the curve of a pane that is not magnified
-// goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
-// marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
-// with Option or Control slide or shift the shown range; a pinch scales the curve while it lasts
+// Input (SpectrumDisplayInput): a press that no pane control takes goes by region (x axis, y axis,
+// curve), modifier keys and click count to one action of the input's table; the wheel over the
+// curve of a pane that is not magnified goes to the curve's wheel action; the arrows step through
+// the run's spectra (held, they walk the marker in the linked chromatogram or map pane and show the
+// spectrum reached at the release), or with Option or Control slide or shift the shown range; a
+// pinch scales the curve while it lasts
 // and draws the range it came to at its end, after pushing the former onto the view history. The
 // zoom steps and the strip's scroll slider also zoom and move in data. In the curve a drag selects (Shift adds, a long click clears,
 // anything within 0.3 s leaves the selections), an Option drag zooms, a double click goes back
 // through the view history and a Command drag measures; along the axes drags zoom one axis and
 // double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
-// (the bands into the selection layer); subclasses replace single actions.
+// (the bands into the selection layer); subclasses replace single actions in the input's table.
 //
 // Overlays lie over the curve in views of their own that follow its coordinates; the movable one
 // lies on top in a draggable Overlay. The pull-down at the top right chooses it ("None" resets
 // it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
 // go with the last and show while the pointer is over them.
 //
-// Title, tool tips, state, lifecycle, the routing of input, the context menu and the commands are
-// here.
+// Title, tool tips, state, lifecycle, the context menu and the commands are here, and the actions
+// the pane's input starts.
 // Roles of their own, owned by the pane: SpectrumDisplayLayers (the layers and their coordinates),
-// SpectrumDisplayLayout (where the layers lie, and resizing), SpectrumDisplaySelections (the selections and the panes
+// SpectrumDisplayLayout (where the layers lie, and resizing), SpectrumDisplayInput (the routing of
+// presses, the wheel and keys to actions), SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
 // Command drag), SpectrumDisplaySums (the spectra summed over a time range), SpectrumDisplayDrops
@@ -88,6 +90,7 @@ class SpectrumDisplayCopyLook;
 class SpectrumDisplayDrops;
 class SpectrumDisplayExports;
 class SpectrumDisplayFragments;
+class SpectrumDisplayInput;
 class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
 class SpectrumDisplayLayers;
@@ -119,6 +122,7 @@ public:
   // ---- The roles the pane owns
   SpectrumDisplayLayers& layers() const { return *layers_; }
   SpectrumDisplayLayout& paneLayout() const { return *layout_; }
+  SpectrumDisplayInput& input() const { return *input_; }
   SpectrumDisplaySelections& selections() const { return *selections_; }
   SpectrumDisplayLabels& labels() const { return *labels_; }
   SpectrumDisplayOverlays& overlays() const { return *overlays_; }
@@ -236,20 +240,10 @@ public:
   SpectrumPaneAccess& spectrumPaneAccess() const override;
   static constexpr std::string_view overlayViewNib = "OverlayView";
 
-  // ---- Input (SpectrumDisplayInput.cpp)
+  // ---- Input (SpectrumDisplayInput)
   bool mouseDown(const GestureEvent& press) override;
-  void actionMouseDownInXAxisRegion(const GestureEvent& press);
-  void actionMouseDownInYAxisRegion(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion(const GestureEvent& press);
-  // A change of the modifier keys with the pointer at widgetPosition.
-  virtual void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
-  // The arrow actions.
-  virtual void actionForRightArrowFunctionKey(const GestureEvent& press);
-  virtual void actionForLeftArrowFunctionKey(const GestureEvent& press);
-  virtual void actionForAltRightArrowFunctionKey();
-  virtual void actionForAltLeftArrowFunctionKey();
-  virtual void actionForControlRightArrowFunctionKey();
-  virtual void actionForControlLeftArrowFunctionKey();
+  // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
+  virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
   // ---- Zoom steps, the pinch and the strip (SpectrumDisplayZoomSteps, SpectrumDisplayPinch): the
   // shown range zoomed in data coordinates, so that axes, labels and points are drawn anew for it
   static constexpr std::string_view shiftXSelector = "shiftX:";
@@ -270,28 +264,6 @@ public:
   void presentWarning(const QString& message, const QString& informative);
 
 protected:
-  // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
-  // the region until the release; nothing when the action is over at once. Empty here.
-  virtual std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& press);
-  virtual void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press);
-  // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
-  virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
-  // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
-  // range they slid to is drawn once it rests (SpectrumDisplayScrolling).
-  virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
-
-
-  void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
-
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -308,7 +280,6 @@ protected:
 private:
   // The store of the shown objects holds at least one run, so that the run dialogs have one to offer.
   bool storeHoldsAChromatogram() const;
-  void keyDown(QKeyEvent& event);
 
   Spectrum_DisplayManager& manager_;
   bool restoredFromWindow_ = false;
@@ -333,6 +304,8 @@ private:
   std::unique_ptr<SpectrumDisplayScripts> scripts_;
   std::unique_ptr<SpectrumDisplayCopyLook> copyLook_;
   std::unique_ptr<SpectrumDisplayLayout> layout_;
+  // Last: its actions hold the roles above.
+  std::unique_ptr<SpectrumDisplayInput> input_;
 };
 
 }  // namespace tessivane

@@ -47,6 +47,7 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
@@ -98,22 +99,24 @@ public:
 // A pane that notes the actions its input reaches.
 class ActionRecordingSpectrumDisplay : public Spectrum_Display {
 public:
-  using Spectrum_Display::Spectrum_Display;
+  ActionRecordingSpectrumDisplay(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) : Spectrum_Display(manager, scheduler) {
+    const auto drag = [this](std::string action) { return [this, action](const GestureEvent&) { return noted(action); }; };
+    const auto click = [this](std::string action) { return [this, action](const GestureEvent&) { noted(action); }; };
+    SpectrumDisplayInput::Actions& table = input().actions();
+    table.xAxisDrag = drag("x drag");
+    table.xAxisDoubleClick = click("x double");
+    table.yAxisDrag = drag("y drag");
+    table.yAxisDoubleClick = click("y double");
+    table.yAxisOptionDoubleClick = click("y option double");
+    table.selectionDrag = drag("select");
+    table.spectrumDoubleClick = click("former view");
+    table.optionDrag = drag("zoom");
+    table.commandDrag = drag("measure");
+    table.optionCommandDrag = drag("chromatogram");
+    table.optionCommandShiftClick = click("fragment spectrum");
+    table.wheel = [this](QPointF, LogicalModifiers) { noted("wheel"); };
+  }
   std::vector<std::string> actions;
-
-protected:
-  std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent&) override { return noted("x drag"); }
-  void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent&) override { noted("x double"); }
-  std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent&) override { return noted("y drag"); }
-  void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent&) override { noted("y double"); }
-  void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent&) override { noted("y option double"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent&) override { return noted("select"); }
-  void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent&) override { noted("former view"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent&) override { return noted("zoom"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent&) override { return noted("measure"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent&) override { return noted("chromatogram"); }
-  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent&) override { noted("fragment spectrum"); }
-  void actionScrollWheelInSpectrumRegion(QPointF, LogicalModifiers) override { noted("wheel"); }
 
 private:
   std::unique_ptr<Gesture> noted(std::string action) {
@@ -318,11 +321,11 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   // Option and Command over the curve of a spectrum of no run: the crosshair; elsewhere the cursor stays.
   const QPointF overCurvePoint = QPointF(pane.layers().viewOfSpectrum()->geometry().center());
   pane.setCursor(Qt::ArrowCursor);
-  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
+  pane.input().flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
-  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
+  pane.input().flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
   EXPECT_EQ(pane.cursor().shape(), Qt::CrossCursor);
-  pane.flagsChanged(LogicalModifiers{}, overCurvePoint);
+  pane.input().flagsChanged(LogicalModifiers{}, overCurvePoint);
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
 
   const std::vector<AssistantEntry>& rows = pane.assistantInfo();
