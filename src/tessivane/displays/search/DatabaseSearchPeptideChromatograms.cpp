@@ -12,6 +12,7 @@
 #include "stored/PeptideID.h"
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 
@@ -40,7 +41,7 @@ void DatabaseSearchPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() 
 }
 
 void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
-  if (searchResult() != nullptr) determineRetentionTimesOfSelectedPeptides(groupChromatogram(), false);
+  if (searchResult() != nullptr) chromatograms().determineRetentionTimesOfSelectedPeptides(groupChromatogram(), false);
 }
 
 // ---- Peptide and m/z chromatograms
@@ -70,7 +71,7 @@ void DatabaseSearchPeptide_DisplayManager::displayPeptideChromatogramForPeptide(
   }
   const std::int64_t charge = *peptide->charge();
   const double mass = PeptideActionRules::peptideMass(*mz, charge);
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayPeptideChromatogramWithChromatogram(chromatogram, mass, charge, 0.0, std::nullopt, nullptr);
 }
 
@@ -88,7 +89,7 @@ void DatabaseSearchPeptide_DisplayManager::displayMZChromatogramForPeptide(Pepti
                                              : "The peptide " + sequenceOf(*peptide) + " has no m/z value.");
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt, nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundations/ProcessServices.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
@@ -14,10 +15,12 @@
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/PeptideRowSort.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
+#include "tessivane/ui/Alert.h"
 
 namespace tessivane {
 PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
@@ -70,6 +73,32 @@ void PeptideTable_DisplayManager::mouseClickedInTable() {
   PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
   if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
 }
+
+void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(QString::fromStdString(message));
+  if (!informative.empty()) alert->setInformativeText(QString::fromStdString(informative));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(nullptr, nullptr);
+}
+
+void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                                      const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
+}
+
+PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
+  return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
+}
+
+// ---- Peptide and m/z chromatograms
+
+void PeptideTable_DisplayManager::displayPeptideChromatogram() { chromatograms_.displayPeptideChromatogram(); }
+
+void PeptideTable_DisplayManager::displayMZChromatogram() { chromatograms_.displayMZChromatogram(); }
 
 // ---- Quantity columns
 

@@ -32,6 +32,7 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
+#include "tessivane/displays/search/PeptideTableChromatograms.h"
 #include "tessivane/displays/search/PeptideQuantityColumns.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -52,7 +53,8 @@ class StoredObject;
 
 class PeptideTable_DisplayManager : public DisplayPane_DisplayManager,
                                     public IsotopeClusterDisplay,
-                                    public PeptideQuantityColumns::Owner {
+                                    public PeptideQuantityColumns::Owner,
+                                    public PeptideTableChromatograms::Owner {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -101,6 +103,8 @@ public:
   void sortRows(const std::string& key, bool ascending);
   // A click in the table: the pane becomes the active pane of its window.
   void mouseClickedInTable();
+  // A warning alert of the peptide panes, shown on no window.
+  static void showWarning(const std::string& message, const std::string& informative);
 
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
 
@@ -130,21 +134,15 @@ public:
   void eliminatePeptideFromQuantityCalculation() { setClickedQuantityAcceptable(false); }
   void includePeptideInQuantityCalculation() { setClickedQuantityAcceptable(true); }
 
-  // ---- Peptide and m/z chromatograms (PeptideTableChromatograms.cpp)
+  // ---- Peptide and m/z chromatograms and retention times (PeptideTableChromatograms)
   // The clicked row's (else the selected row's) peptide chromatogram or m/z chromatogram in the
   // linked chromatogram pane; with a chromatogram group the chromatogram is picked in a popover
   // under the row first. Nothing on an empty table.
   void displayPeptideChromatogram();
   void displayMZChromatogram();
-  // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
-  void chromatogramSelectionForPeptideChromatogram(int index);
-  void chromatogramSelectionForMZChromatogram(int index);
   // The popover while it is open, else nullptr. Its first child is the chromatograms' pop-up button.
-  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
-
-  // ---- Retention times (PeptideTableChromatograms.cpp)
-  static constexpr std::string_view retentionTimeColumn = "retentionTime";
-  static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
+  QWidget* chromatogramSelectorView() const { return chromatograms_.chromatogramSelectorView(); }
+  static constexpr std::string_view retentionTimeColumn = PeptideTableChromatograms::retentionTimeColumn;
 
   // ---- The actions both panes have on their group (in the two panes' files)
   // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
@@ -204,7 +202,7 @@ protected:
   }
 
   // The represented group; nullptr for none or once it is gone.
-  StoredObject* representedGroup() const;
+  StoredObject* representedGroup() const override;
   // Shows group (or nothing) without marking the saved state stale; then showsGroup runs.
   void showGroup(StoredObject* group);
   // Reads the group's peptides anew as the rows.
@@ -249,15 +247,10 @@ protected:
   ManagedObject* rowObject(std::size_t row) const;
 
   // ---- What the actions ask of the two kinds of pane
-  // What a chromatogram action says when the group is linked to no chromatogram.
-  virtual PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const = 0;
-  // The chromatograms of the group's chromatogram group (empty without one), and the group's own
-  // chromatogram (a search group has none).
-  virtual std::vector<Chromatogram*> chromatogramGroupChromatograms() const = 0;
-  virtual Chromatogram* groupChromatogram() const { return nullptr; }
-  // The per-row displays of the peptide at row.
-  virtual void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
-  virtual void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
+  // What the chromatogram actions ask is declared by PeptideTableChromatograms::Owner; a search
+  // group has no chromatogram of its own.
+  Chromatogram* groupChromatogram() const override { return nullptr; }
+  PeptideTableChromatograms& chromatograms() { return chromatograms_; }
   // The protein of peptide computes its quantity in chromatogram again.
   virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
 
@@ -278,19 +271,8 @@ protected:
   // protein computes its quantity there again.
   void quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored, ManagedObject& peptide,
                       Chromatogram& chromatogram, const std::optional<std::string>& identifier);
-  // The chromatogram pane linked "IonChromatogram" (made at the second place of the first row,
-  // showing chromatogram's empty trace, when missing).
-  DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
-  // The popover of the group's chromatograms under row; chosen gets the picked chromatogram.
-  void showChromatogramSelector(std::optional<std::size_t> row, std::function<void(Chromatogram*)> chosen);
-  void closeChromatogramSelector();
   // Reloads the quantity columns and the named ones.
-  void reloadRowsInColumns(std::vector<std::string_view> columns);
-  // Saves the group's context, then determines the retention times of the selected peptides in
-  // chromatogram (none: the operation reports it) in the background; the end is told in an alert
-  // on the pane's window.
-  void determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram, bool consider18OLabel);
-  static void showWarning(const std::string& message, const std::string& informative);
+  void reloadRowsInColumns(std::vector<std::string_view> columns) override;
   // Starts operation with completion after it, through the environment's starter.
   void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                            const std::shared_ptr<Operation>& completion) const;
@@ -331,15 +313,13 @@ private:
   PeptideQuantityColumns quantityColumns_;
   std::optional<std::size_t> clickedRow_;
   std::string clickedColumn_;
-  QPointer<QWidget> chromatogramSelector_;
+  PeptideTableChromatograms chromatograms_{*this, *this, rows_, clickedRow_, operationStarter()};
 
-  void chooseChromatogramForRow(bool peptideChromatogram);
   static std::optional<ManagedObjectID> referenceIDOf(const MolecularReferenceGroup* group);
   static std::optional<ManagedObjectID> referenceIDOf(const Peptide& reference);
   static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
                                                                const MolecularReferenceGroup* group);
   static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram, const Peptide& reference);
-  void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed);
 };
 
 }  // namespace tessivane
