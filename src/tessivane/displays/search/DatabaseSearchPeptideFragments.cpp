@@ -98,7 +98,7 @@ bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpect
 }
 
 void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum) {
-  PeptideID* peptide = clickedRow() ? peptideAtRow(*clickedRow()) : nullptr;
+  PeptideID* peptide = quantities().clickedRow() ? peptideAtRow(*quantities().clickedRow()) : nullptr;
   if (peptide != nullptr && spectrum == nullptr) {
     const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
     if (!spectra.empty()) spectrum = spectra.front();

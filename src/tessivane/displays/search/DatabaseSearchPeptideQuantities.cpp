@@ -25,9 +25,9 @@
 namespace tessivane {
 
 void DatabaseSearchPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) {
-  const std::optional<std::size_t> row = rowOfClickedCell();
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
   PeptideID* peptide = row ? peptideAtRow(*row) : nullptr;
-  const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
   if (column == nullptr) return;
   Chromatogram* chromatogram = column->chromatogramObject();
   FragmentSpectrum* spectrum = menuSpectrum;
@@ -74,12 +74,12 @@ void DatabaseSearchPeptide_DisplayManager::displayQuantityOfClickedCell(bool cha
 
 void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
                                                             Chromatogram& chromatogram, MolecularReferenceGroup* group) {
-  storeQuantity(peptide, value, type, chromatogram, group);
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
 }
 
 void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
                                                             Chromatogram& chromatogram, Peptide& reference) {
-  storeQuantity(peptide, value, type, chromatogram, reference);
+  quantities().storeQuantity(peptide, value, type, chromatogram, reference);
 }
 
 void DatabaseSearchPeptide_DisplayManager::recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) {

@@ -2,6 +2,7 @@
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundations/ProcessServices.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -23,6 +24,32 @@
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
+namespace {
+
+// The selector of the protein group pane's cell action; its menu items send the shared one.
+constexpr std::string_view displayQuantitativeChromatogramOwnSelector = "displayQuantitativeChromatogram:";
+
+constexpr std::string_view tableSelectors[] = {
+    displayQuantitativeChromatogramSelector,
+    displayQuantitativeChromatogramOwnSelector,
+    excludeFromQuantityCalculationSelector,
+    includeInQuantityCalculationSelector,
+    PeptideTable_DisplayManager::displayPeptideChromatogramSelector,
+    PeptideTable_DisplayManager::displayMZChromatogramSelector,
+    PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector,
+    PeptideTable_DisplayManager::resetDeterminedRetentionTimesSelector,
+    PeptideTable_DisplayManager::removeQuantificationsSelector,
+    PeptideTable_DisplayManager::unlinkFromChromatogramGroupSelector,
+    PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector,
+};
+
+bool needsRows(std::string_view selector) {
+  return selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector ||
+         selector == PeptideTable_DisplayManager::displayMZChromatogramSelector;
+}
+
+}  // namespace
+
 PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
                                                          std::string_view autosaveName)
     : DisplayPane_DisplayManager(std::move(nibName)), groupURIKey_(groupURIKey), quantityColumns_(*this, autosaveName) {}
@@ -99,6 +126,42 @@ PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() c
 void PeptideTable_DisplayManager::displayPeptideChromatogram() { chromatograms_.displayPeptideChromatogram(); }
 
 void PeptideTable_DisplayManager::displayMZChromatogram() { chromatograms_.displayMZChromatogram(); }
+
+// ---- Actions
+
+bool PeptideTable_DisplayManager::respondsToAction(std::string_view selector) const {
+  return std::find(std::begin(tableSelectors), std::end(tableSelectors), selector) != std::end(tableSelectors);
+}
+
+bool PeptideTable_DisplayManager::validateAction(std::string_view selector) const {
+  if (!respondsToAction(selector) || representedGroup() == nullptr) return false;
+  if (needsRows(selector)) return rows_.count() > 0;
+  if (selector == unlinkFromChromatogramGroupSelector) return !chromatogramGroupChromatograms().empty();
+  return true;
+}
+
+void PeptideTable_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
+  // From the pane's context menu: the row under the menu, the column of the last click.
+  if (selector == displayQuantitativeChromatogramSelector || selector == displayQuantitativeChromatogramOwnSelector)
+    displayQuantityOfClickedCell(false, nullptr);
+  else if (selector == excludeFromQuantityCalculationSelector) eliminatePeptideFromQuantityCalculation();
+  else if (selector == includeInQuantityCalculationSelector) includePeptideInQuantityCalculation();
+  else if (selector == displayPeptideChromatogramSelector) displayPeptideChromatogram();
+  else if (selector == displayMZChromatogramSelector) displayMZChromatogram();
+  else if (selector == deNovoRetentionTimeDeterminationSelector) deNovoRetentionTimeDeterminationOfSelectedPeptides();
+  else if (selector == resetDeterminedRetentionTimesSelector) resetDeterminedRetentionTimesAndMZ();
+  else if (selector == removeQuantificationsSelector) removeQuantifications();
+  else if (selector == unlinkFromChromatogramGroupSelector) unlinkFromChromatogramGroup();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForPeptides();
+}
+
+void PeptideTable_DisplayManager::quantityCellClicked(const std::string& identifier, std::size_t row,
+                                                      std::string_view selector, bool withOption) {
+  quantities_.setClickedCell(row, identifier);
+  if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(withOption, nullptr);
+  else if (selector == excludeFromQuantityCalculationSelector) quantities_.setClickedQuantityAcceptable(false);
+  else if (selector == includeInQuantityCalculationSelector) quantities_.setClickedQuantityAcceptable(true);
+}
 
 // ---- Quantity columns
 

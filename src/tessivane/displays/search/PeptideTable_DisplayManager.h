@@ -33,6 +33,7 @@
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
 #include "tessivane/displays/search/PeptideTableChromatograms.h"
+#include "tessivane/displays/search/PeptideTableQuantities.h"
 #include "tessivane/displays/search/PeptideQuantityColumns.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -54,7 +55,8 @@ class StoredObject;
 class PeptideTable_DisplayManager : public DisplayPane_DisplayManager,
                                     public IsotopeClusterDisplay,
                                     public PeptideQuantityColumns::Owner,
-                                    public PeptideTableChromatograms::Owner {
+                                    public PeptideTableChromatograms::Owner,
+                                    public PeptideTableQuantities::Owner {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -120,17 +122,19 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
-  // ---- Quantity cells (PeptideTableQuantities.cpp)
+  // ---- Quantity cells (PeptideTableQuantities)
   // The cell the later actions read: its row (none: the selected row) and column identifier.
-  void setClickedCell(std::optional<std::size_t> row, std::string column);
+  void setClickedCell(std::optional<std::size_t> row, std::string column) {
+    quantities_.setClickedCell(row, std::move(column));
+  }
   // The row under the table's context menu (none: the selected row), the column left as it was.
-  void setClickedRow(std::optional<std::size_t> row) { clickedRow_ = row; }
+  void setClickedRow(std::optional<std::size_t> row) { quantities_.setClickedRow(row); }
   // The clicked quantity cell quantified again and shown in the linked chromatogram pane (changing:
   // in the other mode of quantification), the quantity found stored. Nothing for no row or column,
   // a column that is no quantity column or a chromatogram that is gone.
   virtual void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) = 0;
   // The clicked quantity counts (or not) in its protein's quantity, which is computed again.
-  void setClickedQuantityAcceptable(bool acceptable);
+  void setClickedQuantityAcceptable(bool acceptable) { quantities_.setClickedQuantityAcceptable(acceptable); }
   void eliminatePeptideFromQuantityCalculation() { setClickedQuantityAcceptable(false); }
   void includePeptideInQuantityCalculation() { setClickedQuantityAcceptable(true); }
 
@@ -218,7 +222,7 @@ protected:
   virtual void removeQuantitiesOfGroup(Chromatogram& chromatogram) = 0;
   // The quantity of the row's peptide in a resolved column; by default that of a peptide
   // identification (nullptr for a row of another kind).
-  virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column);
+  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   // Whether the row counts in a protein group column (rows that do not sort after those that do); by
   // default a peptide identification counts as its reference peptide decides, any other row counts.
   virtual bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const;
@@ -251,28 +255,16 @@ protected:
   // group has no chromatogram of its own.
   Chromatogram* groupChromatogram() const override { return nullptr; }
   PeptideTableChromatograms& chromatograms() { return chromatograms_; }
-  // The protein of peptide computes its quantity in chromatogram again.
-  virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
 
   // What an isotope pattern needs of peptide in chromatogram; none for an object of another kind.
   virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                         Chromatogram& chromatogram) const = 0;
 
-  // The row of the clicked cell (selected alone when it was not), else the selected row.
-  std::optional<std::size_t> rowOfClickedCell();
-  // The clicked column resolved, with its chromatogram; nullptr for none.
-  const ResolvedQuantityColumn* clickedQuantityColumn();
-  const std::optional<std::size_t>& clickedRow() const { return clickedRow_; }
-  const std::string& clickedColumn() const { return clickedColumn_; }
-  // Redraws the cell of peptide in the column named identifier.
-  void redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide);
-  // What follows storing a quantity of peptide in chromatogram: a refusal is logged and ends it;
-  // else the cell in the column named identifier (none: no cell) is redrawn and the peptide's
-  // protein computes its quantity there again.
-  void quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored, ManagedObject& peptide,
-                      Chromatogram& chromatogram, const std::optional<std::string>& identifier);
+  PeptideTableQuantities& quantities() { return quantities_; }
   // Reloads the quantity columns and the named ones.
-  void reloadRowsInColumns(std::vector<std::string_view> columns) override;
+  void reloadRowsInColumns(std::vector<std::string_view> columns) override {
+    quantities_.reloadRowsInColumns(std::move(columns));
+  }
   // Starts operation with completion after it, through the environment's starter.
   void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                            const std::shared_ptr<Operation>& completion) const;
@@ -284,25 +276,6 @@ protected:
   void createMolecularMarkerGroupFrom(ManagedObject& search, bool searchGroup,
                                       std::function<void(const ManagedObjectID& groupID)> completion);
 
-  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
-  // molecular reference group, then goes on as quantityStored does for the column of that group.
-  template <class QuantifiedPeptide>
-  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
-                     MolecularReferenceGroup* group) {
-    const Expected<std::shared_ptr<IonVolume>> stored =
-        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(group));
-    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, group));
-  }
-  // The same for the column of the protein group of reference's protein (no cell is redrawn when
-  // its protein lies in no group).
-  template <class QuantifiedPeptide>
-  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
-                     Peptide& reference) {
-    const Expected<std::shared_ptr<IonVolume>> stored =
-        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(reference));
-    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, reference));
-  }
-
 private:
   ManagedObjectContext* quantityContext() const override;
   void quantityCellClicked(const std::string& identifier, std::size_t row, std::string_view selector,
@@ -311,15 +284,8 @@ private:
   std::string_view groupURIKey_;
   Rows rows_;
   PeptideQuantityColumns quantityColumns_;
-  std::optional<std::size_t> clickedRow_;
-  std::string clickedColumn_;
-  PeptideTableChromatograms chromatograms_{*this, *this, rows_, clickedRow_, operationStarter()};
-
-  static std::optional<ManagedObjectID> referenceIDOf(const MolecularReferenceGroup* group);
-  static std::optional<ManagedObjectID> referenceIDOf(const Peptide& reference);
-  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
-                                                               const MolecularReferenceGroup* group);
-  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram, const Peptide& reference);
+  PeptideTableQuantities quantities_{*this, rows_, quantityColumns_};
+  PeptideTableChromatograms chromatograms_{*this, *this, rows_, quantities_.clickedRow(), operationStarter()};
 };
 
 }  // namespace tessivane
