@@ -159,7 +159,7 @@ public:
   // Unlinks the group from its chromatogram group; the columns of its chromatograms go.
   virtual void unlinkFromChromatogramGroup() = 0;
 
-  // ---- Isotope distributions (PeptideTableIsotopes.cpp)
+  // ---- Isotope distributions
   static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
   // The isotope distributions of the selected peptides (all rows shown when none is selected) in
   // the group's chromatograms, in the group's isotope distribution window.
