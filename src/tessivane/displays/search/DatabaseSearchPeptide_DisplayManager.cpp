@@ -13,6 +13,7 @@
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
 #include "tessivane/ui/NamedColors.h"
 
@@ -289,6 +290,24 @@ PeptideTable_DisplayManager::SortValue DatabaseSearchPeptide_DisplayManager::sor
   }
   return value;
 }
+
+// ---- Links to chromatograms
+
+Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                            bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return resultLinks_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
+}
+
+bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
+                                                                  bool keepRetentionTimesStatic, Error* error) {
+  return resultLinks_.linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
+}
+
+void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() { resultLinks_.unlinkFromChromatogramGroup(); }
+
+void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks_.removeQuantifications(); }
 
 // ---- Actions
 

@@ -37,6 +37,7 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -131,33 +132,21 @@ public:
   virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
                                  Peptide& reference);
 
-  // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
+  // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks)
   static constexpr int urlFieldTag = 1;
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
-  // The result's URL opened (http and https only, through the environment's opener); with
-  // optionHeld, without URL or for another kind of address the editor opens instead, the last with
-  // a message.
-  void openResultURL(bool optionHeld);
-  // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
-  void openSearchResultURLEditor(const QString& message = {});
-  QDialog* searchResultURLEditor() const { return urlEditor_; }
-  void acceptNewSearchResultURL();
-  void cancelNewSearchResultURL();
-  // Links the result to chromatogram (its quantities there deleted first with deleting): the old
-  // chromatogram's columns go at once, the new one's come when the started operation ends without
-  // being cancelled. False, with the result's error in error, when no operation started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  // The URL editor and the links to chromatograms.
+  DatabaseSearchPeptideResultLinks& resultLinks() { return resultLinks_; }
+  // A drop of the pane onto one of a run's panes links the result to the run; answers whether the
+  // link started.
   Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
                                     bool keepRetentionTimesStatic) override;
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
-  // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
-  // cancelled." when cancelled).
+  // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
   bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
-  void unlinkFromAllChromatograms();
   void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;
 
@@ -239,12 +228,11 @@ private:
   Spectrum_DisplayManager* showInFragmentSpectrumPane(FragmentSpectrum& spectrum);
   enum class NewSequenceValue { stored, entryOnly };
   void showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide, NewSequenceValue value);
-  void closeURLEditor();
 
   Subscription nameObservation_;
   NumberFormatter expectationFormatter_;
   NumberFormatter scoreFormatter_;
-  QPointer<QDialog> urlEditor_;
+  DatabaseSearchPeptideResultLinks resultLinks_{*this};
 };
 
 }  // namespace tessivane

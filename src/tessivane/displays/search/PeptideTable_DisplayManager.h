@@ -122,6 +122,10 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
+  // The table's roles: its quantity cells and where its peptides elute.
+  PeptideTableQuantities& quantities() { return quantities_; }
+  PeptideTableChromatograms& chromatograms() { return chromatograms_; }
+
   // ---- Quantity cells (PeptideTableQuantities)
   // The cell the later actions read: its row (none: the selected row) and column identifier.
   void setClickedCell(std::optional<std::size_t> row, std::string column) {
@@ -254,13 +258,11 @@ protected:
   // What the chromatogram actions ask is declared by PeptideTableChromatograms::Owner; a search
   // group has no chromatogram of its own.
   Chromatogram* groupChromatogram() const override { return nullptr; }
-  PeptideTableChromatograms& chromatograms() { return chromatograms_; }
 
   // What an isotope pattern needs of peptide in chromatogram; none for an object of another kind.
   virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                         Chromatogram& chromatogram) const = 0;
 
-  PeptideTableQuantities& quantities() { return quantities_; }
   // Reloads the quantity columns and the named ones.
   void reloadRowsInColumns(std::vector<std::string_view> columns) override {
     quantities_.reloadRowsInColumns(std::move(columns));
