@@ -55,7 +55,7 @@ void DatabaseSearchPeptide_DisplayManager::displayQuantityOfClickedCell(bool cha
   }
   const ManagedObjectHandle group = reference->group;
   const ManagedObjectHandle referencePeptide = reference->referencePeptide;
-  display(*spectrum, *peptide);
+  fragments_.display(*spectrum, *peptide);
   const QuantityReferenceKind kind = column->referenceKind;
   presenter.present(request, [self, peptideHandle, run, group, referencePeptide, kind](double quantity, std::int64_t type) {
     auto* stored = peptideHandle.as<PeptideID>();

@@ -313,7 +313,12 @@ void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks
 
 void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
   setClickedCell(row, std::string(sequenceColumn));
-  displayFragmentSpectrumOfClickedRow(spectrum);
+  fragments_.displayFragmentSpectrumOfClickedRow(spectrum);
+}
+
+bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide,
+                                                                  QWidget* focusView) {
+  return fragments_.displayWithSequenceEntry(spectrum, peptide, focusView);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
@@ -326,7 +331,7 @@ bool DatabaseSearchPeptide_DisplayManager::validateAction(std::string_view selec
 
 void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
   // Sent from the pane's context menu: the row under the menu, the column of the last click.
-  if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrumOfClickedRow(nullptr);
+  if (selector == displayFragmentSpectrumSelector) fragments_.displayFragmentSpectrumOfClickedRow(nullptr);
   else if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(false, nullptr);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
   else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);

@@ -37,6 +37,7 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
@@ -94,28 +95,16 @@ public:
   // The title of a protein in the protein cells.
   static std::string proteinTitle(const ProteinID& protein);
 
-  // ---- Fragment spectra (DatabaseSearchPeptideFragments.cpp)
-  // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" (a new first row when
-  // missing) and peptide's sequence in the sequence pane linked to that pane "SequenceLink" (made
-  // from a new stored Sequence holding the sequence when missing); the table takes the focus back
-  // afterwards. The fragment spectrum pane, or nullptr when none could be shown.
-  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide);
-  // The same with the sequence shown only in the entry and the peptide selected in the table;
-  // focusView (may be null) takes the focus afterwards. False without spectrum (nothing shown) or
-  // without peptide (the spectrum alone shown).
+  // ---- Fragment spectra (DatabaseSearchPeptideFragments)
+  DatabaseSearchPeptideFragments& fragments() { return fragments_; }
+  // A spectrum with the sequence shown only in the entry and the peptide selected in the table, as
+  // DatabaseSearchPeptideFragments::displayWithSequenceEntry does; the result pane selects more.
   virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
   // A click on a spectrum's marker in a map linked "DatabaseSearchMap": shown as above (the result
   // pane selects a protein of the identification, then the identification, itself).
   void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override {
     displayFragmentSpectrum(&spectrum, identification, focusView);
   }
-  // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide;
-  // when there is none, an alert on the pane's window says why.
-  void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
-  // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
-  // does, and the quantity found again as stored (no reference), shown but not stored. The
-  // chromatogram pane, or nullptr without chromatogram or for a relative peak height.
-  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide, Chromatogram* chromatogram);
 
   // ---- Quantities (DatabaseSearchPeptideQuantities.cpp)
   // The clicked quantity cell shown and quantified again: the fragment spectrum (menuSpectrum, else
@@ -225,14 +214,12 @@ private:
   void followNameOfResult();
   void showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum);
   // The fragment spectrum pane linked to this one (made as a new first row), showing spectrum.
-  Spectrum_DisplayManager* showInFragmentSpectrumPane(FragmentSpectrum& spectrum);
-  enum class NewSequenceValue { stored, entryOnly };
-  void showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide, NewSequenceValue value);
 
   Subscription nameObservation_;
   NumberFormatter expectationFormatter_;
   NumberFormatter scoreFormatter_;
   DatabaseSearchPeptideResultLinks resultLinks_{*this};
+  DatabaseSearchPeptideFragments fragments_{*this};
 };
 
 }  // namespace tessivane

@@ -245,9 +245,9 @@ TEST_F(PeptideQuantityDisplayTest, ExcludingAndIncludingAQuantityChangesOnlyItsQ
 }
 
 TEST_F(PeptideQuantityDisplayTest, TheQuantificationViewShowsButDoesNotStore) {
-  EXPECT_EQ(manager->display(*fragment, *peptide, nullptr), nullptr) << "no chromatogram, no chromatogram pane";
+  EXPECT_EQ(manager->fragments().display(*fragment, *peptide, nullptr), nullptr) << "no chromatogram, no chromatogram pane";
   EXPECT_NE(linkedPane(LinkKind::PrecursorLink), nullptr);
-  DisplayPane* shown = manager->display(*fragment, *peptide, run);
+  DisplayPane* shown = manager->fragments().display(*fragment, *peptide, run);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown, chromatogramPane());
   EXPECT_EQ(quantity()->value(), std::optional<double>(1234.0));
