@@ -37,6 +37,7 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideChromatograms.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
@@ -106,7 +107,7 @@ public:
     displayFragmentSpectrum(&spectrum, identification, focusView);
   }
 
-  // ---- Quantities (DatabaseSearchPeptideQuantities.cpp)
+  // ---- Quantities
   // The clicked quantity cell shown and quantified again: the fragment spectrum (menuSpectrum, else
   // any one of the peptide's), its sequence and the quantitative ion chromatogram; changing: the
   // other mode of quantification. The quantity found is stored. Nothing for no row or column, a
@@ -139,7 +140,7 @@ public:
   void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;
 
-  // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms.cpp)
+  // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms)
   // Deletes the result's ion volume groups and zeroes its peptides' measured times and m/z values;
   // nothing is saved.
   void resetDeterminedRetentionTimesAndMZ() override;
@@ -150,8 +151,7 @@ public:
   // when it shows the spectrum.
   using PeptideTable_DisplayManager::displayPeptideChromatogram;
   using MapMarkerClickTarget::displayPeptideChromatogram;
-  void displayPeptideChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
-  void displayMZChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
+  DatabaseSearchPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
 
   // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking.cpp)
   // Unlinks the result's peptides on the poor side of threshold of type ("databaseThreshold":
@@ -160,7 +160,7 @@ public:
   // no number of 0 or more (told in an alert).
   virtual void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
-  // ---- Marker groups (DatabaseSearchPeptideIsotopes.cpp)
+  // ---- Marker groups
   static constexpr std::string_view markerProgressMessage = "Generating a Molecular Marker Group";
   // The sheet of the conversion of the result's sequences into a new marker group; completion gets
   // the new group's ID once it is filled without errors.
@@ -201,10 +201,10 @@ protected:
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   Chromatogram* groupChromatogram() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayPeptideChromatogram(peptideAtRow(row), chromatogram);
   }
   void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayMZChromatogram(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
   std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
@@ -220,6 +220,7 @@ private:
   NumberFormatter scoreFormatter_;
   DatabaseSearchPeptideResultLinks resultLinks_{*this};
   DatabaseSearchPeptideFragments fragments_{*this};
+  DatabaseSearchPeptideChromatograms peptideChromatograms_{*this};
 };
 
 }  // namespace tessivane
