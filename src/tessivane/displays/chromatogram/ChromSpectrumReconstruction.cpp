@@ -44,6 +44,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -620,8 +621,8 @@ void ChromSpectrumReconstruction::showReconstructedPoints(const ManagedObjectID&
 
 void ChromSpectrumReconstruction::setReconstructionTint(bool tinted) {
   tinted_ = tinted;
-  pane_.viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
-  pane_.viewOfFrontSelection()->update();
+  pane_.layers().viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
+  pane_.layers().viewOfFrontSelection()->update();
 }
 
 // The band of the first "ChromMap" link in the chromatogram map pane at its other end.

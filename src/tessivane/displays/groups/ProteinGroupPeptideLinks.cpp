@@ -21,6 +21,7 @@
 #include "stored/identifications/PeptideQuantification.h"
 #include "tessivane/displays/chromatogram/ChromSpectrumReconstruction.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
@@ -61,7 +62,7 @@ void ProteinGroupPeptide_DisplayManager::displayPeptideChromatogramForPeptide(Pe
     PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->reconstruction().displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
                                                      peptide->o18LabellingDegree(), std::nullopt, nullptr);
 }
@@ -85,7 +86,7 @@ void ProteinGroupPeptide_DisplayManager::displayMZChromatogramForPeptide(Peptide
                  : "The peptide " + peptide->sequence().value_or("") + " needs to have a charge state assigned");
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->reconstruction().displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
                                                 nullptr);
 }
@@ -111,7 +112,7 @@ void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelec
   ProteinGroup* group = proteinGroup();
   if (group == nullptr) return;
   if (!GroupPeptideActionRules::asksAbout18OLabel(group->o18LabellingDegree())) {
-    determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
+    chromatograms().determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
     return;
   }
   auto* alert = new Alert();
@@ -127,7 +128,7 @@ void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelec
   alert->beginSheetModalForWindow(viewIfLoaded(), [self, asked](int response) {
     auto* shown = asked.as<ProteinGroup>();
     if (self == nullptr || shown == nullptr || self->proteinGroup() != shown) return;
-    self->determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
+    self->chromatograms().determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
   });
 }
 
