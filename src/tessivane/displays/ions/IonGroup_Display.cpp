@@ -187,12 +187,9 @@ std::vector<int> IonGroup_Display::indexSetOfColumnsWithQuantityValuesOfTableVie
 }
 
 std::vector<std::size_t> IonGroup_Display::selectedRows() const {
-  std::set<std::size_t> rows;
-  if (table().view().selectionModel() == nullptr || tableModel() == nullptr) return {};
-  for (const QModelIndex& index : table().view().selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
   // A selected column is no selected row, even in a table of one column.
-  if (!selectedColumnsInTableOrder().empty()) return {};
-  return {rows.begin(), rows.end()};
+  if (tableModel() == nullptr || !selectedColumnsInTableOrder().empty()) return {};
+  return table().selectedRows();
 }
 
 std::vector<std::string> IonGroup_Display::selectedColumnsInTableOrder() const {
