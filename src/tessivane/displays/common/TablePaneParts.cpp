@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
 #include <QtCore/QPointer>
 #include <QtGui/QFont>
@@ -94,25 +93,6 @@ void restoreSelection(Rows& rows, const Value::Dictionary& state, std::string_vi
     if (const std::optional<std::int64_t> index = row.integerValue()) stored.push_back(*index);
   if (std::optional<std::set<std::size_t>> kept = restorableSelection(stored, rows.count()))
     rows.setSelectionIndexes(std::move(*kept));
-}
-
-Rows::SortDescriptor storedValueSort(const Rows& rows, const std::string& key, bool ascending,
-                                     const std::function<std::optional<double>(const ManagedObjectHandle&)>& valueOf) {
-  auto values = std::make_shared<std::unordered_map<const ManagedObject*, std::optional<double>>>();
-  for (const ManagedObjectHandle& handle : rows.content()) values->emplace(handle.get(), valueOf(handle));
-  const auto compare = [values](const ManagedObjectHandle& a, const ManagedObjectHandle& b) {
-    const auto valueOfRow = [&values](const ManagedObjectHandle& handle) -> std::optional<double> {
-      auto found = values->find(handle.get());
-      return found != values->end() ? found->second : std::nullopt;
-    };
-    const std::optional<double> left = valueOfRow(a);
-    const std::optional<double> right = valueOfRow(b);
-    if (left == right) return 0;
-    if (!left) return -1;
-    if (!right) return 1;
-    return *left < *right ? -1 : 1;
-  };
-  return Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare};
 }
 
 }  // namespace tessivane::TablePaneParts

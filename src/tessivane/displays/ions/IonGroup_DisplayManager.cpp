@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <QtGui/QClipboard>
@@ -35,6 +34,7 @@
 #include "tessivane/displays/ErrorCodes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
+#include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/graph/rules/ColumnValuesCoding.h"
@@ -187,32 +187,17 @@ std::vector<ColumnDescriptor> IonGroup_DisplayManager::fixedColumns() {
 }
 
 void IonGroup_DisplayManager::sortRows(const std::string& key, bool ascending) {
-  // Each row's value is read once, when the sort is made; the comparisons look them up.
   Chromatogram* run = parseQuantityColumnIdentifier(key) ? quantities_.chromatogramOfColumn(key) : nullptr;
-  auto values = std::make_shared<std::unordered_map<const ChromatographicIon*, std::optional<double>>>();
-  for (const std::shared_ptr<ChromatographicIon>& ion : rows_.content()) {
-    std::optional<double> value;
-    if (key == ionMzColumn) value = ion->mz();
-    else if (key == ionRetentionTimeColumn) value = ion->retentionTime();
-    else if (key == ionChargeStateColumn) value = static_cast<double>(ion->chargeState());
-    else if (run != nullptr)
-      if (const std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(run)) value = volume->normalizedValue();
-    values->emplace(ion.get(), value);
-  }
-  const auto compare = [values](const std::shared_ptr<ChromatographicIon>& a, const std::shared_ptr<ChromatographicIon>& b) {
-    const auto valueOf = [&values](const std::shared_ptr<ChromatographicIon>& ion) -> std::optional<double> {
-      auto found = values->find(ion.get());
-      return found != values->end() ? found->second : std::nullopt;
-    };
-    const std::optional<double> left = valueOf(a);
-    const std::optional<double> right = valueOf(b);
-    // An ion without a quantity comes before one with a quantity, so after it when sorted descending.
-    if (left == right) return 0;
-    if (!left) return -1;
-    if (!right) return 1;
-    return *left < *right ? -1 : 1;
-  };
-  rows_.setSortDescriptors({Rows::SortDescriptor{.key = key, .ascending = ascending, .compare = compare}});
+  // An ion without a quantity comes before one with a quantity, so after it when sorted descending.
+  rows_.setSortDescriptors({TablePaneParts::storedValueSort(
+      rows_, key, ascending, [&key, run](const std::shared_ptr<ChromatographicIon>& ion) -> std::optional<double> {
+        if (key == ionMzColumn) return ion->mz();
+        if (key == ionRetentionTimeColumn) return ion->retentionTime();
+        if (key == ionChargeStateColumn) return static_cast<double>(ion->chargeState());
+        if (run != nullptr)
+          if (const std::shared_ptr<IonVolume> volume = ion->ionVolumeFor(run)) return volume->normalizedValue();
+        return std::nullopt;
+      })});
 }
 
 bool IonGroup_DisplayManager::addIonTableColumnForChromatogram(Chromatogram* chromatogram) {

@@ -168,6 +168,28 @@ TEST_F(IonGroupPaneTest, ShowsQuantityColumnsOfBothRunsAndTheChargeColumnThird) 
   EXPECT_EQ(other->displayManager(), pane.get());
 }
 
+// A click on a column's header sorts the ions by its values: a quantity column descending first, an
+// ion without a quantity counting as the least; a second click turns the order.
+TEST_F(IonGroupPaneTest, AClickOnAHeaderSortsTheIonsByTheColumnsValues) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  storeQuantity(*second, *run, 5000.0);
+  QHeaderView& header = *display().ionTable()->horizontalHeader();
+  const auto clickHeaderOf = [&header, this](const std::string& column) {
+    const int section = columnOf(column);
+    const QPoint place(header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, place);
+  };
+  clickHeaderOf(uriOfObject(*run));
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{450.5, 401.0, 520.0}));
+  clickHeaderOf(uriOfObject(*run));
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{520.0, 401.0, 450.5}));
+  clickHeaderOf("mz");
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{401.0, 450.5, 520.0}));
+  clickHeaderOf("mz");
+  EXPECT_EQ(mzOfRows(), (std::vector<double>{520.0, 450.5, 401.0}));
+}
+
 TEST_F(IonGroupPaneTest, CopiedColumnsTravelAsValuesAndText) {
   display().selectColumns({"mz", uriOfObject(*run)});
   ASSERT_EQ(display().selectedColumnsInTableOrder(), (std::vector<std::string>{"mz", uriOfObject(*run)}));
