@@ -26,6 +26,7 @@ namespace tessivane {
 
 class DisplayPane;
 class DisplayPane_DisplayManager;
+class PeptideQuantification;
 
 // A link of kind from source to target (filed with both).
 struct LinkPanesRequest {
@@ -79,13 +80,16 @@ struct AddRunsToGroupRequest {
 
 // The peptides of object (a search result, search group or protein group) quantified in every run
 // of group. The dragged pane source links its own object when it can (ChromatogramGroupLinkable),
-// so that it adds its quantity columns when the quantification ends; otherwise object links itself.
+// so that it adds its quantity columns when the quantification ends; otherwise object links itself,
+// and started is told the quantification it started (nullptr: none), for a caller that waits on
+// its end.
 struct QuantifyPeptidesInGroupRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle object;
   ManagedObjectHandle group;
   bool deletingCurrentQuantities;
   bool keepRetentionTimesStatic;
+  std::function<void(std::shared_ptr<PeptideQuantification> started)> started = {};
 };
 
 // The search result result added to the search group group; added runs once the group holds it
@@ -138,8 +142,8 @@ public:
   // True when the quantification started, false when group or object is gone, the error the link
   // told (an object of another kind tells one too).
   [[nodiscard]] virtual Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const = 0;
-  // False when group or object is gone or object is no ion group.
-  virtual bool quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
+  // False when group or object is gone or object is no ion group, the error the link told.
+  [[nodiscard]] virtual Expected<bool> quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const = 0;
   // False, with added never run, when group or result is gone or of another kind.
   virtual bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const = 0;
   // False when collection or group is gone or of another kind, or the group could not join.

@@ -116,10 +116,11 @@ Expected<bool> StorePaneRequests::quantifyPeptidesInGroup(QuantifyPeptidesInGrou
   else if (auto* proteins = dynamic_cast<ProteinGroup*>(object))
     started = proteins->linkToChromatogramGroup(runs, request.deletingCurrentQuantities, request.keepRetentionTimesStatic);
   if (!started) return unexpected(started.error());
+  if (request.started) request.started(*started);
   return *started != nullptr;
 }
 
-bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
+Expected<bool> StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const {
   auto* runs = request.group.as<ChromatogramGroup>();
   ManagedObject* object = request.object.get();
   if (runs == nullptr || object == nullptr) return false;
@@ -128,7 +129,8 @@ bool StorePaneRequests::quantifyIonsInGroup(QuantifyIonsInGroupRequest request) 
   auto* ions = dynamic_cast<IonGroup*>(object);
   if (ions == nullptr) return false;
   Expected<std::shared_ptr<IonQuantification>> started = ions->linkToChromatogramGroup(runs, request.deletingCurrentQuantities);
-  return started && *started != nullptr;
+  if (!started) return unexpected(started.error());
+  return *started != nullptr;
 }
 
 bool StorePaneRequests::addResultToSearchGroup(AddResultToSearchGroupRequest request) const {

@@ -20,7 +20,7 @@ public:
   bool characterizeMarkers(CharacterizeMarkersRequest request) const override;
   bool addRunsToGroup(AddRunsToGroupRequest request) const override;
   [[nodiscard]] Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const override;
-  bool quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const override;
+  [[nodiscard]] Expected<bool> quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const override;
   bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const override;
   bool addProteinGroupToCollection(AddProteinGroupToCollectionRequest request) const override;
   std::shared_ptr<DisplayPane_DisplayManager> openPane(OpenPaneRequest request) const override;

@@ -32,6 +32,7 @@ class ManagedObject;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
 class PaneArrangement;
+class PaneRequests;
 struct DragInfo;
 
 class DataCollectionListViewDrops {
@@ -57,6 +58,8 @@ private:
     CollectionListDrops::Target kind = CollectionListDrops::Target::other;
     int row = -1;
   };
+  // The list's requests, which outlive every question a drop asks.
+  const PaneRequests& requests() const;
   std::optional<DropTarget> dropTargetOf(const QObject* table, long long proposedRow);
   void showDropHint(const QObject* table, int row, const std::string& text);
   // The dragged object of kind in the target's context; nullptr after telling the user (or, for a

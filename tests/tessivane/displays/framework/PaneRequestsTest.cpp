@@ -270,23 +270,25 @@ TEST_F(PaneRequestsTest, GroupQuantificationsReachTheDraggedPaneTellItsRefusalAn
   EXPECT_FALSE(requests.quantifyPeptidesInGroup(unlinked));
 
   const QuantifyIonsInGroupRequest ions{.source = source.get(), .object = shown, .group = group, .deletingCurrentQuantities = false};
-  EXPECT_TRUE(requests.quantifyIonsInGroup(ions));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ions)), true);
   ASSERT_EQ(source->asked.size(), 3u);
   EXPECT_EQ(source->asked[2].what, "group ions");
   EXPECT_EQ(source->asked[2].runs, std::vector<Chromatogram*>{run});
   EXPECT_FALSE(source->asked[2].deleting);
   // Without a pane that links itself, only an ion group is quantified.
-  EXPECT_FALSE(requests.quantifyIonsInGroup({.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(
+                {.source = first.get(), .object = shown, .group = group, .deletingCurrentQuantities = false})),
+            false);
 
   const QuantifyPeptidesInGroupRequest ofGoneObject = request(shown, group);
   deleteAndSave(shown);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneObject)), false);
-  EXPECT_FALSE(requests.quantifyIonsInGroup(ions));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ions)), false);
   const QuantifyPeptidesInGroupRequest ofGoneGroup = request(run, group);
   const QuantifyIonsInGroupRequest ionsOfGoneGroup{.source = source.get(), .object = run, .group = group, .deletingCurrentQuantities = true};
   deleteAndSave(group);
   EXPECT_EQ(answerOf(requests.quantifyPeptidesInGroup(ofGoneGroup)), false);
-  EXPECT_FALSE(requests.quantifyIonsInGroup(ionsOfGoneGroup));
+  EXPECT_EQ(answerOf(requests.quantifyIonsInGroup(ionsOfGoneGroup)), false);
   EXPECT_EQ(source->asked.size(), 3u);
 }
 
