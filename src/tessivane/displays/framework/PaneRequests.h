@@ -50,26 +50,32 @@ struct LinkObjectsRequest {
 };
 
 // The peptides of what source shows (a search result, search group or protein group) quantified in
-// run (empty: none), which the object is linked to.
+// run (empty: none), which the object is linked to. Where no pane is dragged (source empty), the
+// stored object object links itself.
 struct QuantifyPeptidesRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
   bool deletingCurrentQuantities;
   bool keepRetentionTimesStatic;
+  ManagedObjectHandle object = {};
 };
 
-// The ions of what source shows (an ion group) quantified in run (empty: none).
+// The ions of what source shows (an ion group) quantified in run (empty: none); without source,
+// those of the stored ion group object.
 struct QuantifyIonsRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
   bool deletingCurrentQuantities;
+  ManagedObjectHandle object = {};
 };
 
-// The markers of what source shows (a marker group) characterised in runs.
+// The markers of what source shows (a marker group) characterised in runs; without source, those
+// of the stored marker group object.
 struct CharacterizeMarkersRequest {
   QPointer<DisplayPane_DisplayManager> source;
   std::vector<ManagedObjectHandle> runs;
   bool deletingCurrentSpectra;
+  ManagedObjectHandle object = {};
 };
 
 // The runs added to group, each it does not hold yet.
@@ -131,11 +137,11 @@ public:
   virtual bool linkPanes(LinkPanesRequest request) const = 0;
   // Whether the relationship was set; false for objects of other kinds than the relation's.
   virtual bool linkObjects(LinkObjectsRequest request) const = 0;
-  // True when the quantification started, false when source shows nothing it quantifies that
-  // way, the error a started link told.
+  // True when the quantification started, false when source (or object) shows nothing it
+  // quantifies that way or is gone, the error a started link told.
   [[nodiscard]] virtual Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const = 0;
-  virtual bool quantifyIons(QuantifyIonsRequest request) const = 0;
-  // False when source shows no marker group.
+  [[nodiscard]] virtual Expected<bool> quantifyIons(QuantifyIonsRequest request) const = 0;
+  // False when source (or object) shows no marker group.
   virtual bool characterizeMarkers(CharacterizeMarkersRequest request) const = 0;
   // False, changing nothing, when group or one of runs is gone or of another kind.
   virtual bool addRunsToGroup(AddRunsToGroupRequest request) const = 0;

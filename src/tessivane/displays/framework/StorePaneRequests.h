@@ -16,7 +16,7 @@ public:
   bool linkPanes(LinkPanesRequest request) const override;
   bool linkObjects(LinkObjectsRequest request) const override;
   [[nodiscard]] Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const override;
-  bool quantifyIons(QuantifyIonsRequest request) const override;
+  [[nodiscard]] Expected<bool> quantifyIons(QuantifyIonsRequest request) const override;
   bool characterizeMarkers(CharacterizeMarkersRequest request) const override;
   bool addRunsToGroup(AddRunsToGroupRequest request) const override;
   [[nodiscard]] Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const override;

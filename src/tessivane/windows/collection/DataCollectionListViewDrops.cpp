@@ -61,23 +61,22 @@ std::vector<DraggedKind> offeredKinds(const QMimeData* data) {
 
 // A marker group shown by a pane of the arrangement is characterised through that pane, so that the
 // pane's tables widen by the runs as after a drop on one of the runs' panes; otherwise the stored
-// group does the work alone.
+// group does the work alone (and tells the user itself).
 void characterizeMarkers(const PaneRequests& requests, const PaneArrangement* arrangement,
                          MolecularMarkerGroup& markers, const std::vector<Chromatogram*>& chromatograms,
                          bool deleting) {
+  const std::vector<ManagedObjectHandle> runs(chromatograms.begin(), chromatograms.end());
   if (arrangement != nullptr)
     for (DisplayPane* pane : arrangement->viewsForDataObject(markers)) {
       DisplayPane_DisplayManager* manager = pane->displayManager();
       if (manager != nullptr && manager->representedObject().storedObject.get() == &markers &&
           dynamic_cast<ChromatogramLinkingSource*>(manager) != nullptr) {
-        requests.characterizeMarkers(
-            {.source = manager,
-             .runs = std::vector<ManagedObjectHandle>(chromatograms.begin(), chromatograms.end()),
-             .deletingCurrentSpectra = deleting});
+        requests.characterizeMarkers({.source = manager, .runs = runs, .deletingCurrentSpectra = deleting});
         return;
       }
     }
-  ignoreResult(markers.characterizeMarkersInChromatograms(chromatograms, deleting), "the marker group tells the user itself");
+  requests.characterizeMarkers(
+      {.source = nullptr, .runs = runs, .deletingCurrentSpectra = deleting, .object = &markers});
 }
 
 Target targetKindOf(ManagedObject* object) {
@@ -333,40 +332,24 @@ bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogra
         return false;
       }
       const bool deleting = CollectionListDrops::deletingFlag(action, option, result->chromatogram() == &chromatogram);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* linked = static_cast<DatabaseSearchResult*>(object.get());
-        if (run == nullptr || linked == nullptr) return;
-        reportLinkToChromatogram(linked->linkToChromatogram(run, deleting, keepStatic));
-      });
+      quantifyPeptidesInRun(target, object, deleting);
       return true;
     }
     case DropCase::ionGroupOntoChromatogram: {
       auto* ions = static_cast<IonGroup*>(dragged);
       const bool deleting = CollectionListDrops::deletingFlag(action, option, ions->chromatogram() == &chromatogram);
-      reportLinkToChromatogram(ions->linkToChromatogram(&chromatogram, deleting));
+      reportLinkToChromatogram(requests().quantifyIons(
+          {.source = nullptr, .run = target, .deletingCurrentQuantities = deleting, .object = object}));
       return true;
     }
-    case DropCase::searchGroupOntoChromatogram: {
-      const bool deleting = CollectionListDrops::deletingFlag(action, option, false);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* join = static_cast<DatabaseSearchJoin*>(object.get());
-        if (run == nullptr || join == nullptr) return;
-        reportLinkToChromatogram(join->linkToChromatogram(run, deleting, keepStatic));
-      });
+    case DropCase::searchGroupOntoChromatogram:
+      quantifyPeptidesInRun(target, object, CollectionListDrops::deletingFlag(action, option, false));
       return true;
-    }
     case DropCase::proteinGroupOntoChromatogram: {
       auto* proteins = static_cast<ProteinGroup*>(dragged);
       const bool deleting =
           CollectionListDrops::deletingFlag(action, option, proteins->chromatogram() == &chromatogram);
-      askRetentionTimes([target, object, deleting](bool keepStatic) {
-        auto* run = static_cast<Chromatogram*>(target.get());
-        auto* group = static_cast<ProteinGroup*>(object.get());
-        if (run == nullptr || group == nullptr) return;
-        reportLinkToChromatogram(group->linkToChromatogram(run, deleting, keepStatic));
-      });
+      quantifyPeptidesInRun(target, object, deleting);
       return true;
     }
     case DropCase::precursorSearch:
@@ -374,6 +357,19 @@ bool DataCollectionListViewDrops::dropOntoChromatogram(Chromatogram& chromatogra
       return true;
     default: return false;
   }
+}
+
+void DataCollectionListViewDrops::quantifyPeptidesInRun(const ManagedObjectHandle& run,
+                                                        const ManagedObjectHandle& object, bool deleting) {
+  const PaneRequests* requests = &this->requests();
+  askRetentionTimes([requests, run, object, deleting](bool keepStatic) {
+    // A run or object gone while the question was open is refused and changes nothing.
+    reportLinkToChromatogram(requests->quantifyPeptides({.source = nullptr,
+                                                         .run = run,
+                                                         .deletingCurrentQuantities = deleting,
+                                                         .keepRetentionTimesStatic = keepStatic,
+                                                         .object = object}));
+  });
 }
 
 void DataCollectionListViewDrops::askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments) {

@@ -28,6 +28,7 @@ class ChromatogramGroup;
 class DataCollectionListViewController;
 class DatabaseSearchJoin;
 class Error;
+class ManagedObjectHandle;
 class ManagedObject;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
@@ -71,6 +72,9 @@ private:
   // the user cancels.
   void askRetentionTimes(std::function<void(bool keepRetentionTimesStatic)> link);
   bool dropOntoChromatogram(Chromatogram& chromatogram, const DragInfo& info, ManagedObjectContext& context);
+  // Asks about retention times, then quantifies the peptides of object (a search result, search
+  // group or protein group) in run.
+  void quantifyPeptidesInRun(const ManagedObjectHandle& run, const ManagedObjectHandle& object, bool deleting);
   // Asks for the number of precursors, then searches the precursors of fragments in chromatogram.
   void askPrecursorCount(Chromatogram& chromatogram, MarkerFragmentGroup& fragments);
   bool dropOntoChromatogramGroup(ChromatogramGroup& group, const DragInfo& info, ManagedObjectContext& context);

@@ -166,7 +166,8 @@ TEST_F(PaneRequestsTest, QuantificationsReachTheDraggedPaneWithTheRunsAndAreRefu
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = source.get(), .run = run, .deletingCurrentQuantities = true, .keepRetentionTimesStatic = false})),
             true);
-  EXPECT_TRUE(requests.quantifyIons({.source = source.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = source.get(), .run = {}, .deletingCurrentQuantities = false})),
+            true);
   EXPECT_TRUE(requests.characterizeMarkers({.source = source.get(), .runs = {run, another}, .deletingCurrentSpectra = true}));
   ASSERT_EQ(source->asked.size(), 3u);
   EXPECT_EQ(source->asked[0].what, "peptides");
@@ -184,7 +185,8 @@ TEST_F(PaneRequestsTest, QuantificationsReachTheDraggedPaneWithTheRunsAndAreRefu
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = source.get(), .run = run, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = source.get(), .run = run, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = source.get(), .run = run, .deletingCurrentQuantities = false})),
+            false);
   EXPECT_EQ(source->asked.size(), 3u);
 }
 
@@ -197,13 +199,14 @@ TEST_F(PaneRequestsTest, ADraggedPaneThatIsGoneOrShowsNothingToQuantifyStartsNot
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = gone, .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = gone, .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = gone, .run = {}, .deletingCurrentQuantities = false})), false);
   EXPECT_FALSE(requests.characterizeMarkers({.source = gone, .runs = {}, .deletingCurrentSpectra = false}));
   // A note about a model: nothing there to quantify.
   EXPECT_EQ(answerOf(requests.quantifyPeptides(
                 {.source = first.get(), .run = {}, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = true})),
             false);
-  EXPECT_FALSE(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false}));
+  EXPECT_EQ(answerOf(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false})),
+            false);
   EXPECT_FALSE(requests.characterizeMarkers({.source = first.get(), .runs = {}, .deletingCurrentSpectra = false}));
 }
 

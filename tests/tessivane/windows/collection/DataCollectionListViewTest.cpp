@@ -766,19 +766,26 @@ TEST_F(CollectionListDropTest, AnEnvelopeOfTooManyOrDamagedItemsIsNotReadAndNoth
   EXPECT_TRUE(group->chromatograms().empty());
 }
 
-// The store's requests, noting the group links and additions a drop hands on. A stored object's
-// quantification in a group is answered with refusal when set, else with a finished quantification
-// of quantified peptides.
+// The store's requests, noting the links, quantifications and additions a drop hands on. The
+// quantifications of stored objects are noted only; one in a group is answered with refusal when
+// set, else with a finished quantification of quantified peptides.
 class NotingPaneRequests final : public PaneRequests {
 public:
   bool linkPanes(LinkPanesRequest request) const override { return store.linkPanes(std::move(request)); }
   bool linkObjects(LinkObjectsRequest request) const override { return store.linkObjects(std::move(request)); }
   Expected<bool> quantifyPeptides(QuantifyPeptidesRequest request) const override {
-    return store.quantifyPeptides(std::move(request));
+    noted.push_back(std::string(request.keepRetentionTimesStatic ? "static" : "measured") + " peptides of " +
+                    nameOf(request.object) + " in " + nameOf(request.run));
+    return true;
   }
-  bool quantifyIons(QuantifyIonsRequest request) const override { return store.quantifyIons(std::move(request)); }
+  Expected<bool> quantifyIons(QuantifyIonsRequest request) const override {
+    noted.push_back("ions of " + nameOf(request.object) + " in " + nameOf(request.run));
+    return true;
+  }
   bool characterizeMarkers(CharacterizeMarkersRequest request) const override {
-    return store.characterizeMarkers(std::move(request));
+    if (request.source != nullptr) return store.characterizeMarkers(std::move(request));
+    noted.push_back("markers of " + nameOf(request.object) + " in " + nameOf(request.runs.at(0)));
+    return true;
   }
   bool addRunsToGroup(AddRunsToGroupRequest request) const override {
     noted.push_back("runs");
@@ -786,7 +793,7 @@ public:
   }
   Expected<bool> quantifyPeptidesInGroup(QuantifyPeptidesInGroupRequest request) const override {
     noted.push_back(std::string(request.keepRetentionTimesStatic ? "static" : "measured") + " peptides of " +
-                    dynamic_cast<StoredObject&>(*request.object.get()).objectName());
+                    nameOf(request.object));
     if (refusal) return unexpected(*refusal);
     auto quantification = std::make_shared<Counted>(
         PeptideQuantificationRequest{.proteinContainerID = request.object.get()->objectID()}, quantified);
@@ -795,7 +802,7 @@ public:
     return true;
   }
   Expected<bool> quantifyIonsInGroup(QuantifyIonsInGroupRequest request) const override {
-    noted.push_back("ions of " + dynamic_cast<StoredObject&>(*request.object.get()).objectName());
+    noted.push_back("ions of " + nameOf(request.object));
     return true;
   }
   bool addResultToSearchGroup(AddResultToSearchGroupRequest request) const override {
@@ -814,6 +821,9 @@ public:
   mutable std::vector<std::string> noted;
 
 private:
+  static std::string nameOf(const ManagedObjectHandle& object) {
+    return dynamic_cast<StoredObject&>(*object.get()).objectName();
+  }
   class Counted final : public PeptideQuantification {
   public:
     Counted(PeptideQuantificationRequest request, std::int64_t count)
@@ -878,6 +888,45 @@ TEST_F(CollectionListDropTest, DropsOntoAGroupHandTheirWorkToTheListsRequestsAnd
   EXPECT_EQ(requests.noted,
             (std::vector<std::string>{"runs", "ions of Ions", "static peptides of Proteins",
                                       "measured peptides of Search 1", "measured peptides of Search 1"}));
+}
+
+TEST_F(CollectionListDropTest, DropsOntoARunHandTheirLinksToTheListsRequestsOnceAnswered) {
+  Chromatogram* chromatogram = run("Run A");
+  chromatogram->setRawFileName("run-a.raw");
+  Chromatogram* parallel = run("Run P");
+  parallel->setParallelFragmentation(true);
+  auto* result = member<DatabaseSearchResult>("DatabaseSearchResult", "Search 1");
+  result->setRawFileName("run-a.raw");
+  auto* ions = member<IonGroup>("IonGroup", "Ions");
+  auto* proteins = member<ProteinGroup>("ProteinGroup", "Proteins");
+  auto* markers = member<MolecularMarkerGroup>("MolecularMarkerGroup", "Markers");
+  NotingPaneRequests requests;
+  list->services().paneRequests = &requests;
+  show(4, 2);
+  using Kind = CollectionListDrops::DraggedKind;
+  struct Case {
+    const ManagedObject* dragged;
+    Kind kind;
+    Chromatogram* onto;
+    std::optional<int> answer;  // the retention time question's button, when it is asked
+  };
+  const Case cases[] = {
+      {result, Kind::searchResult, chromatogram, Alert::firstButtonReturn + 1},
+      {ions, Kind::ionGroup, chromatogram, std::nullopt},
+      {proteins, Kind::proteinGroup, chromatogram, Alert::firstButtonReturn},
+      {markers, Kind::markerGroup, parallel, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    const std::unique_ptr<QMimeData> drag = dragOf(*test.dragged, CollectionListDrops::typeNameOf(test.kind));
+    EXPECT_TRUE(list->acceptDrop(&libraryTable(), infoOf(*drag), static_cast<long long>(rowOfRun(test.onto)), false));
+    if (!test.answer) continue;
+    ASSERT_NE(sheet(), nullptr);
+    sheet()->done(*test.answer);
+  }
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(requests.noted,
+            (std::vector<std::string>{"static peptides of Search 1 in Run A", "ions of Ions in Run A",
+                                      "measured peptides of Proteins in Run A", "markers of Markers in Run P"}));
 }
 
 // A marker group's pane that notes the runs it is asked to characterise its markers in.
