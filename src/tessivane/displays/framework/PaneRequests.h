@@ -6,8 +6,8 @@
 // a pane opened in the grid of another. A request whose objects are gone by the time it is handed
 // on (a question answered after the pane or the object went) is refused and changes nothing.
 //
-// A pane finds the application's requests (StorePaneRequests) in its PaneEnvironment. Main thread
-// only.
+// A pane finds the application's requests (StorePaneRequests) in its PaneEnvironment, a collection's
+// list in the environment of its window. Main thread only.
 #pragma once
 
 #include <functional>

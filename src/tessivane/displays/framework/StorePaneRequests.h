@@ -1,10 +1,10 @@
 // StorePaneRequests - the application's PaneRequests: links between panes registered through Link,
 // stored relationships set on the objects of the main context, quantifications and marker
 // characterisations handed to the dragged pane (ChromatogramLinkingSource, ChromatogramGroupLinkable)
-// or its stored object, runs, search results and protein groups added to their groups,
-// and new panes placed by the arrangement of the grid that shows the asking pane. It keeps nothing
-// of its own: the application builds one beside its PaneEnvironment, a test one for its fixture.
-// Main thread only.
+// or its stored object (the dragged object itself where no pane is dragged), runs, search results
+// and protein groups added to their groups, and new panes placed by the arrangement of the grid
+// that shows the asking pane. It keeps nothing of its own: the application builds one beside its
+// PaneEnvironment, a test one for its fixture. Main thread only.
 #pragma once
 
 #include "tessivane/displays/framework/PaneRequests.h"

@@ -14,6 +14,7 @@
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/IonGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/Protein.h"
@@ -208,6 +209,55 @@ TEST_F(PaneRequestsTest, ADraggedPaneThatIsGoneOrShowsNothingToQuantifyStartsNot
   EXPECT_EQ(answerOf(requests.quantifyIons({.source = first.get(), .run = {}, .deletingCurrentQuantities = false})),
             false);
   EXPECT_FALSE(requests.characterizeMarkers({.source = first.get(), .runs = {}, .deletingCurrentSpectra = false}));
+}
+
+TEST_F(PaneRequestsTest, WithoutADraggedPaneTheStoredObjectLinksItselfAndTellsWhatStoppedIt) {
+  auto* run = insert<Chromatogram>("Chromatogram");
+  auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+  auto* ions = insert<IonGroup>("IonGroup");
+  auto* result = insert<DatabaseSearchResult>("DatabaseSearchResult");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(requests.addRunsToGroup({.group = group, .runs = {run}}));
+  const ManagedObjectHandle ionsHandle(ions);
+
+  // This world lends no quantification: the ion group links itself, then tells why none started.
+  const Expected<bool> inRun =
+      requests.quantifyIons({.source = nullptr, .run = run, .deletingCurrentQuantities = false, .object = ions});
+  ASSERT_FALSE(inRun);
+  EXPECT_TRUE(inRun.error().message().starts_with("The ions cannot be quantified in this program."))
+      << inRun.error().message();
+  EXPECT_EQ(ions->chromatogram(), run);
+  const Expected<bool> inGroup = requests.quantifyIonsInGroup(
+      {.source = nullptr, .object = ions, .group = group, .deletingCurrentQuantities = true});
+  ASSERT_FALSE(inGroup);
+  EXPECT_TRUE(inGroup.error().message().starts_with("The ions cannot be quantified in this program."))
+      << inGroup.error().message();
+  EXPECT_EQ(ions->chromatogramGroup(), group);
+
+  // A result not linked to a run of the group tells so, and no quantification is told started.
+  bool told = false;
+  const Expected<bool> peptides =
+      requests.quantifyPeptidesInGroup({.source = nullptr,
+                                        .object = result,
+                                        .group = group,
+                                        .deletingCurrentQuantities = false,
+                                        .keepRetentionTimesStatic = false,
+                                        .started = [&told](std::shared_ptr<PeptideQuantification>) { told = true; }});
+  ASSERT_FALSE(peptides);
+  EXPECT_FALSE(told);
+  EXPECT_FALSE(requests.characterizeMarkers(
+      {.source = nullptr, .runs = {run}, .deletingCurrentSpectra = false, .object = result}))
+      << "a search result has no markers";
+
+  deleteAndSave(ions);
+  EXPECT_EQ(answerOf(requests.quantifyIons(
+                {.source = nullptr, .run = run, .deletingCurrentQuantities = false, .object = ionsHandle})),
+            false);
+  EXPECT_EQ(
+      answerOf(requests.quantifyPeptides(
+          {.source = nullptr, .run = run, .deletingCurrentQuantities = false, .keepRetentionTimesStatic = false})),
+      false)
+      << "neither a pane nor an object";
 }
 
 TEST_F(PaneRequestsTest, RunsJoinAGroupOnceAndNoneJoinsWhenTheGroupOrARunIsGoneOrOfAnotherKind) {
