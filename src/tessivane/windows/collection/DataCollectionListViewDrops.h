@@ -32,6 +32,7 @@ class ManagedObjectHandle;
 class ManagedObject;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
+class MainQueue;
 class PaneArrangement;
 class PaneRequests;
 struct DragInfo;
@@ -85,6 +86,8 @@ private:
   void linkSearchToChromatogramGroup(ChromatogramGroup& group, CollectionListDrops::DraggedKind kind,
                                      const DragInfo& info, ManagedObjectContext& context, bool deleting);
   void showErrors(const std::vector<Error>& errors, std::string_view activity);
+  // The main queue of the arrangement's environment, on which the drops' results are told.
+  MainQueue& mainQueue() const;
 
   DataCollectionListViewController& list_;
   const std::shared_ptr<PaneArrangement>& arrangement_;
