@@ -50,8 +50,8 @@ struct LinkObjectsRequest {
 };
 
 // The peptides of what source shows (a search result, search group or protein group) quantified in
-// run (empty: none), which the object is linked to. Where no pane is dragged (source empty), the
-// stored object object links itself.
+// run (empty: none), which the object is linked to. Where no pane is dragged (source empty), object,
+// the dragged stored object, links itself.
 struct QuantifyPeptidesRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
@@ -61,7 +61,7 @@ struct QuantifyPeptidesRequest {
 };
 
 // The ions of what source shows (an ion group) quantified in run (empty: none); without source,
-// those of the stored ion group object.
+// those of the ion group object.
 struct QuantifyIonsRequest {
   QPointer<DisplayPane_DisplayManager> source;
   ManagedObjectHandle run;
@@ -70,7 +70,7 @@ struct QuantifyIonsRequest {
 };
 
 // The markers of what source shows (a marker group) characterised in runs; without source, those
-// of the stored marker group object.
+// of the marker group object.
 struct CharacterizeMarkersRequest {
   QPointer<DisplayPane_DisplayManager> source;
   std::vector<ManagedObjectHandle> runs;

@@ -1,7 +1,8 @@
 #include "tessivane/displays/graph/DataGraphDisplayDrops.h"
 
-#include <QtCore/QMimeData>
 #include <algorithm>
+
+#include <QtCore/QMimeData>
 
 #include "foundations/ProcessServices.h"
 #include "platform/core/UserInteraction.h"
