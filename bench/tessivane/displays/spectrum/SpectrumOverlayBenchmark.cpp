@@ -72,11 +72,11 @@ struct OverlaidPane {
   Spectrum_Display* pane = nullptr;
 
   explicit OverlaidPane(int overlays) {
-    manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&overlayBenchContext()),
-                                                   std::string(Spectrum_DisplayManager::spectrumViewNib),
+    PaneEnvironment environment = bench::benchPaneEnvironment(&overlayBenchContext());
+    environment.delayedTasks = &tasks;
+    manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                    &overlaidProfile(0.0));
     manager->setDeviceWidth(1920);
-    manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());
     pane->resize(1920, 1080);
     pane->show();

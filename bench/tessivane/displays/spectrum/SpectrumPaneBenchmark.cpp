@@ -87,11 +87,11 @@ BENCHMARK(BM_InfoLabels)->ArgNames({"points", "peaks"})->Args({50'000, 200})->Un
 
 void BM_LayoutPassWithoutAxisRedraw(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
-                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
+  PaneEnvironment environment = bench::benchPaneEnvironment(&paneBenchContext());
+  environment.delayedTasks = &scheduler;
+  auto manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(10'500, 20));
   manager->setDeviceWidth(800);
-  manager->setDelayedTaskScheduler(&scheduler);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(800, 400);
   pane->show();
@@ -110,11 +110,11 @@ BENCHMARK(BM_LayoutPassWithoutAxisRedraw)->Unit(benchmark::kMillisecond);
 // The displayed range switches between two zooms; every label places itself again at each switch.
 void BM_LabelsFollowAZoom(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
-                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
+  PaneEnvironment environment = bench::benchPaneEnvironment(&paneBenchContext());
+  environment.delayedTasks = &scheduler;
+  auto manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(50'000, 200));
   manager->setDeviceWidth(1920);
-  manager->setDelayedTaskScheduler(&scheduler);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 1080);
   pane->show();

@@ -78,11 +78,11 @@ struct BenchPane {
   double now = 100.0;
 
   BenchPane() {
-    manager =
-        makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&inputBenchContext()),
-                                             std::string(Spectrum_DisplayManager::spectrumViewNib), &profileSpectrum());
+    PaneEnvironment environment = bench::benchPaneEnvironment(&inputBenchContext());
+    environment.delayedTasks = &tasks;
+    manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                   &profileSpectrum());
     manager->setDeviceWidth(1920);
-    manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());
     pane->resize(1920, 1080);
     pane->show();

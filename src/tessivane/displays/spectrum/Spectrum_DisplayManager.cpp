@@ -101,11 +101,9 @@ DrawContainer* Spectrum_DisplayManager::graphView() {
 DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
 
 DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
-  if (scheduler_ == nullptr) {
-    ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
-    scheduler_ = ownScheduler_.get();
-  }
-  return *scheduler_;
+  if (DelayedTaskScheduler* lent = environment().delayedTasks) return *lent;
+  if (ownScheduler_ == nullptr) ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
+  return *ownScheduler_;
 }
 
 // A nib whose pane class lives in a later folder (the chromatogram pane of "ChromSpectrumView") gets

@@ -114,6 +114,7 @@ class MapPaneWalkingTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
+    paneEnvironment.delayedTasks = &timers_;  // the panes' delayed work waits for the test
     registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
   }
@@ -130,7 +131,6 @@ protected:
     mapManager_ = makeManager<ChromatogramMap_DisplayManager>(
         paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     mapManager_->setScreenPixelsSource([] { return screen; });
-    mapManager_->setDelayedTaskScheduler(&timers_);
     mapManager_->setParentViewController(&grid_);
     map_ = dynamic_cast<Map_Display*>(mapManager_->view());
     ASSERT_NE(map_, nullptr);

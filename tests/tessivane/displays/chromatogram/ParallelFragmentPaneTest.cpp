@@ -70,6 +70,7 @@ class ParallelFragmentPaneTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &timers_;  // the panes' delayed work waits for the test
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
@@ -111,7 +112,6 @@ protected:
     auto* pane = dynamic_cast<ParallelFragSpectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     manager.spectrumViewDisplayManager()->setDeviceWidth(600);
-    manager.spectrumViewDisplayManager()->setDelayedTaskScheduler(&timers_);
     pane->resize(600, 300);
     pane->show();
     pane->spectrumView()->paneLayout().layoutSpectrumPane();

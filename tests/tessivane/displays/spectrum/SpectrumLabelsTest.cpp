@@ -50,6 +50,7 @@ class SpectrumLabelsTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
     LabelSetTransformer::registerShared();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
@@ -65,7 +66,6 @@ protected:
 
   Spectrum_Display& shownPane(Spectrum_DisplayManager& manager) {
     manager.setDeviceWidth(800);
-    manager.setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     pane->resize(800, 400);

@@ -114,11 +114,14 @@ const Qt::KeyboardModifiers commandKey = Qt::ControlModifier;
 
 class SpectrumPaneInputTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &tasks_;  // the panes' delayed work waits for the test
+  }
   Spectrum_Display& shownPane(const std::vector<XYPoint>& points = gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0})) {
     manager_ = makeManager<Spectrum_DisplayManager>(
         paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), &storedSpectrum("Spectrum", points));
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&tasks_);
     manager_->setParentViewController(&grid_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     pane->resize(800, 400);
@@ -957,7 +960,6 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   ASSERT_NE(decoded, nullptr);
   ASSERT_EQ(decoded->overlays().size(), 2u);
   EXPECT_EQ(decoded->movableOverlay(), nullptr);
-  decoded->setDelayedTaskScheduler(&tasks_);
   auto* restored = dynamic_cast<Spectrum_Display*>(decoded->view());
   ASSERT_NE(restored, nullptr);
   for (const auto& overlay : decoded->overlays()) {

@@ -76,6 +76,7 @@ class SpectrumPanePicture : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
@@ -89,7 +90,6 @@ protected:
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                     std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     pane->resize(800, 400);
     pane->show();

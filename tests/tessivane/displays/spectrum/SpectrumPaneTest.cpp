@@ -161,6 +161,10 @@ struct HeldSum {
 
 class SpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
+  }
   // A shown pane of spectrum at width x height whose delayed work waits for the test.
   Spectrum_Display& shownPane(SpectrumSingle& spectrum, int width = 800, int height = 400) {
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
@@ -170,7 +174,6 @@ protected:
 
   Spectrum_Display& show(Spectrum_DisplayManager& manager, int width, int height) {
     manager.setDeviceWidth(width);
-    manager.setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     pane->resize(width, height);
@@ -283,7 +286,6 @@ TEST_F(SpectrumPaneTest, EnteringAWindowGivesTheViewItsCollectionHalfASecondLate
   SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
   manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                   std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
-  manager_->setDelayedTaskScheduler(&scheduler_);
   manager_->setDataCollection(*collection);
   SpectrumView* view = manager_->spectrumView();
   view->setDataCollection(nullptr);

@@ -38,13 +38,16 @@ public:
 
 class SpectrumZoomStepsTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
+  }
   // A shown pane, in a parent widget, of a spectrum from 300 to 2000 shown from 400 to 500.
   Spectrum_Display& shownPane() {
     SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(300.0, 2000.0, 0.5, {450.0, 800.0}));
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                     std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     EXPECT_NE(pane, nullptr);
     pane->setParent(&parent_);
