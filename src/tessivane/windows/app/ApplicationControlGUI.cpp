@@ -43,10 +43,12 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/PrecursorListGroup.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
 #include "stored/deletion/DatabaseCleaning.h"
 #include "stored/groups/GroupDisplayServices.h"
+#include "stored/markers/CorrelationResultDisplay.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/ScriptInterface.h"
@@ -435,9 +437,15 @@ void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
        },
        [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
   makeExportActions(control->services());
-  PrecursorDeterminationDisplay::install(control->services(), [present = services_.presentAlert](const Report& warning) {
-    present(AlertRequest::fromReport(warning), nullptr, {});
+  // A precursor determination opens its group in a pane and warns of a refused start modal to the
+  // application.
+  CorrelationResultDisplay::setOpener(control->services(), [](PrecursorListGroup& group, DataCollection& collection) {
+    PrecursorDeterminationDisplay::open(group, collection);
   });
+  CorrelationResultDisplay::setStartWarningPresenter(
+      control->services(), [present = services_.presentAlert](const Report& warning) {
+        present(AlertRequest::fromReport(warning), nullptr, {});
+      });
 }
 
 void ApplicationControlGUI::cleanDatabase() {
