@@ -15,6 +15,7 @@
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneSheetOpener.h"
+#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
@@ -54,7 +55,7 @@ PeptideTable_Display::PeptideTable_Display(std::string_view viewType, const QStr
   peptideTable_->setMouseTracking(true);  // the hover border of button cells
   peptideTable_->verticalHeader()->hide();
   peptideTable_->horizontalHeader()->setSectionsMovable(true);
-  delegate_ = new CellDelegate(peptideTable_);
+  delegate_ = new CellDelegate(peptideTable_, sequenceCellsEditedInPane(*this));
   peptideTable_->setItemDelegate(delegate_);
   peptideTable_->viewport()->installEventFilter(this);
   connect(delegate_, &QAbstractItemDelegate::closeEditor, this,

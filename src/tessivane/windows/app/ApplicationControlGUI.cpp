@@ -65,7 +65,6 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/displays/framework/ResidueLibraryWindowOpener.h"
 #include "tessivane/displays/framework/ScriptPaneCommands.h"
-#include "tessivane/displays/framework/SharedSequenceEditor.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneGroupServices.h"
 #include "tessivane/displays/groups/DatabaseSearchJoin_Display.h"
@@ -82,7 +81,6 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/AttributedTextHtml.h"
-#include "tessivane/ui/CellDelegate.h"
 #include "tessivane/ui/DataEntryController.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -375,7 +373,6 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   if (sequenceFieldEditor_ != nullptr) {
     windowServices_->setSequenceFieldEditor(nullptr);
     windowServices_->setCurrentDataCollectionSource({});
-    CellDelegate::setSequenceEditorAttacher({});
   }
   sequenceFieldEditor_.reset();
   windowServices_.reset();
@@ -807,7 +804,6 @@ void ApplicationControlGUI::makeResidueLibraryWindow() {
   windowServices_->setSequenceFieldEditor(sequenceFieldEditor_.get());
   windowServices_->setCurrentDataCollectionSource(
       [this] { return library_ ? library_->currentDataCollection() : nullptr; });
-  editSequenceCellsWithSharedEditor(sequenceFieldEditor_.get());
   residueLibraryController_ = std::make_unique<ResidueLibraryController>(ResidueLibraryController::Environment{
       .library = library,
       .defaults = &UserDefaults::standard(),
