@@ -22,6 +22,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -79,7 +80,7 @@ struct OverlaidPane {
     pane = dynamic_cast<Spectrum_Display*>(manager->view());
     pane->resize(1920, 1080);
     pane->show();
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     for (int i = 0; i < overlays; ++i) manager->overlayCurves().addOverlayWithSpectrum(&overlaidProfile(10.0 * (i + 1)), std::nullopt);
     QApplication::processEvents();
     tasks.tasks.clear();

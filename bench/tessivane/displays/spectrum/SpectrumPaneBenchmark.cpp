@@ -22,6 +22,7 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -94,11 +95,11 @@ void BM_LayoutPassWithoutAxisRedraw(benchmark::State& state) {
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(800, 400);
   pane->show();
-  pane->layoutSpectrumPane();
+  pane->paneLayout().layoutSpectrumPane();
   const std::int16_t laidOut = manager->xAxisDisplayManager().maximumNumberOfLabels();
   std::size_t axisLayouts = 0;
   for (auto _ : state) {
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     if (manager->xAxisDisplayManager().maximumNumberOfLabels() != laidOut) ++axisLayouts;
   }
   state.counters["axisLayouts"] = static_cast<double>(axisLayouts);
@@ -117,7 +118,7 @@ void BM_LabelsFollowAZoom(benchmark::State& state) {
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 1080);
   pane->show();
-  pane->layoutSpectrumPane();
+  pane->paneLayout().layoutSpectrumPane();
   const auto count = static_cast<std::size_t>(state.range(0));
   LabelRecords labels;
   for (std::size_t i = 0; i < count; ++i) {

@@ -25,6 +25,7 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPaneArchive.h"
 #include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
@@ -217,7 +218,7 @@ void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   DrawContainer* graph = curveViewIfLoaded();
   if (graph == nullptr) return;
   if (auto* pane = dynamic_cast<Spectrum_Display*>(viewIfLoaded()))
-    pane->scaleSpectrumViewsToDataBounds(bounds);
+    pane->paneLayout().scaleSpectrumViewsToDataBounds(bounds);
   else
     graph->zoomToDataBounds(bounds);
 }

@@ -17,6 +17,7 @@
 #include <QtWidgets/QSlider>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -67,7 +68,7 @@ protected:
   }
   // A pane position over the middle of the curve.
   static QPointF curveMiddle(const Spectrum_Display& pane) {
-    const QRect curve = pane.viewOfSpectrum()->geometry();
+    const QRect curve = pane.layers().viewOfSpectrum()->geometry();
     return QPointF(curve.center());
   }
 
@@ -127,7 +128,7 @@ TEST_F(SpectrumZoomStepsTest, ThePaneGroupEndsWithTheScrollSliderOverTheSpectrum
 
 TEST_F(SpectrumZoomStepsTest, APinchScalesTheCurveWhileItLastsAndDrawsOnceAtItsEnd) {
   Spectrum_Display& pane = shownPane();
-  DrawContainer& curve = *pane.viewOfSpectrum();
+  DrawContainer& curve = *pane.layers().viewOfSpectrum();
   const QTransform before = curve.dataToViewTransformation();
   const QPointF middle = curveMiddle(pane);
   pinch(pane, Qt::BeginNativeGesture, 0.0, middle);
