@@ -410,6 +410,7 @@ CollectionWindowEnvironment ApplicationControlGUI::collectionWindowEnvironment()
       .setDataEntryWindowController =
           [this](DataEntryController* controller) { setDataEntryWindowController(controller); },
       .sequenceFieldEditor = [this] { return sequenceFieldEditor_.get(); },
+      .paneRequests = &paneRequests_,
   };
 }
 
