@@ -6,6 +6,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -31,6 +32,7 @@
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneRequests.h"
+#include "tessivane/displays/framework/PaneZoomWindow.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneTouchBar.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -92,14 +94,16 @@ void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager
 DisplayPane::DisplayPane(QWidget* parent)
     : QWidget(parent),
       objectExports_(std::make_unique<DisplayPaneExports>(*this)),
-      gestures_(std::make_unique<GestureTracker>()) {
+      controls_(std::make_unique<PaneControls>(*this)),
+      gestures_(std::make_unique<GestureTracker>()),
+      magnification_(std::make_unique<PaneMagnification>(*this)),
+      zoomWindow_(std::make_unique<PaneZoomWindow>(*this)) {
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   setAcceptDrops(false);
   backgroundColor_ = inactiveBackgroundColor();
   setAttribute(Qt::WA_OpaquePaintEvent, backgroundColor_.alpha() == 255);
-  bounds_ = Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
-  addPaneControlController();
+  controls_->add();
   appearanceObservation_ = Appearance::shared().observe(std::string(Appearance::effectiveAppearanceKey),
                                                         [this](const Change&) { viewDidChangeEffectiveAppearance(); });
 }
@@ -149,7 +153,11 @@ void DisplayPane::regenerateSelfFromDataObject() {
   });
 }
 
-void DisplayPane::addStaticConstraints() { layoutPaneControls(); }
+void DisplayPane::addStaticConstraints() { controls_->layout(); }
+
+void DisplayPane::pinch(PinchPhase phase, double delta, QPointF widgetPosition) {
+  if (phase == PinchPhase::changed) magnification_->magnifyWithEvent(delta, widgetPosition);
+}
 
 // ---- Relations
 
@@ -257,7 +265,7 @@ void DisplayPane::paintEvent(QPaintEvent* event) {
 
 void DisplayPane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  bounds_ = Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+  magnification_->showWholePane();
   addStaticConstraints();
 }
 
@@ -274,7 +282,7 @@ void DisplayPane::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const GestureEvent press = gestures_->pressEvent(*event);
-  if (event->button() == Qt::LeftButton && (mouseClick(event->position()) || mouseDown(press))) {
+  if (event->button() == Qt::LeftButton && (controls_->mouseClick(event->position()) || mouseDown(press))) {
     event->accept();
     return;
   }
@@ -286,7 +294,7 @@ void DisplayPane::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  updateCursor(event->position());
+  controls_->updateCursor(event->position());
   QWidget::mouseMoveEvent(event);
 }
 
@@ -306,7 +314,7 @@ void DisplayPane::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
-      if (!viewer->isZoomed()) viewer->zoom();
+      if (!viewer->paneZoomWindow().isOpen()) viewer->paneZoomWindow().open();
     }
     event->accept();
     return;
@@ -322,7 +330,7 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Z) {
     if (!event->isAutoRepeat()) {
       DisplayPane* viewer = tessivaneViewerDisplayPane();
-      if (viewer->isZoomed()) viewer->endZoom();
+      if (viewer->paneZoomWindow().isOpen()) viewer->paneZoomWindow().close();
     }
     event->accept();
     return;
@@ -330,14 +338,9 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   event->ignore();
 }
 
-QPointF DisplayPane::wheelDeltaInPoints(const QWheelEvent& event) {
-  return !event.pixelDelta().isNull() ? QPointF(event.pixelDelta())
-                                      : QPointF(event.angleDelta()) / 120.0 * wheelPointsPerLine;
-}
-
 void DisplayPane::wheelEvent(QWheelEvent* event) {
   const QPointF delta = wheelDeltaInPoints(*event);
-  scrollWheel(delta.x(), delta.y());
+  magnification_->scrollWheel(delta.x(), delta.y());
   event->accept();
 }
 
@@ -355,20 +358,13 @@ bool DisplayPane::event(QEvent* event) {
   if (event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (pinchesByWheel() && ModifierMap::fromQt(wheel->modifiers()).command) {
-      pinchByWheel(*wheel);
+      magnification_->pinchByWheel(*wheel);
       wheel->accept();
       return true;
     }
   }
   if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    if (DrawContainer* controls = viewOfPaneControl()) {
-      const QPointF inControls = controls->mapFrom(this, help->pos());
-      if (auto tip = controls->toolTipAt(controls->viewPointFromWidget(inControls))) {
-        QToolTip::showText(help->globalPos(), tip->first, this, QRect(controls->mapTo(this, tip->second.topLeft()), tip->second.size()));
-        return true;
-      }
-    }
+    if (controls_->showToolTip(*static_cast<QHelpEvent*>(event))) return true;
     QToolTip::hideText();
     event->ignore();
     return true;
@@ -560,8 +556,8 @@ void DisplayPane::performAction(std::string_view selector, QObject* sender) {
   else if (selector == copySelector) copy();
   else if (selector == removeDisplaySelector || selector == deleteSelector) tessivaneViewerDisplayPane()->removeDisplay();
   else if (selector == cutViewSelector) cutView(sender);
-  else if (selector == zoomSelector) zoom();
-  else if (selector == endZoomSelector) endZoom();
+  else if (selector == zoomSelector) zoomWindow_->open();
+  else if (selector == endZoomSelector) zoomWindow_->close();
   else if (selector == zoomXInSelector) zoomXIn(sender);
   else if (selector == zoomXOutSelector) zoomXOut(sender);
   else if (objectExports_->exportsFor(selector)) objectExports_->exportShownObject(selector);
@@ -572,9 +568,21 @@ Responder* DisplayPane::nextResponder() const { return displayManager(); }
 // ---- Copy as PDF and PNG in the copy look (controls hidden, text background), and the picture of
 // the pane that its manager keeps
 
+void DisplayPane::startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool /*linkDrag*/) {
+  QPointer<DisplayPane> self(this);
+  QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data.release());
+  drag->setPixmap(QPixmap::fromImage(image));
+  drag->setHotSpot(hotSpot.toPoint());
+  drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::MoveAction);
+  QGuiApplication::restoreOverrideCursor();
+  if (self != nullptr) self->closePopover();
+}
+
 void DisplayPane::prepareViewForCopyWithUndo(UndoManager& undo) {
   QPointer<DisplayPane> self(this);
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = controls_->view()) {
     const bool wasHidden = controls->isHidden();
     QPointer<DrawContainer> held(controls);
     undo.registerUndo(this, [held, wasHidden] {
@@ -625,7 +633,7 @@ QByteArray DisplayPane::pdfData() {
 std::optional<TouchBar> DisplayPane::makeTouchBar() { return PaneTouchBar::mainBar(); }
 
 std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const TouchBar& /*bar*/, std::string_view identifier) {
-  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, isZoomed());
+  std::optional<TouchBarItem> made = PaneTouchBar::item(identifier, zoomWindow_->isOpen());
   // The kinds that list their own items in the table add them to the group here.
   if (identifier == TouchBarIdentifiers::displayPaneGroup) {
     if (made) PaneStripItems::extendGroup(*made, paneClassName());
@@ -637,27 +645,8 @@ std::optional<TouchBarItem> DisplayPane::touchBarMakeItemForIdentifier(const Tou
 
 void DisplayPane::cutView(QObject* sender) { performAction(cutSelector, sender); }
 
-void DisplayPane::endZoom() {
-  DisplayPane* viewer = tessivaneViewerDisplayPane();
-  if (viewer != this) {
-    viewer->endZoom();
-    return;
-  }
-  zoomWindow_.reset();  // closes the window, its growing animation with it
-  zoomDidEnd();
-}
+void DisplayPane::zoomXIn(QObject* /*sender*/) { magnification_->step(PaneGeometry::zoomStepFactor); }
 
-void DisplayPane::zoomXIn(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomStepFactor); }
-
-void DisplayPane::zoomXOut(QObject* /*sender*/) { stepMagnification(PaneGeometry::zoomOutStepFactor); }
-
-void DisplayPane::stepMagnification(double factor) {
-  DisplayPane* viewer = tessivaneViewerDisplayPane();
-  if (viewer != this) {
-    viewer->stepMagnification(factor);
-    return;
-  }
-  setMagnificationCenteredAtPoint(magnification() * factor, PaneGeometry::zoomStepCenter(bounds_));
-}
+void DisplayPane::zoomXOut(QObject* /*sender*/) { magnification_->step(PaneGeometry::zoomOutStepFactor); }
 
 }  // namespace tessivane

@@ -53,7 +53,7 @@ void ProteinTableSplit::layOut(int titleHeight) {
 }
 
 void ProteinTableSplit::placePaneControl() {
-  DrawContainer* controls = pane_.viewOfPaneControl();
+  DrawContainer* controls = pane_.paneControls().view();
   RestorableTableView* table = proteins_.view();
   if (controls == nullptr || table == nullptr) return;
   const QPoint origin = table->viewport()->mapTo(&pane_, QPoint(0, 0));

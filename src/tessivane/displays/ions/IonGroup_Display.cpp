@@ -116,11 +116,11 @@ IonGroup_Display::IonGroup_Display(QWidget* parent) : DisplayPane(parent) {
     if (self != nullptr) self->cut(true);
   });
 
-  if (DrawContainer* controls = viewOfPaneControl()) {
+  if (DrawContainer* controls = paneControls().view()) {
     controls->setHandleMouseDownEvent(true);
     controls->raise();
   }
-  setControlElementsOffsetSize(Size{0.0, paneControlOffset});
+  paneControls().setOffsetSize(Size{0.0, paneControlOffset});
   setAcceptDrops(true);
 }
 
@@ -348,7 +348,7 @@ void IonGroup_Display::addStaticConstraints() {
 }
 
 void IonGroup_Display::placePaneControl() {
-  DrawContainer* controls = viewOfPaneControl();
+  DrawContainer* controls = paneControls().view();
   if (controls == nullptr || ionTable_ == nullptr) return;
   // At the right end of the title strip, above the table, so that it hides no quantity.
   const QRect visible(ionTable_->viewport()->mapTo(this, QPoint(0, 0)), ionTable_->viewport()->size());

@@ -145,7 +145,7 @@ TEST_F(DataTablePaneTest, TheTablesMenuStartsWithCopyAndTheHelpNamesTheTable) {
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.back().region, "Table");
   EXPECT_EQ(entries.back().action, "Ctrl+C");
-  EXPECT_EQ(pane->controlElementsOffsetSize(), (Size{0.0, 22.0}));
+  EXPECT_EQ(pane->paneControls().offsetSize(), (Size{0.0, 22.0}));
   EXPECT_EQ(pane->creationInfo().dataObject, table->representedObject());
   EXPECT_TRUE(pane->creationInfo().context.empty());
 }

@@ -397,8 +397,8 @@ TEST_F(TextPaneTest, EdgeLabelsFollowTheActiveStateAndTheControlsSitInTheEditors
   EXPECT_EQ(pane->textView()->palette().color(QPalette::Base), pane->inactiveBackgroundColor());
 
   const QRect editor = pane->textView()->geometry();
-  const QRect controls = pane->viewOfPaneControl()->geometry();
-  const Size offset = pane->controlElementsOffsetSize();
+  const QRect controls = pane->paneControls().view()->geometry();
+  const Size offset = pane->paneControls().offsetSize();
   EXPECT_EQ(controls.top(), editor.top() + static_cast<int>(offset.height) + 4);
   EXPECT_EQ(controls.right() + 1, editor.right() + 1 - 4 - static_cast<int>(offset.width));
 }

@@ -165,7 +165,7 @@ protected:
   QPoint moverOf(DisplayPane& pane) const {
     for (int y = 0; y < 40; ++y)
       for (int x = pane.width() - 1; x > pane.width() - 100; --x)
-        if (pane.controlElementAt(QPointF(x + 0.5, y + 0.5)) == PaneControlDrawingSource::moverKey) return pane.mapToGlobal(QPoint(x - 2, y + 2));
+        if (pane.paneControls().elementAt(QPointF(x + 0.5, y + 0.5)) == PaneControlDrawingSource::moverKey) return pane.mapToGlobal(QPoint(x - 2, y + 2));
     ADD_FAILURE() << "no mover icon";
     return {};
   }
