@@ -19,10 +19,10 @@
 //
 // DisplayPane.cpp keeps construction, regeneration, relations, colours, the event handlers, the
 // context menu and the actions the pane answers (copy as PDF and PNG among them), and its bar on the
-// window's touch strip. Its other parts still lie in DisplayPaneInformation.cpp (content
-// information, popover, help entries). Its roles: the control icons, their cursors, hit testing and
-// drags (PaneControls); magnification, pinch and scrolling (PaneMagnification); the zoom window
-// (PaneZoomWindow); and the exports of the shown object (DisplayPaneExports).
+// window's touch strip, and what it tells the user (content information, popover, help entries).
+// Its roles: the control icons, their cursors, hit testing and drags (PaneControls);
+// magnification, pinch and scrolling (PaneMagnification); the zoom window (PaneZoomWindow); and
+// the exports of the shown object (DisplayPaneExports).
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
@@ -206,7 +206,7 @@ public:
   void removeDisplay();
   bool validateMenuItem(std::string_view selector) const;
 
-  // ---- Information (DisplayPaneInformation.cpp) ----
+  // ---- Information ----
   std::string info() const;
   std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
   // Shows text in the popover below the pane's upper third; nothing for an empty text.
