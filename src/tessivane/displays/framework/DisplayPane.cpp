@@ -13,14 +13,12 @@
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
 #include "platform/core/UndoManager.h"
 #include "platform/ops/MainQueue.h"
-#include "platform/settings/UserDefaults.h"
 #include "stored/StoredObject.h"
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/actions/rules/PaneStripItems.h"
@@ -35,7 +33,6 @@
 #include "tessivane/displays/framework/PaneZoomWindow.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/PaneTouchBar.h"
-#include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/WidgetPictures.h"
 #include "tessivane/ui/Appearance.h"
@@ -246,30 +243,11 @@ bool DisplayPane::paneHasLinks() const {
 
 // ---- Colours
 
-QColor DisplayPane::activeBackgroundColor() const { return NamedColors::color(NamedColor::textBackgroundColor); }
-
-QColor DisplayPane::inactiveBackgroundColor() const { return NamedColors::color(NamedColor::inactivePaneColor); }
-
-QColor DisplayPane::activeLabelColor() const { return ColorManager(UserDefaults::standard()).activeLabelColor(); }
-
-QColor DisplayPane::inactiveLabelColor() const { return ColorManager(UserDefaults::standard()).inactiveLabelColor(); }
-
 void DisplayPane::setBackgroundColor(const QColor& color) {
   backgroundColor_ = color;
   // An opaque fill hides what lies behind the pane: Qt need not paint it first.
   setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
   update();
-}
-
-void DisplayPane::colourTable(QAbstractItemView& table, const QColor& color) const {
-  table.setAlternatingRowColors(color == activeBackgroundColor());
-  colourTableBackground(table, color);
-}
-
-void DisplayPane::colourTableBackground(QAbstractItemView& table, const QColor& color) const {
-  QPalette palette = table.palette();
-  palette.setColor(QPalette::Base, color == activeBackgroundColor() ? QApplication::palette().color(QPalette::Base) : color);
-  table.setPalette(palette);
 }
 
 void DisplayPane::viewDidChangeEffectiveAppearance() {

@@ -41,6 +41,7 @@
 
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneColours.h"
 #include "tessivane/displays/framework/PaneControls.h"
 #include "tessivane/displays/framework/PaneMagnification.h"
 #include "tessivane/displays/framework/PanePopover.h"
@@ -54,7 +55,6 @@
 #include "tessivane/ui/rules/TouchBarOwner.h"
 #include "tessivane/ui/rules/AssistantInfoSource.h"
 
-class QAbstractItemView;
 class QMenu;
 class QMimeData;
 class QWheelEvent;
@@ -237,18 +237,10 @@ public:
   bool paneHasLinks() const override;
 
   // ---- Colours ----
-  QColor activeBackgroundColor() const;
-  QColor inactiveBackgroundColor() const;
-  QColor activeLabelColor() const;
-  QColor inactiveLabelColor() const;
+  // The colours themselves are those of PaneColours.
   const QColor& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(const QColor& color);
   void viewDidChangeEffectiveAppearance();
-  // A table of the pane under color: on the active background colour it keeps the application's
-  // background and alternates its rows; otherwise it takes color, rows unalternated.
-  void colourTable(QAbstractItemView& table, const QColor& color) const;
-  // The background alone, as colourTable gives it.
-  void colourTableBackground(QAbstractItemView& table, const QColor& color) const;
 
   // ---- Responder ----
   bool respondsToAction(std::string_view selector) const override;

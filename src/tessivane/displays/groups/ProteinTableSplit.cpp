@@ -64,7 +64,7 @@ void ProteinTableSplit::placePaneControl() {
 }
 
 void ProteinTableSplit::setBackgroundColor(const QColor& color) {
-  if (RestorableTableView* table = proteins_.view()) pane_.colourTable(*table, color);
+  if (RestorableTableView* table = proteins_.view()) colourTable(*table, color);
 }
 
 void ProteinTableSplit::makeMenu(std::span<const MenuCommand> own, std::span<const MenuCommand> paneCommands) {

@@ -75,8 +75,8 @@ TEST_F(DisplayPaneTest, ControlsSitInTheTopRightCornerAndAreHitInOrder) {
   grid->setActiveView(&paneOf(second));
   EXPECT_FALSE(pane.paneControls().mouseClick(QPointF(270, 20)));
   EXPECT_EQ(grid->activeView(), &pane);
-  EXPECT_EQ(pane.backgroundColor(), pane.activeBackgroundColor());
-  EXPECT_EQ(paneOf(second).backgroundColor(), paneOf(second).inactiveBackgroundColor());
+  EXPECT_EQ(pane.backgroundColor(), activeBackgroundColor());
+  EXPECT_EQ(paneOf(second).backgroundColor(), inactiveBackgroundColor());
 
   pane.paneControls().setOffsetSize(Size{6.0, 10.0});
   EXPECT_EQ(pane.paneControls().view()->geometry(), QRect(255, 14, 35, 26));
@@ -441,28 +441,27 @@ TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
 }
 
 TEST_F(DisplayPaneTest, ATableAlternatesItsRowsOnTheActiveColourAndTakesAnyOtherAsBackground) {
-  DisplayPane& pane = paneOf(first);
   QTableView table;
   const QColor applicationBase = QApplication::palette().color(QPalette::Base);
-  const QColor inactive = pane.inactiveBackgroundColor();
-  ASSERT_NE(inactive, pane.activeBackgroundColor());
+  const QColor inactive = inactiveBackgroundColor();
+  ASSERT_NE(inactive, activeBackgroundColor());
   struct Case {
     QColor colour;
     bool alternating;
     QColor base;
   };
-  for (const Case& c : {Case{inactive, false, inactive}, Case{pane.activeBackgroundColor(), true, applicationBase},
+  for (const Case& c : {Case{inactive, false, inactive}, Case{activeBackgroundColor(), true, applicationBase},
                         Case{QColor(10, 20, 30), false, QColor(10, 20, 30)}}) {
     SCOPED_TRACE(c.colour.name().toStdString());
-    pane.colourTable(table, c.colour);
+    colourTable(table, c.colour);
     EXPECT_EQ(table.alternatingRowColors(), c.alternating);
     EXPECT_EQ(table.palette().color(QPalette::Base), c.base);
   }
   // The background alone leaves the rows as they are.
-  pane.colourTableBackground(table, inactive);
+  colourTableBackground(table, inactive);
   EXPECT_FALSE(table.alternatingRowColors());
-  pane.colourTable(table, pane.activeBackgroundColor());
-  pane.colourTableBackground(table, inactive);
+  colourTable(table, activeBackgroundColor());
+  colourTableBackground(table, inactive);
   EXPECT_TRUE(table.alternatingRowColors());
   EXPECT_EQ(table.palette().color(QPalette::Base), inactive);
 }

@@ -44,7 +44,7 @@ TEST_F(PaneGridOnScreen, TwoPanesWithTheirControlsAndAContextMenu) {
   saveScreenshot(screen(), "pane-grid-context-menu");
   EXPECT_EQ(menu->actions().size(), 5);
   menu->close();
-  EXPECT_EQ(paneOf(first).backgroundColor(), paneOf(first).activeBackgroundColor());
+  EXPECT_EQ(paneOf(first).backgroundColor(), activeBackgroundColor());
 }
 
 TEST_F(PaneGridOnScreen, ARealDragOfTheMoverMovesThePane) {
