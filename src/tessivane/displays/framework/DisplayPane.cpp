@@ -48,10 +48,6 @@ namespace {
 
 QString qStringOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Marks the items of addCommandItems, which the menu enables as the pane's chain validates them;
-// other items carrying a selector enable themselves.
-constexpr const char* paneCommandProperty = "paneCommand";
-
 // Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
 // and registers the redo, which calls again.
 void changeGridWithUndo(DisplayPane& viewer, PaneGridHost& host, const char* actionName,
@@ -92,6 +88,7 @@ DisplayPane::DisplayPane(QWidget* parent)
     : QWidget(parent),
       objectExports_(std::make_unique<DisplayPaneExports>(*this)),
       controls_(std::make_unique<PaneControls>(*this)),
+      commandItems_(std::make_unique<PaneCommandItems>(*this)),
       gestures_(std::make_unique<GestureTracker>()),
       magnification_(std::make_unique<PaneMagnification>(*this)),
       zoomWindow_(std::make_unique<PaneZoomWindow>(*this)) {
@@ -389,7 +386,7 @@ void DisplayPane::generateContextMenu() {
   auto* menu = new QMenu(this);
   menu->setFont(QApplication::font("QMenu"));
   addToContextMenu(menu);
-  validateItemsOnShow(*menu);
+  commandItems_->validateOnShow(*menu);
   // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
   if (QMenu* previous = contextMenu()) {
     previous->setObjectName(QString());
@@ -422,38 +419,6 @@ QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
   };
   for (const auto& [title, selector] : items) addActionItem(*menu, QString::fromUtf8(title), selector, [self] { return self.data(); });
   return menu;
-}
-
-void DisplayPane::addCommandItems(QMenu& menu, std::span<const MenuCommand> commands) {
-  QPointer<DisplayPane> self(this);
-  for (const MenuCommand& command : commands) {
-    QAction* item = menu.addAction(QString::fromUtf8(command.title));
-    setSentAction(*item, command.selector);
-    item->setProperty(paneCommandProperty, true);
-    QObject::connect(item, &QAction::triggered, this, [self, item, selector = std::string(command.selector)] {
-      if (self != nullptr) self->performCommand(selector, item);
-    });
-  }
-  validateItemsOnShow(menu);
-}
-
-void DisplayPane::validateItemsOnShow(QMenu& menu) {
-  constexpr const char* validatedProperty = "validatedByPane";
-  if (menu.property(validatedProperty).toBool()) return;
-  menu.setProperty(validatedProperty, true);
-  QPointer<DisplayPane> self(this);
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [self, shown = &menu] {
-    if (self == nullptr) return;
-    for (QAction* action : shown->actions())
-      if (!action->isSeparator() && action->property(paneCommandProperty).toBool())
-        action->setEnabled(self->validateCommand(sentAction(*action)));
-  });
-}
-
-void DisplayPane::performCommand(std::string_view selector, QObject* sender) { sendAction(selector, nullptr, sender, this); }
-
-bool DisplayPane::validateCommand(std::string_view selector) const {
-  return tessivane::validateAction(selector, const_cast<DisplayPane*>(this));
 }
 
 // ---- Actions

@@ -42,6 +42,7 @@
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/PaneColours.h"
+#include "tessivane/displays/framework/PaneCommandItems.h"
 #include "tessivane/displays/framework/PaneControls.h"
 #include "tessivane/displays/framework/PaneMagnification.h"
 #include "tessivane/displays/framework/PanePopover.h"
@@ -121,15 +122,8 @@ public:
   // The commands of the pane a user looks for first, beyond the base items and its tables' own: the
   // pane puts them into its context menus, and the View menu holds those of its kind in a submenu.
   virtual std::vector<MenuCommand> paneCommands() const { return {}; }
-  // Appends an item per command to menu. Each carries its selector (property "selector"), is
-  // performed by performCommand and is enabled, whenever menu opens, as validateCommand says.
-  void addCommandItems(QMenu& menu, std::span<const MenuCommand> commands);
-  // menu's items of addCommandItems are enabled, whenever it opens, as validateCommand says.
-  void validateItemsOnShow(QMenu& menu);
-  // A command of the pane's items, sent along the responder chain from this pane (so that the pane
-  // or its manager answers it); enabled exactly as the one who answers it validates it.
-  void performCommand(std::string_view selector, QObject* sender);
-  bool validateCommand(std::string_view selector) const;
+  // The items of those commands and of the pane's tables (the role PaneCommandItems).
+  PaneCommandItems& paneCommandItems() const { return *commandItems_; }
   // Places the control icons; subclasses place their layers after calling it.
   virtual void addStaticConstraints();
   // Lays the pane's parts out again (a linked display changed what it shows); the base places the
@@ -271,6 +265,7 @@ private:
   QColor backgroundColor_;
   std::unique_ptr<DisplayPaneExports> objectExports_;
   std::unique_ptr<PaneControls> controls_;
+  std::unique_ptr<PaneCommandItems> commandItems_;
   std::vector<AssistantEntry> assistantInfo_;
   QPointer<DisplayPane_DisplayManager> displayManager_;
   std::unique_ptr<GestureTracker> gestures_;

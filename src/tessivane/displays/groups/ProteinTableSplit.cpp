@@ -71,9 +71,9 @@ void ProteinTableSplit::makeMenu(std::span<const MenuCommand> own, std::span<con
   delete menu_;
   menu_ = new QMenu(&pane_);
   menu_->setFont(QApplication::font("QMenu"));
-  pane_.addCommandItems(*menu_, own);
+  pane_.paneCommandItems().add(*menu_, own);
   menu_->addSeparator();
-  pane_.addCommandItems(*menu_, paneCommands);
+  pane_.paneCommandItems().add(*menu_, paneCommands);
   pane_.DisplayPane::addToContextMenu(menu_);
 }
 

@@ -277,10 +277,10 @@ std::vector<AssistantEntry> IonGroup_Display::generateAssistantInfoText() {
 QMenu* IonGroup_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
   if (!menu->actions().isEmpty()) menu->addSeparator();
-  addCommandItems(*menu, ionTableCommands);
+  paneCommandItems().add(*menu, ionTableCommands);
   // The pane's own actions, which no other control reaches; those of a pane built on this one come
   // in its own place.
-  addCommandItems(*menu, ionGroupCommands());
+  paneCommandItems().add(*menu, ionGroupCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 

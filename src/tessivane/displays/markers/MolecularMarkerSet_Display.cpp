@@ -193,7 +193,7 @@ void MolecularMarkerSet_Display::generateContextMenu() {
   font.setPixelSize(setMenuFontPixelSize);
   setMenu_->setFont(font);
   DisplayPane::addToContextMenu(setMenu_);
-  validateItemsOnShow(*setMenu_);
+  paneCommandItems().validateOnShow(*setMenu_);
 }
 
 std::vector<MenuCommand> MolecularMarkerSet_Display::paneCommands() const {

@@ -427,9 +427,9 @@ QMenu* MolecularMarker_Display::makeTableMenu(std::span<const MenuCommand> table
   QFont font = QApplication::font("QMenu");
   font.setPixelSize(menuFontPixelSize);
   menu->setFont(font);
-  addCommandItems(*menu, tableCommands);
+  paneCommandItems().add(*menu, tableCommands);
   menu->addSeparator();
-  addCommandItems(*menu, paneCommands());
+  paneCommandItems().add(*menu, paneCommands());
   DisplayPane::addToContextMenu(menu);
   return menu;
 }

@@ -338,8 +338,8 @@ QMenu* Precursor_Display::addToContextMenu(QMenu* menu) {
   static constexpr MenuCommand tableCommands[] = {
       {"Precursor Chromatogram", Precursor_DisplayManager::displayPrecursorChromatogramSelector},
   };
-  addCommandItems(*menu, tableCommands);
-  addCommandItems(*menu, paneCommands());
+  paneCommandItems().add(*menu, tableCommands);
+  paneCommandItems().add(*menu, paneCommands());
   return DisplayPane::addToContextMenu(menu);
 }
 

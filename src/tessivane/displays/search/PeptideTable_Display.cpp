@@ -209,10 +209,10 @@ void PeptideTable_Display::restoreState(const Value::Dictionary& state) {
 
 QMenu* PeptideTable_Display::addToContextMenu(QMenu* menu) {
   if (menu == nullptr) return nullptr;
-  addCommandItems(*menu, peptideTableCommands);
+  paneCommandItems().add(*menu, peptideTableCommands);
   if (const std::vector<MenuCommand> own = paneCommands(); !own.empty()) {
     menu->addSeparator();
-    addCommandItems(*menu, own);
+    paneCommandItems().add(*menu, own);
   }
   return DisplayPane::addToContextMenu(menu);
 }
