@@ -12,6 +12,7 @@
 #include "stored/PeptideIDJoined.h"
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 
@@ -36,7 +37,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayPeptideChromatogramForPept
                 "The peptide " + peptide->sequence().value_or("") + " has no m/z value.");
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayPeptideChromatogramWithChromatogram(chromatogram, PeptideActionRules::peptideMass(*mz, charge), charge,
                                                      0.0, std::nullopt, nullptr);
 }
@@ -59,7 +60,7 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayMZChromatogramForPeptide(P
                    : "The peptide " + peptide->sequence().value_or("") + " has no m/z value.");
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
                                                 nullptr);
 }
@@ -88,8 +89,8 @@ void DatabaseSearchJoinPeptide_DisplayManager::deNovoRetentionTimeDeterminationO
   const auto& selection = peptideTableController().selectionIndexes();
   const std::optional<std::size_t> row = selection.empty() ? std::nullopt : std::optional<std::size_t>(*selection.begin());
   QPointer<DatabaseSearchJoinPeptide_DisplayManager> self(this);
-  showChromatogramSelector(row, [self](Chromatogram* chromatogram) {
-    if (self != nullptr) self->determineRetentionTimesOfSelectedPeptides(chromatogram, false);
+  chromatograms().showChromatogramSelector(row, [self](Chromatogram* chromatogram) {
+    if (self != nullptr) self->chromatograms().determineRetentionTimesOfSelectedPeptides(chromatogram, false);
   });
 }
 

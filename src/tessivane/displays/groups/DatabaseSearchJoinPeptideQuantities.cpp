@@ -24,9 +24,9 @@ namespace tessivane {
 
 void DatabaseSearchJoinPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing,
                                                                             FragmentSpectrum* menuSpectrum) {
-  const std::optional<std::size_t> row = rowOfClickedCell();
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
   PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
-  const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
   if (column == nullptr) return;
   Chromatogram* chromatogram = column->chromatogramObject();
   FragmentSpectrum* spectrum = menuSpectrum;
@@ -78,13 +78,13 @@ void DatabaseSearchJoinPeptide_DisplayManager::displayQuantityOfClickedCell(bool
 void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
                                                                 std::int64_t type, Chromatogram& chromatogram,
                                                                 MolecularReferenceGroup* group) {
-  storeQuantity(peptide, value, type, chromatogram, group);
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
 }
 
 void DatabaseSearchJoinPeptide_DisplayManager::setIonVolumeValue(double value, PeptideIDJoined& peptide,
                                                                 std::int64_t type, Chromatogram& chromatogram,
                                                                 Peptide& reference) {
-  storeQuantity(peptide, value, type, chromatogram, reference);
+  quantities().storeQuantity(peptide, value, type, chromatogram, reference);
 }
 
 }  // namespace tessivane

@@ -274,18 +274,18 @@ void DatabaseSearchJoin_DisplayManager::removeQuantifications() {
 }
 
 void DatabaseSearchJoin_DisplayManager::zeroOutQuantityOfPeptide() {
-  const std::optional<std::size_t> row = rowOfClickedCell();
-  const ResolvedQuantityColumn* column = row ? clickedQuantityColumn() : nullptr;
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
+  const ResolvedQuantityColumn* column = row ? quantities().clickedQuantityColumn() : nullptr;
   PeptideIDJoined* peptide = row ? peptideAtRow(*row) : nullptr;
   Chromatogram* chromatogram = column != nullptr ? column->chromatogramObject() : nullptr;
   if (peptide == nullptr || chromatogram == nullptr) return;
-  const std::string identifier = clickedColumn();
+  const std::string identifier = quantities().clickedColumn();
   std::shared_ptr<IonVolume> current = peptide->ionVolumeFor(chromatogram, column->referenceID);
   const std::uint64_t type = current != nullptr ? current->typeOfQuantification() : 0;
   if (Expected<std::shared_ptr<IonVolume>> stored = peptide->setIonVolumeValue(0.0, type, *chromatogram, column->referenceID);
       !stored)
     return;
-  redrawQuantityCell(identifier, *peptide);
+  quantities().redrawQuantityCell(identifier, *peptide);
   if (ProteinIDJoined* protein = peptide->proteinIDJoined()) {
     protein->calculateQuantityForChromatogram(chromatogram);
     redrawProteinCell(identifier, protein);

@@ -20,6 +20,7 @@
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "stored/identifications/PeptideQuantification.h"
 #include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
+#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/common/PaneErrorAlert.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_DisplayManager.h"
@@ -60,7 +61,7 @@ void ProteinGroupPeptide_DisplayManager::displayPeptideChromatogramForPeptide(Pe
     PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayPeptideChromatogramWithChromatogram(chromatogram, peptide->monoisotopicMass(), charge,
                                                      peptide->o18LabellingDegree(), std::nullopt, nullptr);
 }
@@ -84,7 +85,7 @@ void ProteinGroupPeptide_DisplayManager::displayMZChromatogramForPeptide(Peptide
                  : "The peptide " + peptide->sequence().value_or("") + " needs to have a charge state assigned");
     return;
   }
-  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(chromatogramPaneFor(*chromatogram)))
+  if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(*this, *chromatogram)))
     pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
                                                 nullptr);
 }
@@ -110,7 +111,7 @@ void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelec
   ProteinGroup* group = proteinGroup();
   if (group == nullptr) return;
   if (!GroupPeptideActionRules::asksAbout18OLabel(group->o18LabellingDegree())) {
-    determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
+    chromatograms().determineRetentionTimesOfSelectedPeptides(group->chromatogram(), false);
     return;
   }
   auto* alert = new Alert();
@@ -126,7 +127,7 @@ void ProteinGroupPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelec
   alert->beginSheetModalForWindow(viewIfLoaded(), [self, asked](int response) {
     auto* shown = asked.as<ProteinGroup>();
     if (self == nullptr || shown == nullptr || self->proteinGroup() != shown) return;
-    self->determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
+    self->chromatograms().determineRetentionTimesOfSelectedPeptides(shown->chromatogram(), response == Alert::firstButtonReturn);
   });
 }
 

@@ -42,9 +42,9 @@ void ProteinGroupPeptide_DisplayManager::recalculateProteinOf(ManagedObject& pep
 }
 
 void ProteinGroupPeptide_DisplayManager::displayQuantitativeChromatogram(bool changing) {
-  const std::optional<std::size_t> row = rowOfClickedCell();
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
   Peptide* peptide = row ? peptideAtRow(*row) : nullptr;
-  const ResolvedQuantityColumn* column = peptide != nullptr ? clickedQuantityColumn() : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
   if (column == nullptr) return;
   Chromatogram* chromatogram = column->chromatogramObject();
   ManagedObjectHandle group;
@@ -83,7 +83,7 @@ void ProteinGroupPeptide_DisplayManager::displayQuantitativeChromatogram(bool ch
 
 void ProteinGroupPeptide_DisplayManager::setIonVolumeValue(double value, Peptide& peptide, std::int64_t type,
                                                           Chromatogram& chromatogram, MolecularReferenceGroup* group) {
-  storeQuantity(peptide, value, type, chromatogram, group);
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
 }
 
 DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* peptide, Chromatogram* chromatogram) {

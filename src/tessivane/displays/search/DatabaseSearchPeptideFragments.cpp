@@ -1,6 +1,5 @@
-// DatabaseSearchPeptide_DisplayManager - the fragment spectrum of an identified peptide in the pane
-// linked "PrecursorLink", with its sequence in the sequence pane linked to that pane, and the view of
-// how a peptide was quantified in one run.
+#include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -62,33 +61,33 @@ void returnFocusToTable(DatabaseSearchPeptide_Display* pane) {
 
 }  // namespace
 
-Spectrum_DisplayManager* DatabaseSearchPeptide_DisplayManager::showInFragmentSpectrumPane(FragmentSpectrum& spectrum) {
-  return FragmentSpectrumOpener::showInFragmentSpectrumPane(*this, spectrum);
+Spectrum_DisplayManager* DatabaseSearchPeptideFragments::showInFragmentSpectrumPane(FragmentSpectrum& spectrum) {
+  return FragmentSpectrumOpener::showInFragmentSpectrumPane(pane_, spectrum);
 }
 
-void DatabaseSearchPeptide_DisplayManager::showSequenceBeside(Spectrum_DisplayManager& spectrumPane,
+void DatabaseSearchPeptideFragments::showSequenceBeside(Spectrum_DisplayManager& spectrumPane,
                                                              const PeptideID& peptide, NewSequenceValue value) {
-  FragmentSpectrumOpener::showSequenceBeside(*this, spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
+  FragmentSpectrumOpener::showSequenceBeside(pane_, spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
                                              value == NewSequenceValue::stored
                                                  ? FragmentSpectrumOpener::NewSequenceValue::stored
                                                  : FragmentSpectrumOpener::NewSequenceValue::entryOnly);
 }
 
-DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideID& peptide) {
+DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum, PeptideID& peptide) {
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane == nullptr) return nullptr;
   showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::stored);
-  returnFocusToTable(peptideDisplay());
+  returnFocusToTable(pane_.peptideDisplay());
   return spectrumPane->viewIfLoaded();
 }
 
-bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide,
-                                                                  QWidget* focusView) {
+bool DatabaseSearchPeptideFragments::displayWithSequenceEntry(FragmentSpectrum* spectrum, PeptideID* peptide,
+                                                              QWidget* focusView) {
   if (spectrum == nullptr) return false;
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(*spectrum);
   if (spectrumPane == nullptr || peptide == nullptr) return false;
   showSequenceBeside(*spectrumPane, *peptide, NewSequenceValue::entryOnly);
-  Rows& rows = peptideTableController();
+  auto& rows = pane_.peptideTableController();
   const auto& arranged = rows.arrangedObjects();
   const auto found = std::find_if(arranged.begin(), arranged.end(),
                                   [peptide](const ManagedObjectHandle& row) { return row.get() == peptide; });
@@ -97,27 +96,27 @@ bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpect
   return true;
 }
 
-void DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum) {
-  PeptideID* peptide = clickedRow() ? peptideAtRow(*clickedRow()) : nullptr;
+void DatabaseSearchPeptideFragments::displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum) {
+  PeptideID* peptide = pane_.quantities().clickedRow() ? pane_.peptideAtRow(*pane_.quantities().clickedRow()) : nullptr;
   if (peptide != nullptr && spectrum == nullptr) {
     const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
     if (!spectra.empty()) spectrum = spectra.front();
   }
   if (peptide == nullptr || spectrum == nullptr) {
-    const DatabaseSearchPeptide_Display* pane = peptideDisplay();
-    tellWhyNoFragmentSpectrumIsShown(searchResult(), peptide, pane != nullptr ? pane->window() : nullptr);
+    const DatabaseSearchPeptide_Display* pane = pane_.peptideDisplay();
+    tellWhyNoFragmentSpectrumIsShown(pane_.searchResult(), peptide, pane != nullptr ? pane->window() : nullptr);
     return;
   }
   display(*spectrum, *peptide);
 }
 
-DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spectrum, PeptideID& peptide,
+DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum, PeptideID& peptide,
                                                           Chromatogram* chromatogram) {
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane != nullptr) showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::entryOnly);
   DisplayPane* shown = nullptr;
   if (chromatogram != nullptr) {
-    QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+    QuantitativeChromatogramPresenter presenter(pane_, QuantitativeChromatogramPresenter::Settings::fromDefaults());
     QuantitativeChromatogramPresenter::Request request{.peptide = &peptide,
                                                        .chromatogram = chromatogram,
                                                        .fragmentSpectrum = &spectrum,
@@ -125,7 +124,7 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spe
                                                        .storesResult = false};
     ManagedObjectHandle peptideHandle(&peptide);
     ManagedObjectHandle run(chromatogram);
-    QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
+    QPointer<DatabaseSearchPeptide_DisplayManager> self(&pane_);
     shown = presenter
                 .present(request,
                          [self, peptideHandle, run](double quantity, std::int64_t type) {
@@ -136,7 +135,7 @@ DisplayPane* DatabaseSearchPeptide_DisplayManager::display(FragmentSpectrum& spe
                          })
                 .chromatogramPane;
   }
-  returnFocusToTable(peptideDisplay());
+  returnFocusToTable(pane_.peptideDisplay());
   return shown;
 }
 

@@ -1,6 +1,5 @@
-// DatabaseSearchPeptide_DisplayManager - the search's URL (opened, and edited in a small modal
-// window) and the links of the result to a chromatogram or chromatogram group, with the table's
-// quantity columns kept in step.
+#include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialogButtonBox>
@@ -30,7 +29,6 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/FindByTag.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 
 namespace tessivane {
 namespace {
@@ -48,8 +46,8 @@ std::vector<Chromatogram*> chromatogramsOf(const ChromatogramGroup* group) {
 
 // ---- The search's URL
 
-void DatabaseSearchPeptide_DisplayManager::openResultURL(bool optionHeld) {
-  const DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideResultLinks::openResultURL(bool optionHeld) {
+  const DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return;
   const std::optional<std::string> address = result->resultURLString();
   if (!address || address->empty() || optionHeld) {
@@ -68,14 +66,14 @@ void DatabaseSearchPeptide_DisplayManager::openResultURL(bool optionHeld) {
     openSearchResultURLEditor(QStringLiteral("The address cannot be read: %1").arg(QString::fromStdString(*address)));
     return;
   }
-  environment().openURL(url);
+  pane_.environment().openURL(url);
 }
 
-void DatabaseSearchPeptide_DisplayManager::openSearchResultURLEditor(const QString& message) {
-  DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideResultLinks::openSearchResultURLEditor(const QString& message) {
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return;
   if (urlEditor_ == nullptr) {
-    auto* editor = new QDialog(viewIfLoaded());
+    auto* editor = new QDialog(pane_.viewIfLoaded());
     editor->setObjectName(QStringLiteral("DatabaseResultURLEditor"));
     editor->setWindowTitle(QStringLiteral("Database Search URL"));
     editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -86,27 +84,27 @@ void DatabaseSearchPeptide_DisplayManager::openSearchResultURLEditor(const QStri
     layout->addWidget(note);
     auto* field = new QLineEdit(editor);
     field->setMinimumWidth(360);
-    setTag(*field, urlFieldTag);
+    setTag(*field, DatabaseSearchPeptide_DisplayManager::urlFieldTag);
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, editor);
     layout->addWidget(buttons);
-    QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, editor, [self] {
-      if (self != nullptr) self->acceptNewSearchResultURL();
+    QPointer<DatabaseSearchPeptide_DisplayManager> alive(&pane_);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, editor, [this, alive] {
+      if (alive != nullptr) acceptNewSearchResultURL();
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, editor, [self] {
-      if (self != nullptr) self->cancelNewSearchResultURL();
+    QObject::connect(buttons, &QDialogButtonBox::rejected, editor, [this, alive] {
+      if (alive != nullptr) cancelNewSearchResultURL();
     });
     // Closing by the window's own button keeps what was typed, as the OK button does.
-    QObject::connect(editor, &QDialog::finished, editor, [self, field] {
-      if (self != nullptr && self->urlEditor_ != nullptr) self->acceptNewSearchResultURL();
+    QObject::connect(editor, &QDialog::finished, editor, [this, alive, field] {
+      if (alive != nullptr && urlEditor_ != nullptr) acceptNewSearchResultURL();
       field->selectAll();
     });
     urlEditor_ = editor;
   }
   QLineEdit* field = urlFieldOf(urlEditor_);
   field->setText(QString::fromStdString(result->resultURLString().value_or("")));
-  field->setToolTip(UserDefaults::standard().boolForKey("displayInfoMessages") ? QString::fromUtf8(urlEditorToolTip.data())
+  field->setToolTip(UserDefaults::standard().boolForKey("displayInfoMessages") ? QString::fromUtf8(DatabaseSearchPeptide_DisplayManager::urlEditorToolTip.data())
                                                                                 : QString());
   auto* note = urlEditor_->findChild<QLabel*>(QStringLiteral("message"));
   note->setText(message);
@@ -115,21 +113,21 @@ void DatabaseSearchPeptide_DisplayManager::openSearchResultURLEditor(const QStri
   urlEditor_->show();
 }
 
-void DatabaseSearchPeptide_DisplayManager::acceptNewSearchResultURL() {
-  if (QLineEdit* field = urlFieldOf(urlEditor_); field != nullptr && searchResult() != nullptr) {
+void DatabaseSearchPeptideResultLinks::acceptNewSearchResultURL() {
+  if (QLineEdit* field = urlFieldOf(urlEditor_); field != nullptr && pane_.searchResult() != nullptr) {
     const std::string typed = field->text().trimmed().toStdString();
-    searchResult()->setResultURLString(typed.empty() ? std::nullopt : std::optional<std::string>(typed));
+    pane_.searchResult()->setResultURLString(typed.empty() ? std::nullopt : std::optional<std::string>(typed));
   }
   closeURLEditor();
 }
 
-void DatabaseSearchPeptide_DisplayManager::cancelNewSearchResultURL() {
-  if (QLineEdit* field = urlFieldOf(urlEditor_); field != nullptr && searchResult() != nullptr)
-    field->setText(QString::fromStdString(searchResult()->resultURLString().value_or("")));
+void DatabaseSearchPeptideResultLinks::cancelNewSearchResultURL() {
+  if (QLineEdit* field = urlFieldOf(urlEditor_); field != nullptr && pane_.searchResult() != nullptr)
+    field->setText(QString::fromStdString(pane_.searchResult()->resultURLString().value_or("")));
   closeURLEditor();
 }
 
-void DatabaseSearchPeptide_DisplayManager::closeURLEditor() {
+void DatabaseSearchPeptideResultLinks::closeURLEditor() {
   QPointer<QDialog> editor = urlEditor_;
   urlEditor_ = nullptr;
   if (editor == nullptr) return;
@@ -139,25 +137,18 @@ void DatabaseSearchPeptide_DisplayManager::closeURLEditor() {
 
 // ---- Links to chromatograms
 
-Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
-}
-
-bool DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
+bool DatabaseSearchPeptideResultLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
                                                              bool keepRetentionTimesStatic, Error* error) {
-  DatabaseSearchResult* result = searchResult();
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return false;
-  if (deleting) removeIonTableColumnForChromatogram(result->chromatogram());
+  if (deleting) pane_.removeIonTableColumnForChromatogram(result->chromatogram());
   Expected<std::shared_ptr<Operation>> started = result->linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
     if (!started && error != nullptr) *error = started.error();
     return false;
   }
   std::weak_ptr<Operation> operation = *started;
-  QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
+  QPointer<DatabaseSearchPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(chromatogram);
   auto columns = std::make_shared<BlockOperation>([self, operation, linked] {
     const std::shared_ptr<Operation> finished = operation.lock();
@@ -177,16 +168,16 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chro
     if (DatabaseSearchPeptide_Display* shown = self->peptideDisplay()) shown->tableModel()->reloadData();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
-bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
+bool DatabaseSearchPeptideResultLinks::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
                                                                   bool keepRetentionTimesStatic, Error* error) {
-  DatabaseSearchResult* result = searchResult();
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return false;
   if (deleting)
-    for (Chromatogram* chromatogram : chromatogramsOf(result->chromatogramGroup())) removeIonTableColumnForChromatogram(chromatogram);
+    for (Chromatogram* chromatogram : chromatogramsOf(result->chromatogramGroup())) pane_.removeIonTableColumnForChromatogram(chromatogram);
   Expected<std::shared_ptr<PeptideQuantification>> started =
       result->linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic);
   if (!started || *started == nullptr) {
@@ -194,7 +185,7 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramG
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
-  QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
+  QPointer<DatabaseSearchPeptide_DisplayManager> self(&pane_);
   ManagedObjectHandle linked(group);
   auto completion = std::make_shared<BlockOperation>([self, operation, linked] {
     if (self == nullptr) return;
@@ -214,17 +205,17 @@ bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramG
     alert->beginSheetModalForWindow(self->viewIfLoaded(), {});
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
   return true;
 }
 
-void DatabaseSearchPeptide_DisplayManager::unlinkFromAllChromatograms() {
-  DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideResultLinks::unlinkFromAllChromatograms() {
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return;
-  if (Chromatogram* chromatogram = result->chromatogram()) removeIonTableColumnForChromatogram(chromatogram);
+  if (Chromatogram* chromatogram = result->chromatogram()) pane_.removeIonTableColumnForChromatogram(chromatogram);
   if (Expected<void> unlinked = result->unlinkFromAllChromatograms(); !unlinked)
     logWarning(displaysLogCategory, "The search result was not unlinked: " + unlinked.error().message());
-  if (DisplayPane* pane = viewIfLoaded()) {
+  if (DisplayPane* pane = pane_.viewIfLoaded()) {
     if (ViewLinks* links = pane->links()) {
       const auto found = links->find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::DatabaseSearchMap)));
       if (found != links->end()) {
@@ -237,21 +228,21 @@ void DatabaseSearchPeptide_DisplayManager::unlinkFromAllChromatograms() {
   }
 }
 
-void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() {
-  DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideResultLinks::unlinkFromChromatogramGroup() {
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return;
   for (Chromatogram* chromatogram : chromatogramsOf(result->chromatogramGroup()))
-    if (chromatogram != result->chromatogram()) removeIonTableColumnForChromatogram(chromatogram);
+    if (chromatogram != result->chromatogram()) pane_.removeIonTableColumnForChromatogram(chromatogram);
   if (Expected<void> unlinked = result->unlinkFromChromatogramGroup(); !unlinked)
     logWarning(displaysLogCategory, "The search result was not unlinked from its group: " + unlinked.error().message());
 }
 
-void DatabaseSearchPeptide_DisplayManager::removeQuantifications() {
-  DatabaseSearchResult* result = searchResult();
+void DatabaseSearchPeptideResultLinks::removeQuantifications() {
+  DatabaseSearchResult* result = pane_.searchResult();
   if (result == nullptr) return;
   result->removeQuantifications();
-  beginRedraw();
-  if (DatabaseSearchPeptide_Display* pane = peptideDisplay())
+  pane_.beginRedraw();
+  if (DatabaseSearchPeptide_Display* pane = pane_.peptideDisplay())
     for (int column : pane->indexSetOfColumnsWithQuantityValues()) pane->tableModel()->reloadColumn(column);
 }
 

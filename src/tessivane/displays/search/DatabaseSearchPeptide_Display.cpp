@@ -115,7 +115,7 @@ DatabaseSearchPeptide_Display::DatabaseSearchPeptide_Display(QWidget* parent)
   urlControl_->setAutoRaise(true);
   setTag(*urlControl_, urlControlTag);
   connect(urlControl_, &QToolButton::clicked, this, [this] {
-    if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->openResultURL(ModifierMap::current().option);
+    if (DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager()) manager->resultLinks().openResultURL(ModifierMap::current().option);
   });
   peptideTable()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   urlControl_->installEventFilter(this);
@@ -384,7 +384,7 @@ void DatabaseSearchPeptide_Display::unlinkingSheetEnded(int returnCode) {
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
   if (manager == nullptr || unlinkingSheet_ == nullptr) return;
   if (returnCode == unlinkAll) {
-    manager->unlinkFromAllChromatograms();
+    manager->resultLinks().unlinkFromAllChromatograms();
     return;
   }
   if (returnCode != unlinkByThreshold) return;

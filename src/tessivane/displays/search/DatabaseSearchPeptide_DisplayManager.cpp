@@ -1,19 +1,36 @@
 #include "tessivane/displays/search/DatabaseSearchPeptide_DisplayManager.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
+#include <string>
 
 #include "foundations/Sorting.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/text/LocaleNumberSymbols.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
 #include "stored/PeptideID.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/groups/IonVolume.h"
+#include "stored/identifications/ContainerIonVolumes.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
+#include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/PeptideIsotopeActions.h"
+#include "tessivane/displays/search/QuantitativeChromatogramPresenter.h"
 #include "tessivane/ui/NamedColors.h"
 
 namespace tessivane {
@@ -290,11 +307,142 @@ PeptideTable_DisplayManager::SortValue DatabaseSearchPeptide_DisplayManager::sor
   return value;
 }
 
+// ---- Retention times and peptide chromatograms
+
+void DatabaseSearchPeptide_DisplayManager::resetDeterminedRetentionTimesAndMZ() {
+  DatabaseSearchResult* result = searchResult();
+  if (result == nullptr) return;
+  deleteIonVolumeGroups(*result->managedObjectContext(), result->ionVolumeGroups());
+  for (PeptideID* peptide : result->peptideID()) {
+    peptide->setElutionTimeMeasured(0.0);
+    peptide->setMzMeasured(0.0);
+  }
+  reloadRowsInColumns({retentionTimeColumn, mzColumn});
+}
+
+void DatabaseSearchPeptide_DisplayManager::deNovoRetentionTimeDeterminationOfSelectedPeptides() {
+  if (searchResult() != nullptr) chromatograms().determineRetentionTimesOfSelectedPeptides(groupChromatogram(), false);
+}
+
+PeptideActionRules::AlertTexts DatabaseSearchPeptide_DisplayManager::unlinkedChromatogramAlert(
+    PeptideActionRules::ChromatogramAction action) const {
+  return DatabaseSearchPeptideChromatograms::unlinkedChromatogramAlert(action);
+}
+
+// ---- Quantities
+
+void DatabaseSearchPeptide_DisplayManager::displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) {
+  const std::optional<std::size_t> row = quantities().rowOfClickedCell();
+  PeptideID* peptide = row ? peptideAtRow(*row) : nullptr;
+  const ResolvedQuantityColumn* column = peptide != nullptr ? quantities().clickedQuantityColumn() : nullptr;
+  if (column == nullptr) return;
+  Chromatogram* chromatogram = column->chromatogramObject();
+  FragmentSpectrum* spectrum = menuSpectrum;
+  if (spectrum == nullptr) {
+    const std::vector<FragmentSpectrum*> spectra = peptide->fragmentSpectrum();
+    if (spectra.empty()) return;
+    spectrum = spectra.front();
+  }
+  QuantitativeChromatogramPresenter presenter(*this, QuantitativeChromatogramPresenter::Settings::fromDefaults());
+  const QuantitativeChromatogramPresenter::Request request{.peptide = peptide,
+                                                           .chromatogram = chromatogram,
+                                                           .fragmentSpectrum = spectrum,
+                                                           .storedVolume = peptideIonVolumeInColumn(*peptide, *column),
+                                                           .referenceID = column->referenceID,
+                                                           .referenceKind = column->referenceKind,
+                                                           .changing = changing};
+  // What the store needs is kept by guarded handles: the pane's transmitter may call it much later.
+  QPointer<DatabaseSearchPeptide_DisplayManager> self(this);
+  ManagedObjectHandle peptideHandle(peptide);
+  ManagedObjectHandle run(chromatogram);
+  const std::optional<QuantityReferenceOfColumn> reference = quantityReferenceOf(*peptide, *column);
+  if (!reference) {
+    logInfo(displaysLogCategory, "The reference group of the clicked column is gone; nothing is shown.");
+    return;
+  }
+  const ManagedObjectHandle group = reference->group;
+  const ManagedObjectHandle referencePeptide = reference->referencePeptide;
+  fragments_.display(*spectrum, *peptide);
+  const QuantityReferenceKind kind = column->referenceKind;
+  presenter.present(request, [self, peptideHandle, run, group, referencePeptide, kind](double quantity, std::int64_t type) {
+    auto* stored = peptideHandle.as<PeptideID>();
+    auto* in = run.as<Chromatogram>();
+    if (self == nullptr || stored == nullptr || in == nullptr) return;
+    // A reference that went since is no reason to store the quantity in another column.
+    if (kind == QuantityReferenceKind::proteinGroup) {
+      if (auto* reference = referencePeptide.as<Peptide>()) self->setIonVolumeValue(quantity, *stored, type, *in, *reference);
+    } else if (kind == QuantityReferenceKind::molecularReferenceGroup) {
+      if (auto* reference = group.as<MolecularReferenceGroup>()) self->setIonVolumeValue(quantity, *stored, type, *in, reference);
+    } else {
+      self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
+    }
+  });
+}
+
+void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
+                                                            Chromatogram& chromatogram, MolecularReferenceGroup* group) {
+  quantities().storeQuantity(peptide, value, type, chromatogram, group);
+}
+
+void DatabaseSearchPeptide_DisplayManager::setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type,
+                                                            Chromatogram& chromatogram, Peptide& reference) {
+  quantities().storeQuantity(peptide, value, type, chromatogram, reference);
+}
+
+void DatabaseSearchPeptide_DisplayManager::recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) {
+  if (auto* identification = dynamic_cast<PeptideID*>(&peptide))
+    for (ProteinID* protein : identification->proteinID()) protein->calculateQuantityForChromatogram(&chromatogram);
+}
+
+// ---- Isotope distributions
+
+std::optional<PeptideIsotopeActions::PeptideIon> DatabaseSearchPeptide_DisplayManager::isotopeIonOf(
+    ManagedObject& ion, Chromatogram& chromatogram) const {
+  auto* peptide = dynamic_cast<PeptideID*>(&ion);
+  if (peptide == nullptr) return std::nullopt;
+  return PeptideIsotopeActions::PeptideIon{.mz = peptide->mz().value_or(0.0),
+                                           .charge = peptide->charge().value_or(0),
+                                           .sequence = peptide->sequence().value_or(std::string()),
+                                           .retentionTime = peptide->retentionTimeInChromatogram(&chromatogram, false)};
+}
+
+// ---- Marker groups
+
+void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithCompletionBlock(
+    std::function<void(const ManagedObjectID& groupID)> completion) {
+  DatabaseSearchResult* result = searchResult();
+  if (result == nullptr) return;
+  createMolecularMarkerGroupFrom(*result, false, std::move(completion));
+}
+
+// ---- Links to chromatograms
+
+Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                            bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return resultLinks_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
+}
+
+bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
+                                                                  bool keepRetentionTimesStatic, Error* error) {
+  return resultLinks_.linkToChromatogramGroup(group, deleting, keepRetentionTimesStatic, error);
+}
+
+void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() { resultLinks_.unlinkFromChromatogramGroup(); }
+
+void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks_.removeQuantifications(); }
+
 // ---- Actions
 
 void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {
   setClickedCell(row, std::string(sequenceColumn));
-  displayFragmentSpectrumOfClickedRow(spectrum);
+  fragments_.displayFragmentSpectrumOfClickedRow(spectrum);
+}
+
+bool DatabaseSearchPeptide_DisplayManager::displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide,
+                                                                  QWidget* focusView) {
+  return fragments_.displayWithSequenceEntry(spectrum, peptide, focusView);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::respondsToAction(std::string_view selector) const {
@@ -307,7 +455,7 @@ bool DatabaseSearchPeptide_DisplayManager::validateAction(std::string_view selec
 
 void DatabaseSearchPeptide_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
   // Sent from the pane's context menu: the row under the menu, the column of the last click.
-  if (selector == displayFragmentSpectrumSelector) displayFragmentSpectrumOfClickedRow(nullptr);
+  if (selector == displayFragmentSpectrumSelector) fragments_.displayFragmentSpectrumOfClickedRow(nullptr);
   else if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(false, nullptr);
   else if (selector == excludeFromQuantityCalculationSelector) setClickedQuantityAcceptable(false);
   else if (selector == includeInQuantityCalculationSelector) setClickedQuantityAcceptable(true);

@@ -37,6 +37,9 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideChromatograms.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -93,30 +96,18 @@ public:
   // The title of a protein in the protein cells.
   static std::string proteinTitle(const ProteinID& protein);
 
-  // ---- Fragment spectra (DatabaseSearchPeptideFragments.cpp)
-  // Shows spectrum in the fragment spectrum pane linked "PrecursorLink" (a new first row when
-  // missing) and peptide's sequence in the sequence pane linked to that pane "SequenceLink" (made
-  // from a new stored Sequence holding the sequence when missing); the table takes the focus back
-  // afterwards. The fragment spectrum pane, or nullptr when none could be shown.
-  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide);
-  // The same with the sequence shown only in the entry and the peptide selected in the table;
-  // focusView (may be null) takes the focus afterwards. False without spectrum (nothing shown) or
-  // without peptide (the spectrum alone shown).
+  // ---- Fragment spectra (DatabaseSearchPeptideFragments)
+  DatabaseSearchPeptideFragments& fragments() { return fragments_; }
+  // A spectrum with the sequence shown only in the entry and the peptide selected in the table, as
+  // DatabaseSearchPeptideFragments::displayWithSequenceEntry does; the result pane selects more.
   virtual bool displayFragmentSpectrum(FragmentSpectrum* spectrum, PeptideID* peptide, QWidget* focusView);
   // A click on a spectrum's marker in a map linked "DatabaseSearchMap": shown as above (the result
   // pane selects a protein of the identification, then the identification, itself).
   void displayFragmentSpectrum(FragmentSpectrum& spectrum, PeptideID* identification, QWidget* focusView) override {
     displayFragmentSpectrum(&spectrum, identification, focusView);
   }
-  // The sequence cell's action: spectrum (else any one of the clicked row's) for that row's peptide;
-  // when there is none, an alert on the pane's window says why.
-  void displayFragmentSpectrumOfClickedRow(FragmentSpectrum* spectrum);
-  // How peptide was quantified in chromatogram: its fragment spectrum and sequence shown as display
-  // does, and the quantity found again as stored (no reference), shown but not stored. The
-  // chromatogram pane, or nullptr without chromatogram or for a relative peak height.
-  DisplayPane* display(FragmentSpectrum& spectrum, PeptideID& peptide, Chromatogram* chromatogram);
 
-  // ---- Quantities (DatabaseSearchPeptideQuantities.cpp)
+  // ---- Quantities
   // The clicked quantity cell shown and quantified again: the fragment spectrum (menuSpectrum, else
   // any one of the peptide's), its sequence and the quantitative ion chromatogram; changing: the
   // other mode of quantification. The quantity found is stored. Nothing for no row or column, a
@@ -131,37 +122,25 @@ public:
   virtual void setIonVolumeValue(double value, PeptideID& peptide, std::int64_t type, Chromatogram& chromatogram,
                                  Peptide& reference);
 
-  // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks.cpp)
+  // ---- The search's URL and links to chromatograms (DatabaseSearchPeptideResultLinks)
   static constexpr int urlFieldTag = 1;
   static constexpr std::string_view urlEditorToolTip = "Paste the URL of the original database search";
-  // The result's URL opened (http and https only, through the environment's opener); with
-  // optionHeld, without URL or for another kind of address the editor opens instead, the last with
-  // a message.
-  void openResultURL(bool optionHeld);
-  // The modal editor of the result's URL (field tag 1); Cancel puts the stored URL back.
-  void openSearchResultURLEditor(const QString& message = {});
-  QDialog* searchResultURLEditor() const { return urlEditor_; }
-  void acceptNewSearchResultURL();
-  void cancelNewSearchResultURL();
-  // Links the result to chromatogram (its quantities there deleted first with deleting): the old
-  // chromatogram's columns go at once, the new one's come when the started operation ends without
-  // being cancelled. False, with the result's error in error, when no operation started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  // The URL editor and the links to chromatograms.
+  DatabaseSearchPeptideResultLinks& resultLinks() { return resultLinks_; }
+  // A drop of the pane onto one of a run's panes links the result to the run; answers whether the
+  // link started.
   Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
                                     bool keepRetentionTimesStatic) override;
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
-  // The same for a chromatogram group; its end is told in an alert ("Peptide quantification
-  // cancelled." when cancelled).
+  // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
   bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
-  void unlinkFromAllChromatograms();
   void unlinkFromChromatogramGroup() override;
   void removeQuantifications() override;
 
-  // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms.cpp)
+  // ---- Retention times and peptide chromatograms (DatabaseSearchPeptideChromatograms)
   // Deletes the result's ion volume groups and zeroes its peptides' measured times and m/z values;
   // nothing is saved.
   void resetDeterminedRetentionTimesAndMZ() override;
@@ -172,8 +151,7 @@ public:
   // when it shows the spectrum.
   using PeptideTable_DisplayManager::displayPeptideChromatogram;
   using MapMarkerClickTarget::displayPeptideChromatogram;
-  void displayPeptideChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
-  void displayMZChromatogramForPeptide(PeptideID* peptide, Chromatogram* chromatogram);
+  DatabaseSearchPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
 
   // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking.cpp)
   // Unlinks the result's peptides on the poor side of threshold of type ("databaseThreshold":
@@ -182,7 +160,7 @@ public:
   // no number of 0 or more (told in an alert).
   virtual void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
-  // ---- Marker groups (DatabaseSearchPeptideIsotopes.cpp)
+  // ---- Marker groups
   static constexpr std::string_view markerProgressMessage = "Generating a Molecular Marker Group";
   // The sheet of the conversion of the result's sequences into a new marker group; completion gets
   // the new group's ID once it is filled without errors.
@@ -223,10 +201,10 @@ protected:
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   Chromatogram* groupChromatogram() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayPeptideChromatogram(peptideAtRow(row), chromatogram);
   }
   void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayMZChromatogram(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
   std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
@@ -236,15 +214,13 @@ private:
   void followNameOfResult();
   void showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum);
   // The fragment spectrum pane linked to this one (made as a new first row), showing spectrum.
-  Spectrum_DisplayManager* showInFragmentSpectrumPane(FragmentSpectrum& spectrum);
-  enum class NewSequenceValue { stored, entryOnly };
-  void showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide, NewSequenceValue value);
-  void closeURLEditor();
 
   Subscription nameObservation_;
   NumberFormatter expectationFormatter_;
   NumberFormatter scoreFormatter_;
-  QPointer<QDialog> urlEditor_;
+  DatabaseSearchPeptideResultLinks resultLinks_{*this};
+  DatabaseSearchPeptideFragments fragments_{*this};
+  DatabaseSearchPeptideChromatograms peptideChromatograms_{*this};
 };
 
 }  // namespace tessivane

@@ -210,7 +210,7 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideFragmentSpectrum(ManagedO
     return nullptr;
   }
   DatabaseSearchPeptide_DisplayManager* manager = peptideDisplayManager();
-  return manager != nullptr ? manager->display(*spectra.front(), *peptide) : nullptr;
+  return manager != nullptr ? manager->fragments().display(*spectra.front(), *peptide) : nullptr;
 }
 
 DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogram(ManagedObject* ion,
@@ -248,7 +248,7 @@ DisplayPane* DatabaseSearchPeptide_Display::showPeptideQuantificationChromatogra
         "\". Link the database search first to the chromatogram you want to display a quantity from.";
     return nullptr;
   }
-  return manager->display(*spectra.front(), *peptide, chromatogram);
+  return manager->fragments().display(*spectra.front(), *peptide, chromatogram);
 }
 
 }  // namespace tessivane

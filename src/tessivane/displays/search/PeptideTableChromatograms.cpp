@@ -1,11 +1,12 @@
-// PeptideTable_DisplayManager - where and when the group's peptides elute: a peptide's peptide or
-// m/z chromatogram in the linked chromatogram pane (the chromatogram picked in a popover when the
-// group is linked to a chromatogram group), and the determination of retention times anew in the
-// background with its report.
+#include "tessivane/displays/search/PeptideTableChromatograms.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
 
 #include "foundations/ProcessServices.h"
 #include "foundations/ProgressWindowOnMainThread.h"
@@ -13,20 +14,15 @@
 #include "operations/peptides/RetentionTimeDeterminationOperation.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/StoredObject.h"
 #include "tessivane/displays/LogCategory.h"
-#include "tessivane/displays/chromatogram/ChromSpectrum_Display.h"
-#include "tessivane/displays/chromatogram/LinkedPanes.h"
 #include "tessivane/displays/framework/ChromatogramChooserPopover.h"
-#include "tessivane/displays/framework/LinkWiring.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
-#include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/Alert.h"
 
@@ -53,31 +49,11 @@ void showAlert(QWidget* window, Alert::Style style, const QString& message, cons
 
 }  // namespace
 
-void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                                                      const std::shared_ptr<Operation>& completion) const {
-  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
-    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
-}
-
-PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
-  return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
-                const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
-}
-
-void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
-  showAlert(nullptr, Alert::Style::warning, QString::fromStdString(message), QString::fromStdString(informative),
-            QStringLiteral("OK"));
-}
-
 // ---- Peptide and m/z chromatograms
 
-void PeptideTable_DisplayManager::displayPeptideChromatogram() { chooseChromatogramForRow(true); }
-
-void PeptideTable_DisplayManager::displayMZChromatogram() { chooseChromatogramForRow(false); }
-
-void PeptideTable_DisplayManager::chooseChromatogramForRow(bool peptideChromatogram) {
+void PeptideTableChromatograms::chooseChromatogramForRow(bool peptideChromatogram) {
   const std::size_t count = rows_.count();
-  if (representedGroup() == nullptr || count == 0) return;
+  if (owner_.representedGroup() == nullptr || count == 0) return;
   std::size_t row = count - 1;
   if (clickedRow_ && *clickedRow_ < count) {
     row = *clickedRow_;
@@ -85,79 +61,79 @@ void PeptideTable_DisplayManager::chooseChromatogramForRow(bool peptideChromatog
   } else if (!rows_.selectionIndexes().empty()) {
     row = std::min(*rows_.selectionIndexes().begin(), count - 1);
   }
-  if (!chromatogramGroupChromatograms().empty()) {
-    QPointer<PeptideTable_DisplayManager> self(this);
-    showChromatogramSelector(row, [self, peptideChromatogram](Chromatogram* chromatogram) {
-      if (self == nullptr) return;
+  if (!owner_.chromatogramGroupChromatograms().empty()) {
+    QPointer<DisplayPane_DisplayManager> alive(&pane_);
+    showChromatogramSelector(row, [this, alive, peptideChromatogram](Chromatogram* chromatogram) {
+      if (alive == nullptr) return;
       // The row picked for is the one step 1 selected.
-      if (self->rows_.selectionIndexes().empty()) return;
-      const std::size_t selected = *self->rows_.selectionIndexes().begin();
-      if (peptideChromatogram) self->displayPeptideChromatogramOfRow(selected, chromatogram);
-      else self->displayMZChromatogramOfRow(selected, chromatogram);
+      if (rows_.selectionIndexes().empty()) return;
+      displayChromatogramOfRow(peptideChromatogram, *rows_.selectionIndexes().begin(), chromatogram);
     });
-  } else if (Chromatogram* chromatogram = groupChromatogram()) {
-    if (peptideChromatogram) displayPeptideChromatogramOfRow(row, chromatogram);
-    else displayMZChromatogramOfRow(row, chromatogram);
+  } else if (Chromatogram* chromatogram = owner_.groupChromatogram()) {
+    displayChromatogramOfRow(peptideChromatogram, row, chromatogram);
   } else {
     const PeptideActionRules::AlertTexts texts =
-        unlinkedChromatogramAlert(peptideChromatogram ? PeptideActionRules::ChromatogramAction::peptideChromatogram
-                                                      : PeptideActionRules::ChromatogramAction::mzChromatogram);
-    showWarning(texts.messageText, texts.informativeText);
+        owner_.unlinkedChromatogramAlert(peptideChromatogram ? PeptideActionRules::ChromatogramAction::peptideChromatogram
+                                                             : PeptideActionRules::ChromatogramAction::mzChromatogram);
+    PeptideTable_DisplayManager::showWarning(texts.messageText, texts.informativeText);
   }
 }
 
-void PeptideTable_DisplayManager::showChromatogramSelector(std::optional<std::size_t> row,
-                                                           std::function<void(Chromatogram*)> chosen) {
-  PeptideTable_Display* pane = peptideTableDisplay();
+void PeptideTableChromatograms::displayChromatogramOfRow(bool peptideChromatogram, std::size_t row,
+                                                         Chromatogram* chromatogram) {
+  if (peptideChromatogram) owner_.displayPeptideChromatogramOfRow(row, chromatogram);
+  else owner_.displayMZChromatogramOfRow(row, chromatogram);
+}
+
+void PeptideTableChromatograms::showChromatogramSelector(std::optional<std::size_t> row,
+                                                         std::function<void(Chromatogram*)> chosen) {
+  PeptideTable_Display* pane = owner_.peptideTableDisplay();
   if (pane == nullptr) return;
   closeChromatogramSelector();
-  std::vector<ManagedObjectHandle> chromatograms;
-  for (Chromatogram* chromatogram : chromatogramGroupChromatograms()) chromatograms.emplace_back(chromatogram);
-  QPointer<PeptideTable_DisplayManager> self(this);
+  const std::vector<Chromatogram*> members = owner_.chromatogramGroupChromatograms();
+  std::vector<ManagedObjectHandle> chromatograms(members.begin(), members.end());
+  QPointer<DisplayPane_DisplayManager> alive(&pane_);
   chromatogramSelector_ = showChromatogramChooserPopover(
-      *pane->peptideTable(), row ? static_cast<int>(*row) : -1, chromatogramGroupChromatograms(),
-      [self, chromatograms, chosen = std::move(chosen)](int index) {
-        if (self == nullptr) return;
-        self->closeChromatogramSelector();
+      *pane->peptideTable(), row ? static_cast<int>(*row) : -1, members,
+      [this, alive, chromatograms, chosen = std::move(chosen)](int index) {
+        if (alive == nullptr) return;
+        closeChromatogramSelector();
         if (index < 0 || static_cast<std::size_t>(index) >= chromatograms.size()) return;
         // A chromatogram deleted while the popover was open is no choice.
         if (auto* chromatogram = chromatograms[static_cast<std::size_t>(index)].as<Chromatogram>()) chosen(chromatogram);
       });
 }
 
-void PeptideTable_DisplayManager::closeChromatogramSelector() {
+void PeptideTableChromatograms::closeChromatogramSelector() {
   QPointer<QWidget> popover = chromatogramSelector_;
   chromatogramSelector_ = nullptr;
   if (popover != nullptr) popover->close();
 }
 
-void PeptideTable_DisplayManager::chromatogramSelectionForPeptideChromatogram(int index) {
+void PeptideTableChromatograms::chromatogramSelectionForPeptideChromatogram(int index) {
   closeChromatogramSelector();
-  const std::vector<Chromatogram*> chromatograms = chromatogramGroupChromatograms();
+  const std::vector<Chromatogram*> chromatograms = owner_.chromatogramGroupChromatograms();
   if (index < 0 || static_cast<std::size_t>(index) >= chromatograms.size() || rows_.selectionIndexes().empty()) return;
-  displayPeptideChromatogramOfRow(*rows_.selectionIndexes().begin(), chromatograms[static_cast<std::size_t>(index)]);
+  owner_.displayPeptideChromatogramOfRow(*rows_.selectionIndexes().begin(), chromatograms[static_cast<std::size_t>(index)]);
 }
 
-void PeptideTable_DisplayManager::chromatogramSelectionForMZChromatogram(int index) {
+void PeptideTableChromatograms::chromatogramSelectionForMZChromatogram(int index) {
   closeChromatogramSelector();
-  const std::vector<Chromatogram*> chromatograms = chromatogramGroupChromatograms();
+  const std::vector<Chromatogram*> chromatograms = owner_.chromatogramGroupChromatograms();
   if (index < 0 || static_cast<std::size_t>(index) >= chromatograms.size() || rows_.selectionIndexes().empty()) return;
-  displayMZChromatogramOfRow(*rows_.selectionIndexes().begin(), chromatograms[static_cast<std::size_t>(index)]);
-}
-
-DisplayPane* PeptideTable_DisplayManager::chromatogramPaneFor(Chromatogram& chromatogram) {
-  return ionChromatogramPaneFor(*this, chromatogram);
+  owner_.displayMZChromatogramOfRow(*rows_.selectionIndexes().begin(), chromatograms[static_cast<std::size_t>(index)]);
 }
 
 // ---- Retention times
 
-void PeptideTable_DisplayManager::determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram,
+void PeptideTableChromatograms::determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram,
                                                                             bool consider18OLabel) {
-  StoredObject* group = representedGroup();
+  StoredObject* group = owner_.representedGroup();
   if (group == nullptr) return;
   std::vector<ManagedObjectID> peptideIDs;
   for (std::size_t row : rows_.selectionIndexes())
-    if (ManagedObject* peptide = rowObject(row)) peptideIDs.push_back(peptide->objectID());
+    if (row < rows_.count())
+      if (ManagedObject* peptide = rows_.objectAtArrangedIndex(row).get()) peptideIDs.push_back(peptide->objectID());
   ManagedObjectContext& context = *group->managedObjectContext();
   if (Expected<void> saved = context.save(); !saved) {
     showAlert(nullptr, Alert::Style::critical, QStringLiteral("Retention time determination could not be initiated."),
@@ -178,14 +154,14 @@ void PeptideTable_DisplayManager::determineRetentionTimesOfSelectedPeptides(Chro
                      .progressManager = progress,
                      .consider18OLabel = consider18OLabel});
   auto hold = std::make_shared<TerminationHold>(services->delegate(), determinationBeganReason, determinationEndedReason);
-  QPointer<PeptideTable_DisplayManager> self(this);
+  QPointer<DisplayPane_DisplayManager> alive(&pane_);
   ManagedObjectHandle shown(group);
   std::weak_ptr<RetentionTimeDeterminationOperation> ran(operation);
-  auto completion = std::make_shared<BlockOperation>([self, shown, ran, hold]() mutable {
+  auto completion = std::make_shared<BlockOperation>([this, alive, shown, ran, hold]() mutable {
     const std::shared_ptr<RetentionTimeDeterminationOperation> done = ran.lock();
     if (done != nullptr) {
-      if (self != nullptr && self->representedGroup() == shown.get()) {
-        self->finishRetentionTimeDetermination(*done, done->numberOfProcessedPeptides());
+      if (alive != nullptr && owner_.representedGroup() == shown.get()) {
+        finishRetentionTimeDetermination(*done, done->numberOfProcessedPeptides());
       } else if (!done->isCancelled()) {
         // The pane went (or shows another group): the times found are kept all the same.
         if (auto* group = shown.as<StoredObject>())
@@ -195,14 +171,14 @@ void PeptideTable_DisplayManager::determineRetentionTimesOfSelectedPeptides(Chro
     }
     hold.reset();
   });
-  startWithCompletion(*services, operation, completion);
+  start_(*services, operation, completion);
 }
 
-void PeptideTable_DisplayManager::finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed) {
-  QWidget* window = viewIfLoaded();
+void PeptideTableChromatograms::finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed) {
+  QWidget* window = pane_.viewIfLoaded();
   std::vector<std::string> errors;
   if (!operation.isCancelled()) {
-    if (StoredObject* group = representedGroup()) {
+    if (StoredObject* group = owner_.representedGroup()) {
       if (Expected<void> saved = group->managedObjectContext()->save(); !saved) {
         showAlert(window, Alert::Style::warning, QStringLiteral("Error when finishing retention time determination."),
                   storeNotSavedText(saved.error()), QStringLiteral("Ok"));
@@ -213,7 +189,7 @@ void PeptideTable_DisplayManager::finishRetentionTimeDetermination(const Operati
   }
   const PeptideActionRules::AlertTexts texts =
       PeptideActionRules::retentionTimeDeterminationReport(operation.isCancelled(), processed, errors);
-  reloadRowsInColumns({retentionTimeColumn});
+  owner_.reloadRowsInColumns({retentionTimeColumn});
   showAlert(window, Alert::Style::informational, QString::fromStdString(texts.messageText),
             QString::fromStdString(texts.informativeText), QStringLiteral("Ok"));
 }

@@ -1,8 +1,13 @@
-// PeptideTable_DisplayManager - the peptide tables: rows, quantity columns, sort, archive.
+// PeptideTable_DisplayManager - the peptide tables: rows, quantity columns, sort, actions, isotope
+// distributions, archive.
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
-#include <algorithm>
+#include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <iterator>
+
+#include "foundations/ProcessServices.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
@@ -14,12 +19,41 @@
 #include "stored/groups/IonVolume.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/PeptideRowSort.h"
 #include "tessivane/displays/search/PeptideTable_Display.h"
+#include "tessivane/ui/Alert.h"
 
 namespace tessivane {
+namespace {
+
+// The selector of the protein group pane's cell action; its menu items send the shared one.
+constexpr std::string_view displayQuantitativeChromatogramOwnSelector = "displayQuantitativeChromatogram:";
+
+constexpr std::string_view tableSelectors[] = {
+    displayQuantitativeChromatogramSelector,
+    displayQuantitativeChromatogramOwnSelector,
+    excludeFromQuantityCalculationSelector,
+    includeInQuantityCalculationSelector,
+    PeptideTable_DisplayManager::displayPeptideChromatogramSelector,
+    PeptideTable_DisplayManager::displayMZChromatogramSelector,
+    PeptideTable_DisplayManager::deNovoRetentionTimeDeterminationSelector,
+    PeptideTable_DisplayManager::resetDeterminedRetentionTimesSelector,
+    PeptideTable_DisplayManager::removeQuantificationsSelector,
+    PeptideTable_DisplayManager::unlinkFromChromatogramGroupSelector,
+    PeptideTable_DisplayManager::displayIsotopeDistributionWindowSelector,
+};
+
+bool needsRows(std::string_view selector) {
+  return selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector ||
+         selector == PeptideTable_DisplayManager::displayMZChromatogramSelector;
+}
+
+}  // namespace
+
 PeptideTable_DisplayManager::PeptideTable_DisplayManager(std::string nibName, std::string_view groupURIKey,
                                                          std::string_view autosaveName)
     : DisplayPane_DisplayManager(std::move(nibName)), groupURIKey_(groupURIKey), quantityColumns_(*this, autosaveName) {}
@@ -69,6 +103,68 @@ void PeptideTable_DisplayManager::mouseClickedInTable() {
   DisplayPane* pane = viewIfLoaded();
   PaneGridHost* host = pane != nullptr ? pane->gridHost() : nullptr;
   if (host != nullptr && host->activeView() != pane) host->setActiveView(pane);
+}
+
+void PeptideTable_DisplayManager::showWarning(const std::string& message, const std::string& informative) {
+  auto* alert = new Alert();
+  alert->setAlertStyle(Alert::Style::warning);
+  alert->setMessageText(QString::fromStdString(message));
+  if (!informative.empty()) alert->setInformativeText(QString::fromStdString(informative));
+  alert->addButtonWithTitle(QStringLiteral("OK"));
+  alert->beginSheetModalForWindow(nullptr, nullptr);
+}
+
+void PeptideTable_DisplayManager::startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                                                      const std::shared_ptr<Operation>& completion) const {
+  if (Expected<void> started = environment().startOperation(services, operation, completion); !started)
+    logError(displaysLogCategory, "An operation of the peptide pane could not be started: " + started.error().description());
+}
+
+PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() const {
+  return [this](const ProcessServices& services, const std::shared_ptr<Operation>& operation,
+                const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
+}
+
+// ---- Peptide and m/z chromatograms
+
+void PeptideTable_DisplayManager::displayPeptideChromatogram() { chromatograms_.displayPeptideChromatogram(); }
+
+void PeptideTable_DisplayManager::displayMZChromatogram() { chromatograms_.displayMZChromatogram(); }
+
+// ---- Actions
+
+bool PeptideTable_DisplayManager::respondsToAction(std::string_view selector) const {
+  return std::find(std::begin(tableSelectors), std::end(tableSelectors), selector) != std::end(tableSelectors);
+}
+
+bool PeptideTable_DisplayManager::validateAction(std::string_view selector) const {
+  if (!respondsToAction(selector) || representedGroup() == nullptr) return false;
+  if (needsRows(selector)) return rows_.count() > 0;
+  if (selector == unlinkFromChromatogramGroupSelector) return !chromatogramGroupChromatograms().empty();
+  return true;
+}
+
+void PeptideTable_DisplayManager::performAction(std::string_view selector, QObject* /*sender*/) {
+  // From the pane's context menu: the row under the menu, the column of the last click.
+  if (selector == displayQuantitativeChromatogramSelector || selector == displayQuantitativeChromatogramOwnSelector)
+    displayQuantityOfClickedCell(false, nullptr);
+  else if (selector == excludeFromQuantityCalculationSelector) eliminatePeptideFromQuantityCalculation();
+  else if (selector == includeInQuantityCalculationSelector) includePeptideInQuantityCalculation();
+  else if (selector == displayPeptideChromatogramSelector) displayPeptideChromatogram();
+  else if (selector == displayMZChromatogramSelector) displayMZChromatogram();
+  else if (selector == deNovoRetentionTimeDeterminationSelector) deNovoRetentionTimeDeterminationOfSelectedPeptides();
+  else if (selector == resetDeterminedRetentionTimesSelector) resetDeterminedRetentionTimesAndMZ();
+  else if (selector == removeQuantificationsSelector) removeQuantifications();
+  else if (selector == unlinkFromChromatogramGroupSelector) unlinkFromChromatogramGroup();
+  else if (selector == displayIsotopeDistributionWindowSelector) showIsotopeDistributionWindowForPeptides();
+}
+
+void PeptideTable_DisplayManager::quantityCellClicked(const std::string& identifier, std::size_t row,
+                                                      std::string_view selector, bool withOption) {
+  quantities_.setClickedCell(row, identifier);
+  if (selector == displayQuantitativeChromatogramSelector) displayQuantityOfClickedCell(withOption, nullptr);
+  else if (selector == excludeFromQuantityCalculationSelector) quantities_.setClickedQuantityAcceptable(false);
+  else if (selector == includeInQuantityCalculationSelector) quantities_.setClickedQuantityAcceptable(true);
 }
 
 // ---- Quantity columns
@@ -143,6 +239,48 @@ void PeptideTable_DisplayManager::sortRows(const std::string& key, bool ascendin
     values.emplace(peptide->objectID(), std::move(value));
   }
   rows_.setSortDescriptors({peptideRowSort(key, ascending, quantityKey, std::move(values))});
+}
+
+// ---- Isotope distributions
+
+void PeptideTable_DisplayManager::showIsotopeDistributionWindowForPeptides() {
+  ManagedObject* group = representedGroup();
+  if (group == nullptr) return;
+  std::vector<ManagedObject*> peptides;
+  if (!rows_.selectionIndexes().empty()) {
+    for (std::size_t row : rows_.selectionIndexes())
+      if (ManagedObject* peptide = rowObject(row)) peptides.push_back(peptide);
+  } else {
+    for (std::size_t row = 0; row < rows_.count(); ++row)
+      if (ManagedObject* peptide = rowObject(row)) peptides.push_back(peptide);
+  }
+  // The group's own chromatogram, then those of its chromatogram group, each once.
+  std::vector<Chromatogram*> chromatograms;
+  if (Chromatogram* own = groupChromatogram()) chromatograms.push_back(own);
+  for (Chromatogram* member : chromatogramGroupChromatograms())
+    if (std::find(chromatograms.begin(), chromatograms.end(), member) == chromatograms.end()) chromatograms.push_back(member);
+  const std::shared_ptr<IsotopeClusterDisplay> opener(shared_from_this(), static_cast<IsotopeClusterDisplay*>(this));
+  PeptideIsotopeActions::showIsotopeDistributionWindow(*group, peptides, chromatograms, opener, viewIfLoaded(),
+                                                       environment().windowServices, operationStarter());
+}
+
+void PeptideTable_DisplayManager::createMolecularMarkerGroupFrom(
+    ManagedObject& search, bool searchGroup, std::function<void(const ManagedObjectID& groupID)> completion) {
+  PeptideIsotopeActions::createMolecularMarkerGroup(search, searchGroup, viewIfLoaded(), environment().windowServices,
+                                                    std::move(completion), operationStarter());
+}
+
+bool PeptideTable_DisplayManager::isShownInWindow() const {
+  const DisplayPane* pane = viewIfLoaded();
+  return pane != nullptr && pane->window() != nullptr && pane->window()->isVisible();
+}
+
+Expected<void> PeptideTable_DisplayManager::displayIsotopicDistribution(ManagedObject& ion,
+                                                                       MolecularReferenceGroup* referenceGroup,
+                                                                       Chromatogram& chromatogram) {
+  const std::optional<PeptideIsotopeActions::PeptideIon> facts = isotopeIonOf(ion, chromatogram);
+  if (!facts) return unexpected(PeptideIsotopeActions::withoutPeptideError());
+  return PeptideIsotopeActions::displayIsotopicDistribution(*this, *facts, referenceGroup, chromatogram);
 }
 
 // ---- Archive and pasteboard

@@ -32,6 +32,8 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/IsotopeClusterDisplay.h"
 #include "tessivane/displays/search/PeptideIsotopeActions.h"
+#include "tessivane/displays/search/PeptideTableChromatograms.h"
+#include "tessivane/displays/search/PeptideTableQuantities.h"
 #include "tessivane/displays/search/PeptideQuantityColumns.h"
 #include "tessivane/displays/search/rules/PeptideActionRules.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -52,7 +54,9 @@ class StoredObject;
 
 class PeptideTable_DisplayManager : public DisplayPane_DisplayManager,
                                     public IsotopeClusterDisplay,
-                                    public PeptideQuantityColumns::Owner {
+                                    public PeptideQuantityColumns::Owner,
+                                    public PeptideTableChromatograms::Owner,
+                                    public PeptideTableQuantities::Owner {
 public:
   using Rows = ArrangedObjects<ManagedObjectHandle>;
 
@@ -101,6 +105,8 @@ public:
   void sortRows(const std::string& key, bool ascending);
   // A click in the table: the pane becomes the active pane of its window.
   void mouseClickedInTable();
+  // A warning alert of the peptide panes, shown on no window.
+  static void showWarning(const std::string& message, const std::string& informative);
 
   void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) override;
 
@@ -116,35 +122,35 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
 
-  // ---- Quantity cells (PeptideTableQuantities.cpp)
+  // The table's roles: its quantity cells and where its peptides elute.
+  PeptideTableQuantities& quantities() { return quantities_; }
+  PeptideTableChromatograms& chromatograms() { return chromatograms_; }
+
+  // ---- Quantity cells (PeptideTableQuantities)
   // The cell the later actions read: its row (none: the selected row) and column identifier.
-  void setClickedCell(std::optional<std::size_t> row, std::string column);
+  void setClickedCell(std::optional<std::size_t> row, std::string column) {
+    quantities_.setClickedCell(row, std::move(column));
+  }
   // The row under the table's context menu (none: the selected row), the column left as it was.
-  void setClickedRow(std::optional<std::size_t> row) { clickedRow_ = row; }
+  void setClickedRow(std::optional<std::size_t> row) { quantities_.setClickedRow(row); }
   // The clicked quantity cell quantified again and shown in the linked chromatogram pane (changing:
   // in the other mode of quantification), the quantity found stored. Nothing for no row or column,
   // a column that is no quantity column or a chromatogram that is gone.
   virtual void displayQuantityOfClickedCell(bool changing, FragmentSpectrum* menuSpectrum) = 0;
   // The clicked quantity counts (or not) in its protein's quantity, which is computed again.
-  void setClickedQuantityAcceptable(bool acceptable);
+  void setClickedQuantityAcceptable(bool acceptable) { quantities_.setClickedQuantityAcceptable(acceptable); }
   void eliminatePeptideFromQuantityCalculation() { setClickedQuantityAcceptable(false); }
   void includePeptideInQuantityCalculation() { setClickedQuantityAcceptable(true); }
 
-  // ---- Peptide and m/z chromatograms (PeptideTableChromatograms.cpp)
+  // ---- Peptide and m/z chromatograms and retention times (PeptideTableChromatograms)
   // The clicked row's (else the selected row's) peptide chromatogram or m/z chromatogram in the
   // linked chromatogram pane; with a chromatogram group the chromatogram is picked in a popover
   // under the row first. Nothing on an empty table.
   void displayPeptideChromatogram();
   void displayMZChromatogram();
-  // The popover's pick: index into the group's chromatograms; -1 closes it and does nothing.
-  void chromatogramSelectionForPeptideChromatogram(int index);
-  void chromatogramSelectionForMZChromatogram(int index);
   // The popover while it is open, else nullptr. Its first child is the chromatograms' pop-up button.
-  QWidget* chromatogramSelectorView() const { return chromatogramSelector_; }
-
-  // ---- Retention times (PeptideTableChromatograms.cpp)
-  static constexpr std::string_view retentionTimeColumn = "retentionTime";
-  static constexpr std::string_view retentionTimeProgressMessage = "Determining Peptide Retention Times";
+  QWidget* chromatogramSelectorView() const { return chromatograms_.chromatogramSelectorView(); }
+  static constexpr std::string_view retentionTimeColumn = PeptideTableChromatograms::retentionTimeColumn;
 
   // ---- The actions both panes have on their group (in the two panes' files)
   // Deletes the group's quantities (its ion volume groups); the columns stay and are reloaded.
@@ -157,7 +163,7 @@ public:
   // Unlinks the group from its chromatogram group; the columns of its chromatograms go.
   virtual void unlinkFromChromatogramGroup() = 0;
 
-  // ---- Isotope distributions (PeptideTableIsotopes.cpp)
+  // ---- Isotope distributions
   static constexpr std::string_view displayIsotopeDistributionWindowSelector = "displayIsotopeDistributionWindow:";
   // The isotope distributions of the selected peptides (all rows shown when none is selected) in
   // the group's chromatograms, in the group's isotope distribution window.
@@ -204,7 +210,7 @@ protected:
   }
 
   // The represented group; nullptr for none or once it is gone.
-  StoredObject* representedGroup() const;
+  StoredObject* representedGroup() const override;
   // Shows group (or nothing) without marking the saved state stale; then showsGroup runs.
   void showGroup(StoredObject* group);
   // Reads the group's peptides anew as the rows.
@@ -220,7 +226,7 @@ protected:
   virtual void removeQuantitiesOfGroup(Chromatogram& chromatogram) = 0;
   // The quantity of the row's peptide in a resolved column; by default that of a peptide
   // identification (nullptr for a row of another kind).
-  virtual std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column);
+  std::shared_ptr<IonVolume> ionVolumeOfRow(const ManagedObject& peptide, const ResolvedQuantityColumn& column) override;
   // Whether the row counts in a protein group column (rows that do not sort after those that do); by
   // default a peptide identification counts as its reference peptide decides, any other row counts.
   virtual bool rowCountsInColumn(const ManagedObject& peptide, const ResolvedQuantityColumn& column) const;
@@ -249,48 +255,18 @@ protected:
   ManagedObject* rowObject(std::size_t row) const;
 
   // ---- What the actions ask of the two kinds of pane
-  // What a chromatogram action says when the group is linked to no chromatogram.
-  virtual PeptideActionRules::AlertTexts unlinkedChromatogramAlert(PeptideActionRules::ChromatogramAction action) const = 0;
-  // The chromatograms of the group's chromatogram group (empty without one), and the group's own
-  // chromatogram (a search group has none).
-  virtual std::vector<Chromatogram*> chromatogramGroupChromatograms() const = 0;
-  virtual Chromatogram* groupChromatogram() const { return nullptr; }
-  // The per-row displays of the peptide at row.
-  virtual void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
-  virtual void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) = 0;
-  // The protein of peptide computes its quantity in chromatogram again.
-  virtual void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) = 0;
+  // What the chromatogram actions ask is declared by PeptideTableChromatograms::Owner; a search
+  // group has no chromatogram of its own.
+  Chromatogram* groupChromatogram() const override { return nullptr; }
 
   // What an isotope pattern needs of peptide in chromatogram; none for an object of another kind.
   virtual std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
                                                                         Chromatogram& chromatogram) const = 0;
 
-  // The row of the clicked cell (selected alone when it was not), else the selected row.
-  std::optional<std::size_t> rowOfClickedCell();
-  // The clicked column resolved, with its chromatogram; nullptr for none.
-  const ResolvedQuantityColumn* clickedQuantityColumn();
-  const std::optional<std::size_t>& clickedRow() const { return clickedRow_; }
-  const std::string& clickedColumn() const { return clickedColumn_; }
-  // Redraws the cell of peptide in the column named identifier.
-  void redrawQuantityCell(const std::string& identifier, const ManagedObject& peptide);
-  // What follows storing a quantity of peptide in chromatogram: a refusal is logged and ends it;
-  // else the cell in the column named identifier (none: no cell) is redrawn and the peptide's
-  // protein computes its quantity there again.
-  void quantityStored(const Expected<std::shared_ptr<IonVolume>>& stored, ManagedObject& peptide,
-                      Chromatogram& chromatogram, const std::optional<std::string>& identifier);
-  // The chromatogram pane linked "IonChromatogram" (made at the second place of the first row,
-  // showing chromatogram's empty trace, when missing).
-  DisplayPane* chromatogramPaneFor(Chromatogram& chromatogram);
-  // The popover of the group's chromatograms under row; chosen gets the picked chromatogram.
-  void showChromatogramSelector(std::optional<std::size_t> row, std::function<void(Chromatogram*)> chosen);
-  void closeChromatogramSelector();
   // Reloads the quantity columns and the named ones.
-  void reloadRowsInColumns(std::vector<std::string_view> columns);
-  // Saves the group's context, then determines the retention times of the selected peptides in
-  // chromatogram (none: the operation reports it) in the background; the end is told in an alert
-  // on the pane's window.
-  void determineRetentionTimesOfSelectedPeptides(Chromatogram* chromatogram, bool consider18OLabel);
-  static void showWarning(const std::string& message, const std::string& informative);
+  void reloadRowsInColumns(std::vector<std::string_view> columns) override {
+    quantities_.reloadRowsInColumns(std::move(columns));
+  }
   // Starts operation with completion after it, through the environment's starter.
   void startWithCompletion(const ProcessServices& services, const std::shared_ptr<Operation>& operation,
                            const std::shared_ptr<Operation>& completion) const;
@@ -302,25 +278,6 @@ protected:
   void createMolecularMarkerGroupFrom(ManagedObject& search, bool searchGroup,
                                       std::function<void(const ManagedObjectID& groupID)> completion);
 
-  // Stores value with type as peptide's quantity in chromatogram, plain (group none) or for the
-  // molecular reference group, then goes on as quantityStored does for the column of that group.
-  template <class QuantifiedPeptide>
-  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
-                     MolecularReferenceGroup* group) {
-    const Expected<std::shared_ptr<IonVolume>> stored =
-        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(group));
-    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, group));
-  }
-  // The same for the column of the protein group of reference's protein (no cell is redrawn when
-  // its protein lies in no group).
-  template <class QuantifiedPeptide>
-  void storeQuantity(QuantifiedPeptide& peptide, double value, std::int64_t type, Chromatogram& chromatogram,
-                     Peptide& reference) {
-    const Expected<std::shared_ptr<IonVolume>> stored =
-        peptide.setIonVolumeValue(value, static_cast<std::uint64_t>(type), chromatogram, referenceIDOf(reference));
-    quantityStored(stored, peptide, chromatogram, quantityColumnIdentifierOf(chromatogram, reference));
-  }
-
 private:
   ManagedObjectContext* quantityContext() const override;
   void quantityCellClicked(const std::string& identifier, std::size_t row, std::string_view selector,
@@ -329,17 +286,8 @@ private:
   std::string_view groupURIKey_;
   Rows rows_;
   PeptideQuantityColumns quantityColumns_;
-  std::optional<std::size_t> clickedRow_;
-  std::string clickedColumn_;
-  QPointer<QWidget> chromatogramSelector_;
-
-  void chooseChromatogramForRow(bool peptideChromatogram);
-  static std::optional<ManagedObjectID> referenceIDOf(const MolecularReferenceGroup* group);
-  static std::optional<ManagedObjectID> referenceIDOf(const Peptide& reference);
-  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram,
-                                                               const MolecularReferenceGroup* group);
-  static std::optional<std::string> quantityColumnIdentifierOf(const Chromatogram& chromatogram, const Peptide& reference);
-  void finishRetentionTimeDetermination(const Operation& operation, std::uint64_t processed);
+  PeptideTableQuantities quantities_{*this, rows_, quantityColumns_};
+  PeptideTableChromatograms chromatograms_{*this, *this, rows_, quantities_.clickedRow(), operationStarter()};
 };
 
 }  // namespace tessivane

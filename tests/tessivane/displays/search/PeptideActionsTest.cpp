@@ -249,9 +249,9 @@ TEST_F(PeptideActionsTest, MissingChargesAndChromatogramsAreToldAndDrawNothing) 
     QString informative;  // empty: nothing is told and the m/z chromatogram is drawn
   };
   const Case cases[] = {
-      {"peptide chromatogram without charge", [&] { manager->displayPeptideChromatogramForPeptide(lonely, run); },
+      {"peptide chromatogram without charge", [&] { manager->peptideChromatograms().displayPeptideChromatogram(lonely, run); },
        "The peptide chromatogram could not be generated.", "The peptide LONELYK needs to have a charge state assigned"},
-      {"peptide chromatogram without chromatogram", [&] { manager->displayPeptideChromatogramForPeptide(peptide, nullptr); },
+      {"peptide chromatogram without chromatogram", [&] { manager->peptideChromatograms().displayPeptideChromatogram(peptide, nullptr); },
        "The peptide chromatogram could not be generated.", "The peptides must first be linked to a chromatogram"},
       {"result without chromatogram",
        [&] {
@@ -260,7 +260,7 @@ TEST_F(PeptideActionsTest, MissingChargesAndChromatogramsAreToldAndDrawNothing) 
          result->setChromatogram(run);
        },
        "The chromatogram could not be generated.", "The database search result must first be linked to a chromatogram"},
-      {"m/z chromatogram without charge", [&] { manager->displayMZChromatogramForPeptide(lonely, run); }, "", ""},
+      {"m/z chromatogram without charge", [&] { manager->peptideChromatograms().displayMZChromatogram(lonely, run); }, "", ""},
   };
   for (const Case& c : cases) {
     c.act();

@@ -27,6 +27,7 @@
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -145,7 +146,7 @@ TEST_F(PeptideQuantityDisplayTest, ARangeDraggedOverTheTraceStoresItsIntegral) {
   ASSERT_NE(chromatogram, nullptr);
   double now = 100.0;
   chromatogram->gestureTracker().setClock([&now] { return now; });
-  const Rect region = chromatogram->spectrumDisplayRegion();
+  const Rect region = chromatogram->paneLayout().spectrumDisplayRegion();
   const auto at = [&](double fx) { return QPointF(region.x + fx * region.width, chromatogram->height() - (region.y + 0.5 * region.height)); };
   const auto send = [&](QEvent::Type type, QPointF point) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -245,9 +246,9 @@ TEST_F(PeptideQuantityDisplayTest, ExcludingAndIncludingAQuantityChangesOnlyItsQ
 }
 
 TEST_F(PeptideQuantityDisplayTest, TheQuantificationViewShowsButDoesNotStore) {
-  EXPECT_EQ(manager->display(*fragment, *peptide, nullptr), nullptr) << "no chromatogram, no chromatogram pane";
+  EXPECT_EQ(manager->fragments().display(*fragment, *peptide, nullptr), nullptr) << "no chromatogram, no chromatogram pane";
   EXPECT_NE(linkedPane(LinkKind::PrecursorLink), nullptr);
-  DisplayPane* shown = manager->display(*fragment, *peptide, run);
+  DisplayPane* shown = manager->fragments().display(*fragment, *peptide, run);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown, chromatogramPane());
   EXPECT_EQ(quantity()->value(), std::optional<double>(1234.0));
@@ -274,9 +275,9 @@ TEST_F(PeptideQuantityDisplayTest, OnlyWebAddressesAreOpenedAndTheEditorRestores
     SCOPED_TRACE(c.address.value_or("(none)"));
     openedURLs.clear();
     result->setResultURLString(c.address);
-    manager->openResultURL(c.option);
+    manager->resultLinks().openResultURL(c.option);
     EXPECT_EQ(openedURLs.size(), c.opens ? 1u : 0u);
-    QDialog* editor = manager->searchResultURLEditor();
+    QDialog* editor = manager->resultLinks().searchResultURLEditor();
     EXPECT_EQ(editor != nullptr, !c.opens);
     if (editor == nullptr) continue;
     auto* field = qobject_cast<QLineEdit*>(findByTag(editor, DatabaseSearchPeptide_DisplayManager::urlFieldTag));
@@ -284,21 +285,21 @@ TEST_F(PeptideQuantityDisplayTest, OnlyWebAddressesAreOpenedAndTheEditorRestores
     EXPECT_EQ(field->text().toStdString(), c.address.value_or(""));
     EXPECT_EQ(editor->findChild<QLabel*>("message")->isVisibleTo(editor), c.says);
     field->setText("https://typed.example.org/");
-    manager->cancelNewSearchResultURL();
-    EXPECT_EQ(manager->searchResultURLEditor(), nullptr);
+    manager->resultLinks().cancelNewSearchResultURL();
+    EXPECT_EQ(manager->resultLinks().searchResultURLEditor(), nullptr);
     EXPECT_EQ(result->resultURLString(), c.address) << "Cancel keeps the stored URL";
   }
-  manager->openResultURL(true);
-  ASSERT_NE(manager->searchResultURLEditor(), nullptr);
-  qobject_cast<QLineEdit*>(findByTag(manager->searchResultURLEditor(), 1))->setText("https://typed.example.org/");
-  manager->acceptNewSearchResultURL();
+  manager->resultLinks().openResultURL(true);
+  ASSERT_NE(manager->resultLinks().searchResultURLEditor(), nullptr);
+  qobject_cast<QLineEdit*>(findByTag(manager->resultLinks().searchResultURLEditor(), 1))->setText("https://typed.example.org/");
+  manager->resultLinks().acceptNewSearchResultURL();
   EXPECT_EQ(result->resultURLString(), std::optional<std::string>("https://typed.example.org/"));
 }
 
 TEST_F(PeptideQuantityDisplayTest, LinkingWithDeletionTakesTheOldColumnsAtOnce) {
   ASSERT_GE(pane->tableModel()->columnIndex(quantityColumn()), 0);
   Error error = Error::unsupported("untouched");
-  EXPECT_FALSE(manager->linkToChromatogram(nullptr, true, false, &error)) << "nothing to link starts nothing";
+  EXPECT_FALSE(manager->resultLinks().linkToChromatogram(nullptr, true, false, &error)) << "nothing to link starts nothing";
   EXPECT_LT(pane->tableModel()->columnIndex(quantityColumn()), 0);
   EXPECT_EQ(peptide->ionVolumeFor(run), nullptr) << "its quantities went with the columns";
 }

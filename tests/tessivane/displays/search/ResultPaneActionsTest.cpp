@@ -103,7 +103,7 @@ TEST_F(ResultPaneActionsTest, SwitchingPanesKeepsThePlaceAndTheChromatogramAndSp
   manager->displayPeptideChromatogram();
   DisplayPane* chromatogram = partnerOf(*manager, LinkKind::IonChromatogram);
   ASSERT_NE(chromatogram, nullptr);
-  DisplayPane* spectrum = manager->display(*fragment, *peptide);
+  DisplayPane* spectrum = manager->fragments().display(*fragment, *peptide);
   ASSERT_NE(spectrum, nullptr);
   const Point place = grid->viewLocation(*pane);
 
