@@ -573,16 +573,9 @@ void DisplayPane::copy() {
   undo.undo();
 }
 
-QImage DisplayPane::imageRepresentation() const {
-  DisplayPane_DisplayManager* manager = displayManager();
-  return manager != nullptr ? manager->imageRepresentation() : QImage();
+void DisplayPane::generateImageRepresentation() {
+  if (DisplayPane_DisplayManager* manager = displayManager()) manager->setImageRepresentation(grab().toImage());
 }
-
-void DisplayPane::setImageRepresentation(QImage image) {
-  if (DisplayPane_DisplayManager* manager = displayManager()) manager->setImageRepresentation(std::move(image));
-}
-
-void DisplayPane::generateImageRepresentation() { setImageRepresentation(grab().toImage()); }
 
 QByteArray DisplayPane::pdfData() {
   paintsForCopy_ = true;

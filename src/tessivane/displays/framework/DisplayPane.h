@@ -209,8 +209,7 @@ public:
   QWidget* infoPopover() const { return popover_.window(); }
   const std::vector<AssistantEntry>& assistantInfo() const override { return assistantInfo_; }
   void setAssistantInfo(std::vector<AssistantEntry> entries) { assistantInfo_ = std::move(entries); }
-  QImage imageRepresentation() const;
-  void setImageRepresentation(QImage image);
+  // Gives the manager a picture of the pane as it is now, which it keeps while the pane hides.
   void generateImageRepresentation();
   // The pane as PDF, in its copy look.
   QByteArray pdfData();
