@@ -380,6 +380,20 @@ QRectF DisplayPane::widgetRectFromView(const Rect& rect) const {
   return QRectF(rect.x, height() - rect.maxY(), rect.width, rect.height);
 }
 
+// ---- The drags the control icons start
+
+void DisplayPane::startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool /*linkDrag*/) {
+  QPointer<DisplayPane> self(this);
+  QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data.release());
+  drag->setPixmap(QPixmap::fromImage(image));
+  drag->setHotSpot(hotSpot.toPoint());
+  drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::MoveAction);
+  QGuiApplication::restoreOverrideCursor();
+  if (self != nullptr) self->closePopover();
+}
+
 // ---- Context menu and actions (they act on the viewer pane)
 
 void DisplayPane::generateContextMenu() {
@@ -531,18 +545,6 @@ Responder* DisplayPane::nextResponder() const { return displayManager(); }
 
 // ---- Copy as PDF and PNG in the copy look (controls hidden, text background), and the picture of
 // the pane that its manager keeps
-
-void DisplayPane::startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool /*linkDrag*/) {
-  QPointer<DisplayPane> self(this);
-  QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
-  auto* drag = new QDrag(this);
-  drag->setMimeData(data.release());
-  drag->setPixmap(QPixmap::fromImage(image));
-  drag->setHotSpot(hotSpot.toPoint());
-  drag->exec(Qt::CopyAction | Qt::LinkAction | Qt::MoveAction, Qt::MoveAction);
-  QGuiApplication::restoreOverrideCursor();
-  if (self != nullptr) self->closePopover();
-}
 
 void DisplayPane::prepareViewForCopyWithUndo(UndoManager& undo) {
   QPointer<DisplayPane> self(this);

@@ -17,12 +17,13 @@
 // the grid only through PaneGridHost and the windows through WindowServices. Bounds: (origin, size)
 // in the pane's view coordinates (y up); magnification is frame width / bounds width. Main thread.
 //
-// DisplayPane.cpp keeps construction, regeneration, relations, colours, the event handlers, the
-// context menu and the actions the pane answers (copy as PDF and PNG among them), and its bar on the
-// window's touch strip, and what it tells the user (content information, popover, help entries).
-// Its roles: the control icons, their cursors, hit testing and drags (PaneControls);
-// magnification, pinch and scrolling (PaneMagnification); the zoom window (PaneZoomWindow); and
-// the exports of the shown object (DisplayPaneExports).
+// DisplayPane.cpp keeps construction, regeneration, relations, the background and how it follows
+// the appearance, the event handlers, the context menu and the actions the pane answers (copy as
+// PDF and PNG among them), its bar on the window's touch strip, and what it tells the user (content
+// information, popover, help entries). Its roles: the control icons, their cursors, hit testing and
+// drags (PaneControls); magnification, pinch and scrolling (PaneMagnification); the zoom window
+// (PaneZoomWindow); the items of its commands in menus (PaneCommandItems); and the exports of the
+// shown object (DisplayPaneExports). The colours of panes are PaneColours' functions.
 // The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
