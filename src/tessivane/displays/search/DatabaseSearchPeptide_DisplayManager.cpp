@@ -433,6 +433,13 @@ void DatabaseSearchPeptide_DisplayManager::unlinkFromChromatogramGroup() { resul
 
 void DatabaseSearchPeptide_DisplayManager::removeQuantifications() { resultLinks_.removeQuantifications(); }
 
+// ---- Unlinking by threshold
+
+void DatabaseSearchPeptide_DisplayManager::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
+                                                                            std::string_view type) {
+  unlinking_.unlinkPeptidesWithThresholdOfType(thresholdText, type);
+}
+
 // ---- Actions
 
 void DatabaseSearchPeptide_DisplayManager::showFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum) {

@@ -40,6 +40,7 @@
 #include "tessivane/displays/search/DatabaseSearchPeptideChromatograms.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideFragments.h"
 #include "tessivane/displays/search/DatabaseSearchPeptideResultLinks.h"
+#include "tessivane/displays/search/DatabaseSearchPeptideUnlinking.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
 namespace tessivane {
@@ -153,7 +154,7 @@ public:
   using MapMarkerClickTarget::displayPeptideChromatogram;
   DatabaseSearchPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
 
-  // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking.cpp)
+  // ---- Unlinking by threshold (DatabaseSearchPeptideUnlinking)
   // Unlinks the result's peptides on the poor side of threshold of type ("databaseThreshold":
   // scores below it; "significanceLevel": expectation values above it) from their fragment spectra
   // and quantities, saves and reports in an alert; nothing for another type or a threshold that is
@@ -221,6 +222,7 @@ private:
   DatabaseSearchPeptideResultLinks resultLinks_{*this};
   DatabaseSearchPeptideFragments fragments_{*this};
   DatabaseSearchPeptideChromatograms peptideChromatograms_{*this};
+  DatabaseSearchPeptideUnlinking unlinking_{*this};
 };
 
 }  // namespace tessivane
