@@ -101,6 +101,8 @@ public:
 
   // ---- Other accessors ---------------------------------------------------------------------------
   const ManagedObjectModel& managedObjectModel() const { return *model_; }
+  // The queue of the main thread the application was made with.
+  MainQueue& mainQueue() const { return mainQueue_; }
   // Forwarded to the container (any thread).
   [[nodiscard]] Expected<std::shared_ptr<PersistentStoreCoordinator>> activateReadOnlyStoreCoordinator();
   [[nodiscard]] Expected<void> deactivateReadOnlyStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);

@@ -78,7 +78,7 @@ EndedImportSettlement::Summary EndedImportSettlement::takeIn(const ProcessServic
   return summary;
 }
 
-void EndedImportSettlement::settleInBackground(const ProcessServices& services,
+void EndedImportSettlement::settleInBackground(const ProcessServices& services, MainQueue& mainQueue,
                                                AbandonedImportRemoval::KeptImports kept,
                                                std::function<void(const Summary&)> tell) {
   if (services.dataLibrary() == nullptr || !services.delegate().persistentStoreCoordinator()) {
@@ -86,10 +86,10 @@ void EndedImportSettlement::settleInBackground(const ProcessServices& services,
     return;
   }
   // Another service may be filling a folder it has just made: such folders stay.
-  auto settle = std::make_shared<BlockOperation>([services, kept, tell = std::move(tell)] {
+  auto settle = std::make_shared<BlockOperation>([services, queue = &mainQueue, kept, tell = std::move(tell)] {
     auto outcome = std::make_shared<AbandonedImportRemoval::Outcome>(
         settleLeftovers(services, AbandonedImportRemoval::UnnamedFolders::keep, kept));
-    MainQueue::shared().post([services, outcome, tell] {
+    queue->post([services, outcome, tell] {
       const Summary summary = takeIn(services, *outcome);
       if (tell) tell(summary);
     });

@@ -17,6 +17,8 @@
 
 namespace tessivane {
 
+class MainQueue;
+
 class EndedImportSettlement {
 public:
   // What the user is told.
@@ -39,9 +41,9 @@ public:
                                                          AbandonedImportRemoval::KeptImports kept);
   // Takes outcome into the main context and announces the kept objects; on the main thread.
   static Summary takeIn(const ProcessServices& services, const AbandonedImportRemoval::Outcome& outcome);
-  // Both, the first on the default queue; tell runs on the main thread with the summary.
-  static void settleInBackground(const ProcessServices& services, AbandonedImportRemoval::KeptImports kept,
-                                 std::function<void(const Summary&)> tell);
+  // Both, the first on the default queue; tell runs on mainQueue with the summary.
+  static void settleInBackground(const ProcessServices& services, MainQueue& mainQueue,
+                                 AbandonedImportRemoval::KeptImports kept, std::function<void(const Summary&)> tell);
 
   // The informative text that tells summary, one line for each thing done.
   static std::string informativeText(const Summary& summary);

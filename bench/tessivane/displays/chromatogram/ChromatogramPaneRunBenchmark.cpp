@@ -45,6 +45,7 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 
@@ -183,7 +184,7 @@ BENCHMARK(BM_TenWindowTraceDrawn)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_TotalIonTraceRedrawn(benchmark::State& state) {
   PaneBench& bench = paneBench();
   bench.pane->displayTotalIonChromatogramWithChromatogram(bench.run);
-  DrawContainer* curve = bench.pane->viewOfSpectrum();
+  DrawContainer* curve = bench.pane->layers().viewOfSpectrum();
   QImage image(curve->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     bench.manager->drawSpectrum();

@@ -23,6 +23,7 @@
 #include "support/ImportedBenchStore.h"
 #include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumPaneProteinMasses.h"
@@ -74,7 +75,7 @@ std::shared_ptr<Spectrum_DisplayManager> shownPane(Spectrum& spectrum) {
   if (pane == nullptr) bench::failBenchSetup("no spectrum pane was made");
   pane->resize(1920, 540);
   pane->show();
-  pane->layoutSpectrumPane();
+  pane->paneLayout().layoutSpectrumPane();
   manager->drawSpectrum();
   return manager;
 }

@@ -22,6 +22,7 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -71,15 +72,15 @@ struct OverlaidPane {
   Spectrum_Display* pane = nullptr;
 
   explicit OverlaidPane(int overlays) {
-    manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&overlayBenchContext()),
-                                                   std::string(Spectrum_DisplayManager::spectrumViewNib),
+    PaneEnvironment environment = bench::benchPaneEnvironment(&overlayBenchContext());
+    environment.delayedTasks = &tasks;
+    manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                    &overlaidProfile(0.0));
     manager->setDeviceWidth(1920);
-    manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());
     pane->resize(1920, 1080);
     pane->show();
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     for (int i = 0; i < overlays; ++i) manager->overlayCurves().addOverlayWithSpectrum(&overlaidProfile(10.0 * (i + 1)), std::nullopt);
     QApplication::processEvents();
     tasks.tasks.clear();

@@ -22,6 +22,7 @@
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -86,19 +87,19 @@ BENCHMARK(BM_InfoLabels)->ArgNames({"points", "peaks"})->Args({50'000, 200})->Un
 
 void BM_LayoutPassWithoutAxisRedraw(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
-                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
+  PaneEnvironment environment = bench::benchPaneEnvironment(&paneBenchContext());
+  environment.delayedTasks = &scheduler;
+  auto manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(10'500, 20));
   manager->setDeviceWidth(800);
-  manager->setDelayedTaskScheduler(&scheduler);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(800, 400);
   pane->show();
-  pane->layoutSpectrumPane();
+  pane->paneLayout().layoutSpectrumPane();
   const std::int16_t laidOut = manager->xAxisDisplayManager().maximumNumberOfLabels();
   std::size_t axisLayouts = 0;
   for (auto _ : state) {
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     if (manager->xAxisDisplayManager().maximumNumberOfLabels() != laidOut) ++axisLayouts;
   }
   state.counters["axisLayouts"] = static_cast<double>(axisLayouts);
@@ -109,15 +110,15 @@ BENCHMARK(BM_LayoutPassWithoutAxisRedraw)->Unit(benchmark::kMillisecond);
 // The displayed range switches between two zooms; every label places itself again at each switch.
 void BM_LabelsFollowAZoom(benchmark::State& state) {
   DroppingScheduler scheduler;
-  auto manager = makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&paneBenchContext()),
-                                                      std::string(Spectrum_DisplayManager::spectrumViewNib),
+  PaneEnvironment environment = bench::benchPaneEnvironment(&paneBenchContext());
+  environment.delayedTasks = &scheduler;
+  auto manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
                                                       &peakSpectrum(50'000, 200));
   manager->setDeviceWidth(1920);
-  manager->setDelayedTaskScheduler(&scheduler);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 1080);
   pane->show();
-  pane->layoutSpectrumPane();
+  pane->paneLayout().layoutSpectrumPane();
   const auto count = static_cast<std::size_t>(state.range(0));
   LabelRecords labels;
   for (std::size_t i = 0; i < count; ++i) {

@@ -23,6 +23,8 @@
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -76,21 +78,21 @@ struct BenchPane {
   double now = 100.0;
 
   BenchPane() {
-    manager =
-        makeManager<Spectrum_DisplayManager>(bench::benchPaneEnvironment(&inputBenchContext()),
-                                             std::string(Spectrum_DisplayManager::spectrumViewNib), &profileSpectrum());
+    PaneEnvironment environment = bench::benchPaneEnvironment(&inputBenchContext());
+    environment.delayedTasks = &tasks;
+    manager = makeManager<Spectrum_DisplayManager>(environment, std::string(Spectrum_DisplayManager::spectrumViewNib),
+                                                   &profileSpectrum());
     manager->setDeviceWidth(1920);
-    manager->setDelayedTaskScheduler(&tasks);
     pane = dynamic_cast<Spectrum_Display*>(manager->view());
     pane->resize(1920, 1080);
     pane->show();
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     pane->gestureTracker().setClock([this] { return now; });
     tasks.tasks.clear();
   }
 
   QPointF inCurve(double fx, double fy) const {
-    const Rect r = pane->spectrumDisplayRegion();
+    const Rect r = pane->paneLayout().spectrumDisplayRegion();
     return QPointF(r.x + fx * r.width, pane->height() - (r.y + fy * r.height));
   }
 
@@ -126,7 +128,7 @@ void dragMoves(benchmark::State& state, Qt::KeyboardModifiers keys) {
     fraction = fraction < 0.9 ? fraction + 0.01 : 0.4;
   }
   state.counters["selections"] = static_cast<double>(bench.pane->selections().getSelectionRanges().size());
-  state.counters["frontElements"] = static_cast<double>(bench.pane->viewOfFrontSelection()->drawElements().size());
+  state.counters["frontElements"] = static_cast<double>(bench.pane->layers().viewOfFrontSelection()->drawElements().size());
   bench.mouse(QEvent::MouseButtonRelease, bench.inCurve(fraction, 0.7), keys);
 }
 

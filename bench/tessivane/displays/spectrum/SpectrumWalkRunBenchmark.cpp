@@ -79,10 +79,11 @@ void BM_HeldArrowStep(benchmark::State& state) {
   Chromatogram& run = walkedRun();
   const double load = bench::machineLoad();
   DroppedTasks tasks;
+  PaneEnvironment environment = paneEnvironment;
+  environment.delayedTasks = &tasks;
   auto manager = makeManager<Spectrum_DisplayManager>(
-      paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), firstSpectrum(run));
+      environment, std::string(Spectrum_DisplayManager::spectrumViewNib), firstSpectrum(run));
   manager->setDeviceWidth(1920);
-  manager->setDelayedTaskScheduler(&tasks);
   auto* pane = dynamic_cast<Spectrum_Display*>(manager->view());
   pane->resize(1920, 540);
   pane->show();

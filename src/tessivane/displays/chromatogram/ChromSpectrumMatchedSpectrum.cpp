@@ -24,6 +24,7 @@
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -73,7 +74,7 @@ void ChromSpectrumMatchedSpectrum::show() {
   if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
   const bool fragmentTrace = trace->isFragmentChromatogram().value_or(false);
   const std::string_view title = fragmentTrace ? precursorTitle : fragmentTitle;
-  const DrawContainer::Drawables& bands = pane_.viewOfSpectrumSelection()->drawElements();
+  const DrawContainer::Drawables& bands = pane_.layers().viewOfSpectrumSelection()->drawElements();
   if (bands.size() != 1) {
     refuseMatchedSpectrum(title, "Exactly one chromatographic peak needs to be selected.");
     return;

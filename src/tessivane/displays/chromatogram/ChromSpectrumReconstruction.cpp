@@ -40,6 +40,7 @@
 #include "tessivane/displays/chromatogram/rules/ChromatogramTraceRules.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPanePoints.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -608,8 +609,8 @@ void ChromSpectrum_Display::showReconstructedPoints(const ManagedObjectID& trace
 
 void ChromSpectrum_Display::setReconstructionTint(bool tinted) {
   tinted_ = tinted;
-  viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
-  viewOfFrontSelection()->update();
+  layers().viewOfFrontSelection()->setBackgroundColor(tinted ? reconstructionTint : clearFront);
+  layers().viewOfFrontSelection()->update();
 }
 
 // The band of the first "ChromMap" link in the chromatogram map pane at its other end.

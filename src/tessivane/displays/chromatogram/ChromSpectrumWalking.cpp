@@ -22,6 +22,7 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -52,7 +53,7 @@ Pane* linkedOrNewPaneBelow(Spectrum_Display& pane, LinkKind kind, SpectrumSingle
 ChromSpectrumWalking::ChromSpectrumWalking(ChromSpectrum_Display& pane) : pane_(pane) {}
 
 std::unique_ptr<Gesture> ChromSpectrumWalking::spectrumRangeGesture(LinkedSpectrum which) {
-  DrawContainer* front = pane_.viewOfFrontSelection();
+  DrawContainer* front = pane_.layers().viewOfFrontSelection();
   if (pane_.chromatogram() == nullptr || front == nullptr) return nullptr;
   return std::make_unique<RangeLineGesture>(pane_, *front, RangeLineGesture::Lines::sidewaysOnly,
                                             [pane = QPointer<ChromSpectrum_Display>(&pane_), which](const Rect& range, bool) {
@@ -65,9 +66,9 @@ std::unique_ptr<Gesture> ChromSpectrumWalking::spectrumRangeGesture(LinkedSpectr
 void ChromSpectrumWalking::showSpectrumOfFrontViewRect(const Rect& frontViewRange, LinkedSpectrum which) {
   ChromatogramSpectrum* trace = pane_.shownTrace();
   Chromatogram* run = pane_.chromatogram();
-  if (trace == nullptr || run == nullptr || pane_.viewOfFrontSelection() == nullptr || pane_.viewOfSpectrum() == nullptr)
+  if (trace == nullptr || run == nullptr || pane_.layers().viewOfFrontSelection() == nullptr || pane_.layers().viewOfSpectrum() == nullptr)
     return;
-  const Interval times = pane_.dataRangeOfFrontViewRect(frontViewRange);
+  const Interval times = pane_.layers().dataRangeOfFrontViewRect(frontViewRange);
   const std::optional<Interval> focus = spectrumFocusForTraceWindow(trace->startX2().value_or(0.0), trace->endX2().value_or(0.0));
   const bool fragmentTrace = trace->isFragmentChromatogram().value_or(false);
   const bool parallel = which == LinkedSpectrum::parallel;

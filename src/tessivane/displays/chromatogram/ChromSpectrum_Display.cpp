@@ -6,6 +6,7 @@
 #include <QtWidgets/QMenu>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
@@ -19,6 +20,9 @@
 #include "tessivane/displays/chromatogram/ChromatogramTimeMarkers.h"
 #include "tessivane/displays/framework/Gesture.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/rules/Rects.h"
@@ -42,6 +46,7 @@ ChromSpectrum_Display::ChromSpectrum_Display(Spectrum_DisplayManager& manager, D
       traceWalking_(std::make_unique<ChromSpectrumWalking>(*this)),
       matchedSpectrum_(std::make_unique<ChromSpectrumMatchedSpectrum>(*this)) {
   for (const std::string_view name : dropTypeNames()) dropTypes_.push_back(pasteboardType(name));
+  replaceInputActions();
   generateAssistantInfoText();
 }
 
@@ -55,27 +60,22 @@ bool ChromSpectrum_Display::performDragOperation(const DragInfo& info) { return 
 
 // ---- Spectra from the trace
 
-std::unique_ptr<Gesture> ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
-  return traceWalking_->spectrumRangeGesture(LinkedSpectrum::ofTheTrace);
-}
-
-// Only a run with parallel fragmentation has a spectrum of the other level at the same time.
-void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) {
-  Chromatogram* run = chromatogram();
-  if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
-  trackIn(traceWalking_->spectrumRangeGesture(LinkedSpectrum::parallel), press, spectrumDisplayRegion());
-}
-
-void ChromSpectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) {
-  traceWalking_->restoreFormerTimeRange();
-}
-
-void ChromSpectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) {
-  if (!traceWalking_->walkFragmentSpectra(true, press)) Spectrum_Display::actionForRightArrowFunctionKey(press);
-}
-
-void ChromSpectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) {
-  if (!traceWalking_->walkFragmentSpectra(false, press)) Spectrum_Display::actionForLeftArrowFunctionKey(press);
+void ChromSpectrum_Display::replaceInputActions() {
+  SpectrumDisplayInput::Actions& actions = input().actions();
+  actions.optionCommandDrag = [this](const GestureEvent&) { return traceWalking_->spectrumRangeGesture(LinkedSpectrum::ofTheTrace); };
+  actions.optionCommandShiftClick = [this](const GestureEvent& press) {
+    Chromatogram* run = chromatogram();
+    if (run == nullptr || !run->parallelFragmentation().value_or(false)) return;
+    input().trackIn(traceWalking_->spectrumRangeGesture(LinkedSpectrum::parallel), press, paneLayout().spectrumDisplayRegion());
+  };
+  actions.spectrumDoubleClick = [this](const GestureEvent&) { traceWalking_->restoreFormerTimeRange(); };
+  const auto walkingFragmentSpectraFirst = [this](bool right, SpectrumDisplayInput::Click walkSpectra) {
+    return [this, right, walkSpectra = std::move(walkSpectra)](const GestureEvent& press) {
+      if (!traceWalking_->walkFragmentSpectra(right, press)) walkSpectra(press);
+    };
+  };
+  actions.rightArrow = walkingFragmentSpectraFirst(true, actions.rightArrow);
+  actions.leftArrow = walkingFragmentSpectraFirst(false, actions.leftArrow);
 }
 
 const std::vector<std::string_view>& ChromSpectrum_Display::dropTypeNames() {
@@ -189,7 +189,7 @@ void ChromSpectrum_Display::generateContextMenu() {
 
 QString ChromSpectrum_Display::toolTipAt(QPointF widgetPosition) const {
   if (!UserDefaults::standard().boolForKey("displayInfoMessages")) return {};
-  if (const DrawContainer* curve = viewOfSpectrum();
+  if (const DrawContainer* curve = layers().viewOfSpectrum();
       curve != nullptr &&
       rectContainsPoint(Rect{static_cast<double>(curve->x()), static_cast<double>(curve->y()),
                              static_cast<double>(curve->width()), static_cast<double>(curve->height())},
@@ -242,7 +242,7 @@ void ChromSpectrum_Display::performAction(std::string_view selector, QObject* se
 // ---- The measured values of a Command drag, which a linked quantity hears
 
 Spectrum_Display::MeasurementValues ChromSpectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
-  const DrawContainer* curve = viewOfSpectrum();
+  const DrawContainer* curve = layers().viewOfSpectrum();
   const SpectrumSingle* shown = spectrumDisplayManager().spectrum();
   if (curve == nullptr || shown == nullptr) return {};
   // The bounds of the transformed rectangle: a flipping transform still gives a positive extent.

@@ -163,10 +163,6 @@ public:
   // other level acquired at the same time (parallel fragmentation).
   enum class LinkedSpectrum { ofTheTrace, parallel };
   ChromSpectrumWalking& traceWalking() const { return *traceWalking_; }
-  // The arrows of a fragment trace walk the linked fragment spectrum pane through the fragment
-  // spectra of the trace's precursor; those of other traces walk the linked spectrum pane.
-  void actionForRightArrowFunctionKey(const GestureEvent& press) override;
-  void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
 
   // Whether a reconstruction's tint is on.
   bool isReconstructing() const { return tinted_; }
@@ -179,16 +175,18 @@ public:
 protected:
   // The spectrum sheet's sum goes to the linked spectrum pane, made below this one when missing.
   Spectrum_Display* spectrumSheetTarget(Chromatogram& run) override;
-  // An Option-Command line chooses a time range; a double click goes back to the former time range.
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
-  // With Shift: the parallel spectrum, for a run with parallel fragmentation only.
-  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) override;
-  void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press) override;
   // A selected time range is measured for the quantity transmitter: the integral of the shown trace
   // over it.
   void selectionDragEnded(double x1, double x2) override;
 
 private:
+  // The chromatogram pane's entries of the input's table: an Option-Command line chooses a time
+  // range, with Shift that of the parallel spectrum (for a run with parallel fragmentation only); a
+  // double click goes back to the former time range. The arrows of a fragment trace walk the linked
+  // fragment spectrum pane through the fragment spectra of the trace's precursor; those of other
+  // traces walk the linked spectrum pane.
+  void replaceInputActions();
+
   enum class InfoLayer { kept, cleared };
   enum class MapMarker { refreshed, left };
   struct TraceStart {

@@ -21,6 +21,7 @@
 #include "tessivane/displays/actions/rules/PaneExports.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/framework/DisplayPaneExports.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/ui/Alert.h"
 
 namespace tessivane {
@@ -59,19 +60,22 @@ void ChromatogramMapRuvXMLExport::exportChromatogramAsRuvXML() {
   const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
   if (!services) return;
   const ManagedObjectID runID = run->objectID();
-  pane_.objectExports().runSavePanel(DisplayPane::exportAsXMLSelector, [services, runID](const std::filesystem::path& file, QWidget* window) {
-    exportChromatogramInBackground(*services, runID, file, window);
-  });
+  MainQueue* mainQueue = &pane_.paneEnvironment().mainThreadQueue();
+  pane_.objectExports().runSavePanel(DisplayPane::exportAsXMLSelector,
+                                     [services, runID, mainQueue](const std::filesystem::path& file, QWidget* window) {
+                                       exportChromatogramInBackground(*services, *mainQueue, runID, file, window);
+                                     });
 }
 
-bool ChromatogramMapRuvXMLExport::exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID,
-                                                                 std::filesystem::path file, QWidget* window) {
+bool ChromatogramMapRuvXMLExport::exportChromatogramInBackground(ProcessServices services, MainQueue& mainQueue,
+                                                                 ManagedObjectID runID, std::filesystem::path file,
+                                                                 QWidget* window) {
   auto hold = std::make_shared<TerminationHold>(services.delegate(), exportBeganReason, exportEndedReason);
   QPointer<QWidget> owner(window);
   // Set on the main queue by whichever tells first: the completion, or the failure of the start
   // (a start that fails after queuing the completion, as when its wait cannot end, would tell twice).
   auto told = std::make_shared<bool>(false);
-  auto write = std::make_shared<BlockOperation>([services, runID, file, owner, hold, told]() mutable {
+  auto write = std::make_shared<BlockOperation>([services, queue = &mainQueue, runID, file, owner, hold, told]() mutable {
     ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
     context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
     context.setParentContext(&services.mainContext());
@@ -89,7 +93,7 @@ bool ChromatogramMapRuvXMLExport::exportChromatogramInBackground(ProcessServices
     });
     if (!ran) started = unexpected(ran.error());
     if (started) return;  // the completion tells the end
-    MainQueue::shared().post([owner, hold, told, reason = started.error().message()]() mutable {
+    queue->post([owner, hold, told, reason = started.error().message()]() mutable {
       if (!std::exchange(*told, true)) showExportAlert(owner, false, reason);
       hold.reset();
     });

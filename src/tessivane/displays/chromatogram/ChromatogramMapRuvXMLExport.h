@@ -15,6 +15,7 @@ class QWidget;
 namespace tessivane {
 
 class ChromatogramMap_Display;
+class MainQueue;
 
 class ChromatogramMapRuvXMLExport {
 public:
@@ -23,9 +24,10 @@ public:
   // The pane's run as one ruvXML file, after the save panel, written on the default queue.
   void exportChromatogramAsRuvXML();
   // Reads the run by runID in a private context of its own and writes it into file; the result
-  // alert is shown on window from the main queue. False when the work could not be queued.
-  static bool exportChromatogramInBackground(ProcessServices services, ManagedObjectID runID, std::filesystem::path file,
-                                             QWidget* window);
+  // alert is shown on window from the main queue (a failed start's from mainQueue, which outlives
+  // the work). False when the work could not be queued.
+  static bool exportChromatogramInBackground(ProcessServices services, MainQueue& mainQueue, ManagedObjectID runID,
+                                             std::filesystem::path file, QWidget* window);
 
 private:
   ChromatogramMap_Display& pane_;

@@ -1,6 +1,5 @@
 #include "tessivane/displays/chromatogram/ChromatogramMapScriptCommands.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,30 +13,11 @@
 #include "tessivane/displays/chromatogram/MapDisplayLabels.h"
 #include "tessivane/displays/chromatogram/MapDisplayNewPanes.h"
 #include "tessivane/displays/chromatogram/MapDisplaySelections.h"
+#include "tessivane/displays/common/rules/ScriptRecords.h"
 
 namespace tessivane {
 
 namespace {
-
-// A finite number of a script record, or none.
-std::optional<double> numberField(const Value::Dictionary& record, const char* key) {
-  const auto found = record.find(key);
-  if (found == record.end()) return std::nullopt;
-  const std::optional<double> number = found->second.doubleValue();
-  return number && std::isfinite(*number) ? number : std::nullopt;
-}
-
-// The records an argument holds: one record, or each record of a list.
-std::vector<const Value::Dictionary*> recordsOf(const Value::Dictionary& arguments, const char* key) {
-  std::vector<const Value::Dictionary*> records;
-  const auto found = arguments.find(key);
-  if (found == arguments.end()) return records;
-  if (const Value::Dictionary* one = found->second.dictionaryValue()) records.push_back(one);
-  if (const Value::Array* many = found->second.arrayValue())
-    for (const Value& entry : *many)
-      if (const Value::Dictionary* record = entry.dictionaryValue()) records.push_back(record);
-  return records;
-}
 
 bool holdsList(const Value::Dictionary& arguments, const char* key) {
   const auto found = arguments.find(key);
@@ -45,17 +25,17 @@ bool holdsList(const Value::Dictionary& arguments, const char* key) {
 }
 
 std::optional<Rect> rectOfRecord(const Value::Dictionary& record) {
-  const std::optional<double> x = numberField(record, "x");
-  const std::optional<double> y = numberField(record, "y");
-  const std::optional<double> width = numberField(record, "width");
-  const std::optional<double> height = numberField(record, "height");
+  const std::optional<double> x = finiteNumberField(record, "x");
+  const std::optional<double> y = finiteNumberField(record, "y");
+  const std::optional<double> width = finiteNumberField(record, "width");
+  const std::optional<double> height = finiteNumberField(record, "height");
   if (!x || !y || !width || !height) return std::nullopt;
   return Rect{*x, *y, *width, *height};
 }
 
 std::optional<Interval> intervalOfRecord(const Value::Dictionary& record) {
-  const std::optional<double> location = numberField(record, "location");
-  const std::optional<double> length = numberField(record, "length");
+  const std::optional<double> location = finiteNumberField(record, "location");
+  const std::optional<double> length = finiteNumberField(record, "length");
   if (!location || !length) return std::nullopt;
   return Interval{*location, *length};
 }
@@ -63,7 +43,7 @@ std::optional<Interval> intervalOfRecord(const Value::Dictionary& record) {
 // The single range an argument holds (a list holds none here).
 std::optional<Interval> singleInterval(const Value::Dictionary& arguments, const char* key) {
   if (holdsList(arguments, key)) return std::nullopt;
-  const std::vector<const Value::Dictionary*> records = recordsOf(arguments, key);
+  const std::vector<const Value::Dictionary*> records = scriptRecordsOf(arguments, key);
   return records.empty() ? std::nullopt : intervalOfRecord(*records.front());
 }
 
@@ -82,7 +62,7 @@ ChromatogramMapScriptCommands::ChromatogramMapScriptCommands(ChromatogramMap_Dis
 
 void ChromatogramMapScriptCommands::displayRect(const Value::Dictionary& arguments) {
   if (arguments.contains("rect")) {
-    const std::vector<const Value::Dictionary*> records = recordsOf(arguments, "rect");
+    const std::vector<const Value::Dictionary*> records = scriptRecordsOf(arguments, "rect");
     const std::optional<Rect> rect = records.empty() ? std::nullopt : rectOfRecord(*records.front());
     if (rect)
       manager_.drawMapFromXToXFromYToY(rect->x, rect->maxX(), rect->y, rect->maxY());
@@ -97,7 +77,7 @@ void ChromatogramMapScriptCommands::displayRect(const Value::Dictionary& argumen
 }
 
 void ChromatogramMapScriptCommands::addSelection(const Value::Dictionary& arguments) {
-  for (const Value::Dictionary* record : recordsOf(arguments, "rect")) {
+  for (const Value::Dictionary* record : scriptRecordsOf(arguments, "rect")) {
     const std::optional<Rect> rect = rectOfRecord(*record);
     if (!rect) {
       logInfo(displaysLogCategory,
@@ -120,7 +100,7 @@ void ChromatogramMapScriptCommands::removeLabels() { pane_.labels().removeAllLab
 void ChromatogramMapScriptCommands::addTextLabel(const Value::Dictionary& arguments) {
   const auto info = arguments.find("info");
   const std::string* text = info != arguments.end() ? info->second.stringValue() : nullptr;
-  const std::optional<double> mz = numberField(arguments, "xPosition");
+  const std::optional<double> mz = finiteNumberField(arguments, "xPosition");
   if (text == nullptr || !mz) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;
@@ -131,7 +111,7 @@ void ChromatogramMapScriptCommands::addTextLabel(const Value::Dictionary& argume
 ChromSpectrum_Display* ChromatogramMapScriptCommands::displayChromatogramSpectrum(const Value::Dictionary& arguments) {
   if (!arguments.contains("xRange")) return nullptr;
   if (holdsList(arguments, "xRange")) {
-    const std::vector<Interval> windows = completeIntervals(recordsOf(arguments, "xRange"));
+    const std::vector<Interval> windows = completeIntervals(scriptRecordsOf(arguments, "xRange"));
     return windows.empty() ? nullptr : pane_.newPanes().newChromatogramViewWithChromatogramFromMZRanges(windows);
   }
   const std::optional<Interval> range = singleInterval(arguments, "xRange");
@@ -146,14 +126,14 @@ Spectrum_Display* ChromatogramMapScriptCommands::displaySpectrum(const Value::Di
 ChromSpectrum_Display* ChromatogramMapScriptCommands::displayFragmentChromatogramSpectrum(
     const Value::Dictionary& arguments) {
   Chromatogram* run = pane_.dataObject();
-  const std::optional<double> precursorMZ = numberField(arguments, "precursorSelection");
+  const std::optional<double> precursorMZ = finiteNumberField(arguments, "precursorSelection");
   if (run == nullptr || !run->parallelFragmentation().value_or(false) || !precursorMZ || !arguments.contains("xRange"))
     return nullptr;
   const auto precursorCovering = [&](const Interval& range) {
     return closestPrecursorToCoveringFragment(*run, *precursorMZ, range.location + range.length * 0.5);
   };
   if (holdsList(arguments, "xRange")) {
-    const std::vector<Interval> windows = completeIntervals(recordsOf(arguments, "xRange"));
+    const std::vector<Interval> windows = completeIntervals(scriptRecordsOf(arguments, "xRange"));
     PrecursorSelection* precursor = nullptr;
     for (const Interval& window : windows)
       if ((precursor = precursorCovering(window)) != nullptr) break;
@@ -169,7 +149,7 @@ ChromSpectrum_Display* ChromatogramMapScriptCommands::displayFragmentChromatogra
 FragSpectrum_Display* ChromatogramMapScriptCommands::displayFragmentSpectrum(const Value::Dictionary& arguments) {
   Chromatogram* run = pane_.dataObject();
   const std::optional<Interval> times = singleInterval(arguments, "timeRange");
-  const std::optional<double> precursorMZ = numberField(arguments, "precursorSelection");
+  const std::optional<double> precursorMZ = finiteNumberField(arguments, "precursorSelection");
   if (run == nullptr || !times || !precursorMZ) return nullptr;
   return pane_.newPanes().newFragmentSpectrumViewFromToForPrecursor(times->location, times->end(),
                                                    closestPrecursorTo(*run, *precursorMZ));

@@ -61,11 +61,9 @@ void Map_DisplayManager::attachAxes() {
 }
 
 DelayedTaskScheduler& Map_DisplayManager::delayedTaskScheduler() {
-  if (scheduler_ == nullptr) {
-    ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
-    scheduler_ = ownScheduler_.get();
-  }
-  return *scheduler_;
+  if (DelayedTaskScheduler* lent = environment().delayedTasks) return *lent;
+  if (ownScheduler_ == nullptr) ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
+  return *ownScheduler_;
 }
 
 DisplayPane* Map_DisplayManager::makeView() {

@@ -56,7 +56,6 @@ public:
   std::string titleOfContent() const override;
   // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
   // is made.
-  void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
 
   // Draws the map over the range (nothing for a run without spectra), then the axes and the
   // markers of linked displays again.
@@ -90,7 +89,7 @@ public:
 
 protected:
   DisplayPane* makeView() override;
-  // The scheduler set, else one of the event loop's timers, made on first use.
+  // The environment's timers, else the event loop's, made on first use.
   DelayedTaskScheduler& delayedTaskScheduler();
 
 private:
@@ -100,7 +99,6 @@ private:
   std::shared_ptr<Axis_DisplayManager> yAxis_;
   std::unique_ptr<MapInfo_DisplayManager> info_;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
-  DelayedTaskScheduler* scheduler_ = nullptr;
   bool viewHasPaneControllers_ = true;
   LabelRecords storedLabels_;
   std::string titleAddedText_;

@@ -2,8 +2,9 @@
 // the managers follow and in which the URIs of archives and drags resolve, the kinds of display
 // from which a manager makes or reads back the displays it holds, the starter through which a pane
 // runs its operations, the runner of its exports' save panels, the opener of the web addresses it
-// shows, the application's export actions, its residue library window and its window services
-// (the windows the panes live in and open, the panels and sheets they show). The pane-kind
+// shows, the application's export actions, its residue library window, its window services
+// (the windows the panes live in and open, the panels and sheets they show), its main queue and
+// the timers the panes' delayed work waits on. The pane-kind
 // registry's factory hands it to each manager it makes, and a manager hands its own to the
 // managers it makes itself; the application builds one when it opens its store, each test one for
 // its fixture.
@@ -24,6 +25,7 @@ class QUrl;
 
 namespace tessivane {
 
+class DelayedTaskScheduler;
 class DisplayPane_DisplayManager;
 class ExportActions;
 class ManagedObject;
@@ -67,6 +69,10 @@ struct PaneEnvironment {
   // The queue of the main thread the panes' completions and next turns run on; nullptr: the
   // application's (MainQueue::shared()).
   MainQueue* mainQueue = nullptr;
+  // The timers the panes' delayed work waits on (the rest of the wheel, the end of a resize, a
+  // gesture's pause; tests run them when they choose); nullptr: each manager's own timers of the
+  // event loop.
+  DelayedTaskScheduler* delayedTasks = nullptr;
 
   const PaneKindRegistry& kinds() const;
   MainQueue& mainThreadQueue() const;

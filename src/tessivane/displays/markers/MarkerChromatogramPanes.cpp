@@ -54,8 +54,9 @@ Interval shownWindow(const ChromSpectrum_Display* pane) {
 }
 
 void zoomLater(ChromSpectrum_Display* pane, double from, double to) {
+  if (pane == nullptr) return;
   QPointer<ChromSpectrum_Display> held(pane);
-  MainQueue::shared().post([held, from, to] {
+  pane->spectrumDisplayManager().environment().mainThreadQueue().post([held, from, to] {
     if (held != nullptr) held->spectrumDisplayManager().drawSpectrumFromXToX(from, to);
   });
 }

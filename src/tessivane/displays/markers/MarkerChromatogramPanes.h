@@ -35,7 +35,8 @@ Linked chromatogramPaneLinked(DisplayPane_DisplayManager& owner, LinkKind kind, 
 Interval windowOfModel(const std::shared_ptr<const SpectrumModel>& model, double mz);
 // The m/z window the pane's trace was extracted over: start and width, 0 and 0 without a trace.
 Interval shownWindow(const ChromSpectrum_Display* pane);
-// Zooms the pane (when it is still there) to [from, to] on a later turn of the main queue.
+// Zooms the pane (when it is still there) to [from, to] on a later turn of the main queue of its
+// manager's environment.
 void zoomLater(ChromSpectrum_Display* pane, double from, double to);
 
 }  // namespace MarkerChromatogramPanes

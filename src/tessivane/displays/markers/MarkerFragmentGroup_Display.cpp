@@ -7,8 +7,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 
-#include "platform/ops/MainQueue.h"
-#include "platform/observe/NotificationCenter.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/markers/MarkerFragmentGroup_DisplayManager.h"
 #include "tessivane/displays/markers/MarkerPaneParts.h"
@@ -24,7 +22,8 @@ constexpr double fragmentControlOffsetHeight = 22.0;
 
 }  // namespace
 
-MarkerFragmentGroup_Display::MarkerFragmentGroup_Display(QWidget* parent) : DisplayPane(parent) {
+MarkerFragmentGroup_Display::MarkerFragmentGroup_Display(MainQueue& mainQueue, QWidget* parent)
+    : DisplayPane(parent), environmentalChanges_(*this, mainQueue) {
   title_ = MarkerPaneParts::makeLabel(this, QString(), titleLabelTag);
   title_->setObjectName(QStringLiteral("title"));
   table_ = MarkerPaneParts::makeTable(this, QStringLiteral("fragmentIonTable"));
@@ -39,15 +38,6 @@ MarkerFragmentGroup_Display::MarkerFragmentGroup_Display(QWidget* parent) : Disp
     controls->raise();
   }
   setControlElementsOffsetSize(Size{0.0, fragmentControlOffsetHeight});
-  // Rebuilt when settings or stored data change outside the panes, from the main queue's next turn.
-  QPointer<MarkerFragmentGroup_Display> self(this);
-  MainQueue::shared().post([self] {
-    if (self == nullptr) return;
-    self->environmentalChanges_ = NotificationCenter::defaultCenter().addObserver(
-        std::string(environmentalChangeNotification), nullptr, [self](const Notification&) {
-          if (self != nullptr) self->regenerateSelfAfterEnvironmentalChange();
-        });
-  });
 }
 
 MarkerFragmentGroup_Display::~MarkerFragmentGroup_Display() { detachTable(); }

@@ -10,8 +10,8 @@
 #include <set>
 #include <string_view>
 
-#include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/PaneEnvironmentalChanges.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QLabel;
@@ -19,6 +19,7 @@ class QLabel;
 namespace tessivane {
 
 class ArrayControllerModel;
+class MainQueue;
 class MarkerFragmentGroup_DisplayManager;
 class RestorableTableView;
 
@@ -26,14 +27,14 @@ class MarkerFragmentGroup_Display : public DisplayPane, public RestorableRespond
 public:
   static constexpr std::string_view rowSelectionKey = "rowSelection";
   static constexpr std::string_view addSelector = "add:";
-  static constexpr std::string_view environmentalChangeNotification = "environmentalChange";
   static constexpr int addButtonTag = 1;
   static constexpr int removeButtonTag = 5;
   static constexpr int titleLabelTag = 2;
   static constexpr int captionLabelTag = 3;
   static constexpr int barLabelTag = 4;
 
-  explicit MarkerFragmentGroup_Display(QWidget* parent = nullptr);
+  // Follows the environmental changes from the next turn of mainQueue on.
+  explicit MarkerFragmentGroup_Display(MainQueue& mainQueue, QWidget* parent = nullptr);
   ~MarkerFragmentGroup_Display() override;
 
   RestorableTableView* fragmentIonTable() const { return table_; }
@@ -82,7 +83,7 @@ private:
   RestorableTableView* table_ = nullptr;
   std::unique_ptr<ArrayControllerModel> model_;
   bool restoredFromWindow_ = false;
-  Subscription environmentalChanges_;
+  PaneEnvironmentalChanges environmentalChanges_;
 };
 
 }  // namespace tessivane

@@ -43,7 +43,7 @@ MarkerFragmentGroup_DisplayManager::~MarkerFragmentGroup_DisplayManager() {
 }
 
 DisplayPane* MarkerFragmentGroup_DisplayManager::makeView() {
-  auto* pane = new MarkerFragmentGroup_Display();
+  auto* pane = new MarkerFragmentGroup_Display(environment().mainThreadQueue());
   setView(pane);
   pane->awakeFromNib(*this);
   readFragmentRows();

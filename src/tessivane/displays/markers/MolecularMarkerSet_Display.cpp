@@ -39,7 +39,8 @@ constexpr int setDetectionIconSide = 18;
 
 }  // namespace
 
-MolecularMarkerSet_Display::MolecularMarkerSet_Display(QWidget* parent) : MolecularMarker_Display(parent) {
+MolecularMarkerSet_Display::MolecularMarkerSet_Display(MainQueue& mainQueue, QWidget* parent)
+    : MolecularMarker_Display(mainQueue, parent) {
   setTable_ = MarkerPaneParts::makeTable(splitView(), QStringLiteral("markerSetTable"));
   setTable_->setIconSize(QSize(setDetectionIconSide, setDetectionIconSide));
   setTable_->viewport()->installEventFilter(this);

@@ -19,6 +19,7 @@
 
 namespace tessivane {
 
+class MainQueue;
 class MarkerSet;
 class MolecularMarkerSet_DisplayManager;
 
@@ -27,7 +28,7 @@ public:
   static constexpr std::string_view selectedMarkerSetURIKey = "selectedMarkerSetURI";
   static constexpr std::string_view createMolecularMarkerViewSelector = "createMolecularMarkerView:";
 
-  explicit MolecularMarkerSet_Display(QWidget* parent = nullptr);
+  explicit MolecularMarkerSet_Display(MainQueue& mainQueue, QWidget* parent = nullptr);
   ~MolecularMarkerSet_Display() override;
 
   RestorableTableView* markerSetTable() const { return setTable_; }

@@ -71,7 +71,7 @@ MolecularMarkerSet_DisplayManager::~MolecularMarkerSet_DisplayManager() {
 }
 
 DisplayPane* MolecularMarkerSet_DisplayManager::makeView() {
-  auto* pane = new MolecularMarkerSet_Display();
+  auto* pane = new MolecularMarkerSet_Display(environment().mainThreadQueue());
   setView(pane);
   pane->awakeFromNib(*this);
   readMarkerSetRows();

@@ -21,8 +21,6 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -60,7 +58,8 @@ Value::Array markerPanePosition(Point place) { return Value::Array{Value(place.x
 
 }  // namespace
 
-MolecularMarker_Display::MolecularMarker_Display(QWidget* parent) : DisplayPane(parent) {
+MolecularMarker_Display::MolecularMarker_Display(MainQueue& mainQueue, QWidget* parent)
+    : DisplayPane(parent), environmentalChanges_(*this, mainQueue) {
   title_ = MarkerPaneParts::makeLabel(this, QString(), titleLabelTag);
   title_->setObjectName(QStringLiteral("title"));
   split_ = new QSplitter(Qt::Vertical, this);
@@ -93,13 +92,6 @@ MolecularMarker_Display::MolecularMarker_Display(QWidget* parent) : DisplayPane(
     controls->raise();
   }
   setControlElementsOffsetSize(Size{0.0, controlOffsetHeight});
-  MainQueue::shared().post([self] {
-    if (self == nullptr) return;
-    self->environmentalChanges_ = NotificationCenter::defaultCenter().addObserver(
-        std::string(environmentalChangeNotification), nullptr, [self](const Notification&) {
-          if (self != nullptr) self->regenerateSelfAfterEnvironmentalChange();
-        });
-  });
 }
 
 MolecularMarker_Display::~MolecularMarker_Display() { detachTables(); }

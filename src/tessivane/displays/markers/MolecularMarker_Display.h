@@ -25,8 +25,8 @@
 
 #include <QtCore/QPersistentModelIndex>
 
-#include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/PaneEnvironmentalChanges.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QLabel;
@@ -37,6 +37,7 @@ class QSplitter;
 namespace tessivane {
 
 class ArrayControllerModel;
+class MainQueue;
 class MolecularMarker;
 class MolecularMarker_DisplayManager;
 class RestorableTableView;
@@ -47,7 +48,6 @@ class MolecularMarker_Display : public DisplayPane, public RestorableResponder {
 public:
   static constexpr std::string_view selectedMarkerURIKey = "selectedMarkerURI";
   static constexpr std::string_view fragmentTableSelectedRowKey = "fragmentTableSelectedRow";
-  static constexpr std::string_view environmentalChangeNotification = "environmentalChange";
   static constexpr std::string_view addSelector = "add:";
   static constexpr std::string_view pasteSelector = "paste:";
   static constexpr std::string_view modifyMassesSelector = "modifyMasses:";
@@ -66,7 +66,8 @@ public:
   static constexpr int barLabelTag = 4;
   static constexpr double controlOffsetHeight = 22.0;
 
-  explicit MolecularMarker_Display(QWidget* parent = nullptr);
+  // Follows the environmental changes from the next turn of mainQueue on.
+  explicit MolecularMarker_Display(MainQueue& mainQueue, QWidget* parent = nullptr);
   ~MolecularMarker_Display() override;
 
   RestorableTableView* molecularMarkerTable() const { return markerTable_; }
@@ -169,7 +170,7 @@ private:
   // The cell a press went down in, as (table, row, column); a release there clicks it.
   const RestorableTableView* pressedTable_ = nullptr;
   QPersistentModelIndex pressedCell_;
-  Subscription environmentalChanges_;
+  PaneEnvironmentalChanges environmentalChanges_;
 };
 
 }  // namespace tessivane

@@ -79,7 +79,7 @@ MolecularMarker_DisplayManager::~MolecularMarker_DisplayManager() {
 }
 
 DisplayPane* MolecularMarker_DisplayManager::makeView() {
-  auto* pane = new MolecularMarker_Display();
+  auto* pane = new MolecularMarker_Display(environment().mainThreadQueue());
   setView(pane);
   pane->awakeFromNib(*this);
   // Read once the tables follow the rows, so that they show the selection too.

@@ -14,7 +14,6 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
-#include "platform/observe/NotificationCenter.h"
 #include "stored/PrecursorListGroup.h"
 #include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
@@ -98,7 +97,8 @@ QWidget* titled(QLabel* label, QWidget* table, QWidget* parent) {
 
 }  // namespace
 
-PrecursorListGroup_Display::PrecursorListGroup_Display(QWidget* parent) : DisplayPane(parent) {
+PrecursorListGroup_Display::PrecursorListGroup_Display(MainQueue& mainQueue, QWidget* parent)
+    : DisplayPane(parent), environmentalChanges_(*this, mainQueue) {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName(QStringLiteral("precursorListGroupSplitView"));
   listsTable_ = makeTable("precursorListsTable");
@@ -127,15 +127,6 @@ PrecursorListGroup_Display::PrecursorListGroup_Display(QWidget* parent) : Displa
     controls->raise();
   }
   setControlElementsOffsetSize(Size{controlOffsetX, controlOffsetY});
-  // Rebuilt when settings or stored data change outside the panes, from the main queue's next turn.
-  QPointer<PrecursorListGroup_Display> self(this);
-  MainQueue::shared().post([self] {
-    if (self == nullptr) return;
-    self->environmentalChanges_ = NotificationCenter::defaultCenter().addObserver(
-        std::string(environmentalChangeNotification), nullptr, [self](const Notification&) {
-          if (self != nullptr) self->regenerateSelfAfterEnvironmentalChange();
-        });
-  });
 }
 
 PrecursorListGroup_Display::~PrecursorListGroup_Display() { detachTables(); }

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/PaneEnvironmentalChanges.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 class QLabel;
@@ -25,6 +25,7 @@ namespace tessivane {
 
 class ArrayControllerModel;
 class CellDelegate;
+class MainQueue;
 class PrecursorListGroup_DisplayManager;
 class RestorableTableView;
 
@@ -33,7 +34,6 @@ public:
   static constexpr std::string_view listsSelectionKey = "retentionTimeTableRowSelection";
   static constexpr std::string_view candidatesSelectionKey = "precursorsTableRowSelection";
   static constexpr std::string_view fragmentsSelectionKey = "fragmentsTableRowSelection";
-  static constexpr std::string_view environmentalChangeNotification = "environmentalChange";
   static constexpr std::string_view exportAsXMLSelector = "exportAsXML:";
   static constexpr std::string_view exportAsRuvTxtSelector = "exportAsRuvTxt:";
   static constexpr int listsLabelTag = 2;
@@ -43,7 +43,8 @@ public:
 
   enum class ExportFormat { ruvXML, ruvTxt };
 
-  explicit PrecursorListGroup_Display(QWidget* parent = nullptr);
+  // Follows the environmental changes from the next turn of mainQueue on.
+  explicit PrecursorListGroup_Display(MainQueue& mainQueue, QWidget* parent = nullptr);
   ~PrecursorListGroup_Display() override;
 
   RestorableTableView* precurorListsTableView() const { return listsTable_; }
@@ -109,7 +110,7 @@ private:
   std::unique_ptr<ArrayControllerModel> fragmentsModel_;
   bool restoredFromWindow_ = false;
   bool dividerMoved_ = false;
-  Subscription environmentalChanges_;
+  PaneEnvironmentalChanges environmentalChanges_;
 };
 
 }  // namespace tessivane

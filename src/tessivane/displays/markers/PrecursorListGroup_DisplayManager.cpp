@@ -44,7 +44,7 @@ PrecursorListGroup_DisplayManager::~PrecursorListGroup_DisplayManager() {
 }
 
 DisplayPane* PrecursorListGroup_DisplayManager::makeView() {
-  auto* pane = new PrecursorListGroup_Display();
+  auto* pane = new PrecursorListGroup_Display(environment().mainThreadQueue());
   setView(pane);
   pane->awakeFromNib(*this);
   viewDidLoad();

@@ -14,8 +14,6 @@
 
 #include "exchange/PrecursorIonListExport.h"
 #include "platform/core/ResultIntent.h"
-#include "platform/observe/NotificationCenter.h"
-#include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
@@ -94,7 +92,8 @@ QString text(std::string_view value) {
 
 }  // namespace
 
-Precursor_Display::Precursor_Display(QWidget* parent) : DisplayPane(parent) {
+Precursor_Display::Precursor_Display(MainQueue& mainQueue, QWidget* parent)
+    : DisplayPane(parent), environmentalChanges_(*this, mainQueue) {
   table_ = new RestorableTableView(this);
   table_->setObjectName(QStringLiteral("precursorTable"));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -119,15 +118,6 @@ Precursor_Display::Precursor_Display(QWidget* parent) : DisplayPane(parent) {
   }
   setControlElementsOffsetSize(Size{0.0, controlOffsetWithoutStrip});
   setAcceptDrops(true);
-  // Rebuilt when settings or stored data change outside the panes, from the main queue's next turn.
-  QPointer<Precursor_Display> self(this);
-  MainQueue::shared().post([self] {
-    if (self == nullptr) return;
-    self->environmentalChanges_ = NotificationCenter::defaultCenter().addObserver(
-        std::string(environmentalChangeNotification), nullptr, [self](const Notification&) {
-          if (self != nullptr) self->regenerateSelfAfterEnvironmentalChange();
-        });
-  });
 }
 
 Precursor_Display::~Precursor_Display() {

@@ -15,15 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/observe/Subscription.h"
 #include "tessivane/displays/framework/ChromatogramPaneAccess.h"
 #include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/markers/PaneEnvironmentalChanges.h"
 #include "tessivane/displays/markers/Precursor_DisplayFilter.h"
 #include "tessivane/ui/RestorableResponder.h"
 
 namespace tessivane {
 
 class ArrayControllerModel;
+class MainQueue;
 class MarkerFragmentGroup;
 class Precursor_DisplayManager;
 class RestorableTableView;
@@ -32,7 +33,6 @@ struct DragInfo;
 class Precursor_Display : public DisplayPane, public RestorableResponder, public ChromatogramPaneAccess {
 public:
   static constexpr std::string_view rowSelectionKey = "rowSelection";
-  static constexpr std::string_view environmentalChangeNotification = "environmentalChange";
   static constexpr std::string_view exportDisplayedPrecursorsSelector = "exportDisplayedPrecursors:";
   static constexpr std::string_view createFilterViewSelector = "createFilterView:";
   static constexpr std::string_view chromatogramLinkageType = "ChromatogramLinkage";
@@ -43,7 +43,8 @@ public:
   static constexpr double controlOffsetWithoutStrip = 22.0;
   static constexpr double controlOffsetWithStrip = 37.0;
 
-  explicit Precursor_Display(QWidget* parent = nullptr);
+  // Follows the environmental changes from the next turn of mainQueue on.
+  explicit Precursor_Display(MainQueue& mainQueue, QWidget* parent = nullptr);
   ~Precursor_Display() override;
 
   RestorableTableView* precursorTable() const { return table_; }
@@ -126,7 +127,7 @@ private:
   QPointer<Precursor_DisplayFilter> filterView_;
   QPointer<QProgressBar> activityIndicator_;
   bool restoredFromWindow_ = false;
-  Subscription environmentalChanges_;
+  PaneEnvironmentalChanges environmentalChanges_;
 };
 
 }  // namespace tessivane

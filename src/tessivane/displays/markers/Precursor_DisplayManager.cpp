@@ -177,7 +177,7 @@ Precursor_Display* Precursor_DisplayManager::precursorDisplay() const {
 }
 
 DisplayPane* Precursor_DisplayManager::makeView() {
-  auto* pane = new Precursor_Display();
+  auto* pane = new Precursor_Display(environment().mainThreadQueue());
   setView(pane);
   pane->awakeFromNib(*this);
   setHasChanges(false);

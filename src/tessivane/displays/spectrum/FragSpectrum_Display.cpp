@@ -10,7 +10,10 @@
 #include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrumWalking.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/ui/ModifierMap.h"
@@ -25,6 +28,7 @@ FragSpectrum_Display::FragSpectrum_Display(Spectrum_DisplayManager& manager, Del
   for (const std::string_view name : FragmentRules::dropTypeNames) dropTypes_.push_back(pasteboardType(name));
   fragmentSums_ = std::make_unique<FragSpectrumSums>(*this, manager);
   walking_ = std::make_unique<FragSpectrumWalking>(*this, manager, gestureTracker());
+  replaceInputActions();
   generateAssistantInfoText();
 }
 
@@ -96,17 +100,6 @@ void FragSpectrum_Display::performAction(std::string_view selector, QObject* sen
     Spectrum_Display::performAction(selector, sender);
 }
 
-void FragSpectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
-  const bool overSpectrum = rectContainsPoint(spectrumDisplayRegion(), panePointOf(widgetPosition));
-  const SpectrumInputDispatch::Keys keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
-  switch (FragmentRules::cursorForKeys(overSpectrum, keys, showsParallelFragmentation())) {
-    case SpectrumInputDispatch::Cursor::unchanged: return;
-    case SpectrumInputDispatch::Cursor::pointingHand: setCursor(Qt::PointingHandCursor); return;
-    case SpectrumInputDispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
-    case SpectrumInputDispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
-  }
-}
-
 void FragSpectrum_Display::multipleIonChromatogram() {
   const auto checks = [this] {
     const auto* fragment = dynamic_cast<const FragmentSpectrum*>(spectrumDisplayManager().spectrum());
@@ -132,49 +125,56 @@ void FragSpectrum_Display::redrawLinkedMarkers() { fragmentSums_->redrawLinkedMa
 
 // ---- Input
 
-void FragSpectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
-  const SpectrumInputDispatch::Keys keys{.command = press.modifiers.command,
-                                         .option = press.modifiers.option,
-                                         .control = press.modifiers.control,
-                                         .shift = press.modifiers.shift};
-  switch (FragmentRules::mouseAction(press.clickCount, keys)) {
-    case FragmentRules::MouseAction::optionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
-    case FragmentRules::MouseAction::optionCommand:
-      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumDisplayRegion());
-      return;
+void FragSpectrum_Display::replaceInputActions() {
+  SpectrumDisplayInput::Actions& actions = input().actions();
+  actions.spectrumPress = [this](const GestureEvent& press) { routeSpectrumPress(press); };
+  actions.optionCommandDrag = [this](const GestureEvent&) { return fragmentChromatogramDrag(); };
+  actions.optionCommandShiftClick = [this](const GestureEvent&) { fragmentSums_->displayCorrespondingSpectrum(); };
+  actions.rightArrow = [this](const GestureEvent& press) { walking_->walkFragmentSpectra(true, press); };
+  actions.leftArrow = [this](const GestureEvent& press) { walking_->walkFragmentSpectra(false, press); };
+  actions.modifiersChanged = [this](LogicalModifiers modifiers, QPointF at) { showCursorForKeys(modifiers, at); };
+}
+
+void FragSpectrum_Display::showCursorForKeys(LogicalModifiers modifiers, QPointF widgetPosition) {
+  const bool overSpectrum = rectContainsPoint(paneLayout().spectrumDisplayRegion(), layers().panePointOf(widgetPosition));
+  input().showCursor(FragmentRules::cursorForKeys(overSpectrum, SpectrumDisplayInput::keysOf(modifiers), showsParallelFragmentation()));
+}
+
+void FragSpectrum_Display::routeSpectrumPress(const GestureEvent& press) {
+  SpectrumDisplayInput& routing = input();
+  const SpectrumDisplayInput::Actions& actions = routing.actions();
+  const Rect& curve = paneLayout().spectrumDisplayRegion();
+  switch (FragmentRules::mouseAction(press.clickCount, SpectrumDisplayInput::keysOf(press.modifiers))) {
+    case FragmentRules::MouseAction::optionCommandShift: actions.optionCommandShiftClick(press); return;
+    case FragmentRules::MouseAction::optionCommand: routing.trackIn(actions.optionCommandDrag(press), press, curve); return;
     // The zoom and the measuring draw into the front layer, over the whole pane.
-    case FragmentRules::MouseAction::option: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
-    case FragmentRules::MouseAction::command: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
-    case FragmentRules::MouseAction::doubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
+    case FragmentRules::MouseAction::option: routing.trackIn(actions.optionDrag(press), press, layers().wholePane()); return;
+    case FragmentRules::MouseAction::command: routing.trackIn(actions.commandDrag(press), press, layers().wholePane()); return;
+    case FragmentRules::MouseAction::doubleClick: actions.spectrumDoubleClick(press); return;
     case FragmentRules::MouseAction::singleClickAfterWait:
-      trackIn(std::make_unique<SecondClickWaitGesture>(FragmentRules::secondClickWaitSeconds,
-                                                       [self = QPointer<FragSpectrum_Display>(this), press]() -> std::unique_ptr<Gesture> {
-                                                         return self != nullptr ? self->actionMouseDownInSpectrumRegion_(press) : nullptr;
-                                                       }),
-              press, spectrumDisplayRegion());
+      routing.trackIn(std::make_unique<SecondClickWaitGesture>(FragmentRules::secondClickWaitSeconds,
+                                                               [self = QPointer<FragSpectrum_Display>(this), press]() -> std::unique_ptr<Gesture> {
+                                                                 return self != nullptr ? self->input().actions().selectionDrag(press) : nullptr;
+                                                               }),
+                      press, curve);
       return;
   }
 }
 
-std::unique_ptr<Gesture> FragSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& /*press*/) {
+std::unique_ptr<Gesture> FragSpectrum_Display::fragmentChromatogramDrag() {
   const FragmentSpectrum* shown = shownFragmentSpectrum();
   if (shown == nullptr || shown->chromatogram() == nullptr) return nullptr;
   if (!shown->parallelFragmentation()) {
     fragmentSums_->displayPrecursorChromatogram();
     return nullptr;
   }
-  if (viewOfFrontSelection() == nullptr) return nullptr;
-  return std::make_unique<RangeLineGesture>(*this, *viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
+  if (layers().viewOfFrontSelection() == nullptr) return nullptr;
+  return std::make_unique<RangeLineGesture>(*this, *layers().viewOfFrontSelection(), RangeLineGesture::Lines::sidewaysOnly,
                                             [pane = QPointer<FragSpectrum_Display>(this)](const Rect& range, bool) {
                                               if (pane == nullptr) return;
-                                              const Interval mz = pane->dataRangeOfFrontViewRect(range);
+                                              const Interval mz = pane->layers().dataRangeOfFrontViewRect(range);
                                               pane->fragmentSums().displayFragmentChromatogramOfMzRange(mz.location, mz.end());
                                             });
 }
-
-void FragSpectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) { fragmentSums_->displayCorrespondingSpectrum(); }
-
-void FragSpectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkFragmentSpectra(true, press); }
-void FragSpectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkFragmentSpectra(false, press); }
 
 }  // namespace tessivane

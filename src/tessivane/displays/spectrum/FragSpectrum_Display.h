@@ -63,7 +63,6 @@ public:
   bool respondsToAction(std::string_view selector) const override;
   bool validateAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
-  void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) override;
 
   // ---- What the pane shows and opens (FragSpectrumSums)
   FragSpectrumSums& fragmentSums() const { return *fragmentSums_; }
@@ -78,11 +77,6 @@ public:
       "A fragment chromatogram has always to be specific for a single precursor selection.";
   void multipleIonChromatogram() override;
 
-  // ---- Input: the presses here, the arrows walk (FragSpectrumWalking)
-  void actionMouseDownInSpectrumRegion(const GestureEvent& press) override;
-  void actionForRightArrowFunctionKey(const GestureEvent& press) override;
-  void actionForLeftArrowFunctionKey(const GestureEvent& press) override;
-
   // ---- Drops (FragSpectrumDrops)
   // The operation a hovering drag gets (link or none), with the popover that says what it does.
   std::uint32_t draggingEntered(const DragInfo& info) override;
@@ -90,13 +84,20 @@ public:
   bool offersDropType(const DragInfo& info) const override;
 
 protected:
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) override;
-  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press) override;
   // The markers of the linked fragment chromatogram drawn anew (after a sum).
   void redrawLinkedMarkers() override;
   bool event(QEvent* event) override;
 
 private:
+  // ---- Input: the fragment pane's entries of the input's table. The presses in the curve are
+  // routed here, the arrows walk (FragSpectrumWalking).
+  void replaceInputActions();
+  void routeSpectrumPress(const GestureEvent& press);
+  // Selected-ion fragmentation: the precursor chromatogram at once; parallel fragmentation: a line
+  // that chooses the m/z range of a fragment ion chromatogram.
+  std::unique_ptr<Gesture> fragmentChromatogramDrag();
+  void showCursorForKeys(LogicalModifiers modifiers, QPointF widgetPosition);
+
   std::vector<QString> dropTypes_;
   std::unique_ptr<FragSpectrumSums> fragmentSums_;
   std::unique_ptr<FragSpectrumWalking> walking_;

@@ -22,6 +22,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -77,7 +78,7 @@ ParallelFragSpectrum_Display* ParallelFragSpectrumLinkView::parallelFragSpectrum
 
 void ParallelFragSpectrumLinkView::followCurve() {
   Spectrum_Display* inner = parallelFragSpectrumDisplay_ != nullptr ? parallelFragSpectrumDisplay_->spectrumView() : nullptr;
-  DrawContainer* curve = inner != nullptr ? inner->viewOfSpectrum() : nullptr;
+  DrawContainer* curve = inner != nullptr ? inner->layers().viewOfSpectrum() : nullptr;
   if (curve == nullptr) return;
   setGeometry(curve->geometry());
   raise();
@@ -127,7 +128,7 @@ void ParallelFragSpectrumLinkView::overlayLinkedSpectrumWithChromatographicPeak(
   if (parallelFragSpectrumDisplay_ == nullptr || chromSpectrumDisplay_ == nullptr) return;
   auto* manager = dynamic_cast<ParallelFragSpectrum_DisplayManager*>(parallelFragSpectrumDisplay_->displayManager());
   Spectrum_Display* inner = parallelFragSpectrumDisplay_->spectrumView();
-  DrawContainer* curve = inner != nullptr ? inner->viewOfSpectrum() : nullptr;
+  DrawContainer* curve = inner != nullptr ? inner->layers().viewOfSpectrum() : nullptr;
   SpectrumSingle* evaluated = manager != nullptr ? manager->evaluatedSpectrum() : nullptr;
   Chromatogram* run = evaluated != nullptr ? evaluated->chromatogram() : nullptr;
   SpectrumSingle* linkedTrace = chromSpectrumDisplay_->spectrumDisplayManager().spectrum();

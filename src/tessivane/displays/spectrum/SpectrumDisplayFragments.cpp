@@ -16,6 +16,7 @@
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/PartnerPanes.h"
 #include "tessivane/displays/spectrum/RangeLineGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -78,7 +79,7 @@ std::unique_ptr<Gesture> SpectrumDisplayFragments::chromatogramDrag(const Gestur
   return std::make_unique<RangeLineGesture>(pane_, frontLayer, RangeLineGesture::Lines::sidewaysOnly,
                                             [this, pane = QPointer<Spectrum_Display>(&pane_)](const Rect& range, bool) {
                                               if (pane == nullptr) return;
-                                              const Interval mz = pane_.dataRangeOfFrontViewRect(range);
+                                              const Interval mz = pane_.layers().dataRangeOfFrontViewRect(range);
                                               displayChromatogramOfMzRange(mz.location, mz.end());
                                             });
 }

@@ -9,6 +9,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -79,7 +80,7 @@ const void* SpectrumDisplayLabels::labelCoordinateMaster() const { return manage
 
 QTransform SpectrumDisplayLabels::labelDataToViewTransformation() const { return manager_.graphView()->dataToViewTransformation(); }
 
-DrawContainer* SpectrumDisplayLabels::labelPlacementLayer() const { return pane_.viewOfSpectrumInfo(); }
+DrawContainer* SpectrumDisplayLabels::labelPlacementLayer() const { return pane_.layers().viewOfSpectrumInfo(); }
 
 Rect SpectrumDisplayLabels::labelDataRange() const {
   const SpectrumSingle* shown = manager_.spectrum();

@@ -12,6 +12,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -90,7 +91,7 @@ std::unique_ptr<Gesture> SpectrumDisplayMeasuring::measuringDrag(const GestureEv
     DrawContainer::Drawables shown;
     std::optional<MeasuringLabels::Drawn> drawn;  // where the shown feedback lies
   };
-  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), pane_.viewPointIn(frontLayer_, press.position), {}, std::nullopt});
+  auto measuring = std::make_shared<Measuring>(Measuring{MeasuringLook::atPress(), pane_.layers().viewPointIn(frontLayer_, press.position), {}, std::nullopt});
   QPointer<Spectrum_Display> self(&pane_);
   const auto withoutFeedback = [measuring](const DrawContainer& layer) {
     DrawContainer::Drawables others;
@@ -102,11 +103,11 @@ std::unique_ptr<Gesture> SpectrumDisplayMeasuring::measuringDrag(const GestureEv
   handlers.moved = [this, self, measuring, withoutFeedback](const GestureEvent& event) {
     if (self == nullptr) return;
     DrawContainer& front = frontLayer_;
-    const Point at = self->viewPointIn(front, event.position);
+    const Point at = self->layers().viewPointIn(front, event.position);
     const Point& anchor = measuring->anchor;
     const Rect measured = SpectrumSelectionRules::rectSpanning(anchor, at);
     const Spectrum_Display::MeasurementValues values =
-        self->calculateDataValuesFromSelection(self->convertRect(measured, front, *self->viewOfSpectrum()));
+        self->calculateDataValuesFromSelection(self->layers().convertRect(measured, front, *self->layers().viewOfSpectrum()));
     const MeasuringLook& look = measuring->look;
 
     DrawContainer::Drawables feedback;
@@ -140,7 +141,7 @@ std::unique_ptr<Gesture> SpectrumDisplayMeasuring::measuringDrag(const GestureEv
       drawn.marks.push_back(box);
       drawn.marks.push_back(labels[i]->bounds());
     }
-    const Rect curve = self->convertRect(self->viewOfSpectrum()->viewBounds(), *self->viewOfSpectrum(), front);
+    const Rect curve = self->layers().convertRect(self->layers().viewOfSpectrum()->viewBounds(), *self->layers().viewOfSpectrum(), front);
     QPainterPath band;
     band.addRect(QRectF(measured.x, curve.y, measured.width, curve.height));
     feedback.push_back(measuringPath(band, look.band, true));

@@ -11,6 +11,8 @@
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/spectrum/Overlay.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneLayout.h"
@@ -195,10 +197,10 @@ void SpectrumDisplayOverlays::placeOverlayViewsAndControls() {
     if (!draggableIsDragging(curve)) curve->setGeometry(manager_.graphView()->geometry());
   }
   if (overlayPopUpButton_ == nullptr || overlayTransparencySlider_ == nullptr) return;
-  overlayPopUpButton_->setGeometry(pane_.widgetRectOf(OverlayLayout::overlayPopUpFrame(pane)));
+  overlayPopUpButton_->setGeometry(pane_.layers().widgetRectOf(OverlayLayout::overlayPopUpFrame(pane)));
   overlayTransparencySlider_->setGeometry(
-      pane_.widgetRectOf(OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width())));
-  const bool shown = pointerOverOverlayControls_ && OverlayLayout::showsOverlayPopUp(pane_.spectrumDisplayRegion());
+      pane_.layers().widgetRectOf(OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width())));
+  const bool shown = pointerOverOverlayControls_ && OverlayLayout::showsOverlayPopUp(pane_.paneLayout().spectrumDisplayRegion());
   for (QWidget* control : {static_cast<QWidget*>(overlayPopUpButton_.data()), static_cast<QWidget*>(overlayTransparencySlider_.data())}) {
     control->setVisible(shown);
     if (shown) control->raise();
@@ -214,7 +216,7 @@ void SpectrumDisplayOverlays::setPointerOverOverlayControls(bool over) {
 void SpectrumDisplayOverlays::overlayControlsHover(QPointF widgetPosition) {
   if (overlayPopUpButton_ == nullptr) return;
   const Size pane{static_cast<double>(pane_.width()), static_cast<double>(pane_.height())};
-  const Point at = pane_.panePointOf(widgetPosition);
+  const Point at = pane_.layers().panePointOf(widgetPosition);
   const Rect slider = OverlayLayout::overlaySliderFrame(pane, overlayTransparencySlider_->sizeHint().width());
   setPointerOverOverlayControls(rectContainsPoint(OverlayLayout::overlayPopUpHoverArea(OverlayLayout::overlayPopUpFrame(pane)), at) ||
                                 rectContainsPoint(slider, at));

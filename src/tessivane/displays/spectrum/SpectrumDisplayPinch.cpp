@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "stored/SpectrumSingle.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/SpectrumInputDispatch.h"
@@ -66,10 +67,10 @@ std::optional<Rect> SpectrumDisplayPinch::pinchBounds() const {
 void SpectrumDisplayPinch::beginPinch(QPointF widgetPosition) {
   restorePinchedLayers();
   pinch_.reset();
-  DrawContainer* curve = pane_.viewOfSpectrum();
+  DrawContainer* curve = pane_.layers().viewOfSpectrum();
   if (curve == nullptr || curve->width() <= 0) return;
   Pinch pinch{static_cast<double>(curve->width()), static_cast<double>(curve->height()), viewXIn(*curve, pane_, widgetPosition), {}};
-  for (DrawContainer* layer : pane_.scrolledLayers()) pinch.layers.emplace_back(layer, layer->dataToViewTransformation());
+  for (DrawContainer* layer : pane_.layers().scrolledLayers()) pinch.layers.emplace_back(layer, layer->dataToViewTransformation());
   pinch_ = std::move(pinch);
 }
 
@@ -77,7 +78,7 @@ void SpectrumDisplayPinch::scalePinchedLayers(double magnification, QPointF widg
   if (!pinch_) return;
   pinchMagnification_ = magnification;
   const double scale = Zoom::pinchScale(magnification);
-  if (DrawContainer* curve = pane_.viewOfSpectrum()) pinch_->x0 = viewXIn(*curve, pane_, widgetPosition);
+  if (DrawContainer* curve = pane_.layers().viewOfSpectrum()) pinch_->x0 = viewXIn(*curve, pane_, widgetPosition);
   for (const auto& [layer, noted] : pinch_->layers) {
     if (layer == nullptr) continue;
     const double x0 = viewXIn(*layer, pane_, widgetPosition);

@@ -6,35 +6,13 @@
 #include "platform/core/Log.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/common/rules/ScriptRecords.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
-
-namespace {
-
-// A number of a script record, or none.
-std::optional<double> numberField(const Value::Dictionary& record, const char* key) {
-  const auto found = record.find(key);
-  if (found == record.end()) return std::nullopt;
-  return found->second.doubleValue();
-}
-
-// The records of "xRange": one record, or a list of them.
-std::vector<const Value::Dictionary*> rangeRecords(const Value::Dictionary& arguments) {
-  std::vector<const Value::Dictionary*> records;
-  const auto found = arguments.find("xRange");
-  if (found == arguments.end()) return records;
-  if (const Value::Dictionary* one = found->second.dictionaryValue()) records.push_back(one);
-  if (const Value::Array* many = found->second.arrayValue())
-    for (const Value& entry : *many)
-      if (const Value::Dictionary* record = entry.dictionaryValue()) records.push_back(record);
-  return records;
-}
-
-}  // namespace
 
 SpectrumDisplayScripts::SpectrumDisplayScripts(Spectrum_DisplayManager& manager, SpectrumDisplaySelections& selections,
                                                SpectrumDisplayLabels& labels)
@@ -46,10 +24,10 @@ std::string SpectrumDisplayScripts::dataObject() const {
 }
 
 void SpectrumDisplayScripts::displayRange(const Value::Dictionary& arguments) {
-  const std::vector<const Value::Dictionary*> records = rangeRecords(arguments);
+  const std::vector<const Value::Dictionary*> records = scriptRecordsOf(arguments, "xRange");
   const Value::Dictionary* record = records.empty() ? nullptr : records.front();
-  const std::optional<double> location = record != nullptr ? numberField(*record, "location") : std::nullopt;
-  const std::optional<double> length = record != nullptr ? numberField(*record, "length") : std::nullopt;
+  const std::optional<double> location = record != nullptr ? finiteNumberField(*record, "location") : std::nullopt;
+  const std::optional<double> length = record != nullptr ? finiteNumberField(*record, "length") : std::nullopt;
   if (location && length)
     manager_.drawSpectrumFromXToX(*location, *location + *length);
   else
@@ -57,9 +35,9 @@ void SpectrumDisplayScripts::displayRange(const Value::Dictionary& arguments) {
 }
 
 void SpectrumDisplayScripts::addSelection(const Value::Dictionary& arguments) {
-  for (const Value::Dictionary* record : rangeRecords(arguments)) {
-    const std::optional<double> location = numberField(*record, "location");
-    const std::optional<double> length = numberField(*record, "length");
+  for (const Value::Dictionary* record : scriptRecordsOf(arguments, "xRange")) {
+    const std::optional<double> location = finiteNumberField(*record, "location");
+    const std::optional<double> length = finiteNumberField(*record, "length");
     if (!location || !length) {
       logInfo(displaysLogCategory, "A selection asked by a script was skipped: its range lacks \"location\" or \"length\".");
       continue;
@@ -77,7 +55,7 @@ void SpectrumDisplayScripts::addLabel(const Value::Dictionary& arguments) {
 void SpectrumDisplayScripts::addTextLabel(const Value::Dictionary& arguments) {
   const auto info = arguments.find("info");
   const std::string* text = info != arguments.end() ? info->second.stringValue() : nullptr;
-  const std::optional<double> x = numberField(arguments, "xPosition");
+  const std::optional<double> x = finiteNumberField(arguments, "xPosition");
   if (text == nullptr || !x) {
     logInfo(displaysLogCategory, "A text label asked by a script was skipped: it lacks \"info\" or \"xPosition\".");
     return;

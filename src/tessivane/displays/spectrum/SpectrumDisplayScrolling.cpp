@@ -7,6 +7,7 @@
 
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/displays/framework/GestureTracker.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -23,12 +24,12 @@ SpectrumDisplayScrolling::SpectrumDisplayScrolling(Spectrum_Display& pane, Spect
 void SpectrumDisplayScrolling::scrollWheel(QPointF deltaInPoints, LogicalModifiers modifiers) {
   if (!wheelScroll_) {
     const Rect shown = manager_.displayedDataBounds();
-    DrawContainer* curve = pane_.viewOfSpectrum();
+    DrawContainer* curve = pane_.layers().viewOfSpectrum();
     if (isZeroRect(shown) || curve == nullptr) return;
     const QSizeF perPoint = transformSize(curve->viewToDataTransformation(), QSizeF(1.0, 1.0));
     wheelScroll_.emplace(shown, Size{std::abs(perPoint.width()), std::abs(perPoint.height())}, pane_.gestureTracker().now());
     wheelScrolledLayers_.clear();
-    for (DrawContainer* layer : pane_.scrolledLayers()) wheelScrolledLayers_.emplace_back(layer, layer->dataToViewTransformation());
+    for (DrawContainer* layer : pane_.layers().scrolledLayers()) wheelScrolledLayers_.emplace_back(layer, layer->dataToViewTransformation());
     ++wheelScrollGeneration_;
     scheduleWheelScrollTick();
   }

@@ -23,6 +23,7 @@
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -121,7 +122,7 @@ std::unique_ptr<Gesture> SpectrumDisplaySelections::selectionDrag(const GestureE
   };
   auto drag = std::make_shared<Drag>();
   drag->former = layer_.drawElements();
-  drag->anchor = pane_.viewPointIn(layer_, press.position);
+  drag->anchor = pane_.layers().viewPointIn(layer_, press.position);
   drag->halfHeight = selectionBandHalfHeight();
   if (press.modifiers.shift)
     drag->remaining = drag->former;
@@ -133,7 +134,7 @@ std::unique_ptr<Gesture> SpectrumDisplaySelections::selectionDrag(const GestureE
   SpectrumDragGesture::Handlers handlers;
   handlers.moved = [this, pane, drag](const GestureEvent& event) {
     if (pane == nullptr) return;
-    const Point at = pane_.viewPointIn(layer_, event.position);
+    const Point at = pane_.layers().viewPointIn(layer_, event.position);
     const Rect band{std::min(drag->anchor.x, at.x), 0.0, std::abs(at.x - drag->anchor.x), layer_.viewBounds().height};
     const Rect inData = transformOriginAndSize(layer_.viewToDataTransformation(), band);
     const Interval range{inData.x, inData.width};

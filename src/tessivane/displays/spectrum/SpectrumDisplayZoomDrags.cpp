@@ -5,6 +5,8 @@
 
 #include "tessivane/displays/framework/rules/GestureTiming.h"
 #include "tessivane/displays/graph/AxisBandGesture.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDragGesture.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -88,12 +90,12 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::rubberBandDrag(const GestureE
     Point anchor;
     Rect rect;
   };
-  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.viewPointIn(frontLayer_, press.position), zeroRect});
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.layers().viewPointIn(frontLayer_, press.position), zeroRect});
   QPointer<Spectrum_Display> self(&pane_);
   SpectrumDragGesture::Handlers handlers;
   handlers.moved = [this, self, drag](const GestureEvent& event) {
     if (self == nullptr) return;
-    drag->rect = Rules::rectSpanning(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
+    drag->rect = Rules::rectSpanning(drag->anchor, pane_.layers().viewPointIn(frontLayer_, event.position));
     drag->feedback.show(AxisBandGesture::bandFrame(drag->rect), drag->rect);
   };
   // An Option click without a drag spans no rectangle and zooms nothing.
@@ -101,8 +103,8 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::rubberBandDrag(const GestureE
     if (self == nullptr) return;
     if (!isEmptyRect(drag->rect)) {
       pushShownRange();
-      const Rect inCurve = pane_.convertRect(drag->rect, frontLayer_, *pane_.viewOfSpectrum());
-      const Rect data = rectInData(*pane_.viewOfSpectrum(), inCurve);
+      const Rect inCurve = pane_.layers().convertRect(drag->rect, frontLayer_, *pane_.layers().viewOfSpectrum());
+      const Rect data = rectInData(*pane_.layers().viewOfSpectrum(), inCurve);
       manager_.drawSpectrumFromXToXFromYToYConsideringLabels(data.x, data.maxX(), data.y, data.maxY(), true);
     }
     drag->feedback.remove();
@@ -120,7 +122,7 @@ void SpectrumDisplayZoomDrags::zoomToFormerView() {
   } else {
     manager_.drawSpectrum();
   }
-  pane_.layoutSpectrumPane();
+  pane_.paneLayout().layoutSpectrumPane();
 }
 
 // ---- The axes
@@ -132,13 +134,13 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::axisDragGesture(const Gesture
     Point anchor;
     Rect band;
   };
-  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.viewPointIn(frontLayer_, press.position), zeroRect});
+  auto drag = std::make_shared<Drag>(Drag{LayerFeedback(&frontLayer_), pane_.layers().viewPointIn(frontLayer_, press.position), zeroRect});
   QPointer<Spectrum_Display> self(&pane_);
   const double pressTime = press.time;
   SpectrumDragGesture::Handlers handlers;
   handlers.moved = [this, self, drag, bandBetween](const GestureEvent& event) {
     if (self == nullptr) return;
-    drag->band = bandBetween(drag->anchor, pane_.viewPointIn(frontLayer_, event.position));
+    drag->band = bandBetween(drag->anchor, pane_.layers().viewPointIn(frontLayer_, event.position));
     drag->feedback.show(AxisBandGesture::bandFrame(drag->band), drag->band);
   };
   handlers.released = [self, drag, pressTime, commit](const GestureEvent& event) {
@@ -151,12 +153,12 @@ std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::axisDragGesture(const Gesture
 
 std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::xAxisDrag(const GestureEvent& press) {
   return axisDragGesture(
-      press, [this](Point anchor, Point at) { return Rules::xAxisBand(anchor.x, at.x, pane_.xAxisDisplayRegion()); },
+      press, [this](Point anchor, Point at) { return Rules::xAxisBand(anchor.x, at.x, pane_.paneLayout().xAxisDisplayRegion()); },
       [this](const Rect& band) {
-        DrawContainer* axis = pane_.viewOfXAxis();
+        DrawContainer* axis = pane_.layers().viewOfXAxis();
         if (axis == nullptr) return;
         pushShownRange();
-        const Interval range = xInData(*axis, pane_.convertRect(band, frontLayer_, *axis));
+        const Interval range = xInData(*axis, pane_.layers().convertRect(band, frontLayer_, *axis));
         manager_.drawSpectrumFromXToXConsideringLabels(range.location, range.end(), true);
       });
 }
@@ -168,13 +170,13 @@ void SpectrumDisplayZoomDrags::zoomToFullView() {
 
 std::unique_ptr<Gesture> SpectrumDisplayZoomDrags::yAxisDrag(const GestureEvent& press) {
   return axisDragGesture(
-      press, [this](Point anchor, Point at) { return Rules::yAxisBand(anchor.y, at.y, pane_.yAxisDisplayRegion()); },
+      press, [this](Point anchor, Point at) { return Rules::yAxisBand(anchor.y, at.y, pane_.paneLayout().yAxisDisplayRegion()); },
       [this](const Rect& band) {
-        DrawContainer* axis = pane_.viewOfYAxis();
+        DrawContainer* axis = pane_.layers().viewOfYAxis();
         if (axis == nullptr) return;
         const Rect shown = manager_.displayedDataBounds();
         pushShownRange();
-        const Rect data = rectInData(*axis, pane_.convertRect(band, frontLayer_, *axis));
+        const Rect data = rectInData(*axis, pane_.layers().convertRect(band, frontLayer_, *axis));
         manager_.drawSpectrumFromXToXFromYToYConsideringLabels(shown.x, shown.maxX(), data.y, data.maxY(), true);
       });
 }

@@ -9,8 +9,8 @@
 // What it shows is a stored SpectrumView (its represented object) of the main context; the
 // displayed data bounds are published under "displayedDataBounds". Archived as a typed record (the
 // view and spectrum by URI, shifts, colour, alpha, scale value, bounds, magnifiers). Main thread.
-// Files: life, styling and queries here; SpectrumGraphDrawing.cpp the pipeline;
-// SpectrumGraphArchive.cpp coding, copies, mutation, deletion with undo.
+// Roles of their own: SpectrumGraphArchive (the archived state) and SpectrumCurveElements (the
+// paths, zero lines and fills drawn).
 #pragma once
 
 #include <functional>
@@ -166,9 +166,6 @@ protected:
   virtual void spectrumViewChanged() {}
 
 private:
-  void appendZeroLines(DrawContainer::Drawables& elements, const Rect& bounds) const;
-  void appendOverlayFills(DrawContainer::Drawables& elements) const;
-
   Rect displayedDataBounds_;
   std::vector<XYPoint> pointsOfDrawnSpectrum_;
   std::vector<Rect> magnifiers_;

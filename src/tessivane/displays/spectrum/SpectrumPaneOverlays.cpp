@@ -14,6 +14,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -41,7 +42,7 @@ std::shared_ptr<SpectrumGraph_DisplayManager> SpectrumPaneOverlays::addOverlayWi
     addOverlay(overlay);
   }
   overlay->drawSpectrum();
-  if (Spectrum_Display* pane = manager_.loadedPane()) pane->layoutSpectrumPane();
+  if (Spectrum_Display* pane = manager_.loadedPane()) pane->paneLayout().layoutSpectrumPane();
   manager_.redrawSpectrum();
   overlay->followDisplayedDataBoundsOf(manager_);
   return overlay;

@@ -9,7 +9,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
-#include <chrono>
 #include <cmath>
 #include <typeinfo>
 #include <utility>
@@ -39,7 +38,6 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/WindowServices.h"
 #include "tessivane/displays/framework/rules/LinkKinds.h"
-#include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayAccess.h"
@@ -47,8 +45,11 @@
 #include "tessivane/displays/spectrum/SpectrumDisplayDrops.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayExports.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayFragments.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayIonChromatograms.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayMeasuring.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
@@ -77,31 +78,11 @@
 namespace tessivane {
 
 namespace Dispatch = SpectrumInputDispatch;
-namespace Layout = SpectrumPaneLayout;
 namespace ids = TouchBarIdentifiers;
 
 namespace {
 
 constexpr double defaultTitleFontSize = 9.0;
-
-// The largest label of an axis, drawn first when it has never been drawn.
-Size drawnLabelSize(Axis_DisplayManager& axis) {
-  if (Layout::isUndrawnAxisLabelSize(axis.maxLabelSize())) axis.drawAxis();
-  return axis.maxLabelSize();
-}
-
-std::chrono::nanoseconds delayOf(double seconds) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-}
-
-// A layer the pane stacks: transparent to the mouse, so that presses reach the pane.
-DrawContainer* stackedLayer(DrawContainer* layer, QWidget* pane) {
-  layer->setParent(pane);
-  layer->setHandleMouseDownEvent(false);
-  layer->raise();
-  layer->show();
-  return layer;
-}
 
 // The manager at the other end of the first link of kind, or none.
 DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manager, LinkKind kind) {
@@ -112,16 +93,6 @@ DisplayPane_DisplayManager* partnerOfFirstLink(DisplayPane_DisplayManager& manag
   return link.sourceOfLinkManager() == &manager ? link.targetOfLinkManager() : link.sourceOfLinkManager();
 }
 
-
-Dispatch::Keys keysOf(LogicalModifiers modifiers) {
-  return Dispatch::Keys{.command = modifiers.command, .option = modifiers.option, .control = modifiers.control, .shift = modifiers.shift};
-}
-
-Dispatch::ArrowKey arrowKeyOf(int key) {
-  if (key == Qt::Key_Left) return Dispatch::ArrowKey::left;
-  if (key == Qt::Key_Right) return Dispatch::ArrowKey::right;
-  return Dispatch::ArrowKey::other;
-}
 
 constexpr const char* commandSelectorProperty = sentActionProperty;
 constexpr std::string_view fullRangeSelector = "drawSpectrum";
@@ -228,33 +199,82 @@ std::string selectorOfItem(const QAction* action) {
   return {};
 }
 
+// The actions of the spectrum pane's input, each given to the role that does it.
+struct InputRoles {
+  SpectrumDisplaySelections& selections;
+  SpectrumDisplayZoomDrags& zoomDrags;
+  SpectrumDisplayMeasuring& measuring;
+  SpectrumDisplayFragments& fragments;
+  SpectrumDisplayScrolling& scrolling;
+  SpectrumDisplayWalking& walking;
+};
+
+SpectrumDisplayInput::Actions spectrumPaneActions(Spectrum_Display& pane, const InputRoles& roles) {
+  QPointer<Spectrum_Display> self(&pane);
+  SpectrumDisplayZoomDrags& zoomDrags = roles.zoomDrags;
+  SpectrumDisplayWalking& walking = roles.walking;
+  DrawContainer& front = *pane.layers().viewOfFrontSelection();
+  SpectrumDisplayInput::Actions actions;
+  actions.xAxisDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.xAxisDrag(press); };
+  actions.xAxisDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.zoomToFullView(); };
+  actions.yAxisDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.yAxisDrag(press); };
+  actions.yAxisDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.autoNormalize(); };
+  actions.yAxisOptionDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.normalizeToZero(); };
+  actions.selectionDrag = [&selections = roles.selections, self](const GestureEvent& press) {
+    return selections.selectionDrag(press, [self](double x1, double x2) {
+      if (self != nullptr) self->selectionDragEnded(x1, x2);
+    });
+  };
+  actions.spectrumDoubleClick = [&zoomDrags](const GestureEvent&) { zoomDrags.zoomToFormerView(); };
+  actions.optionDrag = [&zoomDrags](const GestureEvent& press) { return zoomDrags.rubberBandDrag(press); };
+  actions.commandDrag = [&measuring = roles.measuring](const GestureEvent& press) { return measuring.measuringDrag(press); };
+  actions.optionCommandDrag = [&fragments = roles.fragments, &front](const GestureEvent& press) {
+    return fragments.chromatogramDrag(press, front);
+  };
+  actions.optionCommandShiftClick = [&pane](const GestureEvent&) { pane.displayCorrespondingFragmentSpectrum(); };
+  actions.wheel = [&scrolling = roles.scrolling](QPointF delta, LogicalModifiers modifiers) { scrolling.scrollWheel(delta, modifiers); };
+  actions.rightArrow = [&walking](const GestureEvent& press) { walking.walkSpectra(true, press); };
+  actions.leftArrow = [&walking](const GestureEvent& press) { walking.walkSpectra(false, press); };
+  actions.optionRightArrow = [&walking] { walking.moveShownRange(Dispatch::slideFraction, true); };
+  actions.optionLeftArrow = [&walking] { walking.moveShownRange(Dispatch::slideFraction, false); };
+  actions.controlRightArrow = [&walking] { walking.moveShownRange(Dispatch::shiftFraction, true); };
+  actions.controlLeftArrow = [&walking] { walking.moveShownRange(Dispatch::shiftFraction, false); };
+  return actions;
+}
+
 }  // namespace
 
 Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler)
-    : manager_(manager), scheduler_(scheduler) {
+    : manager_(manager), layers_(std::make_unique<SpectrumDisplayLayers>(*this, manager)) {
   setFocusPolicy(Qt::ClickFocus);
   setAcceptDrops(true);
   gestureTracker().setScheduler(&scheduler);
-  stackLayers();
-  selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, *selectionView_);
+  DrawContainer& selectionView = *layers_->viewOfSpectrumSelection();
+  DrawContainer& frontView = *layers_->viewOfFrontSelection();
+  selections_ = std::make_unique<SpectrumDisplaySelections>(*this, manager, selectionView);
   labels_ = std::make_unique<SpectrumDisplayLabels>(*this, manager, *selections_);
-  overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, *frontView_);
-  measuring_ = std::make_unique<SpectrumDisplayMeasuring>(*this, *frontView_);
-  sums_ = std::make_unique<SpectrumDisplaySums>(*this, manager, *frontView_);
+  overlays_ = std::make_unique<SpectrumDisplayOverlays>(*this, manager, frontView);
+  measuring_ = std::make_unique<SpectrumDisplayMeasuring>(*this, frontView);
+  sums_ = std::make_unique<SpectrumDisplaySums>(*this, manager, frontView);
   drops_ = std::make_unique<SpectrumDisplayDrops>(*this, manager);
   proteinMasses_ = std::make_unique<SpectrumDisplayProteinMasses>(*this, manager, *selections_);
   fragments_ = std::make_unique<SpectrumDisplayFragments>(*this, manager, *selections_);
-  ionChromatograms_ = std::make_unique<SpectrumDisplayIonChromatograms>(*this, manager, *selectionView_);
+  ionChromatograms_ = std::make_unique<SpectrumDisplayIonChromatograms>(*this, manager, selectionView);
   scrolling_ = std::make_unique<SpectrumDisplayScrolling>(*this, manager, scheduler);
   pinch_ = std::make_unique<SpectrumDisplayPinch>(*this, manager);
   zoomSteps_ = std::make_unique<SpectrumDisplayZoomSteps>(*this, manager);
-  zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, *frontView_);
+  zoomDrags_ = std::make_unique<SpectrumDisplayZoomDrags>(*this, manager, frontView);
   walking_ = std::make_unique<SpectrumDisplayWalking>(*this, manager);
   exports_ = std::make_unique<SpectrumDisplayExports>(*this, manager);
   sheets_ = std::make_unique<SpectrumDisplaySheets>(*this, manager);
   access_ = std::make_unique<SpectrumDisplayAccess>(*this, manager, *selections_);
   scripts_ = std::make_unique<SpectrumDisplayScripts>(manager, *selections_, *labels_);
-  copyLook_ = std::make_unique<SpectrumDisplayCopyLook>(this, manager, *labels_, *selectionView_, *frontView_);
+  copyLook_ = std::make_unique<SpectrumDisplayCopyLook>(this, manager, *labels_, selectionView, frontView);
+  layout_ = std::make_unique<SpectrumDisplayLayout>(*this, manager, *layers_, *overlays_, *labels_, scheduler);
+  input_ = std::make_unique<SpectrumDisplayInput>(
+      *this, manager, *layers_, *layout_,
+      spectrumPaneActions(*this, InputRoles{.selections = *selections_, .zoomDrags = *zoomDrags_, .measuring = *measuring_,
+                                            .fragments = *fragments_, .scrolling = *scrolling_, .walking = *walking_}));
   if (SpectrumView* view = manager.spectrumView()) setObjectName(QStringLiteral("spectrumPane ") + QString::fromStdString(uriOfObject(*view)));
   setBackgroundColor(inactiveBackgroundColor());
   generateAssistantInfoText();
@@ -271,163 +291,25 @@ Spectrum_Display::Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTask
 // The layers go with the pane; the manager makes new ones when it is shown again.
 Spectrum_Display::~Spectrum_Display() = default;
 
-// ---- Layers
-
-// From the bottom: the pane's controls (the base's), the selection layer, the curve, the axes, the
-// info layer, the title line and the front layer.
-void Spectrum_Display::stackLayers() {
-  selectionView_ = stackedLayer(manager_.spectrumSelectionView(), this);
-  DrawContainer* curve = stackedLayer(manager_.graphView(), this);
-  curve->setIsMasterView(true);
-  stackedLayer(manager_.xAxisDisplayManager().view(), this);
-  stackedLayer(manager_.yAxisDisplayManager().view(), this);
-  stackedLayer(manager_.infoDisplayManager().view(), this);
-  infoTextView_ = stackedLayer(new DrawContainer(), this);
-  frontView_ = stackedLayer(new DrawContainer(), this);
-}
-
-DrawContainer* Spectrum_Display::viewOfSpectrum() const { return manager_.graphView(); }
-DrawContainer* Spectrum_Display::viewOfXAxis() const { return manager_.xAxisDisplayManager().viewIfLoaded(); }
-DrawContainer* Spectrum_Display::viewOfYAxis() const { return manager_.yAxisDisplayManager().viewIfLoaded(); }
-DrawContainer* Spectrum_Display::viewOfSpectrumInfo() const { return manager_.infoDisplayManager().viewIfLoaded(); }
-
-// ---- Layout
-
-QRect Spectrum_Display::widgetRectOf(const Rect& paneRect) const {
-  const double top = height() - paneRect.maxY();
-  return QRect(static_cast<int>(std::lround(paneRect.x)), static_cast<int>(std::lround(top)),
-               static_cast<int>(std::lround(paneRect.width)), static_cast<int>(std::lround(paneRect.height)));
-}
-
-Point Spectrum_Display::panePointOf(QPointF widgetPosition) const {
-  return Point{widgetPosition.x(), height() - widgetPosition.y()};
-}
-
-Point Spectrum_Display::viewPointIn(const DrawContainer& container, QPointF widgetPosition) const {
-  const QPointF point = container.viewPointFromWidget(container.mapFrom(this, widgetPosition));
-  return Point{point.x(), point.y()};
-}
-
-Rect Spectrum_Display::convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const {
-  const QRectF inPane = from.widgetRectFromView(rect).translated(from.pos());
-  return to.viewRectFromWidget(inPane.translated(-QPointF(to.pos())));
-}
-
-Rect Spectrum_Display::widgetRegion(const Rect& paneRegion) const {
-  return Rect{paneRegion.x, height() - paneRegion.maxY(), paneRegion.width, paneRegion.height};
-}
-
-void Spectrum_Display::layoutSpectrumPane() {
-  const Size yLabels = drawnLabelSize(manager_.yAxisDisplayManager());
-  const Size xLabels = drawnLabelSize(manager_.xAxisDisplayManager());
-  const Layout::Frames frames = Layout::framesForPane(Size{static_cast<double>(width()), static_cast<double>(height())},
-                                                      Layout::yAxisWidth(yLabels), Layout::xAxisHeight(xLabels.height));
-  placeLayers(frames);
-  fitCurve(frames);
-  followCurve(frames);
-  overlays_->placeOverlayViewsAndControls();
-  labels_->moveLabelsToLocations();
-}
-
-void Spectrum_Display::placeLayers(const Layout::Frames& frames) {
-  // A collapsed curve keeps its frame, so that neither its transform nor its range change.
-  if (!Layout::isCollapsed(frames.curve)) {
-    viewOfSpectrum()->setGeometry(widgetRectOf(frames.curve));
-    selectionView_->setGeometry(widgetRectOf(frames.curve));
-    manager_.infoDisplayManager().view()->setGeometry(widgetRectOf(frames.infoLayer));
-    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->setGeometry(widgetRectOf(frames.curve));
-  }
-  manager_.xAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.xAxis));
-  manager_.yAxisDisplayManager().view()->setGeometry(widgetRectOf(frames.yAxis));
-  const QRect title = widgetRectOf(frames.titleLine);
-  infoTextView_->move(title.x(), title.y() + title.height() - infoTextView_->height());
-  frontView_->setGeometry(widgetRectOf(frames.frontLayer));
-}
-
-void Spectrum_Display::fitCurve(const Layout::Frames& frames) {
-  if (Layout::isCollapsed(frames.curve)) return;
-  // A pane restored from its archive knows its range but has drawn nothing: it draws once it has
-  // a frame, when its axes are measured against their views.
-  if (isZeroRect(manager_.displayedDataBounds()))
-    manager_.drawSpectrum();
-  else if (manager_.drawObjects().empty())
-    manager_.redrawSpectrum();
-  const Rect shown = manager_.displayedDataBounds();
-  if (!isZeroRect(shown)) viewOfSpectrum()->zoomToDataBounds(shown);
-  spectrumRegion_ = frames.curve;
-}
-
-void Spectrum_Display::followCurve(const Layout::Frames& frames) {
-  DrawContainer* curve = viewOfSpectrum();
-  DrawContainer* info = manager_.infoDisplayManager().view();
-  selectionView_->linkCoordinates(*curve);
-  info->linkCoordinates(*curve);
-  for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->linkCoordinates(*curve);
-  if (!resizing_) manager_.infoDisplayManager().drawInfoLabels();
-
-  const Rect curveFrame = spectrumRegion_;
-  Axis_DisplayManager& xAxis = manager_.xAxisDisplayManager();
-  Axis_DisplayManager& yAxis = manager_.yAxisDisplayManager();
-  xAxisRegion_ = Layout::xAxisRegion(curveFrame, bounds(), frames.xAxis.height);
-  yAxisRegion_ = Layout::yAxisRegion(curveFrame, bounds(), frames.yAxis.width);
-  const Rect shown = manager_.displayedDataBounds();
-  if (isZeroRect(shown) || isZeroRect(curveFrame)) return;
-  xAxis.view()->zoomXAxisToDataBounds(shown, Rect{curveFrame.x - frames.xAxis.x, 0.0, curveFrame.width, 0.0});
-  if (Layout::axisNeedsLayout(Layout::xAxisLabelRoom(curveFrame.width, xAxis.maxLabelSize().width), xAxis.maximumNumberOfLabels()))
-    xAxis.drawAxis();
-  yAxis.view()->zoomYAxisToDataBounds(shown, Rect{0.0, curveFrame.y - frames.yAxis.y, 0.0, curveFrame.height});
-  if (Layout::axisNeedsLayout(Layout::yAxisLabelRoom(curveFrame.height), yAxis.maximumNumberOfLabels())) yAxis.drawAxis();
-}
-
-// ---- Resizing: the layers follow at once, the labels once resizing has rested
+// ---- Resizing, showing and entering a window
 
 void Spectrum_Display::resizeEvent(QResizeEvent* event) {
   DisplayPane::resizeEvent(event);
-  if (isVisible() && event->oldSize().isValid()) beginLiveResize();
-  layoutSpectrumPane();
+  layout_->paneResized(*event);
 }
 
 void Spectrum_Display::showEvent(QShowEvent* event) {
   DisplayPane::showEvent(event);
-  layoutSpectrumPane();
+  layout_->layoutSpectrumPane();
   // A pane made after its window was restored takes its selections when it is first shown.
   if (restoredFromWindow_) return;
   restoredFromWindow_ = true;
-  if (restoreFromWindowState(*this, *this)) selectionView_->update();
+  if (restoreFromWindowState(*this, *this)) layers_->viewOfSpectrumSelection()->update();
 }
-
-void Spectrum_Display::beginLiveResize() {
-  ++resizeGeneration_;
-  if (!resizing_) {
-    resizing_ = true;
-    manager_.infoDisplayManager().view()->hide();
-    for (DrawContainer* overlayCurve : overlays_->viewsOnPane()) overlayCurve->hide();
-  }
-  scheduleResizeRestCheck();
-}
-
-void Spectrum_Display::scheduleResizeRestCheck() {
-  scheduler_.scheduleAfter(delayOf(resizeRestSeconds), [pane = QPointer<Spectrum_Display>(this), generation = resizeGeneration_] {
-    if (pane != nullptr && pane->resizing_ && generation == pane->resizeGeneration_) pane->endLiveResize();
-  });
-}
-
-void Spectrum_Display::endLiveResize() {
-  resizing_ = false;
-  DrawContainer* info = manager_.infoDisplayManager().view();
-  info->show();
-  manager_.infoDisplayManager().drawInfoLabels();
-  info->update();
-  manager_.xAxisDisplayManager().drawAxis();
-  manager_.xAxisDisplayManager().view()->update();
-  overlays_->showAndRedrawViews();
-}
-
-// ---- Entering a window: the view entity takes the manager's collection a little later
 
 bool Spectrum_Display::event(QEvent* event) {
   if (handlePaneDrag(event)) return true;
-  if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) scheduleDataCollection();
+  if (event->type() == QEvent::ParentChange && parentWidget() != nullptr) layout_->scheduleDataCollection();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     DrawContainer* controls = viewOfPaneControl();
@@ -443,32 +325,24 @@ bool Spectrum_Display::event(QEvent* event) {
   return DisplayPane::event(event);
 }
 
-void Spectrum_Display::scheduleDataCollection() {
-  scheduler_.scheduleAfter(delayOf(dataCollectionDelaySeconds), [pane = QPointer<Spectrum_Display>(this)] {
-    if (pane == nullptr) return;
-    DataCollection* collection = pane->manager_.dataCollection();
-    SpectrumView* view = pane->manager_.spectrumView();
-    if (collection != nullptr && view != nullptr) view->setDataCollection(collection);
-  });
-}
-
 // ---- Title, assistant, tool tips, information
 
 void Spectrum_Display::displayTitleOfContent() {
   const double size = UserDefaults::standard().doubleForKey("LabelFontSize");
   TextAttributes attributes;
   attributes.fontSize = size > 0.0 ? size : defaultTitleFontSize;
+  DrawContainer* titleLine = layers_->viewOfInfoText();
   auto title = std::make_shared<DrawElement>();
   title->setGraphic(AttributedText("\u25b8 " + manager_.titleOfContent(), attributes));
   title->setViewX(0.0);
   title->setViewY(0.0);
-  title->setDrawView(infoTextView_);
-  infoTextView_->setDrawElements({title});
-  const Rect text = infoTextView_->boundsOfDrawElements();
-  const QRect old = infoTextView_->geometry();
+  title->setDrawView(titleLine);
+  titleLine->setDrawElements({title});
+  const Rect text = titleLine->boundsOfDrawElements();
+  const QRect old = titleLine->geometry();
   const int textHeight = static_cast<int>(std::ceil(text.maxY()));
-  infoTextView_->setGeometry(old.x(), old.y() + old.height() - textHeight, static_cast<int>(std::ceil(text.maxX())), textHeight);
-  update(old.united(infoTextView_->geometry()));
+  titleLine->setGeometry(old.x(), old.y() + old.height() - textHeight, static_cast<int>(std::ceil(text.maxX())), textHeight);
+  update(old.united(titleLine->geometry()));
 }
 
 std::vector<AssistantEntry> Spectrum_Display::generateAssistantInfoText() {
@@ -528,9 +402,9 @@ QString Spectrum_Display::toolTipAt(QPointF widgetPosition) const {
                                                       static_cast<double>(layer->width()), static_cast<double>(layer->height())},
                                                  Point{widgetPosition.x(), widgetPosition.y()});
   };
-  if (hits(viewOfSpectrum())) return QString::fromStdString(composeInfoTextForRegion("Spectrum"));
-  if (hits(viewOfXAxis())) return QString::fromStdString(composeInfoTextForRegion("x-Axis"));
-  if (hits(viewOfYAxis())) return QString::fromStdString(composeInfoTextForRegion("y-Axis"));
+  if (hits(layers_->viewOfSpectrum())) return QString::fromStdString(composeInfoTextForRegion("Spectrum"));
+  if (hits(layers_->viewOfXAxis())) return QString::fromStdString(composeInfoTextForRegion("x-Axis"));
+  if (hits(layers_->viewOfYAxis())) return QString::fromStdString(composeInfoTextForRegion("y-Axis"));
   return {};
 }
 
@@ -574,146 +448,21 @@ void Spectrum_Display::leaveEvent(QEvent* event) {
   DisplayPane::leaveEvent(event);
 }
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_(const GestureEvent& press) {
-  QPointer<Spectrum_Display> self(this);
-  return selections_->selectionDrag(press, [self](double x1, double x2) {
-    if (self != nullptr) self->selectionDragEnded(x1, x2);
-  });
-}
+// ---- Input: routed by the input's table
 
-// ---- Presses
-
-bool Spectrum_Display::mouseDown(const GestureEvent& press) {
-  switch (Dispatch::regionOfPoint(panePointOf(press.position), xAxisRegion_, yAxisRegion_, spectrumRegion_)) {
-    case Dispatch::Region::xAxis: actionMouseDownInXAxisRegion(press); return true;
-    case Dispatch::Region::yAxis: actionMouseDownInYAxisRegion(press); return true;
-    case Dispatch::Region::spectrum: actionMouseDownInSpectrumRegion(press); return true;
-    case Dispatch::Region::none: return false;
-  }
-  return false;
-}
-
-void Spectrum_Display::actionMouseDownInXAxisRegion(const GestureEvent& press) {
-  if (Dispatch::mouseAction(Dispatch::Region::xAxis, press.clickCount, keysOf(press.modifiers)) == Dispatch::MouseAction::xAxisDrag)
-    trackIn(actionMouseDownInXAxisRegion_(press), press, xAxisRegion_);
-  else
-    actionMouseDownInXAxisRegion_DoubleClick(press);
-}
-
-void Spectrum_Display::actionMouseDownInYAxisRegion(const GestureEvent& press) {
-  switch (Dispatch::mouseAction(Dispatch::Region::yAxis, press.clickCount, keysOf(press.modifiers))) {
-    case Dispatch::MouseAction::yAxisOptionDoubleClick: actionMouseDownInYAxisRegion_AltDoubleClick(press); return;
-    case Dispatch::MouseAction::yAxisDoubleClick: actionMouseDownInYAxisRegion_DoubleClick(press); return;
-    default: trackIn(actionMouseDownInYAxisRegion_(press), press, yAxisRegion_); return;
-  }
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion(const GestureEvent& press) {
-  switch (Dispatch::mouseAction(Dispatch::Region::spectrum, press.clickCount, keysOf(press.modifiers))) {
-    case Dispatch::MouseAction::spectrumOptionCommandShift: actionMouseDownInSpectrumRegion_AltCmdShift(press); return;
-    case Dispatch::MouseAction::spectrumOptionCommand:
-      trackIn(actionMouseDownInSpectrumRegion_AltCmd(press), press, spectrumRegion_);
-      return;
-    // The zoom and the measuring draw into the front layer, over the whole pane.
-    case Dispatch::MouseAction::spectrumOption: trackIn(actionMouseDownInSpectrumRegion_Alt(press), press, wholePane()); return;
-    case Dispatch::MouseAction::spectrumCommand: trackIn(actionMouseDownInSpectrumRegion_Cmd(press), press, wholePane()); return;
-    case Dispatch::MouseAction::spectrumDoubleClick: actionMouseDownInSpectrumRegion_DoubleClick(press); return;
-    default: trackIn(actionMouseDownInSpectrumRegion_(press), press, spectrumRegion_); return;
-  }
-}
-
-void Spectrum_Display::trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion) {
-  if (gesture != nullptr) gestureTracker().begin(std::move(gesture), press, widgetRegion(paneRegion));
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& /*press*/) {
-  displayCorrespondingFragmentSpectrum();
-}
-
-// ---- The wheel
+bool Spectrum_Display::mouseDown(const GestureEvent& press) { return input_->mouseDown(press); }
 
 void Spectrum_Display::wheelEvent(QWheelEvent* event) {
-  if (magnification() != 1.0) {
-    DisplayPane::wheelEvent(event);
-    return;
-  }
-  if (!rectContainsPoint(spectrumRegion_, panePointOf(event->position()))) {
-    event->ignore();
-    return;
-  }
-  actionScrollWheelInSpectrumRegion(wheelDeltaInPoints(*event), ModifierMap::fromQt(event->modifiers()));
-  event->accept();
+  if (!input_->wheel(*event, wheelDeltaInPoints(*event))) DisplayPane::wheelEvent(event);
 }
 
-// ---- Keys
-
 void Spectrum_Display::keyPressEvent(QKeyEvent* event) {
-  if (!takeModifierKeyPress(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
-    keyDown(*event);
+  if (!input_->keyPress(*event)) DisplayPane::keyPressEvent(event);
 }
 
 void Spectrum_Display::keyReleaseEvent(QKeyEvent* event) {
-  if (!takeModifierKeyRelease(gestureTracker(), *this, *event, [this](LogicalModifiers keys, QPointF at) { flagsChanged(keys, at); }))
-    DisplayPane::keyReleaseEvent(event);
+  if (!input_->keyRelease(*event)) DisplayPane::keyReleaseEvent(event);
 }
-
-void Spectrum_Display::flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition) {
-  const bool overSpectrum = rectContainsPoint(spectrumRegion_, panePointOf(widgetPosition));
-  const SpectrumSingle* shown = manager_.spectrum();
-  const bool hasRun = shown != nullptr && shown->chromatogram() != nullptr;
-  switch (Dispatch::cursorForKeys(overSpectrum, keysOf(modifiers), hasRun)) {
-    case Dispatch::Cursor::unchanged: return;
-    case Dispatch::Cursor::pointingHand: setCursor(Qt::PointingHandCursor); return;
-    case Dispatch::Cursor::crosshair: setCursor(Qt::CrossCursor); return;
-    case Dispatch::Cursor::arrow: setCursor(Qt::ArrowCursor); return;
-  }
-}
-
-void Spectrum_Display::keyDown(QKeyEvent& event) {
-  const SpectrumSingle* shown = manager_.spectrum();
-  if (shown == nullptr || shown->dataArray().empty()) {
-    DisplayPane::keyPressEvent(&event);
-    return;
-  }
-  const GestureEvent press = gestureTracker().keyEvent(event);
-  switch (Dispatch::keyAction(arrowKeyOf(event.key()), keysOf(press.modifiers))) {
-    case Dispatch::KeyAction::passOn: DisplayPane::keyPressEvent(&event); return;
-    case Dispatch::KeyAction::nextSpectrum: actionForRightArrowFunctionKey(press); break;
-    case Dispatch::KeyAction::previousSpectrum: actionForLeftArrowFunctionKey(press); break;
-    case Dispatch::KeyAction::slideRight: actionForAltRightArrowFunctionKey(); break;
-    case Dispatch::KeyAction::slideLeft: actionForAltLeftArrowFunctionKey(); break;
-    case Dispatch::KeyAction::shiftRight: actionForControlRightArrowFunctionKey(); break;
-    case Dispatch::KeyAction::shiftLeft: actionForControlLeftArrowFunctionKey(); break;
-  }
-  event.accept();
-}
-
-// ---- The arrow actions
-
-void Spectrum_Display::actionForRightArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(true, press); }
-void Spectrum_Display::actionForLeftArrowFunctionKey(const GestureEvent& press) { walking_->walkSpectra(false, press); }
-void Spectrum_Display::actionForAltRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, true); }
-void Spectrum_Display::actionForAltLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::slideFraction, false); }
-void Spectrum_Display::actionForControlRightArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, true); }
-void Spectrum_Display::actionForControlLeftArrowFunctionKey() { walking_->moveShownRange(Dispatch::shiftFraction, false); }
-
-// ---- The zooming presses
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press) {
-  return zoomDrags_->rubberBandDrag(press);
-}
-
-void Spectrum_Display::actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFormerView(); }
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInXAxisRegion_(const GestureEvent& press) { return zoomDrags_->xAxisDrag(press); }
-
-void Spectrum_Display::actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->zoomToFullView(); }
-
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInYAxisRegion_(const GestureEvent& press) { return zoomDrags_->yAxisDrag(press); }
-
-void Spectrum_Display::actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& /*press*/) { zoomDrags_->autoNormalize(); }
-
-void Spectrum_Display::actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& /*press*/) { zoomDrags_->normalizeToZero(); }
 
 // ---- The shown spectrum's run and the sheets
 
@@ -737,21 +486,6 @@ bool Spectrum_Display::handlePaneDrag(QEvent* event) {
                                 .performDragOperation = [this](const DragInfo& info) { return performDragOperation(info); },
                                 .concludeDragOperation = [this](const DragInfo& info) { concludeDragOperation(info); },
                             });
-}
-
-void Spectrum_Display::scaleSpectrumViewsToDataBounds(const Rect& bounds) {
-  DrawContainer* curve = viewOfSpectrum();
-  if (curve == nullptr) return;
-  curve->zoomToDataBounds(bounds);
-  if (DrawContainer* xAxis = viewOfXAxis())
-    xAxis->zoomXAxisToDataBounds(bounds, Rect{static_cast<double>(curve->x() - xAxis->x()), 0.0,
-                                              static_cast<double>(curve->width()), 0.0});
-  if (DrawContainer* yAxis = viewOfYAxis()) {
-    const double curveBottomInYAxis = (yAxis->y() + yAxis->height()) - (curve->y() + curve->height());
-    yAxis->zoomYAxisToDataBounds(bounds, Rect{0.0, curveBottomInYAxis, 0.0, static_cast<double>(curve->height())});
-  }
-  if (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay = manager_.movableOverlay())
-    if (DrawContainer* overlayCurve = overlay->curveViewIfLoaded()) overlayCurve->zoomToDataBounds(bounds);
 }
 
 bool Spectrum_Display::offersDropType(const DragInfo& info) const { return SpectrumDisplayDrops::offersDropType(info); }
@@ -794,24 +528,9 @@ void Spectrum_Display::smoothSpectrum() {
 
 // ---- Linked panes shown from the pane
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press) {
-  return fragments_->chromatogramDrag(press, *frontView_);
-}
-
 void Spectrum_Display::multipleIonChromatogram() { ionChromatograms_->multipleIonChromatogram(); }
 
 void Spectrum_Display::displayCorrespondingFragmentSpectrum() { fragments_->displayCorrespondingFragmentSpectrum(); }
-
-Interval Spectrum_Display::dataRangeOfFrontViewRect(const Rect& frontViewRect) const {
-  DrawContainer* front = viewOfFrontSelection();
-  DrawContainer* curve = viewOfSpectrum();
-  if (front == nullptr || curve == nullptr) return Interval{};
-  const QRectF inFront = front->widgetRectFromView(frontViewRect);
-  const QRectF inCurve = inFront.translated(curve->mapFromGlobal(front->mapToGlobal(QPointF(0.0, 0.0))));
-  const Rect curveRect = curve->viewRectFromWidget(inCurve);
-  const QRectF data = curve->viewToDataTransformation().mapRect(QRectF(curveRect.x, curveRect.y, curveRect.width, curveRect.height));
-  return Interval{data.x(), data.width()};
-}
 
 void Spectrum_Display::presentWarning(const QString& message, const QString& informative) {
   auto* alert = new Alert(parentWidget() != nullptr ? window() : nullptr);
@@ -822,20 +541,6 @@ void Spectrum_Display::presentWarning(const QString& message, const QString& inf
 }
 
 // ---- The wheel, the pinch, the zoom steps and the strip
-
-std::vector<DrawContainer*> Spectrum_Display::scrolledLayers() const {
-  std::vector<DrawContainer*> layers{viewOfSpectrum(), viewOfSpectrumInfo()};
-  for (const auto& overlay : manager_.overlays())
-    if (DrawContainer* curve = overlay->curveViewIfLoaded(); overlay->drawsAsTopOverlay() && curve != nullptr && curve->parent() == this)
-      layers.push_back(curve);
-  if (!selectionView_->isHidden()) layers.push_back(selectionView_);
-  std::erase(layers, nullptr);
-  return layers;
-}
-
-void Spectrum_Display::actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers) {
-  scrolling_->scrollWheel(deltaInPoints, modifiers);
-}
 
 void Spectrum_Display::pinch(PinchPhase phase, double delta, QPointF widgetPosition) { pinch_->pinch(phase, delta, widgetPosition); }
 
@@ -860,14 +565,10 @@ std::optional<TouchBarItem> Spectrum_Display::touchBarMakeItemForIdentifier(cons
 
 // ---- Measuring
 
-std::unique_ptr<Gesture> Spectrum_Display::actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press) {
-  return measuring_->measuringDrag(press);
-}
-
 Spectrum_Display::MeasurementValues Spectrum_Display::calculateDataValuesFromSelection(const Rect& inSpectrumView) const {
   const SpectrumSingle* shown = manager_.spectrum();
-  if (viewOfSpectrum() == nullptr || shown == nullptr) return {};
-  return SpectrumDisplayMeasuring::spectrumValues(*viewOfSpectrum(), *shown, inSpectrumView);
+  if (layers_->viewOfSpectrum() == nullptr || shown == nullptr) return {};
+  return SpectrumDisplayMeasuring::spectrumValues(*layers_->viewOfSpectrum(), *shown, inSpectrumView);
 }
 
 SpectrumPaneAccess& Spectrum_Display::spectrumPaneAccess() const { return *access_; }

@@ -1,41 +1,36 @@
 // Spectrum_Display - the pane of a spectrum in a data collection window. It owns no spectrum data:
-// it stacks the manager's layers with three of its own as sibling transparent widgets, from the
-// bottom: the selection layer, the curve (the manager's graph view, master of the data-to-view
-// transform), the x axis, the y axis, the info layer (labels and link markers), the title line
-// and the front layer over the whole pane. The layers are placed by rules/SpectrumPaneLayout for
-// the pane's size: the y axis down the left edge, the x axis along the bottom, the title line at
-// the top and the curve between them; a curve narrower or lower than 5 points keeps its range.
-//
-// A resize places the layers at once and hides the info layer; once resizing has rested for
-// resizeRestSeconds the labels and the x axis are drawn once. The selections go with the window's
-// restorable state under "selectionViewDrawElements". Entering a window, the pane gives its view
-// entity the manager's data collection 0.5 s later.
+// it stacks the manager's layers with three of its own (SpectrumDisplayLayers) and places them for
+// its size (SpectrumDisplayLayout). The selections go with the window's restorable state under
+// "selectionViewDrawElements".
 //
 // What the pane shows changes through it as well: another spectrum, the run's placeholder, and a
 // spectrum summed over a time range in the background under a tinted front layer (an acquired
 // spectrum is never overwritten by a sum: the pane first shows a new display-only spectrum of the
 // run); only the newest request's results are shown.
 //
-// Input: a press that no pane control takes goes by region (x axis, y axis, curve), modifier keys
-// and click count to one action method; the wheel over the curve of a pane that is not magnified
-// goes to the curve's wheel action; the arrows step through the run's spectra (held, they walk the
-// marker in the linked chromatogram or map pane and show the spectrum reached at the release), or
-// with Option or Control slide or shift the shown range; a pinch scales the curve while it lasts
+// Input (SpectrumDisplayInput): a press that no pane control takes goes by region (x axis, y axis,
+// curve), modifier keys and click count to one action of the input's table; the wheel over the
+// curve of a pane that is not magnified goes to the curve's wheel action; the arrows step through
+// the run's spectra (held, they walk the marker in the linked chromatogram or map pane and show the
+// spectrum reached at the release), or with Option or Control slide or shift the shown range; a
+// pinch scales the curve while it lasts
 // and draws the range it came to at its end, after pushing the former onto the view history. The
 // zoom steps and the strip's scroll slider also zoom and move in data. In the curve a drag selects (Shift adds, a long click clears,
 // anything within 0.3 s leaves the selections), an Option drag zooms, a double click goes back
 // through the view history and a Command drag measures; along the axes drags zoom one axis and
 // double clicks fit or reset it. Drags are gestures that draw their feedback into the front layer
-// (the bands into the selection layer); subclasses replace single actions.
+// (the bands into the selection layer); subclasses replace single actions in the input's table.
 //
 // Overlays lie over the curve in views of their own that follow its coordinates; the movable one
 // lies on top in a draggable Overlay. The pull-down at the top right chooses it ("None" resets
 // it) and the slider at the bottom right sets its opacity; both are made with the first overlay,
 // go with the last and show while the pointer is over them.
 //
-// Layers, layout, title, tool tips, state, lifecycle, the routing of input, the context menu and
-// the commands are here.
-// Roles of their own, owned by the pane: SpectrumDisplaySelections (the selections and the panes
+// Title, tool tips, state, lifecycle, the context menu and the commands are here, and the actions
+// the pane's input starts.
+// Roles of their own, owned by the pane: SpectrumDisplayLayers (the layers and their coordinates),
+// SpectrumDisplayLayout (where the layers lie, and resizing), SpectrumDisplayInput (the routing of
+// presses, the wheel and keys to actions), SpectrumDisplaySelections (the selections and the panes
 // made of them), SpectrumDisplayLabels (the movable labels of peaks and free text),
 // SpectrumDisplayOverlays (the overlays' views and controls), SpectrumDisplayMeasuring (the
 // Command drag), SpectrumDisplaySums (the spectra summed over a time range), SpectrumDisplayDrops
@@ -95,8 +90,11 @@ class SpectrumDisplayCopyLook;
 class SpectrumDisplayDrops;
 class SpectrumDisplayExports;
 class SpectrumDisplayFragments;
+class SpectrumDisplayInput;
 class SpectrumDisplayIonChromatograms;
 class SpectrumDisplayLabels;
+class SpectrumDisplayLayers;
+class SpectrumDisplayLayout;
 class SpectrumDisplayMeasuring;
 class SpectrumDisplayOverlays;
 class SpectrumDisplayPinch;
@@ -115,35 +113,16 @@ class Spectrum_DisplayManager;
 
 class Spectrum_Display : public DisplayPane, public RestorableResponder, public SpectrumPaneAccessHolder {
 public:
-  // How long resizing must rest before the labels are drawn again.
-  static constexpr double resizeRestSeconds = 0.2;
-  // How long after entering a window the view entity is given its data collection.
-  static constexpr double dataCollectionDelaySeconds = 0.5;
-
   // scheduler: where the pane's delayed work runs; it must outlive the pane.
   Spectrum_Display(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler);
   ~Spectrum_Display() override;
 
-  // ---- Layers
-  DrawContainer* viewOfSpectrum() const;
-  DrawContainer* viewOfXAxis() const;
-  DrawContainer* viewOfYAxis() const;
-  DrawContainer* viewOfSpectrumInfo() const;
-  DrawContainer* viewOfSpectrumSelection() const { return selectionView_; }
-  DrawContainer* viewOfFrontSelection() const { return frontView_; }
-  DrawContainer* viewOfInfoText() const { return infoTextView_; }
   Spectrum_DisplayManager& spectrumDisplayManager() const { return manager_; }
 
-  // A point of the pane's widget in the pane's coordinates (y up), and a rectangle of the pane's
-  // coordinates in its widget's.
-  Point panePointOf(QPointF widgetPosition) const;
-  QRect widgetRectOf(const Rect& paneRect) const;
-  // A point of the pane's widget in container's view coordinates.
-  Point viewPointIn(const DrawContainer& container, QPointF widgetPosition) const;
-  // A rectangle of one layer's view coordinates in another's.
-  Rect convertRect(const Rect& rect, const DrawContainer& from, const DrawContainer& to) const;
-
   // ---- The roles the pane owns
+  SpectrumDisplayLayers& layers() const { return *layers_; }
+  SpectrumDisplayLayout& paneLayout() const { return *layout_; }
+  SpectrumDisplayInput& input() const { return *input_; }
   SpectrumDisplaySelections& selections() const { return *selections_; }
   SpectrumDisplayLabels& labels() const { return *labels_; }
   SpectrumDisplayOverlays& overlays() const { return *overlays_; }
@@ -166,19 +145,8 @@ public:
   // true when the drop took effect.
   bool performDragOperation(const DragInfo& info) override;
   virtual void concludeDragOperation(const DragInfo& info);
-  // The curve, both axes and a movable overlay zoomed to bounds (m/z and intensity).
-  void scaleSpectrumViewsToDataBounds(const Rect& bounds);
 
-  // ---- Regions (pane coordinates, y up), as the last layout left them
-  const Rect& spectrumDisplayRegion() const { return spectrumRegion_; }
-  const Rect& xAxisDisplayRegion() const { return xAxisRegion_; }
-  const Rect& yAxisDisplayRegion() const { return yAxisRegion_; }
-
-  // ---- Layout
-  // Places the layers for the pane's size, fits the curve to the displayed range (not while it is
-  // collapsed) and brings the axes and the info layer along.
-  void layoutSpectrumPane();
-  bool isResizing() const { return resizing_; }
+  // ---- Title and information
   void displayTitleOfContent() override;
   // The base pane's rows, then the spectrum pane's twenty, with the keys named as the user presses
   // them.
@@ -272,20 +240,10 @@ public:
   SpectrumPaneAccess& spectrumPaneAccess() const override;
   static constexpr std::string_view overlayViewNib = "OverlayView";
 
-  // ---- Input (SpectrumDisplayInput.cpp)
+  // ---- Input (SpectrumDisplayInput)
   bool mouseDown(const GestureEvent& press) override;
-  void actionMouseDownInXAxisRegion(const GestureEvent& press);
-  void actionMouseDownInYAxisRegion(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion(const GestureEvent& press);
-  // A change of the modifier keys with the pointer at widgetPosition.
-  virtual void flagsChanged(LogicalModifiers modifiers, QPointF widgetPosition);
-  // The arrow actions.
-  virtual void actionForRightArrowFunctionKey(const GestureEvent& press);
-  virtual void actionForLeftArrowFunctionKey(const GestureEvent& press);
-  virtual void actionForAltRightArrowFunctionKey();
-  virtual void actionForAltLeftArrowFunctionKey();
-  virtual void actionForControlRightArrowFunctionKey();
-  virtual void actionForControlLeftArrowFunctionKey();
+  // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
+  virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
   // ---- Zoom steps, the pinch and the strip (SpectrumDisplayZoomSteps, SpectrumDisplayPinch): the
   // shown range zoomed in data coordinates, so that axes, labels and points are drawn anew for it
   static constexpr std::string_view shiftXSelector = "shiftX:";
@@ -295,9 +253,6 @@ public:
   void zoomXOut(QObject* sender) override;
   void pinch(PinchPhase phase, double delta, QPointF widgetPosition) override;
   bool pinchesByWheel() const override { return true; }
-  // The layers that slide with the wheel and scale with a pinch: the curve, the info layer, the top
-  // overlay on the pane and the selections while they show.
-  std::vector<DrawContainer*> scrolledLayers() const;
 
   // ---- Linked panes shown from the pane: the multiple-ion chromatogram of the selections
   // (SpectrumDisplayIonChromatograms) and the fragment spectrum of the shown spectrum's time
@@ -305,35 +260,10 @@ public:
   static constexpr std::string_view multipleIonChromatogramSelector = "multipleIonChromatogram:";
   virtual void multipleIonChromatogram();
   virtual void displayCorrespondingFragmentSpectrum();
-  // The m/z range (start, width) of a rectangle of the front layer's view coordinates.
-  Interval dataRangeOfFrontViewRect(const Rect& frontViewRect) const;
   // A warning alert as a sheet of the pane's window, application-modal without one.
   void presentWarning(const QString& message, const QString& informative);
 
 protected:
-  // The actions a press starts. Those that follow the mouse answer the gesture that tracks it over
-  // the region until the release; nothing when the action is over at once. Empty here.
-  virtual std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent& press);
-  virtual void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent& press);
-  virtual std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent& press);
-  virtual void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent& press);
-  // A drag over the curve ended with a selection from x1 to x2 (x1 <= x2, in data). Nothing here.
-  virtual void selectionDragEnded(double /*x1*/, double /*x2*/) {}
-  // The wheel over the curve of a pane that is not magnified: the drawings slide while it turns, the
-  // range they slid to is drawn once it rests (SpectrumDisplayScrolling).
-  virtual void actionScrollWheelInSpectrumRegion(QPointF deltaInPoints, LogicalModifiers modifiers);
-
-
-  void trackIn(std::unique_ptr<Gesture> gesture, const GestureEvent& press, const Rect& paneRegion);
-  Rect wholePane() const { return Rect{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())}; }
-
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -350,28 +280,10 @@ protected:
 private:
   // The store of the shown objects holds at least one run, so that the run dialogs have one to offer.
   bool storeHoldsAChromatogram() const;
-  void stackLayers();
-  void placeLayers(const SpectrumPaneLayout::Frames& frames);
-  void fitCurve(const SpectrumPaneLayout::Frames& frames);
-  void followCurve(const SpectrumPaneLayout::Frames& frames);
-  Rect widgetRegion(const Rect& paneRegion) const;
-  void beginLiveResize();
-  void endLiveResize();
-  void scheduleResizeRestCheck();
-  void scheduleDataCollection();
-  void keyDown(QKeyEvent& event);
 
   Spectrum_DisplayManager& manager_;
-  DelayedTaskScheduler& scheduler_;
-  QPointer<DrawContainer> selectionView_;
-  QPointer<DrawContainer> infoTextView_;
-  QPointer<DrawContainer> frontView_;
-  Rect spectrumRegion_;
-  Rect xAxisRegion_;
-  Rect yAxisRegion_;
-  bool resizing_ = false;
-  std::uint64_t resizeGeneration_ = 0;
   bool restoredFromWindow_ = false;
+  std::unique_ptr<SpectrumDisplayLayers> layers_;
   std::unique_ptr<SpectrumDisplaySelections> selections_;
   std::unique_ptr<SpectrumDisplayLabels> labels_;
   std::unique_ptr<SpectrumDisplayOverlays> overlays_;
@@ -391,6 +303,9 @@ private:
   std::unique_ptr<SpectrumDisplayAccess> access_;
   std::unique_ptr<SpectrumDisplayScripts> scripts_;
   std::unique_ptr<SpectrumDisplayCopyLook> copyLook_;
+  std::unique_ptr<SpectrumDisplayLayout> layout_;
+  // Last: its actions hold the roles above.
+  std::unique_ptr<SpectrumDisplayInput> input_;
 };
 
 }  // namespace tessivane

@@ -25,6 +25,7 @@
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumPaneArchive.h"
 #include "tessivane/displays/spectrum/SpectrumPaneIonChromatograms.h"
@@ -100,11 +101,9 @@ DrawContainer* Spectrum_DisplayManager::graphView() {
 DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
 
 DelayedTaskScheduler& Spectrum_DisplayManager::delayedTaskScheduler() {
-  if (scheduler_ == nullptr) {
-    ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
-    scheduler_ = ownScheduler_.get();
-  }
-  return *scheduler_;
+  if (DelayedTaskScheduler* lent = environment().delayedTasks) return *lent;
+  if (ownScheduler_ == nullptr) ownScheduler_ = std::make_unique<TimerDelayedTaskScheduler>();
+  return *ownScheduler_;
 }
 
 // A nib whose pane class lives in a later folder (the chromatogram pane of "ChromSpectrumView") gets
@@ -219,7 +218,7 @@ void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   DrawContainer* graph = curveViewIfLoaded();
   if (graph == nullptr) return;
   if (auto* pane = dynamic_cast<Spectrum_Display*>(viewIfLoaded()))
-    pane->scaleSpectrumViewsToDataBounds(bounds);
+    pane->paneLayout().scaleSpectrumViewsToDataBounds(bounds);
   else
     graph->zoomToDataBounds(bounds);
 }

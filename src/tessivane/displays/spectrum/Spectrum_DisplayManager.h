@@ -156,9 +156,8 @@ public:
   SpectrumPanePoints& points() const { return *points_; }
 
   // Where the pane's delayed work runs (the deferred collection, the end of a resize, gestures'
-  // timers): the scheduler set, else the event loop's timers, made on first use.
+  // timers): the environment's timers, else the event loop's, made on first use.
   DelayedTaskScheduler& delayedTaskScheduler();
-  void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
 
   // How the shown trace or spectrum is derived again from its source.
   Recalculation recalculationOfShownSpectrum() const;
@@ -218,7 +217,6 @@ private:
   LabelRecords storedLabels_;
   QPointer<DrawContainer> graphView_;
   QPointer<DrawContainer> selectionView_;
-  DelayedTaskScheduler* scheduler_ = nullptr;
   std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
   std::shared_ptr<Operation> reconstructionOperation_;
 };

@@ -464,6 +464,7 @@ void ApplicationControlGUI::makeExportActions(const ProcessServices& processServ
   exportActions_ = std::make_unique<ApplicationExportActions>(
       processServices, ApplicationExportActions::Host{
                            .panels = services_.exportPanels,
+                           .mainQueue = &control_->mainQueue(),
                            .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
                            .parentWindow = [this] { return mainWindow(); }});
 }
@@ -495,7 +496,8 @@ void ApplicationControlGUI::attachDisplaysToStore() {
                                      .exportActions = exportActions_.get(),
                                      .residueLibraryWindow = residueLibraryController_.get(),
                                      .windowServices = windowServices_.get(),
-                                     .paneRequests = &paneRequests_};
+                                     .paneRequests = &paneRequests_,
+                                     .mainQueue = &control_->mainQueue()};
   collectionPanes_ = ArrangedCollectionPanes::install(paneEnvironment_);
 }
 
@@ -667,6 +669,7 @@ void ApplicationControlGUI::importDataFiles() {
       .services = control_->services(),
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
+      .mainQueue = &control_->mainQueue(),
   };
   MassDataImportAction(std::move(host)).importDataFiles();
 }
@@ -685,6 +688,7 @@ void ApplicationControlGUI::importDatabaseSearchFiles() {
       .services = control_->services(),
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) { addImportWindowController(std::move(controller)); },
+      .mainQueue = &control_->mainQueue(),
   };
   SearchImportAction(std::move(host)).importDatabaseSearchFiles();
 }
@@ -695,7 +699,8 @@ TextImportAction ApplicationControlGUI::textImportAction() {
       .defaults = &UserDefaults::standard(),
       .environment = TextTableImportController::Environment{
           .services = control_->services(),
-          .saveMainContext = [control = control_] { return control->saveMainContext(); }},
+          .saveMainContext = [control = control_] { return control->saveMainContext(); },
+          .mainQueue = &control_->mainQueue()},
       .libraryWindow = [this] { return mainWindow(); },
       .checkForDataCollections = [control = control_] { control->checkForDataCollections(); },
       .makeProgressManager = [] { return std::static_pointer_cast<ProgressManager>(ProgressWindowManager::make()); },
@@ -723,6 +728,7 @@ ExchangeImportActions ApplicationControlGUI::exchangeImportActions() {
       .mainWindow = [this] { return mainWindow(); },
       .saveMainContext = [control = control_] { return control->saveMainContext(); },
       .makeProgressManager = [] { return std::static_pointer_cast<ProgressManager>(ProgressWindowManager::make()); },
+      .mainQueue = &control_->mainQueue(),
   });
 }
 
@@ -773,6 +779,7 @@ TaskPanelController& ApplicationControlGUI::taskPanelController() {
         .presentAlert = [this](const AlertRequest& alert, QWidget*) { services_.presentAlert(alert, nullptr, {}); },
         .delegate = control_,
         .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
+        .mainQueue = control_ != nullptr ? &control_->mainQueue() : nullptr,
     };
     taskPanelController_ = std::make_unique<TaskPanelController>(std::move(environment));
   }
@@ -826,7 +833,7 @@ void ApplicationControlGUI::showPreferenceWindow() {
         .notifications = &NotificationCenter::defaultCenter(),
         .panes = CurrentCollectionPanes([this] { return currentCollectionPanes(); }, &PaneKindRegistry::shared()),
         .recalculation = {.delegate = control_,
-                          .mainQueue = &MainQueue::shared(),
+                          .mainQueue = control_ != nullptr ? &control_->mainQueue() : nullptr,
                           .presentAlert = [this](const AlertRequest& alert) { presentAlert(alert, [](std::int64_t) {}); }},
         .applyAppearance = [] { Appearance::shared().applyDefaults(UserDefaults::standard()); },
         .chooseColor = {},
@@ -947,7 +954,7 @@ void ApplicationControlGUI::makeLibraryWindowController() {
       .tableOfContent =
           {
               .context = &context,
-              .mainQueue = &MainQueue::shared(),
+              .mainQueue = &control_->mainQueue(),
               .dataLibrary = control_->dataLibrary(),
               .userDefaults = &UserDefaults::standard(),
               .applicationUndoManager = [this]() -> UndoManager& { return *undoManager_; },

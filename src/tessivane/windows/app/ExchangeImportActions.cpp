@@ -50,7 +50,7 @@ void ExchangeImportActions::start(const std::shared_ptr<Operation>& operation, s
   auto completion = std::make_shared<BlockOperation>(std::move(result));
   if (Expected<void> chained = completion->addDependency(operation); !chained)
     logError(windowsLogCategory, "The import's result cannot wait for it: " + chained.error().description());
-  ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
+  ignoreResult(host_.mainQueue->addOperation(completion), "the main queue refuses operations only while the process ends");
   if (Expected<void> queued = host_.services.defaultQueue().addOperation(operation); !queued) {
     logError(windowsLogCategory, "The import could not be started: " + queued.error().description());
     operation->cancel();

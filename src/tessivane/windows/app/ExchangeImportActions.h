@@ -25,6 +25,7 @@ class QWidget;
 
 namespace tessivane {
 
+class MainQueue;
 class Operation;
 class ProgressManager;
 class RuvTxtImportOperation;
@@ -44,6 +45,8 @@ public:
     std::function<Expected<void>()> saveMainContext{};
     // A new progress window for each import; none: the import shows none.
     std::function<std::shared_ptr<ProgressManager>()> makeProgressManager{};
+    // The queue of the main thread on which each import's result is told.
+    MainQueue* mainQueue = nullptr;
   };
 
   static OpenPanelRequest ruvXMLOpenPanelRequest();

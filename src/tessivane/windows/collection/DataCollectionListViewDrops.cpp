@@ -27,6 +27,7 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneEnvironment.h"
 #include "tessivane/displays/framework/PaneRequests.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/DataEntryController.h"
@@ -185,6 +186,11 @@ DataCollectionListViewDrops::DataCollectionListViewDrops(DataCollectionListViewC
                                                          const std::shared_ptr<PaneArrangement>& arrangement,
                                                          const QPointer<QSplitter>& view)
     : list_(list), arrangement_(arrangement), view_(view) {}
+
+MainQueue& DataCollectionListViewDrops::mainQueue() const {
+  if (arrangement_ != nullptr) return arrangement_->environment().mainThreadQueue();
+  return PaneEnvironment{}.mainThreadQueue();  // a list without panes: the application's
+}
 
 // ---- The target and the hint
 
@@ -497,7 +503,7 @@ void DataCollectionListViewDrops::linkSearchToChromatogramGroup(ChromatogramGrou
     });
     if (quantification != nullptr)
       ignoreResult(result->addDependency(quantification), "a finished quantification lets the result run at once");
-    ignoreResult(MainQueue::shared().addOperation(result), "the main queue takes operations while the list is shown");
+    ignoreResult(mainQueue().addOperation(result), "the main queue takes operations while the list is shown");
   });
 }
 
@@ -561,8 +567,9 @@ bool DataCollectionListViewDrops::dropOntoSearchGroup(DatabaseSearchJoin& join, 
   });
   if (previous != nullptr) ignoreResult(report->addDependency(previous), "a report not yet queued takes dependencies");
   operations.push_back(report);
+  MainQueue& queue = mainQueue();
   for (const std::shared_ptr<Operation>& operation : operations)
-    ignoreResult(MainQueue::shared().addOperation(operation), "the main queue takes operations while the list is shown");
+    ignoreResult(queue.addOperation(operation), "the main queue takes operations while the list is shown");
   return true;
 }
 

@@ -31,6 +31,7 @@ class Error;
 class ManagedObject;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
+class MainQueue;
 class PaneArrangement;
 struct DragInfo;
 
@@ -78,6 +79,8 @@ private:
   void linkSearchToChromatogramGroup(ChromatogramGroup& group, CollectionListDrops::DraggedKind kind,
                                      const DragInfo& info, ManagedObjectContext& context, bool deleting);
   void showErrors(const std::vector<Error>& errors, std::string_view activity);
+  // The main queue of the arrangement's environment, on which the drops' results are told.
+  MainQueue& mainQueue() const;
 
   DataCollectionListViewController& list_;
   const std::shared_ptr<PaneArrangement>& arrangement_;

@@ -6,8 +6,8 @@
 
 namespace tessivane {
 
-void presentEndedServiceAlert(const std::optional<ProcessServices>& services, std::optional<pid_t> process,
-                              std::shared_ptr<ImportPanels> panels, AlertRequest alert) {
+void presentEndedServiceAlert(const std::optional<ProcessServices>& services, MainQueue& mainQueue,
+                              std::optional<pid_t> process, std::shared_ptr<ImportPanels> panels, AlertRequest alert) {
   if (!services) {
     panels->presentAlert(alert, nullptr, {});
     return;
@@ -16,7 +16,7 @@ void presentEndedServiceAlert(const std::optional<ProcessServices>& services, st
   const AbandonedImportRemoval::KeptImports kept =
       process ? AbandonedImportRemoval::KeptImports::ofProcess(*process) : AbandonedImportRemoval::KeptImports::none();
   EndedImportSettlement::settleInBackground(
-      *services, kept,
+      *services, mainQueue, kept,
       [panels, alert](const EndedImportSettlement::Summary& summary) mutable {
         alert.informativeText = EndedImportSettlement::informativeText(summary);
         panels->presentAlert(alert, nullptr, {});

@@ -15,11 +15,12 @@
 namespace tessivane {
 
 class ImportPanels;
+class MainQueue;
 
-// alert: the message of the ended service; its informative text is replaced by the settlement's.
-// Without services the alert is shown as it is; without the service's process only the leftovers
-// of incomplete imports are settled.
-void presentEndedServiceAlert(const std::optional<ProcessServices>& services, std::optional<pid_t> process,
-                              std::shared_ptr<ImportPanels> panels, AlertRequest alert);
+// alert: the message of the ended service; its informative text is replaced by the settlement's,
+// which comes back on mainQueue. Without services the alert is shown as it is; without the
+// service's process only the leftovers of incomplete imports are settled.
+void presentEndedServiceAlert(const std::optional<ProcessServices>& services, MainQueue& mainQueue,
+                              std::optional<pid_t> process, std::shared_ptr<ImportPanels> panels, AlertRequest alert);
 
 }  // namespace tessivane

@@ -74,9 +74,10 @@ void MassDataImportAction::importDataFiles() {
   // A half run of the ended service goes at once, a whole one whose reply was lost is kept: the
   // alert says which.
   connection->setInterruptionHandler(
-      [connections, weakConnection, sharedPanels, services = host_.services, process = connection->processIdentifier()] {
-        MainQueue::shared().post([sharedPanels, services, process] {
-          presentEndedServiceAlert(services, process, sharedPanels, interruptionAlert());
+      [connections, weakConnection, sharedPanels, services = host_.services, mainQueue = host_.mainQueue,
+       process = connection->processIdentifier()] {
+        mainQueue->post([sharedPanels, services, mainQueue, process] {
+          presentEndedServiceAlert(services, *mainQueue, process, sharedPanels, interruptionAlert());
         });
         if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock())
           ConnectionSet::remove(connections, ended.get());
@@ -110,7 +111,7 @@ void MassDataImportAction::importDataFiles() {
           return;
         }
         std::shared_ptr<MassDataImportController> controller =
-            MassDataImportController::make(*host.defaults, host.panels, host.connections);
+            MassDataImportController::make(*host.defaults, host.panels, host.connections, *host.mainQueue);
         controller->loadWindow();
         controller->showWindow();
         controller->fileTableController().setContent(std::move(rows));
@@ -119,7 +120,7 @@ void MassDataImportAction::importDataFiles() {
         controller->setShippedDescriptionsFolder(host.shippedDescriptionsFolder);
         if (host.addImportWindowController) host.addImportWindowController(controller);
       },
-      [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });
+      [mainQueue = host_.mainQueue](std::function<void()> task) { mainQueue->post(std::move(task)); });
 }
 
 }  // namespace tessivane

@@ -25,6 +25,7 @@ namespace tessivane {
 class ConnectionSet;
 class DataImportController;
 class ImportPanels;
+class MainQueue;
 class ServiceConnection;
 class UserDefaults;
 
@@ -55,6 +56,8 @@ public:
     std::optional<ProcessServices> services{};
     // Keeps the new window's controller among the application's import windows.
     std::function<void(std::shared_ptr<DataImportController> controller)> addImportWindowController;
+    // The queue of the main thread on which the service's replies and its end are told.
+    MainQueue* mainQueue = nullptr;
   };
 
   // Launches rawforge from the folder of the running program.

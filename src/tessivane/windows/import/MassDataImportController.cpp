@@ -38,8 +38,6 @@ constexpr int massDataPreviewFontPixelSize = 11;
 constexpr int massDataWindowWidth = 1260;
 constexpr std::uint64_t centroidMarkLength = 10;
 
-void onMainQueue(std::function<void()> task) { MainQueue::shared().post(std::move(task)); }
-
 std::optional<std::int64_t> rowInteger(const Value::Dictionary& row, std::string_view key) {
   auto found = row.find(key);
   return found != row.end() ? found->second.integerValue() : std::nullopt;
@@ -96,14 +94,17 @@ void settleAnnouncedImports(ProcessDelegateProtocol* delegate, const std::vector
 
 std::shared_ptr<MassDataImportController> MassDataImportController::make(UserDefaults& defaults,
                                                                          std::shared_ptr<ImportPanels> panels,
-                                                                         std::weak_ptr<ConnectionSet> connections) {
+                                                                         std::weak_ptr<ConnectionSet> connections,
+                                                                         MainQueue& mainQueue) {
   return std::shared_ptr<MassDataImportController>(
-      new MassDataImportController(defaults, std::move(panels), std::move(connections)));
+      new MassDataImportController(defaults, std::move(panels), std::move(connections), mainQueue));
 }
 
 MassDataImportController::MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                                   std::weak_ptr<ConnectionSet> connections)
-    : DataImportController(nibName, defaults, std::move(panels)), connections_(std::move(connections)) {}
+                                                   std::weak_ptr<ConnectionSet> connections, MainQueue& mainQueue)
+    : DataImportController(nibName, defaults, std::move(panels)),
+      connections_(std::move(connections)),
+      mainQueue_(mainQueue) {}
 
 MassDataImportController::~MassDataImportController() = default;
 
@@ -261,7 +262,7 @@ void MassDataImportController::addFile() {
         endSheet();
         if (auto self = std::static_pointer_cast<MassDataImportController>(weak.lock())) self->analysisReplied(reply);
       },
-      onMainQueue);
+      [queue = &mainQueue_](std::function<void()> task) { queue->post(std::move(task)); });
 }
 
 void MassDataImportController::analysisReplied(const Expected<Value::Array>& reply) {
@@ -457,7 +458,8 @@ void MassDataImportController::importFiles() {
   auto self = std::static_pointer_cast<MassDataImportController>(shared_from_this());
   connection_->call(
       RawforgeProtocol::importMassDataFiles, {Value(std::move(request))},
-      [self](Expected<Value::Array> reply) { self->importReplied(reply); }, onMainQueue);
+      [self](Expected<Value::Array> reply) { self->importReplied(reply); },
+      [queue = &mainQueue_](std::function<void()> task) { queue->post(std::move(task)); });
   performClose();
 }
 

@@ -27,6 +27,7 @@
 namespace tessivane {
 
 class ConnectionSet;
+class MainQueue;
 class ServiceConnection;
 
 class MassDataImportController final : public DataImportController {
@@ -43,8 +44,9 @@ public:
   // The open panel of MS data files, with every type the service reads.
   static OpenPanelRequest dataFilesOpenPanelRequest();
 
+  // The service's replies come on mainQueue.
   static std::shared_ptr<MassDataImportController> make(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                                        std::weak_ptr<ConnectionSet> connections);
+                                                        std::weak_ptr<ConnectionSet> connections, MainQueue& mainQueue);
   ~MassDataImportController() override;
 
   void setMsImportConnection(std::shared_ptr<ServiceConnection> connection) { connection_ = std::move(connection); }
@@ -82,7 +84,7 @@ protected:
 
 private:
   MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                           std::weak_ptr<ConnectionSet> connections);
+                           std::weak_ptr<ConnectionSet> connections, MainQueue& mainQueue);
 
   ColumnDescriptor popUpColumn(std::string identifier, QString title, std::string key, QStringList choices,
                                const char* toolTip);
@@ -100,6 +102,7 @@ private:
   std::optional<ImportChangesNote::Description> descriptionOfRow(const Value::Dictionary& row);
 
   std::weak_ptr<ConnectionSet> connections_;
+  MainQueue& mainQueue_;
   std::shared_ptr<ServiceConnection> connection_;
   std::filesystem::path shippedDescriptionsFolder_;
   // What each description file read does to centroids, by its path.

@@ -34,15 +34,15 @@ std::string folderNameOfRow(const Value::Dictionary& row) {
 }  // namespace
 
 std::shared_ptr<MaxQuantSearchImportController> MaxQuantSearchImportController::make(
-    UserDefaults& defaults, std::shared_ptr<ImportPanels> panels, ProcessServices services) {
+    UserDefaults& defaults, std::shared_ptr<ImportPanels> panels, ProcessServices services, MainQueue& mainQueue) {
   return std::shared_ptr<MaxQuantSearchImportController>(
-      new MaxQuantSearchImportController(defaults, std::move(panels), std::move(services)));
+      new MaxQuantSearchImportController(defaults, std::move(panels), std::move(services), mainQueue));
 }
 
 MaxQuantSearchImportController::MaxQuantSearchImportController(UserDefaults& defaults,
                                                                std::shared_ptr<ImportPanels> panels,
-                                                               ProcessServices services)
-    : XMLSearchImportController(nibName, defaults, std::move(panels), std::move(services)) {}
+                                                               ProcessServices services, MainQueue& mainQueue)
+    : XMLSearchImportController(nibName, defaults, std::move(panels), std::move(services), mainQueue) {}
 
 MaxQuantSearchImportController::~MaxQuantSearchImportController() {
   textFiles_.setListener({});

@@ -14,6 +14,8 @@
 
 namespace tessivane {
 
+class MainQueue;
+
 class MaxQuantSearchImportController final : public XMLSearchImportController {
 public:
   static constexpr const char* nibName = "MaxQuantImportWindow";
@@ -25,9 +27,10 @@ public:
   // The open panel of MaxQuant result folders.
   static OpenPanelRequest folderOpenPanelRequest();
 
+  // The service's replies come on mainQueue.
   static std::shared_ptr<MaxQuantSearchImportController> make(UserDefaults& defaults,
                                                               std::shared_ptr<ImportPanels> panels,
-                                                              ProcessServices services);
+                                                              ProcessServices services, MainQueue& mainQueue);
   ~MaxQuantSearchImportController() override;
 
   // The text files of the selected folder.
@@ -55,7 +58,7 @@ protected:
 
 private:
   MaxQuantSearchImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                 ProcessServices services);
+                                 ProcessServices services, MainQueue& mainQueue);
 
   // Shows the selected folder's report, when one folder is selected.
   void showFolderReport();

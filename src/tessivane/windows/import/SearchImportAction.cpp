@@ -106,10 +106,10 @@ void SearchImportAction::importDatabaseSearchFiles() {
   // A result the ended service left incomplete goes at once, a whole one whose reply was lost is
   // kept: the alert says which.
   connection->setInterruptionHandler([connections, weakConnection, sharedPanels, endSheet, services = host_.services,
-                                      process = connection->processIdentifier()] {
-    MainQueue::shared().post([sharedPanels, endSheet, services, process] {
+                                      mainQueue = host_.mainQueue, process = connection->processIdentifier()] {
+    mainQueue->post([sharedPanels, endSheet, services, mainQueue, process] {
       endSheet();  // a service that ends before its analysis replies takes the sheet with it
-      presentEndedServiceAlert(services, process, sharedPanels, searchInterruptionAlert());
+      presentEndedServiceAlert(services, *mainQueue, process, sharedPanels, searchInterruptionAlert());
     });
     if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock())
       ConnectionSet::remove(connections, ended.get());
@@ -147,13 +147,13 @@ void SearchImportAction::importDatabaseSearchFiles() {
           controller->fileTableController().setSelectionIndexes({0});  // the first row's preview
         };
         if (!analyses.searchFiles.empty())
-          open(XMLSearchImportController::make(*host.defaults, host.panels, *host.services),
+          open(XMLSearchImportController::make(*host.defaults, host.panels, *host.services, *host.mainQueue),
                std::move(analyses.searchFiles));
         if (!analyses.maxQuantFolders.empty())
-          open(MaxQuantSearchImportController::make(*host.defaults, host.panels, *host.services),
+          open(MaxQuantSearchImportController::make(*host.defaults, host.panels, *host.services, *host.mainQueue),
                std::move(analyses.maxQuantFolders));
       },
-      [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });
+      [mainQueue = host_.mainQueue](std::function<void()> task) { mainQueue->post(std::move(task)); });
 }
 
 }  // namespace tessivane

@@ -28,6 +28,7 @@ namespace tessivane {
 
 class ConnectionSet;
 class DataImportController;
+class MainQueue;
 class ServiceConnection;
 class UserDefaults;
 
@@ -56,6 +57,8 @@ public:
     std::optional<ProcessServices> services;
     // Keeps each new window's controller among the application's import windows.
     std::function<void(std::shared_ptr<DataImportController> controller)> addImportWindowController;
+    // The queue of the main thread on which the service's replies and its end are told.
+    MainQueue* mainQueue = nullptr;
   };
 
   // The analyses of a reply, by the window that lists them; those of no known kind are in neither.

@@ -140,7 +140,7 @@ void TextTableImportController::startImport() {
     logError(windowsLogCategory, "The import's completion cannot wait for it: " + chained.error().description());
   ProcessServices& services = environment_.services;
   services.delegate().disableSuddenAndAutomaticTermination(texts().importReason);
-  ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
+  ignoreResult(environment_.mainQueue->addOperation(completion), "the main queue refuses operations only while the process ends");
   if (Expected<void> queued = services.defaultQueue().addOperation(operation_); !queued) {
     logError(windowsLogCategory, "The import could not be started: " + queued.error().description());
     operation_->cancel();

@@ -33,6 +33,7 @@
 
 namespace tessivane {
 
+class MainQueue;
 class TextImportOperation;
 
 class TextTableImportController : public DataImportController {
@@ -42,6 +43,8 @@ public:
     ProcessServices services;
     // Saves the main context after an import; by default the services' main context's save.
     std::function<Expected<void>()> saveMainContext{};
+    // The queue of the main thread on which an import's completion runs.
+    MainQueue* mainQueue = nullptr;
   };
 
   static constexpr const char* importableColumn = "importable";

@@ -65,14 +65,18 @@ ImportedSearches importedSearches(const Value::Array* uris, const ProcessService
 
 std::shared_ptr<XMLSearchImportController> XMLSearchImportController::make(UserDefaults& defaults,
                                                                            std::shared_ptr<ImportPanels> panels,
-                                                                           ProcessServices services) {
+                                                                           ProcessServices services,
+                                                                           MainQueue& mainQueue) {
   return std::shared_ptr<XMLSearchImportController>(
-      new XMLSearchImportController(nibName, defaults, std::move(panels), std::move(services)));
+      new XMLSearchImportController(nibName, defaults, std::move(panels), std::move(services), mainQueue));
 }
 
 XMLSearchImportController::XMLSearchImportController(std::string nib, UserDefaults& defaults,
-                                                     std::shared_ptr<ImportPanels> panels, ProcessServices services)
-    : DataImportController(std::move(nib), defaults, std::move(panels)), services_(std::move(services)) {}
+                                                     std::shared_ptr<ImportPanels> panels, ProcessServices services,
+                                                     MainQueue& mainQueue)
+    : DataImportController(std::move(nib), defaults, std::move(panels)),
+      services_(std::move(services)),
+      mainQueue_(mainQueue) {}
 
 XMLSearchImportController::~XMLSearchImportController() = default;
 
@@ -168,7 +172,7 @@ void XMLSearchImportController::addFile() {
         endSheet();
         if (auto self = std::static_pointer_cast<XMLSearchImportController>(weak.lock())) self->analysisReplied(reply);
       },
-      [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });
+      [queue = &mainQueue_](std::function<void()> task) { queue->post(std::move(task)); });
 }
 
 void XMLSearchImportController::analysisReplied(const Expected<Value::Array>& reply) {
@@ -206,7 +210,7 @@ void XMLSearchImportController::importFiles() {
   connection_->connection()->call(
       IdforgeProtocol::importDatabaseSearchFiles, {Value(std::move(request))},
       [self](Expected<Value::Array> reply) { self->importReplied(reply); },
-      [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });
+      [queue = &mainQueue_](std::function<void()> task) { queue->post(std::move(task)); });
   performClose();
 }
 

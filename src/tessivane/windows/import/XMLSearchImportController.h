@@ -24,6 +24,7 @@
 
 namespace tessivane {
 
+class MainQueue;
 class SearchImportConnection;
 
 class XMLSearchImportController : public DataImportController {
@@ -40,8 +41,9 @@ public:
   // The open panel of search result files.
   static OpenPanelRequest searchFilesOpenPanelRequest();
 
+  // The service's replies come on mainQueue.
   static std::shared_ptr<XMLSearchImportController> make(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                                                         ProcessServices services);
+                                                         ProcessServices services, MainQueue& mainQueue);
   ~XMLSearchImportController() override;
 
   // Holds the connection (one of its holders) until this window is done with it.
@@ -58,7 +60,7 @@ public:
 
 protected:
   XMLSearchImportController(std::string nib, UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
-                            ProcessServices services);
+                            ProcessServices services, MainQueue& mainQueue);
 
   // Names the window; the search result and MaxQuant windows of one analysis open side by side.
   void windowDidLoad() override;
@@ -80,6 +82,7 @@ private:
   void releaseConnection();
 
   ProcessServices services_;
+  MainQueue& mainQueue_;
   std::shared_ptr<SearchImportConnection> connection_;
   bool holdsConnection_ = false;
   bool importPending_ = false;

@@ -397,6 +397,7 @@ void TaskPanelController::launchPrecursorSelectionTask() {
   }
   ProcessDelegateProtocol* delegate = environment_.delegate;
   if (delegate == nullptr) return;
+  MainQueue* mainQueue = environment_.mainQueue;
   auto operation = std::make_shared<PrecursorSelectionOperation>(delegate->services());
   operation->setChromatogramID(taskParameter_.at(std::string(activeChromatogramKey)));
   if (environment_.makeProgressWindow) {
@@ -406,10 +407,10 @@ void TaskPanelController::launchPrecursorSelectionTask() {
   }
   std::weak_ptr<Operation> weakOperation = operation;
   std::weak_ptr<const bool> alive = alive_;
-  operation->setCompletionBlock([this, weakOperation, alive, delegate] {
+  operation->setCompletionBlock([this, weakOperation, alive, delegate, mainQueue] {
     std::shared_ptr<Operation> finished = weakOperation.lock();
     std::vector<Error> errors = finished != nullptr ? finished->errors() : std::vector<Error>{};
-    MainQueue::shared().post([this, alive, delegate, errors = std::move(errors)] {
+    mainQueue->post([this, alive, delegate, errors = std::move(errors)] {
       if (!alive.expired()) {
         if (std::optional<Error> error = simulationError(errors)) {
           const std::string& text = error->message();

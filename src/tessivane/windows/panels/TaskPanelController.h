@@ -36,6 +36,7 @@ namespace tessivane {
 class Binding;
 class DisplayPane_DisplayManager;
 class ManagedObject;
+class MainQueue;
 class ManagedObjectContext;
 class Operation;
 class PaneKindRegistry;
@@ -59,6 +60,8 @@ public:
     // The precursor selection's services (the default queue, termination) and its progress window.
     ProcessDelegateProtocol* delegate = nullptr;
     std::function<std::shared_ptr<ProgressManager>()> makeProgressWindow;
+    // The queue of the main thread on which a finished selection is told; required with a delegate.
+    MainQueue* mainQueue = nullptr;
   };
 
   explicit TaskPanelController(Environment environment);

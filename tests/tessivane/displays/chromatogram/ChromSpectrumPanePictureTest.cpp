@@ -24,6 +24,8 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/LinkWiring.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -64,7 +66,7 @@ protected:
   }
 
   QImage picture(ChromSpectrum_Display& pane, std::string_view name) {
-    pane.layoutSpectrumPane();
+    pane.paneLayout().layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
@@ -73,7 +75,7 @@ protected:
 
   // The pane pixel of a data point of the curve.
   static QPoint pixelOf(ChromSpectrum_Display& pane, QPointF data) {
-    DrawContainer* curve = pane.viewOfSpectrum();
+    DrawContainer* curve = pane.layers().viewOfSpectrum();
     const QPointF view = curve->dataToViewTransformation().map(data);
     return curve->mapTo(&pane, QPoint(static_cast<int>(std::lround(view.x())),
                                       curve->height() - static_cast<int>(std::lround(view.y()))));

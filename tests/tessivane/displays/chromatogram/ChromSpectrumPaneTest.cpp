@@ -34,6 +34,7 @@
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -84,7 +85,7 @@ void runMainQueue() {
 }
 
 double tintAlpha(const ChromSpectrum_Display& pane) {
-  return pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha;
+  return pane.layers().viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha;
 }
 
 std::shared_ptr<MutableDrawElementSet> bandsOf(Spectrum_DisplayManager& manager) {
@@ -189,8 +190,8 @@ TEST_F(ChromSpectrumPaneTest, TheStructureThePaneChangesOnTheSpectrumPane) {
   EXPECT_TRUE(titles.contains("Delete"));
 
   // The tool tip: none while the messages are off, the region's text over the curve when on.
-  const QPoint curve = pane.viewOfSpectrum()->geometry().center();
-  const QPoint xAxis = pane.viewOfXAxis()->geometry().center();
+  const QPoint curve = pane.layers().viewOfSpectrum()->geometry().center();
+  const QPoint xAxis = pane.layers().viewOfXAxis()->geometry().center();
   ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", false));
   EXPECT_TRUE(pane.toolTipAt(curve).isEmpty());
   EXPECT_TRUE(pane.toolTipAt(xAxis).isEmpty());

@@ -10,6 +10,7 @@
 
 #include "exchange/ChromatogramRuvXMLExport.h"
 #include "exchange/ExchangeRegistry.h"
+#include "platform/ops/MainQueue.h"
 #include "tessivane/displays/chromatogram/ChromatogramMapRuvXMLExport.h"
 #include "tessivane/displays/chromatogram/ChromatogramMap_Display.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
@@ -40,7 +41,8 @@ TEST_F(ChromatogramMapExportTest, TheRunIsWrittenByItsIDAndTheAlertComesToTheWin
   const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "run.ruvXML";
   const ProcessServices services = *ProcessServices::of(context());
 
-  ASSERT_TRUE(ChromatogramMapRuvXMLExport::exportChromatogramInBackground(services, run->objectID(), file, &window));
+  ASSERT_TRUE(
+      ChromatogramMapRuvXMLExport::exportChromatogramInBackground(services, MainQueue::shared(), run->objectID(), file, &window));
   Alert* success = awaitAlert();
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(success->messageText(), "Chromatogram successfully as ruvXML-file exported.");
@@ -50,8 +52,8 @@ TEST_F(ChromatogramMapExportTest, TheRunIsWrittenByItsIDAndTheAlertComesToTheWin
 
   // An ID that names no run any more: the warning, and no file.
   const std::filesystem::path other = std::filesystem::path(folder.path().toStdString()) / "gone.ruvXML";
-  ASSERT_TRUE(ChromatogramMapRuvXMLExport::exportChromatogramInBackground(services, run->spectrum().front()->objectID(),
-                                                                      other, &window));
+  ASSERT_TRUE(ChromatogramMapRuvXMLExport::exportChromatogramInBackground(
+      services, MainQueue::shared(), run->spectrum().front()->objectID(), other, &window));
   Alert* failure = awaitAlert();
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->alertStyle(), Alert::Style::warning);
@@ -75,7 +77,8 @@ TEST_F(ChromatogramMapExportTest, AWriteThatFailsAfterTheStartIsToldOnceOnTheWin
   { std::ofstream(taken / "kept.txt") << "kept"; }
   const ProcessServices services = *ProcessServices::of(context());
 
-  ASSERT_TRUE(ChromatogramMapRuvXMLExport::exportChromatogramInBackground(services, run->objectID(), taken, &window));
+  ASSERT_TRUE(
+      ChromatogramMapRuvXMLExport::exportChromatogramInBackground(services, MainQueue::shared(), run->objectID(), taken, &window));
   Alert* failure = awaitAlert();
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->alertStyle(), Alert::Style::warning);

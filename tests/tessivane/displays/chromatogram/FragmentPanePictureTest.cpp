@@ -27,6 +27,8 @@
 #include "tessivane/displays/spectrum/FragSpectrumSums.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -40,13 +42,13 @@ int pictureColourDistance(QColor a, QColor b) {
 
 // The pane pixel of a data point of the curve.
 QPoint paneDataPixelOf(Spectrum_Display& pane, QPointF data) {
-  DrawContainer* curve = pane.viewOfSpectrum();
+  DrawContainer* curve = pane.layers().viewOfSpectrum();
   const QPointF view = curve->dataToViewTransformation().map(data);
   return curve->mapTo(&pane, QPoint(static_cast<int>(std::lround(view.x())), curve->height() - static_cast<int>(std::lround(view.y()))));
 }
 
 QImage renderedPane(Spectrum_Display& pane) {
-  pane.layoutSpectrumPane();
+  pane.paneLayout().layoutSpectrumPane();
   QImage image(pane.size(), QImage::Format_ARGB32);
   pane.render(&image);
   return image;

@@ -38,6 +38,7 @@ class MapLabelsTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
     LabelSetTransformer::registerShared();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
@@ -46,7 +47,6 @@ protected:
 
   Map_Display& shownPane(Map_DisplayManager& manager) {
     manager.setScreenPixelsSource([] { return screen; });
-    manager.setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Map_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     pane->resize(800, 500);

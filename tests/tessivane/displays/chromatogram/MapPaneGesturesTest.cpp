@@ -102,10 +102,13 @@ QString textOf(const std::shared_ptr<Drawable>& drawable) {
 
 class MapPaneGesturesTest : public MapViewWorld {
 protected:
+  void SetUp() override {
+    MapViewWorld::SetUp();
+    paneEnvironment.delayedTasks = &timers_;  // the panes' delayed work waits for the test
+  }
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run) {
     auto manager = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     manager->setScreenPixelsSource([] { return screen; });
-    manager->setDelayedTaskScheduler(&timers_);
     pane_ = dynamic_cast<Map_Display*>(manager->view());
     EXPECT_NE(pane_, nullptr);
     pane_->resize(800, 500);
@@ -301,7 +304,6 @@ TEST_F(MapPaneGesturesTest, AZoomPushesTheMapDataOfEveryMapLinkedToThisOne) {
   useScriptedFills();
   auto partner = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
   partner->setScreenPixelsSource([] { return screen; });
-  partner->setDelayedTaskScheduler(&timers_);
   partner->view()->resize(400, 300);
   partner->view()->show();
   auto manager = shownPane(run);

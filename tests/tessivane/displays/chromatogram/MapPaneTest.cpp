@@ -86,10 +86,13 @@ private:
 
 class MapPaneTest : public MapViewWorld {
 protected:
+  void SetUp() override {
+    MapViewWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
+  }
   std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run, int width, int height) {
     auto manager = makeManager<Map_DisplayManager>(paneEnvironment, std::string(Map_DisplayManager::mapNib), run);
     manager->setScreenPixelsSource([] { return screen; });
-    manager->setDelayedTaskScheduler(&scheduler_);
     pane_ = dynamic_cast<Map_Display*>(manager->view());
     EXPECT_NE(pane_, nullptr);
     pane_->resize(width, height);

@@ -44,6 +44,7 @@
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
@@ -113,6 +114,7 @@ class MapPaneWalkingTest : public MapViewWorld {
 protected:
   void SetUp() override {
     MapViewWorld::SetUp();
+    paneEnvironment.delayedTasks = &timers_;  // the panes' delayed work waits for the test
     registerChromatogramSpectrumPane(PaneKindRegistry::shared());
     registerChromatogramLinkWiring(LinkWiring::shared());
   }
@@ -129,7 +131,6 @@ protected:
     mapManager_ = makeManager<ChromatogramMap_DisplayManager>(
         paneEnvironment, std::string(ChromatogramMap_DisplayManager::chromatogramMapNib), run);
     mapManager_->setScreenPixelsSource([] { return screen; });
-    mapManager_->setDelayedTaskScheduler(&timers_);
     mapManager_->setParentViewController(&grid_);
     map_ = dynamic_cast<Map_Display*>(mapManager_->view());
     ASSERT_NE(map_, nullptr);
@@ -195,7 +196,7 @@ protected:
   }
   // A press of Option-Command (with Shift) in the middle of a chromatogram pane's curve.
   void clickCurve(ChromSpectrum_Display& pane, Qt::KeyboardModifiers keys) {
-    const QPointF middle = pane.viewOfSpectrum()->geometry().center();
+    const QPointF middle = pane.layers().viewOfSpectrum()->geometry().center();
     drag(&pane, middle, middle, keys);
   }
 
@@ -412,7 +413,7 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectru
   chromatogramPane->show();
   chromatogramPane->gestureTracker().setClock([this] { return now_; });
 
-  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
+  const QRect curve = chromatogramPane->layers().viewOfSpectrum()->geometry();
   const QPointF from(curve.left() + 0.3 * curve.width(), curve.center().y());
   drag(chromatogramPane, from, from + QPointF(60.0, 0.0));
   ASSERT_EQ(grid_.added.size(), 2U);
@@ -424,7 +425,7 @@ TEST_F(MapPaneWalkingTest, AnOptionCommandLineInAChromatogramPaneOpensTheSpectru
   // A second line reuses the linked spectrum pane.
   drag(chromatogramPane, from, from);
   EXPECT_EQ(grid_.added.size(), 2U);
-  EXPECT_TRUE(chromatogramPane->viewOfFrontSelection()->drawElements().empty());
+  EXPECT_TRUE(chromatogramPane->layers().viewOfFrontSelection()->drawElements().empty());
 }
 
 TEST_F(MapPaneWalkingTest, NewViewsFromTheMapTakeARowOfTheirOwnBelowItAndAreNotLinked) {
@@ -513,8 +514,8 @@ TEST_F(MapPaneWalkingTest, PicturesOfWalkingARunFromItsMapThroughAChromatogramTo
   saveScreenshot(chromatogramPane->grab().toImage(), "walking-2-chromatogram");
 
   // An Option-Command click on the peak: the spectrum pane below the chromatogram.
-  const QRect curve = chromatogramPane->viewOfSpectrum()->geometry();
-  DrawContainer& curveView = *chromatogramPane->viewOfSpectrum();
+  const QRect curve = chromatogramPane->layers().viewOfSpectrum()->geometry();
+  DrawContainer& curveView = *chromatogramPane->layers().viewOfSpectrum();
   const QPointF peakInCurve = curveView.dataToViewTransformation().map(QPointF(10.0, 0.0));
   const QPointF peak(curve.left() + peakInCurve.x(), curve.center().y());
   drag(chromatogramPane, peak, peak);
@@ -640,7 +641,7 @@ TEST_F(MapPaneWalkingTest, ShiftOptionCommandInAChromatogramPaneOpensTheParallel
     EXPECT_TRUE(link->bilateral());
     clickCurve(*c.pane, c.keys);
     EXPECT_EQ(grid_.added.size(), before + 1) << "the linked pane is reused";
-    EXPECT_TRUE(c.pane->viewOfFrontSelection()->drawElements().empty());
+    EXPECT_TRUE(c.pane->layers().viewOfFrontSelection()->drawElements().empty());
   }
 
   // Without parallel fragmentation Shift-Option-Command does nothing.

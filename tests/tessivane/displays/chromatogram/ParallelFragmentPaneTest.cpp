@@ -35,6 +35,8 @@
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_Display.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -68,6 +70,7 @@ class ParallelFragmentPaneTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &timers_;  // the panes' delayed work waits for the test
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
@@ -109,16 +112,15 @@ protected:
     auto* pane = dynamic_cast<ParallelFragSpectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     manager.spectrumViewDisplayManager()->setDeviceWidth(600);
-    manager.spectrumViewDisplayManager()->setDelayedTaskScheduler(&timers_);
     pane->resize(600, 300);
     pane->show();
-    pane->spectrumView()->layoutSpectrumPane();
+    pane->spectrumView()->paneLayout().layoutSpectrumPane();
     return *pane;
   }
 
   // The widget position in the embedded pane of an m/z of its curve, half-way up the curve.
   static QPoint innerPixelOf(ParallelFragSpectrum_Display& pane, double mz) {
-    DrawContainer* curve = pane.spectrumView()->viewOfSpectrum();
+    DrawContainer* curve = pane.spectrumView()->layers().viewOfSpectrum();
     const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, 0.0));
     return curve->mapTo(pane.spectrumView(), QPoint(static_cast<int>(std::lround(view.x())), curve->height() / 2));
   }
@@ -129,7 +131,7 @@ protected:
     EXPECT_NE(pane, nullptr);
     pane->resize(600, 300);
     pane->show();
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     manager->drawSpectrum();
     return manager;
   }
@@ -264,7 +266,7 @@ TEST_F(ParallelFragmentPaneTest, AHeldPressOverlaysTheNearestShownPeaksScaledTra
   auto link = Link::make(manager.get(), chromatogram.get());
   ASSERT_TRUE(link->registerForLink(LinkKinds::value(LinkKind::ParallelFragSpecChromatogram), true));
   ASSERT_NE(pane.chromSpecLinkView(), nullptr);
-  EXPECT_EQ(pane.chromSpecLinkView()->geometry(), pane.spectrumView()->viewOfSpectrum()->geometry());
+  EXPECT_EQ(pane.chromSpecLinkView()->geometry(), pane.spectrumView()->layers().viewOfSpectrum()->geometry());
 
   // No peak shown: a held press lays nothing over.
   Spectrum_Display* inner = pane.spectrumView();
@@ -275,7 +277,7 @@ TEST_F(ParallelFragmentPaneTest, AHeldPressOverlaysTheNearestShownPeaksScaledTra
 
   manager->setNumberOfDisplayedPeaks(2);
   manager->displaySpectrumPeaks(2);
-  inner->layoutSpectrumPane();
+  inner->paneLayout().layoutSpectrumPane();
 
   struct Case {
     const char* what;
@@ -346,7 +348,7 @@ TEST_F(ParallelFragmentPaneTest, APictureOfTheSliderAtHalfAndAHeldPressOverlayIn
   pane.similaritySlider()->setValue(ParallelFragSpectrum_Display::sliderSteps / 2);
   pane.peakStepper()->setValue(2);
   Spectrum_Display* inner = pane.spectrumView();
-  inner->layoutSpectrumPane();
+  inner->paneLayout().layoutSpectrumPane();
   auto* chromatogramView = dynamic_cast<Spectrum_Display*>(chromatogram->view());
   const QImage before = chromatogramView->grab().toImage();
 
@@ -355,7 +357,7 @@ TEST_F(ParallelFragmentPaneTest, APictureOfTheSliderAtHalfAndAHeldPressOverlayIn
   timers_.runWaiting();
   QTest::mouseRelease(inner, Qt::LeftButton, Qt::NoModifier, pixel);
   ASSERT_EQ(chromatogram->overlays().size(), 1U);
-  chromatogramView->layoutSpectrumPane();
+  chromatogramView->paneLayout().layoutSpectrumPane();
 
   const QImage comparisonImage = pane.grab().toImage();
   const QImage after = chromatogramView->grab().toImage();
@@ -378,13 +380,13 @@ TEST_F(ParallelFragmentPaneTest, APictureOfTheSliderAtHalfAndAHeldPressOverlayIn
   };
   const QPoint shownPeak = innerPixelOf(pane, firstPeak) + inner->pos();
   const QPoint between = innerPixelOf(pane, (firstPeak + secondPeak) / 2) + inner->pos();
-  const int curveTop = inner->pos().y() + inner->viewOfSpectrum()->geometry().top();
-  const int curveBottom = inner->pos().y() + inner->viewOfSpectrum()->geometry().bottom();
+  const int curveTop = inner->pos().y() + inner->layers().viewOfSpectrum()->geometry().top();
+  const int curveBottom = inner->pos().y() + inner->layers().viewOfSpectrum()->geometry().bottom();
   int shownInk = 0;
   for (int dx = -2; dx <= 2; ++dx) shownInk += inkInColumn(comparisonImage, shownPeak.x() + dx, curveTop + 2, curveBottom - 3);
   EXPECT_GT(shownInk, 10);
   EXPECT_EQ(inkInColumn(comparisonImage, between.x(), curveTop + 2, curveBottom - 10), 0);
-  DrawContainer* curve = chromatogramView->viewOfSpectrum();
+  DrawContainer* curve = chromatogramView->layers().viewOfSpectrum();
   const int apexX = curve->mapTo(chromatogramView, QPoint(static_cast<int>(std::lround(curve->dataToViewTransformation().map(QPointF(8.0, 0.0)).x())), 0)).x();
   const int top = curve->geometry().top() + 2;
   const int bottom = curve->geometry().bottom() - 2;
@@ -405,13 +407,13 @@ TEST_F(ParallelFragmentPaneTest, APictureOfFourEvaluatedPeaksWithTheSliderAtHalf
   Spectrum_Display* inner = pane.spectrumView();
   // All four m/z values in view, so that the three left out are seen missing.
   manager->spectrumViewDisplayManager()->drawSpectrumFromXToX(445.0, 480.0);
-  inner->layoutSpectrumPane();
+  inner->paneLayout().layoutSpectrumPane();
   const QImage image = pane.grab().toImage();
   saveScreenshot(image, "parallel-fragments-four-peaks-slider-half");
 
   // A stick is ink in the columns of a peak's m/z within the curve area.
-  const int curveTop = inner->pos().y() + inner->viewOfSpectrum()->geometry().top() + 2;
-  const int curveBottom = inner->pos().y() + inner->viewOfSpectrum()->geometry().bottom() - 3;
+  const int curveTop = inner->pos().y() + inner->layers().viewOfSpectrum()->geometry().top() + 2;
+  const int curveBottom = inner->pos().y() + inner->layers().viewOfSpectrum()->geometry().bottom() - 3;
   const auto hasStick = [&](double mz) {
     const QPoint at = innerPixelOf(pane, mz) + inner->pos();
     EXPECT_TRUE(inner->geometry().contains(at)) << mz << " lies in view";

@@ -54,6 +54,7 @@
 #include "tessivane/displays/markers/MolecularReference_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragSpectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/ParallelFragmentPaneKinds.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/drawing/DataGraphObject.h"
@@ -516,7 +517,7 @@ TEST_F(RunCommandsTest, TheSpectrumBeforeAFragmentPeaksApexOpensBeforeThePaneWit
 
 TEST_F(RunCommandsTest, CommandMeasuringReturnsTheValuesAndTellsTheLinkedQuantityOnce) {
   ChromSpectrum_Display& pane = paneInColumn(0);
-  const DrawContainer* curve = pane.viewOfSpectrum();
+  const DrawContainer* curve = pane.layers().viewOfSpectrum();
   ASSERT_NE(curve, nullptr);
   const QTransform toView = curve->viewToDataTransformation().inverted();
   const QPointF from = toView.map(QPointF(8.0, 0.0));

@@ -31,6 +31,7 @@
 #include "tessivane/displays/chromatogram/Map_Display.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -110,8 +111,8 @@ protected:
     const QImage picture = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
     saveScreenshot(picture, screenshot);
     const QRgb background = pane.backgroundColor().rgb();
-    const QRect curve = pane.viewOfSpectrum()->geometry();
-    const QRect axis = pane.viewOfXAxis()->geometry();
+    const QRect curve = pane.layers().viewOfSpectrum()->geometry();
+    const QRect axis = pane.layers().viewOfXAxis()->geometry();
     const auto columnOf = [&](double x) { return curve.left() + static_cast<int>(std::lround((x - from) / (to - from) * curve.width())); };
 
     int labels = 0;
@@ -173,7 +174,7 @@ TEST_F(ZoomStepsPicture, ThreeZoomInClicksAPinchAndTheMapsStainingSliderOnTheStr
 
   // A pinch to twice the size about the peak: half the width about it, one entry in the history.
   const Rect before = spectrumManager_->displayedDataBounds();
-  DrawContainer& curve = *pane->viewOfSpectrum();
+  DrawContainer& curve = *pane->layers().viewOfSpectrum();
   const double peakInCurve = (405.0 - before.x) / before.width * curve.width();
   const QPointF fingers = curve.mapTo(pane, QPointF(peakInCurve, curve.height() / 2.0));
   for (const auto& [type, value] : std::vector<std::pair<Qt::NativeGestureType, double>>{

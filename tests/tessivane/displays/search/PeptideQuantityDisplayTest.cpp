@@ -27,6 +27,7 @@
 #include "tessivane/displays/sequence/Sequence_Display.h"
 #include "tessivane/displays/sequence/Sequence_DisplayManager.h"
 #include "tessivane/displays/spectrum/FragSpectrum_Display.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -145,7 +146,7 @@ TEST_F(PeptideQuantityDisplayTest, ARangeDraggedOverTheTraceStoresItsIntegral) {
   ASSERT_NE(chromatogram, nullptr);
   double now = 100.0;
   chromatogram->gestureTracker().setClock([&now] { return now; });
-  const Rect region = chromatogram->spectrumDisplayRegion();
+  const Rect region = chromatogram->paneLayout().spectrumDisplayRegion();
   const auto at = [&](double fx) { return QPointF(region.x + fx * region.width, chromatogram->height() - (region.y + 0.5 * region.height)); };
   const auto send = [&](QEvent::Type type, QPointF point) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

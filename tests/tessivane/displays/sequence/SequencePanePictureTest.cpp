@@ -10,6 +10,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/sequence/SequencePaneWorld.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 
@@ -66,7 +67,7 @@ TEST_F(SequencePanePicture, BAndYIonsOfALinkedSequenceAreLabelledInItsColour) {
   spectrumView->setParent(&window);
   spectrumView->setGeometry(0, 230, 900, 400);
   window.show();
-  spectrumView->layoutSpectrumPane();
+  spectrumView->paneLayout().layoutSpectrumPane();
   spectrumPane->drawSpectrumFromXToX(150.0, 900.0);
 
   ASSERT_TRUE(Link::make(manager.get(), spectrumPane.get())->registerForLink(LinkKinds::value(LinkKind::SequenceLink), true));

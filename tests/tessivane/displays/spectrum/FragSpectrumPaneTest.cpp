@@ -38,6 +38,7 @@
 #include "tessivane/displays/spectrum/FragmentIonSelectionSource.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/RowsGrid.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
@@ -406,7 +407,7 @@ TEST_F(FragSpectrumPaneTest, AnOptionCommandClickExtractsIntoALinkedChromatogram
   Spectrum& spectrum = *selectedIon.spectra[6];
   auto& pane = placedPane(spectrum, Spectrum_DisplayManager::spectrumViewNib, 0, 1);
   pane.spectrumDisplayManager().drawSpectrumFromXToX(400.0, 403.0);
-  const Rect region = pane.spectrumDisplayRegion();
+  const Rect region = pane.paneLayout().spectrumDisplayRegion();
   const QPointF at(region.x + region.width / 2.0, pane.height() - (region.y + region.height / 2.0));
   const auto optionCommandClick = [&pane, at] {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

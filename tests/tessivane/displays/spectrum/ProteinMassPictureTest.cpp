@@ -16,6 +16,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/spectrum/ProteinEnvelope.h"
 #include "tessivane/displays/spectrum/ProteinMassReportPanel.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayProteinMasses.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
@@ -51,7 +53,7 @@ protected:
     pane->resize(800, 400);
     pane->show();
     QApplication::processEvents();
-    pane->layoutSpectrumPane();
+    pane->paneLayout().layoutSpectrumPane();
     return *pane;
   }
 
@@ -64,7 +66,7 @@ protected:
 
   // The pane pixel of a data point of the curve.
   static QPoint pixelOf(Spectrum_Display& pane, double x, double y) {
-    DrawContainer* curve = pane.viewOfSpectrum();
+    DrawContainer* curve = pane.layers().viewOfSpectrum();
     const QPointF view = curve->dataToViewTransformation().map(QPointF(x, y));
     return curve->mapTo(&pane, QPoint(static_cast<int>(view.x()), curve->height() - static_cast<int>(view.y())));
   }
@@ -98,7 +100,7 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   EXPECT_GT(colourDistance(before, after), 30) << "the bar changes the background";
   EXPECT_GT(after.green(), after.red());
   EXPECT_GT(after.green(), after.blue());
-  const QRect curveFrame = pane.viewOfSpectrum()->geometry();
+  const QRect curveFrame = pane.layers().viewOfSpectrum()->geometry();
   bool legendDrawn = false;
   for (int x = curveFrame.right() - 200; x < curveFrame.right() && !legendDrawn; ++x)
     for (int y = curveFrame.top(); y < curveFrame.top() + 16 && !legendDrawn; ++y) {
@@ -130,7 +132,7 @@ TEST_F(ProteinMassPicture, BarsLegendReportAndProteinSpectrum) {
   proteinPane->resize(800, 400);
   proteinPane->show();
   QApplication::processEvents();
-  proteinPane->layoutSpectrumPane();
+  proteinPane->paneLayout().layoutSpectrumPane();
   proteinManager->drawSpectrumFromXToX(19'950.0, 20'050.0);
   const QImage protein = picture(*proteinPane, "protein-spectrum");
   const std::vector<XYPoint>& points = (*rebuilt)->dataArray();

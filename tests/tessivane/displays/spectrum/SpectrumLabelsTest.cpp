@@ -2,6 +2,7 @@
 // intensity), free text, removal, menu enabling and script commands; labels that follow zooms; the
 // labels in the pane's archive, in the older form too; and pictures before and after a zoom.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/graph/rules/LabelSetTransformer.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
@@ -47,6 +50,7 @@ class SpectrumLabelsTest : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
     LabelSetTransformer::registerShared();
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
@@ -62,7 +66,6 @@ protected:
 
   Spectrum_Display& shownPane(Spectrum_DisplayManager& manager) {
     manager.setDeviceWidth(800);
-    manager.setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     pane->resize(800, 400);
@@ -92,8 +95,8 @@ protected:
   // The label's rectangle is centred over its anchor's view point and lies above it (half a label
   // above, or moved down to the top of the info layer when it would leave the spectrum's range).
   static void expectCentredOverAnchor(const Spectrum_Display& pane, const SpectrumLabel& label) {
-    const DrawContainer* curve = pane.viewOfSpectrum();
-    const DrawContainer* info = pane.viewOfSpectrumInfo();
+    const DrawContainer* curve = pane.layers().viewOfSpectrum();
+    const DrawContainer* info = pane.layers().viewOfSpectrumInfo();
     const QPointF view = curve->dataToViewTransformation().map(QPointF(label.location().x, label.location().y));
     const QPointF anchor = info->widgetRectFromView(Rect{view.x(), view.y(), 0.0, 0.0}).topLeft() + QPointF(info->pos());
     const QRect rect = label.geometry();
@@ -118,7 +121,7 @@ TEST_F(SpectrumLabelsTest, SelectedPeaksAreLabelledOnTheMagnifiedCurve) {
   pane.performAction("labelSelectedPeaks:", nullptr);
 
   expectAnchors(pane, {{500.0, 1000.0}, {700.0, 2800.0}});
-  EXPECT_TRUE(pane.viewOfSpectrumSelection()->drawElements().empty());
+  EXPECT_TRUE(pane.layers().viewOfSpectrumSelection()->drawElements().empty());
   EXPECT_TRUE(manager_->hasChanges());
   EXPECT_TRUE(pane.validateAction("removeAllLabels:"));
   std::vector<std::string> texts;
@@ -169,7 +172,14 @@ TEST_F(SpectrumLabelsTest, FreeTextLabelsRemovalAndScriptCommands) {
   expectAnchors(pane, {{500.0, 1000.0}, {700.0, 1000.0}});
   pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("script")}, {"xPosition", Value(800.0)}});
   pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("no position")}});
+  // A position that cannot be drawn counts as none, as on a map pane.
+  const std::size_t selections = pane.selections().count();
+  for (const double unplaceable : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    pane.scripts().addTextLabel(Value::Dictionary{{"info", Value("unplaceable")}, {"xPosition", Value(unplaceable)}});
+    pane.scripts().addSelection(Value::Dictionary{{"xRange", Value(Value::Dictionary{{"location", Value(unplaceable)}, {"length", Value(20.0)}})}});
+  }
   EXPECT_EQ(pane.labels().all().size(), 3u);
+  EXPECT_EQ(pane.selections().count(), selections);
   pane.scripts().removeLabels();
   EXPECT_TRUE(pane.labels().all().empty());
 }
@@ -241,7 +251,7 @@ TEST_F(SpectrumLabelsTest, PictureOfPeakAndTextLabelsBeforeAndAfterAZoom) {
   pane.labels().labelSelectedPeaks();
   pane.labels().addTextLabel("free text", 600.0);
   const auto picture = [&](std::string_view name) {
-    pane.layoutSpectrumPane();
+    pane.paneLayout().layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);

@@ -38,6 +38,8 @@
 #include "tessivane/displays/graph/SpectrumLabel.h"
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayLabels.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayScripts.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
@@ -112,11 +114,14 @@ const Qt::KeyboardModifiers commandKey = Qt::ControlModifier;
 
 class SpectrumPaneInputTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &tasks_;  // the panes' delayed work waits for the test
+  }
   Spectrum_Display& shownPane(const std::vector<XYPoint>& points = gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0})) {
     manager_ = makeManager<Spectrum_DisplayManager>(
         paneEnvironment, std::string(Spectrum_DisplayManager::spectrumViewNib), &storedSpectrum("Spectrum", points));
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&tasks_);
     manager_->setParentViewController(&grid_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     pane->resize(800, 400);
@@ -128,7 +133,7 @@ protected:
 
   // A widget point at a fraction of the curve's region (y up from its bottom).
   static QPointF inCurve(const Spectrum_Display& pane, double fx, double fy) {
-    const Rect r = pane.spectrumDisplayRegion();
+    const Rect r = pane.paneLayout().spectrumDisplayRegion();
     return QPointF(r.x + fx * r.width, pane.height() - (r.y + fy * r.height));
   }
 
@@ -210,7 +215,7 @@ TEST_F(SpectrumPaneInputTest, SelectionDragsFollowTheClickOrDragRule) {
   EXPECT_EQ(roundedRanges(pane), (std::vector<Interval>{{450.0, 50.0}}));
 
   // Bands reach twice the largest intensity above and below.
-  const auto& band = dynamic_cast<const DrawElement&>(*pane.viewOfSpectrumSelection()->drawElements()[0]);
+  const auto& band = dynamic_cast<const DrawElement&>(*pane.layers().viewOfSpectrumSelection()->drawElements()[0]);
   const QRectF extent = std::get<BezierPath>(band.graphic()).path.boundingRect();
   EXPECT_NEAR(extent.top(), -2000.0, 1.0);
   EXPECT_NEAR(extent.bottom(), 2000.0, 1.0);
@@ -222,7 +227,7 @@ TEST_F(SpectrumPaneInputTest, OptionZoomsWalkBackByDoubleClicksAndReleasingOptio
   std::vector<Rect> views{manager_->displayedDataBounds()};
   for (int i = 0; i < 3; ++i) {
     drag(pane, inCurve(pane, 0.2, 0.1), inCurve(pane, 0.8, 0.9), 0.4, optionKey);
-    EXPECT_TRUE(pane.viewOfFrontSelection()->drawElements().empty()) << "the rubber band goes at the release";
+    EXPECT_TRUE(pane.layers().viewOfFrontSelection()->drawElements().empty()) << "the rubber band goes at the release";
     views.push_back(manager_->displayedDataBounds());
     EXPECT_LT(views.back().width, views[views.size() - 2].width);
   }
@@ -235,10 +240,10 @@ TEST_F(SpectrumPaneInputTest, OptionZoomsWalkBackByDoubleClicksAndReleasingOptio
   now_ += 10.0;
   mouse(pane, QEvent::MouseButtonPress, inCurve(pane, 0.2, 0.2), optionKey);
   mouse(pane, QEvent::MouseMove, inCurve(pane, 0.6, 0.6), optionKey);
-  EXPECT_EQ(pane.viewOfFrontSelection()->drawElements().size(), 2u);
+  EXPECT_EQ(pane.layers().viewOfFrontSelection()->drawElements().size(), 2u);
   QKeyEvent released(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
   QApplication::sendEvent(&pane, &released);
-  EXPECT_TRUE(pane.viewOfFrontSelection()->drawElements().empty());
+  EXPECT_TRUE(pane.layers().viewOfFrontSelection()->drawElements().empty());
   mouse(pane, QEvent::MouseButtonRelease, inCurve(pane, 0.6, 0.6), {});
   EXPECT_EQ(manager_->displayedDataBounds(), views[3]);
 
@@ -257,7 +262,7 @@ TEST_F(SpectrumPaneInputTest, AxisDragsZoomOnlyWhenHeldAndAxisDoubleClicksFitOrR
   Spectrum_Display& pane = shownPane(gaussianProfile(400.0, 600.0, 0.1, {450.0, 520.0}));
   manager_->drawSpectrumFromXToX(420.0, 580.0);
   const Rect shown = manager_->displayedDataBounds();
-  const Rect x = pane.xAxisDisplayRegion(), y = pane.yAxisDisplayRegion();
+  const Rect x = pane.paneLayout().xAxisDisplayRegion(), y = pane.paneLayout().yAxisDisplayRegion();
   const QPointF x1(x.x + 0.25 * x.width, pane.height() - (x.y + 0.7 * x.height)), x2(x.x + 0.75 * x.width, x1.y());
   drag(pane, x1, x2, 0.2);
   EXPECT_EQ(manager_->displayedDataBounds(), shown) << "a quick drag neither zooms nor pushes";
@@ -288,18 +293,18 @@ TEST_F(SpectrumPaneInputTest, TheWheelSlidesLayersAndBandsAndDrawsOnceAtRest) {
   manager_->drawSpectrumFromXToX(450.0, 550.0);
   pane.selections().addSelectionFromXToX(480.0, 490.0);
   const Rect before = manager_->displayedDataBounds();
-  const QTransform curveBefore = pane.viewOfSpectrum()->dataToViewTransformation();
-  const double mzPerPoint = before.width / pane.viewOfSpectrum()->width();
+  const QTransform curveBefore = pane.layers().viewOfSpectrum()->dataToViewTransformation();
+  const double mzPerPoint = before.width / pane.layers().viewOfSpectrum()->width();
   const auto wheel = [&pane](QPoint pixels, Qt::KeyboardModifiers keys) {
-    const QPointF at(pane.spectrumDisplayRegion().x + 50.0, 100.0);
+    const QPointF at(pane.paneLayout().spectrumDisplayRegion().x + 50.0, 100.0);
     QWheelEvent event(at, pane.mapToGlobal(at), pixels, QPoint(), Qt::NoButton, keys, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&pane, &event);
   };
   wheel(QPoint(1, 0), {});  // at or below 2 points: nothing moves
-  EXPECT_EQ(pane.viewOfSpectrum()->dataToViewTransformation(), curveBefore);
+  EXPECT_EQ(pane.layers().viewOfSpectrum()->dataToViewTransformation(), curveBefore);
   wheel(QPoint(0, 20), Qt::ShiftModifier);  // Shift: the vertical wheel scrolls along m/z
-  EXPECT_NEAR(pane.viewOfSpectrum()->dataToViewTransformation().dx() - curveBefore.dx(), 21.0, 1e-9);
-  EXPECT_EQ(pane.viewOfSpectrumSelection()->dataToViewTransformation(), pane.viewOfSpectrum()->dataToViewTransformation())
+  EXPECT_NEAR(pane.layers().viewOfSpectrum()->dataToViewTransformation().dx() - curveBefore.dx(), 21.0, 1e-9);
+  EXPECT_EQ(pane.layers().viewOfSpectrumSelection()->dataToViewTransformation(), pane.layers().viewOfSpectrum()->dataToViewTransformation())
       << "the bands slide with the curve";
   EXPECT_EQ(manager_->displayedDataBounds(), before) << "nothing is drawn while the wheel turns";
 
@@ -322,7 +327,7 @@ TEST_F(SpectrumPaneInputTest, TheWheelSlidesLayersAndBandsAndDrawsOnceAtRest) {
 TEST_F(SpectrumPaneInputTest, MeasuringShowsFourLabelsWhileHeldAndLeavesNothing) {
   Spectrum_Display& pane = shownPane({{500.0, 10.0}, {501.0, 30.0}, {502.0, 20.0}, {503.0, 40.0}});
   manager_->drawSpectrumFromXToXFromYToYConsideringLabels(499.0, 504.0, 0.0, 50.0, false);
-  DrawContainer& front = *pane.viewOfFrontSelection();
+  DrawContainer& front = *pane.layers().viewOfFrontSelection();
   auto kept = std::make_shared<DrawPrimitive>();
   front.setDrawElements({kept});
   const QPointF from = inCurve(pane, 0.8, 0.2), to = inCurve(pane, 0.2, 0.6);
@@ -336,8 +341,8 @@ TEST_F(SpectrumPaneInputTest, MeasuringShowsFourLabelsWhileHeldAndLeavesNothing)
   EXPECT_EQ(front.drawElements(), (DrawContainer::Drawables{kept}));
 
   // Values: the same positive differences whichever way the rectangle is drawn.
-  const double pointsPerMz = pane.viewOfSpectrum()->dataToViewTransformation().m11();
-  const double x501 = pane.viewOfSpectrum()->dataToViewTransformation().map(QPointF(500.5, 0.0)).x();
+  const double pointsPerMz = pane.layers().viewOfSpectrum()->dataToViewTransformation().m11();
+  const double x501 = pane.layers().viewOfSpectrum()->dataToViewTransformation().map(QPointF(500.5, 0.0)).x();
   const Spectrum_Display::MeasurementValues values = pane.calculateDataValuesFromSelection(Rect{x501, 10.0, 2.0 * pointsPerMz, 40.0});
   EXPECT_NEAR(values.deltaX, 2.0, 1e-4);
   EXPECT_FLOAT_EQ(values.ySum, 50.0F);  // 501 and 502
@@ -507,12 +512,12 @@ TEST_F(SpectrumPaneInputTest, CutTakesTheTopOverlayFirstAndTheCopyLookIsUndoneWh
   undo.beginUndoGrouping();
   pane.prepareViewForCopyWithUndo(undo);
   undo.endUndoGrouping();
-  EXPECT_TRUE(pane.viewOfSpectrumSelection()->isHidden());
-  EXPECT_TRUE(pane.viewOfFrontSelection()->isHidden());
+  EXPECT_TRUE(pane.layers().viewOfSpectrumSelection()->isHidden());
+  EXPECT_TRUE(pane.layers().viewOfFrontSelection()->isHidden());
   EXPECT_EQ(pane.labels().all().front()->backgroundColor().alpha(), 0) << "labels lose their background";
   undo.undo();
-  EXPECT_FALSE(pane.viewOfSpectrumSelection()->isHidden());
-  EXPECT_FALSE(pane.viewOfFrontSelection()->isHidden());
+  EXPECT_FALSE(pane.layers().viewOfSpectrumSelection()->isHidden());
+  EXPECT_FALSE(pane.layers().viewOfFrontSelection()->isHidden());
   EXPECT_EQ(pane.labels().all().front()->backgroundColor(), labelBackground);
 }
 
@@ -692,7 +697,7 @@ TEST_F(SpectrumPaneInputTest, ThePullDownChoosesTheMovableOverlayAndTheSliderFol
   auto* draggable = dynamic_cast<Overlay*>(chosen->curveViewIfLoaded());
   ASSERT_NE(draggable, nullptr);
   EXPECT_EQ(draggable->parent(), &pane);
-  EXPECT_EQ(draggable->geometry(), pane.viewOfSpectrum()->geometry());
+  EXPECT_EQ(draggable->geometry(), pane.layers().viewOfSpectrum()->geometry());
   EXPECT_TRUE(pane.overlays().overlayTransparencySlider()->isEnabled());
   EXPECT_EQ(pane.overlays().overlayTransparencySlider()->value(), 750);
   pane.overlays().overlayTransparencySlider()->setValue(400);
@@ -955,7 +960,6 @@ TEST_F(SpectrumPaneInputTest, ARestoredPaneShowsItsOverlaysWithoutAMovableOne) {
   ASSERT_NE(decoded, nullptr);
   ASSERT_EQ(decoded->overlays().size(), 2u);
   EXPECT_EQ(decoded->movableOverlay(), nullptr);
-  decoded->setDelayedTaskScheduler(&tasks_);
   auto* restored = dynamic_cast<Spectrum_Display*>(decoded->view());
   ASSERT_NE(restored, nullptr);
   for (const auto& overlay : decoded->overlays()) {

@@ -27,6 +27,8 @@
 #include "tessivane/displays/framework/GestureTracker.h"
 #include "tessivane/displays/spectrum/Overlay.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayOverlays.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySelections.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
@@ -74,6 +76,7 @@ class SpectrumPanePicture : public SpectrumDisplayWorld {
 protected:
   void SetUp() override {
     SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
 #ifdef TESSIVANE_SCREENSHOT_FOLDER
     if (qEnvironmentVariableIsEmpty("TESSIVANE_SCREENSHOTS")) qputenv("TESSIVANE_SCREENSHOTS", TESSIVANE_SCREENSHOT_FOLDER);
 #endif
@@ -87,7 +90,6 @@ protected:
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                     std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     pane->resize(800, 400);
     pane->show();
@@ -97,7 +99,7 @@ protected:
 
   // layOut false takes the pane as it stands (a layout fits the curve to the range shown again).
   QImage picture(Spectrum_Display& pane, std::string_view name, bool layOut = true) {
-    if (layOut) pane.layoutSpectrumPane();
+    if (layOut) pane.paneLayout().layoutSpectrumPane();
     QImage image(pane.size(), QImage::Format_ARGB32);
     pane.render(&image);
     saveScreenshot(image, name);
@@ -147,7 +149,7 @@ TEST_F(SpectrumPanePicture, AxesTitleLabelsAndAMagnifierInLightAndDark) {
     EXPECT_GT(texts, 5);
 
     // Pixels: the title line, a peak label, the apex of the curve, the x axis labels.
-    const QRect title = pane.viewOfInfoText()->geometry();
+    const QRect title = pane.layers().viewOfInfoText()->geometry();
     bool titleDrawn = false;
     for (int x = title.left() + 2; x < title.right() && !titleDrawn; x += 2)
       titleDrawn = drawnNear(image, QPoint(x, title.center().y()), background, 1);
@@ -155,10 +157,10 @@ TEST_F(SpectrumPanePicture, AxesTitleLabelsAndAMagnifierInLightAndDark) {
     const Rect label = placed.back();
     const QPoint labelCentre = info.view()->mapTo(&pane, info.view()->widgetRectFromView(label).center().toPoint());
     EXPECT_TRUE(drawnNear(image, labelCentre, background, 4));
-    DrawContainer* curve = pane.viewOfSpectrum();
+    DrawContainer* curve = pane.layers().viewOfSpectrum();
     const QPointF apex = curve->dataToViewTransformation().map(QPointF(475.0, 1000.0));
     EXPECT_TRUE(drawnNear(image, curve->mapTo(&pane, QPoint(static_cast<int>(apex.x()), curve->height() - static_cast<int>(apex.y()))), background, 3));
-    const QRect xAxis = pane.viewOfXAxis()->geometry();
+    const QRect xAxis = pane.layers().viewOfXAxis()->geometry();
     bool axisDrawn = false;
     for (int x = xAxis.left() + 100; x < xAxis.right() - 40 && !axisDrawn; x += 3)
       for (int y = xAxis.top() + 2; y < xAxis.bottom() && !axisDrawn; y += 2) axisDrawn = drawnNear(image, QPoint(x, y), background, 0);
@@ -210,7 +212,7 @@ TEST_F(SpectrumPanePicture, TwoBandsAMeasurementAndARubberBand) {
   manager_->drawSpectrumFromXToX(400.0, 600.0);
   pane.selections().addSelectionFromXToX(430.0, 460.0);
   pane.selections().addSelectionFromXToX(540.0, 550.0);
-  DrawContainer* curve = pane.viewOfSpectrum();
+  DrawContainer* curve = pane.layers().viewOfSpectrum();
   const auto widgetAt = [&pane, curve](double mz, double intensity) {
     const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
     return QPointF(curve->mapTo(&pane, QPointF(view.x(), curve->height() - view.y())));
@@ -252,7 +254,7 @@ TEST_F(SpectrumPanePicture, AnOptionZoomADoubleClickBackAndAWheelScroll) {
   pane.gestureTracker().setClock([&now] { return now; });
   manager_->drawSpectrumFromXToX(400.0, 600.0);
   const Rect full = manager_->displayedDataBounds();
-  DrawContainer* curve = pane.viewOfSpectrum();
+  DrawContainer* curve = pane.layers().viewOfSpectrum();
   const auto widgetAt = [&pane, curve](double mz, double intensity) {
     const QPointF view = curve->dataToViewTransformation().map(QPointF(mz, intensity));
     return QPointF(curve->mapTo(&pane, QPointF(view.x(), curve->height() - view.y())));
@@ -382,7 +384,7 @@ TEST_F(SpectrumPanePicture, TheChromatogramSpectrumAndZoomSheetsOverTheirPane) {
   Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
   Spectrum_Display& pane = shownPane(*built->spectra[2]);
-  pane.layoutSpectrumPane();
+  pane.paneLayout().layoutSpectrumPane();
   struct Case {
     const char* selector;
     const char* picture;

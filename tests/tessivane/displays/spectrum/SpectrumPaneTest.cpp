@@ -47,6 +47,9 @@
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/LinkedMarkerDrawer.h"
 #include "tessivane/displays/spectrum/SharedSheets.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayInput.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayout.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySheets.h"
 #include "tessivane/displays/spectrum/SpectrumDisplaySums.h"
@@ -96,22 +99,24 @@ public:
 // A pane that notes the actions its input reaches.
 class ActionRecordingSpectrumDisplay : public Spectrum_Display {
 public:
-  using Spectrum_Display::Spectrum_Display;
+  ActionRecordingSpectrumDisplay(Spectrum_DisplayManager& manager, DelayedTaskScheduler& scheduler) : Spectrum_Display(manager, scheduler) {
+    const auto drag = [this](std::string action) { return [this, action](const GestureEvent&) { return noted(action); }; };
+    const auto click = [this](std::string action) { return [this, action](const GestureEvent&) { noted(action); }; };
+    SpectrumDisplayInput::Actions& table = input().actions();
+    table.xAxisDrag = drag("x drag");
+    table.xAxisDoubleClick = click("x double");
+    table.yAxisDrag = drag("y drag");
+    table.yAxisDoubleClick = click("y double");
+    table.yAxisOptionDoubleClick = click("y option double");
+    table.selectionDrag = drag("select");
+    table.spectrumDoubleClick = click("former view");
+    table.optionDrag = drag("zoom");
+    table.commandDrag = drag("measure");
+    table.optionCommandDrag = drag("chromatogram");
+    table.optionCommandShiftClick = click("fragment spectrum");
+    table.wheel = [this](QPointF, LogicalModifiers) { noted("wheel"); };
+  }
   std::vector<std::string> actions;
-
-protected:
-  std::unique_ptr<Gesture> actionMouseDownInXAxisRegion_(const GestureEvent&) override { return noted("x drag"); }
-  void actionMouseDownInXAxisRegion_DoubleClick(const GestureEvent&) override { noted("x double"); }
-  std::unique_ptr<Gesture> actionMouseDownInYAxisRegion_(const GestureEvent&) override { return noted("y drag"); }
-  void actionMouseDownInYAxisRegion_DoubleClick(const GestureEvent&) override { noted("y double"); }
-  void actionMouseDownInYAxisRegion_AltDoubleClick(const GestureEvent&) override { noted("y option double"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_(const GestureEvent&) override { return noted("select"); }
-  void actionMouseDownInSpectrumRegion_DoubleClick(const GestureEvent&) override { noted("former view"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Alt(const GestureEvent&) override { return noted("zoom"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_Cmd(const GestureEvent&) override { return noted("measure"); }
-  std::unique_ptr<Gesture> actionMouseDownInSpectrumRegion_AltCmd(const GestureEvent&) override { return noted("chromatogram"); }
-  void actionMouseDownInSpectrumRegion_AltCmdShift(const GestureEvent&) override { noted("fragment spectrum"); }
-  void actionScrollWheelInSpectrumRegion(QPointF, LogicalModifiers) override { noted("wheel"); }
 
 private:
   std::unique_ptr<Gesture> noted(std::string action) {
@@ -156,6 +161,10 @@ struct HeldSum {
 
 class SpectrumPaneTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
+  }
   // A shown pane of spectrum at width x height whose delayed work waits for the test.
   Spectrum_Display& shownPane(SpectrumSingle& spectrum, int width = 800, int height = 400) {
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
@@ -165,7 +174,6 @@ protected:
 
   Spectrum_Display& show(Spectrum_DisplayManager& manager, int width, int height) {
     manager.setDeviceWidth(width);
-    manager.setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager.view());
     EXPECT_NE(pane, nullptr);
     pane->resize(width, height);
@@ -207,22 +215,22 @@ TEST_F(SpectrumPaneTest, TheLayersAreStackedAndPlacedForThePanesSize) {
   const Size xLabels = manager_->xAxisDisplayManager().maxLabelSize();
   EXPECT_FALSE(Layout::isUndrawnAxisLabelSize(yLabels));  // both axes were drawn before they were measured
   const Layout::Frames frames = Layout::framesForPane({800.0, 400.0}, Layout::yAxisWidth(yLabels), Layout::xAxisHeight(xLabels.height));
-  EXPECT_EQ(pane.viewOfSpectrum()->geometry(), widgetRect(pane, frames.curve));
-  EXPECT_EQ(pane.viewOfSpectrumSelection()->geometry(), widgetRect(pane, frames.curve));
-  EXPECT_EQ(pane.viewOfSpectrumInfo()->geometry(), widgetRect(pane, frames.infoLayer));
-  EXPECT_EQ(pane.viewOfXAxis()->geometry(), widgetRect(pane, frames.xAxis));
-  EXPECT_EQ(pane.viewOfYAxis()->geometry(), widgetRect(pane, frames.yAxis));
-  EXPECT_EQ(pane.viewOfFrontSelection()->geometry(), pane.rect());
-  EXPECT_EQ(pane.spectrumDisplayRegion(), frames.curve);
-  EXPECT_EQ(pane.xAxisDisplayRegion(), (Rect{frames.curve.x, 0.0, frames.curve.width, frames.xAxis.height}));
-  EXPECT_EQ(pane.yAxisDisplayRegion(), (Rect{0.0, frames.curve.y, frames.yAxis.width, frames.curve.height}));
+  EXPECT_EQ(pane.layers().viewOfSpectrum()->geometry(), widgetRect(pane, frames.curve));
+  EXPECT_EQ(pane.layers().viewOfSpectrumSelection()->geometry(), widgetRect(pane, frames.curve));
+  EXPECT_EQ(pane.layers().viewOfSpectrumInfo()->geometry(), widgetRect(pane, frames.infoLayer));
+  EXPECT_EQ(pane.layers().viewOfXAxis()->geometry(), widgetRect(pane, frames.xAxis));
+  EXPECT_EQ(pane.layers().viewOfYAxis()->geometry(), widgetRect(pane, frames.yAxis));
+  EXPECT_EQ(pane.layers().viewOfFrontSelection()->geometry(), pane.rect());
+  EXPECT_EQ(pane.paneLayout().spectrumDisplayRegion(), frames.curve);
+  EXPECT_EQ(pane.paneLayout().xAxisDisplayRegion(), (Rect{frames.curve.x, 0.0, frames.curve.width, frames.xAxis.height}));
+  EXPECT_EQ(pane.paneLayout().yAxisDisplayRegion(), (Rect{0.0, frames.curve.y, frames.yAxis.width, frames.curve.height}));
   // The title line hangs 10 points below the top, 5 points right of the y axis.
-  EXPECT_EQ(pane.viewOfInfoText()->geometry().bottom() + 1, 22);
-  EXPECT_EQ(pane.viewOfInfoText()->x(), static_cast<int>(std::lround(frames.titleLine.x)));
+  EXPECT_EQ(pane.layers().viewOfInfoText()->geometry().bottom() + 1, 22);
+  EXPECT_EQ(pane.layers().viewOfInfoText()->x(), static_cast<int>(std::lround(frames.titleLine.x)));
 
   // Bottom to top: selection, curve, x axis, y axis, info, title, front; none takes the mouse.
-  const std::vector<QWidget*> order{pane.viewOfSpectrumSelection(), pane.viewOfSpectrum(), pane.viewOfXAxis(), pane.viewOfYAxis(),
-                                    pane.viewOfSpectrumInfo(),      pane.viewOfInfoText(), pane.viewOfFrontSelection()};
+  const std::vector<QWidget*> order{pane.layers().viewOfSpectrumSelection(), pane.layers().viewOfSpectrum(), pane.layers().viewOfXAxis(), pane.layers().viewOfYAxis(),
+                                    pane.layers().viewOfSpectrumInfo(),      pane.layers().viewOfInfoText(), pane.layers().viewOfFrontSelection()};
   const QObjectList children = pane.children();
   for (std::size_t i = 0; i + 1 < order.size(); ++i)
     EXPECT_LT(children.indexOf(order[i]), children.indexOf(order[i + 1])) << i;
@@ -241,35 +249,35 @@ TEST_F(SpectrumPaneTest, ACollapsedPaneKeepsItsRangeAndRegion) {
   Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0})));
   manager_->drawSpectrumFromXToX(450.0, 550.0);
   pane.resize(800, 300);
-  const Rect region = pane.spectrumDisplayRegion();
+  const Rect region = pane.paneLayout().spectrumDisplayRegion();
   const Rect shown = manager_->displayedDataBounds();
   const double xAxis = Layout::xAxisHeight(manager_->xAxisDisplayManager().maxLabelSize().height);
   // Title 10 + 12, gap 15, then a curve of 4 points on the x axis.
   pane.resize(800, static_cast<int>(xAxis) + 37 + 4);
-  EXPECT_EQ(pane.spectrumDisplayRegion(), region);
+  EXPECT_EQ(pane.paneLayout().spectrumDisplayRegion(), region);
   EXPECT_EQ(manager_->displayedDataBounds(), shown);
   pane.resize(800, static_cast<int>(xAxis) + 37 + 5);  // 5 points: fitted again
-  EXPECT_DOUBLE_EQ(pane.spectrumDisplayRegion().height, 5.0);
+  EXPECT_DOUBLE_EQ(pane.paneLayout().spectrumDisplayRegion().height, 5.0);
 }
 
 TEST_F(SpectrumPaneTest, AResizeHidesTheLabelsUntilItHasRested) {
   Spectrum_Display& pane = shownPane(storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.1, {500.0, 700.0})));
-  DrawContainer* info = pane.viewOfSpectrumInfo();
+  DrawContainer* info = pane.layers().viewOfSpectrumInfo();
   ASSERT_FALSE(info->isHidden());
   pane.resize(700, 400);
   pane.resize(600, 400);
-  EXPECT_TRUE(pane.isResizing());
+  EXPECT_TRUE(pane.paneLayout().isResizing());
   EXPECT_TRUE(info->isHidden());
   ASSERT_EQ(scheduler_.tasks.size(), 2u);
   EXPECT_EQ(scheduler_.delays.back(), std::chrono::milliseconds(200));
   // The first check is stale: a later resize came; the second draws once.
   scheduler_.tasks.front()();
-  EXPECT_TRUE(pane.isResizing());
+  EXPECT_TRUE(pane.paneLayout().isResizing());
   scheduler_.tasks.back()();
-  EXPECT_FALSE(pane.isResizing());
+  EXPECT_FALSE(pane.paneLayout().isResizing());
   EXPECT_FALSE(info->isHidden());
   EXPECT_FALSE(manager_->infoDisplayManager().drawObjects().empty());
-  EXPECT_EQ(pane.viewOfSpectrum()->width(), 600 - static_cast<int>(std::lround(pane.spectrumDisplayRegion().x)) - 40);
+  EXPECT_EQ(pane.layers().viewOfSpectrum()->width(), 600 - static_cast<int>(std::lround(pane.paneLayout().spectrumDisplayRegion().x)) - 40);
 }
 
 TEST_F(SpectrumPaneTest, EnteringAWindowGivesTheViewItsCollectionHalfASecondLater) {
@@ -278,7 +286,6 @@ TEST_F(SpectrumPaneTest, EnteringAWindowGivesTheViewItsCollectionHalfASecondLate
   SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
   manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                   std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
-  manager_->setDelayedTaskScheduler(&scheduler_);
   manager_->setDataCollection(*collection);
   SpectrumView* view = manager_->spectrumView();
   view->setDataCollection(nullptr);
@@ -302,10 +309,10 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 500.0, 0.1, {450.0}));
   Spectrum_Display& pane = shownPane(spectrum);
   const auto titleText = [&pane] {
-    const auto* element = dynamic_cast<const DrawElement*>(pane.viewOfInfoText()->drawElements().front().get());
+    const auto* element = dynamic_cast<const DrawElement*>(pane.layers().viewOfInfoText()->drawElements().front().get());
     return std::get<AttributedText>(element->graphic()).string();
   };
-  ASSERT_EQ(pane.viewOfInfoText()->drawElements().size(), 1u);
+  ASSERT_EQ(pane.layers().viewOfInfoText()->drawElements().size(), 1u);
   EXPECT_EQ(titleText(), "\u25b8 " + manager_->titleOfContent());
   EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject() + ", name: " + *spectrum.spectrumName());
   spectrum.setSpectrumName("");
@@ -314,13 +321,13 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   EXPECT_EQ(pane.info(), "Displayed:" + spectrum.kindOfObject());
 
   // Option and Command over the curve of a spectrum of no run: the crosshair; elsewhere the cursor stays.
-  const QPointF overCurvePoint = QPointF(pane.viewOfSpectrum()->geometry().center());
+  const QPointF overCurvePoint = QPointF(pane.layers().viewOfSpectrum()->geometry().center());
   pane.setCursor(Qt::ArrowCursor);
-  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
+  pane.input().flagsChanged(LogicalModifiers{.command = true, .option = true}, QPointF(2.0, 2.0));
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
-  pane.flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
+  pane.input().flagsChanged(LogicalModifiers{.command = true, .option = true}, overCurvePoint);
   EXPECT_EQ(pane.cursor().shape(), Qt::CrossCursor);
-  pane.flagsChanged(LogicalModifiers{}, overCurvePoint);
+  pane.input().flagsChanged(LogicalModifiers{}, overCurvePoint);
   EXPECT_EQ(pane.cursor().shape(), Qt::ArrowCursor);
 
   const std::vector<AssistantEntry>& rows = pane.assistantInfo();
@@ -332,7 +339,7 @@ TEST_F(SpectrumPaneTest, TheTitleLineAndTheAssistantRows) {
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AssistantEntry& row) { return row.region == "y-Axis"; }), 3);
 
   // Tool tips name the region under the pointer while "displayInfoMessages" is on.
-  const QPointF overCurve = QPointF(pane.viewOfSpectrum()->geometry().center());
+  const QPointF overCurve = QPointF(pane.layers().viewOfSpectrum()->geometry().center());
   const QPointF overXAxis(overCurve.x(), pane.height() - 5.0);
   ASSERT_TRUE(UserDefaults::standard().setObject("displayInfoMessages", true));
   EXPECT_EQ(pane.toolTipAt(overCurve).toStdString(), pane.composeInfoTextForRegion("Spectrum"));
@@ -352,13 +359,13 @@ TEST_F(SpectrumPaneTest, TheSelectionsComeBackWithTheWindowStateAndBadStateIsRef
     element->setGraphic(BezierPath{.path = path});
     return element;
   };
-  pane.viewOfSpectrumSelection()->setDrawElements({band(410.0, 420.0), band(440.0, 445.0)});
+  pane.layers().viewOfSpectrumSelection()->setDrawElements({band(410.0, 420.0), band(440.0, 445.0)});
   const Value::Dictionary state = pane.encodeRestorableState();
 
-  pane.viewOfSpectrumSelection()->setDrawElements({});
+  pane.layers().viewOfSpectrumSelection()->setDrawElements({});
   pane.restoreState(state);
-  ASSERT_EQ(pane.viewOfSpectrumSelection()->drawElements().size(), 2u);
-  const auto* restored = dynamic_cast<const DrawElement*>(pane.viewOfSpectrumSelection()->drawElements()[1].get());
+  ASSERT_EQ(pane.layers().viewOfSpectrumSelection()->drawElements().size(), 2u);
+  const auto* restored = dynamic_cast<const DrawElement*>(pane.layers().viewOfSpectrumSelection()->drawElements()[1].get());
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(std::get<BezierPath>(restored->graphic()).path.boundingRect(), QRectF(440.0, 0.0, 5.0, 1000.0));
 
@@ -374,9 +381,9 @@ TEST_F(SpectrumPaneTest, TheSelectionsComeBackWithTheWindowStateAndBadStateIsRef
                               Value(KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{ArchiveValue("x")})))}}},
   };
   for (const Case& c : refused) {
-    pane.viewOfSpectrumSelection()->setDrawElements({});
+    pane.layers().viewOfSpectrumSelection()->setDrawElements({});
     pane.restoreState(c.state);
-    EXPECT_TRUE(pane.viewOfSpectrumSelection()->drawElements().empty()) << c.what;
+    EXPECT_TRUE(pane.layers().viewOfSpectrumSelection()->drawElements().empty()) << c.what;
   }
 }
 
@@ -385,7 +392,7 @@ TEST_F(SpectrumPaneTest, PressesReachTheActionOfTheirRegionKeysAndClickCount) {
   auto manager = makeManager<ActionRecordingSpectrumManager>(paneEnvironment, &spectrum, scheduler_);
   manager_ = manager;
   auto& pane = dynamic_cast<ActionRecordingSpectrumDisplay&>(show(*manager, 800, 400));
-  const Rect curve = pane.spectrumDisplayRegion();
+  const Rect curve = pane.paneLayout().spectrumDisplayRegion();
   const Point inCurve{curve.x + 100.0, curve.y + 100.0};
   const Point inXAxis{curve.x + 100.0, 10.0};
   const Point inYAxis{20.0, curve.y + 100.0};
@@ -472,7 +479,7 @@ TEST_F(SpectrumPaneTest, OptionAndControlArrowsMoveTheRangeAndOtherKeysPassOn) {
   EXPECT_EQ(manager_->axisIntervalStack(), (std::vector<Rect>(3, zeroRect)));  // the view history is not touched
 
   // A pinch pushes the range shown onto the view history once per gesture and narrows it at its end.
-  const QPointF fingers = widgetPoint(pane, pane.spectrumDisplayRegion().x + pane.spectrumDisplayRegion().width / 2.0, 100.0);
+  const QPointF fingers = widgetPoint(pane, pane.paneLayout().spectrumDisplayRegion().x + pane.paneLayout().spectrumDisplayRegion().width / 2.0, 100.0);
   pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::began, 0.0, fingers);
   pane.pinching().handleMagnification(Spectrum_Display::PinchPhase::changed, 1.0, fingers);
   EXPECT_EQ(manager_->displayedDataBounds(), before);
@@ -489,7 +496,7 @@ TEST_F(SpectrumPaneTest, TheSliderShiftsAndScalesTheRangeAroundTheCentreOrTheOne
   EXPECT_DOUBLE_EQ(access.spectrumStartX(), 400.0);
   EXPECT_DOUBLE_EQ(access.spectrumEndX(), 2000.0);
   EXPECT_DOUBLE_EQ(access.xUncertaintyAtX(1000.0), shown.xUncertaintyAtX(1000.0));
-  EXPECT_DOUBLE_EQ(access.drawingWidth(), pane.viewOfSpectrum()->width());
+  EXPECT_DOUBLE_EQ(access.drawingWidth(), pane.layers().viewOfSpectrum()->width());
   EXPECT_FALSE(access.showsChromatogramTrace());
   EXPECT_EQ(access.shownSpectrum().storedObject.get(), &shown);
 
@@ -516,7 +523,7 @@ TEST_F(SpectrumPaneTest, TheSliderShiftsAndScalesTheRangeAroundTheCentreOrTheOne
   };
   for (const Case& c : cases) {
     manager_->drawSpectrumFromXToX(500.0, 600.0);
-    pane.viewOfSpectrumSelection()->setDrawElements(c.selections);
+    pane.layers().viewOfSpectrumSelection()->setDrawElements(c.selections);
     if (c.scales)
       access.scaleX(c.value, false);
     else
@@ -538,7 +545,7 @@ TEST_F(SpectrumPaneTest, ASpectrumDroppedOnThePaneLiesOverItsCurveAndFollowsItsR
   EXPECT_DOUBLE_EQ(overlay->dynamicScaleValue(), 0.0) << "not scaled without a factor";
   ASSERT_NE(overlay->curveViewIfLoaded(), nullptr);
   EXPECT_EQ(overlay->curveViewIfLoaded()->parent(), &pane);
-  EXPECT_EQ(overlay->curveViewIfLoaded()->geometry(), pane.viewOfSpectrum()->geometry());
+  EXPECT_EQ(overlay->curveViewIfLoaded()->geometry(), pane.layers().viewOfSpectrum()->geometry());
   EXPECT_TRUE(overlay->curveViewIfLoaded()->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_NEAR(overlay->displayedDataBounds().x, 500.0, 1e-6) << "drawn over the pane's range";
   EXPECT_NEAR(overlay->displayedDataBounds().width, 100.0, 1e-6);
@@ -609,7 +616,7 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
   EXPECT_EQ(container->chromatogram(), built.run);
   EXPECT_EQ(container->startX2(), 1.5);
   EXPECT_TRUE(pane.sums().isSumming());
-  EXPECT_GT(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  EXPECT_GT(pane.layers().viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
 
   // A newer request: the older one's points and completion are dropped when they come.
   pane.displaySpectrumFromTimeToTime(2.0, 3.0, std::nullopt);
@@ -626,7 +633,7 @@ TEST_F(SpectrumPaneTest, ASumFillsANewSpectrumUnderATintAndDropsLateResults) {
       << container->dataFileRelativePath().value_or("");
   sums_[1].complete();
   EXPECT_FALSE(pane.sums().isSumming());
-  EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  EXPECT_EQ(pane.layers().viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
   EXPECT_EQ(marker->redraws, 1);
 
   // The acquired spectrum and its file are as they were.
@@ -645,7 +652,7 @@ TEST_F(SpectrumPaneTest, ASpectrumShownWhileASumRunsNeverTakesItsPoints) {
   ASSERT_EQ(sums_.size(), 1u);
   pane.displaySpectrum(next);  // the arrow key, before the sum has come
   EXPECT_FALSE(pane.sums().isSumming());
-  EXPECT_EQ(pane.viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
+  EXPECT_EQ(pane.layers().viewOfFrontSelection()->backgroundColor().components().value_or(ColorComponents{}).alpha, 0.0);
   sums_[0].display("spectrum-100", {400.5, 401.0, 401.6, 402.0, 402.5}, {10.0, 50.0, 20.0, 25.0, 30.0});
   sums_[0].complete();
   EXPECT_EQ(manager_->spectrum(), next);

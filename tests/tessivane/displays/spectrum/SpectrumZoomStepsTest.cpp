@@ -17,6 +17,7 @@
 #include <QtWidgets/QSlider>
 
 #include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/spectrum/SpectrumDisplayLayers.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayPinch.h"
 #include "tessivane/displays/spectrum/SpectrumDisplayWorld.h"
 #include "tessivane/displays/spectrum/Spectrum_Display.h"
@@ -37,13 +38,16 @@ public:
 
 class SpectrumZoomStepsTest : public SpectrumDisplayWorld {
 protected:
+  void SetUp() override {
+    SpectrumDisplayWorld::SetUp();
+    paneEnvironment.delayedTasks = &scheduler_;  // the panes' delayed work waits for the test
+  }
   // A shown pane, in a parent widget, of a spectrum from 300 to 2000 shown from 400 to 500.
   Spectrum_Display& shownPane() {
     SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(300.0, 2000.0, 0.5, {450.0, 800.0}));
     manager_ = makeManager<Spectrum_DisplayManager>(paneEnvironment,
                                                     std::string(Spectrum_DisplayManager::spectrumViewNib), &spectrum);
     manager_->setDeviceWidth(800);
-    manager_->setDelayedTaskScheduler(&scheduler_);
     auto* pane = dynamic_cast<Spectrum_Display*>(manager_->view());
     EXPECT_NE(pane, nullptr);
     pane->setParent(&parent_);
@@ -64,7 +68,7 @@ protected:
   }
   // A pane position over the middle of the curve.
   static QPointF curveMiddle(const Spectrum_Display& pane) {
-    const QRect curve = pane.viewOfSpectrum()->geometry();
+    const QRect curve = pane.layers().viewOfSpectrum()->geometry();
     return QPointF(curve.center());
   }
 
@@ -124,7 +128,7 @@ TEST_F(SpectrumZoomStepsTest, ThePaneGroupEndsWithTheScrollSliderOverTheSpectrum
 
 TEST_F(SpectrumZoomStepsTest, APinchScalesTheCurveWhileItLastsAndDrawsOnceAtItsEnd) {
   Spectrum_Display& pane = shownPane();
-  DrawContainer& curve = *pane.viewOfSpectrum();
+  DrawContainer& curve = *pane.layers().viewOfSpectrum();
   const QTransform before = curve.dataToViewTransformation();
   const QPointF middle = curveMiddle(pane);
   pinch(pane, Qt::BeginNativeGesture, 0.0, middle);

@@ -55,6 +55,7 @@ protected:
           return delegate.managedObjectContext().save();
         },
         .makeProgressManager = {},
+        .mainQueue = &MainQueue::shared(),
     });
   }
 

@@ -22,6 +22,7 @@
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -126,6 +127,7 @@ protected:
               });
               windows.insert(std::move(controller));
             },
+        .mainQueue = &MainQueue::shared(),
     };
   }
 

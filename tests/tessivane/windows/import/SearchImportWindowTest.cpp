@@ -24,6 +24,7 @@
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -142,6 +143,7 @@ protected:
               });
               windows.insert(std::move(controller));
             },
+        .mainQueue = &MainQueue::shared(),
     };
   }
 

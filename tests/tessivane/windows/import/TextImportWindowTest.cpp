@@ -77,7 +77,8 @@ protected:
                         .saveMainContext = [this]() -> Expected<void> {
                           if (failSaves) return unexpected(Error::internal("the disk is full"));
                           return delegate.managedObjectContext().save();
-                        }},
+                        },
+                        .mainQueue = &MainQueue::shared()},
         .libraryWindow = {},
         .checkForDataCollections = [this] { ++dataCollectionChecks; },
         .makeProgressManager = [this]() -> std::shared_ptr<ProgressManager> {

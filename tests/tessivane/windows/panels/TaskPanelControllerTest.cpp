@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "operations/precursors/PrecursorSelectionOperation.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramMap.h"
@@ -63,6 +64,7 @@ protected:
         .presentAlert = [this](const AlertRequest& alert, QWidget*) { alerts.push_back(alert); },
         .delegate = &delegate_,
         .makeProgressWindow = [this] { return progress; },
+        .mainQueue = &MainQueue::shared(),
     });
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "operations/precursors/PrecursorSelectionOperation.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/DataCollection.h"
@@ -90,6 +91,7 @@ protected:
         .presentAlert = [this](const AlertRequest& alert, QWidget*) { alerts.push_back(alert.messageText); },
         .delegate = &delegate_,
         .makeProgressWindow = [this] { return progress; },
+        .mainQueue = &MainQueue::shared(),
     });
   }
   void TearDown() override {
