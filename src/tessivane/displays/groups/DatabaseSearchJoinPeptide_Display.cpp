@@ -81,12 +81,12 @@ void DatabaseSearchJoinPeptide_Display::unlinkingSheetEnded(int returnCode) {
   auto* manager = dynamic_cast<DatabaseSearchJoinPeptide_DisplayManager*>(peptideTableManager());
   if (manager == nullptr || unlinkingSheet_ == nullptr) return;
   if (returnCode == PeptideUnlinkingSheet::all) {
-    manager->unlinkFromAllChromatograms();
+    manager->links().unlinkFromAllChromatograms();
     return;
   }
   if (returnCode != PeptideUnlinkingSheet::byThreshold) return;
   if (const std::optional<PeptideUnlinkingSheet::Threshold> threshold = PeptideUnlinkingSheet::thresholdOf(*unlinkingSheet_))
-    manager->unlinkPeptidesWithThresholdOfType(threshold->text, threshold->type);
+    manager->links().unlinkPeptidesWithThresholdOfType(threshold->text, threshold->type);
 }
 
 }  // namespace tessivane

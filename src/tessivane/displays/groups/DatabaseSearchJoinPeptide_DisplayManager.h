@@ -20,6 +20,8 @@
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
 #include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
 #include "tessivane/displays/framework/ChromatogramLinkingSource.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptideChromatograms.h"
+#include "tessivane/displays/groups/DatabaseSearchJoinPeptideLinks.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
 #include "tessivane/displays/search/PeptideTable_DisplayManager.h"
 
@@ -94,7 +96,7 @@ public:
   // nothing for a peptide without fragment spectra.
   void displayFragmentSpectrum(std::size_t row, FragmentSpectrum* spectrum = nullptr);
 
-  // ---- Quantities (DatabaseSearchJoinPeptideQuantities.cpp)
+  // ---- Quantities
   // The clicked quantity cell: the fragment spectrum (menuSpectrum, else any one of the peptide's)
   // with its sequence, then the quantitative ion chromatogram beside them (changing: in the other
   // mode of quantification); the quantity found is stored. Nothing for a peptide without fragment
@@ -109,37 +111,27 @@ public:
   virtual void setIonVolumeValue(double value, PeptideIDJoined& peptide, std::int64_t type, Chromatogram& chromatogram,
                                  Peptide& reference);
 
-  // ---- Chromatograms, retention times and quantities (DatabaseSearchJoinPeptideActions.cpp)
-  void displayPeptideChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
-  void displayMZChromatogramForPeptide(PeptideIDJoined* peptide, Chromatogram* chromatogram);
+  // ---- Chromatograms (DatabaseSearchJoinPeptideChromatograms), retention times and quantities
+  DatabaseSearchJoinPeptideChromatograms& peptideChromatograms() { return peptideChromatograms_; }
   void removeQuantifications() override;
   void resetDeterminedRetentionTimesAndMZ() override;
   // A join has no chromatogram of its own: the chromatogram is picked from its chromatogram group
   // in a popover first (the action is disabled without one).
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
 
-  // ---- Links to chromatograms (DatabaseSearchJoinPeptideLinks.cpp)
-  // Links the join to chromatogram; the chromatogram's columns come when the started correlation
-  // ends without being cancelled. False, with the join's error in error, when none started.
-  bool linkToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic, Error* error);
-  // A drop of the pane onto one of a run's panes links as above; answers whether the link started.
+  // ---- Links to chromatograms and unlinking (DatabaseSearchJoinPeptideLinks)
+  DatabaseSearchJoinPeptideLinks& links() { return links_; }
+  // A drop of the pane onto one of a run's panes links the group to the run; answers whether the
+  // link started.
   Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
                                     bool keepRetentionTimesStatic) override;
   bool linkToChromatogram(Chromatogram*, bool) override { return false; }
   void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
-  // The same for a chromatogram group; with deleting the current group's columns go at once. Its
-  // end is told in an alert ("Peptide quantification cancelled." when cancelled).
+  // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
   bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
-  void unlinkFromAllChromatograms();
-  void unlinkFromChromatogram(Chromatogram* chromatogram);
   void unlinkFromChromatogramGroup() override;
-  // Unlinks the join's peptides on the poor side of threshold of type ("databaseThreshold": scores
-  // below it; "significanceLevel": expectation values above it) from their fragment spectra and
-  // quantities (with a progress window from 51 peptides), saves and reports in an alert; nothing
-  // for another type, a threshold that is no number of 0 or more is refused in an alert.
-  void unlinkPeptidesWithThresholdOfType(std::string_view thresholdText, std::string_view type);
 
   bool validateAction(std::string_view selector) const override;
 
@@ -170,10 +162,10 @@ protected:
   }
   std::vector<Chromatogram*> chromatogramGroupChromatograms() const override;
   void displayPeptideChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayPeptideChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayPeptideChromatogram(peptideAtRow(row), chromatogram);
   }
   void displayMZChromatogramOfRow(std::size_t row, Chromatogram* chromatogram) override {
-    displayMZChromatogramForPeptide(peptideAtRow(row), chromatogram);
+    peptideChromatograms_.displayMZChromatogram(peptideAtRow(row), chromatogram);
   }
   void recalculateProteinOf(ManagedObject& peptide, Chromatogram& chromatogram) override;
   std::optional<PeptideIsotopeActions::PeptideIon> isotopeIonOf(ManagedObject& peptide,
@@ -183,6 +175,8 @@ private:
   void returnFocusToTable();
 
   Subscription nameObservation_;
+  DatabaseSearchJoinPeptideChromatograms peptideChromatograms_{*this};
+  DatabaseSearchJoinPeptideLinks links_{*this};
 };
 
 }  // namespace tessivane
