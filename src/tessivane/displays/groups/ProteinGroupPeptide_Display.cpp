@@ -303,7 +303,7 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
   PaneGridHost* host = gridHost();
   if (manager == nullptr || host == nullptr) return;
-  NormIonGroup* made = manager->createNormalizationIonGroup();
+  NormIonGroup* made = manager->actions().createNormalizationIonGroup();
   if (made == nullptr) return;
   const Point place = viewLocationInWindow();
   std::shared_ptr<DisplayPane_DisplayManager> pane = paneEnvironment().requests().openPane(
@@ -436,9 +436,9 @@ void ProteinGroupPeptide_Display::performAction(std::string_view selector, QObje
   }
   ProteinGroupPeptide_DisplayManager* manager = groupPeptideManager();
   if (selector == o18LabellingRequestSelector) {
-    if (manager != nullptr) manager->o18LabellingDialog();
+    if (manager != nullptr) manager->actions().o18LabellingDialog();
   } else if (selector == unlinkPeptidesSelector) {
-    if (manager != nullptr) manager->unlinkFromChromatogram();
+    if (manager != nullptr) manager->links().unlinkFromChromatogram();
   } else if (selector == PeptideTable_DisplayManager::displayPeptideChromatogramSelector) {
     if (manager != nullptr) manager->performAction(selector, sender);
   } else {

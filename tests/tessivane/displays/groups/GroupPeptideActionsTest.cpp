@@ -221,13 +221,13 @@ TEST_F(GroupPeptideActionsTest, MissingChargesChromatogramsAndRowsAreToldOrDoNot
   const Case cases[] = {
       {"joined peptide of charge 0", [&] { joinPane->peptideChromatograms().displayPeptideChromatogram(lonelyJoined, run); },
        "The peptide chromatogram could not be generated.", "The peptide LONELYK needs to have a charge state assigned"},
-      {"group peptide without charge", [&] { groupPane->displayPeptideChromatogramForPeptide(lonelyMember, run); },
+      {"group peptide without charge", [&] { groupPane->peptideChromatograms().displayPeptideChromatogram(lonelyMember, run); },
        "The peptide chromatogram could not be generated.", "The peptide LONELYK needs to have a charge state assigned"},
       {"joined peptide without chromatogram", [&] { joinPane->peptideChromatograms().displayPeptideChromatogram(joined, nullptr); },
        "The peptide chromatogram could not be generated.", "The peptides must first be linked to a chromatogram"},
-      {"group peptide without chromatogram: silent", [&] { groupPane->displayPeptideChromatogramForPeptide(member, nullptr); },
+      {"group peptide without chromatogram: silent", [&] { groupPane->peptideChromatograms().displayPeptideChromatogram(member, nullptr); },
        "", ""},
-      {"m/z of a row without chromatogram", [&] { groupPane->displayMZChromatogramForPeptide(member, nullptr); },
+      {"m/z of a row without chromatogram", [&] { groupPane->peptideChromatograms().displayMZChromatogram(member, nullptr); },
        "The peptide chromatogram could not be generated.", "The peptides must first be linked to a chromatogram"},
       {"m/z action of an unlinked protein group",
        [&] {
@@ -473,7 +473,7 @@ TEST_F(GroupPeptideActionsTest, UnlinksRemoveTheColumnsOfWhatWasUnlinked) {
   groupPane->unlinkFromChromatogramGroup();
   EXPECT_TRUE(hasColumn(*groupPane, plainColumn()));
 
-  groupPane->unlinkFromChromatogram();
+  groupPane->links().unlinkFromChromatogram();
   EXPECT_FALSE(hasColumn(*groupPane, plainColumn()));
   EXPECT_FALSE(hasColumn(*groupPane, heavyColumn()));
   EXPECT_EQ(kinases->chromatogram(), nullptr);
