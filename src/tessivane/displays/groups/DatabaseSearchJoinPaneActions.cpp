@@ -29,6 +29,7 @@
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_DisplayManager.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/ResultPaneLinkTransfer.h"
 #include "tessivane/displays/search/SequenceGroupPanes.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -221,7 +222,7 @@ void DatabaseSearchJoinPeptide_Display::switchPane(std::optional<std::string_vie
     logWarning(displaysLogCategory, "No pane could be made in place of a pane of a search group; the pane stays.");
     return;
   }
-  DatabaseSearchPeptide_Display::transferLinks(*this, *replacement->view(), carriedLinkKinds);
+  transferPaneLinks(*this, *replacement->view(), carriedLinkKinds);
   askToCut();
 }
 

@@ -38,6 +38,7 @@
 #include "tessivane/displays/groups/rules/GroupPasteRules.h"
 #include "tessivane/displays/groups/rules/ProteinTableRules.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
+#include "tessivane/displays/search/ResultPaneLinkTransfer.h"
 #include "tessivane/displays/search/rules/ResultPaneRules.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -317,7 +318,7 @@ void ProteinGroupPeptide_Display::createNormIonGroup() {
 
 void ProteinGroupPeptide_Display::transferLinksTo(DisplayPane& newPane) {
   // A protein group pane carries its map and ion chromatogram links.
-  DatabaseSearchPeptide_Display::transferLinks(*this, newPane, std::span(carriedLinkKinds).first(2));
+  transferPaneLinks(*this, newPane, std::span(carriedLinkKinds).first(2));
 }
 
 // ---- Drops
