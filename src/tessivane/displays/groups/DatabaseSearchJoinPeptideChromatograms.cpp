@@ -19,7 +19,8 @@ constexpr auto showWarning = &PeptideTable_DisplayManager::showWarning;
 
 }  // namespace
 
-void DatabaseSearchJoinPeptideChromatograms::displayPeptideChromatogram(PeptideIDJoined* peptide, Chromatogram* chromatogram) {
+void DatabaseSearchJoinPeptideChromatograms::displayPeptideChromatogram(PeptideIDJoined* peptide,
+                                                                        Chromatogram* chromatogram) {
   if (peptide == nullptr) return;
   const std::int64_t charge = peptide->charge().value_or(0);
   if (charge <= 0) {
@@ -43,7 +44,8 @@ void DatabaseSearchJoinPeptideChromatograms::displayPeptideChromatogram(PeptideI
                                                      0.0, std::nullopt, nullptr);
 }
 
-void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoined* peptide, Chromatogram* chromatogram) {
+void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoined* peptide,
+                                                                   Chromatogram* chromatogram) {
   if (peptide == nullptr) return;
   if (chromatogram == nullptr) {
     const auto texts = GroupPeptideActionRules::missingChromatogramAlert();
@@ -52,8 +54,10 @@ void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoin
   }
   const std::optional<double> mz = peptide->mz();
   const std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
-  const std::optional<Interval> peak = mz && model != nullptr ? model->peakExtensionWithMaximumAtX(*mz, GroupPeptideActionRules::mzChromatogramPeakThreshold)
-                                                              : std::nullopt;
+  const std::optional<Interval> peak =
+      mz && model != nullptr
+          ? model->peakExtensionWithMaximumAtX(*mz, GroupPeptideActionRules::mzChromatogramPeakThreshold)
+          : std::nullopt;
   if (!peak) {
     showWarning("The chromatogram could not be generated.",
                 mz ? std::string("The chromatogram has no model of its m/z peaks.")
@@ -61,8 +65,8 @@ void DatabaseSearchJoinPeptideChromatograms::displayMZChromatogram(PeptideIDJoin
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
-                                                nullptr);
+    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
+                                                std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

@@ -50,7 +50,7 @@ void showInformation(QWidget* window, const QString& message, const QString& inf
 }  // namespace
 
 bool DatabaseSearchJoinPeptideLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                                                 bool keepRetentionTimesStatic, Error* error) {
+                                                        bool keepRetentionTimesStatic, Error* error) {
   DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr || chromatogram == nullptr) return false;
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> started =
@@ -68,12 +68,13 @@ bool DatabaseSearchJoinPeptideLinks::linkToChromatogram(Chromatogram* chromatogr
     self->addIonTableColumnForChromatogram(linked.as<Chromatogram>());
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
 bool DatabaseSearchJoinPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,
-                                                                      bool keepRetentionTimesStatic, Error* error) {
+                                                             bool keepRetentionTimesStatic, Error* error) {
   DatabaseSearchJoin* join = pane_.searchJoin();
   if (join == nullptr) return false;
   // The current columns go at once; their quantities are the link's to delete, so that a refused
@@ -87,7 +88,8 @@ bool DatabaseSearchJoinPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* 
   if (!started || *started == nullptr) {
     if (!started && error != nullptr) *error = started.error();
     if (deleting)
-      for (const ManagedObjectHandle& chromatogram : removed) pane_.addIonTableColumnForChromatogram(chromatogram.as<Chromatogram>());
+      for (const ManagedObjectHandle& chromatogram : removed)
+        pane_.addIonTableColumnForChromatogram(chromatogram.as<Chromatogram>());
     return false;
   }
   std::weak_ptr<PeptideQuantification> operation = *started;
@@ -107,7 +109,8 @@ bool DatabaseSearchJoinPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* 
                     QStringLiteral("%1 peptides quantified.").arg(finished->numberOfQuantifiedPeptides()));
   });
   ignoreResult(completion->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(completion)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -116,11 +119,13 @@ void DatabaseSearchJoinPeptideLinks::unlinkFromAllChromatograms() {
   if (join == nullptr) return;
   std::vector<Chromatogram*> quantified = join->allIonVolumeChromatograms();
   for (Chromatogram* chromatogram : chromatogramsOf(join->chromatogramGroup()))
-    if (std::find(quantified.begin(), quantified.end(), chromatogram) == quantified.end()) quantified.push_back(chromatogram);
+    if (std::find(quantified.begin(), quantified.end(), chromatogram) == quantified.end())
+      quantified.push_back(chromatogram);
   std::vector<ManagedObjectHandle> noted(quantified.begin(), quantified.end());
   if (Expected<void> unlinked = join->unlinkFromAllChromatograms(); !unlinked)
     presentErrorWithMessage(unlinked.error(), std::nullopt);
-  for (const ManagedObjectHandle& chromatogram : noted) pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
 }
 
 void DatabaseSearchJoinPeptideLinks::unlinkFromChromatogram(Chromatogram* chromatogram) {
@@ -139,11 +144,12 @@ void DatabaseSearchJoinPeptideLinks::unlinkFromChromatogramGroup() {
   std::vector<ManagedObjectHandle> noted(members.begin(), members.end());
   if (Expected<void> unlinked = join->unlinkFromChromatogramGroup(); !unlinked)
     presentErrorWithMessage(unlinked.error(), std::nullopt);
-  for (const ManagedObjectHandle& chromatogram : noted) pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
 }
 
 void DatabaseSearchJoinPeptideLinks::unlinkPeptidesWithThresholdOfType(std::string_view thresholdText,
-                                                                                std::string_view type) {
+                                                                       std::string_view type) {
   DatabaseSearchJoin* join = pane_.searchJoin();
   const std::optional<ThresholdType> chosen = thresholdTypeNamed(type);
   if (join == nullptr || !chosen) return;
@@ -171,11 +177,13 @@ void DatabaseSearchJoinPeptideLinks::unlinkPeptidesWithThresholdOfType(std::stri
   for (Chromatogram* chromatogram : chromatogramsOf(join->chromatogramGroup()))
     for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->calculateQuantityForChromatogram(chromatogram);
   if (progress != nullptr) progress->closeWindow();
-  const ThresholdUnlinkingReport report = thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
+  const ThresholdUnlinkingReport report =
+      thresholdUnlinkingReport(unlinked, peptidesAssignedToFragmentSpectra(peptides));
   // A failed save is told before the report, so that the user knows the unlinking is not stored yet.
   if (Expected<void> saved = context.save(); !saved) {
-    logError(displaysLogCategory, "Could not save the store after unlinking peptides from their fragment spectra. Reason: " +
-                                      saved.error().description());
+    logError(displaysLogCategory,
+             "Could not save the store after unlinking peptides from their fragment spectra. Reason: " +
+                 saved.error().description());
     tellUnlinkingNotSaved(window, saved.error().description());
   }
   pane_.quantities().reloadRowsInColumns({DatabaseSearchJoinPeptide_DisplayManager::sequenceColumn});

@@ -23,9 +23,13 @@
 namespace tessivane {
 namespace {
 
-QString actionText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString actionText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QWidget* sheetWindow(const WindowServices* services) { return services != nullptr ? services->mainWindow() : nullptr; }
+QWidget* sheetWindow(const WindowServices* services) {
+  return services != nullptr ? services->mainWindow() : nullptr;
+}
 
 void keepDataEntry(const WindowServices* services, DataEntryController* entry) {
   if (services != nullptr) services->setDataEntryWindowController(entry);
@@ -53,7 +57,7 @@ DataEntryController* ProteinGroupPeptideActions::o18LabellingDialog() {
 }
 
 void ProteinGroupPeptideActions::o18LabellingDialogEnded(int response, std::optional<double> entered,
-                                                                 double shownPercentage) {
+                                                         double shownPercentage) {
   ProteinGroup* group = pane_.proteinGroup();
   if (response != DataEntryController::okResponse || group == nullptr) return;
   const O18DegreeEntry entry = o18DegreeOfEntry(entered, shownPercentage);
@@ -66,7 +70,8 @@ void ProteinGroupPeptideActions::o18LabellingDialogEnded(int response, std::opti
   if (!entry.save || context == nullptr) return;
   if (Expected<void> saved = context->save(); !saved) {
     QString informative = actionText(ProteinGroupPeptide_DisplayManager::o18SaveFailureText);
-    if (!saved.error().message().empty()) informative += QStringLiteral("\nReason: ") + actionText(saved.error().message());
+    if (!saved.error().message().empty())
+      informative += QStringLiteral("\nReason: ") + actionText(saved.error().message());
     showWarning(actionText(ProteinGroupPeptide_DisplayManager::o18SaveFailureMessage), informative);
   }
 }

@@ -37,8 +37,10 @@ void ProteinGroupPeptideChromatograms::displayMZChromatogram(Peptide* peptide, C
   }
   const double mz = peptide->mzValue();
   const std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
-  const std::optional<Interval> peak = mz > 0.0 && model != nullptr ? model->peakExtensionWithMaximumAtX(mz, GroupPeptideActionRules::mzChromatogramPeakThreshold)
-                                                                    : std::nullopt;
+  const std::optional<Interval> peak =
+      mz > 0.0 && model != nullptr
+          ? model->peakExtensionWithMaximumAtX(mz, GroupPeptideActionRules::mzChromatogramPeakThreshold)
+          : std::nullopt;
   if (!peak) {
     // A peptide's m/z follows from its charge state: without one there is none.
     PeptideTable_DisplayManager::showWarning(
@@ -48,8 +50,8 @@ void ProteinGroupPeptideChromatograms::displayMZChromatogram(Peptide* peptide, C
     return;
   }
   if (auto* pane = dynamic_cast<ChromSpectrum_Display*>(ionChromatogramPaneFor(pane_, *chromatogram)))
-    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length, std::nullopt,
-                                                nullptr);
+    pane->displayMZChromatogramWithChromatogram(chromatogram, peak->location, peak->location + peak->length,
+                                                std::nullopt, nullptr);
 }
 
 }  // namespace tessivane

@@ -40,7 +40,7 @@ void ProteinGroupPeptideLinks::tellLinkFailure(const Error& failure, Error* erro
 }
 
 bool ProteinGroupPeptideLinks::linkToChromatogram(Chromatogram* chromatogram, bool deleting,
-                                                           bool keepRetentionTimesStatic, Error* error) {
+                                                  bool keepRetentionTimesStatic, Error* error) {
   ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr || chromatogram == nullptr) return false;
   Expected<std::shared_ptr<PeptideQuantification>> started =
@@ -60,12 +60,13 @@ bool ProteinGroupPeptideLinks::linkToChromatogram(Chromatogram* chromatogram, bo
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
 bool ProteinGroupPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,
-                                                                bool keepRetentionTimesStatic, Error* error) {
+                                                       bool keepRetentionTimesStatic, Error* error) {
   ProteinGroup* group = pane_.proteinGroup();
   if (group == nullptr) return false;
   Expected<std::shared_ptr<PeptideQuantification>> started =
@@ -85,7 +86,8 @@ bool ProteinGroupPeptideLinks::linkToChromatogramGroup(ChromatogramGroup* chroma
     if (ProteinGroupPeptide_Display* pane = self->peptideDisplay()) pane->updateTables();
   });
   ignoreResult(columns->addDependency(*started), "a new operation takes dependencies");
-  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)), "the main queue refuses operations only while the process ends");
+  ignoreResult(pane_.environment().mainThreadQueue().addOperation(std::move(columns)),
+               "the main queue refuses operations only while the process ends");
   return true;
 }
 
@@ -94,7 +96,8 @@ void ProteinGroupPeptideLinks::unlinkFromChromatogram() {
   if (group == nullptr) return;
   const std::vector<ManagedObjectHandle> noted = handlesOf(group->allIonVolumeChromatograms());
   if (Expected<void> unlinked = group->unlinkFromAllChromatograms(); !unlinked) presentError(unlinked.error());
-  for (const ManagedObjectHandle& chromatogram : noted) pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
   if (DisplayPane* pane = pane_.viewIfLoaded()) pane->displayTitleOfContent();
   if (Expected<void> saved = group->managedObjectContext()->save(); !saved) presentError(saved.error());
 }
@@ -105,13 +108,16 @@ void ProteinGroupPeptideLinks::unlinkFromChromatogramGroup() {
   const std::vector<ManagedObjectHandle> noted = handlesOf(group->chromatogramGroup()->chromatograms());
   if (Expected<void> unlinked = group->unlinkFromChromatogramGroup(); !unlinked) presentError(unlinked.error());
   // The quantities the group keeps in its own chromatogram stay; only the columns go.
-  for (const ManagedObjectHandle& chromatogram : noted) pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
+  for (const ManagedObjectHandle& chromatogram : noted)
+    pane_.removeColumnsOfChromatogram(chromatogram.as<Chromatogram>());
   group->setChromatogramGroup(nullptr);
   ManagedObjectContext& context = *group->managedObjectContext();
   if (Expected<void> processed = context.processPendingChanges(); !processed) presentError(processed.error());
   if (Expected<void> saved = context.save(); !saved) presentError(saved.error());
 }
 
-void ProteinGroupPeptideLinks::presentError(const Error& error) { presentPaneError(error, pane_.viewIfLoaded()); }
+void ProteinGroupPeptideLinks::presentError(const Error& error) {
+  presentPaneError(error, pane_.viewIfLoaded());
+}
 
 }  // namespace tessivane

@@ -46,7 +46,8 @@ void tellWhyNoFragmentSpectrumIsShown(const DatabaseSearchResult* result, const 
   if (result != nullptr)
     if (const Chromatogram* run = result->chromatogram()) linkedRun = run->chromatogramName().value_or(std::string());
   const PeptideActionRules::AlertTexts texts = PeptideActionRules::missingFragmentSpectrumReport(
-      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt, linkedRun);
+      peptide != nullptr ? std::optional<std::string>(peptide->sequence().value_or(std::string())) : std::nullopt,
+      linkedRun);
   auto* alert = new Alert();
   alert->setAlertStyle(Alert::Style::informational);
   alert->setMessageText(QString::fromStdString(texts.messageText));
@@ -66,8 +67,8 @@ Spectrum_DisplayManager* DatabaseSearchPeptideFragments::showInFragmentSpectrumP
   return FragmentSpectrumOpener::showInFragmentSpectrumPane(pane_, spectrum);
 }
 
-void DatabaseSearchPeptideFragments::showSequenceBeside(Spectrum_DisplayManager& spectrumPane,
-                                                             const PeptideID& peptide, NewSequenceValue value) {
+void DatabaseSearchPeptideFragments::showSequenceBeside(Spectrum_DisplayManager& spectrumPane, const PeptideID& peptide,
+                                                        NewSequenceValue value) {
   FragmentSpectrumOpener::showSequenceBeside(pane_, spectrumPane, peptide.sequence(), peptide.managedObjectContext(),
                                              value == NewSequenceValue::stored
                                                  ? FragmentSpectrumOpener::NewSequenceValue::stored
@@ -112,7 +113,7 @@ void DatabaseSearchPeptideFragments::displayFragmentSpectrumOfClickedRow(Fragmen
 }
 
 DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum, PeptideID& peptide,
-                                                          Chromatogram* chromatogram) {
+                                                     Chromatogram* chromatogram) {
   Spectrum_DisplayManager* spectrumPane = showInFragmentSpectrumPane(spectrum);
   if (spectrumPane != nullptr) showSequenceBeside(*spectrumPane, peptide, NewSequenceValue::entryOnly);
   DisplayPane* shown = nullptr;
@@ -132,7 +133,8 @@ DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum,
                            auto* stored = peptideHandle.as<PeptideID>();
                            auto* in = run.as<Chromatogram>();
                            if (self != nullptr && stored != nullptr && in != nullptr)
-                             self->setIonVolumeValue(quantity, *stored, type, *in, static_cast<MolecularReferenceGroup*>(nullptr));
+                             self->setIonVolumeValue(quantity, *stored, type, *in,
+                                                     static_cast<MolecularReferenceGroup*>(nullptr));
                          })
                 .chromatogramPane;
   }
@@ -142,7 +144,8 @@ DisplayPane* DatabaseSearchPeptideFragments::display(FragmentSpectrum& spectrum,
 
 // ---- Script commands
 
-DisplayPane* DatabaseSearchPeptideFragments::showPeptideFragmentSpectrum(ManagedObject* peptideObject, std::string& error) {
+DisplayPane* DatabaseSearchPeptideFragments::showPeptideFragmentSpectrum(ManagedObject* peptideObject,
+                                                                         std::string& error) {
   auto* peptide = dynamic_cast<PeptideID*>(peptideObject);
   if (peptide == nullptr) {
     error = "No peptide fragment spectrum could be displayed since no peptide has been indicated.";
@@ -158,8 +161,8 @@ DisplayPane* DatabaseSearchPeptideFragments::showPeptideFragmentSpectrum(Managed
 }
 
 DisplayPane* DatabaseSearchPeptideFragments::showPeptideQuantificationChromatogram(ManagedObject* ion,
-                                                                                 ManagedObject* chromatogramObject,
-                                                                                 std::string& error) {
+                                                                                   ManagedObject* chromatogramObject,
+                                                                                   std::string& error) {
   if (ion == nullptr) {
     error = "No peptide quantification spectrum could be displayed since no peptide has been indicated.";
     return nullptr;

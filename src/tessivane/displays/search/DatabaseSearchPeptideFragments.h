@@ -46,7 +46,8 @@ public:
   // The first fragment spectrum of peptide (an identification of the result) shown as display does.
   DisplayPane* showPeptideFragmentSpectrum(ManagedObject* peptide, std::string& error);
   // How ion (an identification of the result) was quantified in chromatogram, one of the result's runs.
-  DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram, std::string& error);
+  DisplayPane* showPeptideQuantificationChromatogram(ManagedObject* ion, ManagedObject* chromatogram,
+                                                     std::string& error);
 
 private:
   enum class NewSequenceValue { stored, entryOnly };

@@ -49,7 +49,8 @@ void DatabaseSearchPeptideUnlinking::unlinkPeptidesWithThresholdOfType(std::stri
   const std::vector<IonVolumeGroup*> groups = result->ionVolumeGroups();
   const std::size_t unlinkedSpectra = unlinkPeptidesFromFragmentSpectra(poor, groups);
   deleteEmptiedIonVolumeGroups(context, groups);
-  for (Chromatogram* chromatogram : containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
+  for (Chromatogram* chromatogram :
+       containerChromatograms(result->chromatogramGroup(), result->chromatogram()).chromatograms)
     for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
   const ThresholdUnlinkingReport report =
       thresholdUnlinkingReport(unlinkedSpectra, peptidesAssignedToFragmentSpectra(peptides));
