@@ -22,7 +22,6 @@
 #include "stored/identifications/ContainerIonVolumes.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptide_Display.h"
 #include "tessivane/displays/groups/rules/GroupPeptideTitles.h"
@@ -450,11 +449,9 @@ void DatabaseSearchJoinPeptide_DisplayManager::deNovoRetentionTimeDeterminationO
 
 // ---- Links to chromatograms
 
-Expected<bool> DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return links_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
+bool DatabaseSearchJoinPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
 }
 
 bool DatabaseSearchJoinPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,

@@ -18,8 +18,6 @@
 
 #include "platform/observe/Subscription.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptideChromatograms.h"
 #include "tessivane/displays/groups/DatabaseSearchJoinPeptideLinks.h"
 #include "tessivane/displays/groups/rules/GroupPeptideActionRules.h"
@@ -40,8 +38,6 @@ class Peptide;
 class PeptideIDJoined;
 
 class DatabaseSearchJoinPeptide_DisplayManager : public PeptideTable_DisplayManager,
-                                                 public ChromatogramGroupLinkable,
-                                                 public ChromatogramLinkingSource,
                                                  public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "DatabaseSearchJoinPeptide_DisplayManager";
@@ -121,16 +117,10 @@ public:
 
   // ---- Links to chromatograms and unlinking (DatabaseSearchJoinPeptideLinks)
   DatabaseSearchJoinPeptideLinks& links() { return links_; }
-  // A drop of the pane onto one of a run's panes links the group to the run; answers whether the
-  // link started.
-  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                    bool keepRetentionTimesStatic) override;
-  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   // The same for a chromatogram group.
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
-  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
+  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
   void unlinkFromChromatogramGroup() override;
 
   bool validateAction(std::string_view selector) const override;
@@ -149,6 +139,8 @@ protected:
   // A pane of the join made from another nib (one that shows its searches and proteins too).
   DatabaseSearchJoinPeptide_DisplayManager(DatabaseSearchJoin* join, std::string nibName);
   DisplayPane* makeView() override;
+  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;

@@ -26,7 +26,6 @@
 #include "tessivane/displays/common/QuantityColumnResolution.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
 #include "tessivane/displays/common/rules/QuantityDisplayRules.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/common/TablePaneParts.h"
 #include "tessivane/displays/groups/ProteinGroupPeptide_Display.h"
@@ -448,11 +447,9 @@ DisplayPane* ProteinGroupPeptide_DisplayManager::displayQuantityFor(Peptide* pep
 
 // ---- Links to chromatograms
 
-Expected<bool> ProteinGroupPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return links_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
+bool ProteinGroupPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return links_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
 }
 
 bool ProteinGroupPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* chromatograms, bool deleting,

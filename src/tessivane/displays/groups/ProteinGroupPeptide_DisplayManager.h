@@ -23,8 +23,6 @@
 
 #include "platform/text/AttributedText.h"
 #include "tessivane/displays/common/MapMarkerClickTarget.h"
-#include "tessivane/displays/framework/ChromatogramGroupLinkable.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/SequenceFormatting.h"
 #include "tessivane/displays/groups/ProteinGroupPeptideActions.h"
 #include "tessivane/displays/groups/ProteinGroupPeptideChromatograms.h"
@@ -45,8 +43,6 @@ class ProteinGroupPeptide_Display;
 
 class ProteinGroupPeptide_DisplayManager : public PeptideTable_DisplayManager,
                                           public SequenceFormatting,
-                                          public ChromatogramGroupLinkable,
-                                          public ChromatogramLinkingSource,
                                           public MapMarkerClickTarget {
 public:
   static constexpr std::string_view className = "ProteinGroupPeptide_DisplayManager";
@@ -125,15 +121,9 @@ public:
   void resetDeterminedRetentionTimesAndMZ() override;
   // In the group's chromatogram; a group labelled with 18O first asks whether to respect the label.
   void deNovoRetentionTimeDeterminationOfSelectedPeptides() override;
-  // A drop of the pane onto one of a run's panes links the group to the run; answers whether the
-  // link started.
-  Expected<bool> linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                    bool keepRetentionTimesStatic) override;
-  bool linkToChromatogram(Chromatogram*, bool) override { return false; }
-  void characterizeMarkersInChromatograms(const std::vector<Chromatogram*>&, bool) override {}
   bool linkToChromatogramGroup(ChromatogramGroup* group, bool deleting, bool keepRetentionTimesStatic,
                                Error* error) override;
-  bool linkToChromatogramGroup(ChromatogramGroup*, bool) override { return false; }
+  using PeptideTable_DisplayManager::linkToChromatogramGroup;  // the ion groups' way, refused
   void unlinkFromChromatogramGroup() override;
 
   std::vector<ColumnDescriptor> peptideColumns() override;
@@ -149,6 +139,8 @@ protected:
   // A pane of the group made from another nib (one that shows the proteins too).
   ProteinGroupPeptide_DisplayManager(ProteinGroup* group, std::string nibName);
   DisplayPane* makeView() override;
+  bool linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting, bool keepRetentionTimesStatic,
+                               Error* error) override;
   bool isRepresentableGroup(const ManagedObject* object) const override;
   std::vector<ManagedObject*> peptidesOfGroup() const override;
   std::vector<Chromatogram*> linkedChromatograms() const override;

@@ -25,7 +25,6 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/common/QuantityColumnCells.h"
 #include "tessivane/displays/common/rules/QuantityColumnIdentifier.h"
-#include "tessivane/displays/framework/ChromatogramLinkingSource.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/search/DatabaseSearchPeptide_Display.h"
@@ -417,11 +416,9 @@ void DatabaseSearchPeptide_DisplayManager::createMolecularMarkerGroupWithComplet
 
 // ---- Links to chromatograms
 
-Expected<bool> DatabaseSearchPeptide_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
-                                            bool keepRetentionTimesStatic) {
-  return linkAnswer([&](Error* error) {
-    return resultLinks_.linkToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
-  });
+bool DatabaseSearchPeptide_DisplayManager::linkGroupToChromatogram(Chromatogram* chromatogram, bool deleting,
+                                  bool keepRetentionTimesStatic, Error* error) {
+  return resultLinks_.linkToChromatogram(chromatogram, deleting, keepRetentionTimesStatic, error);
 }
 
 bool DatabaseSearchPeptide_DisplayManager::linkToChromatogramGroup(ChromatogramGroup* group, bool deleting,

@@ -125,6 +125,15 @@ PeptideIsotopeActions::Starter PeptideTable_DisplayManager::operationStarter() c
                 const std::shared_ptr<Operation>& completion) { startWithCompletion(services, operation, completion); };
 }
 
+// ---- Links to runs
+
+Expected<bool> PeptideTable_DisplayManager::linkToChromatogram(Chromatogram* chromatogram, bool deletingCurrentQuantities,
+                                                               bool keepRetentionTimesStatic) {
+  return linkAnswer([&](Error* error) {
+    return linkGroupToChromatogram(chromatogram, deletingCurrentQuantities, keepRetentionTimesStatic, error);
+  });
+}
+
 // ---- Peptide and m/z chromatograms
 
 void PeptideTable_DisplayManager::displayPeptideChromatogram() { chromatograms_.displayPeptideChromatogram(); }
